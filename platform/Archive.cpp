@@ -1,0 +1,279 @@
+#include "platform/Archive.h"
+
+#include <bit>
+#include <memory>
+#include <string>
+
+static_assert(std::endian::native == std::endian::little, "the archive layout is little-endian");
+
+namespace {
+constexpr uint16_t kNullTag = 0x0000;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint32_t kBigClassTag = 0x80000000u;
+constexpr uint32_t kMaxMapCount = 0x3FFFFFFEu;
+constexpr size_t kMaxClassNameLength = 64;
+} // namespace
+
+void ThrowWrongVersion(const char* classAndMethod) {
+    throw WrongVersionError(std::string(classAndMethod) + " - wrong version");
+}
+
+Archive::Archive(QByteArray& buffer, Mode mode) : m_mode(mode) {
+    if (mode == Mode::Store)
+        m_out = &buffer;
+    else
+        m_in = buffer;
+}
+
+Archive::Archive(const QByteArray& data, Mode mode) : m_in(data), m_mode(mode) {
+    if (mode == Mode::Store)
+        throw std::logic_error("an archive cannot store into constant data");
+}
+
+void Archive::RequireMode(Mode mode) const {
+    if (m_mode != mode)
+        throw std::logic_error(mode == Mode::Store ? "archive is not storing" : "archive is not loading");
+}
+
+void Archive::Write(const void* data, size_t size) {
+    RequireMode(Mode::Store);
+    m_out->append(static_cast<const char*>(data), qsizetype(size));
+}
+
+void Archive::Read(void* data, size_t size) {
+    RequireMode(Mode::Load);
+    if (size > BytesLeft())
+        throw ArchiveError("Unexpected end of archive: " + std::to_string(size) + " bytes wanted at offset " +
+                           std::to_string(m_readPos) + ", " + std::to_string(BytesLeft()) + " left");
+    if (size)
+        std::memcpy(data, m_in.constData() + m_readPos, size);
+    m_readPos += size;
+}
+
+Archive& Archive::operator<<(const GUID& v) {
+    *this << v.Data1 << v.Data2 << v.Data3;
+    Write(v.Data4, sizeof v.Data4);
+    return *this;
+}
+
+Archive& Archive::operator>>(bool& v) {
+    uint8_t b = 0;
+    ReadScalar(b);
+    v = b != 0;
+    return *this;
+}
+
+Archive& Archive::operator>>(GUID& v) {
+    *this >> v.Data1 >> v.Data2 >> v.Data3;
+    Read(v.Data4, sizeof v.Data4);
+    return *this;
+}
+
+void Archive::WriteString(const QString& text) {
+    const uint64_t length = uint64_t(text.size());
+    *this << uint8_t(0xFF) << uint16_t(0xFFFE);
+    if (length < 255) {
+        *this << uint8_t(length);
+    } else {
+        *this << uint8_t(0xFF);
+        if (length < 0xFFFE) {
+            *this << uint16_t(length);
+        } else {
+            *this << uint16_t(0xFFFF);
+            if (length < 0xFFFFFFFFu) {
+                *this << uint32_t(length);
+            } else {
+                *this << uint32_t(0xFFFFFFFFu) << length;
+            }
+        }
+    }
+    // QString holds UTF-16 in host (little-endian) order already.
+    Write(text.utf16(), size_t(length) * 2);
+}
+
+QString Archive::ReadString() {
+    size_t charSize = 1;
+    uint64_t length = Read<uint8_t>();
+    if (length == 0xFF) {
+        uint16_t word = Read<uint16_t>();
+        if (word == 0xFFFE) {
+            charSize = 2;
+            length = Read<uint8_t>();
+            if (length == 0xFF)
+                word = Read<uint16_t>();
+        }
+        if (length == 0xFF) {
+            length = word;
+            if (word == 0xFFFF) {
+                length = Read<uint32_t>();
+                if (length == 0xFFFFFFFFu)
+                    length = Read<uint64_t>();
+            }
+        }
+    }
+    CheckCount(length, charSize);
+    if (charSize == 1) {
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        Read(bytes.data(), size_t(length));
+        return QString::fromLatin1(bytes);
+    }
+    QString text(qsizetype(length), Qt::Uninitialized);
+    Read(text.data(), size_t(length) * 2);
+    return text;
+}
+
+int32_t Archive::ReadVersion(int32_t newest, const char* classAndMethod) {
+    const int32_t version = Read<int32_t>();
+    if (version < 0 || version > newest)
+        ThrowWrongVersion(classAndMethod);
+    return version;
+}
+
+void Archive::WriteCount(uint64_t count) {
+    if (count < 0xFFFF) {
+        *this << uint16_t(count);
+        return;
+    }
+    *this << uint16_t(0xFFFF);
+    if (count < 0xFFFFFFFFu) {
+        *this << uint32_t(count);
+        return;
+    }
+    *this << uint32_t(0xFFFFFFFFu) << count;
+}
+
+uint64_t Archive::ReadCount() {
+    const uint16_t word = Read<uint16_t>();
+    if (word != 0xFFFF)
+        return word;
+    const uint32_t dword = Read<uint32_t>();
+    if (dword != 0xFFFFFFFFu)
+        return dword;
+    return Read<uint64_t>();
+}
+
+void Archive::CheckCount(uint64_t count, size_t minBytesPerElement) const {
+    const size_t perElement = minBytesPerElement ? minBytesPerElement : 1;
+    if (count > BytesLeft() / perElement)
+        throw ArchiveError("Corrupt archive: count " + std::to_string(count) + " at offset " +
+                           std::to_string(m_readPos) + " exceeds the data left");
+}
+
+int32_t Archive::ReadBoundedCount(size_t minBytesPerElement) {
+    const int32_t count = Read<int32_t>();
+    if (count < 0)
+        throw ArchiveError("Corrupt archive: negative count at offset " + std::to_string(m_readPos - 4));
+    CheckCount(uint64_t(count), minBytesPerElement);
+    return count;
+}
+
+uint32_t Archive::NextMapIndex() {
+    if (m_mapCount >= kMaxMapCount)
+        throw ArchiveError("Archive holds too many objects");
+    return m_mapCount++;
+}
+
+void Archive::WriteIndexTag(uint32_t index, uint32_t classBit) {
+    if (index < kBigObjectTag) {
+        *this << uint16_t(index | (classBit ? kClassTag : 0));
+    } else {
+        *this << kBigObjectTag << uint32_t(index | classBit);
+    }
+}
+
+void Archive::WriteObject(const SerialObject* object) {
+    RequireMode(Mode::Store);
+    if (!object) {
+        *this << kNullTag;
+        return;
+    }
+    if (auto it = m_storeMap.find(object); it != m_storeMap.end()) {
+        WriteIndexTag(it->second, 0);
+        return;
+    }
+    const SerialClass* cls = object->GetRuntimeClass();
+    if (auto it = m_storeMap.find(cls); it != m_storeMap.end()) {
+        WriteIndexTag(it->second, kBigClassTag);
+    } else {
+        const size_t nameLength = std::strlen(cls->name);
+        *this << kNewClassTag << uint16_t(cls->schema) << uint16_t(nameLength);
+        Write(cls->name, nameLength);
+        m_storeMap[cls] = NextMapIndex();
+    }
+    // The object takes its number before its body, so that the body may refer back to it.
+    m_storeMap[object] = NextMapIndex();
+    const_cast<SerialObject*>(object)->Serialize(*this);
+}
+
+const SerialClass* Archive::ReadNewClass() {
+    const uint16_t schema = Read<uint16_t>();
+    const uint16_t nameLength = Read<uint16_t>();
+    if (nameLength == 0 || nameLength > kMaxClassNameLength)
+        throw ArchiveError("Corrupt archive: class name of length " + std::to_string(nameLength));
+    std::string name(nameLength, '\0');
+    Read(name.data(), nameLength);
+    const SerialClass* cls = SerialClass::Find(name);
+    if (!cls)
+        throw ArchiveError("Unknown class '" + name + "' in archive");
+    if (cls->schema != schema && !cls->versionableSchema)
+        throw ArchiveError("Class '" + name + "' stored with schema " + std::to_string(schema) +
+                           ", expected " + std::to_string(cls->schema));
+    m_loadSchema = schema;
+    const uint32_t index = NextMapIndex();
+    m_loadArray.resize(index + 1);
+    m_loadArray[index].cls = cls;
+    m_loadArray[index].schema = schema;
+    return cls;
+}
+
+SerialObject* Archive::ReadObject(const SerialClass* expected) {
+    RequireMode(Mode::Load);
+    const uint16_t word = Read<uint16_t>();
+    uint32_t tag;
+    if (word == kBigObjectTag)
+        tag = Read<uint32_t>();
+    else
+        tag = (uint32_t(word & kClassTag) << 16) | (word & ~kClassTag);
+
+    if (!(tag & kBigClassTag)) {
+        // A reference to an object read before, or null.
+        if (tag == 0)
+            return nullptr;
+        if (tag >= m_loadArray.size() || !m_loadArray[tag].object)
+            throw ArchiveError("Corrupt archive: bad object index " + std::to_string(tag));
+        SerialObject* object = m_loadArray[tag].object;
+        if (expected && !object->IsKindOf(expected))
+            throw ArchiveError(std::string("Archive object is not a ") + expected->name);
+        return object;
+    }
+
+    const SerialClass* cls;
+    if (word == kNewClassTag) {
+        cls = ReadNewClass();
+    } else {
+        const uint32_t classIndex = tag & ~kBigClassTag;
+        if (classIndex >= m_loadArray.size() || !m_loadArray[classIndex].cls)
+            throw ArchiveError("Corrupt archive: bad class index " + std::to_string(classIndex));
+        cls = m_loadArray[classIndex].cls;
+        m_loadSchema = m_loadArray[classIndex].schema;
+    }
+    if (expected && !cls->IsDerivedFrom(expected))
+        throw ArchiveError(std::string("Archive holds a ") + cls->name + " where a " + expected->name +
+                           " was expected");
+    if (!cls->create)
+        throw ArchiveError(std::string("Class '") + cls->name + "' cannot be created from an archive");
+
+    std::unique_ptr<SerialObject> object(cls->create());
+    const uint32_t index = NextMapIndex();
+    m_loadArray.resize(index + 1);
+    m_loadArray[index].object = object.get();
+    try {
+        object->Serialize(*this);
+    } catch (...) {
+        m_loadArray[index].object = nullptr; // deleted with `object`; never hand it out again
+        throw;
+    }
+    return object.release();
+}

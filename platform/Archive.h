@@ -1,0 +1,139 @@
+#pragma once
+// The archive every Serialize writes through.  Byte layout of the project files:
+// little-endian scalars; bool one byte; GUID as u32, u16, u16, 8 bytes; wide strings as
+// FF FE FF + length (1 byte below 255, else FF + u16 below 0xFFFE, else FF FFFF + u32) + UTF-16LE;
+// object references as null 0000, new class FFFF + schema + name, known class 0x8000|index,
+// stored object index; classes and objects numbered together from 1, big indices escaped by 7FFF.
+//
+// Reading never runs past the data: a short or malformed archive throws ArchiveError.
+#include "platform/Guid.h"
+#include "platform/SerialObject.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+// Truncated or malformed archive data.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A stored version newer than the reading class knows: "<Class>::<Method> - wrong version".
+class WrongVersionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowWrongVersion(const char* classAndMethod);
+
+class Archive {
+public:
+    enum class Mode { Store, Load };
+
+    // Storing appends to `buffer`; loading reads it from the start (the data are shared, not copied).
+    Archive(QByteArray& buffer, Mode mode);
+    Archive(const QByteArray& data, Mode mode); // loading only
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool IsStoring() const { return m_mode == Mode::Store; }
+    bool IsLoading() const { return m_mode == Mode::Load; }
+
+    void Write(const void* data, size_t size);
+    void Read(void* data, size_t size);
+    size_t BytesLeft() const { return size_t(m_in.size()) - m_readPos; }
+    size_t Position() const { return m_readPos; }
+
+    Archive& operator<<(bool v) { return WriteScalar(uint8_t(v ? 1 : 0)); }
+    Archive& operator<<(int8_t v) { return WriteScalar(v); }
+    Archive& operator<<(uint8_t v) { return WriteScalar(v); }
+    Archive& operator<<(int16_t v) { return WriteScalar(v); }
+    Archive& operator<<(uint16_t v) { return WriteScalar(v); }
+    Archive& operator<<(int32_t v) { return WriteScalar(v); }
+    Archive& operator<<(uint32_t v) { return WriteScalar(v); }
+    Archive& operator<<(int64_t v) { return WriteScalar(v); }
+    Archive& operator<<(uint64_t v) { return WriteScalar(v); }
+    Archive& operator<<(float v) { return WriteScalar(v); }
+    Archive& operator<<(double v) { return WriteScalar(v); }
+    Archive& operator<<(const GUID& v);
+    Archive& operator<<(const QString& v) { WriteString(v); return *this; }
+
+    Archive& operator>>(bool& v);
+    Archive& operator>>(int8_t& v) { return ReadScalar(v); }
+    Archive& operator>>(uint8_t& v) { return ReadScalar(v); }
+    Archive& operator>>(int16_t& v) { return ReadScalar(v); }
+    Archive& operator>>(uint16_t& v) { return ReadScalar(v); }
+    Archive& operator>>(int32_t& v) { return ReadScalar(v); }
+    Archive& operator>>(uint32_t& v) { return ReadScalar(v); }
+    Archive& operator>>(int64_t& v) { return ReadScalar(v); }
+    Archive& operator>>(uint64_t& v) { return ReadScalar(v); }
+    Archive& operator>>(float& v) { return ReadScalar(v); }
+    Archive& operator>>(double& v) { return ReadScalar(v); }
+    Archive& operator>>(GUID& v);
+    Archive& operator>>(QString& v) { v = ReadString(); return *this; }
+
+    template <class T> T Read() {
+        T v{};
+        *this >> v;
+        return v;
+    }
+
+    // Wide string form on writing; reading also accepts the single-byte form of older files.
+    void WriteString(const QString& text);
+    QString ReadString();
+
+    // Reads an int32 version and throws WrongVersionError when it is negative or above `newest`.
+    int32_t ReadVersion(int32_t newest, const char* classAndMethod);
+
+    // Element counts of collections: u16, escaped to u32 (and u64) for large values.
+    void WriteCount(uint64_t count);
+    uint64_t ReadCount();
+    // An int32 count that must be non-negative and fit into what is left when every element
+    // takes at least `minBytesPerElement` bytes; throws ArchiveError otherwise.
+    int32_t ReadBoundedCount(size_t minBytesPerElement);
+    void CheckCount(uint64_t count, size_t minBytesPerElement) const;
+
+    // Object references.  A null pointer is stored as a null reference.
+    void WriteObject(const SerialObject* object);
+    // Reads a reference.  A newly read object is created here and belongs to the caller; a
+    // reference to an object read before returns that same pointer.  Throws ArchiveError when
+    // the stored class is unknown or not derived from `expected` (null: any class).
+    SerialObject* ReadObject(const SerialClass* expected);
+    template <class T> T* ReadObject() { return static_cast<T*>(ReadObject(&T::classInfo)); }
+
+    // The schema stored with the class of the object being read (for versionable classes).
+    unsigned GetObjectSchema() const { return m_loadSchema; }
+
+private:
+    template <class T> Archive& WriteScalar(T v) {
+        Write(&v, sizeof v);
+        return *this;
+    }
+    template <class T> Archive& ReadScalar(T& v) {
+        Read(&v, sizeof v);
+        return *this;
+    }
+    void RequireMode(Mode mode) const;
+    uint32_t NextMapIndex();
+    void WriteIndexTag(uint32_t index, uint32_t classBit);
+    const SerialClass* ReadNewClass();
+
+    struct LoadEntry {
+        const SerialClass* cls = nullptr;
+        SerialObject* object = nullptr;
+        unsigned schema = 0xFFFF; // of a class entry: the schema stored with it
+    };
+
+    QByteArray* m_out = nullptr; // the buffer written to when storing
+    QByteArray m_in;             // the data read when loading
+    Mode m_mode;
+    size_t m_readPos = 0;
+    uint32_t m_mapCount = 1; // index 0 is the null reference
+    std::unordered_map<const void*, uint32_t> m_storeMap;
+    std::vector<LoadEntry> m_loadArray{LoadEntry{}};
+    unsigned m_loadSchema = 0xFFFF;
+};

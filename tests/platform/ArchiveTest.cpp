@@ -1,0 +1,250 @@
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values)
+        b.append(char(uint8_t(v)));
+    return b;
+}
+
+QByteArray Ascii(const char* text) { return QByteArray(text); }
+
+// A small archived class: a value and an optional reference to another node.
+class gxTestNode : public SerialObject {
+    GX_DECLARE_SERIAL(gxTestNode)
+public:
+    int32_t value = 0;
+    gxTestNode* next = nullptr;
+    bool ownsNext = false;
+
+    ~gxTestNode() override {
+        if (ownsNext)
+            delete next;
+    }
+    void Serialize(Archive& ar) override {
+        if (ar.IsStoring()) {
+            ar << int32_t(1) << value;
+            ar.WriteObject(next);
+        } else {
+            ar.ReadVersion(1, "gxTestNode::Serialize");
+            ar >> value;
+            next = ar.ReadObject<gxTestNode>();
+        }
+    }
+};
+GX_IMPLEMENT_SERIAL(gxTestNode, SerialObject, 1)
+
+class gxOtherNode : public SerialObject {
+    GX_DECLARE_SERIAL(gxOtherNode)
+};
+GX_IMPLEMENT_SERIAL(gxOtherNode, SerialObject, 1)
+
+QByteArray Store(const std::function<void(Archive&)>& write) {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    write(ar);
+    return bytes;
+}
+
+} // namespace
+
+TEST(Archive, ScalarsAreLittleEndian) {
+    const QByteArray bytes = Store([](Archive& ar) {
+        ar << int32_t(0x01020304) << uint16_t(0xBEEF) << true << false << int8_t(-1) << 1.0 << 0.5f;
+    });
+    EXPECT_EQ(bytes, Bytes({0x04, 0x03, 0x02, 0x01, 0xEF, 0xBE, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
+                            0, 0, 0, 0x3F}));
+}
+
+TEST(Archive, NonZeroByteReadsAsTrue) {
+    const QByteArray bytes = Bytes({0x02, 0x00});
+    Archive ar(bytes, Archive::Mode::Load);
+    EXPECT_TRUE(ar.Read<bool>());
+    EXPECT_FALSE(ar.Read<bool>());
+}
+
+TEST(Archive, GuidIsStoredInWindowsLayout) {
+    const GUID g{0x11223344, 0x5566, 0x7788, {0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}};
+    const QByteArray expected =
+        Bytes({0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x88, 0x77, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00});
+    EXPECT_EQ(Store([&](Archive& ar) { ar << g; }), expected);
+    Archive in(expected, Archive::Mode::Load);
+    EXPECT_EQ(in.Read<GUID>(), g);
+}
+
+struct StringCase {
+    const char* name;
+    int length;
+    QByteArray header;
+};
+
+class ArchiveStringForm : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(ArchiveStringForm, LengthPrefixMatchesWideForm) {
+    const StringCase& c = GetParam();
+    const QString text(c.length, u'x');
+    const QByteArray bytes = Store([&](Archive& ar) { ar.WriteString(text); });
+    ASSERT_EQ(bytes.size(), c.header.size() + 2 * c.length);
+    EXPECT_EQ(bytes.left(c.header.size()), c.header);
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_EQ(in.ReadString(), text);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ArchiveStringForm,
+    ::testing::Values(StringCase{"Empty", 0, Bytes({0xFF, 0xFE, 0xFF, 0x00})},
+                      StringCase{"Short", 3, Bytes({0xFF, 0xFE, 0xFF, 0x03})},
+                      StringCase{"LongestOneByte", 254, Bytes({0xFF, 0xFE, 0xFF, 0xFE})},
+                      StringCase{"FirstWordLength", 255, Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x00})},
+                      StringCase{"LongestWord", 0xFFFD, Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF})},
+                      StringCase{"DoubleWord", 0xFFFE,
+                                 Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Archive, WideStringIsUtf16LittleEndian) {
+    const QByteArray expected = Bytes({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0xAC, 0x20});
+    EXPECT_EQ(Store([](Archive& ar) { ar << QString::fromUtf8("A\u20ac"); }), expected);
+}
+
+TEST(Archive, ReadsSingleByteStringsOfOlderFiles) {
+    const QByteArray bytes = Bytes({0x02, 'H', 'i', 0xFF, 0x03, 0x01}) + QByteArray(0x103, 'a');
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_EQ(in.ReadString(), QStringLiteral("Hi"));
+    EXPECT_EQ(in.ReadString(), QString(0x103, u'a'));
+}
+
+TEST(Archive, ObjectReferencesUseClassAndObjectTags) {
+    gxTestNode first, second;
+    first.value = 7;
+    first.next = &second;
+    second.value = 8;
+    second.next = &first; // back reference to an object already written
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(nullptr);
+        ar.WriteObject(&second);
+    });
+    const QByteArray expected = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") +
+                                Bytes({1, 0, 0, 0, 7, 0, 0, 0}) +         // first: class 1, object 2
+                                Bytes({0x01, 0x80, 1, 0, 0, 0, 8, 0, 0, 0}) + // second: class tag, object 3
+                                Bytes({0x02, 0x00}) +                         // second.next -> object 2
+                                Bytes({0x00, 0x00}) +                         // null
+                                Bytes({0x03, 0x00});                          // second again
+    EXPECT_EQ(bytes, expected);
+
+    Archive in(bytes, Archive::Mode::Load);
+    std::unique_ptr<gxTestNode> a(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->value, 7);
+    ASSERT_TRUE(a->next);
+    std::unique_ptr<gxTestNode> b(a->next);
+    EXPECT_EQ(b->value, 8);
+    EXPECT_EQ(b->next, a.get());
+    EXPECT_EQ(in.ReadObject<gxTestNode>(), nullptr);
+    EXPECT_EQ(in.ReadObject<gxTestNode>(), b.get());
+    EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {
+    gxOtherNode other;
+    const QByteArray otherBytes = Store([&](Archive& ar) { ar.WriteObject(&other); });
+    {
+        Archive in(otherBytes, Archive::Mode::Load);
+        EXPECT_THROW(in.ReadObject<gxTestNode>(), ArchiveError);
+    }
+    const QByteArray unknown = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x04, 0x00}) + Ascii("Nope");
+    {
+        Archive in(unknown, Archive::Mode::Load);
+        EXPECT_THROW(in.ReadObject(nullptr), ArchiveError);
+    }
+    const QByteArray badIndex = Bytes({0x05, 0x00});
+    {
+        Archive in(badIndex, Archive::Mode::Load);
+        EXPECT_THROW(in.ReadObject(nullptr), ArchiveError);
+    }
+    const QByteArray badSchema = Bytes({0xFF, 0xFF, 0x02, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode");
+    {
+        Archive in(badSchema, Archive::Mode::Load);
+        EXPECT_THROW(in.ReadObject(nullptr), ArchiveError);
+    }
+}
+
+TEST(Archive, NewerVersionThrowsTheClassAndMethodText) {
+    const QByteArray bytes = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") + Bytes({2, 0, 0, 0});
+    Archive in(bytes, Archive::Mode::Load);
+    try {
+        in.ReadObject<gxTestNode>();
+        FAIL() << "no exception";
+    } catch (const WrongVersionError& e) {
+        EXPECT_STREQ(e.what(), "gxTestNode::Serialize - wrong version");
+    }
+}
+
+TEST(Archive, EveryTruncationIsAnArchiveError) {
+    gxTestNode first, second;
+    first.next = &second;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar << QStringLiteral("name");
+        ar.WriteObject(&first);
+    });
+    for (qsizetype length = 0; length < bytes.size(); ++length) {
+        const QByteArray cut = bytes.left(length);
+        Archive in(cut, Archive::Mode::Load);
+        EXPECT_THROW(
+            {
+                in.ReadString();
+                delete in.ReadObject<gxTestNode>();
+            },
+            ArchiveError)
+            << "length " << length;
+    }
+}
+
+TEST(Archive, BigIndicesUseTheEscapeTag) {
+    constexpr int kCount = 0x7FFF + 10;
+    std::vector<gxTestNode> nodes(kCount);
+    const QByteArray bytes = Store([&](Archive& ar) {
+        for (auto& n : nodes)
+            ar.WriteObject(&n);
+        ar.WriteObject(&nodes.back()); // index 1 + kCount, beyond 0x7FFE
+    });
+    // The last reference: 7FFF then the 32-bit index.
+    const uint32_t lastIndex = 1 + kCount;
+    const QByteArray tail = bytes.right(6);
+    EXPECT_EQ(tail, Bytes({0xFF, 0x7F, int(lastIndex & 0xFF), int((lastIndex >> 8) & 0xFF), 0, 0}));
+
+    Archive in(bytes, Archive::Mode::Load);
+    std::vector<std::unique_ptr<gxTestNode>> loaded;
+    for (int i = 0; i < kCount; ++i)
+        loaded.emplace_back(in.ReadObject<gxTestNode>());
+    EXPECT_EQ(in.ReadObject<gxTestNode>(), loaded.back().get());
+    EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+TEST(Archive, CountsAreBoundedByTheDataLeft) {
+    const QByteArray bytes = Store([](Archive& ar) {
+        ar.WriteCount(3);
+        ar.WriteCount(0x12345);
+        ar << int32_t(1000000) << int32_t(-1);
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_EQ(in.ReadCount(), 3u);
+    EXPECT_EQ(in.ReadCount(), 0x12345u);
+    EXPECT_THROW(in.ReadBoundedCount(8), ArchiveError);
+    EXPECT_THROW(in.ReadBoundedCount(1), ArchiveError);
+}
+
+TEST(Archive, HugeStringLengthIsRefusedBeforeAllocating) {
+    const QByteArray bytes = Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F, 'a', 0});
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_THROW(in.ReadString(), ArchiveError);
+}

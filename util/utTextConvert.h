@@ -1,0 +1,15 @@
+#pragma once
+// Conversion between the program's wide text (QString) and the single-byte text of the script
+// language, the C library and text files.  Single-byte text is UTF-8.  Results are returned by
+// value, so two conversions in one expression never overwrite each other.
+#include <QByteArray>
+#include <QString>
+
+// Single-byte text of this many bytes or more is refused (the result is the message below).
+inline constexpr int kMaxConvertedTextBytes = 64000;
+inline constexpr const char* kTextTooLongMessage = "Invalid message (too long) passed to utChar_LPCTSTR";
+
+// Null gives a null string.
+QString utChar_LPCTSTR(const char* text);
+// Null (a null QString) gives an empty text; the result stays valid as long as the QByteArray.
+QByteArray utChar_LPCSTR(const QString& text);

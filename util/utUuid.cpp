@@ -1,0 +1,88 @@
+#include "util/utUuid.h"
+
+#include <QUuid>
+#include <cstring>
+
+int utUuidCreate(GUID* uuid) {
+    const QUuid q = QUuid::createUuid();
+    uuid->Data1 = q.data1;
+    uuid->Data2 = q.data2;
+    uuid->Data3 = q.data3;
+    std::memcpy(uuid->Data4, q.data4, 8);
+    return 0;
+}
+
+void utUuidCreateNil(GUID* uuid) { *uuid = GUID{}; }
+
+bool utUuidIsNil(const GUID* uuid) { return *uuid == GUID{}; }
+
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads `digits` hexadecimal digits at `text`; false on a non-hex character.
+bool ReadHex(const char* text, int digits, uint32_t* value) {
+    uint32_t v = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int h = HexValue(text[i]);
+        if (h < 0)
+            return false;
+        v = (v << 4) | uint32_t(h);
+    }
+    *value = v;
+    return true;
+}
+} // namespace
+
+bool utUuidFromString(const char* text, GUID* uuid) {
+    if (!text || std::strlen(text) <= 9)
+        return false;
+    if (std::strlen(text) != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return false;
+    GUID g;
+    uint32_t v = 0;
+    if (!ReadHex(text, 8, &v))
+        return false;
+    g.Data1 = v;
+    if (!ReadHex(text + 9, 4, &v))
+        return false;
+    g.Data2 = uint16_t(v);
+    if (!ReadHex(text + 14, 4, &v))
+        return false;
+    g.Data3 = uint16_t(v);
+    static const int offsets[8] = {19, 21, 24, 26, 28, 30, 32, 34};
+    for (int i = 0; i < 8; ++i) {
+        if (!ReadHex(text + offsets[i], 2, &v))
+            return false;
+        g.Data4[i] = uint8_t(v);
+    }
+    *uuid = g;
+    return true;
+}
+
+bool utUuidEqual(const GUID* a, const GUID* b) { return *a == *b; }
+
+int utUuidCompare(const GUID& a, const GUID& b) {
+    uint32_t wa[4], wb[4];
+    std::memcpy(wa, &a, 16);
+    std::memcpy(wb, &b, 16);
+    for (int i = 0; i < 4; ++i)
+        if (wa[i] != wb[i])
+            return wa[i] < wb[i] ? -1 : 1;
+    return 0;
+}
+
+QString utUuidToString(const GUID& uuid) {
+    return QString::asprintf("%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", uuid.Data1, uuid.Data2,
+                             uuid.Data3, uuid.Data4[0], uuid.Data4[1], uuid.Data4[2], uuid.Data4[3],
+                             uuid.Data4[4], uuid.Data4[5], uuid.Data4[6], uuid.Data4[7]);
+}
+
+void utUuidToString(QString* out, const GUID* uuid) { *out = utUuidToString(*uuid); }
