@@ -1,0 +1,41 @@
+#pragma once
+// The one seam through which headless code reaches anything modal: message boxes now, and
+// beeps, file dialogs and the like as they are needed.  The GUI installs a Qt implementation at
+// start-up; tests install recording hooks with scripted answers; without either, the headless
+// default below answers.
+#include <QString>
+
+// Standard button ids the message boxes answer.
+enum utButtonId { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Message-box style bits the program uses.
+enum utMessageStyle : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_USERICON = 0x80, // the program's own icon
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_TYPEMASK = 0xF,
+    MB_DEFMASK = 0xF00,
+};
+
+class utUiHooks {
+public:
+    virtual ~utUiHooks() = default;
+    // Shows `text` (HTML; "\n" is a line break) and answers a button id.
+    virtual int MessageBox(const QString& text, unsigned style, const QString& caption) = 0;
+};
+
+// The hooks in force; never null.
+utUiHooks& utGetUiHooks();
+// Installs `hooks` (not owned; null restores the headless default) and returns the previous ones.
+utUiHooks* utSetUiHooks(utUiHooks* hooks);
+
+// The button a box of this style answers when Enter is pressed: its default button.
+int utDefaultButton(unsigned style);
