@@ -1,0 +1,9 @@
+#pragma once
+// Constants shared by the geometry value types.
+#include <cfloat>
+
+// A coordinate at the largest finite double marks a value that is not set (compared exactly).
+inline constexpr double kGeUnset = DBL_MAX;
+
+inline constexpr double kGePi = 3.14159265358979323846;
+inline constexpr double kGeTwoPi = 6.283185307179586;

@@ -1,0 +1,88 @@
+#pragma once
+// A circular-arc span held by its ends and its bulge, tan(sweep / 4): positive anticlockwise,
+// negative clockwise, 0 a straight chord, +-1 a half circle.  The bulge is kept within [-1, 1]
+// on every path (constructors, setters, loading), so an arc never sweeps more than 180 degrees.
+// Centre, radius, mid point and tangents are derived from the chord and the bulge (2D; derived
+// points take the start's z).
+#include "geometry/zdSpan.h"
+
+// The bulge of a quarter circle, tan(pi / 8).
+inline constexpr double kZdQuarterCircleBulge = 0.41421356237309515;
+
+// Clamps to [-1, 1]; a non-finite bulge becomes 0.
+double zdClampBulge(double bulge);
+
+class zdArcSpan : public zdSpan {
+    GX_DECLARE_SERIAL(zdArcSpan)
+public:
+    // Dynamic creation: base defaults, bulge 0.
+    zdArcSpan() = default;
+    zdArcSpan(const gePoint3& start, const gePoint3& end, double bulge, zdSpanType kind = zdSpanType::Arc);
+    // Through a point on the arc (MoveControlPoint(0, pointOnArc)).
+    zdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& pointOnArc,
+              zdSpanType kind = zdSpanType::Arc);
+    // About a centre (SetBulgeFromCentre).
+    zdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint3& centre, bool anticlockwise,
+              zdSpanType kind = zdSpanType::Arc);
+
+    void Serialize(Archive& ar) override;
+    std::unique_ptr<zdSpan> Clone() const override;
+    bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
+                          std::unique_ptr<zdSpan>& second) const override;
+    bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const override;
+    // Swaps the ends and negates the bulge.
+    bool Reverse() override;
+    // Maps the ends; the bulge is kept, so a mirror reverses the sense unless the caller negates it.
+    bool Transform(const geMatrix3& m) override;
+    double ClosestDistSq(const gePoint2& p, double* param, gePoint2* closest, double tol) const override;
+    // The rational parameter (not proportional to the angle); clamped to the ends.
+    gePoint2 PointAtParameter(double t, double tol) const override;
+    int NumberOfControlPoints() const override;
+    // Index 0: the arc's mid point.
+    gePoint2 GetControlPointPosition(int index) const override;
+    // Index 0: the arc through p (a half circle toward p when p is beyond the chord's circle).
+    bool MoveControlPoint(int index, const gePoint2& p) override;
+    geVector2 StartVector(bool normalise) const override;
+    geVector2 EndVector(bool normalise) const override;
+    int GetNumSnapPoints() const override;
+    // 0: the mid point (kind 2); 1: the centre (kind 3); other indices leave out unchanged.
+    void GetSnapPoint(int index, double tol, zdSnapPoint& out) const override;
+
+    bool IsAntiClockwise() const { return m_bulge > 0.0; }
+    bool IsCCW() const { return IsAntiClockwise(); }
+    // A bulge of 0 counts as clockwise.
+    bool IsClockwise() const { return !(m_bulge > 0.0); }
+    bool IsCW() const { return IsClockwise(); }
+    double Bulge() const { return m_bulge; }
+    // Clamped to [-1, 1].
+    void SetBulge(double bulge);
+    // The radius (0 for a straight chord) and, when asked, the centre (the chord's mid point then).
+    double RadiusAndCentre(gePoint3* centre) const;
+    gePoint3 ArcMidPoint() const;
+    // The swept angle in [0, 2 pi); pi with radius 0 for a straight chord.
+    double CalculateArcAngleInRadians(double* radius, gePoint3* centre) const;
+    // The arc of at most 180 degrees on the side of the chord away from the centre; a centre on
+    // the chord's mid point gives the half circle in the asked direction.
+    void SetBulgeFromCentre(const gePoint3& centre, bool anticlockwise);
+    // Whether p (on the arc's circle about centre) lies within the swept sector.
+    bool IsInArcSector(const gePoint3& p, const gePoint3& centre) const;
+    // The rational form with z = start.z.
+    gePoint3 PointAtParameter3D(double t) const;
+
+private:
+    double m_bulge = 0.0;
+};
+
+// Radius (|R|) and centre of the arc with these ends and bulge; radius 0 and the chord's mid
+// point for a zero sagitta.
+double RadiusAndCentreFromBulge(const gePoint3& start, const gePoint3& end, double bulge, gePoint3* centre);
+// Unset when the ends coincide within 1e-9 (3D).
+gePoint3 ArcMidPointFromBulge(const gePoint3& start, const gePoint3& end, double bulge);
+// The bulge of the arc from start to end through its mid point q; positive when q lies right of
+// the chord; 0 for a zero chord; not clamped.
+double BulgeFromMidPoint(const gePoint3& start, const gePoint3& end, const gePoint3& q);
+// BulgeFromMidPoint clamped to [-1, 1].
+double ArcBulgeFromMidPoint(const gePoint3& start, const gePoint3& end, const gePoint3& q);
+// The bulge of the arc of this radius about this centre; a negative radius takes the far side.
+double ArcBulgeFromRadiusAndCentre(const gePoint3& start, const gePoint3& end, double radius,
+                                   const gePoint3& centre);
