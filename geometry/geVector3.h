@@ -24,10 +24,10 @@ struct geVector3 {
     double Length() const { return std::sqrt(LengthSq()); }
     // In place, with no zero test: a zero vector becomes non-finite.
     geVector3& Normalize() {
-        const double inv = 1.0 / Length();
-        x *= inv;
-        y *= inv;
-        z *= inv;
+        const double len = Length();
+        x /= len;
+        y /= len;
+        z /= len;
         return *this;
     }
     constexpr double Dot(const geVector3& o) const;
