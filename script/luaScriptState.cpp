@@ -131,18 +131,20 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
 }
 
 bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkName, LoadMode mode) {
+    const int top = lua_gettop(m_state.get());
     const int status = luaL_loadbufferx(m_state.get(), source.constData(), size_t(source.size()),
                                         chunkName.constData(), mode == LoadMode::SourceOnly ? "t" : nullptr);
-    return FinishChunk(status, chunkName);
+    return FinishChunk(status, chunkName, top);
 }
 
 bool luaScriptState::RunFileChunk(const QByteArray& path) {
+    const int top = lua_gettop(m_state.get());
     // Gadget files may be precompiled chunks.
     const int status = luaL_loadfilex(m_state.get(), path.constData(), nullptr);
-    return FinishChunk(status, '@' + path);
+    return FinishChunk(status, '@' + path, top);
 }
 
-bool luaScriptState::FinishChunk(int loadStatus, const QByteArray& chunkName) {
+bool luaScriptState::FinishChunk(int loadStatus, const QByteArray& chunkName, int top) {
     lua_State* L = m_state.get();
     int status = loadStatus;
     if (status == LUA_OK)
@@ -153,17 +155,17 @@ bool luaScriptState::FinishChunk(int loadStatus, const QByteArray& chunkName) {
             text = luaSyntaxErrorText(chunkName, text);
         ShowError(text);
     }
-    lua_settop(L, 0);
+    lua_settop(L, top);
     return status == LUA_OK;
 }
 
 bool luaScriptState::CallMain(const QByteArray& argument) {
     lua_State* L = m_state.get();
-    lua_settop(L, 0);
+    const int top = lua_gettop(L);
     lua_pushcfunction(L, &luaScriptState::OnError);
     lua_pushcfunction(L, &CallGlobalMain);
     lua_pushlstring(L, argument.constData(), size_t(argument.size()));
-    const int status = lua_pcall(L, 1, 1, 1);
+    const int status = lua_pcall(L, 1, 1, top + 1);
     bool result = false;
     if (status != LUA_OK)
         ShowError(luaErrorValueText(L, -1));
@@ -171,7 +173,7 @@ bool luaScriptState::CallMain(const QByteArray& argument) {
         ShowError(kMainResultNotBoolText);
     else
         result = lua_toboolean(L, -1) != 0;
-    lua_settop(L, 0);
+    lua_settop(L, top);
     return result;
 }
 

@@ -1,9 +1,11 @@
 #include "luaTestSupport.h"
 
+#include "script/luaBindingRegistry.h"
 #include "script/luaErrorText.h"
 #include "util/utAppServices.h"
 
 #include <lua.hpp>
+#include <luabind/luabind.hpp>
 
 namespace {
 struct FileCase {
@@ -235,4 +237,36 @@ TEST(luaScriptStateOnError, DescribesTheErrorOfACallIntoLua) {
     EXPECT_STREQ(lua_tostring(L, -1),
                  "Script: [string \"function fail(t)...\"]\nLine: 2 "
                  "[string \"function fail(t)...\"]:2: attempt to index local 't' (a nil value)");
+}
+
+namespace {
+luaScriptState* g_nestedState = nullptr;
+
+// A program operation that runs another script in the state that called it.
+bool RunNested(const std::string& script) {
+    return g_nestedState &&
+           g_nestedState->RunCommand(script.c_str(), false) == QLatin1String(kScriptCallSucceeded);
+}
+
+bool RegisterNested(lua_State* L) {
+    if (!L)
+        return false;
+    luabind::module(L)[(luabind::def("RunNested", &RunNested))];
+    return true;
+}
+
+const luaBindingModule nestedModule("luaTestNested", &RegisterNested);
+} // namespace
+
+TEST_F(luaScriptTest, RunFromInsideACallIntoTheProgramLeavesTheCallerIntact) {
+    g_nestedState = &state;
+    EXPECT_EQ(Run("function main(data)\n"
+                  "  local good = RunNested('inner = 1')\n"
+                  "  local bad = RunNested('error(\"inner failure\")')\n"
+                  "  return good and not bad and inner == 1 and data == 'CLIPBOARD_DATA'\n"
+                  "end"),
+              QString::fromLatin1(kScriptCallSucceeded));
+    g_nestedState = nullptr;
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("inner failure")));
 }
