@@ -112,7 +112,7 @@ QString luaScriptState::RunCommand(const char* script, bool callMain) {
         return QString::fromLatin1(kInvalidLuaCommand);
     luabind::set_pcall_callback(&luaScriptState::OnError);
     const QByteArray text(script);
-    bool succeeded = RunChunk(text, text, LoadMode::SourceOnly);
+    bool succeeded = RunChunk(text, text);
     if (succeeded && callMain)
         succeeded = CallMain(kClipboardMainArgument);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
@@ -125,15 +125,14 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
     if (source.isEmpty())
         return QString::fromLatin1(kInvalidLuaCommand);
     luabind::set_pcall_callback(&luaScriptState::OnError);
-    const bool succeeded =
-        RunChunk(source, chunkName, LoadMode::SourceOnly) && CallMain(utChar_LPCSTR(mainArgument));
+    const bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
-bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkName, LoadMode mode) {
+bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkName) {
     const int top = lua_gettop(m_state.get());
     const int status = luaL_loadbufferx(m_state.get(), source.constData(), size_t(source.size()),
-                                        chunkName.constData(), mode == LoadMode::SourceOnly ? "t" : nullptr);
+                                        chunkName.constData(), "t");
     return FinishChunk(status, chunkName, top);
 }
 

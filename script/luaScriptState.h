@@ -76,12 +76,11 @@ private:
     struct Closer {
         void operator()(lua_State* L) const;
     };
-    enum class LoadMode { SourceOrBinary, SourceOnly };
 
     bool IsReady() const { return m_state && m_interfaceRegistered; }
-    // Loads a chunk and runs it without arguments; shows the error and gives false on failure.
+    // Loads source text and runs it without arguments; shows the error and gives false on failure.
     // The stack is left as it was, so a run from inside a call into the program is safe.
-    bool RunChunk(const QByteArray& source, const QByteArray& chunkName, LoadMode mode);
+    bool RunChunk(const QByteArray& source, const QByteArray& chunkName);
     bool RunFileChunk(const QByteArray& path);
     bool FinishChunk(int loadStatus, const QByteArray& chunkName, int top);
     // Calls the global `main` with one text; true when it returned true.

@@ -270,3 +270,8 @@ TEST_F(luaScriptTest, RunFromInsideACallIntoTheProgramLeavesTheCallerIntact) {
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("inner failure")));
 }
+
+TEST_F(luaScriptTest, CommandTextMustBeSource) {
+    EXPECT_EQ(state.RunCommand("\x1bLua\x52", false), QString::fromLatin1(kScriptCallFailed));
+    EXPECT_EQ(hooks.Texts(), QStringList{QStringLiteral("attempt to load a binary chunk (mode is 't')")});
+}
