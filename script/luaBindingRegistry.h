@@ -3,6 +3,14 @@
 // defines its script classes and functions in a Lua state; it adds itself to the process-wide
 // registry through a static luaBindingModule object, so no list of modules exists anywhere.
 //
+// Modules live in script/bindings/ and are compiled into the scripting library, which every
+// program takes whole (see script/CMakeLists.txt), so that no module is dropped by the linker.
+//
+// Text parameters of bound functions are `const std::string&`: luabind lets nil through to a
+// `const char*` parameter, and scripts must get "No matching overload found" for nil or a number
+// where text is expected (a parameter that takes nil as a null text stays `const char*`).
+// Texts go through utChar_LPCTSTR / utChar_LPCSTR at the binding.
+//
 // Modules register in the reverse order of their construction (each new one goes to the head).
 // Static objects of different source files are constructed in no fixed order, so a module whose
 // classes derive from another module's classes names that module as a prerequisite; it is then
