@@ -22,9 +22,8 @@ constexpr double kMaxArcFacets = 1 << 20;
 constexpr double kFlatArcSagittaSq = 1e-9;
 // A point this close (squared) to the centre is equally far from the whole arc.
 constexpr double kAtCentreDistSq = 1e-14;
-// Squared-distance tolerance and depth limit of the parameter search.
-constexpr double kParameterSearchTolSq = 1e-12;
-constexpr int kParameterSearchMaxDepth = 65;
+// Levels of the parameter search: enough to exhaust a double's precision.
+constexpr int kParameterSearchLevels = 64;
 // Ends closer than this make no chord for ArcMidPointFromBulge.
 constexpr double kCoincidentEndsTolerance = 1e-9;
 // A centre this close to the chord's mid point makes a half circle.
@@ -179,6 +178,30 @@ bool zdArcSpan::Transform(const geMatrix3& m) {
     return zdSpan::Transform(m);
 }
 
+double zdArcSpan::ParameterOfPointOnArc(const gePoint2& f, const gePoint2& centre) const {
+    // Bisection on which side of f the parameter's point lies, in the direction of travel.  The
+    // rational parameter does not run evenly with the angle, so halving toward the nearer end
+    // of the range can leave the half that holds f.  An arc sweeps at most a half circle, so the
+    // sign of the cross product tells ahead from behind.
+    const geVector2 toF = f - centre;
+    const double sense = m_bulge > 0.0 ? 1.0 : -1.0;
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int level = 0; level < kParameterSearchLevels; ++level) {
+        const double mid = (lo + hi) / 2.0;
+        if (mid <= lo || mid >= hi)
+            break;
+        const double ahead = sense * CrossZ(PointAtParameter(mid, 0.0) - centre, toF);
+        if (ahead > 0.0)
+            lo = mid;
+        else if (ahead < 0.0)
+            hi = mid;
+        else
+            return mid;
+    }
+    return (lo + hi) / 2.0;
+}
+
 double zdArcSpan::ClosestDistSq(const gePoint2& p, double* param, gePoint2* closest, double tol) const {
     const ChordGeometry c = Chord(m_start, m_end);
     const double sagitta = c.a * m_bulge;
@@ -204,38 +227,8 @@ double zdArcSpan::ClosestDistSq(const gePoint2& p, double* param, gePoint2* clos
             return radius * radius;
         }
         const gePoint2 f = cxy + d * (radius / std::sqrt(dSq));
-        if (param) {
-            // Bisection toward the nearer end of the current range.
-            double lo = 0.0;
-            double hi = 1.0;
-            double answer = 0.5;
-            for (int depth = 1;; ++depth) {
-                if (depth >= kParameterSearchMaxDepth) {
-                    answer = (lo + hi) / 2.0;
-                    break;
-                }
-                const double dLo = (PointAtParameter(lo, 0.0) - f).LengthSq();
-                const double dHi = (PointAtParameter(hi, 0.0) - f).LengthSq();
-                const double half = (hi - lo) / 2.0;
-                if (dHi > dLo) {
-                    if (dLo <= kParameterSearchTolSq) {
-                        answer = lo;
-                        break;
-                    }
-                    hi = lo + half;
-                } else if (dHi < dLo) {
-                    if (dHi <= kParameterSearchTolSq) {
-                        answer = hi;
-                        break;
-                    }
-                    lo = hi - half;
-                } else {
-                    answer = (lo + hi) / 2.0;
-                    break;
-                }
-            }
-            *param = answer;
-        }
+        if (param)
+            *param = ParameterOfPointOnArc(f, cxy);
         if (closest)
             *closest = f;
         return (p - f).LengthSq();

@@ -70,6 +70,9 @@ public:
     gePoint3 PointAtParameter3D(double t) const;
 
 private:
+    // The span parameter of f, a point on the arc's circle within its sector.
+    double ParameterOfPointOnArc(const gePoint2& f, const gePoint2& centre) const;
+
     double m_bulge = 0.0;
 };
 
