@@ -281,12 +281,9 @@ bool zdContour::CanAppendContour(const zdContour& other) const {
     return !other.IsEmpty() && CanAppendSpan(other.GetFirstSpan());
 }
 
-bool zdContour::AppendSpan(std::unique_ptr<zdSpan>&& span) {
-    if (!CanAppendSpan(span.get()))
-        return false;
+void zdContour::PushBackSpan(std::unique_ptr<zdSpan> span) {
     m_spans.push_back(std::move(span));
     InvalidateBoundingBox();
-    return true;
 }
 
 bool zdContour::AppendPoint(const gePoint3& p) {
