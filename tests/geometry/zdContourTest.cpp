@@ -135,6 +135,19 @@ TEST(zdContour, AppendSpanRefusesAGapAndKeepsTheSpanWithTheCaller) {
     EXPECT_FALSE(p.AppendSpan(std::unique_ptr<zdSpan>()));
 }
 
+TEST(zdContour, LinesAndArcsNeverCarryAForeignKind) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddLine(gePoint3(0, 0, 0), gePoint3(10, 0, 0), zdSpanType::Bezier));
+    ASSERT_TRUE(c.LineTo(gePoint3(10, 5, 0), zdSpanType::Arc));
+    ASSERT_TRUE(c.AddArc(gePoint3(10, 5, 0), gePoint3(10, 10, 0), 0.5, zdSpanType::NormalLine));
+    ASSERT_TRUE(c.AddArc(gePoint3(10, 10, 0), gePoint3(10, 15, 0), 0.5, zdSpanType::LeadOutArc));
+    EXPECT_EQ(c.GetSpanByIndex(0)->Type(), zdSpanType::NormalLine);
+    EXPECT_EQ(c.GetSpanByIndex(1)->Type(), zdSpanType::NormalLine);
+    EXPECT_EQ(c.GetSpanByIndex(2)->Type(), zdSpanType::Arc);
+    EXPECT_EQ(c.GetSpanByIndex(3)->Type(), zdSpanType::LeadOutArc);
+    EXPECT_FALSE(c.ContainsBeziers());
+}
+
 TEST(zdContour, AddLineOfZeroLengthMovesTheEndOrStartsAPoint) {
     zdContour c(0.001);
     ASSERT_TRUE(c.AddLine(gePoint3(1, 1, 0), gePoint3(1, 1, 0), zdSpanType::NormalLine));
@@ -412,6 +425,34 @@ TEST(zdContour, WalkOverANearlyStraightArcEnds) {
     EXPECT_EQ(c.GetPolygon(points, 0.001), 3);
     EXPECT_NEAR(c.Length(), 20.0, 1e-9);
     EXPECT_NEAR(c.GetSignedArea(), 50.0, 1e-9);
+}
+
+namespace {
+// A span whose facet walk never ends on its own.
+class EndlessSpan : public zdLineSpan {
+public:
+    using zdLineSpan::zdLineSpan;
+    bool Polygonize(zdPolygonizeCallback callback, void* user, bool, double) const override {
+        for (long i = 0;; ++i) {
+            const gePoint3 p(StartPoint3D().x + 1e-9 * double(i % 1000), StartPoint3D().y, 0);
+            if (!callback(p, i == 0 ? zdPointPosition::First : zdPointPosition::Inner, this,
+                          zdSpanType::NormalLine, user))
+                return false;
+        }
+    }
+};
+} // namespace
+
+TEST(zdContour, WalksEndEvenWhenASpanWalkDoesNot) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AppendSpan(std::make_unique<EndlessSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0))));
+    ASSERT_TRUE(c.LineTo(gePoint2(1, 1)));
+    EXPECT_EQ(c.Length(), 0.0);
+    c.GetSignedArea();
+    EXPECT_FALSE(c.IsAreaCached());
+    EXPECT_FALSE(c.IsPointInside({0.5, 0.5}));
+    std::vector<gePoint2> points;
+    EXPECT_EQ(c.GetPolygon(points, 0.001), 0);
 }
 
 TEST(zdContour, GetPolygonSkipsRepeatedSpanStartsAndKeepsEntriesPastTheCount) {
