@@ -1,0 +1,563 @@
+// Structure of the contour: construction, the span list, appending, the point walk, the path
+// builder interface and the archive form.
+#include "geometry/zdContour.h"
+
+#include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdBezierSpan.h"
+#include "geometry/zdLineSpan.h"
+#include "platform/Archive.h"
+#include "util/utAppServices.h"
+#include "util/utUuid.h"
+
+#include <cmath>
+#include <limits>
+
+GX_IMPLEMENT_SERIAL(zdContour, SerialObject, 1)
+
+namespace {
+constexpr int32_t kContourVersion = 3;
+// From and to closer than this make no line (AddLine) ...
+constexpr double kZeroLineLength = 1e-10;
+// ... and no Bezier (AddBezier).
+constexpr double kZeroBezierLength = 1e-21;
+// A span walk reporting more points than this is taken as broken and stops the contour walk,
+// so that no span can keep a contour walk from ending.
+constexpr long kMaxPointsPerSpan = 1L << 21;
+// The smallest stored span object: a class tag and the span base part (version, kind, six
+// doubles).  Spans are never stored as references to objects written before.
+constexpr size_t kMinStoredSpanBytes = 2 + 4 + 4 + 6 * 8;
+// A reference to an object read before takes at most this many bytes (the big-index escape).
+constexpr size_t kMaxBackReferenceBytes = 6;
+
+const gePoint3 kUnsetPoint3;
+
+struct GuardedWalk {
+    zdPolygonizeCallback callback;
+    void* user;
+    long points = 0;
+};
+
+bool GuardedPoint(const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType code,
+                  void* user) {
+    auto* walk = static_cast<GuardedWalk*>(user);
+    if (++walk->points > kMaxPointsPerSpan)
+        return false;
+    return walk->callback(p, position, span, code, walk->user);
+}
+
+double FlooredTolerance(double tolerance) {
+    if (tolerance > 0.0)
+        return tolerance;
+    return InMM() ? kZdContourMinToleranceMM : kZdContourMinToleranceInch;
+}
+} // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+zdContour::zdContour() {
+    utUuidCreateNil(&m_uuid);
+}
+
+zdContour::zdContour(int tag, double tolerance) {
+    Init(tolerance);
+    m_tag = tag;
+}
+
+zdContour::zdContour(double tolerance) {
+    Init(tolerance);
+}
+
+zdContour::~zdContour() = default;
+
+void zdContour::Init(double tolerance) {
+    m_tolerance = FlooredTolerance(tolerance);
+    m_areaCached = false;
+    m_signedArea = 0.0;
+    m_box.SetInvalid();
+    m_centreOfGravity.SetInvalid();
+    m_tag = -1;
+    m_orderIndex = -1;
+    m_canJoinToParent = false;
+    m_forcedOpen = false;
+    utUuidCreateNil(&m_uuid);
+    m_snapPoints.Invalidate();
+}
+
+std::unique_ptr<zdContour> zdContour::Clone() const {
+    auto copy = std::make_unique<zdContour>();
+    copy->m_tag = m_tag;
+    copy->m_tolerance = m_tolerance;
+    for (const auto& span : m_spans) {
+        std::unique_ptr<zdSpan> spanCopy = span->Clone();
+        if (!spanCopy)
+            return nullptr;
+        copy->m_spans.push_back(std::move(spanCopy));
+    }
+    copy->m_areaCached = m_areaCached;
+    copy->m_signedArea = m_signedArea;
+    copy->m_box = m_box;
+    copy->m_canJoinToParent = m_canJoinToParent;
+    copy->m_centreOfGravity = m_centreOfGravity;
+    copy->m_uuid = m_uuid;
+    copy->m_forcedOpen = m_forcedOpen;
+    return copy;
+}
+
+void zdContour::InvalidateBoundingBox() {
+    m_areaCached = false;
+    m_signedArea = 0.0;
+    m_box.SetInvalid();
+    m_centreOfGravity.SetInvalid();
+    m_snapPoints.Invalidate();
+}
+
+std::unique_ptr<zdContour> zdContour::CreateCircle(double cx, double cy, double radius, double tol,
+                                                   double z) {
+    const double r = std::fabs(radius);
+    if (!(r >= kZdCircleMinRadius && r <= kZdCircleMaxRadius))
+        return nullptr;
+    auto circle = std::make_unique<zdContour>(0, tol);
+    const gePoint3 top(cx, cy + r, z), left(cx - r, cy, z), bottom(cx, cy - r, z), right(cx + r, cy, z);
+    const double bulge = std::sqrt(2.0) - 1.0;
+    const gePoint3 anticlockwise[] = {top, left, bottom, right, top};
+    const gePoint3 clockwise[] = {top, right, bottom, left, top};
+    const gePoint3* points = radius > 0.0 ? anticlockwise : clockwise;
+    const double signedBulge = radius > 0.0 ? bulge : -bulge;
+    for (int i = 0; i < 4; ++i) {
+        if (!circle->AddArc(points[i], points[i + 1], signedBulge, zdSpanType::Arc))
+            return nullptr;
+    }
+    return circle;
+}
+
+// ---- Spans and positions --------------------------------------------------------------------
+
+zdSpanPosition zdContour::MakePosition(zdSpanList::iterator it) const {
+    return it == m_spans.end() ? zdSpanPosition() : zdSpanPosition(it);
+}
+
+zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) const {
+    if (!span)
+        return m_spans.end();
+    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+        if (it->get() == span)
+            return it;
+    }
+    return m_spans.end();
+}
+
+zdSpan* zdContour::GetFirstSpan() const {
+    return m_spans.empty() ? nullptr : m_spans.front().get();
+}
+
+zdSpan* zdContour::GetLastSpan() const {
+    return m_spans.empty() ? nullptr : m_spans.back().get();
+}
+
+const gePoint3& zdContour::StartPoint3D() const {
+    return m_spans.empty() ? kUnsetPoint3 : m_spans.front()->StartPoint3D();
+}
+
+const gePoint3& zdContour::EndPoint3D() const {
+    return m_spans.empty() ? kUnsetPoint3 : m_spans.back()->EndPoint3D();
+}
+
+bool zdContour::IsSinglePoint() const {
+    return m_spans.size() == 1 && m_spans.front()->IsPointType();
+}
+
+bool zdContour::IsClosed() const {
+    if (m_spans.size() == 1)
+        return m_spans.front()->IsPointType();
+    if (m_spans.size() < 2 || m_forcedOpen)
+        return false;
+    return StartPoint3D().IsCoincident(EndPoint3D(), m_tolerance * kZdClosureToleranceFactor);
+}
+
+bool zdContour::ContainsBeziers() const {
+    for (const auto& span : m_spans) {
+        if (span->IsBezierType())
+            return true;
+    }
+    return false;
+}
+
+bool zdContour::ContainsArcs() const {
+    for (const auto& span : m_spans) {
+        if (span->IsArcType())
+            return true;
+    }
+    return false;
+}
+
+zdSpanPosition zdContour::GetHeadPosition() const {
+    return MakePosition(m_spans.begin());
+}
+
+zdSpanPosition zdContour::GetTailPosition() const {
+    return m_spans.empty() ? zdSpanPosition() : zdSpanPosition(std::prev(m_spans.end()));
+}
+
+zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
+    if (!pos)
+        return nullptr;
+    zdSpan* span = pos.m_it->get();
+    pos = MakePosition(std::next(pos.m_it));
+    return span;
+}
+
+zdSpan* zdContour::GetPrev(zdSpanPosition& pos) const {
+    if (!pos)
+        return nullptr;
+    zdSpan* span = pos.m_it->get();
+    pos = pos.m_it == m_spans.begin() ? zdSpanPosition() : zdSpanPosition(std::prev(pos.m_it));
+    return span;
+}
+
+zdSpan* zdContour::GetNextCircular(zdSpanPosition& pos) const {
+    zdSpan* span = GetNext(pos);
+    if (span && !pos)
+        pos = GetHeadPosition();
+    return span;
+}
+
+zdSpan* zdContour::GetPrevCircular(zdSpanPosition& pos) const {
+    zdSpan* span = GetPrev(pos);
+    if (span && !pos)
+        pos = GetTailPosition();
+    return span;
+}
+
+zdSpan* zdContour::GetAt(zdSpanPosition pos) const {
+    return pos ? pos.m_it->get() : nullptr;
+}
+
+zdSpanPosition zdContour::NextPosition(zdSpanPosition pos) const {
+    return pos ? MakePosition(std::next(pos.m_it)) : zdSpanPosition();
+}
+
+zdSpanPosition zdContour::PrevPosition(zdSpanPosition pos) const {
+    if (!pos || pos.m_it == m_spans.begin())
+        return {};
+    return zdSpanPosition(std::prev(pos.m_it));
+}
+
+zdSpanPosition zdContour::Find(const zdSpan* span) const {
+    return MakePosition(IteratorOf(span));
+}
+
+zdSpan* zdContour::GetSpanByIndex(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    auto it = m_spans.begin();
+    std::advance(it, index);
+    return it->get();
+}
+
+int zdContour::GetSpanIndex(const zdSpan* span) const {
+    int index = 0;
+    for (const auto& s : m_spans) {
+        if (s.get() == span)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+// ---- Appending ------------------------------------------------------------------------------
+
+bool zdContour::CanAppendSpan(const zdSpan* span) const {
+    if (!span)
+        return false;
+    if (m_spans.empty())
+        return true;
+    if (m_spans.front()->IsPointType() || span->IsPointType())
+        return false;
+    return EndPoint3D().IsCoincident(span->StartPoint3D(), m_tolerance);
+}
+
+bool zdContour::CanAppendContour(const zdContour& other) const {
+    return !other.IsEmpty() && CanAppendSpan(other.GetFirstSpan());
+}
+
+void zdContour::PushBackSpan(std::unique_ptr<zdSpan> span) {
+    m_spans.push_back(std::move(span));
+    InvalidateBoundingBox();
+}
+
+bool zdContour::AppendPoint(const gePoint3& p) {
+    if (!m_spans.empty())
+        return false;
+    m_spans.push_back(std::make_unique<zdSpan>(p));
+    InvalidateBoundingBox();
+    return true;
+}
+
+// The start of a span that continues the chain: the mid point of `from` and the current end,
+// to which the current end moves.  An empty contour starts at `from`.
+static gePoint3 JoinAt(zdSpanList& spans, const gePoint3& from) {
+    if (spans.empty())
+        return from;
+    const gePoint3 start = MidPoint(from, spans.back()->EndPoint3D());
+    spans.back()->SetEndPoint3D(start);
+    return start;
+}
+
+bool zdContour::AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kind) {
+    if (IsSinglePoint()) {
+        if (!from.IsCoincident(m_spans.front()->StartPoint3D(), m_tolerance))
+            return false;
+        RemoveAll();
+    }
+    if (from.IsCoincident(to, kZeroLineLength)) {
+        if (m_spans.empty())
+            return AppendPoint(from);
+        m_spans.back()->SetEndPoint3D(to);
+        InvalidateBoundingBox();
+        return true;
+    }
+    const gePoint3 start = JoinAt(m_spans, from);
+    InvalidateBoundingBox();
+    // A line span always carries a straight kind: code that reads the kind relies on the class.
+    return AppendSpan(
+        std::make_unique<zdLineSpan>(start, to, zdIsLineType(kind) ? kind : zdSpanType::NormalLine));
+}
+
+bool zdContour::AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kind) {
+    return AddLine(gePoint3(from, 0.0), gePoint3(to, 0.0), kind);
+}
+
+bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, zdSpanType kind) {
+    if (IsSinglePoint())
+        return false;
+    const gePoint3 start = JoinAt(m_spans, from);
+    InvalidateBoundingBox();
+    if (!zdIsArcType(kind))
+        kind = zdSpanType::Arc;
+    if (!(std::fabs(bulge) > 1.0))
+        return AppendSpan(std::make_unique<zdArcSpan>(start, to, bulge, kind));
+
+    // More than half a circle: two arcs of half the sweep about the same centre.
+    gePoint3 centre;
+    const double radius = RadiusAndCentreFromBulge(start, to, bulge, &centre);
+    const gePoint3 mid = ArcMidPointFromBulge(start, to, bulge);
+    if (radius == 0.0 || mid.IsInvalid())
+        return AppendSpan(std::make_unique<zdLineSpan>(start, to, zdSpanType::NormalLine));
+    // tan(x / 2) from tan(x), with x a quarter of the whole sweep.
+    const double halfBulge =
+        std::isfinite(bulge) ? bulge / (1.0 + std::sqrt(1.0 + bulge * bulge)) : std::copysign(1.0, bulge);
+    if (std::fabs(halfBulge) > std::fabs(bulge))
+        return false;
+    return AddArc(start, mid, halfBulge, kind) && AddArc(mid, to, halfBulge, kind);
+}
+
+bool zdContour::AddArc(const gePoint2& from, const gePoint2& to, double bulge, zdSpanType kind) {
+    return AddArc(gePoint3(from, 0.0), gePoint3(to, 0.0), bulge, kind);
+}
+
+bool zdContour::AddBezier(const gePoint3& from, const gePoint3& to, const gePoint2& control1,
+                          const gePoint2& control2) {
+    if (from.IsCoincident(to, kZeroBezierLength))
+        return true;
+    if (IsSinglePoint()) {
+        if (!from.IsCoincident(m_spans.front()->StartPoint3D(), m_tolerance))
+            return false;
+        RemoveAll();
+    }
+    const gePoint3 start = JoinAt(m_spans, from);
+    InvalidateBoundingBox();
+    return AppendSpan(std::make_unique<zdBezierSpan>(start, to, control1, control2));
+}
+
+bool zdContour::AddBezier(const gePoint2& from, const gePoint2& to, const gePoint2& control1,
+                          const gePoint2& control2) {
+    return AddBezier(gePoint3(from, 0.0), gePoint3(to, 0.0), control1, control2);
+}
+
+bool zdContour::LineTo(const gePoint3& to) {
+    return LineTo(to, zdSpanType::NormalLine);
+}
+
+bool zdContour::LineTo(const gePoint3& to, zdSpanType kind) {
+    if (m_spans.empty())
+        return false;
+    const gePoint3 from = EndPoint3D();
+    if (IsSinglePoint())
+        RemoveAll();
+    return AddLine(from, to, kind);
+}
+
+bool zdContour::LineTo(double x, double y) {
+    if (m_spans.empty())
+        return false;
+    return LineTo(gePoint3(x, y, EndPoint3D().z));
+}
+
+bool zdContour::ArcTo(const gePoint3& to, double bulge, zdSpanType kind) {
+    if (m_spans.empty())
+        return false;
+    const gePoint3 from = EndPoint3D();
+    if (IsSinglePoint())
+        RemoveAll();
+    return AddArc(from, to, bulge, kind);
+}
+
+bool zdContour::ArcTo(const gePoint2& to, const gePoint2& centre, bool anticlockwise) {
+    if (m_spans.empty())
+        return false;
+    const gePoint3 from = EndPoint3D();
+    const zdArcSpan arc(from, gePoint3(to, 0.0), gePoint3(centre, from.z), anticlockwise);
+    return ArcTo(gePoint3(to, 0.0), arc.Bulge());
+}
+
+bool zdContour::BezierTo(const gePoint3& to, const gePoint2& control1, const gePoint2& control2) {
+    if (m_spans.empty())
+        return false;
+    const gePoint3 from = EndPoint3D();
+    if (IsSinglePoint())
+        RemoveAll();
+    return AddBezier(from, to, control1, control2);
+}
+
+bool zdContour::AppendContour(std::unique_ptr<zdContour>&& other) {
+    if (!other || other->IsEmpty())
+        return false;
+    std::unique_ptr<zdContour> source = std::move(other);
+    if (!m_spans.empty()) {
+        const gePoint3 mid = MidPoint(EndPoint3D(), source->StartPoint3D());
+        // A lone point stands for a whole contour and never sits inside a chain.
+        if (IsSinglePoint())
+            m_spans.clear();
+        if (source->IsSinglePoint())
+            source->m_spans.clear();
+        if (!m_spans.empty())
+            m_spans.back()->SetEndPoint3D(mid);
+        if (!source->m_spans.empty())
+            source->m_spans.front()->SetStartPoint3D(mid);
+        m_tag = std::min(m_tag, source->m_tag);
+    }
+    m_spans.splice(m_spans.end(), source->m_spans);
+    InvalidateBoundingBox();
+    return true;
+}
+
+bool zdContour::CloseEnds(double tol) {
+    if (m_spans.size() < 2)
+        return false;
+    if (!(tol > 0.0))
+        tol = m_tolerance;
+    if (!StartPoint3D().IsCoincident(EndPoint3D(), tol))
+        return false;
+    const gePoint3 mid = MidPoint(StartPoint3D(), EndPoint3D());
+    m_spans.front()->SetStartPoint3D(mid);
+    m_spans.back()->SetEndPoint3D(mid);
+    m_forcedOpen = false;
+    InvalidateBoundingBox();
+    return true;
+}
+
+void zdContour::RemoveAll() {
+    m_spans.clear();
+    InvalidateBoundingBox();
+    m_canJoinToParent = false;
+}
+
+std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition pos, std::unique_ptr<zdSpan> span) {
+    if (!pos)
+        return span;
+    std::swap(*pos.m_it, span);
+    InvalidateBoundingBox();
+    return span;
+}
+
+// ---- Point walk -----------------------------------------------------------------------------
+
+bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const {
+    if (!(tol > 0.0) || m_spans.empty() || IsSinglePoint())
+        return false;
+    try {
+        for (const auto& span : m_spans) {
+            GuardedWalk walk{callback, user};
+            if (!span->Polygonize(GuardedPoint, &walk, endsOnly, tol))
+                return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int zdContour::GetPolygon(std::vector<gePoint2>& points, double tol) const {
+    size_t count = 0;
+    const bool ok = PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+            if (count > 0 && position == zdPointPosition::First)
+                return true;
+            if (count < points.size())
+                points[count] = p.XY();
+            else
+                points.push_back(p.XY());
+            ++count;
+            return count < size_t(std::numeric_limits<int>::max());
+        },
+        false, tol);
+    return ok ? int(count) : 0;
+}
+
+// ---- Path builder ---------------------------------------------------------------------------
+
+bool zdContour::AddLine(const gePoint3& from, const gePoint3& to) {
+    return AddLine(from, to, zdSpanType::NormalLine);
+}
+
+bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, double) {
+    return AddArc(from, to, bulge, zdSpanType::Arc);
+}
+
+bool zdContour::IsAtEndPoint(const gePoint3& point) const {
+    if (point.x == kGeUnset || point.y == kGeUnset || point.z == kGeUnset)
+        return false;
+    if (m_spans.empty())
+        return true;
+    return point.IsCoincident(EndPoint3D(), m_tolerance);
+}
+
+bool zdContour::StartAt(const gePoint3& point) {
+    if (m_spans.empty())
+        return AppendPoint(point);
+    return point.IsCoincident(EndPoint3D(), m_tolerance);
+}
+
+// ---- Archive form ---------------------------------------------------------------------------
+
+void zdContour::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << kContourVersion << m_tag << m_tolerance << m_areaCached << m_signedArea << m_forcedOpen;
+        ar << int32_t(m_spans.size());
+        for (const auto& span : m_spans)
+            ar.WriteObject(span.get());
+        ar << m_uuid << m_orderIndex;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kContourVersion, "zdContour::Serialize");
+    ar >> m_tag >> m_tolerance >> m_areaCached >> m_signedArea >> m_forcedOpen;
+    const int32_t count = ar.ReadBoundedCount(kMinStoredSpanBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t before = ar.Position();
+        zdSpan* span = ar.ReadObject<zdSpan>();
+        if (!span)
+            throw ArchiveError("Corrupt archive: contour holds a null span");
+        // A reference to a span read before belongs to another owner already.
+        if (ar.Position() - before <= kMaxBackReferenceBytes)
+            throw ArchiveError("Corrupt archive: contour span stored twice");
+        m_spans.emplace_back(span);
+    }
+    if (version >= 2)
+        ar >> m_uuid;
+    if (version >= 3)
+        ar >> m_orderIndex;
+    m_box.SetInvalid();
+    m_centreOfGravity.SetInvalid();
+    m_snapPoints.Invalidate();
+}

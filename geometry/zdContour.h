@@ -1,0 +1,418 @@
+#pragma once
+// The program's path: an open or closed chain of spans with the tolerance that governs every
+// measurement made on it.  Every vector of the drawing, text outline, offset, toolpath pass and
+// tab is a contour.
+//
+// The contour owns its spans.  Positions (zdSpanPosition) stay valid while other spans are
+// inserted or removed, so code may walk the list while it edits it.  Consecutive spans meet: the
+// append operations move the old end and the new start to their mid point.  A contour whose
+// first span is a point span holds nothing else.
+//
+// Three measures are cached (signed area, 2D box, centre of gravity) together with the snap
+// points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).
+// Only Reverse (which negates the stored area), SetStartSpan and the z edits keep the measures:
+// they leave the 2D shape as it was (a z edit that recloses a closed contour clears them too).
+//
+// Archive form (class "zdContour", schema 1), version 3: int32 version, int32 tag, double
+// tolerance, byte area-cached, double signed area, byte forced-open, int32 span count, the spans
+// as object references, the 16 UUID bytes (version 2 on), int32 order index (version 3).
+#include "geometry/geBox2.h"
+#include "geometry/geBox3.h"
+#include "geometry/geMatrix3.h"
+#include "geometry/gePoint2.h"
+#include "geometry/gePoint3.h"
+#include "geometry/zdSnapPointCache.h"
+#include "geometry/zdSpan.h"
+#include "geometry/zdVoronoiPathBuilder.h"
+#include "platform/Guid.h"
+#include "platform/SerialObject.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class zdArcSpan;
+class zdBezierSpan;
+class zdToolProfile;
+
+using zdSpanList = std::list<std::unique_ptr<zdSpan>>;
+
+// A position in a contour's span list, or null.  Stays valid until its own span is removed.
+class zdSpanPosition {
+public:
+    zdSpanPosition() = default;
+    explicit operator bool() const { return m_valid; }
+    friend bool operator==(const zdSpanPosition& a, const zdSpanPosition& b) {
+        return a.m_valid == b.m_valid && (!a.m_valid || a.m_it == b.m_it);
+    }
+
+private:
+    friend class zdContour;
+    explicit zdSpanPosition(zdSpanList::iterator it) : m_it(it), m_valid(true) {}
+    zdSpanList::iterator m_it;
+    bool m_valid = false;
+};
+
+// Tolerance floors of a contour given no tolerance, by the job's units.
+inline constexpr double kZdContourMinToleranceMM = 0.001;
+inline constexpr double kZdContourMinToleranceInch = 0.00004;
+// Tolerance of a default-constructed contour.
+inline constexpr double kZdContourDefaultTolerance = 1.0;
+// The ends of a closed contour coincide within this fraction of its tolerance.
+inline constexpr double kZdClosureToleranceFactor = 0.0001;
+// Radius range CreateCircle accepts (magnitude).
+inline constexpr double kZdCircleMinRadius = 1e-11;
+inline constexpr double kZdCircleMaxRadius = 99999999.0;
+
+class zdContour : public SerialObject, public zdVoronoiPathBuilder {
+    GX_DECLARE_SERIAL(zdContour)
+public:
+    // ---- Construction -------------------------------------------------------------------------
+    // Tolerance 1.0, tag -1, order index -1, nil UUID, no spans.
+    zdContour();
+    // A tolerance of zero or below becomes the floor of the job's units (InMM).
+    zdContour(int tag, double tolerance);
+    explicit zdContour(double tolerance);
+    ~zdContour() override;
+    zdContour(const zdContour&) = delete;
+    zdContour& operator=(const zdContour&) = delete;
+
+    void Serialize(Archive& ar) override;
+    // A deep copy with the same tag, tolerance, caches, UUID and flags (order index -1, snap
+    // points not copied); null when a span cannot copy itself.
+    virtual std::unique_ptr<zdContour> Clone() const;
+    // Writes the first point of the walk at index 0 and every point whose position is not First
+    // after it, growing `points` as needed (entries past the returned count keep their values).
+    // Returns the number of points written, 0 when the walk fails.
+    virtual int GetPolygon(std::vector<gePoint2>& points, double tol) const;
+    // Clears the cached area, box, centre of gravity and snap points.
+    virtual void InvalidateBoundingBox();
+
+    // A closed circle of four quarter arcs starting at the top (anticlockwise for a positive
+    // radius, clockwise for a negative one), tag 0; null for |radius| outside 1e-11..99999999.
+    static std::unique_ptr<zdContour> CreateCircle(double cx, double cy, double radius, double tol, double z);
+
+    // ---- Fields -------------------------------------------------------------------------------
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+    double Tolerance() const { return m_tolerance; }
+    // Stored as given: no floor, caches kept.
+    void SetTolerance(double tol) { m_tolerance = tol; }
+    const GUID& GetUuid() const { return m_uuid; }
+    void SetUuid(const GUID& uuid) { m_uuid = uuid; }
+    int OrderIndex() const { return m_orderIndex; }
+    void SetOrderIndex(int index) { m_orderIndex = index; }
+    bool CanJoinToParent() const { return m_canJoinToParent; }
+    void SetCanJoinToParent(bool can) { m_canJoinToParent = can; }
+    bool IsForcedOpen() const { return m_forcedOpen; }
+    void SetForcedOpen(bool forced) { m_forcedOpen = forced; }
+    bool IsAreaCached() const { return m_areaCached; }
+    zdSnapPointCache& GetSnapPointCache() const { return m_snapPoints; }
+
+    // ---- Spans and positions ------------------------------------------------------------------
+    bool IsEmpty() const { return m_spans.empty(); }
+    int Count() const { return int(m_spans.size()); }
+    zdSpan* GetFirstSpan() const;
+    zdSpan* GetLastSpan() const;
+    // The unset point when empty.
+    const gePoint3& StartPoint3D() const;
+    const gePoint3& EndPoint3D() const;
+    gePoint2 StartPoint2D() const { return StartPoint3D().XY(); }
+    gePoint2 EndPoint2D() const { return EndPoint3D().XY(); }
+    // Exactly one span and it is a point span.
+    bool IsSinglePoint() const;
+    // One span: a point span.  Otherwise not forced open and the ends coincide within
+    // tolerance * 0.0001.
+    bool IsClosed() const;
+    bool IsOpen() const { return !IsClosed(); }
+    bool ContainsBeziers() const;
+    bool ContainsArcs() const;
+
+    zdSpanPosition GetHeadPosition() const;
+    zdSpanPosition GetTailPosition() const;
+    // The span at pos; pos moves to the next (previous) position, null past the end.
+    zdSpan* GetNext(zdSpanPosition& pos) const;
+    zdSpan* GetPrev(zdSpanPosition& pos) const;
+    // As GetNext / GetPrev, wrapping from the tail to the head (head to tail).
+    zdSpan* GetNextCircular(zdSpanPosition& pos) const;
+    zdSpan* GetPrevCircular(zdSpanPosition& pos) const;
+    zdSpan* GetAt(zdSpanPosition pos) const;
+    // The position after (before) pos without wrapping; null at the end.
+    zdSpanPosition NextPosition(zdSpanPosition pos) const;
+    zdSpanPosition PrevPosition(zdSpanPosition pos) const;
+    // Null when the span is not in this contour.
+    zdSpanPosition Find(const zdSpan* span) const;
+    // Null outside 0..Count()-1.
+    zdSpan* GetSpanByIndex(int index) const;
+    // -1 when absent.
+    int GetSpanIndex(const zdSpan* span) const;
+
+    // Calls f(const zdSpan&) for every span in order.
+    template <class F> void ForEachSpan(F&& f) const {
+        for (const auto& span : m_spans)
+            f(static_cast<const zdSpan&>(*span));
+    }
+
+    // ---- Appending ----------------------------------------------------------------------------
+    // An empty contour accepts any span; otherwise not after or as a point span, and only when
+    // the span starts within the tolerance of the current end.
+    bool CanAppendSpan(const zdSpan* span) const;
+    bool CanAppendContour(const zdContour& other) const;
+    // Takes the span only on success (the caller keeps it otherwise).
+    template <class S> bool AppendSpan(std::unique_ptr<S>&& span) {
+        if (!CanAppendSpan(span.get()))
+            return false;
+        PushBackSpan(std::unique_ptr<zdSpan>(std::move(span)));
+        return true;
+    }
+    // Only into an empty contour: a point span.
+    bool AppendPoint(const gePoint3& p);
+    bool AppendPoint(const gePoint2& p) { return AppendPoint(gePoint3(p, 0.0)); }
+    bool AppendPoint(double x, double y) { return AppendPoint(gePoint3(x, y, 0.0)); }
+    bool AppendPoint(double x, double y, double z) { return AppendPoint(gePoint3(x, y, z)); }
+
+    // Join rule: a continued chain moves the old end and the new start to their mid point.
+    bool AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kind);
+    bool AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kind = zdSpanType::NormalLine);
+    // |bulge| > 1 is split into two arcs about the same centre.
+    bool AddArc(const gePoint3& from, const gePoint3& to, double bulge, zdSpanType kind = zdSpanType::Arc);
+    bool AddArc(const gePoint2& from, const gePoint2& to, double bulge, zdSpanType kind = zdSpanType::Arc);
+    bool AddBezier(const gePoint3& from, const gePoint3& to, const gePoint2& control1,
+                   const gePoint2& control2);
+    bool AddBezier(const gePoint2& from, const gePoint2& to, const gePoint2& control1,
+                   const gePoint2& control2);
+
+    // From the current end; false on an empty contour.  A lone point span is replaced.
+    bool LineTo(const gePoint3& to);
+    bool LineTo(const gePoint3& to, zdSpanType kind);
+    bool LineTo(double x, double y, double z) { return LineTo(gePoint3(x, y, z)); }
+    // At the z of the current end.
+    bool LineTo(double x, double y);
+    bool LineTo(const gePoint2& to) { return LineTo(gePoint3(to, 0.0)); }
+    bool ArcTo(const gePoint3& to, double bulge, zdSpanType kind = zdSpanType::Arc);
+    bool ArcTo(const gePoint2& to, double bulge) { return ArcTo(gePoint3(to, 0.0), bulge); }
+    // The arc about `centre` in the given direction.
+    bool ArcTo(const gePoint2& to, const gePoint2& centre, bool anticlockwise);
+    bool BezierTo(const gePoint3& to, const gePoint2& control1, const gePoint2& control2);
+    bool BezierTo(const gePoint2& to, const gePoint2& control1, const gePoint2& control2) {
+        return BezierTo(gePoint3(to, 0.0), control1, control2);
+    }
+    // Moves every span of `other` to the tail (joining at the mid point) and deletes `other`;
+    // false, `other` untouched, when it is null or empty.  Keeps the smaller tag.
+    bool AppendContour(std::unique_ptr<zdContour>&& other);
+
+    // With two spans or more whose ends coincide within tol (the contour's when tol <= 0): both
+    // move to their mid point and forced-open is cleared.
+    bool CloseEnds(double tol);
+    // Deletes every span, clears the caches and can-join-to-parent.
+    void RemoveAll();
+    // Puts `span` at pos and hands the span that was there back to the caller.
+    std::unique_ptr<zdSpan> SetNodeSpan(zdSpanPosition pos, std::unique_ptr<zdSpan> span);
+
+    // ---- Point walk ---------------------------------------------------------------------------
+    // Every span's facet walk in order, at tol (endsOnly passed through).  False for tol <= 0, an
+    // empty or single-point contour, or when the callback stops the walk.
+    bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const;
+    // Polygonize with any callable bool(const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType).
+    template <class F> bool PolygonizeWith(F&& f, bool endsOnly, double tol) const {
+        using Fn = std::remove_reference_t<F>;
+        return Polygonize([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
+                             void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
+                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol);
+    }
+
+    // ---- Path builder -------------------------------------------------------------------------
+    // AddLine of kind NormalLine.
+    bool AddLine(const gePoint3& from, const gePoint3& to) override;
+    // AddArc of kind Arc; the radius is not used.
+    bool AddArc(const gePoint3& from, const gePoint3& to, double bulge, double radius) override;
+    bool IsAtEndPoint(const gePoint3& point) const override;
+    bool StartAt(const gePoint3& point) override;
+
+    // ---- Measures and queries (2D, at the contour's tolerance) --------------------------------
+    // Length of the point walk.
+    double Length() const;
+    // The lengths of the lead-in spans at the start (tol <= 0: the contour's).
+    double GetLeadInLength(double tol) const;
+    // Positive anticlockwise; an open contour is closed by a straight segment.  Cached.
+    double GetSignedArea() const;
+    bool IsClockwise() const { return GetSignedArea() < 0.0; }
+    bool IsCW() const { return IsClockwise(); }
+    // A zero area counts as anticlockwise.
+    bool IsAntiClockwise() const { return !IsClockwise(); }
+    bool IsCCW() const { return IsAntiClockwise(); }
+    double Area() const;
+    // Cached.
+    geBox2 BoundingBox2D() const;
+    // Heights from the span ends only.
+    geBox3 BoundingBox3D() const;
+    bool GetZRange(double& minZ, double& maxZ) const;
+    // Cached; unset for an empty or zero-area contour.
+    gePoint2 CentreOfGravity() const;
+    void CalcCentreOfGravity(gePoint2& out) const;
+    // Crossing-number test; meant for closed contours.  False on the box edge.
+    bool IsPointInside(const gePoint2& p) const;
+    // The nearest point (unset when none lies within about 1e7); spanIndex and parameter are
+    // written only when a search took place (a valid point and a non-empty contour).
+    void FindClosestPoint(gePoint2& out, const gePoint2& point, int* spanIndex, double* parameter,
+                          double tol) const;
+    // The first span, from the start (forward) or the end, that comes within `distance`.
+    void FindFirstPointWithin(gePoint2& out, const gePoint2& point, double distance, bool forward,
+                              int* spanIndex, double* parameter, double tol) const;
+    void GetBottomLeftPoint(gePoint2& out) const;
+    // The first span after `from` (from the start when null) that turns by more than `angle`
+    // degrees from its predecessor, both chords longer than minLength when that is positive.
+    zdSpanPosition FindCorner(zdSpanPosition from, double angleDegrees, double minLength) const;
+    bool HasCorner(double angleDegrees, double minLength) const;
+    // The spans before and after pos (wrapping on a closed contour); true when both exist and differ.
+    bool GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*& next) const;
+
+    // ---- Direction and start ------------------------------------------------------------------
+    bool Reverse();
+    // Closed contours only: rotates the list to start at `span`.
+    bool SetStartSpan(const zdSpan* span);
+    bool ReorderStartPoint(int spanIndex, double parameter);
+    bool ReorderStartPoint(const gePoint2& point);
+    bool StartAtLowestZ();
+    bool StartNearestTo(const zdContour& other);
+    // Splits the span in place; with makeStart on a closed contour the second piece (or, at the
+    // ends, the span or its successor) becomes the first span.  first and second (may be null)
+    // receive the pieces, which the contour owns.
+    bool SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdSpan** first = nullptr,
+                              zdSpan** second = nullptr);
+
+    // ---- Insertion and removal ----------------------------------------------------------------
+    // These hand the span to the caller.
+    std::unique_ptr<zdSpan> RemoveHead();
+    std::unique_ptr<zdSpan> RemoveTail();
+    std::unique_ptr<zdSpan> RemoveAt(zdSpanPosition pos);
+    // The span is taken only on success.  Return the new span's position (null on failure).
+    template <class S> zdSpanPosition InsertBefore(zdSpanPosition pos, std::unique_ptr<S>&& span) {
+        if (!pos || !span)
+            return {};
+        return InsertSpan(pos, false, std::unique_ptr<zdSpan>(std::move(span)));
+    }
+    template <class S> zdSpanPosition InsertAfter(zdSpanPosition pos, std::unique_ptr<S>&& span) {
+        if (!pos || !span)
+            return {};
+        return InsertSpan(pos, true, std::unique_ptr<zdSpan>(std::move(span)));
+    }
+    bool DeleteFirstSpan();
+    bool DeleteLastSpan();
+    // From first through last in list order (through the tail when last does not follow).
+    void DeleteSpanRange(const zdSpan* first, const zdSpan* last);
+    // Deletes the spans at a and b (b following a) and joins their neighbours.
+    bool DeleteSpanPair(zdSpanPosition a, zdSpanPosition b);
+    // The spans from `span` to the tail move to a new contour (same tag, tolerance and UUID);
+    // with drop the span itself is deleted.  Null when nothing moved.
+    std::unique_ptr<zdContour> BreakAtSpan(zdSpan* span, bool drop);
+    // Puts newSpan in oldSpan's place and hands oldSpan back; null (newSpan kept by the caller)
+    // when oldSpan is not in the list.
+    template <class S>
+    std::unique_ptr<zdSpan> ReplaceSpan(const zdSpan* oldSpan, std::unique_ptr<S>&& newSpan) {
+        if (!newSpan || !Find(oldSpan))
+            return nullptr;
+        return SetNodeSpan(Find(oldSpan), std::unique_ptr<zdSpan>(std::move(newSpan)));
+    }
+    // Replaces the spans from first through last by the spans of `replacement`, whose ends must
+    // coincide with the section's; `replacement` is consumed on success only.
+    bool ReplaceSection(const zdSpan* first, const zdSpan* last, std::unique_ptr<zdContour>&& replacement);
+    // Splits the straight span at pos at chord parameter t (0 < t < 1).
+    bool SplitStraightSpan(zdSpanPosition pos, double t);
+
+    // ---- Span kind conversions ----------------------------------------------------------------
+    bool ConvertArcsToBeziers();
+    bool FlipArcDirections();
+    // Returns the new span (owned by the contour), null when absent or already a Bezier.
+    zdSpan* ConvertSpanToBezier(const zdSpan* span);
+    bool ConvertSpanToLine(const zdSpan* span);
+    bool ConvertSpanToArc(const zdSpan* span);
+    // The cubic through the arc's ends and its mid point.
+    static std::unique_ptr<zdBezierSpan> ArcToBezier(const zdArcSpan& arc);
+
+    // ---- Geometry -----------------------------------------------------------------------------
+    // Arcs become Beziers under a transform that is not a similarity; a mirror flips arc senses.
+    bool Transform(const geMatrix3& m);
+    bool OffsetInZ(double dz);
+    bool SetZHeight(double z);
+    bool ScaleZ(double factor);
+    bool MergeSpans(const zdSpan* span, const zdSpan* next);
+    bool RemoveDegenerateSpans();
+    bool SmoothBezierJoins();
+    // a ends where b starts.
+    bool SmoothBezierJoin(zdBezierSpan& a, zdBezierSpan& b);
+    // anticlockwiseArcs: treat the arcs of positive bulge (else the others).
+    bool MakeOffsetsSquare(double radius, bool anticlockwiseArcs, double extensionLimit);
+    // Links the closed island `other` in by two bridge lines; consumes it on success.
+    bool BridgeContour(std::unique_ptr<zdContour>&& other, double radius, bool searchAllSpans);
+
+    // ---- Tool-profiled copy -------------------------------------------------------------------
+    // A copy whose heights, read as offset distances, become depths of the tool's profile.
+    std::unique_ptr<zdContour> CreateProfiledCopy(const zdToolProfile* tool, bool inMM) const;
+    // Adds from-to, halving it while its mid point's profiled height lies off the chord by more
+    // than sqrt(tolSq) (at most depthLimit levels).
+    bool AddProfiledLine(const gePoint3& from, const gePoint3& to, double valueFrom, double valueTo,
+                         zdSpanType kind, const zdToolProfile* tool, bool inMM, double tolSq, int depthLimit,
+                         int& depthCounter);
+
+    // ---- Offset clean-up ----------------------------------------------------------------------
+    bool TidyFlatAreaOffset(double radius);
+    bool CutTempLineSpikes(double radius);
+    int ExtendTempLine2Spans(double radius);
+    int ExtendTempLine3Spans(double radius);
+    bool TrimSpanStartAtCircle(const zdSpan* span, const gePoint3& centre, double radius,
+                               std::unique_ptr<zdSpan>& newSpan) const;
+    bool TrimSpanEndAtCircle(const zdSpan* span, const gePoint3& centre, double radius,
+                             std::unique_ptr<zdSpan>& newSpan) const;
+    zdSpanPosition CutTempLinePair(zdSpan* a, zdSpanPosition posA, zdSpan* b, zdSpanPosition posB,
+                                   bool closed);
+    zdSpanPosition FilletTempLinePair(zdSpan* a, zdSpanPosition posA, zdSpan* b, zdSpanPosition posB,
+                                      bool closed);
+    std::unique_ptr<zdArcSpan> MakeCornerArc(const zdSpan* a, const zdSpan* b) const;
+    bool TrimCornerArcPairs();
+    bool ResolveOverlappingCornerArcs();
+    bool CutArcBetweenPoints(const zdArcSpan* arc, zdSpanPosition pos, const gePoint3& centre,
+                             const gePoint3& x1, const gePoint3& x2);
+    bool SplitCornerArcs();
+    int RemoveShortSpans(double length);
+    bool IsAllTempLines() const;
+    static bool IsSpanAtZeroHeight(const zdSpan* span, double eps);
+    bool DeleteZeroHeightLoops();
+    bool LiftZeroHeightSpans(double height);
+    bool IsNegligible() const;
+
+    // ---- Copies and flattening ----------------------------------------------------------------
+    std::unique_ptr<zdContour> CreateTolerancedCopy(double tol) const;
+    bool IsMergeableRun(zdSpanPosition first, zdSpanPosition last, double tolSq) const;
+    bool AppendRunCopy(zdContour& target, zdSpanPosition first, zdSpanPosition last, bool lastRun) const;
+    std::unique_ptr<zdContour> CreatePolygonizedCopy(double tol, double maxSegmentLength) const;
+    std::unique_ptr<zdContour> CreateLeadingCopy(double length, double tol, bool wrap) const;
+    bool AppendSpanAsLines(const zdSpan* span, double tol);
+    bool ReplaceSpanByLines(zdSpanPosition pos, double tol);
+    bool Smash(double tol, bool keepArcs);
+    std::unique_ptr<zdContour> CreateCopyClampedToZ(double floorZ, double tol) const;
+    bool SimplifyFlatRuns(double height, double tol);
+    bool IsRunWithinTolerance(zdSpanPosition first, zdSpanPosition last, double tol) const;
+    void CollapseRun(zdSpanPosition first, zdSpanPosition last);
+
+private:
+    void Init(double tolerance);
+    void PushBackSpan(std::unique_ptr<zdSpan> span);
+    zdSpanPosition InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span);
+    zdSpanPosition MakePosition(zdSpanList::iterator it) const;
+    zdSpanList::iterator IteratorOf(const zdSpan* span) const;
+
+    mutable zdSpanList m_spans;
+    int32_t m_tag = -1;
+    double m_tolerance = kZdContourDefaultTolerance;
+    mutable bool m_areaCached = false;
+    mutable double m_signedArea = 0.0;
+    mutable geBox2 m_box;
+    mutable gePoint2 m_centreOfGravity;
+    bool m_canJoinToParent = false;
+    bool m_forcedOpen = false;
+    GUID m_uuid;
+    int32_t m_orderIndex = -1;
+    mutable zdSnapPointCache m_snapPoints{*this};
+};
