@@ -17,6 +17,8 @@ HeadlessUiHooks g_headless;
 utUiHooks* g_hooks = &g_headless;
 } // namespace
 
+int utUiHooks::DoModal(QObject*) { return 0; }
+
 utUiHooks& utGetUiHooks() { return *g_hooks; }
 
 utUiHooks* utSetUiHooks(utUiHooks* hooks) {
