@@ -65,6 +65,13 @@ double CSkinProgress::GetRemainingSeconds() const {
 utProgressState CSkinProgress::GetState() const {
     utProgressState state;
     state.paneText = GetPaneText();
+    qsizetype blanks = 0;
+    while (blanks < m_text.size() && m_text[blanks] == QLatin1Char(' '))
+        ++blanks;
+    state.message = m_text.mid(blanks);
+    if (m_textMode == 1)
+        state.suffix =
+            QStringLiteral(" (") + utProgressLayout::PercentText(m_lower, m_upper, m_end) + QLatin1Char(')');
     state.lower = m_lower;
     state.upper = m_upper;
     state.start = m_start;

@@ -4,6 +4,8 @@
 
 struct utProgressState {
     QString paneText; // the message, with " (45%)" in text mode 1
+    QString message;  // the message without leading blanks
+    QString suffix;   // " (45%)" in text mode 1, else empty
     int lower = 0, upper = 100;
     int start = 0, end = 0; // the filled part
     bool bounce = false;

@@ -39,6 +39,9 @@ public:
     }
     // Runs `dialog` (a QDialog) modally and answers its result; 0 when nothing can be shown.
     virtual int DoModal(QObject* dialog);
+    // Lets the user pick a colour (COLORREF 0x00BBGGRR), starting from *colour; false when
+    // cancelled or nothing can be shown.
+    virtual bool ChooseColour(QObject* owner, int* colour);
 };
 
 // The hooks in force; never null.
