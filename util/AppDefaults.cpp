@@ -5,7 +5,7 @@
 #include "util/utToolpathTolerances.h"
 
 namespace {
-const QString kSection = QStringLiteral("AppDefaults");
+const char* const kSection = "AppDefaults";
 
 struct Options {
     bool recalcFeedratesWhenChangeUnits = true;
@@ -33,19 +33,19 @@ Options& Held() {
 
 void SetBool(bool& held, const char* key, bool value) {
     held = value;
-    utWriteProfileBool(kSection, QLatin1String(key), value);
+    utWriteProfileBool(QLatin1String(kSection), QLatin1String(key), value);
 }
 
 void SetInt(int& held, const char* key, int value) {
     held = value;
-    utWriteProfileInt(kSection, QLatin1String(key), value);
+    utWriteProfileInt(QLatin1String(kSection), QLatin1String(key), value);
 }
 
 void LoadBool(bool& held, const char* key) {
-    held = utGetProfileBool(kSection, QLatin1String(key), held);
+    held = utGetProfileBool(QLatin1String(kSection), QLatin1String(key), held);
 }
 void LoadInt(int& held, const char* key) {
-    held = utGetProfileInt(kSection, QLatin1String(key), held);
+    held = utGetProfileInt(QLatin1String(kSection), QLatin1String(key), held);
 }
 } // namespace
 
@@ -62,13 +62,13 @@ void AppDefaults::LoadAll() {
     LoadBool(o.toolpathOpsVisibleWithPreview, "ToolpathOpsVisibleWithPreview");
     LoadInt(o.geometryFixingTimeout, "ToolpathGeometryFixingTimeout");
 
-    Set3dViewUseShadedBackground(
-        utGetProfileBool(kSection, QStringLiteral("3dViewUseShadedBackground"), o.useShadedBackground));
-    Set3dViewTopShadedBackgroundColour(
-        utGetProfileInt(kSection, QStringLiteral("3dViewTopShadedBackgroundColour"), o.topColour));
-    Set3dViewBottomShadedBackgroundColour(
-        utGetProfileInt(kSection, QStringLiteral("3dViewBottomShadedBackgroundColour"), o.bottomColour));
-    Set3dViewDrawOrigin(utGetProfileBool(kSection, QStringLiteral("3dViewDrawOrigin"), false));
+    Set3dViewUseShadedBackground(utGetProfileBool(
+        QLatin1String(kSection), QStringLiteral("3dViewUseShadedBackground"), o.useShadedBackground));
+    Set3dViewTopShadedBackgroundColour(utGetProfileInt(
+        QLatin1String(kSection), QStringLiteral("3dViewTopShadedBackgroundColour"), o.topColour));
+    Set3dViewBottomShadedBackgroundColour(utGetProfileInt(
+        QLatin1String(kSection), QStringLiteral("3dViewBottomShadedBackgroundColour"), o.bottomColour));
+    Set3dViewDrawOrigin(utGetProfileBool(QLatin1String(kSection), QStringLiteral("3dViewDrawOrigin"), false));
 }
 
 void AppDefaults::RestoreDefaults() {
@@ -179,7 +179,7 @@ void AppDefaults::Set3dViewBottomShadedBackgroundColour(int colour) {
     SetInt(Held().bottomColour, "3dViewBottomShadedBackgroundColour", colour);
 }
 bool AppDefaults::Get3dViewDrawOrigin() {
-    return utGetProfileBool(kSection, QStringLiteral("3dViewDrawOrigin"), Held().drawOrigin);
+    return utGetProfileBool(QLatin1String(kSection), QStringLiteral("3dViewDrawOrigin"), Held().drawOrigin);
 }
 void AppDefaults::Set3dViewDrawOrigin(bool value) {
     SetBool(Held().drawOrigin, "3dViewDrawOrigin", value);

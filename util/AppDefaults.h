@@ -2,8 +2,6 @@
 // The program-wide options of the settings section "AppDefaults".  Every setter writes its
 // value at once; LoadAll reads them all at start-up; nothing is written at exit.  Colours are
 // COLORREF values (0x00BBGGRR).
-#include <cstdint>
-
 class AppDefaults {
 public:
     AppDefaults() = delete;

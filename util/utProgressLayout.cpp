@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace {
-const QString kEllipsis = QStringLiteral("...");
+const char* const kEllipsis = "...";
 }
 
 int utProgressLayout::Percent(int lower, int upper, int end) {
@@ -33,11 +33,11 @@ QString utProgressLayout::FitText(const QString& message, const QString& suffix,
     if (textWidth(message + suffix) <= available)
         return message + suffix;
     for (qsizetype keep = message.size() - 1; keep > 0; --keep) {
-        const QString candidate = message.left(keep) + kEllipsis + suffix;
+        const QString candidate = message.left(keep) + QLatin1String(kEllipsis) + suffix;
         if (textWidth(candidate) <= available)
             return candidate;
     }
-    return kEllipsis + suffix;
+    return QLatin1String(kEllipsis) + suffix;
 }
 
 int utProgressLayout::BarLeft(int textWidth, int blankWidth, int paneWidth) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <csignal>
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 QByteArray ReadAll(const QString& path) {
@@ -16,8 +17,11 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-[[gnu::noinline]] void WriteThroughNull(volatile int* p) {
-    *p = 1;
+// A page that may not be touched: writing to it is a genuine fault, not undefined behaviour
+// that a sanitizer would stop first.
+volatile int* ForbiddenPage() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return page == MAP_FAILED ? nullptr : static_cast<volatile int*>(page);
 }
 
 class CrashReport : public ::testing::Test {
@@ -42,16 +46,20 @@ TEST_F(CrashReport, GoesToTheDataFolderNamedAfterTheProduct) {
 TEST_F(CrashReport, AFaultWritesTheReportAndStillKillsTheProcess) {
     utCrashDumpHandler handler(QStringLiteral("Fault Test"));
     QFile::remove(handler.PendingReportPath());
+    volatile int* forbidden = ForbiddenPage();
+    ASSERT_NE(forbidden, nullptr);
     EXPECT_EXIT(
         {
             utCrashDumpHandler inChild(QStringLiteral("Fault Test"));
-            WriteThroughNull(nullptr);
+            *forbidden = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     const QByteArray report = ReadAll(handler.PendingReportPath());
     EXPECT_TRUE(report.startsWith("Fault Test 6.91 crash report\n")) << report.constData();
     EXPECT_TRUE(report.contains("Signal: 11 SIGSEGV")) << report.constData();
-    EXPECT_TRUE(report.contains("Address: 0x0\n")) << report.constData();
+    const QByteArray address = "Address: 0x" + QByteArray::number(quintptr(forbidden), 16) + "\n";
+    EXPECT_TRUE(report.contains(address)) << report.constData();
+    munmap(const_cast<int*>(forbidden), 4096);
     EXPECT_TRUE(report.contains("Backtrace:\n")) << report.constData();
     EXPECT_GT(report.count('\n'), 6);
 }

@@ -27,6 +27,25 @@ QPointer<QStatusBar>& ChosenStatusBar() {
     return statusBar;
 }
 
+// The bar's handle on its widget, which the status bar deletes when it goes first.
+class StatusBarProgressView : public utProgressView {
+public:
+    explicit StatusBarProgressView(utProgressWidget* widget) : m_widget(widget) {}
+    ~StatusBarProgressView() override {
+        if (m_widget)
+            m_widget->Detach();
+        delete m_widget.data();
+    }
+    void Show(const utProgressState& state) override {
+        if (m_widget)
+            m_widget->Show(state);
+    }
+    bool IsCancelPressed() override { return m_widget && m_widget->IsCancelPressed(); }
+
+private:
+    QPointer<utProgressWidget> m_widget;
+};
+
 QImage MakeSkin() {
     QImage skin(kSkinWidth, kSkinHeight, QImage::Format_ARGB32_Premultiplied);
     skin.fill(Qt::transparent);
@@ -128,12 +147,15 @@ utProgressWidget::utProgressWidget(QStatusBar* statusBar, bool cancelButton)
     }
 }
 
-utProgressWidget::~utProgressWidget() {
-    if (m_statusBar) {
-        m_statusBar->removeWidget(this);
-        if (!m_savedMessage.isEmpty())
-            m_statusBar->showMessage(m_savedMessage);
-    }
+utProgressWidget::~utProgressWidget() = default;
+
+void utProgressWidget::Detach() {
+    if (!m_statusBar)
+        return;
+    m_statusBar->removeWidget(this);
+    if (!m_savedMessage.isEmpty())
+        m_statusBar->showMessage(m_savedMessage);
+    m_statusBar = nullptr;
 }
 
 QString utProgressWidget::TimeText() const {
@@ -231,6 +253,6 @@ void utInstallStatusBarProgress() {
         QStatusBar* statusBar = utProgressWidget::FindStatusBar();
         if (!statusBar)
             return nullptr;
-        return std::make_unique<utProgressWidget>(statusBar, cancelButton);
+        return std::make_unique<StatusBarProgressView>(new utProgressWidget(statusBar, cancelButton));
     });
 }

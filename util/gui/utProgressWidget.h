@@ -11,14 +11,16 @@ class QLabel;
 class QStatusBar;
 class QToolButton;
 
-class utProgressWidget : public QWidget, public utProgressView {
+class utProgressWidget : public QWidget {
     Q_OBJECT
 public:
     utProgressWidget(QStatusBar* statusBar, bool cancelButton);
     ~utProgressWidget() override;
 
-    void Show(const utProgressState& state) override;
-    bool IsCancelPressed() override;
+    // Takes the widget out of the status bar and gives the bar its message back.
+    void Detach();
+    void Show(const utProgressState& state);
+    bool IsCancelPressed();
 
     // What is painted now: the fitted text and the bar's rectangle in this widget.
     QString FittedText() const { return m_fittedText; }
@@ -54,5 +56,6 @@ private:
     bool m_cancelClicked = false;
 };
 
-// Makes every progress bar of the program show in the status bar (when there is one).
+// Makes every progress bar of the program show in the status bar (when there is one).  The
+// bar owns its widget unless the status bar goes first.
 void utInstallStatusBarProgress();

@@ -115,6 +115,14 @@ TEST_F(ProgressWidget, CancelReachesAGeometryComputationThroughTheAdapter) {
     EXPECT_EQ(Widget(), nullptr);
 }
 
+TEST_F(ProgressWidget, MainWindowGoingFirstLeavesTheBarWorking) {
+    CSkinProgress bar(QStringLiteral("x"), 100, 1, true);
+    ASSERT_NE(Widget(), nullptr);
+    m_main.reset();
+    EXPECT_TRUE(bar.SetPercent(50));
+    EXPECT_FALSE(bar.IsCancelled());
+}
+
 TEST(ProgressWidgetWithoutMainWindow, BarHasNoWindow) {
     utEnsureTestApp();
     utInstallStatusBarProgress();
