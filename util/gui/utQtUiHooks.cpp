@@ -69,9 +69,9 @@ QMainWindow* utFindMainWindow() {
 QWidget* utOwnerWindow(QObject* owner) {
     if (auto* widget = qobject_cast<QWidget*>(owner))
         return widget;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    return utFindMainWindow();
+    if (QMainWindow* main = utFindMainWindow())
+        return main;
+    return QApplication::activeWindow();
 }
 
 QString utQtUiHooks::ToRichText(const QString& text) {

@@ -24,7 +24,8 @@ public:
 
 // The application's main window, or null.
 QMainWindow* utFindMainWindow();
-// The owner of a modal window: `owner` when it is a widget, else the active or main window.
+// The owner of a modal window: `owner` when it is a widget, else the main window, else the
+// active window.
 QWidget* utOwnerWindow(QObject* owner);
 
 // Installs the Qt hooks and the status-bar progress bars.
