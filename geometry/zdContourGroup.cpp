@@ -444,7 +444,8 @@ int zdContourGroup::RemoveDuplicates(double tol) {
             doomed.push_back(r.contour);
     }
     std::sort(doomed.begin(), doomed.end());
-    return RemoveIf([&doomed](const zdContour& c) { return std::binary_search(doomed.begin(), doomed.end(), &c); });
+    return RemoveIf(
+        [&doomed](const zdContour& c) { return std::binary_search(doomed.begin(), doomed.end(), &c); });
 }
 
 // ---- Archive form ---------------------------------------------------------------------------

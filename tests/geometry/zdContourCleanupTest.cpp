@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace grouptest;
 
@@ -403,4 +404,86 @@ TEST(zdContourCleanup, IsSpanAtZeroHeight) {
     EXPECT_TRUE(zdContour::IsSpanAtZeroHeight(&flat, 1e-13));
     EXPECT_FALSE(zdContour::IsSpanAtZeroHeight(&rising, 1e-13));
     EXPECT_FALSE(zdContour::IsSpanAtZeroHeight(nullptr, 1e-13));
+}
+
+TEST(zdContourCleanup, EveryEditClearsTheCachedMeasures) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<zdContour>()> make;
+        std::function<void(zdContour&)> edit;
+    };
+    auto twoCorners = [] {
+        auto c = std::make_unique<zdContour>(-1, 0.001);
+        Append(*c, CornerArc({1, 0, 0}, {-1, 0, 0}, {0, 0, 0}, true));
+        Append(*c, Line({-1, 0, 0}, {-1, 1.2, 0}));
+        Append(*c, CornerArc({-1, 1.2, 0}, {1, 1.2, 0}, {0, 1.2, 0}, true));
+        Append(*c, Line({1, 1.2, 0}, {1, 0, 0}));
+        return c;
+    };
+    auto halfDisc = [] {
+        auto c = std::make_unique<zdContour>(-1, 0.001);
+        Append(*c, Arc({1, 0, 0}, {-1, 0, 0}, 1.0));
+        Append(*c, Line({-1, 0, 0}, {1, 0, 0}));
+        return c;
+    };
+    auto head = [](zdContour& c, int i) { return c.Find(c.GetSpanByIndex(i)); };
+    const Case cases[] = {
+        {"ExtendTempLine2Spans",
+         [] {
+             auto c = std::make_unique<zdContour>(-1, 0.001);
+             Append(*c, Line({0, 0, 0}, {0.5, 0, 0}, kOut));
+             Append(*c, Line({0.5, 0, 0}, {3, 0, 0}));
+             Append(*c, Line({3, 0, 0}, {0, 0, 0}));
+             return c;
+         },
+         [](zdContour& c) { c.ExtendTempLine2Spans(1.0); }},
+        {"ExtendTempLine3Spans",
+         [] {
+             auto c = std::make_unique<zdContour>(-1, 0.001);
+             Append(*c, Line({-3, 0, 0}, {-0.5, 0, 0}));
+             Append(*c, Line({-0.5, 0, 0}, {0, 0, 0}, kIn));
+             Append(*c, Line({0, 0, 0}, {-3, 0, 0}));
+             return c;
+         },
+         [](zdContour& c) { c.ExtendTempLine3Spans(1.0); }},
+        {"CutTempLinePair", OffsetWithExcursion,
+         [&](zdContour& c) {
+             c.CutTempLinePair(c.GetSpanByIndex(0), head(c, 0), c.GetSpanByIndex(1), head(c, 1), true);
+         }},
+        {"FilletTempLinePair", OffsetWithExcursion,
+         [&](zdContour& c) {
+             c.FilletTempLinePair(c.GetSpanByIndex(0), head(c, 0), c.GetSpanByIndex(1), head(c, 1), true);
+         }},
+        {"ResolveOverlappingCornerArcs", twoCorners, [](zdContour& c) { c.ResolveOverlappingCornerArcs(); }},
+        {"SplitCornerArcs", twoCorners, [](zdContour& c) { c.SplitCornerArcs(); }},
+        {"CutArcBetweenPoints", halfDisc,
+         [&](zdContour& c) {
+             c.CutArcBetweenPoints(static_cast<const zdArcSpan*>(c.GetFirstSpan()), head(c, 0), {0, 0, 0},
+                                   {0.5, std::sqrt(0.75), 0}, {-0.5, std::sqrt(0.75), 0});
+         }},
+        {"ReplaceSpanByLines", halfDisc, [&](zdContour& c) { c.ReplaceSpanByLines(head(c, 0), 0.01); }},
+        {"AppendSpanAsLines", halfDisc,
+         [](zdContour& c) {
+             const zdArcSpan arc({1, 0, 0}, {3, 0, 0}, 0.5);
+             c.AppendSpanAsLines(&arc, 0.01);
+         }},
+        {"CollapseRun",
+         [] {
+             return Polyline({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}});
+         },
+         [&](zdContour& c) { c.CollapseRun(head(c, 0), head(c, 2)); }},
+    };
+    for (const Case& k : cases) {
+        auto c = k.make();
+        PrimeCaches(*c);
+        ASSERT_TRUE(c->IsAreaCached()) << k.name;
+        k.edit(*c);
+        EXPECT_FALSE(c->IsAreaCached()) << k.name;
+        EXPECT_FALSE(c->GetSnapPointCache().IsValid()) << k.name;
+        // The measures now agree with those of a fresh copy of the edited spans.
+        const auto fresh = c->CreateCopyClampedToZ(-1e300, 0.0);
+        EXPECT_EQ(c->GetSignedArea(), fresh->GetSignedArea()) << k.name;
+        EXPECT_EQ(c->BoundingBox2D(), fresh->BoundingBox2D()) << k.name;
+        EXPECT_EQ(c->CentreOfGravity(), fresh->CentreOfGravity()) << k.name;
+    }
 }

@@ -124,6 +124,18 @@ TEST(zdContourCopies, LeadingCopyTurnsCurvesIntoLinesAtTheirHeight) {
     ExpectChained(*copy);
 }
 
+TEST(zdContourCopies, LeadingCopyEndsAtTheLengthAlongAnArc) {
+    // An arc's parameter does not run evenly with its length: a quarter of the length of a half
+    // circle ends at 45 degrees, not at the arc's parameter 0.25.
+    zdContour c(-1, 0.0001);
+    Append(c, Arc({1, 0, 0}, {-1, 0, 0}, 1.0));
+    Append(c, Line({-1, 0, 0}, {1, 0, 0}));
+    const auto copy = c.CreateLeadingCopy(M_PI / 4.0, 0.0001, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(copy->Length(), M_PI / 4.0, 1e-4);
+    ExpectNear3(copy->EndPoint3D(), {std::sqrt(0.5), std::sqrt(0.5), 0}, 1e-4);
+}
+
 TEST(zdContourCopies, AppendSpanAsLines) {
     zdContour c(-1, 0.001);
     EXPECT_FALSE(c.AppendSpanAsLines(nullptr, 0.01));
@@ -182,7 +194,8 @@ TEST(zdContourCopies, TolerancedCopyRefusals) {
     zdContour empty;
     EXPECT_EQ(empty.CreateTolerancedCopy(0.1), nullptr);
     zdContour single(-1, 0.001);
-    Append(single, std::make_unique<zdBezierSpan>(gePoint3(0, 0, 0), gePoint3(3, 0, 0), gePoint2(1, 2), gePoint2(2, 2)));
+    Append(single, std::make_unique<zdBezierSpan>(gePoint3(0, 0, 0), gePoint3(3, 0, 0), gePoint2(1, 2),
+                                                  gePoint2(2, 2)));
     const auto clone = single.CreateTolerancedCopy(0.1);
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(dynamic_cast<const zdBezierSpan*>(clone->GetFirstSpan()), nullptr);
@@ -192,9 +205,11 @@ TEST(zdContourCopies, TolerancedCopyNeverMarksALineAsABezier) {
     // A lone curved Bezier between arcs stays a curve; a straight one becomes a plain line.
     zdContour c(-1, 0.001);
     Append(c, Arc({-2, 0, 0}, {0, 0, 0}, 0.5));
-    Append(c, std::make_unique<zdBezierSpan>(gePoint3(0, 0, 0), gePoint3(3, 0, 0), gePoint2(1, 2), gePoint2(2, 2)));
+    Append(c, std::make_unique<zdBezierSpan>(gePoint3(0, 0, 0), gePoint3(3, 0, 0), gePoint2(1, 2),
+                                             gePoint2(2, 2)));
     Append(c, Arc({3, 0, 0}, {5, 0, 0}, 0.5));
-    Append(c, std::make_unique<zdBezierSpan>(gePoint3(5, 0, 0), gePoint3(8, 0, 0), gePoint2(6, 0), gePoint2(7, 0)));
+    Append(c, std::make_unique<zdBezierSpan>(gePoint3(5, 0, 0), gePoint3(8, 0, 0), gePoint2(6, 0),
+                                             gePoint2(7, 0)));
     Append(c, Arc({8, 0, 0}, {10, 0, 0}, 0.5));
     const auto copy = c.CreateTolerancedCopy(0.01);
     ASSERT_NE(copy, nullptr);
@@ -224,7 +239,7 @@ TEST(zdContourCopies, IsMergeableRun) {
     const zdSpanPosition third = c->NextPosition(second);
     EXPECT_TRUE(c->IsMergeableRun(first, second, 0.01 * 0.01));
     EXPECT_FALSE(c->IsMergeableRun(first, second, 1e-4 * 1e-4)); // the joint lies off the chord
-    EXPECT_FALSE(c->IsMergeableRun(first, third, 1.0));           // turns by 90 degrees
+    EXPECT_FALSE(c->IsMergeableRun(first, third, 1.0));          // turns by 90 degrees
     EXPECT_FALSE(c->IsMergeableRun(first, zdSpanPosition(), 1.0));
     EXPECT_FALSE(c->IsMergeableRun(second, first, 1.0)); // not after the first
 }

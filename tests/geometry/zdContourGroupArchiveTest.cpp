@@ -30,14 +30,15 @@ const char* const DHalf = "000000000000E03F";
 // A NormalLine span (x0, y, 0) to (x1, y, 0): the span part (version 2, kind, ends), then the
 // line's own version.
 QByteArray LineBody(const char* y) {
-    return Hex("02000000 01000000") + Hex(D0) + Hex(y) + Hex(D0) + Hex(D10) + Hex(y) + Hex(D0) + Hex("01000000");
+    return Hex("02000000 01000000") + Hex(D0) + Hex(y) + Hex(D0) + Hex(D10) + Hex(y) + Hex(D0) +
+           Hex("01000000");
 }
 
 // Contour 1: tag 5, tolerance 0.5, one line along y = 0, nil UUID, order index -1.
 QByteArray FirstContour() {
     return NewClass("zdContour") + Hex("03000000 05000000") + Hex(DHalf) + Hex("00") + Hex(D0) + Hex("00") +
-           Hex("01000000") + NewClass("zdLineSpan") + LineBody(D0) + Hex("00000000 0000 0000 0000000000000000") +
-           Hex("FFFFFFFF");
+           Hex("01000000") + NewClass("zdLineSpan") + LineBody(D0) +
+           Hex("00000000 0000 0000 0000000000000000") + Hex("FFFFFFFF");
 }
 
 // Contour 2, its classes known by their tags (zdContour class 1 and zdLineSpan class 3 when the
@@ -160,7 +161,8 @@ TEST(zdContourGroupArchive, VersionsBelow2ReadAsVersion1) {
 }
 
 TEST(zdContourGroupArchive, NewerVersionsAreRefused) {
-    EXPECT_EQ(LoadError(Hex("04000000 00000000 01") + Hex(kGroupUuid)), "zdContourGroup::Serialize - wrong version");
+    EXPECT_EQ(LoadError(Hex("04000000 00000000 01") + Hex(kGroupUuid)),
+              "zdContourGroup::Serialize - wrong version");
     EXPECT_EQ(LoadError(Hex("FFFFFF7F")), "zdContourGroup::Serialize - wrong version");
 }
 
@@ -211,7 +213,8 @@ TEST(zdContourGroupArchive, CorruptContentsAreArchiveErrors) {
         {"count beyond the data", Hex("03000000 FFFFFF7F") + FirstContour()},
         {"negative count", Hex("03000000 FFFFFFFF")},
         {"null contour", Hex("03000000 01000000 0000 01") + Hex(kGroupUuid)},
-        {"contour stored twice", Hex("03000000 02000000") + FirstContour() + Hex("0200 01") + Hex(kGroupUuid)},
+        {"contour stored twice",
+         Hex("03000000 02000000") + FirstContour() + Hex("0200 01") + Hex(kGroupUuid)},
         {"span in place of a contour", Hex("03000000 01000000") + NewClass("zdLineSpan") + LineBody(D0)},
     };
     for (const Case& k : cases)

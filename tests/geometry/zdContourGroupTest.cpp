@@ -1,6 +1,6 @@
+#include "geometry/zdContourGroup.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
-#include "geometry/zdContourGroup.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
 #include "zdContourGroupTestSupport.h"
@@ -322,7 +322,7 @@ TEST(zdContourGroup, Queries) {
     g.AddTail(Polyline({{20, 5, 1}, {25, 5, 3}}).release());
     auto curve = std::make_unique<zdContour>(-1, 0.001);
     Append(*curve, std::make_unique<zdBezierSpan>(gePoint3(0, 20, 0), gePoint3(3, 20, 0), gePoint2(1, 21),
-                                                   gePoint2(2, 21)));
+                                                  gePoint2(2, 21)));
     EXPECT_FALSE(g.ContainsBeziers());
     g.AddTail(curve.release());
     EXPECT_TRUE(g.ContainsBeziers());
@@ -398,7 +398,7 @@ TEST(zdContourGroup, SmashFlattensBeziersAndArcsAsAsked) {
         auto mixed = std::make_unique<zdContour>(-1, 0.01);
         Append(*mixed, Arc({10, 0, 0}, {12, 0, 0}, 0.5));
         Append(*mixed, std::make_unique<zdBezierSpan>(gePoint3(12, 0, 0), gePoint3(15, 0, 0), gePoint2(13, 2),
-                                                       gePoint2(14, 2)));
+                                                      gePoint2(14, 2)));
         g->AddTail(mixed.release());
         return g;
     };
@@ -532,29 +532,41 @@ TEST(zdContourGroup, RemoveDuplicates) {
              return c;
          },
          1},
-        {"square started at another corner",
-         [] { return Square(0, 0, 10); },
-         [] { return Polyline({{10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}}); }, 1},
+        {"square started at another corner", [] { return Square(0, 0, 10); },
+         [] {
+             return Polyline({{10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+         },
+         1},
         // Of near copies the one whose lowest point lies nearest the far corner is kept.
-        {"square within the tolerance", [] { return Square(0.01, 0.01, 10); }, [] { return Square(0, 0, 10); }, 1},
+        {"square within the tolerance", [] { return Square(0.01, 0.01, 10); },
+         [] { return Square(0, 0, 10); }, 1},
         {"squares apart", [] { return Square(0, 0, 10); }, [] { return Square(1, 0, 10); }, 0},
-        {"same line, same direction", [] { return Line2(0, 0, 10, 0); }, [] { return Line2(0, 0, 10, 0); }, 1},
-        {"same line, opposite directions", [] { return Line2(0, 0, 10, 0); }, [] { return Line2(10, 0, 0, 0); }, 0},
+        {"same line, same direction", [] { return Line2(0, 0, 10, 0); }, [] { return Line2(0, 0, 10, 0); },
+         1},
+        {"same line, opposite directions", [] { return Line2(0, 0, 10, 0); },
+         [] { return Line2(10, 0, 0, 0); }, 0},
         // Same lowest point, box and centre of gravity, but notches make a different shape.
         {"notched square", [] { return Square(0, 0, 10); },
          [] {
-             return Polyline({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {6, 1, 0}, {6, 0, 0}, {10, 0, 0}, {10, 4, 0},
-                              {9, 4, 0}, {9, 6, 0}, {10, 6, 0}, {10, 10, 0}, {6, 10, 0}, {6, 9, 0},
-                              {4, 9, 0}, {4, 10, 0}, {0, 10, 0}, {0, 6, 0}, {1, 6, 0}, {1, 4, 0},
-                              {0, 4, 0}, {0, 0, 0}});
+             return Polyline({{0, 0, 0},  {4, 0, 0}, {4, 1, 0},  {6, 1, 0},  {6, 0, 0},   {10, 0, 0},
+                              {10, 4, 0}, {9, 4, 0}, {9, 6, 0},  {10, 6, 0}, {10, 10, 0}, {6, 10, 0},
+                              {6, 9, 0},  {4, 9, 0}, {4, 10, 0}, {0, 10, 0}, {0, 6, 0},   {1, 6, 0},
+                              {1, 4, 0},  {0, 4, 0}, {0, 0, 0}});
          },
          0},
         // Same lowest point, box, centre and length: corner notches at opposite corners keep the
         // perimeter and take area.
         {"same perimeter, other area", [] { return Square(0, 0, 10); },
          [] {
-             return Polyline({{0, 0, 0}, {8, 0, 0}, {8, 2, 0}, {10, 2, 0}, {10, 10, 0}, {2, 10, 0}, {2, 8, 0},
-                              {0, 8, 0}, {0, 0, 0}});
+             return Polyline({{0, 0, 0},
+                              {8, 0, 0},
+                              {8, 2, 0},
+                              {10, 2, 0},
+                              {10, 10, 0},
+                              {2, 10, 0},
+                              {2, 8, 0},
+                              {0, 8, 0},
+                              {0, 0, 0}});
          },
          0},
     };

@@ -25,7 +25,8 @@ inline std::unique_ptr<zdContour> Polyline(std::initializer_list<gePoint3> point
 }
 
 // An anticlockwise square from (x, y) with side `side` at height z.
-inline std::unique_ptr<zdContour> Square(double x, double y, double side, double z = 0.0, double tol = 0.001) {
+inline std::unique_ptr<zdContour> Square(double x, double y, double side, double z = 0.0,
+                                         double tol = 0.001) {
     return Polyline({{x, y, z}, {x + side, y, z}, {x + side, y + side, z}, {x, y + side, z}, {x, y, z}}, tol);
 }
 
@@ -33,14 +34,16 @@ inline std::unique_ptr<zdContour> Square(double x, double y, double side, double
 inline void Append(zdContour& c, std::unique_ptr<zdSpan> span) {
     ASSERT_TRUE(c.AppendSpan(std::move(span)));
 }
-inline std::unique_ptr<zdSpan> Line(const gePoint3& a, const gePoint3& b, zdSpanType kind = zdSpanType::NormalLine) {
+inline std::unique_ptr<zdSpan> Line(const gePoint3& a, const gePoint3& b,
+                                    zdSpanType kind = zdSpanType::NormalLine) {
     return std::make_unique<zdLineSpan>(a, b, kind);
 }
 inline std::unique_ptr<zdSpan> Arc(const gePoint3& a, const gePoint3& b, double bulge) {
     return std::make_unique<zdArcSpan>(a, b, bulge, zdSpanType::Arc);
 }
 // An arc about a centre, marked as a corner arc of the offset clean-up.
-inline std::unique_ptr<zdSpan> CornerArc(const gePoint3& a, const gePoint3& b, const gePoint3& centre, bool ccw) {
+inline std::unique_ptr<zdSpan> CornerArc(const gePoint3& a, const gePoint3& b, const gePoint3& centre,
+                                         bool ccw) {
     auto arc = std::make_unique<zdArcSpan>(a, b, centre, ccw, zdSpanType::Arc);
     arc->SetCornerFlag(true);
     return arc;
