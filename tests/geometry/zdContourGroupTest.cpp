@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace grouptest;
@@ -584,6 +585,22 @@ TEST(zdContourGroup, RemoveDuplicates) {
     zdContourGroup one;
     one.AddTail(Square(0, 0, 1).release());
     EXPECT_EQ(one.RemoveDuplicates(0.05), 0);
+}
+
+TEST(zdContourGroup, RemoveDuplicatesSkipsContoursThatAreNotNumbers) {
+    zdContourGroup g;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto broken = [&](double x) {
+        auto c = std::make_unique<zdContour>(-1, 0.001);
+        Append(*c, Line({nan, x, 0}, {x, nan, 0}));
+        return c.release();
+    };
+    g.AddTail(broken(1));
+    g.AddTail(Square(0, 0, 10).release());
+    g.AddTail(broken(2));
+    g.AddTail(Square(0, 0, 10).release());
+    EXPECT_EQ(g.RemoveDuplicates(0.05), 1);
+    EXPECT_EQ(g.Count(), 3);
 }
 
 TEST(zdContourGroup, RemoveDuplicatesKeepsTheFirstOfThreeCopies) {
