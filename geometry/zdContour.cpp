@@ -23,7 +23,7 @@ constexpr double kZeroLineLength = 1e-10;
 constexpr double kZeroBezierLength = 1e-21;
 // A span walk reporting more points than this is taken as broken and stops the contour walk,
 // so that no span can keep a contour walk from ending.
-constexpr long kMaxPointsPerSpan = 1L << 22;
+constexpr long kMaxPointsPerSpan = 1L << 21;
 // The smallest stored span object: a class tag and the span base part (version, kind, six
 // doubles).  Spans are never stored as references to objects written before.
 constexpr size_t kMinStoredSpanBytes = 2 + 4 + 4 + 6 * 8;
@@ -281,12 +281,9 @@ bool zdContour::CanAppendContour(const zdContour& other) const {
     return !other.IsEmpty() && CanAppendSpan(other.GetFirstSpan());
 }
 
-bool zdContour::AppendSpan(std::unique_ptr<zdSpan>&& span) {
-    if (!CanAppendSpan(span.get()))
-        return false;
+void zdContour::PushBackSpan(std::unique_ptr<zdSpan> span) {
     m_spans.push_back(std::move(span));
     InvalidateBoundingBox();
-    return true;
 }
 
 bool zdContour::AppendPoint(const gePoint3& p) {
@@ -322,7 +319,9 @@ bool zdContour::AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kin
     }
     const gePoint3 start = JoinAt(m_spans, from);
     InvalidateBoundingBox();
-    return AppendSpan(std::make_unique<zdLineSpan>(start, to, kind));
+    // A line span always carries a straight kind: code that reads the kind relies on the class.
+    return AppendSpan(
+        std::make_unique<zdLineSpan>(start, to, zdIsLineType(kind) ? kind : zdSpanType::NormalLine));
 }
 
 bool zdContour::AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kind) {
@@ -334,6 +333,8 @@ bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, z
         return false;
     const gePoint3 start = JoinAt(m_spans, from);
     InvalidateBoundingBox();
+    if (!zdIsArcType(kind))
+        kind = zdSpanType::Arc;
     if (!(std::fabs(bulge) > 1.0))
         return AppendSpan(std::make_unique<zdArcSpan>(start, to, bulge, kind));
 

@@ -160,7 +160,12 @@ public:
     bool CanAppendSpan(const zdSpan* span) const;
     bool CanAppendContour(const zdContour& other) const;
     // Takes the span only on success (the caller keeps it otherwise).
-    bool AppendSpan(std::unique_ptr<zdSpan>&& span);
+    template <class S> bool AppendSpan(std::unique_ptr<S>&& span) {
+        if (!CanAppendSpan(span.get()))
+            return false;
+        PushBackSpan(std::unique_ptr<zdSpan>(std::move(span)));
+        return true;
+    }
     // Only into an empty contour: a point span.
     bool AppendPoint(const gePoint3& p);
     bool AppendPoint(const gePoint2& p) { return AppendPoint(gePoint3(p, 0.0)); }
@@ -283,8 +288,16 @@ public:
     std::unique_ptr<zdSpan> RemoveTail();
     std::unique_ptr<zdSpan> RemoveAt(zdSpanPosition pos);
     // The span is taken only on success.  Return the new span's position (null on failure).
-    zdSpanPosition InsertBefore(zdSpanPosition pos, std::unique_ptr<zdSpan>&& span);
-    zdSpanPosition InsertAfter(zdSpanPosition pos, std::unique_ptr<zdSpan>&& span);
+    template <class S> zdSpanPosition InsertBefore(zdSpanPosition pos, std::unique_ptr<S>&& span) {
+        if (!pos || !span)
+            return {};
+        return InsertSpan(pos, false, std::unique_ptr<zdSpan>(std::move(span)));
+    }
+    template <class S> zdSpanPosition InsertAfter(zdSpanPosition pos, std::unique_ptr<S>&& span) {
+        if (!pos || !span)
+            return {};
+        return InsertSpan(pos, true, std::unique_ptr<zdSpan>(std::move(span)));
+    }
     bool DeleteFirstSpan();
     bool DeleteLastSpan();
     // From first through last in list order (through the tail when last does not follow).
@@ -296,7 +309,12 @@ public:
     std::unique_ptr<zdContour> BreakAtSpan(zdSpan* span, bool drop);
     // Puts newSpan in oldSpan's place and hands oldSpan back; null (newSpan kept by the caller)
     // when oldSpan is not in the list.
-    std::unique_ptr<zdSpan> ReplaceSpan(const zdSpan* oldSpan, std::unique_ptr<zdSpan>&& newSpan);
+    template <class S>
+    std::unique_ptr<zdSpan> ReplaceSpan(const zdSpan* oldSpan, std::unique_ptr<S>&& newSpan) {
+        if (!newSpan || !Find(oldSpan))
+            return nullptr;
+        return SetNodeSpan(Find(oldSpan), std::unique_ptr<zdSpan>(std::move(newSpan)));
+    }
     // Replaces the spans from first through last by the spans of `replacement`, whose ends must
     // coincide with the section's; `replacement` is consumed on success only.
     bool ReplaceSection(const zdSpan* first, const zdSpan* last, std::unique_ptr<zdContour>&& replacement);
@@ -380,6 +398,8 @@ public:
 
 private:
     void Init(double tolerance);
+    void PushBackSpan(std::unique_ptr<zdSpan> span);
+    zdSpanPosition InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span);
     zdSpanPosition MakePosition(zdSpanList::iterator it) const;
     zdSpanList::iterator IteratorOf(const zdSpan* span) const;
 

@@ -200,18 +200,8 @@ std::unique_ptr<zdSpan> zdContour::RemoveAt(zdSpanPosition pos) {
     return span;
 }
 
-zdSpanPosition zdContour::InsertBefore(zdSpanPosition pos, std::unique_ptr<zdSpan>&& span) {
-    if (!pos || !span)
-        return {};
-    const auto it = m_spans.insert(pos.m_it, std::move(span));
-    InvalidateBoundingBox();
-    return zdSpanPosition(it);
-}
-
-zdSpanPosition zdContour::InsertAfter(zdSpanPosition pos, std::unique_ptr<zdSpan>&& span) {
-    if (!pos || !span)
-        return {};
-    const auto it = m_spans.insert(std::next(pos.m_it), std::move(span));
+zdSpanPosition zdContour::InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span) {
+    const auto it = m_spans.insert(after ? std::next(pos.m_it) : pos.m_it, std::move(span));
     InvalidateBoundingBox();
     return zdSpanPosition(it);
 }
@@ -277,16 +267,6 @@ std::unique_ptr<zdContour> zdContour::BreakAtSpan(zdSpan* span, bool drop) {
     if (piece->IsEmpty())
         return nullptr;
     return piece;
-}
-
-std::unique_ptr<zdSpan> zdContour::ReplaceSpan(const zdSpan* oldSpan, std::unique_ptr<zdSpan>&& newSpan) {
-    const auto it = IteratorOf(oldSpan);
-    if (it == m_spans.end() || !newSpan)
-        return nullptr;
-    std::unique_ptr<zdSpan> old = std::move(*it);
-    *it = std::move(newSpan);
-    InvalidateBoundingBox();
-    return old;
 }
 
 bool zdContour::ReplaceSection(const zdSpan* first, const zdSpan* last,

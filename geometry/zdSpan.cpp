@@ -1,5 +1,9 @@
 #include "geometry/zdSpan.h"
 
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdBezierSpan.h"
+#include "geometry/zdLineSpan.h"
+#include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
 
 #include <cmath>
@@ -46,6 +50,12 @@ bool CollectPoint(const gePoint3& p, zdPointPosition position, const zdSpan*, zd
     return true;
 }
 } // namespace
+
+void zdRegisterSpanClasses() {
+    for (const SerialClass* cls : {&zdSpan::classInfo, &zdLineSpan::classInfo, &zdTabLineSpan::classInfo,
+                                   &zdArcSpan::classInfo, &zdBezierSpan::classInfo})
+        SerialClass::Register(cls);
+}
 
 zdSpan::zdSpan() = default;
 

@@ -21,6 +21,11 @@
 
 class zdSpan;
 
+// Registers every span class with the archive's class registry.  The classes register themselves
+// at start-up; this also makes sure that every span class is linked in wherever zdSpan is, so
+// that an archive can create any of them by name.
+void zdRegisterSpanClasses();
+
 // Where a facet point lies in its span's walk.
 enum class zdPointPosition : int { First = 0, Inner = 1, Last = 2 };
 

@@ -271,3 +271,14 @@ TEST(zdSpanArchive, EveryTruncationIsAnArchiveError) {
         }
     }
 }
+
+TEST(zdSpanArchive, EverySpanClassIsRegisteredByName) {
+    zdRegisterSpanClasses();
+    for (const char* name : {"zdSpan", "zdLineSpan", "zdTabLineSpan", "zdArcSpan", "zdBezierSpan"}) {
+        const SerialClass* cls = SerialClass::Find(name);
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_EQ(cls->schema, 1);
+        EXPECT_TRUE(cls->IsDerivedFrom(&zdSpan::classInfo));
+    }
+    EXPECT_EQ(SerialClass::Find("zdTabLineSpan")->base, &zdLineSpan::classInfo);
+}

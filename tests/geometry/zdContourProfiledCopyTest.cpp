@@ -1,0 +1,129 @@
+#include "ContourTestSupport.h"
+
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdToolProfile.h"
+
+#include <cmath>
+
+namespace {
+// A cutter whose profile is depth = slope (r - flat)^power beyond its flat bottom.
+class FakeTool : public zdToolProfile {
+public:
+    FakeTool(double flat, double slope, double power) : m_flat(flat), m_slope(slope), m_power(power) {}
+    float GetDepthAtRadius(float radius, bool inMM) const override {
+        ++calls;
+        lastInMM = inMM;
+        const double r = radius - m_flat;
+        return float(r > 0 ? m_slope * std::pow(r, m_power) : 0.0);
+    }
+    float GetFlatRadius(bool) const override { return float(m_flat); }
+    mutable int calls = 0;
+    mutable bool lastInMM = false;
+
+private:
+    double m_flat, m_slope, m_power;
+};
+
+std::unique_ptr<zdContour> Line(const gePoint3& a, const gePoint3& b, double tol = 0.001) {
+    auto c = std::make_unique<zdContour>(tol);
+    c->AddLine(a, b, zdSpanType::LeadInLine);
+    return c;
+}
+} // namespace
+
+TEST(zdContourProfiledCopy, RefusesNullToolAndEmptyContour) {
+    const FakeTool vbit(0, 1, 1);
+    EXPECT_EQ(MakeSquare()->CreateProfiledCopy(nullptr, true), nullptr);
+    EXPECT_EQ(zdContour().CreateProfiledCopy(&vbit, true), nullptr);
+}
+
+TEST(zdContourProfiledCopy, StraightProfileKeepsOneLineWithItsKind) {
+    const FakeTool vbit(0, 2, 1);
+    const auto copy = Line({0, 0, 1}, {10, 0, -3})->CreateProfiledCopy(&vbit, true);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(vbit.lastInMM);
+    // An odd straight profile keeps the mid point on the chord.
+    EXPECT_EQ(copy->Count(), 1);
+    EXPECT_EQ(copy->StartPoint3D().z, 2.0);
+    EXPECT_EQ(copy->EndPoint3D().z, -6.0);
+    copy->ForEachSpan([](const zdSpan& s) { EXPECT_EQ(s.Type(), zdSpanType::LeadInLine); });
+    ExpectChained(*copy);
+
+    const auto same = Line({0, 0, 1}, {10, 0, 3})->CreateProfiledCopy(&vbit, false);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->Count(), 1);
+    EXPECT_EQ(same->EndPoint3D().z, 6.0);
+}
+
+TEST(zdContourProfiledCopy, CurvedProfileIsHalvedAtMostFourTimes) {
+    const FakeTool ball(0, 1, 2);
+    const auto copy = Line({0, 0, 1}, {10, 0, 3}, 1e-9)->CreateProfiledCopy(&ball, true);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Count(), 16);
+    ExpectNear3(copy->EndPoint3D(), 10, 0, 9, 1e-6);
+    // Every node lies on the profile of its interpolated value.
+    copy->ForEachSpan([](const zdSpan& s) {
+        const double v = 1.0 + 2.0 * s.StartPoint3D().x / 10.0;
+        EXPECT_NEAR(s.StartPoint3D().z, v * v, 1e-5);
+    });
+    const auto coarse = Line({0, 0, 1}, {10, 0, 3}, 0.5)->CreateProfiledCopy(&ball, true);
+    EXPECT_LT(coarse->Count(), 16);
+}
+
+TEST(zdContourProfiledCopy, ArcsTakeTheStartDepthAndPointsTheirOwn) {
+    const FakeTool vbit(0, 2, 1);
+    zdContour arc(0.001);
+    arc.AddArc(gePoint3(0, 0, -1), gePoint3(4, 0, -2), 0.5);
+    const auto copy = arc.CreateProfiledCopy(&vbit, true);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->Count(), 1);
+    ASSERT_TRUE(copy->GetFirstSpan()->IsArcType());
+    EXPECT_EQ(static_cast<const zdArcSpan*>(copy->GetFirstSpan())->Bulge(), 0.5);
+    EXPECT_EQ(copy->StartPoint3D().z, -2.0);
+    EXPECT_EQ(copy->EndPoint3D().z, -2.0);
+
+    zdContour point(0.001);
+    point.AppendPoint(1.0, 2.0, 1.5);
+    const auto p = point.CreateProfiledCopy(&vbit, true);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->IsSinglePoint());
+    EXPECT_EQ(p->StartPoint3D().z, 3.0);
+}
+
+TEST(zdContourProfiledCopy, FlatBottomCases) {
+    const FakeTool mill(1.0, 1, 1);
+    struct Case {
+        const char* name;
+        gePoint3 a, b;
+        int spans;
+        gePoint3 knee; // end of the first span
+    } cases[] = {
+        // Offsets keep minus the distance in z.
+        {"deepening within the flat", {0, 0, 0}, {10, 0, -0.8}, 1, {10, 0, 0}},
+        {"deepening past the flat", {0, 0, 0}, {10, 0, -4}, 2, {2.5, 0, 0}},
+        {"rising past the flat", {0, 0, -4}, {10, 0, 0}, 2, {7.5, 0, 0}},
+        {"rising within the flat", {0, 0, -0.5}, {10, 0, 0}, 1, {10, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        const auto copy = Line(k.a, k.b, 0.01)->CreateProfiledCopy(&mill, true);
+        ASSERT_TRUE(copy) << k.name;
+        EXPECT_EQ(copy->Count(), k.spans) << k.name;
+        ExpectNear3(copy->GetFirstSpan()->EndPoint3D(), k.knee.x, k.knee.y, k.knee.z, 1e-9);
+        EXPECT_NEAR(copy->EndPoint3D().z, k.b.z < -1 ? -3.0 : 0.0, 1e-9) << k.name;
+        ExpectChained(*copy);
+        // Nothing extends beyond the source span.
+        const geBox2 box = copy->BoundingBox2D();
+        EXPECT_GE(box.min.x, 0.0) << k.name;
+        EXPECT_LE(box.max.x, 10.0) << k.name;
+    }
+}
+
+TEST(zdContourProfiledCopy, ClosedSourceGivesAClosedCopy) {
+    const FakeTool vbit(0, 1, 2);
+    auto square = MakeSquare(10, 0.01);
+    square->SetZHeight(-2.0);
+    const auto copy = square->CreateProfiledCopy(&vbit, true);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsClosed());
+    EXPECT_EQ(copy->StartPoint3D().z, -4.0);
+}

@@ -1,0 +1,493 @@
+#include "ContourTestSupport.h"
+
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdBezierSpan.h"
+#include "geometry/zdLineSpan.h"
+#include "util/utAppServices.h"
+#include "util/utUuid.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+class UnitsGuard {
+public:
+    explicit UnitsGuard(bool inMM) : m_saved(InMM()) { SetAppInMM(inMM); }
+    ~UnitsGuard() { SetAppInMM(m_saved); }
+
+private:
+    bool m_saved;
+};
+
+std::vector<const zdSpan*> Spans(const zdContour& c) {
+    std::vector<const zdSpan*> spans;
+    c.ForEachSpan([&](const zdSpan& s) { spans.push_back(&s); });
+    return spans;
+}
+} // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+TEST(zdContour, DefaultContourHasToleranceOneWhateverTheUnits) {
+    for (bool mm : {true, false}) {
+        UnitsGuard units(mm);
+        const zdContour c;
+        EXPECT_EQ(c.Tolerance(), 1.0);
+        EXPECT_EQ(c.Tag(), -1);
+        EXPECT_EQ(c.OrderIndex(), -1);
+        EXPECT_TRUE(utUuidIsNil(&c.GetUuid()));
+        EXPECT_TRUE(c.IsEmpty());
+        EXPECT_FALSE(c.IsClosed());
+        EXPECT_TRUE(c.StartPoint3D().IsInvalid());
+        EXPECT_TRUE(c.EndPoint2D().IsInvalid());
+    }
+}
+
+TEST(zdContour, ToleranceFloorFollowsTheJobUnits) {
+    struct Case {
+        bool mm;
+        double given;
+        double expected;
+    } cases[] = {{true, 0.0, 0.001}, {false, 0.0, 0.00004}, {true, -3.0, 0.001}, {false, 0.5, 0.5}};
+    for (const Case& k : cases) {
+        UnitsGuard units(k.mm);
+        const zdContour a(-1, k.given);
+        const zdContour b(k.given);
+        EXPECT_EQ(a.Tolerance(), k.expected);
+        EXPECT_EQ(b.Tolerance(), k.expected);
+        EXPECT_EQ(a.Tag(), -1);
+    }
+    EXPECT_EQ(zdContour(7, 1.0).Tag(), 7);
+}
+
+TEST(zdContour, CloneCopiesSpansAndStateButNotTheOrderIndex) {
+    auto c = MakeSquare();
+    c->SetTag(4);
+    c->SetOrderIndex(9);
+    c->SetCanJoinToParent(true);
+    c->SetForcedOpen(true);
+    GUID id;
+    utUuidCreate(&id);
+    c->SetUuid(id);
+    c->GetSignedArea();
+    const auto copy = c->Clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Count(), 4);
+    EXPECT_EQ(copy->Tag(), 4);
+    EXPECT_EQ(copy->OrderIndex(), -1);
+    EXPECT_TRUE(copy->CanJoinToParent());
+    EXPECT_TRUE(copy->IsForcedOpen());
+    EXPECT_TRUE(copy->IsAreaCached());
+    EXPECT_EQ(copy->GetUuid(), id);
+    EXPECT_NE(copy->GetFirstSpan(), c->GetFirstSpan());
+    EXPECT_EQ(copy->GetFirstSpan()->EndPoint3D(), c->GetFirstSpan()->EndPoint3D());
+}
+
+TEST(zdContour, CloneFailsWhenASpanCannotCopyItself) {
+    zdContour c(0.001);
+    // A span of undefined kind (the base class) has no copy.
+    ASSERT_TRUE(
+        c.AppendSpan(std::make_unique<zdSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0), zdSpanType::Undefined)));
+    EXPECT_EQ(c.Clone(), nullptr);
+}
+
+// ---- Appending ------------------------------------------------------------------------------
+
+TEST(zdContour, AppendPointMakesASinglePointThatLineToReplaces) {
+    zdContour c(0.01);
+    ASSERT_TRUE(c.AppendPoint(1.0, 2.0));
+    EXPECT_TRUE(c.IsSinglePoint());
+    EXPECT_TRUE(c.IsClosed());
+    EXPECT_FALSE(c.AppendPoint(3.0, 4.0));
+    ASSERT_TRUE(c.LineTo(gePoint2(5.0, 2.0)));
+    ASSERT_EQ(c.Count(), 1);
+    EXPECT_EQ(c.GetFirstSpan()->Type(), zdSpanType::NormalLine);
+    ExpectNear3(c.StartPoint3D(), 1, 2, 0);
+    ExpectNear3(c.EndPoint3D(), 5, 2, 0);
+    EXPECT_FALSE(c.IsClosed());
+}
+
+TEST(zdContour, AddLineJoinsAtTheMidPointWhateverTheGap) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddLine(gePoint3(0, 0, 0), gePoint3(10, 0, 2), zdSpanType::NormalLine));
+    ASSERT_TRUE(c.AddLine(gePoint3(12, 4, 0), gePoint3(20, 0, 0), zdSpanType::TabLine));
+    ASSERT_EQ(c.Count(), 2);
+    ExpectNear3(c.GetFirstSpan()->EndPoint3D(), 11, 2, 1);
+    ExpectChained(c);
+    EXPECT_EQ(c.GetLastSpan()->Type(), zdSpanType::TabLine);
+}
+
+TEST(zdContour, AppendSpanRefusesAGapAndKeepsTheSpanWithTheCaller) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddLine(gePoint2(0, 0), gePoint2(10, 0)));
+    auto far = std::make_unique<zdLineSpan>(gePoint3(10.01, 0, 0), gePoint3(20, 0, 0));
+    EXPECT_FALSE(c.AppendSpan(std::move(far)));
+    ASSERT_TRUE(far);
+    auto near = std::make_unique<zdLineSpan>(gePoint3(10.0005, 0, 0), gePoint3(20, 0, 0));
+    EXPECT_TRUE(c.AppendSpan(std::move(near)));
+    EXPECT_FALSE(near);
+    EXPECT_EQ(c.Count(), 2);
+    // Neither a point span nor anything after one.
+    EXPECT_FALSE(c.AppendSpan(std::make_unique<zdSpan>(gePoint3(20, 0, 0))));
+    zdContour p(0.001);
+    ASSERT_TRUE(p.AppendPoint(0.0, 0.0));
+    EXPECT_FALSE(p.AppendSpan(std::make_unique<zdLineSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0))));
+    EXPECT_FALSE(p.AppendSpan(std::unique_ptr<zdSpan>()));
+}
+
+TEST(zdContour, LinesAndArcsNeverCarryAForeignKind) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddLine(gePoint3(0, 0, 0), gePoint3(10, 0, 0), zdSpanType::Bezier));
+    ASSERT_TRUE(c.LineTo(gePoint3(10, 5, 0), zdSpanType::Arc));
+    ASSERT_TRUE(c.AddArc(gePoint3(10, 5, 0), gePoint3(10, 10, 0), 0.5, zdSpanType::NormalLine));
+    ASSERT_TRUE(c.AddArc(gePoint3(10, 10, 0), gePoint3(10, 15, 0), 0.5, zdSpanType::LeadOutArc));
+    EXPECT_EQ(c.GetSpanByIndex(0)->Type(), zdSpanType::NormalLine);
+    EXPECT_EQ(c.GetSpanByIndex(1)->Type(), zdSpanType::NormalLine);
+    EXPECT_EQ(c.GetSpanByIndex(2)->Type(), zdSpanType::Arc);
+    EXPECT_EQ(c.GetSpanByIndex(3)->Type(), zdSpanType::LeadOutArc);
+    EXPECT_FALSE(c.ContainsBeziers());
+}
+
+TEST(zdContour, AddLineOfZeroLengthMovesTheEndOrStartsAPoint) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddLine(gePoint3(1, 1, 0), gePoint3(1, 1, 0), zdSpanType::NormalLine));
+    EXPECT_TRUE(c.IsSinglePoint());
+    ASSERT_TRUE(c.AddLine(gePoint3(1, 1, 0), gePoint3(5, 1, 0), zdSpanType::NormalLine));
+    EXPECT_EQ(c.Count(), 1);
+    ASSERT_TRUE(c.AddLine(gePoint3(6, 1, 0), gePoint3(6, 1, 0), zdSpanType::NormalLine));
+    EXPECT_EQ(c.Count(), 1);
+    ExpectNear3(c.EndPoint3D(), 6, 1, 0);
+}
+
+TEST(zdContour, AddLineFromAPointElsewhereFails) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AppendPoint(0.0, 0.0));
+    EXPECT_FALSE(c.AddLine(gePoint3(1, 0, 0), gePoint3(2, 0, 0), zdSpanType::NormalLine));
+    EXPECT_TRUE(c.IsSinglePoint());
+    EXPECT_FALSE(c.AddArc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), 0.5));
+}
+
+TEST(zdContour, AddArcBeyondHalfACircleGivesTwoEqualArcs) {
+    zdContour c(0.001);
+    const double bulge = 2.0;
+    ASSERT_TRUE(c.AddArc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), bulge));
+    ASSERT_EQ(c.Count(), 2);
+    const double sweep = 4.0 * std::atan(bulge);
+    for (const zdSpan* s : Spans(c)) {
+        ASSERT_TRUE(s->IsArcType());
+        EXPECT_NEAR(static_cast<const zdArcSpan*>(s)->Bulge(), std::tan(sweep / 8.0), 1e-12);
+    }
+    ExpectChained(c);
+    ExpectNear3(c.EndPoint3D(), 2, 0, 0);
+    // Both halves lie on the circle of the whole arc.
+    gePoint3 centre;
+    const double r = RadiusAndCentreFromBulge(gePoint3(0, 0, 0), gePoint3(2, 0, 0), bulge, &centre);
+    gePoint3 c1, c2;
+    EXPECT_NEAR(static_cast<const zdArcSpan*>(c.GetFirstSpan())->RadiusAndCentre(&c1), r, 1e-9);
+    EXPECT_NEAR(static_cast<const zdArcSpan*>(c.GetLastSpan())->RadiusAndCentre(&c2), r, 1e-9);
+    ExpectNear3(c1, centre.x, centre.y, 0, 1e-9);
+    ExpectNear3(c2, centre.x, centre.y, 0, 1e-9);
+}
+
+TEST(zdContour, AddArcWithAHugeBulgeOnAZeroChordAddsALine) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddArc(gePoint3(1, 1, 0), gePoint3(1, 1, 0), 5.0));
+    ASSERT_EQ(c.Count(), 1);
+    EXPECT_EQ(c.GetFirstSpan()->Type(), zdSpanType::NormalLine);
+}
+
+TEST(zdContour, AddBezierSkipsAZeroChordAndReplacesAPoint) {
+    zdContour c(0.001);
+    EXPECT_TRUE(c.AddBezier(gePoint2(1, 1), gePoint2(1, 1), gePoint2(2, 2), gePoint2(3, 3)));
+    EXPECT_TRUE(c.IsEmpty());
+    ASSERT_TRUE(c.AppendPoint(0.0, 0.0));
+    ASSERT_TRUE(c.AddBezier(gePoint2(0, 0), gePoint2(10, 0), gePoint2(3, 4), gePoint2(7, 4)));
+    ASSERT_EQ(c.Count(), 1);
+    EXPECT_TRUE(c.ContainsBeziers());
+    EXPECT_FALSE(c.ContainsArcs());
+}
+
+TEST(zdContour, ToFormsFailOnAnEmptyContour) {
+    zdContour c(0.001);
+    EXPECT_FALSE(c.LineTo(gePoint2(1, 1)));
+    EXPECT_FALSE(c.LineTo(1.0, 1.0));
+    EXPECT_FALSE(c.ArcTo(gePoint2(1, 1), 0.5));
+    EXPECT_FALSE(c.ArcTo(gePoint2(1, 1), gePoint2(0, 1), true));
+    EXPECT_FALSE(c.BezierTo(gePoint2(1, 1), gePoint2(0, 1), gePoint2(1, 0)));
+}
+
+TEST(zdContour, ArcToAboutACentreFollowsTheDirection) {
+    for (bool anticlockwise : {true, false}) {
+        zdContour c(0.001);
+        ASSERT_TRUE(c.AppendPoint(gePoint2(1, 0)));
+        ASSERT_TRUE(c.ArcTo(gePoint2(0, 1), gePoint2(0, 0), anticlockwise));
+        ASSERT_EQ(c.Count(), 1);
+        const auto* arc = static_cast<const zdArcSpan*>(c.GetFirstSpan());
+        ASSERT_TRUE(arc->IsArcType());
+        // The arc of at most 180 degrees away from the centre: a quarter, anticlockwise.
+        EXPECT_NEAR(arc->Bulge(), kZdQuarterCircleBulge, 1e-12);
+    }
+}
+
+TEST(zdContour, LineToTwoCoordinatesKeepsTheCurrentHeight) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AppendPoint(0.0, 0.0, 3.0));
+    ASSERT_TRUE(c.LineTo(4.0, 0.0));
+    EXPECT_EQ(c.EndPoint3D().z, 3.0);
+}
+
+TEST(zdContour, AppendContourMovesSpansJoinsAndKeepsTheSmallerTag) {
+    auto a = MakePolyline({{0, 0}, {10, 0}});
+    a->SetTag(5);
+    auto b = MakePolyline({{10, 2}, {10, 10}, {0, 10}});
+    b->SetTag(3);
+    a->GetSignedArea();
+    ASSERT_TRUE(a->AppendContour(std::move(b)));
+    EXPECT_FALSE(b);
+    EXPECT_EQ(a->Count(), 3);
+    EXPECT_EQ(a->Tag(), 3);
+    ExpectNear3(a->GetFirstSpan()->EndPoint3D(), 10, 1, 0);
+    ExpectChained(*a);
+    EXPECT_FALSE(a->IsAreaCached());
+
+    zdContour empty(0.001);
+    auto c = MakePolyline({{0, 0}, {1, 0}});
+    c->SetTag(8);
+    ASSERT_TRUE(empty.AppendContour(std::move(c)));
+    EXPECT_EQ(empty.Count(), 1);
+    EXPECT_EQ(empty.Tag(), -1);
+
+    auto none = std::make_unique<zdContour>(0.001);
+    EXPECT_FALSE(empty.AppendContour(std::move(none)));
+    EXPECT_TRUE(none);
+}
+
+TEST(zdContour, AppendContourNeverLeavesALonePointInsideAChain) {
+    zdContour point(0.001);
+    ASSERT_TRUE(point.AppendPoint(0.0, 0.0));
+    ASSERT_TRUE(point.AppendContour(MakePolyline({{0, 0}, {5, 0}})));
+    ASSERT_EQ(point.Count(), 1);
+    EXPECT_EQ(point.GetFirstSpan()->Type(), zdSpanType::NormalLine);
+
+    auto line = MakePolyline({{0, 0}, {5, 0}});
+    auto lone = std::make_unique<zdContour>(0.001);
+    ASSERT_TRUE(lone->AppendPoint(5.0, 0.0));
+    ASSERT_TRUE(line->AppendContour(std::move(lone)));
+    ASSERT_EQ(line->Count(), 1);
+    EXPECT_EQ(line->GetFirstSpan()->Type(), zdSpanType::NormalLine);
+}
+
+// ---- Closure --------------------------------------------------------------------------------
+
+TEST(zdContour, ClosureUsesATenThousandthOfTheTolerance) {
+    auto square = MakePolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.00005, 0}}, 1.0);
+    EXPECT_TRUE(square->IsClosed());
+    square->SetForcedOpen(true);
+    EXPECT_FALSE(square->IsClosed());
+    EXPECT_TRUE(square->IsOpen());
+    auto gap = MakePolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.0002, 0}}, 1.0);
+    EXPECT_FALSE(gap->IsClosed());
+}
+
+TEST(zdContour, CloseEndsMovesBothEndsToTheirMidPointAndClearsForcedOpen) {
+    auto c = MakePolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.0004, 0}});
+    c->SetForcedOpen(true);
+    EXPECT_FALSE(c->CloseEnds(0.0001));
+    ASSERT_TRUE(c->CloseEnds(0.001));
+    EXPECT_FALSE(c->IsForcedOpen());
+    EXPECT_TRUE(c->IsClosed());
+    ExpectNear3(c->StartPoint3D(), 0.0002, 0, 0);
+    EXPECT_EQ(c->StartPoint3D(), c->EndPoint3D());
+    // Fewer than two spans never close.
+    auto one = MakePolyline({{0, 0}, {1e-9, 0}});
+    EXPECT_FALSE(one->CloseEnds(1.0));
+}
+
+TEST(zdContour, RemoveAllEmptiesAndClearsCanJoinToParent) {
+    auto c = MakeSquare();
+    c->SetCanJoinToParent(true);
+    c->GetSignedArea();
+    c->RemoveAll();
+    EXPECT_TRUE(c->IsEmpty());
+    EXPECT_FALSE(c->CanJoinToParent());
+    EXPECT_FALSE(c->IsAreaCached());
+}
+
+// ---- Circles --------------------------------------------------------------------------------
+
+TEST(zdContour, CreateCircleDirectionAndRange) {
+    EXPECT_EQ(zdContour::CreateCircle(0, 0, 1e-12, 0.001, 0), nullptr);
+    EXPECT_EQ(zdContour::CreateCircle(0, 0, 1e9, 0.001, 0), nullptr);
+    EXPECT_EQ(zdContour::CreateCircle(0, 0, std::nan(""), 0.001, 0), nullptr);
+    for (double radius : {5.0, -5.0}) {
+        const auto c = zdContour::CreateCircle(1, 2, radius, 0.001, 3);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->Count(), 4);
+        EXPECT_EQ(c->Tag(), 0);
+        EXPECT_TRUE(c->IsClosed());
+        ExpectNear3(c->StartPoint3D(), 1, 7, 3);
+        const auto* first = static_cast<const zdArcSpan*>(c->GetFirstSpan());
+        EXPECT_EQ(first->Bulge(), radius > 0 ? std::sqrt(2.0) - 1.0 : 1.0 - std::sqrt(2.0));
+        // Anticlockwise goes left first, clockwise right.
+        EXPECT_NEAR(first->EndPoint3D().x, radius > 0 ? -4.0 : 6.0, 1e-12);
+        EXPECT_EQ(c->IsAntiClockwise(), radius > 0);
+    }
+}
+
+// ---- Positions ------------------------------------------------------------------------------
+
+TEST(zdContour, PositionsWalkBothWaysAndWrap) {
+    auto c = MakeSquare();
+    const auto spans = Spans(*c);
+    zdSpanPosition pos = c->GetHeadPosition();
+    std::vector<const zdSpan*> forward;
+    while (pos)
+        forward.push_back(c->GetNext(pos));
+    EXPECT_EQ(forward, spans);
+    pos = c->GetTailPosition();
+    EXPECT_EQ(c->GetPrev(pos), spans[3]);
+    EXPECT_EQ(c->GetAt(pos), spans[2]);
+    pos = c->GetTailPosition();
+    EXPECT_EQ(c->GetNextCircular(pos), spans[3]);
+    EXPECT_EQ(c->GetAt(pos), spans[0]);
+    EXPECT_EQ(c->GetPrevCircular(pos), spans[0]);
+    EXPECT_EQ(c->GetAt(pos), spans[3]);
+    EXPECT_EQ(c->GetSpanByIndex(2), spans[2]);
+    EXPECT_EQ(c->GetSpanByIndex(4), nullptr);
+    EXPECT_EQ(c->GetSpanByIndex(-1), nullptr);
+    EXPECT_EQ(c->GetSpanIndex(spans[3]), 3);
+    const zdLineSpan stranger(gePoint3(0, 0, 0), gePoint3(1, 0, 0));
+    EXPECT_EQ(c->GetSpanIndex(&stranger), -1);
+    EXPECT_FALSE(c->Find(&stranger));
+    EXPECT_EQ(c->GetAt(c->Find(spans[1])), spans[1]);
+    EXPECT_FALSE(zdContour().GetHeadPosition());
+}
+
+TEST(zdContour, PositionsSurviveEditsElsewhereInTheList) {
+    auto c = MakeSquare();
+    zdSpanPosition third = c->Find(c->GetSpanByIndex(2));
+    const zdSpan* span = c->GetAt(third);
+    ASSERT_TRUE(c->DeleteFirstSpan());
+    ASSERT_TRUE(c->InsertAfter(c->GetHeadPosition(),
+                               std::make_unique<zdLineSpan>(gePoint3(10, 0, 0), gePoint3(10, 5, 0))));
+    EXPECT_EQ(c->GetAt(third), span);
+}
+
+// ---- Point walk -----------------------------------------------------------------------------
+
+TEST(zdContour, PolygonizeRefusesBadTolerancesAndSinglePoints) {
+    auto c = MakeSquare();
+    int calls = 0;
+    auto count = [&](const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType) {
+        ++calls;
+        return true;
+    };
+    EXPECT_FALSE(c->PolygonizeWith(count, false, 0.0));
+    EXPECT_FALSE(c->PolygonizeWith(count, false, -1.0));
+    EXPECT_FALSE(zdContour().PolygonizeWith(count, false, 0.1));
+    zdContour point(0.1);
+    point.AppendPoint(1.0, 1.0);
+    EXPECT_FALSE(point.PolygonizeWith(count, false, 0.1));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(c->PolygonizeWith(count, false, 0.1));
+    EXPECT_EQ(calls, 8);
+}
+
+TEST(zdContour, PolygonizeStopsWhenTheCallbackDoesOrThrows) {
+    auto c = MakeSquare();
+    int calls = 0;
+    EXPECT_FALSE(c->PolygonizeWith(
+        [&](const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType) { return ++calls < 3; }, false,
+        0.1));
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(c->PolygonizeWith([](const gePoint3&, zdPointPosition, const zdSpan*,
+                                      zdSpanType) -> bool { throw std::runtime_error("x"); },
+                                   false, 0.1));
+}
+
+TEST(zdContour, PolygonizePassesEndsOnlyToArcs) {
+    const auto c = zdContour::CreateCircle(0, 0, 10, 0.001, 0);
+    std::vector<zdSpanType> codes;
+    ASSERT_TRUE(c->PolygonizeWith(
+        [&](const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType code) {
+            codes.push_back(code);
+            return true;
+        },
+        true, 0.001));
+    EXPECT_EQ(codes, std::vector<zdSpanType>(8, zdSpanType::Arc));
+}
+
+TEST(zdContour, WalkOverANearlyStraightArcEnds) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AddArc(gePoint3(0, 0, 0), gePoint3(10, 0, 0), 1e-13));
+    ASSERT_TRUE(c.LineTo(gePoint2(10, 10)));
+    std::vector<gePoint2> points;
+    EXPECT_EQ(c.GetPolygon(points, 0.001), 3);
+    EXPECT_NEAR(c.Length(), 20.0, 1e-9);
+    EXPECT_NEAR(c.GetSignedArea(), 50.0, 1e-9);
+}
+
+namespace {
+// A span whose facet walk never ends on its own.
+class EndlessSpan : public zdLineSpan {
+public:
+    using zdLineSpan::zdLineSpan;
+    bool Polygonize(zdPolygonizeCallback callback, void* user, bool, double) const override {
+        for (long i = 0;; ++i) {
+            const gePoint3 p(StartPoint3D().x + 1e-9 * double(i % 1000), StartPoint3D().y, 0);
+            if (!callback(p, i == 0 ? zdPointPosition::First : zdPointPosition::Inner, this,
+                          zdSpanType::NormalLine, user))
+                return false;
+        }
+    }
+};
+} // namespace
+
+TEST(zdContour, WalksEndEvenWhenASpanWalkDoesNot) {
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AppendSpan(std::make_unique<EndlessSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0))));
+    ASSERT_TRUE(c.LineTo(gePoint2(1, 1)));
+    EXPECT_EQ(c.Length(), 0.0);
+    c.GetSignedArea();
+    EXPECT_FALSE(c.IsAreaCached());
+    EXPECT_FALSE(c.IsPointInside({0.5, 0.5}));
+    std::vector<gePoint2> points;
+    EXPECT_EQ(c.GetPolygon(points, 0.001), 0);
+}
+
+TEST(zdContour, GetPolygonSkipsRepeatedSpanStartsAndKeepsEntriesPastTheCount) {
+    auto c = MakeSquare();
+    std::vector<gePoint2> points(7, gePoint2(-1, -1));
+    ASSERT_EQ(c->GetPolygon(points, 0.1), 5);
+    ExpectNear2(points[0], 0, 0);
+    ExpectNear2(points[1], 10, 0);
+    ExpectNear2(points[4], 0, 0);
+    ExpectNear2(points[5], -1, -1);
+    ExpectNear2(points[6], -1, -1);
+    std::vector<gePoint2> grown;
+    EXPECT_EQ(c->GetPolygon(grown, 0.1), 5);
+    EXPECT_EQ(grown.size(), 5u);
+    EXPECT_EQ(c->GetPolygon(grown, 0.0), 0);
+}
+
+// ---- Path builder ---------------------------------------------------------------------------
+
+TEST(zdContour, PathBuilderInterface) {
+    zdContour c(0.01);
+    zdVoronoiPathBuilder& builder = c;
+    EXPECT_TRUE(builder.IsAtEndPoint(gePoint3(5, 5, 5)));
+    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(kGeUnset, 0, 0)));
+    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(0, 0, kGeUnset)));
+    ASSERT_TRUE(builder.StartAt(gePoint3(0, 0, -1)));
+    EXPECT_TRUE(c.IsSinglePoint());
+    ASSERT_TRUE(builder.AddLine(gePoint3(0, 0, -1), gePoint3(4, 0, -2)));
+    ASSERT_TRUE(builder.AddArc(gePoint3(4, 0, -2), gePoint3(4, 4, -2), 1.0, 2.0));
+    EXPECT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.GetFirstSpan()->Type(), zdSpanType::NormalLine);
+    EXPECT_EQ(c.GetLastSpan()->Type(), zdSpanType::Arc);
+    EXPECT_TRUE(builder.IsAtEndPoint(gePoint3(4, 4.005, -2)));
+    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(4, 4, -1.9)));
+    EXPECT_TRUE(builder.StartAt(gePoint3(4, 4, -2)));
+    EXPECT_FALSE(builder.StartAt(gePoint3(0, 0, -2)));
+    EXPECT_EQ(c.Count(), 2);
+}
