@@ -1,0 +1,98 @@
+#include "geometry/gpcHeap.h"
+
+#include "geometry/gpcBlockPool.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+// One arena per thread: clipping runs on one thread at a time, and never nested.
+thread_local gpcHeap* g_activeArena = nullptr;
+std::atomic<uint64_t> g_arenaCount{0};
+} // namespace
+
+gpcHeap::gpcHeap(int, int maximumSize, int blockSize, int blocksPerChunk) : m_generation(++g_arenaCount) {
+    if (g_activeArena)
+        throw gpcError("gpcHeap::gpcHeap - a clipping arena is already active");
+    m_maximumSize = maximumSize > 0 ? size_t(maximumSize) : 0;
+    g_activeArena = this;
+    if (blockSize > 0)
+        m_pool = std::make_unique<gpcBlockPool>(blockSize, blocksPerChunk);
+}
+
+gpcHeap::~gpcHeap() {
+    m_pool.reset();
+    for (void* p : m_live)
+        std::free(p);
+    m_live.clear();
+    if (g_activeArena == this)
+        g_activeArena = nullptr;
+}
+
+gpcHeap* gpcHeap::Active() {
+    return g_activeArena;
+}
+
+void* gpcHeap::Allocate(size_t bytes) {
+    if (m_maximumSize != 0 && bytes > m_maximumSize - std::min(m_bytesInUse, m_maximumSize))
+        return nullptr;
+    void* p = std::malloc(bytes);
+    if (!p)
+        return nullptr;
+    m_live.insert(p);
+    m_bytesInUse += bytes;
+    return p;
+}
+
+void gpcHeap::Release(void* pointer) {
+    if (m_live.erase(pointer) == 0)
+        throw gpcError("gpcHeap::Free - memory not from this arena");
+    std::free(pointer);
+}
+
+void* gpcHeap::Malloc(int bytes) {
+    if (bytes == 0)
+        return nullptr;
+    gpcHeap* arena = g_activeArena;
+    if (!arena)
+        throw gpcError("gpcHeap::Malloc - no heap");
+    if (arena->m_pool)
+        return arena->m_pool->MallocFast(bytes);
+    void* p = bytes > 0 ? arena->Allocate(size_t(bytes)) : nullptr;
+    if (!p)
+        throw gpcError("Heap::Malloc - HeapAlloc failed");
+    return p;
+}
+
+void gpcHeap::Free(void* pointer) {
+    if (!pointer)
+        return;
+    gpcHeap* arena = g_activeArena;
+    if (!arena)
+        throw gpcError("gpcHeap::Free - no heap");
+    if (arena->m_pool)
+        arena->m_pool->Free(pointer);
+    else
+        arena->Release(pointer);
+}
+
+void* gpcHeap::MallocFromHeap(int bytes) {
+    if (bytes == 0)
+        return nullptr;
+    gpcHeap* arena = g_activeArena;
+    if (!arena)
+        throw gpcError("gpcHeap::MallocFromHeap - no heap");
+    void* p = bytes > 0 ? arena->Allocate(size_t(bytes)) : nullptr;
+    if (!p)
+        throw gpcError("Heap::MallocFromHeap - HeapAlloc failed");
+    return p;
+}
+
+void gpcHeap::FreeToHeap(void* pointer) {
+    if (!pointer)
+        return;
+    gpcHeap* arena = g_activeArena;
+    if (!arena)
+        throw gpcError("gpcHeap::Free - no heap");
+    arena->Release(pointer);
+}
