@@ -3,12 +3,15 @@
 #include "geometry/gpcBlockPool.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 // One arena per thread: clipping runs on one thread at a time, and never nested.
 thread_local gpcHeap* g_activeArena = nullptr;
 std::atomic<uint64_t> g_arenaCount{0};
+// The list header in front of a heap allocation, rounded up to keep the user data aligned.
+constexpr size_t kHeapBlockSize = 32;
 } // namespace
 
 gpcHeap::gpcHeap(int, int maximumSize, int blockSize, int blocksPerChunk) : m_generation(++g_arenaCount) {
@@ -22,9 +25,12 @@ gpcHeap::gpcHeap(int, int maximumSize, int blockSize, int blocksPerChunk) : m_ge
 
 gpcHeap::~gpcHeap() {
     m_pool.reset();
-    for (void* p : m_live)
-        std::free(p);
-    m_live.clear();
+    while (m_live) {
+        HeapBlock* next = m_live->next;
+        std::free(m_live);
+        m_live = next;
+    }
+    m_liveCount = 0;
     if (g_activeArena == this)
         g_activeArena = nullptr;
 }
@@ -36,18 +42,35 @@ gpcHeap* gpcHeap::Active() {
 void* gpcHeap::Allocate(size_t bytes) {
     if (m_maximumSize != 0 && bytes > m_maximumSize - std::min(m_bytesInUse, m_maximumSize))
         return nullptr;
-    void* p = std::malloc(bytes);
-    if (!p)
+    static_assert(sizeof(HeapBlock) <= kHeapBlockSize);
+    if (bytes > SIZE_MAX - kHeapBlockSize)
         return nullptr;
-    m_live.insert(p);
+    auto* block = static_cast<HeapBlock*>(std::malloc(kHeapBlockSize + bytes));
+    if (!block)
+        return nullptr;
+    *block = HeapBlock{nullptr, m_live, bytes, m_generation};
+    if (m_live)
+        m_live->prev = block;
+    m_live = block;
+    ++m_liveCount;
     m_bytesInUse += bytes;
-    return p;
+    return reinterpret_cast<unsigned char*>(block) + kHeapBlockSize;
 }
 
 void gpcHeap::Release(void* pointer) {
-    if (m_live.erase(pointer) == 0)
+    auto* block = reinterpret_cast<HeapBlock*>(static_cast<unsigned char*>(pointer) - kHeapBlockSize);
+    if (block->generation != m_generation)
         throw gpcError("gpcHeap::Free - memory not from this arena");
-    std::free(pointer);
+    block->generation = 0;
+    if (block->prev)
+        block->prev->next = block->next;
+    else
+        m_live = block->next;
+    if (block->next)
+        block->next->prev = block->prev;
+    --m_liveCount;
+    m_bytesInUse -= block->bytes;
+    std::free(block);
 }
 
 void* gpcHeap::Malloc(int bytes) {

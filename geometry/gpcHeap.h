@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <unordered_set>
 
 class gpcBlockPool;
 
@@ -50,15 +49,24 @@ public:
     // later arena at the same address.
     uint64_t Generation() const { return m_generation; }
     // Live allocations of the private heap (pool chunks count as one each).
-    size_t HeapAllocationCount() const { return m_live.size(); }
+    size_t HeapAllocationCount() const { return m_liveCount; }
     bool HasBlockPool() const { return m_pool != nullptr; }
 
 private:
+    // In front of every allocation of the private heap: the live allocations form a list, so that
+    // the arena can release them all and can tell its own memory from anyone else's.
+    struct HeapBlock {
+        HeapBlock* prev;
+        HeapBlock* next;
+        size_t bytes;
+        uint64_t generation;
+    };
     void* Allocate(size_t bytes);
     void Release(void* pointer);
 
     uint64_t m_generation;
-    std::unordered_set<void*> m_live;
+    HeapBlock* m_live = nullptr;
+    size_t m_liveCount = 0;
     size_t m_bytesInUse = 0;
     size_t m_maximumSize = 0; // 0: growable
     std::unique_ptr<gpcBlockPool> m_pool;

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 // Integer coordinates stay below this on Clipper's fast path (its limit is 2^30 - 1).
@@ -33,29 +33,27 @@ void CheckArena(gpc_polygon* polygon) {
     polygon->arena = active->Generation();
 }
 
-struct IntPointHash {
-    size_t operator()(const ClipperLib::IntPoint& p) const {
-        return std::hash<ClipperLib::cInt>()(p.X) * 31u ^ std::hash<ClipperLib::cInt>()(p.Y);
-    }
-};
-
 // The doubles <-> integers map of one clip call.
 class IntegerGrid {
 public:
     IntegerGrid(const gpc_polygon* a, const gpc_polygon* b) {
         double maxAbs = 0.0;
         double tolerance = 0.0;
+        size_t vertexCount = 0;
         for (const gpc_polygon* p : {a, b}) {
             if (p->tolerance > 0.0)
                 tolerance = tolerance > 0.0 ? std::min(tolerance, p->tolerance) : p->tolerance;
-            for (int c = 0; c < p->num_contours; ++c)
+            for (int c = 0; c < p->num_contours; ++c) {
+                vertexCount += size_t(std::max(p->contour[c].num_vertices, 0));
                 for (int v = 0; v < p->contour[c].num_vertices; ++v) {
                     const gpc_vertex& q = p->contour[c].vertex[v];
                     if (!std::isfinite(q.x) || !std::isfinite(q.y))
                         throw gpcError("gpc_polygon_clip - a vertex is not a finite number");
                     maxAbs = std::max({maxAbs, std::fabs(q.x), std::fabs(q.y)});
                 }
+            }
         }
+        m_inputs.reserve(vertexCount);
         if (maxAbs == 0.0)
             maxAbs = 1.0;
         int exponent = int(std::floor(std::log2(kFastRange / maxAbs)));
@@ -65,6 +63,12 @@ public:
         m_tolerance = tolerance;
         if (!(maxAbs * m_scale < kWideRange))
             throw gpcError("gpc_polygon_clip - coordinates too large for the clipping tolerance");
+    }
+
+    // Every input vertex, sorted by its integer point, for ToVertex.
+    void IndexInputs() {
+        std::sort(m_inputs.begin(), m_inputs.end(),
+                  [](const Input& a, const Input& b) { return Less(a.point, b.point); });
     }
 
     ClipperLib::Paths ToPaths(const gpc_polygon* polygon) {
@@ -77,7 +81,7 @@ public:
                 const gpc_vertex& q = list.vertex[v];
                 const ClipperLib::IntPoint ip(ClipperLib::cInt(std::llround(q.x * m_scale)),
                                               ClipperLib::cInt(std::llround(q.y * m_scale)));
-                m_inputs.emplace(ip, q);
+                m_inputs.push_back({ip, q});
                 path.push_back(ip);
             }
         }
@@ -85,18 +89,28 @@ public:
     }
 
     gpc_vertex ToVertex(const ClipperLib::IntPoint& p) const {
-        const auto it = m_inputs.find(p);
-        if (it != m_inputs.end())
-            return it->second;
+        const auto it =
+            std::lower_bound(m_inputs.begin(), m_inputs.end(), p,
+                             [](const Input& a, const ClipperLib::IntPoint& b) { return Less(a.point, b); });
+        if (it != m_inputs.end() && it->point == p)
+            return it->vertex;
         return {double(p.X) / m_scale, double(p.Y) / m_scale};
     }
 
     double Tolerance() const { return m_tolerance; }
 
 private:
+    struct Input {
+        ClipperLib::IntPoint point;
+        gpc_vertex vertex;
+    };
+    static bool Less(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+        return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+    }
+
     double m_scale = 1.0;
     double m_tolerance = 0.0;
-    std::unordered_map<ClipperLib::IntPoint, gpc_vertex, IntPointHash> m_inputs;
+    std::vector<Input> m_inputs;
 };
 
 ClipperLib::ClipType ClipTypeOf(gpc_op op) {
@@ -153,6 +167,7 @@ void gpc_polygon_clip(gpc_op op, const gpc_polygon* subject, const gpc_polygon* 
         clipper.PreserveCollinear(true);
         clipper.AddPaths(grid.ToPaths(subject), ClipperLib::ptSubject, true);
         clipper.AddPaths(grid.ToPaths(clip), ClipperLib::ptClip, true);
+        grid.IndexInputs();
         if (!clipper.Execute(ClipTypeOf(op), solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
             throw gpcError("gpc_polygon_clip - the clipper failed");
     } catch (const ClipperLib::clipperException& e) {
