@@ -54,12 +54,9 @@ public:
             }
         }
         m_inputs.reserve(vertexCount);
-        if (maxAbs == 0.0)
-            maxAbs = 1.0;
-        int exponent = int(std::floor(std::log2(kFastRange / maxAbs)));
-        if (tolerance > 0.0)
-            exponent = std::max(exponent, int(std::ceil(std::log2(kQuantaPerTolerance / tolerance))));
-        m_scale = std::ldexp(1.0, exponent);
+        m_scale = gpcGridScale(maxAbs, tolerance);
+        if (!(maxAbs * m_scale < kWideRange))
+            throw gpcError("gpc_polygon_clip - coordinates too large for the clipping tolerance");
         m_tolerance = tolerance;
         if (!(maxAbs * m_scale < kWideRange))
             throw gpcError("gpc_polygon_clip - coordinates too large for the clipping tolerance");
@@ -113,6 +110,18 @@ private:
     std::vector<Input> m_inputs;
 };
 
+} // namespace
+
+double gpcGridScale(double maxAbs, double tol) {
+    if (!(maxAbs > 0.0))
+        maxAbs = 1.0;
+    int exponent = int(std::floor(std::log2(kFastRange / maxAbs)));
+    if (tol > 0.0)
+        exponent = std::max(exponent, int(std::ceil(std::log2(kQuantaPerTolerance / tol))));
+    return std::ldexp(1.0, exponent);
+}
+
+namespace {
 ClipperLib::ClipType ClipTypeOf(gpc_op op) {
     switch (op) {
     case GPC_DIFF:

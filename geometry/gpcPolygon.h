@@ -51,6 +51,11 @@ void gpc_polygon_clip(gpc_op op, const gpc_polygon* subject, const gpc_polygon* 
 // Frees the contours and arrays (from the polygon's own arena, which must be the active one).
 void gpc_free_polygon(gpc_polygon* polygon);
 
+// The integer scale gpc_polygon_clip uses for operands whose largest |coordinate| is maxAbs and
+// whose finest tolerance is tol (0: none); results off the inputs' vertices lie within half its
+// inverse of the exact crossing.
+double gpcGridScale(double maxAbs, double tol);
+
 // Owns a polygon record; its arrays are freed only while the arena they came from is still the
 // active one (once an arena ends its memory is gone with it).
 struct gpcPolygonDeleter {
