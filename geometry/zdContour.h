@@ -10,8 +10,8 @@
 //
 // Three measures are cached (signed area, 2D box, centre of gravity) together with the snap
 // points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).
-// Only Reverse (which negates the stored area), SetStartSpan on a closed contour and the z edits
-// keep them: they leave the 2D shape as it was.
+// Only Reverse (which negates the stored area), SetStartSpan and the z edits keep the measures:
+// they leave the 2D shape as it was (a z edit that recloses a closed contour clears them too).
 //
 // Archive form (class "zdContour", schema 1), version 3: int32 version, int32 tag, double
 // tolerance, byte area-cached, double signed area, byte forced-open, int32 span count, the spans

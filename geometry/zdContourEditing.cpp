@@ -3,8 +3,8 @@
 // corners and island bridging.
 //
 // Every edit that changes the 2D shape clears the cached measures and snap points.  Reverse,
-// SetStartSpan and the z edits leave the 2D shape as it was and keep them (Reverse negates the
-// stored area).
+// SetStartSpan and the z edits leave the 2D shape as it was and keep the measures (Reverse
+// negates the stored area).
 #include "geometry/gePointFunctions.h"
 #include "geometry/utIntersect.h"
 #include "geometry/zdArcSpan.h"
