@@ -194,7 +194,8 @@ int zdContour::ExtendTempLine2Spans(double radius) {
             continue;
         }
         std::unique_ptr<zdSpan> piece;
-        if (x == pending || IsKind(x, zdSpanType::TempLine3) || !TrimSpanStartAtCircle(x, centre, radius, piece)) {
+        if (x == pending || IsKind(x, zdSpanType::TempLine3) ||
+            !TrimSpanStartAtCircle(x, centre, radius, piece)) {
             pending = nullptr;
         } else if (!piece) {
             // x lies within the circle: the marker runs on over it.
@@ -239,7 +240,8 @@ int zdContour::ExtendTempLine3Spans(double radius) {
             continue;
         }
         std::unique_ptr<zdSpan> piece;
-        if (x == pending || IsKind(x, zdSpanType::TempLine2) || !TrimSpanEndAtCircle(x, centre, radius, piece)) {
+        if (x == pending || IsKind(x, zdSpanType::TempLine2) ||
+            !TrimSpanEndAtCircle(x, centre, radius, piece)) {
             pending = nullptr;
         } else if (!piece) {
             pending->SetStartPoint3D(x->StartPoint3D());
@@ -452,7 +454,8 @@ bool zdContour::CutArcBetweenPoints(const zdArcSpan* arc, zdSpanPosition pos, co
                                     const gePoint3& x1, const gePoint3& x2) {
     if (!arc || !pos || GetAt(pos) != arc)
         return false;
-    if (x1.IsCoincident(x2, m_tolerance) || !arc->IsInArcSector(x1, centre) || !arc->IsInArcSector(x2, centre))
+    if (x1.IsCoincident(x2, m_tolerance) || !arc->IsInArcSector(x1, centre) ||
+        !arc->IsInArcSector(x2, centre))
         return false;
     const gePoint3 start = arc->StartPoint3D();
     const gePoint3 end = arc->EndPoint3D();
@@ -516,7 +519,8 @@ int zdContour::RemoveShortSpans(double length) {
                 continue;
             }
             const auto nextIt = std::next(it);
-            zdSpan* next = nextIt != m_spans.end() ? nextIt->get() : (closed ? m_spans.front().get() : nullptr);
+            zdSpan* next =
+                nextIt != m_spans.end() ? nextIt->get() : (closed ? m_spans.front().get() : nullptr);
             zdSpan* previous = kept == s ? nullptr : kept;
             if (next == s)
                 next = nullptr;
@@ -557,7 +561,9 @@ bool zdContour::IsSpanAtZeroHeight(const zdSpan* span, double eps) {
 bool zdContour::DeleteZeroHeightLoops() {
     if (m_spans.empty() || !IsClosed() || !StartAtLowestZ())
         return false;
-    auto zero = [](const std::unique_ptr<zdSpan>& span) { return IsSpanAtZeroHeight(span.get(), kZeroHeight); };
+    auto zero = [](const std::unique_ptr<zdSpan>& span) {
+        return IsSpanAtZeroHeight(span.get(), kZeroHeight);
+    };
     if (zero(m_spans.front())) {
         RemoveAll();
         return true;
@@ -584,7 +590,9 @@ bool zdContour::DeleteZeroHeightLoops() {
 bool zdContour::LiftZeroHeightSpans(double height) {
     if (m_spans.empty() || !(height > 0.0))
         return false;
-    auto zero = [](const std::unique_ptr<zdSpan>& span) { return IsSpanAtZeroHeight(span.get(), kZeroHeight); };
+    auto zero = [](const std::unique_ptr<zdSpan>& span) {
+        return IsSpanAtZeroHeight(span.get(), kZeroHeight);
+    };
     if (IsClosed()) {
         if (!StartAtLowestZ())
             return false;
@@ -599,7 +607,8 @@ bool zdContour::LiftZeroHeightSpans(double height) {
             continue;
         }
         const gePoint3 foot = (*it)->StartPoint3D();
-        m_spans.insert(it, std::make_unique<zdLineSpan>(foot, gePoint3(foot.XY(), height), zdSpanType::NormalLine));
+        m_spans.insert(
+            it, std::make_unique<zdLineSpan>(foot, gePoint3(foot.XY(), height), zdSpanType::NormalLine));
         auto last = it;
         for (;;) {
             gePoint3 s = (*last)->StartPoint3D();
@@ -614,8 +623,9 @@ bool zdContour::LiftZeroHeightSpans(double height) {
         }
         const auto after = std::next(last);
         if (after != m_spans.end())
-            m_spans.insert(after, std::make_unique<zdLineSpan>((*last)->EndPoint3D(), (*after)->StartPoint3D(),
-                                                               zdSpanType::NormalLine));
+            m_spans.insert(after,
+                           std::make_unique<zdLineSpan>((*last)->EndPoint3D(), (*after)->StartPoint3D(),
+                                                        zdSpanType::NormalLine));
         it = after;
     }
     InvalidateBoundingBox();

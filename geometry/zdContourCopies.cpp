@@ -22,6 +22,8 @@ constexpr double kZeroRunLength = 1e-10;
 constexpr double kMinLeadingPiece = 0.001;
 // A span lies at a flat height when both ends are this close to it in z.
 constexpr double kFlatRunHeightTolerance = 1e-8;
+// The search for the parameter at a length along a curved span halves its interval this often.
+constexpr int kLengthSearchSteps = 48;
 // A polygonised copy that would need more lines than this (a tiny maximum segment length on a
 // long contour) is refused rather than built.
 constexpr int kMaxPolygonizedSpans = 1 << 24;
@@ -39,6 +41,26 @@ bool BezierIsStraight(const zdBezierSpan& bezier, double tol) {
     const gePoint3 c1(bezier.Control1(), s.z);
     const gePoint3 c2(bezier.Control2(), e.z);
     return DistToSegmentSq(c1, s, e) <= tol * tol && DistToSegmentSq(c2, s, e) <= tol * tol;
+}
+// The parameter at which the first piece of `span` is `length` long (of spanLength in all).
+// Only straight spans run evenly with their parameter: an arc's parameter does not follow its
+// angle, so a curved span is searched for the piece of the wanted length.
+double ParameterAtLength(const zdSpan& span, double length, double spanLength, double tol) {
+    if (span.IsLineType())
+        return length / spanLength;
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int step = 0; step < kLengthSearchSteps; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        std::unique_ptr<zdSpan> first, second;
+        if (!span.SplitAtParameter(mid, first, second) || !first)
+            return length / spanLength;
+        if (first->GetLength(tol) < length)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 } // namespace
 
@@ -104,7 +126,8 @@ bool zdContour::IsMergeableRun(zdSpanPosition first, zdSpanPosition last, double
     return false;
 }
 
-bool zdContour::AppendRunCopy(zdContour& target, zdSpanPosition first, zdSpanPosition last, bool lastRun) const {
+bool zdContour::AppendRunCopy(zdContour& target, zdSpanPosition first, zdSpanPosition last,
+                              bool lastRun) const {
     const zdSpan* f = GetAt(first);
     const zdSpan* l = GetAt(last);
     if (!f || !l)
@@ -206,7 +229,8 @@ std::unique_ptr<zdContour> zdContour::CreateLeadingCopy(double length, double to
             if (remaining < kMinLeadingPiece)
                 break;
             std::unique_ptr<zdSpan> piece, rest;
-            if (!span->SplitAtParameter(remaining / spanLength, piece, rest) || !piece)
+            if (!span->SplitAtParameter(ParameterAtLength(*span, remaining, spanLength, tol), piece, rest) ||
+                !piece)
                 return nullptr;
             if (!appendWhole(*piece))
                 return nullptr;
@@ -363,11 +387,10 @@ bool zdContour::IsRunWithinTolerance(zdSpanPosition first, zdSpanPosition last, 
             continue;
         }
         // A curved span must lie within the tolerance along its whole length, not only at its end.
-        const bool within = span->PolygonizeWith(
-            [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-                return DistToSegmentSq(p, a, b) <= tolSq;
-            },
-            false, tol > 0.0 ? tol : m_tolerance);
+        const bool within =
+            span->PolygonizeWith([&](const gePoint3& p, zdPointPosition, const zdSpan*,
+                                     zdSpanType) { return DistToSegmentSq(p, a, b) <= tolSq; },
+                                 false, tol > 0.0 ? tol : m_tolerance);
         if (!within)
             return false;
     }

@@ -354,6 +354,7 @@ namespace {
 // What duplicate removal knows of one contour; the costly measures are taken on first need.
 struct DuplicateRecord {
     zdContour* contour = nullptr;
+    size_t order = 0; // position in the list
     gePoint2 lowest;
     double key = 0.0;
     bool removed = false;
@@ -401,9 +402,17 @@ bool IsDuplicate(DuplicateRecord& a, DuplicateRecord& b, double tol) {
 } // namespace
 
 int zdContourGroup::RemoveDuplicates(double tol) {
+    constexpr double kNoKey = std::numeric_limits<double>::infinity();
     if (m_contours.size() < 2)
         return 0;
-    const geBox2 box = BoundingBox2D();
+    // Contours whose coordinates are not numbers must not spoil the reference point.
+    geBox2 box;
+    for (const zdContour* contour : m_contours) {
+        const geBox2 b = contour->BoundingBox2D();
+        if (std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) &&
+            std::isfinite(b.max.y))
+            box.Merge(b);
+    }
     if (box.IsInvalid())
         return 0;
     const gePoint2 reference(2.0 * box.max.x - box.min.x, 2.0 * box.max.y - box.min.y);
@@ -413,13 +422,20 @@ int zdContourGroup::RemoveDuplicates(double tol) {
         for (zdContour* contour : m_contours) {
             DuplicateRecord r;
             r.contour = contour;
+            r.order = records.size();
             contour->GetBottomLeftPoint(r.lowest);
-            r.key = r.lowest.IsInvalid() ? std::numeric_limits<double>::infinity()
-                                         : std::sqrt(DistBetweenPointsSq(r.lowest, reference));
+            r.key = r.lowest.IsInvalid() ? kNoKey : std::sqrt(DistBetweenPointsSq(r.lowest, reference));
+            // A contour without a lowest point (empty, or with coordinates that are not numbers)
+            // sorts last; a NaN key would break the ordering the sort relies on.
+            if (!std::isfinite(r.key))
+                r.key = kNoKey;
             records.push_back(r);
         }
-        std::stable_sort(records.begin(), records.end(),
-                         [](const DuplicateRecord& a, const DuplicateRecord& b) { return a.key < b.key; });
+        // Equal keys stay in list order (no std::stable_sort: its scratch buffer trips the
+        // address sanitizer of this toolchain).
+        std::sort(records.begin(), records.end(), [](const DuplicateRecord& a, const DuplicateRecord& b) {
+            return a.key < b.key || (a.key == b.key && a.order < b.order);
+        });
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -427,8 +443,9 @@ int zdContourGroup::RemoveDuplicates(double tol) {
         DuplicateRecord& a = records[i];
         if (a.removed)
             continue;
-        if (!std::isfinite(a.key)) {
-            a.removed = true;
+        if (a.key == kNoKey) {
+            // An empty contour goes; one whose coordinates are not numbers is nobody's copy.
+            a.removed = a.contour->IsEmpty();
             continue;
         }
         for (size_t j = i + 1; j < records.size() && records[j].key <= a.key + 2.0 * tol; ++j) {
@@ -444,7 +461,8 @@ int zdContourGroup::RemoveDuplicates(double tol) {
             doomed.push_back(r.contour);
     }
     std::sort(doomed.begin(), doomed.end());
-    return RemoveIf([&doomed](const zdContour& c) { return std::binary_search(doomed.begin(), doomed.end(), &c); });
+    return RemoveIf(
+        [&doomed](const zdContour& c) { return std::binary_search(doomed.begin(), doomed.end(), &c); });
 }
 
 // ---- Archive form ---------------------------------------------------------------------------
