@@ -4,6 +4,16 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
 
+#include <cmath>
+
+namespace {
+constexpr double kDegreesToRadians = 0.017453292519943295;
+// The lines reach this much beyond the circle round the region's box.
+constexpr double kLineOverreach = 1.05;
+// Most lines a raster may have: a spacing tiny beside the region must not run away.
+constexpr double kMaxLines = 10000000.0;
+} // namespace
+
 zrRasterLineData::zrRasterLineData(const gePoint2& origin, const geVector2& direction, double length,
                                    double spacing, bool flag)
     : m_origin(origin), m_direction(direction), m_leftNormal(-direction.y, direction.x), m_length(length),
@@ -47,4 +57,24 @@ zrRasterBlock* zrRasterLineData::AddPiece(std::unique_ptr<zdContour> piece, doub
            !(DistBetweenPointsSq((*where)->Contour().CentreOfGravity(), m_origin) > key))
         ++where;
     return m_blocks.insert(where, std::move(block))->get();
+}
+
+std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box, double spacing,
+                                                              double angleDegrees) {
+    std::list<std::unique_ptr<zrRasterLineData>> lines;
+    if (box.IsInvalid() || !(spacing > 0.0) || !std::isfinite(angleDegrees))
+        return lines;
+    const gePoint2 centre = box.Centre();
+    const double theta = angleDegrees * kDegreesToRadians;
+    const geVector2 d(std::cos(theta), std::sin(theta));
+    const geVector2 l(-d.y, d.x);
+    const double reach = kLineOverreach * (centre - box.min).Length();
+    const double count = std::floor(2.0 * reach / spacing) + 1.0;
+    if (!(count <= kMaxLines))
+        return lines;
+    const gePoint2 first = centre - l * reach - d * reach;
+    for (int i = 0; i < int(count); ++i)
+        lines.push_back(std::make_unique<zrRasterLineData>(first + l * (spacing * i), d, 2.0 * reach, spacing,
+                                                           i % 2 == 1));
+    return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One scan line of a raster and its band, the strip of the line spacing centred on it: the two
 // band boundaries and the pieces of the region that fall inside the band, ordered along the line.
+#include "geometry/geBox2.h"
 #include "geometry/gePoint2.h"
 #include "geometry/geVector2.h"
 #include "geometry/zrRasterBlock.h"
@@ -57,3 +58,10 @@ private:
     std::unique_ptr<zdLineSpan> m_upperBoundary;
     std::list<std::unique_ptr<zrRasterBlock>> m_blocks;
 };
+
+// The raster lines over a box, shared by the fill and the texture: lines of length 2R through the
+// box centre's surroundings, R = 1.05 x half the box's diagonal, `spacing` apart along the left
+// normal of the direction (angle in degrees, anticlockwise from x), flags alternating from false.
+// Empty when the box is empty, the spacing is not positive or the lines would be absurdly many.
+std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box, double spacing,
+                                                              double angleDegrees);
