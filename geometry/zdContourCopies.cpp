@@ -42,6 +42,28 @@ bool BezierIsStraight(const zdBezierSpan& bezier, double tol) {
     const gePoint3 c2(bezier.Control2(), e.z);
     return DistToSegmentSq(c1, s, e) <= tol * tol && DistToSegmentSq(c2, s, e) <= tol * tol;
 }
+// One step of a run from `first` (starting at a, its joints so far ending at p): the span at pos
+// ends at E.  The joint at p turns by less than about 42 degrees (when both legs have a length),
+// and every span end from the first span's through this one lies within the tolerance of the
+// chord a-E.
+bool RunStepHolds(const zdContour& c, zdSpanPosition first, const gePoint3& a, const gePoint3& p,
+                  zdSpanPosition pos, double tolSq) {
+    const gePoint3 e = c.GetAt(pos)->EndPoint3D();
+    const geVector3 leg1 = p - a;
+    const geVector3 leg2 = e - p;
+    if (leg1.LengthSq() > kMinRunLegSq && leg2.LengthSq() > kMinRunLegSq) {
+        const geVector3 sum = leg1 / leg1.Length() + leg2 / leg2.Length();
+        if (sum.LengthSq() < kMaxRunTurnSumSq)
+            return false;
+    }
+    for (zdSpanPosition q = first;; q = c.NextPosition(q)) {
+        if (DistToSegmentSq(c.GetAt(q)->EndPoint3D(), a, e) > tolSq)
+            return false;
+        if (q == pos)
+            return true;
+    }
+}
+
 // The parameter at which the first piece of `span` is `length` long (of spanLength in all).
 // Only straight spans run evenly with their parameter: an arc's parameter does not follow its
 // angle, so a curved span is searched for the piece of the wanted length.
@@ -81,10 +103,20 @@ std::unique_ptr<zdContour> zdContour::CreateTolerancedCopy(double tol) const {
         const double tolSq = tol * tol;
         zdSpanPosition first = GetHeadPosition();
         while (first) {
+            // The run grows one span at a time; each step repeats what IsMergeableRun would check
+            // for that span, the earlier steps having passed already.
+            const zdSpan* f = GetAt(first);
+            const gePoint3 a = f->StartPoint3D();
+            gePoint3 p = f->EndPoint3D();
             zdSpanPosition last = first;
-            for (zdSpanPosition next = NextPosition(last); next && IsMergeableRun(first, next, tolSq);
-                 next = NextPosition(last))
-                last = next;
+            if (!f->IsArcType()) {
+                for (zdSpanPosition next = NextPosition(last);
+                     next && !GetAt(next)->IsArcType() && RunStepHolds(*this, first, a, p, next, tolSq);
+                     next = NextPosition(last)) {
+                    last = next;
+                    p = GetAt(last)->EndPoint3D();
+                }
+            }
             const zdSpanPosition after = NextPosition(last);
             if (!AppendRunCopy(*copy, first, last, !after))
                 return nullptr;
@@ -104,24 +136,11 @@ bool zdContour::IsMergeableRun(zdSpanPosition first, zdSpanPosition last, double
     const gePoint3 a = f->StartPoint3D();
     gePoint3 p = f->EndPoint3D();
     for (zdSpanPosition pos = NextPosition(first); pos; pos = NextPosition(pos)) {
-        const zdSpan* span = GetAt(pos);
-        const gePoint3 e = span->EndPoint3D();
-        const geVector3 leg1 = p - a;
-        const geVector3 leg2 = e - p;
-        if (leg1.LengthSq() > kMinRunLegSq && leg2.LengthSq() > kMinRunLegSq) {
-            const geVector3 sum = leg1 / leg1.Length() + leg2 / leg2.Length();
-            if (sum.LengthSq() < kMaxRunTurnSumSq)
-                return false;
-        }
-        for (zdSpanPosition q = first;; q = NextPosition(q)) {
-            if (DistToSegmentSq(GetAt(q)->EndPoint3D(), a, e) > tolSq)
-                return false;
-            if (q == pos)
-                break;
-        }
-        p = e;
+        if (!RunStepHolds(*this, first, a, p, pos, tolSq))
+            return false;
         if (pos == last)
             return true;
+        p = GetAt(pos)->EndPoint3D();
     }
     return false;
 }

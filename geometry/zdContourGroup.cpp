@@ -390,13 +390,13 @@ bool IsDuplicate(DuplicateRecord& a, DuplicateRecord& b, double tol) {
     // and the same square with symmetric notches): they differ in length or area.
     if (!(std::fabs(a.length - b.length) < 2.0 * tol))
         return false;
-    if (!(std::fabs(a.area - b.area) < tol * std::max(a.length, b.length)))
+    if (!(std::fabs(a.area - b.area) <= tol * std::max(a.length, b.length)))
         return false;
     if (a.contour->Count() > 1 || b.contour->Count() > 1)
         return true;
-    const double probeTol = tol;
-    const gePoint2 pa = a.contour->GetFirstSpan()->PointAtParameter(kZdDuplicateProbeParameter, probeTol);
-    const gePoint2 pb = b.contour->GetFirstSpan()->PointAtParameter(kZdDuplicateProbeParameter, probeTol);
+    // Single spans with the same ends may still run apart (a line and the same line reversed).
+    const gePoint2 pa = a.contour->GetFirstSpan()->PointAtParameter(kZdDuplicateProbeParameter, tol);
+    const gePoint2 pb = b.contour->GetFirstSpan()->PointAtParameter(kZdDuplicateProbeParameter, tol);
     return pa.IsCoincident(pb, tol);
 }
 } // namespace

@@ -544,6 +544,18 @@ TEST(zdContourGroup, RemoveDuplicates) {
         {"squares apart", [] { return Square(0, 0, 10); }, [] { return Square(1, 0, 10); }, 0},
         {"same line, same direction", [] { return Line2(0, 0, 10, 0); }, [] { return Line2(0, 0, 10, 0); },
          1},
+        {"same point",
+         [] {
+             auto c = std::make_unique<zdContour>();
+             c->AppendPoint(4, 4);
+             return c;
+         },
+         [] {
+             auto c = std::make_unique<zdContour>();
+             c->AppendPoint(4, 4);
+             return c;
+         },
+         1},
         {"same line, opposite directions", [] { return Line2(0, 0, 10, 0); },
          [] { return Line2(10, 0, 0, 0); }, 0},
         // Same lowest point, box and centre of gravity, but notches make a different shape.
