@@ -49,9 +49,11 @@ function(gravix_add_test target)
       GRAVIX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       GRAVIX_SHIPPED_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   target_precompile_headers(${target} PRIVATE ${GRAVIX_PCH_HEADERS} <gtest/gtest.h>)
-  set(env "LC_ALL=C.UTF-8")
+  # gtest_discover_tests splits list-valued properties, so the environment holds one entry;
+  # the locale comes from the ctest caller (scripts/gravix.sh).
+  set(env "GRAVIX_TEST=1")
   if(ARG_GUI AND NOT ARG_XVFB)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(env "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

@@ -8,6 +8,10 @@ struct AppState {
     std::function<void(bool)> workingHandler;
     std::function<void(const QString&)> internalErrorHandler;
     QString productNameOverride;
+    std::function<void()> splashHider;
+    std::function<QString(unsigned)> stringLoader;
+    std::function<void()> redraw3dView;
+    std::function<void()> updateDocumentViews;
 };
 
 AppState& State() {
@@ -43,6 +47,36 @@ void SetAppWorkingHandler(std::function<void(bool)> handler) { State().workingHa
 
 void SetAppInternalErrorHandler(std::function<void(const QString&)> handler) {
     State().internalErrorHandler = std::move(handler);
+}
+
+void HideSplashScreen() {
+    // Take the hider first: closing may show nothing else, but it must never run twice.
+    std::function<void()> hider = std::move(State().splashHider);
+    State().splashHider = nullptr;
+    if (hider)
+        hider();
+}
+
+bool IsSplashScreenShowing() { return bool(State().splashHider); }
+void SetSplashScreenHider(std::function<void()> hider) { State().splashHider = std::move(hider); }
+
+QString LoadAppString(unsigned id) {
+    const auto& loader = State().stringLoader;
+    return loader ? loader(id) : QString();
+}
+void SetAppStringLoader(std::function<QString(unsigned)> loader) { State().stringLoader = std::move(loader); }
+
+void RedrawApp3dView() {
+    if (State().redraw3dView)
+        State().redraw3dView();
+}
+void UpdateAppDocumentViews() {
+    if (State().updateDocumentViews)
+        State().updateDocumentViews();
+}
+void SetApp3dViewRedrawHandler(std::function<void()> handler) { State().redraw3dView = std::move(handler); }
+void SetAppDocumentViewsUpdater(std::function<void()> handler) {
+    State().updateDocumentViews = std::move(handler);
 }
 
 QString GetProductName() {

@@ -1,13 +1,10 @@
 #pragma once
 // Conversion between the program's wide text (QString) and the single-byte text of the script
 // language, the C library and text files.  Single-byte text is UTF-8.  Results are returned by
-// value, so two conversions in one expression never overwrite each other.
+// value, so two conversions in one expression never overwrite each other, and text of any
+// length converts whole (a fixed buffer would truncate what then gets saved).
 #include <QByteArray>
 #include <QString>
-
-// Single-byte text of this many bytes or more is refused (the result is the message below).
-inline constexpr int kMaxConvertedTextBytes = 64000;
-inline constexpr const char* kTextTooLongMessage = "Invalid message (too long) passed to utChar_LPCTSTR";
 
 // Null gives a null string.
 QString utChar_LPCTSTR(const char* text);

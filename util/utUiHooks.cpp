@@ -17,7 +17,16 @@ HeadlessUiHooks g_headless;
 utUiHooks* g_hooks = &g_headless;
 } // namespace
 
-utUiHooks& utGetUiHooks() { return *g_hooks; }
+int utUiHooks::DoModal(QObject*) {
+    return 0;
+}
+bool utUiHooks::ChooseColour(QObject*, int*) {
+    return false;
+}
+
+utUiHooks& utGetUiHooks() {
+    return *g_hooks;
+}
 
 utUiHooks* utSetUiHooks(utUiHooks* hooks) {
     utUiHooks* previous = g_hooks == &g_headless ? nullptr : g_hooks;
@@ -27,11 +36,11 @@ utUiHooks* utSetUiHooks(utUiHooks* hooks) {
 
 int utDefaultButton(unsigned style) {
     static const int buttons[][3] = {
-        {IDOK, IDOK, IDOK},          // MB_OK
-        {IDOK, IDCANCEL, IDCANCEL},  // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},     // MB_YESNOCANCEL
-        {IDYES, IDNO, IDNO},         // MB_YESNO
+        {IDOK, IDOK, IDOK},            // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},    // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},           // MB_YESNO
         {IDRETRY, IDCANCEL, IDCANCEL}, // MB_RETRYCANCEL
     };
     const unsigned type = style & MB_TYPEMASK;

@@ -5,6 +5,8 @@
 // default below answers.
 #include <QString>
 
+class QObject;
+
 // Standard button ids the message boxes answer.
 enum utButtonId { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -30,6 +32,16 @@ public:
     virtual ~utUiHooks() = default;
     // Shows `text` (HTML; "\n" is a line break) and answers a button id.
     virtual int MessageBox(const QString& text, unsigned style, const QString& caption) = 0;
+    // The same with an owner window (a QWidget; null: the main window).  Hooks that do not care
+    // about the owner need not override it.
+    virtual int MessageBoxOwned(QObject* owner, const QString& text, unsigned style, const QString& caption) {
+        return MessageBox(text, style, caption);
+    }
+    // Runs `dialog` (a QDialog) modally and answers its result; 0 when nothing can be shown.
+    virtual int DoModal(QObject* dialog);
+    // Lets the user pick a colour (COLORREF 0x00BBGGRR), starting from *colour; false when
+    // cancelled or nothing can be shown.
+    virtual bool ChooseColour(QObject* owner, int* colour);
 };
 
 // The hooks in force; never null.

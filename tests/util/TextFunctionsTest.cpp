@@ -44,14 +44,15 @@ TEST(utFormatTime, HoursAreNotLimited) {
     EXPECT_EQ(utFormatTime(0), QStringLiteral("00:00:00"));
 }
 
-TEST(utTextConvert, RoundTripsAndRefusesOverlongText) {
+TEST(utTextConvert, RoundTripsTextOfAnyLength) {
     EXPECT_TRUE(utChar_LPCTSTR(nullptr).isNull());
     EXPECT_EQ(utChar_LPCTSTR("caf\xc3\xa9"), QString::fromUtf8("caf\u00e9"));
     EXPECT_EQ(utChar_LPCSTR(QString::fromUtf8("caf\u00e9")), QByteArray("caf\xc3\xa9"));
-    const std::string longText(kMaxConvertedTextBytes, 'a');
-    EXPECT_EQ(utChar_LPCTSTR(longText.c_str()), QString::fromLatin1(kTextTooLongMessage));
-    const std::string justFits(kMaxConvertedTextBytes - 1, 'a');
-    EXPECT_EQ(utChar_LPCTSTR(justFits.c_str()).size(), kMaxConvertedTextBytes - 1);
+    // Long texts (a script, a post-processor section) must never be replaced or cut.
+    const std::string longText(200000, 'a');
+    const QString wide = utChar_LPCTSTR(longText.c_str());
+    EXPECT_EQ(wide.size(), 200000);
+    EXPECT_EQ(utChar_LPCSTR(wide).size(), 200000);
 }
 
 TEST(utUuid, CreateIsUniqueAndNotNil) {

@@ -1,0 +1,104 @@
+#include "script/luaSandbox.h"
+
+#include <lua.hpp>
+
+namespace {
+// load and loadstring with the mode argument forced to "t": binary chunks are not checked by
+// Lua and can break the interpreter.  The original function is the upvalue.
+int LoadTextOnly(lua_State* L) {
+    const int argumentCount = lua_gettop(L);
+    if (argumentCount < 3)
+        lua_settop(L, 3);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void ClearField(lua_State* L, const char* table, const char* field) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, field);
+    }
+    lua_pop(L, 1);
+}
+
+void WrapLoader(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, &LoadTextOnly, 1);
+        lua_setglobal(L, name);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+// Keeps only the first searcher of require (package.preload).
+void KeepPreloadSearcherOnly(lua_State* L, const char* field) {
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, field);
+        if (lua_istable(L, -1))
+            for (int i = int(lua_rawlen(L, -1)); i > 1; --i) {
+                lua_pushnil(L);
+                lua_rawseti(L, -2, i);
+            }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+int Restrict(lua_State* L) {
+    lua_pushnil(L);
+    lua_setglobal(L, "dofile");
+    lua_pushnil(L);
+    lua_setglobal(L, "loadfile");
+    ClearField(L, "os", "execute");
+    ClearField(L, "os", "exit");
+    ClearField(L, "io", "popen");
+    ClearField(L, "package", "loadlib");
+    KeepPreloadSearcherOnly(L, "searchers");
+    KeepPreloadSearcherOnly(L, "loaders");
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "path");
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "cpath");
+    }
+    lua_pop(L, 1);
+
+    // Only lua_load with a string or reader function remains, and only for source text.
+    WrapLoader(L, "load");
+    WrapLoader(L, "loadstring");
+
+    // A fresh debug table with the traceback alone, for the global and for require.
+    lua_getglobal(L, "debug");
+    lua_newtable(L);
+    if (lua_istable(L, -2)) {
+        lua_getfield(L, -2, "traceback");
+        lua_setfield(L, -2, "traceback");
+    }
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "debug");
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_setfield(L, -2, "debug");
+    }
+    return 0;
+}
+} // namespace
+
+bool luaRestrictLibraries(lua_State* L) {
+    if (!L)
+        return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &Restrict);
+    const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_settop(L, top);
+    return ok;
+}

@@ -1,0 +1,77 @@
+#include "script/luaScriptSection.h"
+
+#include "platform/Archive.h"
+#include "script/luaScriptState.h"
+#include "util/utTextConvert.h"
+
+#include <QDir>
+#include <cstring>
+
+GX_IMPLEMENT_SERIAL(luaScriptSection, SerialObject, 1)
+
+namespace {
+constexpr int32_t kSectionVersion = 1;
+// The chunk name when the section's file is not known.
+constexpr const char* kUnnamedSectionChunk = "=SCRIPT section";
+// An archived line takes its byte count and at least its terminating zero.
+constexpr size_t kMinArchivedLineBytes = sizeof(int32_t) + 1;
+} // namespace
+
+luaScriptSection::luaScriptSection(int startLine) : m_startLine(startLine) {}
+
+bool luaScriptSection::AddLine(const char* text) {
+    m_lines.emplace_back(text ? QByteArray(text) : QByteArray());
+    return text != nullptr;
+}
+
+QByteArray luaScriptSection::BuildSource() const {
+    QByteArray source(std::max(m_startLine - 1, 0), '\n');
+    for (const QByteArray& line : m_lines)
+        source += line + '\n';
+    return source;
+}
+
+bool luaScriptSection::Run(luaScriptState* state) const {
+    if (!state || m_lines.empty() || m_startLine < 1 || m_startLine > kMaxScriptSectionStartLine)
+        return false;
+    if (!state->RestrictLibraries())
+        return false;
+    const QByteArray chunkName =
+        m_sourceName.isEmpty() ? QByteArray(kUnnamedSectionChunk) : '@' + utChar_LPCSTR(m_sourceName);
+    const QString status = state->RunScriptText(BuildSource(), chunkName, QDir::tempPath());
+    return status == QLatin1String(kScriptCallSucceeded);
+}
+
+void luaScriptSection::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << kSectionVersion << int32_t(m_startLine) << int32_t(m_lines.size());
+        for (const QByteArray& line : m_lines) {
+            // A line is a C string: it ends at its first zero.
+            const QByteArray text(line.constData(), qsizetype(std::strlen(line.constData())));
+            ar << int32_t(text.size() + 1);
+            ar.Write(text.constData(), size_t(text.size()) + 1);
+        }
+        return;
+    }
+    ar.ReadVersion(kSectionVersion, "luaScriptSection::Serialize");
+    const int32_t startLine = ar.Read<int32_t>();
+    const int32_t count = ar.ReadBoundedCount(kMinArchivedLineBytes);
+    std::vector<QByteArray> lines;
+    lines.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t length = ar.Read<int32_t>();
+        if (length < 1)
+            throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
+                               " has no terminating zero");
+        ar.CheckCount(uint64_t(length), 1);
+        QByteArray bytes(length, Qt::Uninitialized);
+        ar.Read(bytes.data(), size_t(length));
+        if (bytes.indexOf('\0') != length - 1)
+            throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
+                               " is not one zero-terminated text");
+        bytes.chop(1);
+        lines.push_back(std::move(bytes));
+    }
+    m_startLine = startLine;
+    m_lines.insert(m_lines.end(), lines.begin(), lines.end());
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A block of Lua source lines kept inside another file: the SCRIPT ... ENDSCRIPT block of a
+// post-processor definition and the script a toolpath template stores.  It knows the line number
+// of its first line in that file, so that errors name the file's own lines.
+//
+// These scripts arrive with downloaded files and run when the user saves or applies them, so
+// they run with the restricted library set (luaSandbox.h), from memory.
+//
+// Archive record: int32 version (1), int32 start line, int32 line count, then per line an int32
+// byte count including the terminating zero and the bytes with that zero.
+#include "platform/SerialObject.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+class luaScriptState;
+
+// Sections that claim to start further down than this are refused: the line offset is made of
+// blank lines in memory.
+inline constexpr int kMaxScriptSectionStartLine = 10'000'000;
+
+class luaScriptSection : public SerialObject {
+    GX_DECLARE_SERIAL(luaScriptSection)
+public:
+    // `startLine` is the number (from 1) of the section's first line in its file.
+    explicit luaScriptSection(int startLine = 1);
+
+    // Appends a copy of the line; a null line appends an empty one and gives false.
+    bool AddLine(const char* text);
+
+    // Names the file the lines came from, for error messages; not stored in archives.
+    void SetSourceName(const QString& sourceName) { m_sourceName = sourceName; }
+    const QString& GetSourceName() const { return m_sourceName; }
+
+    int GetStartLine() const { return m_startLine; }
+    int GetLineCount() const { return int(m_lines.size()); }
+    const QByteArray& GetLine(int index) const { return m_lines.at(size_t(index)); }
+
+    // Runs the lines in `state` with the restricted library set, the script's `main` receiving
+    // the temporary folder.  False when the state is null, there are no lines, the start line
+    // is out of range, the libraries cannot be restricted, or the script fails (the runner has
+    // then shown why, naming the file's line).
+    bool Run(luaScriptState* state) const;
+
+    // The text the lines run as: start line - 1 empty lines, then every line.
+    QByteArray BuildSource() const;
+
+    void Serialize(Archive& ar) override;
+
+private:
+    int m_startLine;
+    std::vector<QByteArray> m_lines;
+    QString m_sourceName;
+};

@@ -1,0 +1,215 @@
+#include "script/luaScriptState.h"
+
+#include "script/luaApplicationInterface.h"
+#include "script/luaCompat51.h"
+#include "script/luaErrorText.h"
+#include "script/luaSandbox.h"
+#include "util/utMessageBox.h"
+#include "util/utTextConvert.h"
+
+#include <QtGlobal>
+#include <cstring>
+#include <exception>
+#include <lua.hpp>
+#include <luabind/error.hpp>
+
+namespace {
+int OpenStandardLibraries(lua_State* L) {
+    luaL_openlibs(L);
+    return 0;
+}
+
+// Looks `main` up and calls it inside the protected call, so that neither a missing `main` nor a
+// global table with a failing __index can raise an error outside protection.
+int CallGlobalMain(lua_State* L) {
+    lua_getglobal(L, "main");
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// Lua's texts are shown literally in the HTML message box.
+QString HtmlEscaped(QString text) {
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+} // namespace
+
+void luaScriptState::Closer::operator()(lua_State* L) const {
+    lua_close(L);
+}
+
+luaScriptState::luaScriptState() = default;
+
+luaScriptState::~luaScriptState() {
+    Close();
+}
+
+bool luaScriptState::Open() {
+    Close();
+    m_interfaceRegistered = false;
+    m_restricted = false;
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    m_state.reset(L);
+    lua_gc(L, LUA_GCSTOP, 0);
+    lua_pushcfunction(L, &OpenStandardLibraries);
+    const bool opened = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_gc(L, LUA_GCRESTART, 0);
+    if (!opened || !luaOpenCompat51(L)) {
+        Close();
+        return false;
+    }
+    lua_settop(L, 0);
+    return true;
+}
+
+void luaScriptState::Close() {
+    m_state.reset();
+}
+
+bool luaScriptState::RegisterInterface(luaApplicationInterface* applicationInterface) {
+    if (!applicationInterface || !m_state || m_interfaceRegistered)
+        return false;
+    lua_State* L = m_state.get();
+    const int top = lua_gettop(L);
+    bool registered = false;
+    try {
+        registered = applicationInterface->RegisterInterface(L);
+    } catch (const std::exception& error) {
+        qWarning("Registering the scripting interface failed: %s", error.what());
+    }
+    lua_settop(L, top);
+    m_interfaceRegistered = registered;
+    return registered;
+}
+
+bool luaScriptState::RestrictLibraries() {
+    if (!m_state)
+        return false;
+    if (!m_restricted)
+        m_restricted = luaRestrictLibraries(m_state.get());
+    return m_restricted;
+}
+
+QString luaScriptState::RunScriptFile(const QString& path) {
+    if (!IsReady())
+        return QString::fromLatin1(kScriptEngineNotInitialised);
+    if (path.isEmpty())
+        return QString::fromLatin1(kInvalidScriptPath);
+    luabind::set_pcall_callback(&luaScriptState::OnError);
+    const bool succeeded = RunFileChunk(utChar_LPCSTR(path)) && CallMain(utChar_LPCSTR(ScriptFolder(path)));
+    return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
+}
+
+QString luaScriptState::RunCommand(const char* script, bool callMain) {
+    if (!IsReady())
+        return QString::fromLatin1(kScriptingNotInitialised);
+    if (!script || !*script)
+        return QString::fromLatin1(kInvalidLuaCommand);
+    luabind::set_pcall_callback(&luaScriptState::OnError);
+    const QByteArray text(script);
+    bool succeeded = RunChunk(text, text);
+    if (succeeded && callMain)
+        succeeded = CallMain(kClipboardMainArgument);
+    return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
+}
+
+QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray& chunkName,
+                                      const QString& mainArgument) {
+    if (!IsReady())
+        return QString::fromLatin1(kScriptEngineNotInitialised);
+    if (source.isEmpty())
+        return QString::fromLatin1(kInvalidLuaCommand);
+    luabind::set_pcall_callback(&luaScriptState::OnError);
+    const bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
+    return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
+}
+
+bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkName) {
+    const int top = lua_gettop(m_state.get());
+    const int status = luaL_loadbufferx(m_state.get(), source.constData(), size_t(source.size()),
+                                        chunkName.constData(), "t");
+    return FinishChunk(status, chunkName, top);
+}
+
+bool luaScriptState::RunFileChunk(const QByteArray& path) {
+    const int top = lua_gettop(m_state.get());
+    // Gadget files may be precompiled chunks.
+    const int status = luaL_loadfilex(m_state.get(), path.constData(), nullptr);
+    return FinishChunk(status, '@' + path, top);
+}
+
+bool luaScriptState::FinishChunk(int loadStatus, const QByteArray& chunkName, int top) {
+    lua_State* L = m_state.get();
+    int status = loadStatus;
+    if (status == LUA_OK)
+        status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status != LUA_OK) {
+        QByteArray text = luaErrorValueText(L, -1);
+        if (loadStatus == LUA_ERRSYNTAX)
+            text = luaSyntaxErrorText(chunkName, text);
+        ShowError(text);
+    }
+    lua_settop(L, top);
+    return status == LUA_OK;
+}
+
+bool luaScriptState::CallMain(const QByteArray& argument) {
+    lua_State* L = m_state.get();
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &luaScriptState::OnError);
+    lua_pushcfunction(L, &CallGlobalMain);
+    lua_pushlstring(L, argument.constData(), size_t(argument.size()));
+    const int status = lua_pcall(L, 1, 1, top + 1);
+    bool result = false;
+    if (status != LUA_OK)
+        ShowError(luaErrorValueText(L, -1));
+    else if (!lua_isboolean(L, -1))
+        ShowError(kMainResultNotBoolText);
+    else
+        result = lua_toboolean(L, -1) != 0;
+    lua_settop(L, top);
+    return result;
+}
+
+void luaScriptState::ShowError(const QByteArray& luaText) const {
+    utMessageBox(HtmlEscaped(utChar_LPCTSTR(luaText.constData())), MB_USERICON);
+}
+
+// Builds the message with Lua's own functions only: a memory error may unwind from any of them.
+int luaScriptState::OnError(lua_State* L) {
+    lua_Debug record;
+    const bool known = lua_getstack(L, 1, &record) && lua_getinfo(L, "nSl", &record);
+    const char* source = known ? record.short_src : "[C]";
+    const int line = known ? record.currentline : -1;
+    const int errorIndex = lua_gettop(L);
+    if (line >= 0)
+        lua_pushfstring(L, "Script: %s\nLine: %d", source, line);
+    else if (std::strcmp(source, "[C]") == 0)
+        lua_pushliteral(L, "Script: Compiled Script\nLine: Unknown");
+    else
+        lua_pushfstring(L, "Script: %s\nLine: Unknown", source);
+    if (known && record.name)
+        lua_pushfstring(L, "\n(%s %s)\n", record.namewhat, record.name);
+    else
+        lua_pushliteral(L, "");
+    lua_pushliteral(L, " ");
+    if (lua_type(L, errorIndex) == LUA_TSTRING || lua_type(L, errorIndex) == LUA_TNUMBER)
+        lua_pushvalue(L, errorIndex);
+    else
+        lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, errorIndex));
+    lua_concat(L, 4);
+    lua_replace(L, errorIndex);
+    lua_settop(L, errorIndex);
+    return 1;
+}
+
+QString luaScriptState::ScriptFolder(const QString& path) {
+    const qsizetype separator =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return separator < 0 ? QString() : path.left(separator);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// One Lua interpreter for one run of scripts: it opens the interpreter, lets one application
+// interface register the scripting API once, runs script files and texts, calls their global
+// function `main`, and reports every failure in a message box; nothing is thrown to the caller.
+// The state stays usable after a failed script, with the globals it had.
+//
+// Calling order: Open, RegisterInterface, one or more RunScriptFile / RunCommand /
+// RunScriptText, Close.  GUI thread only.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct lua_State;
+class luaApplicationInterface;
+
+// Status texts of the run operations (the misspellings are part of them).
+inline constexpr const char* kScriptCallSucceeded = "Script Call Suceeded";
+inline constexpr const char* kScriptCallFailed = "Script Call Failed!";
+inline constexpr const char* kInvalidScriptPath = "ERROR: invalid script path";
+inline constexpr const char* kScriptEngineNotInitialised = "ERROR: script engine not initialised";
+inline constexpr const char* kInvalidLuaCommand = "ERROR: invalid Lua command";
+inline constexpr const char* kScriptingNotInitialised = "ERROR: scripting not inititalised";
+
+// The argument of `main` for a script run from a text.
+inline constexpr const char* kClipboardMainArgument = "CLIPBOARD_DATA";
+
+// Shown when `main` gives no boolean.
+inline constexpr const char* kMainResultNotBoolText =
+    "SCRIPT ERROR: the return value of a Lua function call could not be converted "
+    "to the specified C++ type: bool\r\n\r\n"
+    "Have you forgotten to return true or false from the 'main' function ?";
+
+class luaScriptState {
+public:
+    luaScriptState();
+    ~luaScriptState();
+    luaScriptState(const luaScriptState&) = delete;
+    luaScriptState& operator=(const luaScriptState&) = delete;
+
+    // A new interpreter with every standard library and the Lua 5.1 functions scripts still use;
+    // an open interpreter is closed first.  False when no interpreter could be made.
+    bool Open();
+    // Closes the interpreter (script-owned objects are deleted here).
+    void Close();
+
+    // Registers `applicationInterface` once: false for null, without an interpreter, when one
+    // was registered already, or when its registration fails.
+    bool RegisterInterface(luaApplicationInterface* applicationInterface);
+
+    // Takes away what downloaded scripts must not use (see luaSandbox.h), for the rest of this
+    // interpreter's life.  False without an interpreter or when that failed.
+    bool RestrictLibraries();
+    bool IsRestricted() const { return m_restricted; }
+
+    // Runs a script file, then its `main` with the script's folder; a status text.
+    QString RunScriptFile(const QString& path);
+    // Runs a script text; with `callMain`, then its `main` with "CLIPBOARD_DATA".  Globals stay
+    // for later runs.
+    QString RunCommand(const char* script, bool callMain);
+    // Runs source text that comes from another file: `chunkName` names it in messages ("@" and a
+    // path, or "=" and a name), `mainArgument` is given to `main`.  Only source text is accepted.
+    QString RunScriptText(const QByteArray& source, const QByteArray& chunkName, const QString& mainArgument);
+
+    lua_State* GetLuaState() const { return m_state.get(); }
+    bool IsInterfaceRegistered() const { return m_interfaceRegistered; }
+
+    // Error handler of calls into Lua: replaces the error value by "Script: <source>\nLine: <n>",
+    // the name of the function that raised it, and the error text.
+    static int OnError(lua_State* L);
+
+    // The folder of a script path (either separator), without its trailing separator; empty for
+    // a bare file name.
+    static QString ScriptFolder(const QString& path);
+
+private:
+    struct Closer {
+        void operator()(lua_State* L) const;
+    };
+
+    bool IsReady() const { return m_state && m_interfaceRegistered; }
+    // Loads source text and runs it without arguments; shows the error and gives false on failure.
+    // The stack is left as it was, so a run from inside a call into the program is safe.
+    bool RunChunk(const QByteArray& source, const QByteArray& chunkName);
+    bool RunFileChunk(const QByteArray& path);
+    bool FinishChunk(int loadStatus, const QByteArray& chunkName, int top);
+    // Calls the global `main` with one text; true when it returned true.
+    bool CallMain(const QByteArray& argument);
+    void ShowError(const QByteArray& luaText) const;
+
+    std::unique_ptr<lua_State, Closer> m_state;
+    bool m_interfaceRegistered = false;
+    bool m_restricted = false;
+};

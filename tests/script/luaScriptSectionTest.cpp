@@ -1,0 +1,190 @@
+#include "luaTestSupport.h"
+
+#include "platform/Archive.h"
+#include "script/luaScriptSection.h"
+
+#include <QDir>
+
+namespace {
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+// Start line 11, lines "a" and "".
+const QByteArray kTwoLineRecord = Bytes({1,  0, 0, 0,         // version
+                                         11, 0, 0, 0,         // start line
+                                         2,  0, 0, 0,         // line count
+                                         2,  0, 0, 0, 'a', 0, // "a" and its zero
+                                         1,  0, 0, 0, 0});    // ""
+
+QByteArray Store(luaScriptSection& section) {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    section.Serialize(ar);
+    return bytes;
+}
+
+void Load(luaScriptSection& section, const QByteArray& bytes) {
+    Archive ar(bytes, Archive::Mode::Load);
+    section.Serialize(ar);
+}
+
+std::vector<QByteArray> Lines(const luaScriptSection& section) {
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < section.GetLineCount(); ++i)
+        lines.push_back(section.GetLine(i));
+    return lines;
+}
+} // namespace
+
+TEST(luaScriptSection, AddLineCopiesAndNullAddsAnEmptyLine) {
+    luaScriptSection section(4);
+    char text[] = "local x = 1";
+    EXPECT_TRUE(section.AddLine(text));
+    text[0] = 'X';
+    EXPECT_FALSE(section.AddLine(nullptr));
+    EXPECT_TRUE(section.AddLine("x = x + 1"));
+    EXPECT_EQ(Lines(section), (std::vector<QByteArray>{"local x = 1", "", "x = x + 1"}));
+    EXPECT_EQ(section.BuildSource(), QByteArray("\n\n\nlocal x = 1\n\nx = x + 1\n"));
+    EXPECT_EQ(luaScriptSection().GetStartLine(), 1);
+}
+
+TEST(luaScriptSectionArchive, WritesTheRecord) {
+    luaScriptSection section(11);
+    section.AddLine("a");
+    section.AddLine("");
+    EXPECT_EQ(Store(section), kTwoLineRecord);
+
+    luaScriptSection empty(5);
+    EXPECT_EQ(Store(empty), Bytes({1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(luaScriptSectionArchive, ReadingAppendsToTheLinesHeld) {
+    luaScriptSection section(3);
+    section.AddLine("held");
+    Load(section, kTwoLineRecord);
+    EXPECT_EQ(section.GetStartLine(), 11);
+    EXPECT_EQ(Lines(section), (std::vector<QByteArray>{"held", "a", ""}));
+}
+
+TEST(luaScriptSectionArchive, StoredAsAnObjectWithItsClassTag) {
+    QByteArray stored = Bytes({0xFF, 0xFF, 1, 0, 16, 0}) + "luaScriptSection" + kTwoLineRecord;
+    Archive ar(stored, Archive::Mode::Load);
+    std::unique_ptr<luaScriptSection> section(ar.ReadObject<luaScriptSection>());
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->GetStartLine(), 11);
+    EXPECT_EQ(Lines(*section), (std::vector<QByteArray>{"a", ""}));
+
+    QByteArray written;
+    Archive out(written, Archive::Mode::Store);
+    out.WriteObject(section.get());
+    EXPECT_EQ(written, stored);
+}
+
+TEST(luaScriptSectionArchive, NewerVersionIsRefused) {
+    QByteArray record = kTwoLineRecord;
+    record[0] = 2;
+    luaScriptSection section;
+    try {
+        Load(section, record);
+        FAIL() << "no exception";
+    } catch (const WrongVersionError& error) {
+        EXPECT_STREQ(error.what(), "luaScriptSection::Serialize - wrong version");
+    }
+    EXPECT_EQ(section.GetLineCount(), 0);
+}
+
+TEST(luaScriptSectionArchive, EveryTruncationIsAnArchiveError) {
+    for (qsizetype size = 0; size < kTwoLineRecord.size(); ++size) {
+        SCOPED_TRACE(size);
+        luaScriptSection section;
+        EXPECT_THROW(Load(section, kTwoLineRecord.left(size)), ArchiveError);
+        EXPECT_EQ(section.GetLineCount(), 0);
+    }
+}
+
+TEST(luaScriptSectionArchive, MalformedLinesAreArchiveErrors) {
+    const struct {
+        const char* name;
+        QByteArray record;
+    } cases[] = {
+        {"zero length", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"negative length", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0})},
+        {"length beyond the data", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x40, 0, 0, 0, 'a', 0})},
+        {"no terminating zero", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'})},
+        {"zero inside the line", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 0})},
+        {"count beyond the data", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 0})},
+        {"negative count", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        luaScriptSection section;
+        section.AddLine("kept");
+        EXPECT_THROW(Load(section, c.record), ArchiveError);
+        EXPECT_EQ(Lines(section), std::vector<QByteArray>{"kept"});
+    }
+}
+
+namespace {
+// A post-processor definition whose SCRIPT line is line 10: the section starts at line 11.
+luaScriptSection MakeSection(std::initializer_list<const char*> lines, const QString& source = QString()) {
+    luaScriptSection section(11);
+    for (const char* line : lines)
+        section.AddLine(line);
+    section.SetSourceName(source);
+    return section;
+}
+} // namespace
+
+TEST_F(luaScriptTest, SectionRunsWithTheLineNumbersOfItsFile) {
+    const luaScriptSection section = MakeSection(
+        {"function main(folder)", "  local t", "  return t.x", "end"}, QStringLiteral("/posts/Router.pp"));
+    EXPECT_FALSE(section.Run(&state));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("Script: /posts/Router.pp\nLine: 13 /posts/Router.pp:13: "
+                                                  "attempt to index local 't' (a nil value)"));
+}
+
+TEST_F(luaScriptTest, SectionSyntaxErrorNamesTheFileAndLine) {
+    luaScriptSection section = MakeSection({"function main()", nullptr, "  x = = 1", "end"});
+    EXPECT_FALSE(section.Run(&state));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(
+        hooks.boxes[0].text,
+        QStringLiteral("File: SCRIPT section\n\nLine: 13\n\nError Message: unexpected symbol near '='"));
+}
+
+TEST_F(luaScriptTest, SectionGlobalsServeTheLaterLinesInARestrictedState) {
+    const QByteArray checkFolder = "  return folder == '" + QDir::tempPath().toUtf8() + "'";
+    const luaScriptSection section =
+        MakeSection({"feed = 1200", "function main(folder)", checkFolder.constData(), "end"});
+    EXPECT_TRUE(section.Run(&state)) << hooks.Texts().join("|").toStdString();
+    EXPECT_TRUE(state.IsRestricted());
+    EXPECT_EQ(state.RunCommand("feed = feed + 1", false), QString::fromLatin1(kScriptCallSucceeded));
+    EXPECT_EQ(Run("function main() return feed == 1201 and os.execute == nil end"),
+              QString::fromLatin1(kScriptCallSucceeded));
+}
+
+TEST_F(luaScriptTest, SectionCannotRunAProgram) {
+    const luaScriptSection section =
+        MakeSection({"function main()", "  return io.popen('echo x') ~= nil", "end"});
+    EXPECT_FALSE(section.Run(&state));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("attempt to call field 'popen' (a nil value)")));
+}
+
+TEST_F(luaScriptTest, SectionRunRefusals) {
+    EXPECT_FALSE(MakeSection({"function main() return true end"}).Run(nullptr));
+    EXPECT_FALSE(MakeSection({}).Run(&state));
+    luaScriptSection before(0), beyond(kMaxScriptSectionStartLine + 1);
+    before.AddLine("function main() return true end");
+    beyond.AddLine("function main() return true end");
+    EXPECT_FALSE(before.Run(&state));
+    EXPECT_FALSE(beyond.Run(&state));
+    luaScriptState closed;
+    EXPECT_FALSE(MakeSection({"function main() return true end"}).Run(&closed));
+    EXPECT_TRUE(hooks.boxes.empty());
+}

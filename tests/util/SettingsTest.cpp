@@ -1,0 +1,209 @@
+#include "utTestFolders.h"
+#include "util/utAppFolders.h"
+#include "util/utAppServices.h"
+#include "util/utProfile.h"
+#include "util/utSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const char* const kChildVariable = "GRAVIX_SETTINGS_CHILD";
+
+// The second process of the persistence test: started as this test program with the variable
+// set, it reads what the parent wrote, writes its answer and exits before any test runs.
+const bool g_isChild = [] {
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return false;
+    QStandardPaths::setTestModeEnabled(true);
+    const int fromParent = utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("FromParent"), -1);
+    utWriteProfileInt(QStringLiteral("SETTINGS"), QStringLiteral("fromchild"), fromParent + 1);
+    utWriteProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("ChildDouble"), 0.25);
+    std::exit(fromParent == 41 ? 0 : 3);
+}();
+
+int RunChildProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(kChildVariable, "1", 1);
+        execl("/proc/self/exe", "settings-child", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QString StoredText(const QString& section, const QString& key) {
+    return utSettings::Value(section, key).toString();
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { utClearSettings(); }
+};
+} // namespace
+
+TEST_F(Settings, LiveInAnIniFileNamedAfterTheProfile) {
+    utWriteProfileInt(QStringLiteral("AppDefaults"), QStringLiteral("WindowShowSplashScreen"), 1);
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Tolvane/Gravix ProV6.ini");
+    EXPECT_EQ(utSettings::FilePath(), expected);
+    EXPECT_TRUE(expected.startsWith(utUseTemporaryHome()));
+    QFile file(expected);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.contains("[appdefaults]"));
+    EXPECT_TRUE(content.contains("windowshowsplashscreen=1"));
+}
+
+TEST_F(Settings, SectionAndValueNamesIgnoreCase) {
+    utWriteProfileString(QStringLiteral("uiPocketMachineForm"), QStringLiteral("LastTool"),
+                         QStringLiteral("6mm"));
+    EXPECT_EQ(
+        utGetProfileString(QStringLiteral("UIPOCKETMACHINEFORM"), QStringLiteral("lasttool"), QString()),
+        QStringLiteral("6mm"));
+    utWriteProfileString(QStringLiteral("UIPocketMachineForm"), QStringLiteral("LASTTOOL"),
+                         QStringLiteral("3mm"));
+    EXPECT_EQ(
+        utGetProfileString(QStringLiteral("uiPocketMachineForm"), QStringLiteral("LastTool"), QString()),
+        QStringLiteral("3mm"));
+}
+
+TEST_F(Settings, ReadsAnswerTheDefaultWhenAbsent) {
+    const QString s = QStringLiteral("Settings");
+    EXPECT_EQ(utGetProfileInt(s, QStringLiteral("Missing"), 17), 17);
+    EXPECT_TRUE(utGetProfileBool(s, QStringLiteral("Missing"), true));
+    EXPECT_EQ(utGetProfileString(s, QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(s, QStringLiteral("Missing"), 2.5), 2.5);
+}
+
+TEST_F(Settings, BoolsAreStoredAsZeroOrOne) {
+    utWriteProfileBool(QStringLiteral("Settings"), QStringLiteral("Flag"), true);
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Flag"), 5), 1);
+    utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Flag"), 7);
+    EXPECT_TRUE(utGetProfileBool(QStringLiteral("Settings"), QStringLiteral("Flag"), false));
+}
+
+TEST_F(Settings, IntsThatAreNotNumbersGiveTheDefault) {
+    utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("Count"), QStringLiteral("lots"));
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Count"), 4), 4);
+    utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("Colour"), QStringLiteral("4294967295"));
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Colour"), 4), -1);
+}
+
+TEST_F(Settings, DoublesAreWrittenWithTenDecimals) {
+    utWriteProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("Value"), 0.1);
+    EXPECT_EQ(StoredText(QStringLiteral("Toolpaths"), QStringLiteral("Value")),
+              QStringLiteral("0.1000000000"));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("Value"), 9.0), 0.1);
+}
+
+struct StoredDoubleCase {
+    const char* name;
+    const char* stored; // null: absent
+    double defaultValue;
+    double expected;
+};
+
+class StoredDoubles : public ::testing::TestWithParam<StoredDoubleCase> {
+protected:
+    void SetUp() override { utClearSettings(); }
+};
+
+TEST_P(StoredDoubles, ReadAsExpected) {
+    const StoredDoubleCase& c = GetParam();
+    if (c.stored)
+        utWriteProfileString(QStringLiteral("Toolpaths"), QStringLiteral("D"), QString::fromLatin1(c.stored));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("D"), c.defaultValue),
+                     c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredDoubles,
+                         ::testing::Values(StoredDoubleCase{"Plain", "2.5", 1.0, 2.5},
+                                           StoredDoubleCase{"Blanks", "  -0.75  ", 1.0, -0.75},
+                                           StoredDoubleCase{"TrailingText", "12.5mm", 1.0, 12.5},
+                                           StoredDoubleCase{"NotANumberGivesTheDefault", "abc", 3.0, 3.0},
+                                           StoredDoubleCase{"EmptyGivesTheDefault", "", 3.0, 3.0},
+                                           StoredDoubleCase{"AbsentKeepsSixDecimals", nullptr,
+                                                            0.0000393700787, 0.000039},
+                                           StoredDoubleCase{"DoubleSignIsNotANumber", "--2", 3.0, 3.0},
+                                           StoredDoubleCase{"PlusSign", "+4", 3.0, 4.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, ProbesSeeWrittenValuesAndTakeSentinelsForAbsent) {
+    const QString s = QStringLiteral("Settings");
+    EXPECT_FALSE(utProfileDoubleExists(s, QStringLiteral("D")));
+    utWriteProfileDouble(s, QStringLiteral("D"), 0.0);
+    EXPECT_TRUE(utProfileDoubleExists(s, QStringLiteral("D")));
+    utWriteProfileDouble(s, QStringLiteral("D"), kProfileDoubleSentinel);
+    EXPECT_FALSE(utProfileDoubleExists(s, QStringLiteral("D")));
+
+    EXPECT_FALSE(utProfileIntExists(s, QStringLiteral("I")));
+    utWriteProfileInt(s, QStringLiteral("I"), 0);
+    EXPECT_TRUE(utProfileIntExists(s, QStringLiteral("I")));
+    utWriteProfileInt(s, QStringLiteral("I"), kProfileIntSentinel);
+    EXPECT_FALSE(utProfileIntExists(s, QStringLiteral("I")));
+
+    EXPECT_FALSE(utProfileStringExists(s, QStringLiteral("S")));
+    utWriteProfileString(s, QStringLiteral("S"), QString());
+    EXPECT_TRUE(utProfileStringExists(s, QStringLiteral("S")));
+    utWriteProfileString(s, QStringLiteral("S"), QString::fromLatin1(kProfileStringSentinel));
+    EXPECT_FALSE(utProfileStringExists(s, QStringLiteral("S")));
+}
+
+TEST_F(Settings, TextWithCommasAndQuotesRoundTrips) {
+    const QString text = QStringLiteral("a, \"b\"; c=d [e] \\ f");
+    utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("T"), text);
+    EXPECT_EQ(utGetProfileString(QStringLiteral("Settings"), QStringLiteral("T"), QString()), text);
+}
+
+TEST_F(Settings, PersistAcrossProcesses) {
+    utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("FromParent"), 41);
+    ASSERT_EQ(RunChildProcess(), 0);
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("FromChild"), -1), 42);
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("ChildDouble"), 0), 0.25);
+}
+
+TEST(AppFolders, DataFolderIsPerProductAndVersionInTheUserDataFolder) {
+    utUseTemporaryHome();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_EQ(utGetDataFolder(), base + QStringLiteral("/Tolvane/Gravix Pro/V6.0"));
+    EXPECT_EQ(utGetToolDatabaseFolder(), utGetDataFolder() + QStringLiteral("/ToolDatabase"));
+    EXPECT_EQ(utGetPostPFolder(), utGetDataFolder() + QStringLiteral("/PostP"));
+    EXPECT_EQ(utGetToolpathDefaultsFolder(), utGetDataFolder() + QStringLiteral("/ToolpathDefaults"));
+    EXPECT_EQ(utGetGadgetsFolder(), utGetDataFolder() + QStringLiteral("/Gadgets"));
+    EXPECT_EQ(utGetBitmapTexturesFolder(), utGetDataFolder() + QStringLiteral("/BitmapTextures"));
+    EXPECT_EQ(utGetVectorTexturesFolder(), utGetDataFolder() + QStringLiteral("/VectorTextures"));
+}
+
+TEST(AppFolders, DataFolderIsCreatedWithItsParents) {
+    utUseTemporaryHome();
+    QDir(utGetDataFolder()).removeRecursively();
+    EXPECT_FALSE(utDataFolderExists());
+    EXPECT_TRUE(utCreateDataFolder());
+    EXPECT_TRUE(utDataFolderExists());
+    EXPECT_TRUE(utCreateDataFolder());
+}
+
+TEST(AppFolders, PathsAreKeptForTheRun) {
+    utUseTemporaryHome();
+    const QString first = utGetPostPFolder();
+    SetProductNameOverride(QStringLiteral("Other"));
+    EXPECT_EQ(utGetPostPFolder(), first);
+    SetProductNameOverride(QString());
+}
+
+TEST(AppFolders, FileNameIsThePartAfterTheLastSeparator) {
+    EXPECT_EQ(utGetFileName(QStringLiteral("C:\\dir\\file.txt")), QStringLiteral("file.txt"));
+    EXPECT_EQ(utGetFileName(QStringLiteral("/home/u/file.txt")), QStringLiteral("file.txt"));
+    EXPECT_EQ(utGetFileName(QStringLiteral("file.txt")), QStringLiteral("file.txt"));
+    EXPECT_EQ(utGetFileName(QStringLiteral("dir/")), QString());
+    EXPECT_EQ(utGetFileName(QString()), QString());
+}

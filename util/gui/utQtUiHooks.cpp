@@ -1,0 +1,165 @@
+#include "util/gui/utQtUiHooks.h"
+
+#include "util/gui/utProgressWidget.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+struct ButtonSet {
+    QMessageBox::StandardButton buttons[3];
+    int count;
+};
+
+// In the order of MB_OK .. MB_RETRYCANCEL; the default-button bits index into each row.
+const ButtonSet kButtonSets[] = {
+    {{QMessageBox::Ok}, 1},
+    {{QMessageBox::Ok, QMessageBox::Cancel}, 2},
+    {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, 3},
+    {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, 3},
+    {{QMessageBox::Yes, QMessageBox::No}, 2},
+    {{QMessageBox::Retry, QMessageBox::Cancel}, 2},
+};
+
+int IdOf(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Abort:
+        return IDABORT;
+    case QMessageBox::Retry:
+        return IDRETRY;
+    case QMessageBox::Ignore:
+        return IDIGNORE;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+QColor FromColorRef(int colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+int ToColorRef(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+} // namespace
+
+QMainWindow* utFindMainWindow() {
+    QMainWindow* hidden = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            if (main->isVisible())
+                return main;
+            hidden = hidden ? hidden : main;
+        }
+    }
+    return hidden;
+}
+
+QWidget* utOwnerWindow(QObject* owner) {
+    if (auto* widget = qobject_cast<QWidget*>(owner))
+        return widget;
+    if (QMainWindow* main = utFindMainWindow())
+        return main;
+    return QApplication::activeWindow();
+}
+
+QString utQtUiHooks::ToRichText(const QString& text) {
+    QString rich = text;
+    rich.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    rich.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return rich;
+}
+
+void utQtUiHooks::SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption) {
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::RichText);
+    box.setText(ToRichText(text));
+
+    const unsigned type = style & MB_TYPEMASK;
+    const ButtonSet& set = kButtonSets[type < std::size(kButtonSets) ? type : 0];
+    for (int i = 0; i < set.count; ++i)
+        box.addButton(set.buttons[i]);
+    const unsigned which = (style & MB_DEFMASK) >> 8;
+    box.setDefaultButton(set.buttons[int(which) < set.count ? which : 0]);
+    // Escape answers Cancel where there is one, No on a Yes/No box, OK on an OK box.
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+        box.setEscapeButton(cancel);
+    else if (QAbstractButton* no = box.button(QMessageBox::No))
+        box.setEscapeButton(no);
+    else if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        box.setEscapeButton(ok);
+
+    switch (style & 0xF0) {
+    case MB_ICONSTOP:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MB_USERICON: {
+        const QIcon icon = QApplication::windowIcon();
+        if (icon.isNull())
+            box.setIcon(QMessageBox::Information);
+        else
+            box.setIconPixmap(icon.pixmap(48, 48));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int utQtUiHooks::AnswerOf(const QMessageBox& box) {
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return IDCANCEL;
+    return IdOf(box.standardButton(clicked));
+}
+
+int utQtUiHooks::MessageBox(const QString& text, unsigned style, const QString& caption) {
+    return MessageBoxOwned(nullptr, text, style, caption);
+}
+
+int utQtUiHooks::MessageBoxOwned(QObject* owner, const QString& text, unsigned style,
+                                 const QString& caption) {
+    QMessageBox box(utOwnerWindow(owner));
+    SetUpBox(box, text, style, caption);
+    box.exec();
+    return AnswerOf(box);
+}
+
+int utQtUiHooks::DoModal(QObject* dialog) {
+    auto* d = qobject_cast<QDialog*>(dialog);
+    return d ? d->exec() : 0;
+}
+
+bool utQtUiHooks::ChooseColour(QObject* owner, int* colour) {
+    const QColor chosen = QColorDialog::getColor(FromColorRef(*colour), utOwnerWindow(owner));
+    if (!chosen.isValid())
+        return false;
+    *colour = ToColorRef(chosen);
+    return true;
+}
+
+void utInstallQtUiHooks() {
+    static utQtUiHooks hooks;
+    utSetUiHooks(&hooks);
+    utInstallStatusBarProgress();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The Qt side of the modal seam: the program's message box (a QMessageBox with rich text),
+// modal dialog runs and the colour picker.  Installed once at start-up.
+#include "util/utUiHooks.h"
+
+class QMainWindow;
+class QMessageBox;
+class QWidget;
+
+class utQtUiHooks : public utUiHooks {
+public:
+    int MessageBox(const QString& text, unsigned style, const QString& caption) override;
+    int MessageBoxOwned(QObject* owner, const QString& text, unsigned style, const QString& caption) override;
+    int DoModal(QObject* dialog) override;
+    bool ChooseColour(QObject* owner, int* colour) override;
+
+    // The program's HTML: rich text ignores "\n", so line ends become <br>.
+    static QString ToRichText(const QString& text);
+    // A box set up for `style` (buttons, icon, default and escape buttons), not yet shown.
+    static void SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption);
+    // The button id of the box's clicked button.
+    static int AnswerOf(const QMessageBox& box);
+};
+
+// The application's main window, or null.
+QMainWindow* utFindMainWindow();
+// The owner of a modal window: `owner` when it is a widget, else the main window, else the
+// active window.
+QWidget* utOwnerWindow(QObject* owner);
+
+// Installs the Qt hooks and the status-bar progress bars.
+void utInstallQtUiHooks();

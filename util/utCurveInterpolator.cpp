@@ -1,0 +1,216 @@
+#include "util/utCurveInterpolator.h"
+
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+GX_IMPLEMENT_SERIAL(utCurveInterpolator, SerialObject, 1)
+
+namespace {
+// Start values of the extents while facetting.
+constexpr double kExtentMinStart = 999999.0;
+constexpr double kExtentMaxStart = -999999.0;
+// Along y the curve must start at this height or closer to 0.
+constexpr double kStartHeightTolerance = 1e-14;
+// A sampled axis no longer than this is degenerate.
+constexpr double kShortestLength = 1e-8;
+// Length and step of the one-entry table of a vertical profile.
+constexpr float kVerticalLength = 1e-6f;
+// Steps shorter than this along the axis are treated as vertical.
+constexpr double kShortestStep = 1e-5;
+// Entries per tolerance of the sampled length.
+constexpr int kEntriesPerTolerance = 4;
+
+std::unique_ptr<float[]> AllocateTable(int count) {
+    return std::unique_ptr<float[]>(
+        new (std::nothrow) float[size_t(count) + utCurveInterpolator::kSpareEntries]);
+}
+} // namespace
+
+utCurveInterpolator::utCurveInterpolator() = default;
+
+utCurveInterpolator::utCurveInterpolator(const utCurveFacetter& curve, bool alongY, double tol,
+                                         bool lowerEnvelope) {
+    Build(curve, alongY, tol, lowerEnvelope);
+}
+
+utCurveInterpolator::~utCurveInterpolator() = default;
+
+void utCurveInterpolator::Reset() {
+    m_length = 0.0f;
+    m_step = 0.0f;
+    m_count = 0;
+    m_values.reset();
+}
+
+void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, double tol, bool lowerEnvelope) {
+    Reset();
+    if (!curve || !(tol > 0.0))
+        return;
+
+    double minX = kExtentMinStart, minY = kExtentMinStart;
+    double maxX = kExtentMaxStart, maxY = kExtentMaxStart;
+    const bool facetted = curve(tol / 4.0, [&](double x, double y, int) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        return true;
+    });
+    if (!facetted)
+        return;
+
+    double length = maxX;
+    if (alongY) {
+        if (!(std::fabs(minY) <= kStartHeightTolerance))
+            return;
+        length = maxY;
+    }
+    if (length <= kShortestLength) {
+        if (alongY || !(maxY > minY))
+            return;
+        // A vertical profile: one entry, the bottom or the top of the line.
+        m_values = AllocateTable(1);
+        if (!m_values)
+            return;
+        std::fill_n(m_values.get(), 1 + kSpareEntries, float(lowerEnvelope ? minY : maxY));
+        m_count = 1;
+        m_length = kVerticalLength;
+        m_step = kVerticalLength;
+        return;
+    }
+
+    const double entries = kEntriesPerTolerance * std::floor(length / tol + 0.5);
+    if (!(entries <= kMaxCount))
+        return;
+    const int count = std::max(int(entries), kMinCount);
+    const float step = float(length / count);
+    std::unique_ptr<float[]> values = AllocateTable(count);
+    if (!values)
+        return;
+    std::fill_n(values.get(), count, kUnset);
+
+    auto indexOf = [&](double u) {
+        double r = u / step + 0.5;
+        if (!(r >= 0.0))
+            r = 0.0;
+        return int(std::min(r, double(count - 1)));
+    };
+    auto write = [&](int i, double w) {
+        if (values[i] == kUnset || (lowerEnvelope ? w < values[i] : w > values[i]))
+            values[i] = float(w);
+    };
+
+    bool havePrevious = false;
+    double uL = 0.0, vL = 0.0;
+    const bool fed = curve(tol, [&](double x, double y, int position) {
+        const double u = alongY ? y : x;
+        const double v = alongY ? x : y;
+        if (position == 0 && havePrevious)
+            return true; // a segment start repeats the previous segment's end
+        if (havePrevious) {
+            if (u - uL < step) {
+                double w;
+                if (u - uL >= kShortestStep)
+                    w = (v + vL) / 2.0;
+                else // a vertical or backward step
+                    w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
+                write(indexOf(uL), w);
+                write(indexOf(u), w);
+            } else {
+                const int i0 = indexOf(uL);
+                const int i1 = indexOf(u);
+                const int n = std::abs(i1 - i0);
+                const int direction = i1 < i0 ? -1 : 1;
+                const double slope = n ? (v - vL) / n : 0.0;
+                for (int k = 0; k <= n; ++k)
+                    write(i0 + k * direction, vL + k * slope);
+            }
+        }
+        uL = u;
+        vL = v;
+        havePrevious = true;
+        return true;
+    });
+    if (!fed)
+        return;
+
+    // Entries past the last one the curve reached take its value.
+    int last = count - 1;
+    while (last > 0 && values[last] == kUnset)
+        --last;
+    std::fill(values.get() + last + 1, values.get() + count, values[last]);
+    std::fill_n(values.get() + count, kSpareEntries, values[count - 1]);
+
+    m_length = float(length);
+    m_step = step;
+    m_count = count;
+    m_values = std::move(values);
+}
+
+void utCurveInterpolator::GetRange(float& min, float& max) const {
+    if (!m_values || m_count <= 0) {
+        min = max = 0.0f;
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(m_values.get(), m_values.get() + m_count);
+    min = *lo;
+    max = *hi;
+}
+
+void utCurveInterpolator::Scale(double f) {
+    m_length = float(m_length * f);
+    m_step = float(m_step * f);
+    if (m_values) {
+        for (int i = 0; i < m_count + kSpareEntries; ++i)
+            m_values[i] = float(m_values[i] * f);
+    }
+}
+
+std::unique_ptr<utCurveInterpolator> utCurveInterpolator::Clone() const {
+    std::unique_ptr<utCurveInterpolator> copy(new (std::nothrow) utCurveInterpolator);
+    if (!copy)
+        return nullptr;
+    if (m_values) {
+        copy->m_values = AllocateTable(m_count);
+        if (!copy->m_values)
+            return nullptr;
+        std::copy_n(m_values.get(), m_count + kSpareEntries, copy->m_values.get());
+    }
+    copy->m_length = m_length;
+    copy->m_step = m_step;
+    copy->m_count = m_values ? m_count : 0;
+    return copy;
+}
+
+void utCurveInterpolator::Serialize(Archive& ar) {
+    static constexpr const char* kMethod = "utCurveInterpolator::Serialize";
+    if (ar.IsStoring()) {
+        const int32_t count = m_values ? m_count : 0;
+        ar << int32_t(1) << m_length << m_step << count;
+        for (int32_t i = 0; i < count; ++i)
+            ar << m_values[i];
+        return;
+    }
+    if (ar.Read<int32_t>() != 1)
+        ThrowWrongVersion(kMethod);
+    const float length = ar.Read<float>();
+    const float step = ar.Read<float>();
+    const int32_t count = ar.Read<int32_t>();
+    std::unique_ptr<float[]> values;
+    if (count > 0) {
+        ar.CheckCount(uint64_t(count), sizeof(float));
+        values = AllocateTable(count);
+        if (!values)
+            throw ArchiveError(std::string(kMethod) + " - out of memory");
+        for (int32_t i = 0; i < count; ++i)
+            ar >> values[i];
+        std::fill_n(values.get() + count, kSpareEntries, values[count - 1]);
+    }
+    m_length = length;
+    m_step = step;
+    m_count = count > 0 ? count : 0;
+    m_values = std::move(values);
+}

@@ -1,0 +1,79 @@
+#include "util/utToolpathTolerances.h"
+
+#include "util/utProfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kMMToInch = 0.03937007874;
+constexpr double kInchToMM = 25.4;
+constexpr double kNonStandardFraction = 0.01;
+constexpr int kKindCount = 3;
+const char* const kSection = "Toolpaths";
+const char* const kKeys[kKindCount] = {"DefaultInchTolerance3d", "DefaultInchTolerance2d",
+                                       "DefaultInchToleranceGravix"};
+
+struct Tolerances {
+    double inch[kKindCount] = {kFactoryToolpathToleranceInch, kFactoryToolpathToleranceInch,
+                               kFactoryToolpathToleranceInch};
+    bool loaded = false;
+};
+
+Tolerances& Held() {
+    static Tolerances held;
+    return held;
+}
+
+double Clamp(double inch) {
+    return std::clamp(inch, kMinToolpathToleranceInch, kMaxToolpathToleranceInch);
+}
+
+bool IsKnownKind(int kind) {
+    return kind >= 0 && kind < kKindCount;
+}
+} // namespace
+
+void LoadDefaultToolpathTolerances() {
+    Tolerances& held = Held();
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const double stored =
+            utGetProfileDouble(QLatin1String(kSection), QLatin1String(kKeys[kind]), held.inch[kind]);
+        if (!std::isnan(stored)) // unreadable: keep the current default
+            held.inch[kind] = Clamp(stored);
+    }
+    held.loaded = true;
+}
+
+double GetDefaultToolpathTolerance(bool inMM, int kind) {
+    if (!Held().loaded)
+        LoadDefaultToolpathTolerances();
+    const double inch = IsKnownKind(kind) ? Held().inch[kind] : kFactoryToolpathToleranceInch;
+    return inMM ? inch * kInchToMM : inch;
+}
+
+bool SetDefaultToolpathTolerance(double value, bool inMM, bool write, int kind) {
+    const double inch = inMM ? value * kMMToInch : value;
+    if (!IsKnownKind(kind) || std::isnan(inch))
+        return false;
+    const double clamped = Clamp(inch);
+    Held().inch[kind] = clamped;
+    if (write)
+        utWriteProfileDouble(QLatin1String(kSection), QLatin1String(kKeys[kind]), clamped);
+    return clamped == inch;
+}
+
+void ResetDefaultToolpathTolerances() {
+    for (int kind = 0; kind < kKindCount; ++kind)
+        SetDefaultToolpathTolerance(kFactoryToolpathToleranceInch, false, true, kind);
+}
+
+bool IsNonStandardToolpathTolerance(double value, bool inMM) {
+    const double inch = inMM ? value * kMMToInch : value;
+    return std::fabs(inch - kFactoryToolpathToleranceInch) >
+           kFactoryToolpathToleranceInch * kNonStandardFraction;
+}
+
+void UnloadDefaultToolpathTolerances() {
+    Held() = Tolerances{};
+}

@@ -1,0 +1,112 @@
+#include "util/zdProgress.h"
+
+#include "util/CSkinProgress.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+struct ProgressModule {
+    int32_t activeCount = 0;
+    std::unique_ptr<CSkinProgress> control;
+    bool suppressed = false;
+    zdProgressCallbackFn callback = nullptr;
+    void* userData = nullptr;
+    int32_t countdownReset = 0;
+    int32_t countdown = 0;
+};
+
+ProgressModule& Module() {
+    static ProgressModule module;
+    return module;
+}
+} // namespace
+
+int zdProgressCallback(void* userData, int value) {
+    ProgressModule& m = Module();
+    auto* controlSlot = static_cast<std::unique_ptr<CSkinProgress>*>(userData);
+    if (m.suppressed || !controlSlot || !*controlSlot)
+        return 1;
+    CSkinProgress& control = **controlSlot;
+    if (value < 0)
+        control.StepIt(true);
+    else
+        control.SetPos(std::min(value, 100), true);
+    control.PumpMessages();
+    return control.IsCancelled() ? 0 : 1;
+}
+
+zdProgress::zdProgress(const QString& title) {
+    ProgressModule& m = Module();
+    ++m.activeCount;
+    if (m.suppressed)
+        return;
+    m.control = std::make_unique<CSkinProgress>(title, true, true, kBouncePeriodMs);
+    m.control->SetRange(0, 100, 1, false, true);
+    m.control->SetStart(0, true);
+    m.callback = zdProgressCallback;
+    m.userData = &m.control;
+    m.countdownReset = kCountdownReset;
+    m.countdown = 0;
+}
+
+zdProgress::~zdProgress() {
+    --Module().activeCount;
+    m_working.Cancel();
+    RemoveDisplay();
+}
+
+void zdProgress::RemoveDisplay() {
+    ProgressModule& m = Module();
+    m.callback = nullptr;
+    m.userData = nullptr;
+    m.control.reset();
+}
+
+void zdProgress::Close() {
+    m_working.Cancel();
+    RemoveDisplay();
+}
+
+bool zdProgress::SetPercent(int percent) {
+    const ProgressModule& m = Module();
+    return !m.callback || m.callback(m.userData, percent) == 1;
+}
+
+bool zdProgress::Step() {
+    const ProgressModule& m = Module();
+    return !m.callback || m.callback(m.userData, -1) == 1;
+}
+
+bool zdProgress::IsCancelled() {
+    const ProgressModule& m = Module();
+    return m.activeCount > 0 && m.control && m.control->IsCancelled();
+}
+
+bool zdProgress::SetText(const QString&, bool) {
+    return false;
+}
+
+int32_t zdProgress::GetActiveCount() {
+    return Module().activeCount;
+}
+void zdProgress::SetSuppressed(bool suppressed) {
+    Module().suppressed = suppressed;
+}
+bool zdProgress::IsSuppressed() {
+    return Module().suppressed;
+}
+zdProgressCallbackFn zdProgress::GetCallback() {
+    return Module().callback;
+}
+CSkinProgress* zdProgress::GetControl() {
+    return Module().control.get();
+}
+
+bool zdProgress::ReportUnitOfWork() {
+    ProgressModule& m = Module();
+    if (--m.countdown >= 0)
+        return true;
+    m.countdown = m.countdownReset;
+    return !m.callback || m.callback(m.userData, -1) != 0;
+}

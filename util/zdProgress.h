@@ -1,0 +1,55 @@
+#pragma once
+// Progress of the geometry computations (Voronoi diagrams, offsets and what is built on them).
+// The kernels report through one global callback; whoever starts such a computation opens a
+// zdProgress, which installs the callback and shows a bouncing bar with a Cancel button for
+// the computation's lifetime.  There is one display for all adapters: open one only when
+// GetActiveCount() is 0; nested code reports through the callback already installed.
+#include "util/utProgressBar.h"
+#include "util/utWorkingFlag.h"
+
+#include <cstdint>
+
+class CSkinProgress;
+
+// 1 to continue, 0 to abandon the work.  `value` < 0 steps the bar, else sets its percentage.
+using zdProgressCallbackFn = int (*)(void* userData, int value);
+int zdProgressCallback(void* userData, int value);
+
+class zdProgress : public utProgressBar {
+public:
+    explicit zdProgress(const QString& title);
+    ~zdProgress() override;
+    zdProgress(const zdProgress&) = delete;
+    zdProgress& operator=(const zdProgress&) = delete;
+
+    bool SetPercent(int percent) override;
+    bool Step() override;
+    bool IsCancelled() override;
+    // The bar keeps its title: does nothing and answers false.
+    bool SetText(const QString& text, bool redraw = true) override;
+
+    // Ends the display and lowers the working counter; the owner calls it when the
+    // computation ends, before deleting the adapter.
+    void Close();
+
+    static int32_t GetActiveCount();
+    // While set (by code that drives a display of its own), adapters show nothing and the
+    // callback answers "continue".
+    static void SetSuppressed(bool suppressed);
+    static bool IsSuppressed();
+    // The installed callback, or null.
+    static zdProgressCallbackFn GetCallback();
+    // The kernels call this before each unit of work: every so many units it reports a step
+    // through the callback.  False when the work is to be abandoned.
+    static bool ReportUnitOfWork();
+    // The control shown, or null.
+    static CSkinProgress* GetControl();
+
+    static constexpr int32_t kCountdownReset = 300;
+    static constexpr int kBouncePeriodMs = 2000;
+
+private:
+    void RemoveDisplay();
+
+    utWorkingFlag m_working{nullptr, nullptr};
+};
