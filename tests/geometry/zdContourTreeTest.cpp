@@ -20,9 +20,9 @@ using Builder = std::function<std::vector<std::unique_ptr<zdContour>>()>;
 struct LetterCase {
     const char* name;
     Builder build;
-    std::vector<int> depths;       // per contour, in drawing order
-    std::vector<int> regionSizes;  // contours per region, in list order
-    std::vector<int> regionLeads;  // drawing index of each region's outer contour
+    std::vector<int> depths;      // per contour, in drawing order
+    std::vector<int> regionSizes; // contours per region, in list order
+    std::vector<int> regionLeads; // drawing index of each region's outer contour
 };
 
 const LetterCase kLetters[] = {
@@ -100,6 +100,38 @@ TEST(zdContourTree, PageOfLettersNestsAsEachLetterAloneWhateverTheInputOrder) {
     EXPECT_EQ(regions->GetCount(), 6);
 }
 
+TEST(zdContourTree, FrameAroundAGridOfLettersHoldsThemAll) {
+    // The frame's box covers the whole grid index; the letters' boxes a cell or two each.
+    zdContourGroup group(true);
+    std::vector<int> expected;
+    zdContour* frame = Rect(-10, -10, 210, 210).release();
+    group.AddTail(frame);
+    expected.push_back(1);
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 10; ++column) {
+            const double x = column * 20.0, y = row * 20.0;
+            auto letter = (row + column) % 3 == 0   ? LetterO(x, y)
+                          : (row + column) % 3 == 1 ? LetterB(x, y)
+                                                    : Letter8(x, y);
+            for (size_t k = 0; k < letter.size(); ++k)
+                expected.push_back(k == 0 ? 2 : 3);
+            Add(group, std::move(letter));
+        }
+    }
+    zdContourTree tree(&group, false, zdContourTreeOptions{true, false, false, false}, kTol, nullptr);
+    ExpectValidTree(tree);
+    ExpectOriented(tree);
+    EXPECT_EQ(Depths(tree, group), expected);
+    EXPECT_EQ(tree.GetOuterCount(), 1);
+    EXPECT_EQ(NodeOf(tree, frame)->CountChildren(), 100);
+    auto regions = tree.CreateGroupList();
+    ASSERT_TRUE(regions);
+    // The frame with its 100 letter holes comes last, after the holes of the letters as islands.
+    EXPECT_EQ(regions->GetCount(), 1 + 34 * 1 + 66 * 2);
+    EXPECT_EQ(regions->GetTail()->Count(), 101);
+    EXPECT_EQ(regions->GetTail()->GetHead(), frame);
+}
+
 TEST(zdContourTree, SquareInSquareInSquareGivesTwoRegionsInnerFirst) {
     zdContourGroup group(true);
     zdContour* outer = Rect(0, 0, 30, 30).release();
@@ -114,9 +146,11 @@ TEST(zdContourTree, SquareInSquareInSquareGivesTwoRegionsInnerFirst) {
     auto regions = tree.CreateGroupList();
     ASSERT_TRUE(regions);
     ASSERT_EQ(regions->GetCount(), 2);
-    EXPECT_EQ(std::vector<const zdContour*>(regions->GetHead()->Contours().begin(), regions->GetHead()->Contours().end()),
+    EXPECT_EQ(std::vector<const zdContour*>(regions->GetHead()->Contours().begin(),
+                                            regions->GetHead()->Contours().end()),
               std::vector<const zdContour*>{inner});
-    EXPECT_EQ(std::vector<const zdContour*>(regions->GetTail()->Contours().begin(), regions->GetTail()->Contours().end()),
+    EXPECT_EQ(std::vector<const zdContour*>(regions->GetTail()->Contours().begin(),
+                                            regions->GetTail()->Contours().end()),
               (std::vector<const zdContour*>{outer, middle}));
 }
 
@@ -206,10 +240,20 @@ TEST(zdContourTree, OrientationFollowsTheOptions) {
         std::function<void(zdContourGroup*)> build;
         std::vector<bool> expected;
     } rows[] = {
-        {"orient", [](zdContourGroup* g) { zdContourTree t(g, false, zdContourTreeOptions{true, false, false, false}, kTol, nullptr); }, oriented},
-        {"keep", [](zdContourGroup* g) { zdContourTree t(g, false, zdContourTreeOptions{true, true, false, false}, kTol, nullptr); }, asDrawn},
-        {"orient+confirm", [](zdContourGroup* g) { zdContourTree t(g, false, true, true, kTol, nullptr); }, oriented},
-        {"neither", [](zdContourGroup* g) { zdContourTree t(g, false, false, false, kTol, nullptr); }, asDrawn},
+        {"orient",
+         [](zdContourGroup* g) {
+             zdContourTree t(g, false, zdContourTreeOptions{true, false, false, false}, kTol, nullptr);
+         },
+         oriented},
+        {"keep",
+         [](zdContourGroup* g) {
+             zdContourTree t(g, false, zdContourTreeOptions{true, true, false, false}, kTol, nullptr);
+         },
+         asDrawn},
+        {"orient+confirm", [](zdContourGroup* g) { zdContourTree t(g, false, true, true, kTol, nullptr); },
+         oriented},
+        {"neither", [](zdContourGroup* g) { zdContourTree t(g, false, false, false, kTol, nullptr); },
+         asDrawn},
     };
     for (const Row& row : rows) {
         auto group = Group(NestedRings());
@@ -273,14 +317,16 @@ protected:
 
 TEST_F(VisitorWalk, ChildrenFirstVisitsA1ABeforeB1B) {
     EXPECT_TRUE(tree->Accept(recorder, true));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "E root 0", "E A 1", "E A1 2", "V A1 2", "V A 1",
-                                                         "E B 1", "E B1 2", "V B1 2", "V B 1", "V root 0", "end"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"begin", "E root 0", "E A 1", "E A1 2", "V A1 2", "V A 1", "E B 1",
+                                        "E B1 2", "V B1 2", "V B 1", "V root 0", "end"}));
 }
 
 TEST_F(VisitorWalk, ParentsFirstVisitsSiblingsThenTheChildrenOfLaterSiblingsFirst) {
     EXPECT_TRUE(tree->Accept(recorder, false));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "E root 0", "V root 0", "E A 1", "V A 1", "E B 1",
-                                                         "V B 1", "E B1 2", "V B1 2", "E A1 2", "V A1 2", "end"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"begin", "E root 0", "V root 0", "E A 1", "V A 1", "E B 1", "V B 1",
+                                        "E B1 2", "V B1 2", "E A1 2", "V A1 2", "end"}));
 }
 
 TEST_F(VisitorWalk, AFalseHookStopsTheWalk) {
@@ -436,7 +482,8 @@ TEST(zdContourTree, JoiningBridgesSameWayChildrenOnly) {
     EXPECT_EQ(bridges, 2);
     // Children-first order: the inner contours before their holes, the outer last.
     EXPECT_EQ(result->GetTail(), outer);
-    EXPECT_NE(std::find(result->Contours().begin(), result->Contours().end(), inner2), result->Contours().end());
+    EXPECT_NE(std::find(result->Contours().begin(), result->Contours().end(), inner2),
+              result->Contours().end());
 }
 
 TEST(zdContourTree, OrdersSiblingsFromTheStartAndGrandchildrenFromTheParentStart) {
