@@ -2,6 +2,7 @@
 // The job's ordering options as the geometry code reads them: which ordering strategies the
 // optimiser tries.  The toolpath record of the same name carries more (it is a parameter record
 // of the toolpath forms); these are the fields the contour orderings need.
+#include <cstddef>
 #include <vector>
 
 // Ordering strategies, as the ordering page of the toolpath forms sets them.
@@ -19,7 +20,7 @@ public:
     mcSequencingData() = default;
 
     int GetSequenceTypeCount() const { return int(m_types.size()); }
-    int GetSequenceType(int index) const { return m_types.at(size_t(index)); }
+    int GetSequenceType(int index) const { return m_types.at(std::size_t(index)); }
     const std::vector<int>& SequenceTypes() const { return m_types; }
     bool HasSequenceType(int type) const;
     // Appended in the order the strategies are tried; a type already listed is not added twice.

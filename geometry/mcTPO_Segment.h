@@ -15,7 +15,8 @@ class zdContourTreeNode;
 inline constexpr float kTpoUnsetCoordinate = std::numeric_limits<float>::max();
 
 struct mcTPO_Point {
-    std::array<float, 4> v{kTpoUnsetCoordinate, kTpoUnsetCoordinate, kTpoUnsetCoordinate, kTpoUnsetCoordinate};
+    std::array<float, 4> v{kTpoUnsetCoordinate, kTpoUnsetCoordinate, kTpoUnsetCoordinate,
+                           kTpoUnsetCoordinate};
 
     mcTPO_Point() = default;
     mcTPO_Point(float x, float y, float z, float a) : v{x, y, z, a} {}

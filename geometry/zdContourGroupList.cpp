@@ -91,7 +91,8 @@ bool zdContourGroupList::OrderForMachining(const mcSequencingData* data, const g
         elements.push_back(std::move(element));
     }
     mcTPO_Optimiser optimiser;
-    if (!optimiser.Optimise(&segments, data, mcTPO_Point(float(start.x), float(start.y), float(start.z), 0.0f)))
+    if (!optimiser.Optimise(&segments, data,
+                            mcTPO_Point(float(start.x), float(start.y), float(start.z), 0.0f)))
         return false;
     const std::optional<std::vector<mcTPO_Segment*>> ordered = optimiser.GetOrderedSegments();
     if (!ordered || ordered->size() != m_groups.size())

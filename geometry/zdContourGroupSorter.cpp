@@ -115,8 +115,9 @@ bool zdContourGroupSorter::OrderForMachining(zdContourGroup* group, double toler
     return ok;
 }
 
-bool zdContourGroupSorter::JoinClass(std::unique_ptr<zdContourGroup> cls, zdContourGroup* group, double tolerance,
-                                     bool reverseAfter, utProgressBar* progress, bool& result) {
+bool zdContourGroupSorter::JoinClass(std::unique_ptr<zdContourGroup> cls, zdContourGroup* group,
+                                     double tolerance, bool reverseAfter, utProgressBar* progress,
+                                     bool& result) {
     zdContourTree tree(cls.release(), true, zdContourTreeOptions{}, tolerance, progress);
     bool ok = !tree.Failed();
     if (ok) {

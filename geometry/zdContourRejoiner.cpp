@@ -43,9 +43,11 @@ void zdContourRejoiner::DropStrayPoints() {
             continue;
         const gePoint3 p = point->StartPoint3D();
         const double tol = point->Tolerance();
-        const bool onAnEnd = std::any_of(m_open->Contours().begin(), m_open->Contours().end(), [&](const zdContour* c) {
-            return c != point && (p.IsCoincident(c->StartPoint3D(), tol) || p.IsCoincident(c->EndPoint3D(), tol));
-        });
+        const bool onAnEnd =
+            std::any_of(m_open->Contours().begin(), m_open->Contours().end(), [&](const zdContour* c) {
+                return c != point &&
+                       (p.IsCoincident(c->StartPoint3D(), tol) || p.IsCoincident(c->EndPoint3D(), tol));
+            });
         if (onAnEnd)
             delete m_open->RemoveAt(here);
     }
@@ -89,8 +91,8 @@ bool zdContourRejoiner::MakeEnds() {
     return true;
 }
 
-bool zdContourRejoiner::JoinPass(double t, bool allowSameEnds, zdUuidRecorder* recorder, bool skipDirectionTest,
-                                 bool& joined) {
+bool zdContourRejoiner::JoinPass(double t, bool allowSameEnds, zdUuidRecorder* recorder,
+                                 bool skipDirectionTest, bool& joined) {
     joined = false;
     for (size_t i = 0; i < m_ends.size(); ++i) {
         zdContourEnd* a = m_ends[i];
@@ -130,7 +132,8 @@ void zdContourRejoiner::DeleteEnds() {
     m_pieces.clear();
 }
 
-bool zdContourRejoiner::Rejoin(double t, bool allowSameEnds, zdUuidRecorder* recorder, bool skipDirectionTest) {
+bool zdContourRejoiner::Rejoin(double t, bool allowSameEnds, zdUuidRecorder* recorder,
+                               bool skipDirectionTest) {
     if (m_open->Count() > 1) {
         DropStrayPoints();
         if (!MakeEnds())

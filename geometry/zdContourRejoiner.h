@@ -50,7 +50,8 @@ public:
 private:
     void DropStrayPoints();
     bool MakeEnds();
-    bool JoinPass(double t, bool allowSameEnds, zdUuidRecorder* recorder, bool skipDirectionTest, bool& joined);
+    bool JoinPass(double t, bool allowSameEnds, zdUuidRecorder* recorder, bool skipDirectionTest,
+                  bool& joined);
     void CollectEnds();
     // Deletes the ends and any piece they still hold.
     void DeleteEnds();

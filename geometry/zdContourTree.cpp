@@ -244,7 +244,8 @@ bool OrderVisit(zdContourTreeNode* first, const mcTPO_Point& start, const mcSequ
     return true;
 }
 
-void CollectChains(zdContourTreeNode* first, std::unique_ptr<zdContourGroup>& current, zdContourGroupList& list) {
+void CollectChains(zdContourTreeNode* first, std::unique_ptr<zdContourGroup>& current,
+                   zdContourGroupList& list) {
     const auto endChain = [&] {
         if (current && !current->IsEmpty())
             list.AddTail(current.release());
@@ -295,7 +296,9 @@ void CollectChains(zdContourTreeNode* first, std::unique_ptr<zdContourGroup>& cu
 class zdContourTree::RefillVisitor : public zdContourTreeVisitor {
 public:
     explicit RefillVisitor(const zdContourTree& tree) : m_tree(tree) {}
-    bool BeginVisit() override { return m_tree.m_ownsSource && m_tree.m_source && m_tree.m_source->IsEmpty(); }
+    bool BeginVisit() override {
+        return m_tree.m_ownsSource && m_tree.m_source && m_tree.m_source->IsEmpty();
+    }
     bool VisitNode(zdContourTreeNode* node, int) override {
         m_tree.m_source->AddTail(node->Contour());
         return true;
@@ -305,9 +308,10 @@ private:
     const zdContourTree& m_tree;
 };
 
-zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, bool orient, bool confirm, double tolerance,
-                             utProgressBar* progress)
-    : zdContourTree(source, ownsSource, zdContourTreeOptions{orient, !confirm, false, false}, tolerance, progress) {}
+zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, bool orient, bool confirm,
+                             double tolerance, utProgressBar* progress)
+    : zdContourTree(source, ownsSource, zdContourTreeOptions{orient, !confirm, false, false}, tolerance,
+                    progress) {}
 
 zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, const zdContourTreeOptions& options,
                              double tolerance, utProgressBar* progress)
@@ -359,7 +363,8 @@ bool zdContourTree::Build(const zdContourTreeOptions& options, utProgressBar* pr
         areas[size_t(i)] = m_nodes[size_t(i)].AbsArea();
         order[size_t(i)] = i;
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return areas[size_t(a)] < areas[size_t(b)]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return areas[size_t(a)] < areas[size_t(b)]; });
 
     // Only closed contours can be parents.  An outline's points lie on the curve and the
     // contour's box is made of facet points, which lie within the contour's tolerance of it.

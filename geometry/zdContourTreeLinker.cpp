@@ -31,7 +31,8 @@ bool zdContourTreeLinker::EnterNode(zdContourTreeNode* node, int depth) {
     } else {
         const zdContourTreeNode* parent = node->Parent();
         zdContour* parentContour = parent ? parent->Contour() : nullptr;
-        source = parentContour && parentContour->Tag() != m_tag ? parentContour : FirstUntaggedChild(parent, m_tag);
+        source = parentContour && parentContour->Tag() != m_tag ? parentContour
+                                                                : FirstUntaggedChild(parent, m_tag);
     }
     if (!source) {
         m_missing = true;

@@ -41,7 +41,9 @@ public:
     int Flags() const { return m_flags; }
     void SetFlags(int flags) { m_flags = flags; }
     bool IsLinked() const { return (m_flags & kZdTreeNodeLinked) != 0; }
-    void SetLinked(bool linked) { m_flags = linked ? (m_flags | kZdTreeNodeLinked) : (m_flags & ~kZdTreeNodeLinked); }
+    void SetLinked(bool linked) {
+        m_flags = linked ? (m_flags | kZdTreeNodeLinked) : (m_flags & ~kZdTreeNodeLinked);
+    }
 
     // Appends a detached node at the end of the child chain.
     void AddChild(zdContourTreeNode* child);

@@ -26,17 +26,22 @@ void zdSampledPolygon::Clear() {
 }
 
 bool zdSampledPolygon::Build(const zdContour* contour, double tol, double spacing) {
-    Clear();
+    m_points.clear();
+    m_box.SetInvalid();
     if (!contour)
         return false;
     if (!(tol > 0.0))
         tol = contour->Tolerance();
     m_tolerance = tol;
+    // Without densifying the facet points are the outline: no second array.
     std::vector<gePoint2> facets;
-    const int count = contour->GetPolygon(facets, tol);
-    if (count <= 0)
+    std::vector<gePoint2>& walk = spacing > 0.0 ? facets : m_points;
+    const int count = contour->GetPolygon(walk, tol);
+    if (count <= 0) {
+        Clear();
         return false;
-    facets.resize(size_t(count));
+    }
+    walk.resize(size_t(count));
     if (spacing > 0.0) {
         double length = 0.0;
         for (size_t i = 1; i < facets.size(); ++i)
@@ -49,8 +54,6 @@ bool zdSampledPolygon::Build(const zdContour* contour, double tol, double spacin
                 Densify(m_points, facets[i - 1], facets[i], spacing);
             m_points.push_back(facets[i]);
         }
-    } else {
-        m_points = std::move(facets);
     }
     for (const gePoint2& p : m_points)
         m_box.Merge(p);

@@ -24,7 +24,8 @@ struct Vertex {
     double x, y;
     double bulge = 0.0;
 };
-inline std::unique_ptr<zdContour> Loop(std::initializer_list<Vertex> vertices, double x0 = 0.0, double y0 = 0.0) {
+inline std::unique_ptr<zdContour> Loop(std::initializer_list<Vertex> vertices, double x0 = 0.0,
+                                       double y0 = 0.0) {
     auto c = std::make_unique<zdContour>(-1, kTol);
     std::vector<Vertex> v(vertices);
     v.push_back(v.front());

@@ -176,7 +176,9 @@ std::vector<std::unique_ptr<zdContour>> Cut(const zdContour& shape, double jitte
     std::vector<std::unique_ptr<zdSpan>> spans;
     shape.ForEachSpan([&](const zdSpan& s) { spans.push_back(s.Clone()); });
     std::uniform_real_distribution<double> offset(-jitter, jitter);
-    const auto shake = [&](const gePoint3& p) { return gePoint3(p.x + offset(random), p.y + offset(random), p.z); };
+    const auto shake = [&](const gePoint3& p) {
+        return gePoint3(p.x + offset(random), p.y + offset(random), p.z);
+    };
     std::vector<std::unique_ptr<zdContour>> pieces;
     size_t i = 0;
     while (i < spans.size()) {
@@ -241,7 +243,8 @@ TEST(zdContourRejoiner, ShuffledPiecesOfShapesComeBackWhole) {
                 continue;
             for (size_t s = 0; s < shapes.size(); ++s) {
                 const geBox2 a = c->BoundingBox2D(), b = shapes[s]->BoundingBox2D();
-                if (matched[s] || std::fabs(a.min.x - b.min.x) > kJoinTol || std::fabs(a.max.y - b.max.y) > kJoinTol)
+                if (matched[s] || std::fabs(a.min.x - b.min.x) > kJoinTol ||
+                    std::fabs(a.max.y - b.max.y) > kJoinTol)
                     continue;
                 matched[s] = true;
                 EXPECT_EQ(c->Count(), shapes[s]->Count());

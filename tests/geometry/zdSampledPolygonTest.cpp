@@ -53,8 +53,8 @@ TEST(zdSampledPolygon, InsideTest) {
         gePoint2 p;
         bool inside;
     } rows[] = {
-        {{0, 0}, true},     {{4.99, 0}, true},   {{5.01, 0}, false}, {{3.5, 3.5}, true},
-        {{3.6, 3.6}, false}, {{100, 0}, false},  {{}, false},
+        {{0, 0}, true},      {{4.99, 0}, true}, {{5.01, 0}, false}, {{3.5, 3.5}, true},
+        {{3.6, 3.6}, false}, {{100, 0}, false}, {{}, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(outline.IsPointInside(row.p), row.inside) << row.p.x << "," << row.p.y;
