@@ -9,6 +9,9 @@
 // nearest the parent, the parent at its span start nearest the child's start, and when the two
 // starts lie within 1.001 link distances (or within 1.99 with their mid point inside the parent)
 // the child is marked able to join its parent.  Chains thus grow from the innermost ring out.
+//
+// Cost: one containment tree, a height sort and one walk (n log n in the contour count);
+// ordering the chains adds the optimiser's cost.
 #include "geometry/gePoint3.h"
 #include "geometry/zdContourTreeVisitor.h"
 

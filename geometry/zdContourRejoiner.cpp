@@ -116,13 +116,11 @@ bool zdContourRejoiner::JoinPass(double t, bool allowSameEnds, zdUuidRecorder* r
 }
 
 void zdContourRejoiner::CollectEnds() {
-    for (zdContourEnd& e : m_endStore) {
-        if (e.which == kZdEndClosed)
-            m_closed->AddTail(e.DetachContour(m_pieces).release());
-    }
-    for (zdContourEnd& e : m_endStore) {
-        if (e.which == kZdEndStart)
-            m_open->AddTail(e.DetachContour(m_pieces).release());
+    for (zdContourEnd* e : m_ends) {
+        if (e->which == kZdEndClosed)
+            m_closed->AddTail(e->DetachContour(m_pieces).release());
+        else if (e->which == kZdEndStart)
+            m_open->AddTail(e->DetachContour(m_pieces).release());
     }
 }
 
