@@ -172,11 +172,11 @@ void mcMaterialBlock::SetInMM(bool inMM, bool convert) {
         StoreInMM(inMM);
         return;
     }
-    const double f = mcUnitFactor(m_inMM, inMM);
-    const gePoint2 corner(m_box.min.x * f, m_box.min.y * f);
-    const double width = GetWidth() * f;
-    const double height = GetHeight() * f;
-    const double thickness = GetThickness() * f;
+    auto scaled = [&](double value) { return mcConvertLength(value, m_inMM, inMM); };
+    const gePoint2 corner(scaled(m_box.min.x), scaled(m_box.min.y));
+    const double width = scaled(GetWidth());
+    const double height = scaled(GetHeight());
+    const double thickness = scaled(GetThickness());
     if (!Setup(inMM, width, height, thickness, m_xyOrigin, OriginFromBlc(width, height, corner), m_zOrigin))
         StoreInMM(inMM);
 }

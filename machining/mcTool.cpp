@@ -230,8 +230,8 @@ bool mcTool::CopyFrom(const mcTool& source, bool inMM) {
     // Everything is taken from the source before anything is changed: it may be this tool.
     const GUID id = source.m_id;
     const int type = source.m_type;
-    const float radius = float(source.m_radius * f);
-    const float profileHeight = float(source.m_profileHeight * f);
+    const float radius = float(mcConvertLength(source.m_radius, sourceInMM, inMM));
+    const float profileHeight = float(mcConvertLength(source.m_profileHeight, sourceInMM, inMM));
     mcToolData data;
     data.CopyFrom(source.m_data, inMM);
 
@@ -389,7 +389,9 @@ void mcTool::Serialize(Archive& ar) {
         m_reserved.reset(reserved && ar.Position() - before > kLongestBackReference ? reserved : nullptr);
     }
 
-    const bool bothSamples = heightSample && radiusSample;
+    // Samples stored by older versions are kept when both hold a table.
+    const bool bothSamples =
+        heightSample && radiusSample && heightSample->HasTable() && radiusSample->HasTable();
     m_heightSample = bothSamples ? std::move(heightSample) : nullptr;
     m_radiusSample = bothSamples ? std::move(radiusSample) : nullptr;
     m_profile.reset();
@@ -401,4 +403,13 @@ void mcTool::Serialize(Archive& ar) {
             m_radiusSample.reset();
         }
     }
+}
+
+Archive& operator>>(Archive& ar, std::unique_ptr<mcTool>& tool) {
+    const size_t before = ar.Position();
+    mcTool* read = ar.ReadObject<mcTool>();
+    if (read && ar.Position() - before <= kLongestBackReference)
+        throw ArchiveError("mcTool - the archive refers back to a tool read before");
+    tool.reset(read);
+    return ar;
 }

@@ -189,3 +189,8 @@ private:
     // record of the object stays valid while the tool lives.
     std::unique_ptr<SerialObject> m_reserved;
 };
+
+// Reads one tool object of any kind into `tool` (null for a null reference).  Throws
+// ArchiveError when the stored object is not a tool, or refers back to a tool read before
+// (which has an owner already).
+Archive& operator>>(Archive& ar, std::unique_ptr<mcTool>& tool);

@@ -87,13 +87,10 @@ void mcToolData::CopyFrom(const mcToolData& source, bool inMM) {
     SpindleSpeed = source.SpindleSpeed;
     ToolNumber = source.ToolNumber;
     m_name = source.m_name;
-    if (inMM != InMM) {
-        const double f = mcUnitFactor(InMM, inMM);
-        ToolDia *= f;
-        Stepdown *= f;
-        Stepover *= f;
-        ClearStepover *= f;
-    }
+    ToolDia = mcConvertLength(ToolDia, InMM, inMM);
+    Stepdown = mcConvertLength(Stepdown, InMM, inMM);
+    Stepover = mcConvertLength(Stepover, InMM, inMM);
+    ClearStepover = mcConvertLength(ClearStepover, InMM, inMM);
     InMM = inMM;
     m_notes = source.m_notes;
     m_groupPath = source.m_groupPath;

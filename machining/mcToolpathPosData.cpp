@@ -36,13 +36,13 @@ double mcToolpathPosData::GetStartZ(double depth, const mcMaterialBlock& block) 
 void mcToolpathPosData::SetInMM(bool inMM) {
     if (inMM == InMM)
         return;
-    const double f = mcUnitFactor(InMM, inMM);
+    const bool from = InMM;
     InMM = inMM;
-    SafeZGap *= f;
-    StartZGap *= f;
-    HomeX = float(HomeX * f);
-    HomeY = float(HomeY * f);
-    HomeZ = float(HomeZ * f);
+    SafeZGap = mcConvertLength(SafeZGap, from, inMM);
+    StartZGap = mcConvertLength(StartZGap, from, inMM);
+    HomeX = float(mcConvertLength(HomeX, from, inMM));
+    HomeY = float(mcConvertLength(HomeY, from, inMM));
+    HomeZ = float(mcConvertLength(HomeZ, from, inMM));
 }
 
 void mcToolpathPosData::Validate() {

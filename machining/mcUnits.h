@@ -12,8 +12,11 @@ constexpr double mcUnitFactor(bool fromMM, bool toMM) {
     return toMM ? kMcInchToMM : kMcMMToInch;
 }
 
+// Division for inches keeps the result correctly rounded, so most lengths come back bit for bit.
 constexpr double mcConvertLength(double value, bool fromMM, bool toMM) {
-    return value * mcUnitFactor(fromMM, toMM);
+    if (fromMM == toMM)
+        return value;
+    return toMM ? value * kMcInchToMM : value / kMcInchToMM;
 }
 
 // Angles of cutters are kept in degrees.
