@@ -211,7 +211,7 @@ bool mcTool::HasSameRates(const mcTool* other) const {
     return other && m_profile && other->m_profile && other->m_data.RateUnits == m_data.RateUnits &&
            std::fabs(other->m_data.FeedRate - m_data.FeedRate) <= kSameValueTolerance &&
            std::fabs(other->m_data.PlungeRate - m_data.PlungeRate) <= kSameValueTolerance &&
-           std::abs(other->m_data.SpindleSpeed - m_data.SpindleSpeed) <= kSameValueTolerance;
+           std::abs(int64_t(other->m_data.SpindleSpeed) - m_data.SpindleSpeed) <= kSameValueTolerance;
 }
 
 // ---- Copies -------------------------------------------------------------------------------------

@@ -69,8 +69,15 @@ float mcVBitTool::GetPassDepth(int index, double step) const {
         return mcTool::GetPassDepth(index, step);
     const double a = t * step * step;
     double f = (a + a) / t;
-    for (int k = 2; k <= index; ++k)
-        f = (a + f) / t;
+    for (int k = 2; k <= index; ++k) {
+        const double next = (a + f) / t;
+        // Once the depths settle or overflow no later pass changes them.
+        if (next == f || !std::isfinite(next)) {
+            f = next;
+            break;
+        }
+        f = next;
+    }
     return float(std::sqrt(f));
 }
 

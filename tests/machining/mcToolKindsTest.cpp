@@ -468,3 +468,33 @@ TEST(mcToolKinds, GroupMarkersHaveFixedNamesAndNoProfile) {
     EXPECT_NEAR(copy->GetData().ToolDia, 6.0 / 25.4, 1e-12);
     EXPECT_FALSE(flagged.CreateEnlargedCopy(0.1, true));
 }
+
+TEST(mcToolKinds, DegenerateDiametersLeaveNoProfile) {
+    for (double diameter : {0.0, -6.0, std::nan(""), HUGE_VAL, 1e12}) {
+        std::vector<std::unique_ptr<mcTool>> tools;
+        tools.push_back(std::make_unique<mcBallNoseTool>(MMData(diameter)));
+        tools.push_back(std::make_unique<mcEndMillTool>(MMData(diameter)));
+        tools.push_back(std::make_unique<mcRadiusedEndMillTool>(1.0, MMData(diameter)));
+        tools.push_back(std::make_unique<mcVBitTool>(90.0, MMData(diameter)));
+        tools.push_back(std::make_unique<mcEngravingTool>(90.0, 0.5, MMData(diameter)));
+        tools.push_back(std::make_unique<mcRadiusedEngravingTool>(90.0, 1.0, MMData(diameter)));
+        tools.push_back(std::make_unique<mcDrillTool>(MMData(diameter), 118.0));
+        tools.push_back(std::make_unique<mcDiamondDragTool>(0.1, 90.0, MMData(diameter)));
+        for (const auto& tool : tools) {
+            // A zero-width end mill still has its (vertical) profile; nothing else can be sampled.
+            if (tool->HasProfile()) {
+                EXPECT_EQ(diameter, 0.0) << tool->GetRuntimeClass()->name;
+                EXPECT_EQ(tool->GetRadius(true), 0.0f) << tool->GetRuntimeClass()->name;
+            } else {
+                EXPECT_FALSE(tool->Clone(true)) << tool->GetRuntimeClass()->name << " of " << diameter;
+            }
+        }
+    }
+    // Angles that leave no cone to sample.
+    EXPECT_FALSE(mcVBitTool(0.0, MMData(6)).HasProfile());
+    EXPECT_FALSE(mcEngravingTool(0.0, 0.5, MMData(6)).HasProfile());
+    // A bit of no angle has no groove to slice: its passes deepen evenly.
+    EXPECT_FLOAT_EQ(mcVBitTool(0.0, MMData(6)).GetPassDepth(5, 1.0), 6.0f);
+    // A narrow bit's passes deepen so fast that late ones overflow; they stay infinite.
+    EXPECT_TRUE(std::isinf(mcVBitTool(30.0, MMData(6)).GetPassDepth(100000, 1.0)));
+}
