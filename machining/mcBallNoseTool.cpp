@@ -13,7 +13,9 @@ constexpr const char* kNamePattern = "Ball Nose %s%s Dia";
 constexpr double kShankRadii = 10.0;
 } // namespace
 
-mcBallNoseTool::mcBallNoseTool() = default;
+mcBallNoseTool::mcBallNoseTool() {
+    m_type = BALL_NOSE;
+}
 
 mcBallNoseTool::mcBallNoseTool(const mcToolData& data) : mcTool(BALL_NOSE, data) {
     if (!data.HasName())

@@ -15,7 +15,9 @@ constexpr const char* kNamePattern = "Drill - %s%s Dia";
 constexpr double kShankDiameters = 10.0;
 } // namespace
 
-mcDrillTool::mcDrillTool() = default;
+mcDrillTool::mcDrillTool() {
+    m_type = THROUGH_DRILL;
+}
 
 mcDrillTool::mcDrillTool(const mcToolData& data, double pointAngle) : mcTool(THROUGH_DRILL, data) {
     m_pointAngle = pointAngle < 0.0 || pointAngle > kLargestPointAngle ? 0.0 : pointAngle;

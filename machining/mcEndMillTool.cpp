@@ -15,7 +15,9 @@ constexpr double kFluteLengthInch = 1.0;
 constexpr double kShankDiameters = 8.0;
 } // namespace
 
-mcEndMillTool::mcEndMillTool() = default;
+mcEndMillTool::mcEndMillTool() {
+    m_type = END_MILL;
+}
 
 mcEndMillTool::mcEndMillTool(const mcToolData& data) : mcTool(END_MILL, data) {
     if (!data.HasName())

@@ -20,7 +20,9 @@ float SlopeOf(double angle) {
 }
 } // namespace
 
-mcEngravingTool::mcEngravingTool() = default;
+mcEngravingTool::mcEngravingTool() {
+    m_type = ENGRAVING;
+}
 
 mcEngravingTool::mcEngravingTool(double angle, double flatDiameter, const mcToolData& data)
     : mcTool(ENGRAVING, data), m_angle(angle), m_flatRadius(float(flatDiameter / 2.0)) {

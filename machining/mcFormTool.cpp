@@ -12,7 +12,9 @@ constexpr const char* kNamePattern = "Form Tool - %s%s Dia";
 constexpr double kProfileCompareTolerance = 0.0001;
 } // namespace
 
-mcFormTool::mcFormTool() = default;
+mcFormTool::mcFormTool() {
+    m_type = FORM_TOOL;
+}
 
 mcFormTool::mcFormTool(const zdContour* contour, const mcToolData& data) : mcTool(FORM_TOOL, data) {
     if (!data.HasName())

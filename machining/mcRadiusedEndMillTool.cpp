@@ -15,7 +15,9 @@ constexpr const char* kNamePattern = "Radiused End Mill - Tip %s, %s%s Dia ";
 constexpr double kShankRadii = 10.0;
 } // namespace
 
-mcRadiusedEndMillTool::mcRadiusedEndMillTool() = default;
+mcRadiusedEndMillTool::mcRadiusedEndMillTool() {
+    m_type = RADIUSED_END_MILL;
+}
 
 mcRadiusedEndMillTool::mcRadiusedEndMillTool(double cornerRadius, const mcToolData& data)
     : mcTool(RADIUSED_END_MILL, data) {

@@ -24,7 +24,9 @@ float SlopeOf(double angle) {
 }
 } // namespace
 
-mcRadiusedEngravingTool::mcRadiusedEngravingTool() = default;
+mcRadiusedEngravingTool::mcRadiusedEngravingTool() {
+    m_type = RADIUSED_ENGRAVING;
+}
 
 mcRadiusedEngravingTool::mcRadiusedEngravingTool(double angle, double tipRadius, const mcToolData& data)
     : mcTool(RADIUSED_ENGRAVING, data) {

@@ -22,7 +22,9 @@ float SlopeOf(double angle) {
 }
 } // namespace
 
-mcVBitTool::mcVBitTool() = default;
+mcVBitTool::mcVBitTool() {
+    m_type = VBIT;
+}
 
 mcVBitTool::mcVBitTool(double angle, const mcToolData& data) : mcTool(VBIT, data), m_angle(angle) {
     m_slope = SlopeOf(angle);
