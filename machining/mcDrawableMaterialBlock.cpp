@@ -18,9 +18,10 @@ bool mcDrawableMaterialBlock::Draw(z3dGraphicsView* view) {
     return true;
 }
 
-void mcDrawableMaterialBlock::CalcBounds() {
+bool mcDrawableMaterialBlock::CalculateBounds() {
     if (m_block)
         m_bounds = m_block->GetBox();
     else
         m_bounds.SetInvalid();
+    return !m_bounds.IsInvalid();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The job's flat block in the 3D view: its box outline in the drawable's colour.
-#include "machining/z3dDrawable.h"
-#include "machining/z3dGraphicsView.h"
+#include "geometry/z3dDrawable.h"
+#include "geometry/z3dGraphicsView.h"
 
 class mcMaterialBlock;
 
@@ -20,7 +20,7 @@ public:
     void SetColour(z3dColour colour) { m_colour = colour; }
 
 protected:
-    void CalcBounds() override;
+    bool CalculateBounds() override;
 
 private:
     const mcMaterialBlock* m_block;

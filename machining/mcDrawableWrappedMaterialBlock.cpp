@@ -31,10 +31,10 @@ double mcDrawableWrappedMaterialBlock::GetDiameter() const {
     return 2.0 * m_block->GetThickness();
 }
 
-void mcDrawableWrappedMaterialBlock::CalcBounds() {
+bool mcDrawableWrappedMaterialBlock::CalculateBounds() {
     m_bounds.SetInvalid();
     if (!HasBlock() || !m_active)
-        return;
+        return false;
     double r = GetDiameter() / 2.0;
     if (r <= 0.0)
         r = m_block->GetThickness();
@@ -43,6 +43,7 @@ void mcDrawableWrappedMaterialBlock::CalcBounds() {
         m_bounds = geBox3(gePoint3(-r, box.min.y, -r), gePoint3(r, box.max.y, r));
     else
         m_bounds = geBox3(gePoint3(box.min.x, -r, -r), gePoint3(box.max.x, r, r));
+    return true;
 }
 
 bool mcDrawableWrappedMaterialBlock::Draw(z3dGraphicsView* view) {

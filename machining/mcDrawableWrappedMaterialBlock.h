@@ -2,8 +2,8 @@
 // The job's block wrapped round a rotary axis, shown as a faceted cylinder whose radius is the
 // block's thickness.  Wrap mode 1: X wrapped, the cylinder runs along Y; mode 2: Y wrapped,
 // along X; any other mode: inactive, nothing drawn.
-#include "machining/z3dDrawable.h"
-#include "machining/z3dGraphicsView.h"
+#include "geometry/z3dDrawable.h"
+#include "geometry/z3dGraphicsView.h"
 
 class mcMaterialBlock;
 
@@ -30,7 +30,7 @@ public:
     void SetColour(z3dColour colour) { m_colour = colour; }
 
 protected:
-    void CalcBounds() override;
+    bool CalculateBounds() override;
 
 private:
     static bool IsWrapping(int mode) { return mode == 1 || mode == 2; }

@@ -19,7 +19,7 @@ struct Strip {
 
 class RecordingView : public z3dGraphicsView {
 public:
-    void SetDrawColour(int colour) override {
+    void SetDrawColour(z3dColour colour) override {
         m_colour = colour;
         ++colourCalls;
     }

@@ -1,7 +1,7 @@
 #include "machining/mcDrawableMaterialBlock.h"
 #include "machining/mcDrawableWrappedMaterialBlock.h"
 #include "machining/mcMaterialBlock.h"
-#include "machining/z3dDrawableList.h"
+#include "geometry/z3dDrawableList.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,10 @@ public:
     bool Draw(z3dGraphicsView*) override { return true; }
 
 protected:
-    void CalcBounds() override { m_bounds = geBox3(gePoint3(0, 0, 0), gePoint3(1, 1, 1)); }
+    bool CalculateBounds() override {
+        m_bounds = geBox3(gePoint3(0, 0, 0), gePoint3(1, 1, 1));
+        return true;
+    }
 };
 
 mcMaterialBlock Block(int zOrigin) {

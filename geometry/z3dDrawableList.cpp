@@ -1,7 +1,7 @@
-#include "machining/z3dDrawableList.h"
+#include "geometry/z3dDrawableList.h"
 
-#include "machining/z3dDrawable.h"
-#include "machining/z3dGraphicsView.h"
+#include "geometry/z3dDrawable.h"
+#include "geometry/z3dGraphicsView.h"
 
 #include <algorithm>
 
