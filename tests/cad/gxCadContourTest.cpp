@@ -344,9 +344,17 @@ TEST(gxCadPolyline, BuildsPointByPoint) {
     // The arc's sagitta is bulge x half chord = 2, to the right of its way up.
     EXPECT_NEAR(p.GetBoundingBox().max.x, 22, 0.01);
 
+    // It hits, bounds and transforms as any contour object.
+    gxHitTestRequest onArc({22, 5}, 0.1, kGxHitSpans);
+    ASSERT_TRUE(p.HitTest(onArc));
+    EXPECT_EQ(static_cast<gxCadContourHitInfo&>(*onArc.hit).Span(), p.GetContour()->GetTailPosition());
+    p.Transform(TranslationMatrix2D({0, 1}));
+    EXPECT_NEAR(p.GetBoundingBox().max.y, 11, 1e-9);
+
     std::unique_ptr<gxCadObject> copy = p.Clone();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetRuntimeClass(), &gxCadPolyline::classInfo);
+    EXPECT_EQ(static_cast<gxCadPolyline&>(*copy).GetSpanCount(), 3);
 }
 
 TEST(gxCadPolyline, ToleranceFollowsTheJobUnits) {
