@@ -18,10 +18,6 @@ namespace {
 constexpr size_t kMinStoredTabBytes = 2 + 4 + 4 + 8 + 4;
 } // namespace
 
-gxCadObject* gxCadContourHitInfo::AsCadObject(gxCadContour* object) {
-    return object;
-}
-
 gxCadContour::gxCadContour() = default;
 
 gxCadContour::gxCadContour(std::unique_ptr<zdContour> contour) : m_contour(std::move(contour)) {}

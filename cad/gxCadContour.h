@@ -106,8 +106,10 @@ public:
     int CountTabs() const { return int(m_tabs.size()); }
     const gxToolpathTabList& Tabs() const { return m_tabs; }
     void DeleteAllTabs();
-    // Replaces the tabs by evenly spaced ones (see the source for the counting rule).  False
-    // without contour, for a zero length, a tab off the contour or more than kGxMaxTabsPerContour.
+    // Replaces the tabs by evenly spaced ones: length / spacing tabs (rounded, at least minimum,
+    // at most maximum when that is > 0; just minimum for spacing <= 0), the first at the start of
+    // a closed contour when atStartOfClosed, else half a step along.  False without contour, for
+    // a zero length, a tab off the contour or more than kGxMaxTabsPerContour.
     bool AddEquallySpacedTabs(double spacing, int minimum, int maximum, bool atStartOfClosed);
     // A tab at the contour point nearest the point (owned by this object), or null.
     gxToolpathTab* AddTabAt(const gePoint2& point);

@@ -1,10 +1,9 @@
 #pragma once
 // The hit record of a contour object: which contour object was hit (kept when an enclosing
 // group takes the base record's object), where along which span.
+#include "cad/gxCadContour.h"
 #include "cad/zCursorHitInfo.h"
 #include "geometry/zdContour.h"
-
-class gxCadContour;
 
 class gxCadContourHitInfo : public zCursorHitInfo {
 public:
@@ -12,7 +11,7 @@ public:
     // parameter of the nearest point.
     gxCadContourHitInfo(zHitKind kind, gxCadContour* object, const gePoint2& hitPoint, const gePoint2& cursor,
                         double distanceSq, double parameter, zdSpanPosition span)
-        : zCursorHitInfo(kind, AsCadObject(object), hitPoint, cursor, distanceSq), m_contourObject(object),
+        : zCursorHitInfo(kind, object, hitPoint, cursor, distanceSq), m_contourObject(object),
           m_parameter(parameter), m_span(span) {}
 
     gxCadContour* ContourObject() const { return m_contourObject; }
@@ -25,9 +24,6 @@ public:
     }
 
 private:
-    // The contour object as the base record holds it (defined with the contour object).
-    static gxCadObject* AsCadObject(gxCadContour* object);
-
     gxCadContour* m_contourObject;
     double m_parameter;
     zdSpanPosition m_span;

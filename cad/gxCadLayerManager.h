@@ -86,7 +86,9 @@ public:
     gxCadLayer* GetActiveLayer();
     gxCadLayer* PeekActiveLayer() const { return m_activeLayer; }
     // A layer of this manager that is not a system layer becomes active.  Null or a system layer
-    // picks one (see the source).  False only for a layer of another manager.
+    // picks the head layer, or, when that is hidden or special, the first ordinary layer; a
+    // system layer left over makes "Layer 1".  Monitors hear the result (possibly null).  False
+    // only for a layer of another manager.
     bool SetActiveLayer(gxCadLayer* layer);
     void ChooseActiveLayer();
     // The first bitmap layer, made at the head when missing.

@@ -51,9 +51,11 @@ public:
                                              const zdSnapFilter& filter) override;
     void RecalcBounds() override;
 
-    // Hands every member to a layer (see the source for the rules) and appends it to the
-    // receiver when one is given; the group is left empty for its owner to delete.  False for a
-    // null layer, or when a member cannot be placed (that member and the rest stay here).
+    // Hands every member to `layer` (made visible) or, with toOwnLayers, to the layer its LayerId
+    // names when the layer's manager has it (made visible too), stamped with the active sheet and
+    // appended to the receiver when one is given; with recursive, nested groups are ungrouped the
+    // same way and deleted.  The group is left empty for its owner to delete.  False for a null
+    // layer, or when a member cannot be placed (that member and the rest stay here).
     virtual bool Ungroup(gxCadLayer* layer, bool recursive, bool toOwnLayers, gxCadObjectList* receiver);
 
     // ---- Members --------------------------------------------------------------------------------
