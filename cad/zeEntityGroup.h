@@ -7,6 +7,7 @@
 //
 // Archive form (class "zeEntityGroup", schema 1), version 2: int32 version, byte id form (absent
 // in version 1, which holds ids), int32 count, then count int32 ids or count 16-byte UUIDs.
+#include "geometry/zdUuidRecorder.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -20,7 +21,7 @@ class zdContourGroup;
 // Selecting more references than this, or in a drawing of more objects, goes through an index.
 inline constexpr int kZeDirectLookupLimit = 100;
 
-class zeEntityGroup : public SerialObject {
+class zeEntityGroup : public SerialObject, public zdUuidRecorder {
     GX_DECLARE_SERIAL(zeEntityGroup)
 public:
     static constexpr int32_t kVersion = 2;
@@ -43,7 +44,7 @@ public:
     // The i-th id; 0 in UUID form or out of range.
     uint32_t GetId(int i) const;
     // Switches to UUID form and appends (duplicates too).
-    void AddUuid(const UUID& id);
+    void AddUuid(const UUID& id) override;
     // Appends an id of an early file; ignored in UUID form.
     void AddId(uint32_t id);
     bool ContainsId(uint32_t id) const;
