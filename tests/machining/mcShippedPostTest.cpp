@@ -184,7 +184,7 @@ std::vector<Motion> ExpectedMotions(const std::vector<mcToolpathMove>& moves, co
                                     const mcOutputPositionData& home) {
     const double scale = shipped.mm ? 1.0 : 1.0 / 25.4;
     std::vector<Motion> motions;
-    double lastX = home.homeX, lastY = home.homeY, lastZ = home.homeZ;
+    double lastZ = home.homeZ;
     std::string lastText;
     auto text = [&](double x, double y, double z) {
         return Formatted(x * scale, shipped.decimals) + " " + Formatted(y * scale, shipped.decimals) + " " +
@@ -233,12 +233,8 @@ std::vector<Motion> ExpectedMotions(const std::vector<mcToolpathMove>& moves, co
             const bool rapid = move.kind == mcMoveKind::rapid || move.kind == mcMoveKind::retract;
             add({rapid ? Motion::traverse : Motion::feed, move.x, move.y, move.z});
         }
-        lastX = move.x;
-        lastY = move.y;
         lastZ = move.z;
     }
-    (void)lastX;
-    (void)lastY;
     return motions;
 }
 
