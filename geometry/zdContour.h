@@ -415,4 +415,24 @@ private:
     GUID m_uuid;
     int32_t m_orderIndex = -1;
     mutable zdSnapPointCache m_snapPoints{*this};
+
+    // ==== Holding tabs (zdContourTabs.cpp) =====================================================
+public:
+    // The height fraction of a triangular tab at fraction f of its length: 0 at the ends, 1 at
+    // the middle, 0 outside 0..1.
+    static double TabRampHeight(double f);
+    // Lays a tab of `length` (capped at 0.9 of the contour's length) and `thickness` centred on
+    // the contour point nearest `point`; false when that point lies farther than maxDistance.
+    bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance);
+    // Makes the part of `span` between parameters a and b a tab.
+    bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness);
+    // A straight span becomes one tab line; an arc or Bezier becomes tab lines through its facets.
+    bool ConvertSpanToTab(zdSpan* span, double thickness);
+    // Gives every run of tab spans its heights: flat with vertical moves at its ends, or a
+    // triangle peaking at its middle.
+    bool AddZMovesToTabs(bool triangular);
+    bool ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular);
+    bool AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,
+                      double thickness);
+    bool SplitTabAtPeak(zdSpan* tab, zdSpanPosition pos, double startFraction, double endFraction);
 };

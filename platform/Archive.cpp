@@ -228,7 +228,11 @@ const SerialClass* Archive::ReadNewClass() {
     return cls;
 }
 
-SerialObject* Archive::ReadObject(const SerialClass* expected) {
+SerialObject* Archive::ReadObject(const SerialClass* expected) { return ReadReference(expected, false); }
+
+SerialObject* Archive::ReadSharedObject(const SerialClass* expected) { return ReadReference(expected, true); }
+
+SerialObject* Archive::ReadReference(const SerialClass* expected, bool allowShared) {
     RequireMode(Mode::Load);
     const uint16_t word = Read<uint16_t>();
     uint32_t tag;
@@ -243,6 +247,9 @@ SerialObject* Archive::ReadObject(const SerialClass* expected) {
             return nullptr;
         if (tag >= m_loadArray.size() || !m_loadArray[tag].object)
             throw ArchiveError("Corrupt archive: bad object index " + std::to_string(tag));
+        if (!allowShared)
+            throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
+                               " stored twice where a new object was expected");
         SerialObject* object = m_loadArray[tag].object;
         if (expected && !object->IsKindOf(expected))
             throw ArchiveError(std::string("Archive object is not a ") + expected->name);

@@ -99,11 +99,19 @@ public:
 
     // Object references.  A null pointer is stored as a null reference.
     void WriteObject(const SerialObject* object);
-    // Reads a reference.  A newly read object is created here and belongs to the caller; a
-    // reference to an object read before returns that same pointer.  Throws ArchiveError when
-    // the stored class is unknown or not derived from `expected` (null: any class).
+    // Reads a reference to an object stored here for the first time: the object is created and
+    // belongs to the caller; null comes back as null.  A reference to an object read before is an
+    // ArchiveError (it would give one object two owners, or hand out one the caller has already
+    // deleted), and so is a stored class that is unknown or not derived from `expected` (null:
+    // any class).
     SerialObject* ReadObject(const SerialClass* expected);
     template <class T> T* ReadObject() { return static_cast<T*>(ReadObject(&T::classInfo)); }
+
+    // As ReadObject, but a reference to an object read before returns that same pointer.  For the
+    // few forms that share one object between several places; the reader must not delete a
+    // shared object while the archive is still being read.
+    SerialObject* ReadSharedObject(const SerialClass* expected);
+    template <class T> T* ReadSharedObject() { return static_cast<T*>(ReadSharedObject(&T::classInfo)); }
 
     // The schema stored with the class of the object being read (for versionable classes).
     unsigned GetObjectSchema() const { return m_loadSchema; }
@@ -121,6 +129,7 @@ private:
     uint32_t NextMapIndex();
     void WriteIndexTag(uint32_t index, uint32_t classBit);
     const SerialClass* ReadNewClass();
+    SerialObject* ReadReference(const SerialClass* expected, bool allowShared);
 
     struct LoadEntry {
         const SerialClass* cls = nullptr;

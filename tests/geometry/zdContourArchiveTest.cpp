@@ -155,7 +155,7 @@ TEST(zdContourArchive, RoundTripsThroughObjectReferences) {
     Archive ar(bytes, Archive::Mode::Load);
     std::unique_ptr<zdContour> back(ar.ReadObject<zdContour>());
     ASSERT_TRUE(back);
-    EXPECT_EQ(ar.ReadObject<zdContour>(), back.get());
+    EXPECT_EQ(ar.ReadSharedObject<zdContour>(), back.get());
     EXPECT_EQ(back->Count(), 4);
     EXPECT_TRUE(back->IsForcedOpen());
     EXPECT_EQ(back->OrderIndex(), 3);

@@ -36,7 +36,7 @@ public:
         } else {
             ar.ReadVersion(1, "gxTestNode::Serialize");
             ar >> value;
-            next = ar.ReadObject<gxTestNode>();
+            next = ar.ReadSharedObject<gxTestNode>();
         }
     }
 };
@@ -142,16 +142,31 @@ TEST(Archive, ObjectReferencesUseClassAndObjectTags) {
     EXPECT_EQ(bytes, expected);
 
     Archive in(bytes, Archive::Mode::Load);
-    std::unique_ptr<gxTestNode> a(in.ReadObject<gxTestNode>());
+    std::unique_ptr<gxTestNode> a(in.ReadSharedObject<gxTestNode>());
     ASSERT_TRUE(a);
     EXPECT_EQ(a->value, 7);
     ASSERT_TRUE(a->next);
     std::unique_ptr<gxTestNode> b(a->next);
     EXPECT_EQ(b->value, 8);
     EXPECT_EQ(b->next, a.get());
-    EXPECT_EQ(in.ReadObject<gxTestNode>(), nullptr);
-    EXPECT_EQ(in.ReadObject<gxTestNode>(), b.get());
+    EXPECT_EQ(in.ReadSharedObject<gxTestNode>(), nullptr);
+    EXPECT_EQ(in.ReadSharedObject<gxTestNode>(), b.get());
     EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+TEST(Archive, ReferenceToAnObjectReadBeforeNeedsTheSharedRead) {
+    // Two list entries naming one object: an owning reader must refuse the second, or the
+    // object would get two owners (or the reader might already have deleted it).
+    gxTestNode node;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&node);
+        ar.WriteObject(&node);
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    std::unique_ptr<gxTestNode> first(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(first);
+    first.reset();
+    EXPECT_THROW(in.ReadObject<gxTestNode>(), ArchiveError);
 }
 
 TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {
@@ -226,7 +241,7 @@ TEST(Archive, BigIndicesUseTheEscapeTag) {
     std::vector<std::unique_ptr<gxTestNode>> loaded;
     for (int i = 0; i < kCount; ++i)
         loaded.emplace_back(in.ReadObject<gxTestNode>());
-    EXPECT_EQ(in.ReadObject<gxTestNode>(), loaded.back().get());
+    EXPECT_EQ(in.ReadSharedObject<gxTestNode>(), loaded.back().get());
     EXPECT_EQ(in.BytesLeft(), 0u);
 }
 

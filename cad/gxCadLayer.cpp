@@ -1,0 +1,282 @@
+#include "cad/gxCadLayer.h"
+
+#include "cad/gxArchiveSupport.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxCadView.h"
+#include "cad/gxFileProgress.h"
+#include "cad/gxHitTestRequest.h"
+#include "platform/Archive.h"
+#include "util/utUuid.h"
+
+#include <algorithm>
+#include <cmath>
+
+GX_IMPLEMENT_SERIAL(gxCadLayer, SerialObject, 1)
+
+gxCadLayer::gxCadLayer() {
+    utUuidCreate(&m_id);
+}
+
+gxCadLayer::gxCadLayer(const QString& name) : m_name(name) {
+    utUuidCreate(&m_id);
+}
+
+gxCadLayer::gxCadLayer(const QString& name, const UUID& fixedId)
+    : m_id(fixedId), m_name(name), m_isSystemLayer(true) {}
+
+gxCadLayer::~gxCadLayer() = default;
+
+// ---- Archive form -----------------------------------------------------------------------------
+
+void gxCadLayer::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << uint32_t(kVersion) << m_id << m_name << int32_t(m_colour) << m_reserved << m_locked
+           << m_snappable << int32_t(m_objects.GetCount());
+        int written = 0;
+        for (const gxCadObject* object : m_objects) {
+            ar.WriteObject(object);
+            if (++written % kGxObjectsPerProgressStep == 0)
+                gxStepFileProgress();
+        }
+        ar << m_visible << m_isBitmapLayer << m_isSystemLayer;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kVersion, "gxCadLayer::Serialize");
+    gxRegisterCadClasses();
+    ar >> m_id >> m_name;
+    m_colour = COLORREF(ar.Read<int32_t>());
+    ar >> m_reserved >> m_locked >> m_snappable;
+    const int32_t count = ar.ReadBoundedCount(kGxMinStoredCadObjectBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<gxCadObject> object = gxReadOwnedObject<gxCadObject>(ar, false, "drawing object");
+        bool added;
+        if (object->IsComponentPreview()) {
+            added = InsertBackground(object.get(), true);
+        } else {
+            object->SetLayer(this);
+            added = m_objects.AddTail(object.get());
+        }
+        if (added)
+            object.release();
+        if ((i + 1) % kGxObjectsPerProgressStep == 0)
+            gxStepFileProgress();
+    }
+    m_visible = true;
+    m_isBitmapLayer = false;
+    m_isSystemLayer = false;
+    if (version >= 2)
+        ar >> m_visible;
+    if (version >= 3)
+        ar >> m_isBitmapLayer;
+    if (version >= 4)
+        ar >> m_isSystemLayer;
+}
+
+// ---- Objects ----------------------------------------------------------------------------------
+
+int gxCadLayer::ActiveSheet() const {
+    return m_manager ? int(m_manager->GetActiveSheet()) : 0;
+}
+
+void gxCadLayer::StampSheet(gxCadObject* object) const {
+    if (m_manager)
+        object->SetSheetIndex(int(m_manager->GetActiveSheet()));
+}
+
+bool gxCadLayer::AddObject(gxCadObject* object, bool stampSheet) {
+    if (!object)
+        return false;
+    if (stampSheet)
+        StampSheet(object);
+    if (object->IsComponentPreview())
+        return InsertBackground(object, true);
+    object->SetLayer(this);
+    return m_objects.AddTail(object);
+}
+
+bool gxCadLayer::InsertBackground(gxCadObject* object, bool afterRun) {
+    if (!object)
+        return false;
+    object->SetLayer(this);
+    gxCadObjectPosition first;
+    gxCadObjectPosition last;
+    for (gxCadObjectPosition pos = m_objects.GetHeadPosition(); pos;) {
+        const gxCadObjectPosition current = pos;
+        if (m_objects.GetNext(pos)->IsComponentPreview()) {
+            if (!first)
+                first = current;
+            last = current;
+        }
+    }
+    if (object->IsComponentPreview()) {
+        if (!first)
+            return m_objects.AddHead(object);
+        return afterRun ? m_objects.InsertAfter(last, object) : m_objects.InsertBefore(first, object);
+    }
+    if (afterRun)
+        return m_objects.AddTail(object);
+    return last ? m_objects.InsertAfter(last, object) : m_objects.AddHead(object);
+}
+
+bool gxCadLayer::AddObjectAfter(gxCadObject* object, const UUID& after, bool stampSheet) {
+    if (!object)
+        return false;
+    if (stampSheet)
+        StampSheet(object);
+    object->SetLayer(this);
+    const gxCadObjectPosition pos = Find(after);
+    if (!pos) {
+        m_objects.AddTail(object);
+        return false;
+    }
+    return m_objects.InsertAfter(pos, object);
+}
+
+bool gxCadLayer::ReorderObject(gxCadObject* object, bool toBack) {
+    const gxCadObjectPosition pos = m_objects.Find(object);
+    if (!object || !pos)
+        return false;
+    m_objects.RemoveAt(pos);
+    return InsertBackground(object, !toBack);
+}
+
+gxCadObject* gxCadLayer::RemoveObject(gxCadObject* object) {
+    const gxCadObjectPosition pos = m_objects.Find(object);
+    return object && pos ? m_objects.RemoveAt(pos) : nullptr;
+}
+
+gxCadObject* gxCadLayer::RemoveAt(gxCadObjectPosition pos) {
+    return m_objects.RemoveAt(pos);
+}
+
+gxCadObjectPosition gxCadLayer::Find(const UUID& id) const {
+    for (gxCadObjectPosition pos = m_objects.GetHeadPosition(); pos;) {
+        const gxCadObjectPosition current = pos;
+        if (m_objects.GetNext(pos)->GetId() == id)
+            return current;
+    }
+    return {};
+}
+
+gxCadObject* gxCadLayer::FindObjectByIdDeep(const UUID& id) const {
+    for (gxCadObject* object : m_objects) {
+        if (object->GetId() == id)
+            return object;
+        if (gxCadObject* inner = object->FindById(id))
+            return inner;
+    }
+    return nullptr;
+}
+
+gxCadObject* gxCadLayer::FindByIntId(int32_t id) const {
+    if (id == -1)
+        return nullptr;
+    for (gxCadObject* object : m_objects) {
+        if (object->GetIntId() == id)
+            return object;
+    }
+    return nullptr;
+}
+
+void gxCadLayer::DeleteAllObjects() {
+    m_objects.DeleteAll();
+}
+
+void gxCadLayer::MoveAllObjectsTo(gxCadLayer* other) {
+    if (!other || other == this)
+        return;
+    while (gxCadObject* object = m_objects.RemoveHead()) {
+        other->StampSheet(object);
+        bool added;
+        if (object->IsComponentPreview()) {
+            added = other->InsertBackground(object, true);
+        } else {
+            object->SetLayer(other);
+            added = other->m_objects.AddTail(object);
+        }
+        if (!added)
+            delete object; // the only owner it had was this layer
+    }
+}
+
+bool gxCadLayer::MoveObjectTo(const UUID& id, gxCadLayer* other) {
+    const gxCadObjectPosition pos = Find(id);
+    if (!other || !pos)
+        return false;
+    gxCadObject* object = m_objects.RemoveAt(pos);
+    if (other->AddObject(object, true))
+        return true;
+    m_objects.AddTail(object);
+    return false;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
+    if (!m_visible)
+        return;
+    const int sheet = ActiveSheet();
+    for (gxCadObject* object : m_objects) {
+        if (object->GetSheetIndex() != sheet || !object->IsDrawable())
+            continue;
+        const bool draw = object->IsBitmap() ? !selectedPass : object->IsSelected() == selectedPass;
+        if (draw)
+            object->Draw(view, this, nullptr);
+    }
+}
+
+bool gxCadLayer::HitTest(gxHitTestRequest& request) const {
+    const int sheet = ActiveSheet();
+    for (gxCadObject* object : m_objects) {
+        if (object->IsVisible() && object->GetSheetIndex() == sheet && object->HitTest(request))
+            return true;
+    }
+    return false;
+}
+
+void gxCadLayer::GetBounds(geBox2& box, bool visibleOnly) const {
+    const int sheet = ActiveSheet();
+    for (gxCadObject* object : m_objects) {
+        if (object->GetSheetIndex() != sheet || (visibleOnly && !object->IsVisible()))
+            continue;
+        box.Merge(object->GetBoundingBox());
+    }
+}
+
+// ---- Properties -------------------------------------------------------------------------------
+
+void gxCadLayer::NotifyChanged() {
+    if (m_manager)
+        m_manager->NotifyLayerChanged(this);
+}
+
+void gxCadLayer::SetName(const QString& name) {
+    if (name.isEmpty())
+        return;
+    m_name = name;
+    NotifyChanged();
+}
+
+void gxCadLayer::SetColour(COLORREF colour) {
+    m_colour = colour;
+    NotifyChanged();
+}
+
+void gxCadLayer::SetColour(double red, double green, double blue) {
+    auto component = [](double v) {
+        const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+        return uint8_t(clamped * 255.0);
+    };
+    SetColour(gxRGB(component(red), component(green), component(blue)));
+}
+
+void gxCadLayer::SetVisible(bool visible) {
+    m_visible = visible;
+    NotifyChanged();
+}
+
+void gxCadLayer::SetLocked(bool locked) {
+    m_locked = locked;
+    NotifyChanged();
+}

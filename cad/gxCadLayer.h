@@ -1,0 +1,125 @@
+#pragma once
+// A named, coloured layer of the drawing that owns its drawing objects in drawing order.  Layers
+// belong to the layer manager, which draws them, hit-tests them and tells the layer monitors of
+// their changes.  Component previews (background objects) are kept at the front of the list so
+// that they are drawn first, under the vectors.
+//
+// Archive form (class "gxCadLayer", schema 1), version 4: uint32 version, Id, name, int32 colour,
+// reserved, byte locked, byte snappable, int32 object count, the objects as object references,
+// byte visible (version 2 on), byte bitmap layer (version 3 on), byte system layer (version 4).
+#include "cad/gxCadObjectList.h"
+#include "cad/gxColour.h"
+#include "geometry/geBox2.h"
+#include "platform/Guid.h"
+#include "platform/SerialObject.h"
+
+#include <QString>
+
+class gxCadLayerManager;
+class gxCadObject;
+class gxCadView;
+struct gxHitTestRequest;
+
+class gxCadLayer : public SerialObject {
+    GX_DECLARE_SERIAL(gxCadLayer)
+public:
+    static constexpr int32_t kVersion = 4;
+
+    // A new UUID, no name, black, visible, unlocked, snappable, not special.
+    gxCadLayer();
+    explicit gxCadLayer(const QString& name);
+    // A system layer (the toolpath previews) with a fixed UUID.
+    gxCadLayer(const QString& name, const UUID& fixedId);
+    ~gxCadLayer() override;
+    gxCadLayer(const gxCadLayer&) = delete;
+    gxCadLayer& operator=(const gxCadLayer&) = delete;
+
+    // Loading appends the objects read to those held.
+    void Serialize(Archive& ar) override;
+
+    // ---- Objects --------------------------------------------------------------------------------
+    // The layer takes over the object (on success; null gives false).  With stampSheet and a
+    // manager the object moves to the manager's active sheet.  Background objects go to the
+    // end of the background run, others to the tail.
+    bool AddObject(gxCadObject* object, bool stampSheet);
+    // Background objects: at the head when there are none yet, else at the end (afterRun) or the
+    // start of the run.  Others: at the tail (afterRun) or right after the run.  The layer takes
+    // over the object.
+    bool InsertBackground(gxCadObject* object, bool afterRun);
+    // Right after the object with that UUID (true), or at the tail when there is none (false;
+    // the layer takes over the object either way).
+    bool AddObjectAfter(gxCadObject* object, const UUID& after, bool stampSheet);
+    // "Move To Back" (toBack) and "Move to Front" of one object of this layer.
+    bool ReorderObject(gxCadObject* object, bool toBack);
+    // Unlink and hand back (not deleted): the caller takes over the object.  Null when absent.
+    gxCadObject* RemoveObject(gxCadObject* object);
+    gxCadObject* RemoveAt(gxCadObjectPosition pos);
+    // Position of the top-level object with that Id, or null.
+    gxCadObjectPosition Find(const UUID& id) const;
+    // The object with that Id, looking inside groups.
+    gxCadObject* FindObjectByIdDeep(const UUID& id) const;
+    // The first object with that IntId (-1 never matches).
+    gxCadObject* FindByIntId(int32_t id) const;
+    void DeleteAllObjects();
+    // Every object, in order, to the other layer (on its manager's active sheet); this layer
+    // ends empty.
+    void MoveAllObjectsTo(gxCadLayer* other);
+    // The object with that Id to the other layer (sheet stamped); false when absent.
+    bool MoveObjectTo(const UUID& id, gxCadLayer* other);
+
+    const gxCadObjectList& Objects() const { return m_objects; }
+    int GetCount() const { return m_objects.GetCount(); }
+    bool IsEmpty() const { return m_objects.IsEmpty(); }
+    gxCadObjectPosition GetHeadPosition() const { return m_objects.GetHeadPosition(); }
+    gxCadObjectPosition GetTailPosition() const { return m_objects.GetTailPosition(); }
+    gxCadObject* GetNext(gxCadObjectPosition& pos) const { return m_objects.GetNext(pos); }
+    gxCadObject* GetPrev(gxCadObjectPosition& pos) const { return m_objects.GetPrev(pos); }
+    gxCadObject* GetAt(gxCadObjectPosition pos) const { return m_objects.GetAt(pos); }
+
+    // ---- Drawing and hit testing (objects of the active sheet only) -----------------------------
+    // Nothing when hidden.  Bitmaps draw in the unselected pass only; other objects in the pass
+    // that matches their selected state.
+    void Draw(gxCadView& view, bool selectedPass) const;
+    // The first visible object hit, in list order.
+    bool HitTest(gxHitTestRequest& request) const;
+    void GetBounds(geBox2& box, bool visibleOnly) const;
+
+    // ---- Properties (changes are told to the manager's monitors) --------------------------------
+    const UUID& GetId() const { return m_id; }
+    const QString& GetName() const { return m_name; }
+    // Ignored when empty.
+    void SetName(const QString& name);
+    COLORREF GetColour() const { return m_colour; }
+    void SetColour(COLORREF colour);
+    // Components 0..1 (clamped; NaN counts as 0), scaled to 255 and truncated.
+    void SetColour(double red, double green, double blue);
+    int32_t GetReserved() const { return m_reserved; }
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool IsLocked() const { return m_locked; }
+    void SetLocked(bool locked);
+    bool IsSnappable() const { return m_snappable; }
+    bool IsBitmapLayer() const { return m_isBitmapLayer; }
+    void SetBitmapLayer(bool isBitmapLayer) { m_isBitmapLayer = isBitmapLayer; }
+    bool IsSystemLayer() const { return m_isSystemLayer; }
+
+    gxCadLayerManager* GetManager() const { return m_manager; }
+    void SetLayerManager(gxCadLayerManager* manager) { m_manager = manager; }
+    void NotifyChanged();
+
+private:
+    int ActiveSheet() const;
+    void StampSheet(gxCadObject* object) const;
+
+    gxCadLayerManager* m_manager = nullptr;
+    UUID m_id;
+    QString m_name;
+    gxCadObjectList m_objects{true};
+    COLORREF m_colour = 0;
+    int32_t m_reserved = 0;
+    bool m_visible = true;
+    bool m_locked = false;
+    bool m_snappable = true;
+    bool m_isBitmapLayer = false;
+    bool m_isSystemLayer = false;
+};

@@ -1,0 +1,249 @@
+#include "cad/gxCadObject.h"
+
+#include "cad/gxArchiveSupport.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadView.h"
+#include "cad/gxHandleList.h"
+#include "cad/gxHitTestRequest.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "platform/Archive.h"
+#include "util/utParameterList.h"
+#include "util/utUuid.h"
+
+GX_IMPLEMENT_SERIAL(gxCadObject, SerialObject, 1)
+
+namespace {
+// Records before this version were drawn whatever their visible bit, in the layer colour.
+constexpr int32_t kFirstVersionWithOwnDrawFlags = 4;
+} // namespace
+
+gxCadObject::gxCadObject() : luaParameterList(&m_attributes) {
+    utUuidCreate(&m_id);
+}
+
+gxCadObject::~gxCadObject() = default;
+
+void gxCadObject::Serialize(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << uint32_t(kVersion) << m_id << m_layerId << int32_t(m_colour) << m_reserved
+           << int32_t(m_drawFlags) << int32_t(m_stateFlags & ~kGxStateSelected) << m_modificationCount
+           << m_intId;
+        ar.WriteObject(m_attributes.get());
+        ar << m_sheetIndex;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kVersion, "gxCadObject::Serialize");
+    ar >> m_id >> m_layerId;
+    m_colour = COLORREF(ar.Read<int32_t>());
+    ar >> m_reserved;
+    m_drawFlags = uint32_t(ar.Read<int32_t>());
+    // Whether the object is selected is the selection's business, never the file's.
+    m_stateFlags = (uint32_t(ar.Read<int32_t>()) & ~kGxStateSelected) | (m_stateFlags & kGxStateSelected);
+    ar >> m_modificationCount;
+    if (version >= 2)
+        ar >> m_intId;
+    if (version >= 3)
+        m_attributes = gxReadOwnedObject<utParameterList>(ar, true, "attribute list");
+    if (version < kFirstVersionWithOwnDrawFlags)
+        m_drawFlags |= kGxDefaultDrawFlags;
+    if (version >= 5)
+        ar >> m_sheetIndex;
+    m_bounds.SetInvalid();
+}
+
+void gxCadObject::SetId(const UUID& id) {
+    m_id = id;
+}
+void gxCadObject::CreateNewId() {
+    utUuidCreate(&m_id);
+}
+void gxCadObject::InvalidateBounds() {
+    m_bounds.SetInvalid();
+}
+std::unique_ptr<gxCadObject> gxCadObject::Clone() const {
+    return nullptr;
+}
+
+const geBox2& gxCadObject::GetBoundingBox() {
+    if (m_bounds.IsInvalid())
+        RecalcBounds();
+    return m_bounds;
+}
+
+bool gxCadObject::CanTransform(int) const {
+    return true;
+}
+void gxCadObject::Transform(const geMatrix3&) {}
+void gxCadObject::DrawTransformed(gxCadView&, const geMatrix3&, COLORREF) {}
+void gxCadObject::Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) {}
+bool gxCadObject::HitTest(gxHitTestRequest&) {
+    return false;
+}
+
+bool gxCadObject::IsInBox(const geBox2& box, bool, gxCadView*) {
+    const geBox2& bounds = GetBoundingBox();
+    return !bounds.IsInvalid() && !box.IsInvalid() && box.IsInside(bounds);
+}
+
+zdContour* gxCadObject::GetContour() const {
+    return nullptr;
+}
+
+bool gxCadObject::AddContourCopy(zdContourGroup& group, double, bool* allComplete) {
+    const zdContour* contour = GetContour();
+    // A group that does not own its contours would leave the copy without an owner.
+    if (!contour || !group.OwnsContours())
+        return false;
+    std::unique_ptr<zdContour> copy = contour->Clone();
+    if (!copy)
+        return false;
+    copy->SetUuid(m_id);
+    group.AddTail(copy.release());
+    if (allComplete && !IsComplete())
+        *allComplete = false;
+    return true;
+}
+
+gxCadObject* gxCadObject::FindById(const UUID&) {
+    return nullptr;
+}
+bool gxCadObject::HasProperties() const {
+    return false;
+}
+void gxCadObject::EditProperties() {}
+void gxCadObject::PrepareDraw(gxCadView&) {}
+void gxCadObject::ReleaseDrawCache(gxCadView&) {}
+bool gxCadObject::CanEditNodes() const {
+    return false;
+}
+bool gxCadObject::BeginNodeEdit() {
+    return false;
+}
+std::unique_ptr<gxHandleList> gxCadObject::CreateHandleList() {
+    return nullptr;
+}
+void gxCadObject::DrawHandles(gxCadView&, gxHandleList&, COLORREF) {}
+bool gxCadObject::ApplyHandleEdits(gxHandleList&) {
+    return false;
+}
+void gxCadObject::EndNodeEdit() {}
+bool gxCadObject::CanInsertNode(const zdSpan*, double) {
+    return true;
+}
+void gxCadObject::NodeInserted() {}
+bool gxCadObject::CanDeleteNode(const zdSpan*, const zdSpan*) {
+    return true;
+}
+bool gxCadObject::CanDeletePoints() {
+    return true;
+}
+void gxCadObject::Modified() {}
+void gxCadObject::OnRestored() {}
+
+void gxCadObject::CopyAttributes(const gxCadObject* other) {
+    if (!other)
+        return;
+    m_layerId = other->m_layerId;
+    m_colour = other->m_colour;
+    m_reserved = other->m_reserved;
+    m_drawFlags = other->m_drawFlags;
+    m_stateFlags = other->m_stateFlags;
+    m_modificationCount = other->m_modificationCount;
+    SetSelected(false);
+}
+
+bool gxCadObject::IsBitmap() const {
+    return false;
+}
+void gxCadObject::SetSheetIndex(int index) {
+    m_sheetIndex = index;
+}
+void gxCadObject::SetSelected(bool selected) {
+    SetStateFlag(kGxStateSelected, selected);
+}
+bool gxCadObject::IsComplete() const {
+    return IsStateFlagSet(kGxStateComplete);
+}
+void gxCadObject::SetComplete(bool complete) {
+    SetStateFlag(kGxStateComplete, complete);
+}
+bool gxCadObject::IsBeingEdited() const {
+    return IsStateFlagSet(kGxStateBeingEdited);
+}
+void gxCadObject::SetBeingEdited(bool editing) {
+    SetStateFlag(kGxStateBeingEdited, editing);
+}
+
+std::optional<zdSnapPoint> gxCadObject::FindSnapPoint(const gePoint2&, double, const zdSnapFilter&) {
+    return std::nullopt;
+}
+
+void gxCadObject::RecalcBounds() {}
+bool gxCadObject::IsComponentPreview() const {
+    return false;
+}
+
+void gxCadObject::SetLayer(const gxCadLayer* layer) {
+    if (layer)
+        m_layerId = layer->GetId();
+}
+
+void gxCadObject::SetStateFlag(uint32_t bits, bool on) {
+    m_stateFlags = on ? (m_stateFlags | bits) : (m_stateFlags & ~bits);
+}
+
+void gxCadObject::SetDrawFlag(uint32_t bits, bool on) {
+    m_drawFlags = on ? (m_drawFlags | bits) : (m_drawFlags & ~bits);
+}
+
+COLORREF gxCadObject::GetDrawColour(const gxCadLayer* layer) const {
+    return (m_drawFlags & kGxDrawInLayerColour) && layer ? layer->GetColour() : m_colour;
+}
+
+void gxCadObject::SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const {
+    const COLORREF own = GetDrawColour(layer);
+    if (IsSelected()) {
+        const int32_t selection = view.GetSelectionColour();
+        view.SetPen(selection == kGxSelectionUsesObjectColour ? own : COLORREF(selection),
+                    view.IsSelectionPenDotted(), false);
+    } else {
+        view.SetPen(own, false, false);
+    }
+}
+
+// ---- Named attributes -------------------------------------------------------------------------
+
+bool gxCadObject::ParameterExists(const QString& name, int type) const {
+    return m_attributes && m_attributes->ParameterExists(name, type);
+}
+double gxCadObject::GetDouble(const QString& name, double defaultValue) const {
+    return m_attributes ? m_attributes->GetDouble(name, defaultValue, false) : defaultValue;
+}
+int gxCadObject::GetInt(const QString& name, int defaultValue) const {
+    return m_attributes ? m_attributes->GetInt(name, defaultValue, false) : defaultValue;
+}
+bool gxCadObject::GetBool(const QString& name, bool defaultValue) const {
+    return m_attributes ? m_attributes->GetBool(name, defaultValue, false) : defaultValue;
+}
+QString gxCadObject::GetString(const QString& name, const QString& defaultValue) const {
+    return m_attributes ? m_attributes->GetString(name, defaultValue, false) : defaultValue;
+}
+UUID gxCadObject::GetUUID(const QString& name, const UUID& defaultValue) const {
+    return m_attributes ? m_attributes->GetUuid(name, defaultValue, false) : defaultValue;
+}
+void gxCadObject::SetDouble(const QString& name, double value) {
+    GetOrCreateParameterList().SetDouble(name, value);
+}
+void gxCadObject::SetInt(const QString& name, int value) {
+    GetOrCreateParameterList().SetInt(name, value);
+}
+void gxCadObject::SetBool(const QString& name, bool value) {
+    GetOrCreateParameterList().SetBool(name, value);
+}
+void gxCadObject::SetString(const QString& name, const QString& value) {
+    GetOrCreateParameterList().SetString(name, value);
+}
+void gxCadObject::SetUUID(const QString& name, const UUID& value) {
+    GetOrCreateParameterList().SetUuid(name, value);
+}

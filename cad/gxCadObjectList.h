@@ -1,0 +1,117 @@
+#pragma once
+// An ordered list of drawing objects (head drawn first) that either owns its objects (a layer's
+// contents, a clipboard or undo snapshot, a list read from an archive) or only refers to them
+// (a working set such as a lookup result, the selection).  Ownership is a runtime property of
+// the list by design: an owning list deletes its objects in its destructor and in DeleteAll,
+// nowhere else; a viewing list never deletes one.  Removal operations only unlink: an object
+// removed from an owning list belongs to the caller.
+//
+// Archive form (class "gxCadObjectList", schema 1), version 1: uint32 version, byte owns flag
+// (read and ignored: a list read from an archive owns what it read), int32 count, the objects as
+// object references.
+#include "geometry/geMatrix3.h"
+#include "platform/Guid.h"
+#include "platform/SerialObject.h"
+
+#include <list>
+
+class gxCadObject;
+
+using gxCadObjectContainer = std::list<gxCadObject*>;
+
+// A position in a list, or null.  Stays valid until its own object is unlinked.
+class gxCadObjectPosition {
+public:
+    gxCadObjectPosition() = default;
+    explicit operator bool() const { return m_valid; }
+    friend bool operator==(const gxCadObjectPosition& a, const gxCadObjectPosition& b) {
+        return a.m_valid == b.m_valid && (!a.m_valid || a.m_it == b.m_it);
+    }
+
+private:
+    friend class gxCadObjectList;
+    explicit gxCadObjectPosition(gxCadObjectContainer::iterator it) : m_it(it), m_valid(true) {}
+    gxCadObjectContainer::iterator m_it;
+    bool m_valid = false;
+};
+
+class gxCadObjectList : public SerialObject {
+    GX_DECLARE_SERIAL(gxCadObjectList)
+public:
+    static constexpr int32_t kVersion = 1;
+
+    // The archive creates owning lists.
+    explicit gxCadObjectList(bool ownsObjects = true);
+    // A viewing list of the other list's objects, in the same order.
+    gxCadObjectList(const gxCadObjectList& other);
+    gxCadObjectList& operator=(const gxCadObjectList&) = delete;
+    ~gxCadObjectList() override;
+
+    // Loading appends; a viewing list that holds objects cannot load (std::logic_error), an empty
+    // one becomes owning.  Elements go through the virtual AddTail; one it refuses is deleted.
+    void Serialize(Archive& ar) override;
+
+    // ---- Virtual list operations ----------------------------------------------------------------
+    // Insertions refuse null and report false when the list cannot grow; the object then stays
+    // with the caller.
+    virtual bool AddHead(gxCadObject* object);
+    virtual bool AddTail(gxCadObject* object);
+    // After pos (at the tail for a null position).
+    virtual bool InsertAfter(gxCadObjectPosition pos, gxCadObject* object);
+    // Before pos (at the head for a null position).
+    virtual bool InsertBefore(gxCadObjectPosition pos, gxCadObject* object);
+    // Appends the other list's objects in order; with remove each is first taken out of the
+    // other list through its RemoveAt.  False for null (or this list) or when linking fails.
+    virtual bool AddList(gxCadObjectList* other, bool remove);
+    // Every object accepts the kind (true for an empty list).
+    virtual bool CanTransform(int kind) const;
+    virtual void Transform(const geMatrix3& m);
+    // Unlink and return (null when empty or for a null position).
+    virtual gxCadObject* RemoveHead();
+    virtual gxCadObject* RemoveTail();
+    virtual gxCadObject* RemoveAt(gxCadObjectPosition pos);
+
+    // ---- Queries and plain operations -----------------------------------------------------------
+    bool OwnsObjects() const { return m_ownsObjects; }
+    bool IsEmpty() const { return m_objects.empty(); }
+    int GetCount() const { return int(m_objects.size()); }
+    gxCadObjectPosition GetHeadPosition() const;
+    gxCadObjectPosition GetTailPosition() const;
+    // The object at pos; pos moves on (back), null past the end.
+    gxCadObject* GetNext(gxCadObjectPosition& pos) const;
+    gxCadObject* GetPrev(gxCadObjectPosition& pos) const;
+    gxCadObject* GetAt(gxCadObjectPosition pos) const;
+    gxCadObject* GetHead() const { return m_objects.empty() ? nullptr : m_objects.front(); }
+    gxCadObject* GetTail() const { return m_objects.empty() ? nullptr : m_objects.back(); }
+    // Position of the object (by address), null when absent.
+    gxCadObjectPosition Find(const gxCadObject* object) const;
+    // Puts another object at pos; the one that was there is handed back (not deleted).
+    gxCadObject* SetAt(gxCadObjectPosition pos, gxCadObject* object);
+    const gxCadObjectContainer& Objects() const { return m_objects; }
+    gxCadObjectContainer::const_iterator begin() const { return m_objects.begin(); }
+    gxCadObjectContainer::const_iterator end() const { return m_objects.end(); }
+
+    void CreateNewIds();
+    // The head's layer UUID; false when the list is empty (nil out) or when another object lies
+    // on a different layer.
+    bool GetCommonLayerId(UUID& out) const;
+    // With all: every object is of the class; without: at least one is.  False when empty.
+    bool ContainsKindOf(const SerialClass* cls, bool all) const;
+    // Empties the list, deleting the objects when it owns them.
+    void DeleteAll();
+
+protected:
+    // Links the object before `where`; false on allocation failure.
+    bool Link(gxCadObjectContainer::iterator where, gxCadObject* object);
+    gxCadObject* Unlink(gxCadObjectContainer::iterator it);
+    gxCadObjectContainer::iterator IteratorOf(gxCadObjectPosition pos) const { return pos.m_it; }
+    gxCadObjectPosition MakePosition(gxCadObjectContainer::iterator it) const;
+    gxCadObjectContainer& Container() { return m_objects; }
+
+private:
+    // The one place that decides whether an object leaving the list for good is deleted.
+    void Dispose(gxCadObject* object) const;
+
+    mutable gxCadObjectContainer m_objects;
+    bool m_ownsObjects;
+};

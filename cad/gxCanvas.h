@@ -1,0 +1,38 @@
+#pragma once
+// The drawing surface the 2D view hands to drawing objects, in client pixels (y down).  The
+// models draw only through this interface, so they stay free of any window toolkit; the view
+// implements it over its painter and tests implement it with a recorder.
+//
+// Colours are COLORREF words (0x00BBGGRR); the implementation converts them.  XOR drawing
+// inverts what lies below, so drawing the same stroke twice restores the picture (rubber bands,
+// dragged markers).
+#include "cad/gxColour.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+enum class gxPenStyle { Solid, Dotted };
+enum class gxRasterMode { Copy, Xor };
+
+// Where a label stands relative to its anchor point.
+enum class gxTextAlignment { TopLeft, TopCentre, Centre, BottomCentre };
+
+class gxCanvas {
+public:
+    virtual ~gxCanvas() = default;
+
+    // One-pixel pen used by the line operations below.
+    virtual void SetPen(COLORREF colour, gxPenStyle style) = 0;
+    // Open polyline through `count` points (nothing for fewer than two).
+    virtual void DrawPolyline(const QPointF* points, int count, gxRasterMode mode) = 0;
+    // Circular arc about a centre, angles in degrees anticlockwise on the screen from +x.
+    virtual void DrawArc(const QPointF& centre, double radius, double startDegrees, double sweepDegrees,
+                         gxRasterMode mode) = 0;
+    virtual void FillRect(const QRectF& rect, COLORREF fill, gxRasterMode mode) = 0;
+    // Filled polygon without outline (closed implicitly).
+    virtual void FillPolygon(const QPointF* points, int count, COLORREF fill) = 0;
+    // Text, possibly several lines; `bounds` receives the rectangle it took when not null.
+    virtual void DrawText(const QString& text, const QPointF& anchor, gxTextAlignment alignment,
+                          COLORREF colour, QRectF* bounds) = 0;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// What drawables ask of the 3D view while they draw themselves: a line colour, line strips, box
+// outlines, the depth test, and the view's display switches.  Headless: the OpenGL view
+// implements it and tests record the calls.  The drawing operations do nothing by default, so a
+// recorder overrides only what it watches.  Geometry is Y-up, as the view is.
+#include "geometry/geBox3.h"
+#include "geometry/gePoint2.h"
+#include "geometry/gePoint3.h"
+
+#include <cstdint>
+#include <vector>
+
+// A Windows COLORREF: 0x00BBGGRR.
+using z3dColour = uint32_t;
+
+class z3dGraphicsView {
+public:
+    virtual ~z3dGraphicsView() = default;
+
+    // The colour of the lines drawn from now on.
+    virtual void SetDrawColour(z3dColour colour) {}
+    // One line strip through the first `count` points (all when count <= 0) at height z in the
+    // current colour, fully opaque; nothing for fewer than 2 points.  Always true.
+    virtual bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) { return true; }
+    // One line strip through `count` points; nothing for fewer than 2.
+    virtual void DrawPolyline(const gePoint3* points, int count) {}
+    // The twelve edges of the box.
+    virtual void DrawBoxOutline(const geBox3& box) {}
+    virtual void SetDepthTest(bool on) {}
+    // Redraws the view soon.
+    virtual void Invalidate() {}
+
+    // Toolpaths of a rotary-wrapped job are drawn wrapped until this is switched off.
+    virtual void SetWrappedToolpathDrawing(bool on) { m_wrappedToolpathDrawing = on; }
+    bool IsWrappedToolpathDrawing() const { return m_wrappedToolpathDrawing; }
+
+    // The display switches for the move kinds (feed moves are always drawn by toolpaths).
+    bool ShowRapidMoves() const { return m_showRapids; }
+    bool ShowPlungeMoves() const { return m_showPlunges; }
+    bool ShowRetractMoves() const { return m_showRetracts; }
+    bool ShowFeedMoves() const { return m_showFeeds; }
+    void SetMoveDisplay(bool rapids, bool plunges, bool retracts, bool feeds) {
+        m_showRapids = rapids;
+        m_showPlunges = plunges;
+        m_showRetracts = retracts;
+        m_showFeeds = feeds;
+    }
+
+private:
+    bool m_wrappedToolpathDrawing = true;
+    bool m_showRapids = true;
+    bool m_showPlunges = true;
+    bool m_showRetracts = true;
+    bool m_showFeeds = true;
+};

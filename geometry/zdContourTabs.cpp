@@ -1,0 +1,305 @@
+// Holding tabs: runs of zdTabLineSpan where the cutter stays up so that the part stays attached
+// to the sheet.  A tab is laid around a picked point, then every run gets its heights.
+#include "geometry/gePointFunctions.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourCarriage.h"
+#include "geometry/zdTabLineSpan.h"
+
+#include <algorithm>
+
+namespace {
+// A tab may take at most this fraction of its contour's length.
+constexpr double kMaxTabFractionOfLength = 0.9;
+// A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
+constexpr double kNegligibleTabLength = 0.001;
+constexpr double kNegligibleTabFraction = 0.01;
+// Pieces beyond this fraction of a span make the whole span a tab.
+constexpr double kWholeSpanFraction = 0.99;
+// Parameters this near a span's ends count as the end itself.
+constexpr double kSpanEndParameter = 0.0001;
+// A triangular tab's peak lies in a span covering this band around the tab's middle.
+constexpr double kPeakBandLow = 0.49;
+constexpr double kPeakBandHigh = 0.51;
+
+zdTabLineSpan* AsTab(zdSpan* span) {
+    return span && span->Type() == zdSpanType::TabLine ? dynamic_cast<zdTabLineSpan*>(span) : nullptr;
+}
+} // namespace
+
+double zdContour::TabRampHeight(double f) {
+    if (f < 0.0 || f > 1.0)
+        return 0.0;
+    if (f <= 0.5)
+        return 2.0 * f;
+    return 1.0 - 2.0 * (f - 0.5);
+}
+
+bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance) {
+    if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
+        return false;
+    const double contourLength = Length();
+    const zdContourCarriage centre(this, point);
+    if (centre.IsInvalid())
+        return false;
+    const gePoint2 nearest = centre.Position(this);
+    if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, point) > maxDistance * maxDistance)
+        return false;
+    const double half = std::min(length, kMaxTabFractionOfLength * contourLength) * 0.5;
+    zdContourCarriage back = centre;
+    zdContourCarriage forward = centre;
+    if (!back.Move(this, -half) || !forward.Move(this, half) || back.IsInvalid() || forward.IsInvalid())
+        return false;
+    zdSpan* first = GetSpanByIndex(back.SpanIndex());
+    zdSpan* last = GetSpanByIndex(forward.SpanIndex());
+    if (!first || !last)
+        return false;
+    double pFirst = back.SpanParameter();
+    double pLast = forward.SpanParameter();
+    const bool circular = IsClosed() && !IsSinglePoint();
+    auto following = [&](zdSpanPosition pos) {
+        pos = NextPosition(pos);
+        if (!pos && circular)
+            pos = GetHeadPosition();
+        return pos;
+    };
+    if (first == last && circular && pFirst > pLast) {
+        // The tab wraps round the contour and both of its ends fall into one span: the tab is
+        // everything but the gap between them, not the gap (which taking the parameters in
+        // order would give).  Splitting at the back end gives two spans to walk between.
+        if (pFirst < 1.0) {
+            zdSpan* before = nullptr;
+            zdSpan* after = nullptr;
+            if (!SplitSpanAtParameter(first, pFirst, false, &before, &after))
+                return false;
+            pLast /= pFirst;
+            first = after;
+            last = before;
+        } else {
+            first = GetAt(following(Find(first)));
+        }
+        pFirst = 0.0;
+    }
+    if (first == last)
+        return CreateTabOnSpan(first, std::min(pFirst, pLast), std::max(pFirst, pLast), thickness);
+    // The next span is found before each piece is made: making it replaces or splits the span.
+    zdSpanPosition next = following(Find(first));
+    if (!CreateTabOnSpan(first, pFirst, 1.0, thickness))
+        return false;
+    const int budget = 2 * Count();
+    for (int step = 0; step < budget && next; ++step) {
+        zdSpan* span = GetAt(next);
+        if (span == last)
+            return CreateTabOnSpan(last, 0.0, pLast, thickness);
+        const zdSpanPosition after = following(next);
+        if (!CreateTabOnSpan(span, 0.0, 1.0, thickness))
+            return false;
+        next = after;
+    }
+    return false;
+}
+
+bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickness) {
+    if (!span)
+        return false;
+    const double fraction = b - a;
+    if (span->GetLength(m_tolerance) * fraction < kNegligibleTabLength && fraction < kNegligibleTabFraction)
+        return true;
+    if (fraction > kWholeSpanFraction)
+        return ConvertSpanToTab(span, thickness);
+    if (!Find(span))
+        return false;
+    zdSpan* firstPiece = nullptr;
+    zdSpan* secondPiece = nullptr;
+    zdSpan* tab = nullptr;
+    if (a <= kSpanEndParameter) {
+        if (!SplitSpanAtParameter(span, b, false, &firstPiece, &secondPiece))
+            return false;
+        tab = firstPiece;
+    } else if (b > 1.0 - kSpanEndParameter) {
+        if (!SplitSpanAtParameter(span, a, false, &firstPiece, &secondPiece))
+            return false;
+        tab = secondPiece;
+    } else {
+        if (!SplitSpanAtParameter(span, a, false, &firstPiece, &secondPiece))
+            return false;
+        zdSpan* rest = secondPiece;
+        if (!SplitSpanAtParameter(rest, (b - a) / (1.0 - a), false, &firstPiece, &secondPiece))
+            return false;
+        tab = firstPiece;
+    }
+    return ConvertSpanToTab(tab, thickness);
+}
+
+bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness) {
+    if (!span)
+        return false;
+    if (span->Type() == zdSpanType::TabLine)
+        return true;
+    if (span->IsLineType()) {
+        auto tab = std::make_unique<zdTabLineSpan>(span->StartPoint3D(), span->EndPoint3D(), thickness);
+        return ReplaceSpan(span, std::move(tab)) != nullptr;
+    }
+    const double z = span->StartPoint3D().z;
+    std::vector<gePoint2> points;
+    span->PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+            if (points.empty() || position != zdPointPosition::First)
+                points.push_back(p.XY());
+            return true;
+        },
+        false, m_tolerance);
+    const zdSpanPosition pos = Find(span);
+    if (points.size() < 2 || !pos)
+        return false;
+    for (size_t i = 1; i < points.size(); ++i)
+        InsertBefore(pos, std::make_unique<zdTabLineSpan>(gePoint3(points[i - 1], z), gePoint3(points[i], z),
+                                                          thickness));
+    RemoveAt(pos);
+    return true;
+}
+
+bool zdContour::AddZMovesToTabs(bool triangular) {
+    if (IsEmpty())
+        return true;
+    zdSpanPosition firstOther = GetHeadPosition();
+    while (firstOther && AsTab(GetAt(firstOther)))
+        firstOther = NextPosition(firstOther);
+    if (!firstOther)
+        return true;
+    // A closed contour is walked from just after a span that is no tab, so that no run is entered
+    // in its middle, round to that span again.  An open contour is walked from its head: the Part
+    // this follows started there too, which left tabs at the head of an open path flat.
+    const bool circular = IsClosed() && !IsSinglePoint();
+    const zdSpan* stopAt = circular ? GetAt(firstOther) : nullptr;
+    zdSpanPosition pos = circular ? NextPosition(firstOther) : GetHeadPosition();
+    if (!pos && circular)
+        pos = GetHeadPosition();
+    auto advance = [&](zdSpanPosition p) {
+        p = NextPosition(p);
+        if (!p && circular)
+            p = GetHeadPosition();
+        return p;
+    };
+    int budget = Count() + 1;
+    while (pos && budget > 0) {
+        zdSpan* span = GetAt(pos);
+        if (!AsTab(span)) {
+            --budget;
+            if (span == stopAt)
+                return true;
+            pos = advance(pos);
+            continue;
+        }
+        const zdSpanPosition runFirst = pos;
+        zdSpanPosition runLast = pos;
+        double runLength = 0.0;
+        while (pos && AsTab(GetAt(pos))) {
+            if (budget-- <= 0)
+                return false;
+            runLength += GetAt(pos)->GetLength(m_tolerance);
+            runLast = pos;
+            pos = advance(pos);
+        }
+        // pos is the span that ended the run (null past the end of an open contour); it stays
+        // valid while the run is shaped, which only touches the run and its two ends.
+        if (!ShapeTab(runFirst, runLast, runLength, triangular))
+            return false;
+    }
+    return true;
+}
+
+bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular) {
+    if (!first || !last || !(tabLength > 0.0))
+        return false;
+    zdTabLineSpan* firstTab = AsTab(GetAt(first));
+    zdTabLineSpan* lastTab = AsTab(GetAt(last));
+    if (!firstTab || !(firstTab->Thickness() > 0.0) || !lastTab)
+        return false;
+    const double thickness = firstTab->Thickness();
+    if (!triangular)
+        return AddTabZMoves(first, last, firstTab, lastTab, thickness);
+
+    const bool circular = IsClosed() && !IsSinglePoint();
+    double walked = 0.0;
+    zdSpanPosition pos = first;
+    for (int step = 0, budget = Count(); pos && step < budget; ++step) {
+        zdTabLineSpan* tab = AsTab(GetAt(pos));
+        if (!tab)
+            return false;
+        const bool isLast = pos == last;
+        zdSpanPosition next = NextPosition(pos);
+        if (!next && circular)
+            next = GetHeadPosition();
+        tab->SetThickness(thickness);
+        const double own = tab->GetLength(m_tolerance);
+        const double f = walked / tabLength;
+        const double g = (walked + own) / tabLength;
+        if (f < kPeakBandLow && g > kPeakBandHigh) {
+            if (!SplitTabAtPeak(tab, pos, f, g))
+                return false;
+        } else {
+            tab->Set3dTabParameters(TabRampHeight(f), TabRampHeight(g));
+            tab->ApplyZParameters(false);
+        }
+        walked += own;
+        if (isLast)
+            return true;
+        pos = next;
+    }
+    return true;
+}
+
+bool zdContour::SplitTabAtPeak(zdSpan* span, zdSpanPosition pos, double startFraction, double endFraction) {
+    zdTabLineSpan* tab = AsTab(span);
+    if (!tab || !pos || GetAt(pos) != span || !(endFraction > startFraction))
+        return false;
+    std::unique_ptr<zdSpan> firstHalf, secondHalf;
+    if (!tab->SplitAtParameter((0.5 - startFraction) / (endFraction - startFraction), firstHalf,
+                               secondHalf) ||
+        !firstHalf || !secondHalf)
+        return false;
+    auto* rising = AsTab(firstHalf.get());
+    auto* falling = AsTab(secondHalf.get());
+    if (!rising || !falling)
+        return false;
+    rising->Set3dTabParameters(TabRampHeight(startFraction), 1.0);
+    rising->ApplyZParameters(false);
+    falling->Set3dTabParameters(1.0, TabRampHeight(endFraction));
+    falling->ApplyZParameters(false);
+    SetNodeSpan(pos, std::move(secondHalf));
+    InsertBefore(pos, std::move(firstHalf));
+    return true;
+}
+
+bool zdContour::AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,
+                             double thickness) {
+    if (!first || !last || !firstTab || !lastTab)
+        return false;
+    const gePoint3 bottomStart = firstTab->StartPoint3D();
+    const gePoint3 bottomEnd = lastTab->EndPoint3D();
+    auto up = std::make_unique<zdTabLineSpan>(
+        bottomStart, gePoint3(bottomStart.x, bottomStart.y, bottomStart.z + thickness), thickness);
+    up->Set3dTabParameters(0.0, 1.0);
+    auto down = std::make_unique<zdTabLineSpan>(gePoint3(bottomEnd.x, bottomEnd.y, bottomEnd.z + thickness),
+                                                bottomEnd, thickness);
+    down->Set3dTabParameters(1.0, 0.0);
+    InsertBefore(first, std::move(up));
+    InsertAfter(last, std::move(down));
+
+    const bool circular = IsClosed() && !IsSinglePoint();
+    zdSpanPosition pos = first;
+    for (int step = 0, budget = Count(); pos && step < budget; ++step) {
+        zdTabLineSpan* tab = AsTab(GetAt(pos));
+        if (!tab)
+            return false;
+        tab->SetThickness(thickness);
+        tab->Set3dTabParameters(1.0, 1.0);
+        tab->ApplyZParameters(false);
+        if (pos == last)
+            return true;
+        pos = NextPosition(pos);
+        if (!pos && circular)
+            pos = GetHeadPosition();
+    }
+    return false;
+}

@@ -1,0 +1,93 @@
+#include "geometry/zdSampledPolygon.h"
+
+#include "geometry/zdContour.h"
+
+#include <cmath>
+
+namespace {
+// Inserts the points between a and b (both excluded) so that neighbours lie at most `spacing`
+// apart.
+void Densify(std::vector<gePoint2>& out, const gePoint2& a, const gePoint2& b, double spacing) {
+    const double d = (b - a).Length();
+    if (!(d > spacing))
+        return;
+    const int pieces = int(std::ceil(d / spacing));
+    for (int k = 1; k < pieces; ++k) {
+        const double t = double(k) / pieces;
+        out.emplace_back(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    }
+}
+} // namespace
+
+void zdSampledPolygon::Clear() {
+    m_points.clear();
+    m_points.shrink_to_fit();
+    m_box.SetInvalid();
+}
+
+bool zdSampledPolygon::Build(const zdContour* contour, double tol, double spacing) {
+    m_points.clear();
+    m_box.SetInvalid();
+    if (!contour)
+        return false;
+    if (!(tol > 0.0))
+        tol = contour->Tolerance();
+    m_tolerance = tol;
+    // Without densifying the facet points are the outline: no second array.
+    std::vector<gePoint2> facets;
+    std::vector<gePoint2>& walk = spacing > 0.0 ? facets : m_points;
+    const int count = contour->GetPolygon(walk, tol);
+    if (count <= 0) {
+        Clear();
+        return false;
+    }
+    walk.resize(size_t(count));
+    if (spacing > 0.0) {
+        double length = 0.0;
+        for (size_t i = 1; i < facets.size(); ++i)
+            length += (facets[i] - facets[i - 1]).Length();
+        if (length / spacing > kZdSampledPolygonMaxPoints)
+            spacing = length / kZdSampledPolygonMaxPoints;
+        m_points.reserve(facets.size() + size_t(length / spacing) + 1);
+        for (size_t i = 0; i < facets.size(); ++i) {
+            if (i > 0)
+                Densify(m_points, facets[i - 1], facets[i], spacing);
+            m_points.push_back(facets[i]);
+        }
+    }
+    for (const gePoint2& p : m_points)
+        m_box.Merge(p);
+    return true;
+}
+
+bool zdSampledPolygon::IsPointInside(const gePoint2& p) const {
+    if (m_points.size() < 2 || p.IsInvalid() || !m_box.IsInsideOrOn(p, 0.0))
+        return false;
+    bool inside = false;
+    gePoint2 a = m_points.back();
+    for (const gePoint2& b : m_points) {
+        if ((b.y <= p.y && p.y < a.y) || (a.y <= p.y && p.y < b.y)) {
+            const double x = b.x + (a.x - b.x) * (p.y - b.y) / (a.y - b.y);
+            if (x > p.x)
+                inside = !inside;
+        }
+        a = b;
+    }
+    return inside;
+}
+
+bool zdSampledPolygon::CrossesPolygon(const zdSampledPolygon& other) const {
+    if (m_points.size() <= 2 || other.m_points.size() <= 2)
+        return false;
+    bool someInside = false;
+    bool someOutside = false;
+    for (const gePoint2& p : m_points) {
+        if (other.IsPointInside(p))
+            someInside = true;
+        else
+            someOutside = true;
+        if (someInside && someOutside)
+            return true;
+    }
+    return false;
+}

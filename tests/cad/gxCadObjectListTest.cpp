@@ -1,0 +1,173 @@
+// Object lists: owning lists delete their objects, viewing lists never do; list operations,
+// layer and kind queries, and the stored form.
+#include "CadTestSupport.h"
+
+#include "cad/gxCadObjectGroup.h"
+#include "cad/gxCadObjectList.h"
+
+using namespace cadtest;
+
+TEST(gxCadObjectList, OwningListDeletesItsObjectsViewingListNever) {
+    int deletions = 0;
+    auto* a = new CountedObject(&deletions);
+    auto* b = new CountedObject(&deletions);
+    {
+        gxCadObjectList owner(true);
+        ASSERT_TRUE(owner.AddTail(a));
+        ASSERT_TRUE(owner.AddTail(b));
+        {
+            gxCadObjectList viewer(false);
+            viewer.AddTail(a);
+            viewer.AddTail(b);
+            viewer.DeleteAll();
+            const gxCadObjectList copy(owner); // a copy is a viewing list
+            EXPECT_FALSE(copy.OwnsObjects());
+            EXPECT_EQ(copy.GetCount(), 2);
+        }
+        EXPECT_EQ(deletions, 0);
+        // Removal only unlinks, even from an owning list.
+        gxCadObject* removed = owner.RemoveHead();
+        EXPECT_EQ(removed, a);
+        EXPECT_EQ(deletions, 0);
+        delete removed;
+        EXPECT_EQ(deletions, 1);
+    }
+    EXPECT_EQ(deletions, 2);
+}
+
+TEST(gxCadObjectList, DeleteAllDeletesOnlyWhenOwning) {
+    int deletions = 0;
+    CountedObject kept(nullptr);
+    gxCadObjectList viewer(false);
+    viewer.AddTail(&kept);
+    viewer.DeleteAll();
+    EXPECT_TRUE(viewer.IsEmpty());
+
+    gxCadObjectList owner;
+    EXPECT_TRUE(owner.OwnsObjects()); // the default, as the archive makes it
+    owner.AddTail(new CountedObject(&deletions));
+    owner.DeleteAll();
+    EXPECT_EQ(deletions, 1);
+    EXPECT_TRUE(owner.IsEmpty());
+}
+
+TEST(gxCadObjectList, InsertionsAndPositions) {
+    gxCadObject a, b, c, d;
+    gxCadObjectList list(false);
+    EXPECT_FALSE(list.AddTail(nullptr));
+    list.AddTail(&b);
+    list.AddHead(&a);
+    list.InsertAfter(list.Find(&b), &d);
+    list.InsertBefore(list.Find(&d), &c);
+    list.InsertBefore({}, nullptr);
+
+    std::vector<gxCadObject*> order;
+    for (gxCadObjectPosition pos = list.GetHeadPosition(); pos;)
+        order.push_back(list.GetNext(pos));
+    EXPECT_EQ(order, (std::vector<gxCadObject*>{&a, &b, &c, &d}));
+
+    std::vector<gxCadObject*> backwards;
+    for (gxCadObjectPosition pos = list.GetTailPosition(); pos;)
+        backwards.push_back(list.GetPrev(pos));
+    EXPECT_EQ(backwards, (std::vector<gxCadObject*>{&d, &c, &b, &a}));
+
+    // Null positions: after means the tail, before means the head.
+    gxCadObject e, f;
+    list.InsertAfter({}, &e);
+    list.InsertBefore({}, &f);
+    EXPECT_EQ(list.GetHead(), &f);
+    EXPECT_EQ(list.GetTail(), &e);
+
+    EXPECT_EQ(list.SetAt(list.Find(&f), &a), &f);
+    EXPECT_EQ(list.RemoveAt(list.Find(&c)), &c);
+    EXPECT_EQ(list.RemoveTail(), &e);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_FALSE(list.Find(&c));
+}
+
+TEST(gxCadObjectList, AddListMovesOrCopiesTheOtherListsObjects) {
+    gxCadObject a, b;
+    gxCadObjectList source(false);
+    source.AddTail(&a);
+    source.AddTail(&b);
+    gxCadObjectList target(false);
+    EXPECT_FALSE(target.AddList(nullptr, false));
+    EXPECT_FALSE(target.AddList(&target, false));
+    EXPECT_TRUE(target.AddList(&source, false));
+    EXPECT_EQ(source.GetCount(), 2);
+    EXPECT_TRUE(target.AddList(&source, true));
+    EXPECT_TRUE(source.IsEmpty());
+    EXPECT_EQ(target.GetCount(), 4);
+}
+
+TEST(gxCadObjectList, TransformKindsAndCommonLayer) {
+    gxCadObjectList list(false);
+    EXPECT_TRUE(list.CanTransform(kGxTransformRotate));
+    UUID common = Uuid("01020304-0506-0708-090a-0b0c0d0e0f10");
+    EXPECT_FALSE(list.GetCommonLayerId(common));
+    EXPECT_TRUE(utUuidIsNil(&common));
+    EXPECT_FALSE(list.ContainsKindOf(&gxCadObject::classInfo, false));
+
+    gxCadObject a, b;
+    gxCadObjectGroup g;
+    const UUID layer = Uuid("11121314-1516-1718-191a-1b1c1d1e1f20");
+    a.SetLayerId(layer);
+    b.SetLayerId(layer);
+    list.AddTail(&a);
+    list.AddTail(&b);
+    EXPECT_TRUE(list.GetCommonLayerId(common));
+    EXPECT_EQ(common, layer);
+    list.AddTail(&g);
+    EXPECT_FALSE(list.GetCommonLayerId(common));
+    EXPECT_EQ(common, layer); // the head's
+
+    EXPECT_TRUE(list.ContainsKindOf(&gxCadObjectGroup::classInfo, false));
+    EXPECT_FALSE(list.ContainsKindOf(&gxCadObjectGroup::classInfo, true));
+    EXPECT_TRUE(list.ContainsKindOf(&gxCadObject::classInfo, true));
+
+    const UUID before = a.GetId();
+    list.CreateNewIds();
+    EXPECT_FALSE(a.GetId() == before);
+}
+
+TEST(gxCadObjectListArchive, StoredFormAndOwnership) {
+    gxCadObjectList list(false);
+    gxCadObject a;
+    list.AddTail(&a);
+    const QByteArray bytes = Store(list);
+    // Version 1, owns 0, count 1, then the object.
+    EXPECT_EQ(bytes.left(9).toHex(' '), Hex("01000000 00 01000000").toHex(' '));
+    EXPECT_EQ(bytes.mid(9, 17), NewClass("gxCadObject"));
+
+    // A list stored as viewing loads as owning.
+    gxCadObjectList read(false);
+    Load(read, bytes);
+    EXPECT_TRUE(read.OwnsObjects());
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read.GetHead()->GetId(), a.GetId());
+}
+
+TEST(gxCadObjectListArchive, ErrorsAndMisuse) {
+    EXPECT_EQ(LoadError<gxCadObjectList>(Hex("02000000 01 00000000")),
+              "gxCadObjectList::Serialize - wrong version");
+    EXPECT_EQ(LoadError<gxCadObjectList>(Hex("00000000 01 00000000")),
+              "gxCadObjectList::Serialize - wrong version");
+    // A count far beyond the data is refused before anything is read or allocated.
+    EXPECT_NE(LoadError<gxCadObjectList>(Hex("01000000 01 FFFFFF7F")).find("Corrupt archive"),
+              std::string::npos);
+    // A null element, and an element that refers back to one read before.
+    const QByteArray padding(100, '\0'); // so that the counts pass their bound
+    EXPECT_NE(LoadError<gxCadObjectList>(Hex("01000000 01 01000000 0000") + padding).find("null"),
+              std::string::npos);
+    gxCadObject a;
+    gxCadObjectList twice(false);
+    twice.AddTail(&a);
+    twice.AddTail(&a);
+    EXPECT_NE(LoadError<gxCadObjectList>(Store(twice) + padding).find("stored twice"), std::string::npos);
+
+    // A list viewing objects has nobody to hand loaded objects to.
+    gxCadObjectList viewer(false);
+    viewer.AddTail(&a);
+    Archive ar(Hex("01000000 01 00000000"), Archive::Mode::Load);
+    EXPECT_THROW(viewer.Serialize(ar), std::logic_error);
+}

@@ -1,0 +1,236 @@
+// The drawing object base: defaults, attributes, attribute copies, pens and the stored record
+// against hand-written byte fixtures.
+#include "CadTestSupport.h"
+
+#include "cad/gxCadView.h"
+#include "geometry/zdContourGroup.h"
+#include "util/utParameterList.h"
+
+using namespace cadtest;
+
+namespace {
+const char* const kIdText = "01020304-0506-0708-090a-0b0c0d0e0f10";
+const char* const kLayerText = "11121314-1516-1718-191a-1b1c1d1e1f20";
+const char* const kIdBytes = "04030201 0605 0807 090A0B0C0D0E0F10";
+const char* const kLayerBytes = "14131211 1615 1817 191A1B1C1D1E1F20";
+
+// Colour 0x336699, reserved 0, draw flags 0x80, state flags 0x2E, modification count 3.
+QByteArray CommonFields() {
+    return Hex(kIdBytes) + Hex(kLayerBytes) + Hex("99663300 00000000 80000000 2E000000 03000000");
+}
+
+// One int attribute "Mark" = 7.
+QByteArray MarkAttributes() {
+    return NewClass("utParameterList") + Hex("01000000 01000000") + NewClass("utParameter") +
+           Hex("02000000") + Hex("FFFEFF04 4D00 6100 7200 6B00") + Hex("01000000 07000000");
+}
+
+QByteArray Version5Fixture() {
+    return Hex("05000000") + CommonFields() + Hex("2A000000") + MarkAttributes() + Hex("02000000");
+}
+} // namespace
+
+TEST(gxCadObject, FreshObjectDefaults) {
+    gxCadObject o;
+    EXPECT_EQ(o.GetDrawFlags(), 0x82u);
+    EXPECT_EQ(o.GetStateFlags(), 0x2Au);
+    EXPECT_EQ(o.GetIntId(), -1);
+    EXPECT_EQ(o.GetSheetIndex(), 0);
+    EXPECT_TRUE(utUuidIsNil(&o.GetLayerId()));
+    EXPECT_FALSE(utUuidIsNil(&o.GetId()));
+    EXPECT_TRUE(o.GetBoundingBox().IsInvalid());
+    EXPECT_EQ(o.GetAttributes(), nullptr);
+    EXPECT_EQ(o.GetModificationCount(), 0);
+    EXPECT_TRUE(o.IsComplete());
+    EXPECT_FALSE(o.IsSelected());
+    EXPECT_EQ(o.Clone(), nullptr);
+
+    gxCadObject other;
+    EXPECT_FALSE(o.GetId() == other.GetId());
+}
+
+TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {
+    gxCadObject o;
+    EXPECT_TRUE(o.GetBool("x", true));
+    EXPECT_EQ(o.GetInt("n", 5), 5);
+    EXPECT_FALSE(o.ParameterExists("x", UTP_BOOL));
+    EXPECT_EQ(o.GetAttributes(), nullptr);
+
+    o.SetBool("x", false);
+    ASSERT_NE(o.GetAttributes(), nullptr);
+    EXPECT_FALSE(o.GetBool("X", true)); // names ignore case
+    EXPECT_TRUE(o.ParameterExists("x", UTP_BOOL));
+    EXPECT_FALSE(o.ParameterExists("x", UTP_INT));
+    o.SetDouble("d", 2.5);
+    o.SetString("s", "text");
+    const UUID id = Uuid(kIdText);
+    o.SetUUID("u", id);
+    EXPECT_EQ(o.GetDouble("d", 0), 2.5);
+    EXPECT_EQ(o.GetString("s", ""), "text");
+    EXPECT_EQ(o.GetUUID("u", UUID{}), id);
+    // The script side sees the same list.
+    EXPECT_EQ(o.GetParameterList(), o.GetAttributes());
+}
+
+TEST(gxCadObject, CopyAttributesLeavesTheCopyUnselected) {
+    gxCadObject source;
+    source.SetColour(0x123456);
+    source.SetLocked(true);
+    source.SetSelected(true);
+    source.SetLayerId(Uuid(kLayerText));
+    source.SetSheetIndex(4);
+    source.SetIntId(9);
+    source.SetInt("a", 1);
+    source.IncrementModificationCount();
+
+    gxCadObject copy;
+    copy.CopyAttributes(&source);
+    EXPECT_EQ(copy.GetColour(), 0x123456u);
+    EXPECT_TRUE(copy.IsLocked());
+    EXPECT_FALSE(copy.IsSelected());
+    EXPECT_TRUE(source.IsSelected());
+    EXPECT_EQ(copy.GetLayerId(), source.GetLayerId());
+    EXPECT_EQ(copy.GetModificationCount(), 1);
+    // Not copied: identity, sheet, old id, attributes.
+    EXPECT_FALSE(copy.GetId() == source.GetId());
+    EXPECT_EQ(copy.GetSheetIndex(), 0);
+    EXPECT_EQ(copy.GetIntId(), -1);
+    EXPECT_EQ(copy.GetAttributes(), nullptr);
+
+    copy.CopyAttributes(nullptr);
+    EXPECT_EQ(copy.GetColour(), 0x123456u);
+}
+
+TEST(gxCadObject, AddContourCopyWithoutContourChangesNothing) {
+    gxCadObject o;
+    o.SetComplete(false);
+    zdContourGroup group;
+    bool allComplete = true;
+    EXPECT_FALSE(o.AddContourCopy(group, 0.01, &allComplete));
+    EXPECT_TRUE(group.IsEmpty());
+    EXPECT_TRUE(allComplete);
+}
+
+TEST(gxCadObject, DrawPenFollowsLayerColourAndSelection) {
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    gxCadLayer layer("L");
+    layer.SetColour(gxRGB(1, 2, 3));
+    gxCadObject o;
+    o.SetColour(gxRGB(9, 9, 9));
+
+    o.SelectDrawPen(view, &layer); // draw flag 0x80: the layer's colour
+    o.SetDrawFlag(kGxDrawInLayerColour, false);
+    o.SelectDrawPen(view, &layer);
+    view.SetSelectionColour(int32_t(gxRGB(255, 0, 0)));
+    o.SetSelected(true);
+    o.SelectDrawPen(view, &layer);
+    view.SetSelectionColour(kGxSelectionUsesObjectColour);
+    o.SelectDrawPen(view, &layer);
+    // The same pen again is not set again.
+    o.SelectDrawPen(view, &layer);
+
+    ASSERT_EQ(canvas.Count("pen"), 4);
+    EXPECT_EQ(canvas.PenColours(),
+              (std::vector<COLORREF>{gxRGB(1, 2, 3), gxRGB(9, 9, 9), gxRGB(255, 0, 0), gxRGB(9, 9, 9)}));
+    EXPECT_EQ(canvas.calls[0].style, gxPenStyle::Solid);
+    EXPECT_EQ(canvas.calls[2].style, gxPenStyle::Dotted); // the selection pen
+}
+
+// ---- Stored record ------------------------------------------------------------------------------
+
+TEST(gxCadObjectArchive, ReadsVersion5) {
+    gxCadObject o;
+    Load(o, Version5Fixture());
+    EXPECT_EQ(o.GetId(), Uuid(kIdText));
+    EXPECT_EQ(o.GetLayerId(), Uuid(kLayerText));
+    EXPECT_EQ(o.GetColour(), 0x336699u);
+    EXPECT_EQ(o.GetDrawFlags(), 0x80u);
+    EXPECT_EQ(o.GetStateFlags(), 0x2Eu);
+    EXPECT_EQ(o.GetModificationCount(), 3);
+    EXPECT_EQ(o.GetIntId(), 42);
+    EXPECT_EQ(o.GetInt("Mark", 0), 7);
+    EXPECT_EQ(o.GetSheetIndex(), 2);
+}
+
+TEST(gxCadObjectArchive, WritesTheVersion5Fixture) {
+    gxCadObject o;
+    o.SetId(Uuid(kIdText));
+    o.SetLayerId(Uuid(kLayerText));
+    o.SetColour(0x336699);
+    o.SetDrawFlag(0x02, false);
+    o.SetStateFlag(kGxStateLocked, true);
+    for (int i = 0; i < 3; ++i)
+        o.IncrementModificationCount();
+    o.SetIntId(42);
+    o.SetInt("Mark", 7);
+    o.SetSheetIndex(2);
+    EXPECT_EQ(Store(o).toHex(' '), Version5Fixture().toHex(' '));
+}
+
+TEST(gxCadObjectArchive, ReadsOlderVersions) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        uint32_t drawFlags;
+        int32_t intId;
+    };
+    const Case cases[] = {
+        {"v1: no IntId, draw flags gain 0x82", Hex("01000000") + CommonFields(), 0x82, -1},
+        {"v2: IntId", Hex("02000000") + CommonFields() + Hex("2A000000"), 0x82, 42},
+        {"v3: null attribute list", Hex("03000000") + CommonFields() + Hex("2A000000 0000"), 0x82, 42},
+        {"v4: draw flags kept", Hex("04000000") + CommonFields() + Hex("2A000000 0000"), 0x80, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxCadObject o;
+        o.SetSheetIndex(6);
+        Load(o, c.bytes);
+        EXPECT_EQ(o.GetDrawFlags(), c.drawFlags);
+        EXPECT_EQ(o.GetIntId(), c.intId);
+        EXPECT_EQ(o.GetSheetIndex(), 6); // no sheet before version 5
+        EXPECT_EQ(o.GetAttributes(), nullptr);
+        EXPECT_EQ(o.GetColour(), 0x336699u);
+    }
+}
+
+TEST(gxCadObjectArchive, RefusesANewerVersion) {
+    EXPECT_EQ(LoadError<gxCadObject>(Hex("06000000") + CommonFields()),
+              "gxCadObject::Serialize - wrong version");
+    EXPECT_EQ(LoadError<gxCadObject>(Hex("FFFFFFFF") + CommonFields()),
+              "gxCadObject::Serialize - wrong version");
+}
+
+TEST(gxCadObjectArchive, SelectionIsNeverStored) {
+    gxCadObject o;
+    o.SetSelected(true);
+    const QByteArray bytes = Store(o);
+    EXPECT_TRUE(o.IsSelected());
+    // State flags follow version, two UUIDs, colour, reserved and draw flags.
+    EXPECT_EQ(bytes.mid(4 + 32 + 12, 4).toHex(), "2a000000");
+
+    // A stored selected bit (an odd file) does not select the object read.
+    QByteArray odd = bytes;
+    odd[4 + 32 + 12] = char(0x3A);
+    gxCadObject read;
+    Load(read, odd);
+    EXPECT_FALSE(read.IsSelected());
+    EXPECT_EQ(read.GetStateFlags(), 0x2Au);
+}
+
+TEST(gxCadObjectArchive, ObjectReferenceRoundTrip) {
+    gxCadObject o;
+    o.SetString("Name", "vector");
+    QByteArray bytes;
+    {
+        Archive ar(bytes, Archive::Mode::Store);
+        ar.WriteObject(&o);
+    }
+    EXPECT_TRUE(bytes.startsWith(NewClass("gxCadObject")));
+    Archive ar(bytes, Archive::Mode::Load);
+    std::unique_ptr<gxCadObject> read(ar.ReadObject<gxCadObject>());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetId(), o.GetId());
+    EXPECT_EQ(read->GetString("Name", ""), "vector");
+}

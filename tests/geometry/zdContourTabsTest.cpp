@@ -1,0 +1,263 @@
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdTabLineSpan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+constexpr double kTol = 0.01;
+
+struct SpanView {
+    zdSpanType kind;
+    gePoint3 start;
+    gePoint3 end;
+};
+
+std::vector<SpanView> Spans(const zdContour& c) {
+    std::vector<SpanView> v;
+    c.ForEachSpan([&](const zdSpan& s) { v.push_back({s.Type(), s.StartPoint3D(), s.EndPoint3D()}); });
+    return v;
+}
+
+std::vector<SpanView> Tabs(const zdContour& c) {
+    std::vector<SpanView> v;
+    for (const SpanView& s : Spans(c))
+        if (s.kind == zdSpanType::TabLine)
+            v.push_back(s);
+    return v;
+}
+
+double TabLength(const zdContour& c) {
+    double sum = 0.0;
+    for (const SpanView& s : Tabs(c))
+        sum += std::hypot(s.end.x - s.start.x, s.end.y - s.start.y);
+    return sum;
+}
+
+// Anticlockwise square from (0, 0) at height z.
+std::unique_ptr<zdContour> Square(double side, double z = -10.0) {
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, 0.0, z);
+    c->LineTo(side, 0.0);
+    c->LineTo(side, side);
+    c->LineTo(0.0, side);
+    c->LineTo(0.0, 0.0);
+    return c;
+}
+
+void ExpectPoint(const gePoint3& p, double x, double y, double z) {
+    EXPECT_NEAR(p.x, x, 1e-9);
+    EXPECT_NEAR(p.y, y, 1e-9);
+    EXPECT_NEAR(p.z, z, 1e-9);
+}
+
+// line (0,0)-(10,0), tab lines (10,0)-(15,0)-(20,0), line to (30,0); all at z -10.
+std::unique_ptr<zdContour> OpenRunOfTwoTabs() {
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, 0.0, -10.0);
+    c->LineTo(10.0, 0.0);
+    c->AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(10, 0, -10), gePoint3(15, 0, -10), 3.0));
+    c->AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(15, 0, -10), gePoint3(20, 0, -10), 3.0));
+    c->LineTo(30.0, 0.0);
+    return c;
+}
+} // namespace
+
+TEST(zdContourTabs, RampHeightIsATriangle) {
+    const struct {
+        double f;
+        double height;
+    } cases[] = {{-0.1, 0.0}, {0.0, 0.0}, {0.25, 0.5}, {0.5, 1.0}, {0.75, 0.5}, {1.0, 0.0}, {1.2, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(zdContour::TabRampHeight(c.f), c.height) << c.f;
+}
+
+TEST(zdContourTabs, PointTooFarAwayMakesNoTab) {
+    auto c = Square(100.0);
+    EXPECT_FALSE(c->CreateTab(gePoint2(50.0, -5.0), 10.0, 3.0, 4.0));
+    EXPECT_EQ(c->Count(), 4);
+    EXPECT_TRUE(Tabs(*c).empty());
+}
+
+TEST(zdContourTabs, BadArgumentsMakeNoTab) {
+    auto c = Square(100.0);
+    EXPECT_FALSE(c->CreateTab(gePoint2(50.0, 0.0), 0.0, 3.0, 4.0));
+    EXPECT_FALSE(c->CreateTab(gePoint2(50.0, 0.0), 10.0, 0.0, 4.0));
+    EXPECT_FALSE(c->CreateTab(gePoint2(), 10.0, 3.0, 4.0));
+    zdContour empty(kTol);
+    EXPECT_FALSE(empty.CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 4.0));
+    EXPECT_EQ(c->Count(), 4);
+}
+
+TEST(zdContourTabs, TabInTheMiddleOfASideIsOneTabLine) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(50.0, 0.5), 10.0, 3.0, 1.0));
+    const auto spans = Spans(*c);
+    ASSERT_EQ(spans.size(), 6u);
+    EXPECT_EQ(spans[0].kind, zdSpanType::NormalLine);
+    EXPECT_EQ(spans[1].kind, zdSpanType::TabLine);
+    ExpectPoint(spans[1].start, 45.0, 0.0, -10.0);
+    ExpectPoint(spans[1].end, 55.0, 0.0, -10.0);
+    EXPECT_EQ(spans[2].kind, zdSpanType::NormalLine);
+    EXPECT_TRUE(c->IsClosed());
+}
+
+TEST(zdContourTabs, TabAtACornerCoversBothSides) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 10.0, 3.0, 1.0));
+    const auto tabs = Tabs(*c);
+    ASSERT_EQ(tabs.size(), 2u);
+    ExpectPoint(tabs[0].start, 95.0, 0.0, -10.0);
+    ExpectPoint(tabs[0].end, 100.0, 0.0, -10.0);
+    ExpectPoint(tabs[1].start, 100.0, 0.0, -10.0);
+    ExpectPoint(tabs[1].end, 100.0, 5.0, -10.0);
+}
+
+TEST(zdContourTabs, TabAcrossTheStartWrapsRound) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
+    EXPECT_NEAR(TabLength(*c), 10.0, 1e-9);
+    EXPECT_EQ(Tabs(*c).size(), 2u);
+}
+
+TEST(zdContourTabs, TabIsLimitedToNineTenthsOfTheContour) {
+    // Picked at the middle of the first side both ends land on the opposite side; picked near a
+    // corner they land on different sides.
+    for (const gePoint2 pick : {gePoint2(12.5, 0.0), gePoint2(2.0, 0.0)}) {
+        auto c = Square(25.0); // length 100
+        ASSERT_TRUE(c->CreateTab(pick, 300.0, 3.0, 1.0));
+        EXPECT_NEAR(TabLength(*c), 90.0, 1e-6) << pick.x;
+        EXPECT_TRUE(c->IsClosed());
+    }
+}
+
+TEST(zdContourTabs, TabOnAnArcFollowsItsFacets) {
+    zdContour c(kTol);
+    c.AppendPoint(10.0, 0.0, -5.0);
+    c.ArcTo(gePoint3(-10.0, 0.0, -5.0), 1.0);
+    c.LineTo(10.0, 0.0);
+    ASSERT_TRUE(c.CreateTab(gePoint2(0.0, 10.0), 5.0, 2.0, 1.0));
+    const auto tabs = Tabs(c);
+    ASSERT_GT(tabs.size(), 2u);
+    for (const SpanView& t : tabs) {
+        EXPECT_EQ(t.start.z, -5.0);
+        EXPECT_EQ(t.end.z, -5.0);
+        EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 10.0, 1e-9);
+        EXPECT_NEAR(std::hypot(t.end.x, t.end.y), 10.0, 1e-9);
+    }
+    // Carriages measure a span's parameter as a fraction of its length, while the split takes the
+    // arc's own parameter: a tab on an arc comes out a little shorter than asked.
+    EXPECT_NEAR(TabLength(c), 5.0, 0.1);
+    for (size_t i = 1; i < tabs.size(); ++i)
+        EXPECT_EQ(tabs[i].start, tabs[i - 1].end);
+}
+
+TEST(zdContourTabs, FlatTabsRiseVerticallyAtTheirEnds) {
+    auto c = OpenRunOfTwoTabs();
+    ASSERT_TRUE(c->AddZMovesToTabs(false));
+    const auto spans = Spans(*c);
+    ASSERT_EQ(spans.size(), 6u);
+    EXPECT_EQ(spans[0].kind, zdSpanType::NormalLine);
+    ExpectPoint(spans[1].start, 10, 0, -10);
+    ExpectPoint(spans[1].end, 10, 0, -7);
+    ExpectPoint(spans[2].start, 10, 0, -7);
+    ExpectPoint(spans[2].end, 15, 0, -7);
+    ExpectPoint(spans[3].end, 20, 0, -7);
+    ExpectPoint(spans[4].start, 20, 0, -7);
+    ExpectPoint(spans[4].end, 20, 0, -10);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(spans[size_t(i)].kind, zdSpanType::TabLine);
+    EXPECT_EQ(spans[5].kind, zdSpanType::NormalLine);
+    ExpectPoint(spans[5].start, 20, 0, -10);
+}
+
+TEST(zdContourTabs, TriangularTabPeaksAtItsMiddle) {
+    zdContour c(kTol);
+    c.AppendPoint(0.0, 0.0, -10.0);
+    c.LineTo(10.0, 0.0);
+    c.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(10, 0, -10), gePoint3(20, 0, -10), 3.0));
+    c.LineTo(30.0, 0.0);
+    ASSERT_TRUE(c.AddZMovesToTabs(true));
+    const auto spans = Spans(c);
+    ASSERT_EQ(spans.size(), 4u);
+    ExpectPoint(spans[1].start, 10, 0, -10);
+    ExpectPoint(spans[1].end, 15, 0, -7);
+    ExpectPoint(spans[2].start, 15, 0, -7);
+    ExpectPoint(spans[2].end, 20, 0, -10);
+}
+
+TEST(zdContourTabs, TriangularRunOfTwoTabsRampsUpAndDown) {
+    auto c = OpenRunOfTwoTabs();
+    ASSERT_TRUE(c->AddZMovesToTabs(true));
+    const auto spans = Spans(*c);
+    ASSERT_EQ(spans.size(), 4u);
+    ExpectPoint(spans[1].start, 10, 0, -10);
+    ExpectPoint(spans[1].end, 15, 0, -7);
+    ExpectPoint(spans[2].start, 15, 0, -7);
+    ExpectPoint(spans[2].end, 20, 0, -10);
+}
+
+TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
+    const int before = c->Count();
+    ASSERT_TRUE(c->AddZMovesToTabs(false));
+    EXPECT_EQ(c->Count(), before + 2);
+    int raised = 0;
+    for (const SpanView& s : Tabs(*c)) {
+        const bool vertical = s.start.x == s.end.x && s.start.y == s.end.y;
+        if (!vertical) {
+            EXPECT_EQ(s.start.z, -7.0);
+            EXPECT_EQ(s.end.z, -7.0);
+            ++raised;
+        }
+    }
+    EXPECT_EQ(raised, 2);
+    EXPECT_TRUE(c->IsClosed());
+}
+
+TEST(zdContourTabs, TabsAtTheHeadOfAnOpenPathAreShaped) {
+    zdContour c(kTol);
+    c.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(0, 0, -10), gePoint3(5, 0, -10), 3.0));
+    c.LineTo(10.0, 0.0);
+    ASSERT_TRUE(c.AddZMovesToTabs(false));
+    const auto spans = Spans(c);
+    ASSERT_EQ(spans.size(), 4u);
+    ExpectPoint(spans[0].end, 0, 0, -7);
+    ExpectPoint(spans[1].start, 0, 0, -7);
+    ExpectPoint(spans[2].end, 5, 0, -10);
+}
+
+TEST(zdContourTabs, ContoursOfTabsOnlyOrNoTabsAreLeftAlone) {
+    zdContour empty(kTol);
+    EXPECT_TRUE(empty.AddZMovesToTabs(false));
+    zdContour allTabs(kTol);
+    allTabs.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(0, 0, 0), gePoint3(5, 0, 0), 3.0));
+    EXPECT_TRUE(allTabs.AddZMovesToTabs(false));
+    EXPECT_EQ(allTabs.Count(), 1);
+    EXPECT_EQ(allTabs.GetFirstSpan()->StartPoint3D().z, 0.0);
+    auto square = Square(10.0);
+    EXPECT_TRUE(square->AddZMovesToTabs(true));
+    EXPECT_EQ(square->Count(), 4);
+}
+
+TEST(zdContourTabs, ShapeTabChecksItsRun) {
+    auto c = Square(10.0);
+    EXPECT_FALSE(c->ShapeTab(c->GetHeadPosition(), c->GetHeadPosition(), 10.0, false));
+    auto tabs = OpenRunOfTwoTabs();
+    zdSpanPosition first = tabs->Find(tabs->GetSpanByIndex(1));
+    EXPECT_FALSE(tabs->ShapeTab(first, first, 0.0, false));
+    EXPECT_FALSE(tabs->ShapeTab(first, {}, 5.0, false));
+}
+
+TEST(zdContourTabs, ConvertSpanToTabKeepsTabsAndRejectsStrangers) {
+    auto c = OpenRunOfTwoTabs();
+    EXPECT_TRUE(c->ConvertSpanToTab(c->GetSpanByIndex(1), 9.0));
+    EXPECT_EQ(static_cast<zdTabLineSpan*>(c->GetSpanByIndex(1))->Thickness(), 3.0);
+    EXPECT_FALSE(c->ConvertSpanToTab(nullptr, 1.0));
+    zdLineSpan stranger(gePoint3(0, 0, 0), gePoint3(1, 0, 0));
+    EXPECT_FALSE(c->ConvertSpanToTab(&stranger, 1.0));
+    EXPECT_FALSE(c->CreateTabOnSpan(&stranger, 0.2, 0.4, 1.0));
+}

@@ -1,0 +1,251 @@
+#include "geometry/zrRasterFill.h"
+#include "RegionTestSupport.h"
+#include "geometry/gePointFunctions.h"
+#include "geometry/zrRasterSpan.h"
+#include "util/utUiHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kTol = 0.001;
+
+// A letter "A": legs, a notch under the crossbar, an arched top, and a triangular island.
+std::unique_ptr<zdContourGroup> LetterA() {
+    auto outer = std::make_unique<zdContour>(-1, kTol);
+    outer->AppendPoint(0.0, 0.0);
+    for (const gePoint2 p :
+         {gePoint2(3, 0), gePoint2(4, 3), gePoint2(8, 3), gePoint2(9, 0), gePoint2(12, 0), gePoint2(7.5, 15)})
+        outer->LineTo(p);
+    outer->ArcTo(gePoint2(4.5, 15), -0.5);
+    outer->LineTo(0.0, 0.0);
+    auto island = std::make_unique<zdContour>(-1, kTol);
+    island->AppendPoint(5.0, 6.0);
+    island->LineTo(7.0, 6.0);
+    island->LineTo(6.0, 10.0);
+    island->LineTo(5.0, 6.0);
+    return GroupOf({outer.release(), island.release()});
+}
+
+double DistanceToOutline(const zdContourGroup& region, const gePoint2& p) {
+    double best = 1e300;
+    for (const zdContour* c : region.Contours()) {
+        gePoint2 q;
+        c->FindClosestPoint(q, p, nullptr, nullptr, kTol);
+        if (!q.IsInvalid())
+            best = std::min(best, std::sqrt(DistBetweenPointsSq(p, q)));
+    }
+    return best;
+}
+
+// Inside the region or on its outline.  The raster follows the outline's facets, which stray from
+// an arc by about its tolerance (a little more in the middle of an arc: its facet parameter does
+// not step evenly in angle).
+bool InsideOrOn(const zdContourGroup& region, const gePoint2& p) {
+    return InsideRegion(&region, p) || DistanceToOutline(region, p) < 1.5 * kTol;
+}
+
+// The boundary line of the bands a point lies on, counted from the first line's lower boundary;
+// -1 when it lies on none.
+struct BandFrame {
+    gePoint2 origin;
+    geVector2 normal;
+    double spacing;
+
+    explicit BandFrame(const zrRasterFill& fill)
+        : origin(fill.Lines().front()->LowerStart()), normal(fill.Lines().front()->LeftNormal()),
+          spacing(fill.Lines().front()->Spacing()) {}
+    long BoundaryOf(const gePoint2& p) const {
+        const double k = ((p.x - origin.x) * normal.x + (p.y - origin.y) * normal.y) / spacing;
+        return std::fabs(k - std::round(k)) < 1e-6 ? std::lround(k) : -1;
+    }
+};
+
+struct RasterEdge {
+    long boundary;
+    geVector2 direction;
+    double length;
+};
+
+// The chain's spans that run along a band boundary, in order.
+std::vector<RasterEdge> RasterEdges(const zdContour& chain, const BandFrame& frame) {
+    std::vector<RasterEdge> edges;
+    chain.ForEachSpan([&](const zdSpan& s) {
+        const long a = frame.BoundaryOf(s.StartPoint2D());
+        if (a >= 0 && a == frame.BoundaryOf(s.EndPoint2D()) && s.ChordLength() > 1e-7)
+            edges.push_back({a, s.EndPoint2D() - s.StartPoint2D(), s.ChordLength()});
+    });
+    return edges;
+}
+
+// The length of every band boundary inside the region: the boundary lines crossed with the
+// region's facets, the crossings paired by the even-odd rule.
+double BoundaryLengthInside(const zdContourGroup& region, const zrRasterFill& fill) {
+    std::vector<std::vector<gePoint2>> outlines;
+    for (const zdContour* c : region.Contours()) {
+        outlines.emplace_back();
+        outlines.back().resize(size_t(c->GetPolygon(outlines.back(), kTol)));
+    }
+    double total = 0.0;
+    for (const auto& line : fill.Lines()) {
+        const gePoint2 o = line->LowerStart();
+        const geVector2 d = line->Direction();
+        const geVector2 n = line->LeftNormal();
+        std::vector<double> crossings;
+        for (const auto& points : outlines)
+            for (size_t i = 1; i < points.size(); ++i) {
+                const geVector2 a = points[i - 1] - o;
+                const geVector2 b = points[i] - o;
+                const double va = a.x * n.x + a.y * n.y;
+                const double vb = b.x * n.x + b.y * n.y;
+                if ((va <= 0.0) == (vb <= 0.0))
+                    continue;
+                const double ua = a.x * d.x + a.y * d.y;
+                const double ub = b.x * d.x + b.y * d.y;
+                crossings.push_back(ua + (ub - ua) * va / (va - vb));
+            }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 1; i < crossings.size(); i += 2)
+            total += crossings[i] - crossings[i - 1];
+    }
+    return total;
+}
+
+struct RecordingHooks : utUiHooks {
+    std::vector<QString> texts;
+    std::vector<unsigned> styles;
+    int MessageBox(const QString& text, unsigned style, const QString&) override {
+        texts.push_back(text);
+        styles.push_back(style);
+        return IDOK;
+    }
+};
+} // namespace
+
+TEST(zrRasterFill, SquareIsOneZigZag) {
+    auto square = RectGroup(0, 0, 10, 10);
+    zrRasterFill fill(square.get(), kTol);
+    auto result = fill.CreateRasterContours(1.0, 0.0);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->Count(), 1);
+    const BandFrame frame(fill);
+    const auto edges = RasterEdges(*result->GetHead(), frame);
+    ASSERT_EQ(edges.size(), 10u);
+    for (size_t i = 0; i < edges.size(); ++i) {
+        EXPECT_NEAR(edges[i].length, 10.0, 1e-9);
+        if (i > 0) {
+            EXPECT_EQ(std::labs(edges[i].boundary - edges[i - 1].boundary), 1);
+            EXPECT_LT(edges[i].direction.x * edges[i - 1].direction.x, 0.0) << "directions alternate";
+        }
+    }
+    // Joined by the short pieces of the sides between neighbouring boundaries.
+    EXPECT_EQ(result->GetHead()->Count(), 19);
+    result->GetHead()->ForEachSpan([&](const zdSpan& s) {
+        if (s.ChordLength() < 9.0) {
+            EXPECT_NEAR(s.ChordLength(), 1.0, 1e-9);
+            EXPECT_TRUE(std::fabs(s.StartPoint2D().x) < 1e-9 || std::fabs(s.StartPoint2D().x - 10) < 1e-9);
+        }
+    });
+}
+
+TEST(zrRasterFill, LetterWithAnIslandAtThreeAngles) {
+    auto letter = LetterA();
+    for (const double angle : {0.0, 45.0, 90.0}) {
+        SCOPED_TRACE(angle);
+        zrRasterFill fill(letter.get(), kTol);
+        auto result = fill.CreateRasterContours(0.5, angle);
+        ASSERT_TRUE(result);
+        const BandFrame frame(fill);
+        double edgeLength = 0.0;
+        for (const zdContour* chain : result->Contours()) {
+            // Every span lies inside the region.
+            chain->ForEachSpan([&](const zdSpan& s) {
+                for (const gePoint2 p : {s.StartPoint2D(), MidPoint(s.StartPoint2D(), s.EndPoint2D())})
+                    EXPECT_TRUE(InsideOrOn(*letter, p))
+                        << p.x << ", " << p.y << " is " << DistanceToOutline(*letter, p)
+                        << " off the outline";
+            });
+            // One continuous path that steps from a band's boundary to the next or back.
+            zdSpanPosition pos = chain->GetHeadPosition();
+            const zdSpan* previous = nullptr;
+            while (const zdSpan* s = chain->GetNext(pos)) {
+                if (previous) {
+                    EXPECT_EQ(previous->EndPoint3D(), s->StartPoint3D());
+                }
+                previous = s;
+            }
+            const auto edges = RasterEdges(*chain, frame);
+            ASSERT_FALSE(edges.empty());
+            for (size_t i = 1; i < edges.size(); ++i)
+                EXPECT_LE(std::labs(edges[i].boundary - edges[i - 1].boundary), 1);
+            for (const RasterEdge& e : edges) {
+                edgeLength += e.length;
+                // Raster runs lie along the lines' direction.
+                const geVector2 d = fill.Lines().front()->Direction();
+                EXPECT_NEAR(std::fabs(e.direction.x * d.x + e.direction.y * d.y), e.length, 1e-9);
+            }
+        }
+        // Every piece of every band boundary inside the letter is run along exactly once.
+        EXPECT_NEAR(edgeLength, BoundaryLengthInside(*letter, fill), 1e-6);
+    }
+}
+
+TEST(zrRasterFill, HoleSplitsTheBandsThroughIt) {
+    auto ring = GroupOf({RectContour(0, 0, 10, 10, kTol).release(), RectContour(3, 3, 7, 7, kTol).release()});
+    zrRasterFill fill(ring.get(), kTol);
+    auto result = fill.CreateRasterContours(1.0, 0.0);
+    ASSERT_TRUE(result);
+    const BandFrame frame(fill);
+    int twoPieceBands = 0;
+    for (const auto& line : fill.Lines())
+        if (line->Blocks().size() == 2)
+            ++twoPieceBands;
+    EXPECT_GE(twoPieceBands, 3);
+    double edgeLength = 0.0;
+    for (const zdContour* chain : result->Contours())
+        for (const RasterEdge& e : RasterEdges(*chain, frame))
+            edgeLength += e.length;
+    EXPECT_NEAR(edgeLength, BoundaryLengthInside(*ring, fill), 1e-6);
+    for (const zdContour* chain : result->Contours())
+        chain->ForEachSpan([&](const zdSpan& s) {
+            EXPECT_FALSE(InRect(MidPoint(s.StartPoint2D(), s.EndPoint2D()), 3.001, 3.001, 6.999, 6.999));
+        });
+}
+
+TEST(zrRasterFill, NothingToFill) {
+    auto square = RectGroup(0, 0, 10, 10);
+    EXPECT_FALSE(zrRasterFill(square.get(), kTol).CreateRasterContours(0.0, 0.0));
+    EXPECT_FALSE(zrRasterFill(square.get(), kTol).CreateRasterContours(-1.0, 0.0));
+    zdContourGroup empty(true);
+    EXPECT_FALSE(zrRasterFill(&empty, kTol).CreateRasterContours(1.0, 0.0));
+    EXPECT_FALSE(
+        zrRasterFill(static_cast<const zdContourGroup*>(nullptr), kTol).CreateRasterContours(1.0, 0.0));
+    auto open = std::make_unique<zdContour>(-1, kTol);
+    open->AppendPoint(0.0, 0.0);
+    open->LineTo(10.0, 10.0);
+    auto openGroup = GroupOf({open.release()});
+    EXPECT_FALSE(zrRasterFill(openGroup.get(), kTol).CreateRasterContours(1.0, 0.0));
+}
+
+TEST(zrRasterFill, OwnedRegionAndASecondCallStartAfresh) {
+    zrRasterFill fill(RectGroup(0, 0, 10, 10), kTol);
+    auto first = fill.CreateRasterContours(1.0, 0.0);
+    auto second = fill.CreateRasterContours(1.0, 0.0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->GetHead()->Count(), second->GetHead()->Count());
+}
+
+TEST(zrRasterFill, ClippingErrorIsReported) {
+    RecordingHooks hooks;
+    utUiHooks* previous = utSetUiHooks(&hooks);
+    // Coordinates far beyond what the clipper's grid can hold at this tolerance.
+    auto far = RectGroup(1e17, 1e17, 1e17 + 1e3, 1e17 + 1e3);
+    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0));
+    utSetUiHooks(previous);
+    ASSERT_EQ(hooks.texts.size(), 1u);
+    EXPECT_EQ(hooks.texts[0], "Internal Error occured while creating raster paths");
+    EXPECT_EQ(hooks.styles[0], 0x80u);
+}
