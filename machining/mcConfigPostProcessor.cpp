@@ -256,25 +256,25 @@ bool mcConfigPostProcessor::WriteSectionIfPresent(Section section, bool& written
 
 void mcConfigPostProcessor::SetupVariables(const mcToolpathOutputInfo& record, bool newFile,
                                            const QByteArray* path) {
-    const mcOutputToolData& tool = record.tool;
-    m_variables.Number(V::SPINDLE_SPEED).SetValue(MapSpindleSpeed(tool.spindleSpeed));
-    m_variables.Number(V::PLUNGE_RATE).SetValue(ConvertFeedRate(tool.plungeRate));
-    const double feed = ConvertFeedRate(tool.feedRate);
+    const mcToolData& tool = record.tool;
+    m_variables.Number(V::SPINDLE_SPEED).SetValue(MapSpindleSpeed(tool.SpindleSpeed));
+    m_variables.Number(V::PLUNGE_RATE).SetValue(ConvertFeedRate(tool.PlungeRate));
+    const double feed = ConvertFeedRate(tool.FeedRate);
     m_variables.Number(V::FEED_RATE).SetValue(feed);
     m_variables.Number(V::CUT_RATE).SetValue(feed);
     if (newFile)
         m_variables.Number(V::LINE_NUMBER).SetValue(m_lineNumberStart);
 
-    const mcOutputPositionData& position = record.position;
-    SetPosition(V::X_POSITION, position.homeX, 1);
-    SetPosition(V::Y_POSITION, position.homeY, 2);
-    SetPosition(V::Z_POSITION, position.homeZ, 3);
-    m_variables.Number(V::A_POSITION).SetValue(position.homeA);
-    SetPosition(V::X_HOME_POSITION, position.homeX, 1);
-    SetPosition(V::Y_HOME_POSITION, position.homeY, 2);
-    SetPosition(V::Z_HOME_POSITION, position.homeZ, 3);
-    m_variables.Number(V::A_HOME_POSITION).SetValue(position.homeA);
-    m_last = {position.homeX, position.homeY, position.homeZ, position.homeA};
+    const mcToolpathPosData& position = record.position;
+    SetPosition(V::X_POSITION, position.HomeX, 1);
+    SetPosition(V::Y_POSITION, position.HomeY, 2);
+    SetPosition(V::Z_POSITION, position.HomeZ, 3);
+    m_variables.Number(V::A_POSITION).SetValue(position.HomeA);
+    SetPosition(V::X_HOME_POSITION, position.HomeX, 1);
+    SetPosition(V::Y_HOME_POSITION, position.HomeY, 2);
+    SetPosition(V::Z_HOME_POSITION, position.HomeZ, 3);
+    m_variables.Number(V::A_HOME_POSITION).SetValue(position.HomeA);
+    m_last = {position.HomeX, position.HomeY, position.HomeZ, position.HomeA};
     SetPosition(V::SAFE_Z_HEIGHT, position.GetSafeZ(record.material), 3);
 
     for (V::Id id : {V::ARC_START_X_POSITION, V::ARC_START_Y_POSITION, V::ARC_MID_X_POSITION,
@@ -293,10 +293,10 @@ void mcConfigPostProcessor::SetupVariables(const mcToolpathOutputInfo& record, b
     }
     m_variables.Number(V::WRAP_DIAMETER).SetValue(ToOutputUnits(record.wrapDiameter));
 
-    m_variables.Number(V::TOOL_NUMBER).SetValue(tool.toolNumber);
-    m_variables.Number(V::PREVIOUS_TOOL_NUMBER).SetValue(tool.toolNumber);
-    m_variables.Text(V::TOOL_NAME).SetValue(tool.name.constData());
-    m_variables.Text(V::TOOL_NOTES).SetValueFromString(tool.notes);
+    m_variables.Number(V::TOOL_NUMBER).SetValue(tool.ToolNumber);
+    m_variables.Number(V::PREVIOUS_TOOL_NUMBER).SetValue(tool.ToolNumber);
+    m_variables.Text(V::TOOL_NAME).SetValue(tool.GetName());
+    m_variables.Text(V::TOOL_NOTES).SetValueFromString(tool.GetNotes());
     m_variables.Text(V::TOOLPATH_NAME).SetValue(record.toolpathName.constData());
     m_variables.Text(V::TOOLPATH_NOTES).SetValue(record.toolpathNotes.constData());
 
@@ -313,7 +313,9 @@ void mcConfigPostProcessor::SetupVariables(const mcToolpathOutputInfo& record, b
     const int xyOrigin = record.material.GetXYOrigin();
     m_variables.Text(V::Z_ORIGIN).SetValue(zOrigin >= 0 && zOrigin < 3 ? kZOriginNames[zOrigin] : "");
     m_variables.Text(V::XY_ORIGIN).SetValue(xyOrigin >= 0 && xyOrigin < 5 ? kXYOriginNames[xyOrigin] : "");
-    const mcOutputPoint2 origin = record.material.GetActualXYOrigin();
+    // An empty block has no origin: (0, 0).
+    const gePoint2 origin =
+        record.material.IsEmpty() ? gePoint2(0.0, 0.0) : record.material.GetActualXYOrigin();
     m_variables.Number(V::X_ORIGIN_POS).SetValue(ToOutputUnits(origin.x));
     m_variables.Number(V::Y_ORIGIN_POS).SetValue(ToOutputUnits(origin.y));
 
@@ -502,7 +504,7 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
                           "ERROR: The post processor cannot change tools (it has no TOOLCHANGE section), "
                           "but the toolpath\n%1\nuses tool %2 after tool %3.")
                           .arg(utHtmlEscape(ToolpathName()))
-                          .arg(record->tool.toolNumber)
+                          .arg(record->tool.ToolNumber)
                           .arg(int(previousTool)));
             m_runFailed = true;
             return false;
@@ -511,13 +513,13 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
             return false;
         m_previousKind = kKindAfterToolChange;
     }
-    if (std::fabs(record->position.homeA - previousHomeA) > kSameA) {
+    if (std::fabs(record->position.HomeA - previousHomeA) > kSameA) {
         if (!HasSection(ROTARY_A_INDEX)) {
             ShowError(QStringLiteral("ERROR: Attempt to output indexed file through non-indexed PP"));
             m_runFailed = true;
             return false;
         }
-        m_variables.Number(V::A_HOME_POSITION).SetValue(record->position.homeA);
+        m_variables.Number(V::A_HOME_POSITION).SetValue(record->position.HomeA);
         m_variables.Number(V::A_HOME_POSITION).MarkChanged();
         if (!WriteSection(ROTARY_A_INDEX))
             return false;
@@ -688,12 +690,12 @@ bool mcConfigPostProcessor::HandleMove(const mcToolpathMove& move, bool forcePos
     m_currentKind = kind;
     mcPP_MasterNumericVariable& feed = m_variables.Number(V::FEED_RATE);
     const double feedBefore = feed.PeekValue();
-    const double toolFeed = info ? info->tool.feedRate : 0.0;
+    const double toolFeed = info ? info->tool.FeedRate : 0.0;
     double rate = toolFeed;
     if (move.kind == mcMoveKind::rapid || move.kind == mcMoveKind::retract)
         rate = 2.0 * toolFeed;
     else if (move.kind == mcMoveKind::plunge)
-        rate = info ? info->tool.plungeRate : 0.0;
+        rate = info ? info->tool.PlungeRate : 0.0;
     bool rateChangeWritten = false;
     bool ok = true;
     SetFeedRate(rate, rateChangeWritten, ok);

@@ -14,9 +14,9 @@ constexpr double kFullCircleAngle = 1e-9;
 constexpr int kMaxArcPieces = 10000;
 } // namespace
 
-mcMoveListSource::mcMoveListSource(const QString& name, std::optional<mcOutputToolData> tool,
-                                   const mcOutputPositionData& position, const mcOutputMaterial& material)
-    : m_name(name), m_tool(std::move(tool)), m_position(position), m_material(material) {}
+mcMoveListSource::mcMoveListSource(const QString& name, std::optional<mcToolData> tool,
+                                   const mcToolpathPosData& position)
+    : m_name(name), m_tool(std::move(tool)), m_position(position) {}
 
 void mcMoveListSource::Add(Kind kind, double x, double y, double z, double a) {
     m_records.push_back({kind, x, y, z, a});
@@ -71,7 +71,7 @@ mcToolpathMove mcMoveListSource::MakeArcMove(double startX, double startY, doubl
 
 bool mcMoveListSource::OutputArcPieces(mcToolpathOutput* output, const mcToolpathMove& arc, double startZ,
                                        double startA) {
-    const double tolerance = m_position.inMM ? kArcPieceToleranceMM : kArcPieceToleranceInch;
+    const double tolerance = m_position.InMM ? kArcPieceToleranceMM : kArcPieceToleranceInch;
     const double sweep = arc.arcSweep / kDegreesPerRadian;
     int pieces = 1;
     if (arc.arcRadius > tolerance) {
@@ -108,12 +108,12 @@ bool mcMoveListSource::OutputMoves(mcToolpathOutput* output) {
         return false;
     const bool arcsWhole = output->SupportsFeature(kFeatureArcs);
     const bool rapidPlunge = output->SupportsFeature(kFeatureRapidPlungeToStartZ);
-    const double safeZ = m_position.GetSafeZ(m_material);
-    const double startHeight = m_position.GetStartZ(m_material);
+    const double safeZ = m_position.GetSafeZ();
+    const double startHeight = m_position.GetStartZ(0.0);
 
     bool firstRapid = true;
-    double lastX = m_position.homeX, lastY = m_position.homeY, lastZ = m_position.homeZ,
-           lastA = m_position.homeA;
+    double lastX = m_position.HomeX, lastY = m_position.HomeY, lastZ = m_position.HomeZ,
+           lastA = m_position.HomeA;
     for (const Record& record : m_records) {
         mcToolpathMove move;
         move.x = record.x;

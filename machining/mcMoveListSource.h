@@ -8,11 +8,10 @@
 // It stands in for the toolpath classes where moves are made by hand (tests, benchmarks, the
 // saver before toolpaths exist); the toolpath classes implement mcToolpathMoveSource
 // themselves.
-#include "machining/mcOutputMaterial.h"
-#include "machining/mcOutputPositionData.h"
-#include "machining/mcOutputToolData.h"
+#include "machining/mcToolData.h"
 #include "machining/mcToolpathMove.h"
 #include "machining/mcToolpathMoveSource.h"
+#include "machining/mcToolpathPosData.h"
 
 #include <QString>
 #include <optional>
@@ -27,9 +26,9 @@ public:
     static constexpr double kSameXY = 0.00001;
     static constexpr double kSameA = 0.001;
 
-    // `tool` empty: a toolpath without a tool, which cannot be replayed.
-    mcMoveListSource(const QString& name, std::optional<mcOutputToolData> tool,
-                     const mcOutputPositionData& position, const mcOutputMaterial& material);
+    // `tool` empty: a toolpath without a tool, which cannot be replayed.  Heights are worked
+    // out over the job's material block.
+    mcMoveListSource(const QString& name, std::optional<mcToolData> tool, const mcToolpathPosData& position);
 
     void SetNotes(const QString& notes) { m_notes = notes; }
     void SetVisible(bool visible) { m_visible = visible; }
@@ -49,9 +48,8 @@ public:
 
     QString GetName() const override { return m_name; }
     QString GetToolpathNotes() const override { return m_notes; }
-    const mcOutputToolData* GetTool() const override { return m_tool ? &*m_tool : nullptr; }
-    const mcOutputPositionData& GetPositionData() const override { return m_position; }
-    const mcOutputMaterial& GetJobMaterial() const override { return m_material; }
+    const mcToolData* GetTool() const override { return m_tool ? &*m_tool : nullptr; }
+    const mcToolpathPosData& GetPositionData() const override { return m_position; }
     bool IsVisible() const override { return m_visible; }
     bool OutputMoves(mcToolpathOutput* output) override;
 
@@ -75,9 +73,8 @@ private:
 
     QString m_name;
     QString m_notes;
-    std::optional<mcOutputToolData> m_tool;
-    mcOutputPositionData m_position;
-    mcOutputMaterial m_material;
+    std::optional<mcToolData> m_tool;
+    mcToolpathPosData m_position;
     bool m_visible = true;
     bool m_rotary = false;
     std::vector<Record> m_records;

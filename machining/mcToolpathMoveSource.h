@@ -1,13 +1,12 @@
 #pragma once
 // What an output run needs of one toolpath: its name and notes, its tool's cutting data, its
-// heights and home point, the job's material, and the replay of its stored moves into an
-// output.  The toolpath class implements it; until then mcMoveListSource stands in.
+// heights and home point, and the replay of its stored moves into an output.  The toolpath
+// class implements it; until then mcMoveListSource stands in.
 #include <QString>
 
+class mcToolData;
 class mcToolpathOutput;
-struct mcOutputPositionData;
-struct mcOutputToolData;
-class mcOutputMaterial;
+class mcToolpathPosData;
 
 class mcToolpathMoveSource {
 public:
@@ -17,10 +16,8 @@ public:
     // The toolpath's notes; empty when it has none.
     virtual QString GetToolpathNotes() const = 0;
     // The cutting data of the toolpath's tool, or null when it has no tool.
-    virtual const mcOutputToolData* GetTool() const = 0;
-    virtual const mcOutputPositionData& GetPositionData() const = 0;
-    // The job's material block (the application's, not the toolpath's).
-    virtual const mcOutputMaterial& GetJobMaterial() const = 0;
+    virtual const mcToolData* GetTool() const = 0;
+    virtual const mcToolpathPosData& GetPositionData() const = 0;
     virtual bool IsVisible() const = 0;
 
     // Replays every stored move into the output, one OutputMove per move, with the rules of the

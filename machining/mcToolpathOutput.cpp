@@ -1,5 +1,6 @@
 #include "machining/mcToolpathOutput.h"
 
+#include "machining/mcToolData.h"
 #include "machining/mcToolpathOutputInfo.h"
 
 GX_IMPLEMENT_DYNAMIC(mcToolpathOutput, SerialObject)
@@ -23,22 +24,22 @@ QString mcToolpathOutput::GetOutputText() const {
 double mcToolpathOutput::ConvertFeedRate(double rate) const {
     if (!info)
         return rate;
-    return ConvertFeedRate(rate, info->tool.feedRateUnits, outputInMM);
+    return ConvertFeedRate(rate, info->tool.RateUnits, outputInMM);
 }
 
-double mcToolpathOutput::ConvertFeedRate(double rate, mcFeedRateUnits units, bool outputInMM) {
+double mcToolpathOutput::ConvertFeedRate(double rate, int units, bool outputInMM) {
     switch (units) {
-    case mcFeedRateUnits::MM_SEC:
+    case MM_SEC:
         return outputInMM ? rate * kSecondsPerMinute : rate * kInchesPerMM * kSecondsPerMinute;
-    case mcFeedRateUnits::MM_MIN:
+    case MM_MIN:
         return outputInMM ? rate : rate * kInchesPerMM;
-    case mcFeedRateUnits::METRES_MIN:
+    case METRES_MIN:
         return outputInMM ? rate * kMMPerMetre : rate * kMMPerMetre * kInchesPerMM;
-    case mcFeedRateUnits::INCHES_SEC:
+    case INCHES_SEC:
         return outputInMM ? rate * kMMPerInch * kSecondsPerMinute : rate * kSecondsPerMinute;
-    case mcFeedRateUnits::INCHES_MIN:
+    case INCHES_MIN:
         return outputInMM ? rate * kMMPerInch : rate;
-    case mcFeedRateUnits::FEET_MIN:
+    case FEET_MIN:
         return outputInMM ? rate * kInchesPerFoot * kMMPerInch : rate * kInchesPerFoot;
     }
     return rate;

@@ -6,7 +6,6 @@
 // OutputMove, then for each further toolpath BeginToolpath and its moves, then EndOutput.  Every
 // operation answers false on failure; the caller stops the run at the first false.  The record
 // handed to BeginOutput and BeginToolpath is borrowed and must live until EndOutput returns.
-#include "machining/mcFeedRateUnits.h"
 #include "machining/mcToolpathMove.h"
 #include "platform/SerialObject.h"
 
@@ -54,7 +53,7 @@ public:
     // A rate in the feed-rate units of the current record's tool, as units per minute of the
     // output (mm/min when outputInMM, else inch/min); unchanged without a record.
     double ConvertFeedRate(double rate) const;
-    static double ConvertFeedRate(double rate, mcFeedRateUnits units, bool outputInMM);
+    static double ConvertFeedRate(double rate, int units, bool outputInMM);
 
     const mcToolpathOutputInfo* GetInfo() const { return info; }
     bool IsOutputInMM() const { return outputInMM; }

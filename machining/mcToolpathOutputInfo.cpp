@@ -13,15 +13,16 @@ bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath)
     toolpathNotes = utChar_LPCSTR(toolpath.GetToolpathNotes());
     jobInMM = InMM();
     position = toolpath.GetPositionData();
-    const mcOutputToolData* toolData = toolpath.GetTool();
+    const mcToolData* toolData = toolpath.GetTool();
     if (!toolData)
         return false;
     tool = *toolData;
-    material = toolpath.GetJobMaterial();
+    material = GetAppMaterialBlock();
     // A job without a material box has no extent to write: zeros rather than the empty marker.
-    if (material.HasBox()) {
-        materialMin = material.GetMin();
-        materialMax = material.GetMax();
+    if (!material.IsEmpty()) {
+        const geBox3& box = material.GetBox();
+        materialMin = {box.min.x, box.min.y, box.min.z};
+        materialMax = {box.max.x, box.max.y, box.max.z};
     } else {
         materialMin = {0.0, 0.0, 0.0};
         materialMax = {0.0, 0.0, 0.0};

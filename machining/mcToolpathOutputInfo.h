@@ -1,9 +1,9 @@
 #pragma once
 // The record of the toolpath being output, handed to outputs by BeginOutput and BeginToolpath.
 // Every length in it is in the job's units; the tool data keeps the tool's own units.
-#include "machining/mcOutputMaterial.h"
-#include "machining/mcOutputPositionData.h"
-#include "machining/mcOutputToolData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolData.h"
+#include "machining/mcToolpathPosData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,19 +18,19 @@ public:
     QByteArray toolpathName;
     QByteArray toolpathNotes;
     bool jobInMM = true;
-    mcOutputPositionData position;
-    mcOutputToolData tool;
+    mcToolpathPosData position;
+    mcToolData tool;
     std::array<double, 3> materialMin{0.0, 0.0, 0.0};
     std::array<double, 3> materialMax{0.0, 0.0, 0.0};
     double wrapDiameter = 0.0;
     double wrapZOffset = 0.0;
-    mcOutputMaterial material;
+    mcMaterialBlock material;
 
     // Replaces the output path.
     void SetText(const QString& path);
     // Takes the toolpath's name, notes, the job's units and the position data; then, when the
-    // toolpath has a tool, its cutting data and the job material.  False for a toolpath without
-    // a tool (tool data and material are then left as they were).  The wrap values stay.
+    // toolpath has a tool, its cutting data and the job's material block.  False for a toolpath
+    // without a tool (tool data and material are then left as they were).  The wrap values stay.
     bool SetFromToolpath(const mcToolpathMoveSource& toolpath);
     // Copies every value; each text only when the other record has it.
     void CopyFrom(const mcToolpathOutputInfo& other);

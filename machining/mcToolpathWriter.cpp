@@ -66,10 +66,10 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
     bool first = true;
     for (mcToolpathMoveSource* toolpath = GetFirstToolpath(visibleOnly); toolpath;
          toolpath = GetNextToolpath(toolpath, visibleOnly)) {
-        const mcOutputToolData* tool = toolpath->GetTool();
-        const int number = tool ? tool->toolNumber : 0;
+        const mcToolData* tool = toolpath->GetTool();
+        const int number = tool ? tool->ToolNumber : 0;
         if (tool && (first || number != previousTool))
-            toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(QString::fromUtf8(tool->name));
+            toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(QString::fromUtf8(tool->GetName()));
         toolpathsOutput += toolpath->GetName() + QStringLiteral("\r\n");
         previousTool = number;
         first = false;

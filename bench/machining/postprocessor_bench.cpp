@@ -2,6 +2,7 @@
 // same number of lines (line number, X, Y, Z and a feed on the first) with plain printf output.
 // Each runs once; the ratio of the two times is reported as post_vs_printf (goal: within 3).
 #include "machining/mcConfigPostProcessor.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "util/utAppServices.h"
@@ -31,17 +32,17 @@ double Z(int i) {
 }
 
 std::unique_ptr<mcMoveListSource> MakeMoves() {
-    mcOutputToolData tool;
-    tool.feedRate = 1000;
-    tool.plungeRate = 500;
-    tool.feedRateUnits = mcFeedRateUnits::MM_MIN;
-    tool.spindleSpeed = 18000;
-    tool.toolNumber = 1;
-    tool.name = "End Mill (3 mm)";
-    const mcOutputMaterial material(true, {0, 0, -10}, {100, 100, 0}, mcOutputMaterial::BOTTOM_LEFT,
-                                    mcOutputMaterial::Z_TOP);
-    auto source =
-        std::make_unique<mcMoveListSource>(QStringLiteral("Raster"), tool, mcOutputPositionData(), material);
+    GetAppMaterialBlock().Setup(true, 100, 100, 10, BLC, gePoint2(0, 0), Z_TOP);
+    SetAppInMM(true);
+    mcToolData tool;
+    tool.InMM = true;
+    tool.FeedRate = 1000;
+    tool.PlungeRate = 500;
+    tool.RateUnits = MM_MIN;
+    tool.SpindleSpeed = 18000;
+    tool.ToolNumber = 1;
+    tool.SetName("End Mill (3 mm)");
+    auto source = std::make_unique<mcMoveListSource>(QStringLiteral("Raster"), tool, mcToolpathPosData());
     for (int i = 0; i < kMoves; ++i)
         source->AddFeed(X(i), Y(i), Z(i));
     return source;
@@ -56,7 +57,6 @@ void ReportRatio(benchmark::State& state) {
 }
 
 void BM_PostProcessorMillionMoves(benchmark::State& state) {
-    SetAppInMM(true);
     QTemporaryDir dir;
     const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
     for (auto _ : state) {

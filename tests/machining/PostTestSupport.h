@@ -1,7 +1,10 @@
 #pragma once
 // Shared pieces of the post-processor tests: definitions written into a temporary folder, a
 // toolpath of hand-made moves, an output run through the protocol, and the output's lines.
+#include "mcMachiningTestSupport.h"
+
 #include "machining/mcConfigPostProcessor.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "util/utAppServices.h"
@@ -30,42 +33,49 @@ inline std::string Head(const std::string& units = "MM") {
     return "POST_NAME = \"Test\"\nFILE_EXTENSION = \"txt\"\nUNITS = " + units + "\nLINE_ENDING = \"[10]\"\n";
 }
 
-inline mcOutputToolData TestTool(int number = 1, double feed = 1000.0, double plunge = 500.0,
-                                 mcFeedRateUnits units = mcFeedRateUnits::MM_MIN, int spindle = 12000) {
-    mcOutputToolData tool;
-    tool.feedRate = feed;
-    tool.plungeRate = plunge;
-    tool.feedRateUnits = units;
-    tool.spindleSpeed = spindle;
-    tool.toolNumber = number;
-    tool.name = "End Mill (6 mm)";
+inline mcToolData TestTool(int number = 1, double feed = 1000.0, double plunge = 500.0, int units = MM_MIN,
+                           int spindle = 12000) {
+    mcToolData tool;
+    tool.InMM = true;
+    tool.ToolDia = 6.0;
+    tool.FeedRate = feed;
+    tool.PlungeRate = plunge;
+    tool.RateUnits = units;
+    tool.SpindleSpeed = spindle;
+    tool.ToolNumber = number;
+    tool.SetName("End Mill (6 mm)");
     return tool;
 }
 
-// 120 x 70 x 10 mm with the Z zero on the surface and the XY origin at the lower left.
-inline mcOutputMaterial TestMaterial(bool inMM = true) {
+// Makes the job's block 120 x 70 x 10 mm (or the same in inches) from (-10, -10) with the Z zero
+// on the surface and the XY origin at its lower left corner.
+inline void SetTestMaterial(bool inMM = true) {
     const double s = inMM ? 1.0 : 1.0 / 25.4;
-    return mcOutputMaterial(inMM, {-10 * s, -10 * s, -10 * s}, {110 * s, 60 * s, 0.0},
-                            mcOutputMaterial::BOTTOM_LEFT, mcOutputMaterial::Z_TOP);
+    ASSERT_TRUE(
+        GetAppMaterialBlock().Setup(inMM, 120 * s, 70 * s, 10 * s, BLC, gePoint2(-10 * s, -10 * s), Z_TOP));
+    SetAppInMM(inMM);
 }
 
-// Safe Z 6, start height 2, home (0, 0, 20).
-inline mcOutputPositionData TestPosition() {
-    mcOutputPositionData position;
-    position.safeZGap = 6.0;
-    position.startZGap = 2.0;
+// Safe Z 6, start height 2, home (0, 0, 20), millimetres.
+inline mcToolpathPosData TestPosition() {
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.SafeZGap = 6.0;
+    position.StartZGap = 2.0;
+    position.HomeX = position.HomeY = position.HomeA = 0.0f;
+    position.HomeZ = 20.0f;
     return position;
 }
 
 inline mcMoveListSource MakeSource(const QString& name = QStringLiteral("Profile 1"), int tool = 1) {
-    return mcMoveListSource(name, TestTool(tool), TestPosition(), TestMaterial());
+    return mcMoveListSource(name, TestTool(tool), TestPosition());
 }
 
 class PostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        SetAppInMM(true);
+        SetTestMaterial(true);
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -157,6 +167,7 @@ protected:
     // The files the temporary folder holds, sorted.
     QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+    AppJobGuard jobGuard; // first: the job is put back after everything else
     QTemporaryDir dir;
     utRecordingHooks hooks;
     mcToolpathOutputInfo info;

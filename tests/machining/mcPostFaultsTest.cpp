@@ -55,7 +55,7 @@ TEST_F(mcPostFaultsTest, PendingModalValueSetTwiceIsStillWritten) {
 }
 
 TEST_F(mcPostFaultsTest, NamesCannotLeaveTheirComment) {
-    mcMoveListSource source("Pocket)\r\nG0 Z-50\n(", TestTool(), TestPosition(), TestMaterial());
+    mcMoveListSource source("Pocket)\r\nG0 Z-50\n(", TestTool(), TestPosition());
     source.AddFeed(1, 0, 0);
     const std::string sections =
         "begin HEADER\n\"(Toolpath: [TOOLPATH_NAME])\"\nbegin FEED_MOVE\n\"G1 X[X]\"\n";
@@ -73,8 +73,7 @@ TEST_F(mcPostFaultsTest, ValuesThatCannotBeWrittenRefuseTheOutput) {
                                                 {1.0, -std::numeric_limits<double>::infinity()}}) {
         hooks.boxes.clear();
         const QString target = OldTarget(QStringLiteral("bad.txt"));
-        mcMoveListSource source(QStringLiteral("Broken <toolpath>"), TestTool(), TestPosition(),
-                                TestMaterial());
+        mcMoveListSource source(QStringLiteral("Broken <toolpath>"), TestTool(), TestPosition());
         source.AddFeed(1, 1, 1);
         source.AddFeed(x, 2, z);
         source.AddFeed(3, 3, 3);

@@ -25,22 +25,17 @@ TEST_F(mcPostOutputTest, FeedRatesConvertToTheOutputUnitsPerMinute) {
     struct Case {
         const char* units;
         double rate;
-        mcFeedRateUnits toolUnits;
+        int toolUnits;
         const char* line;
     };
     const Case cases[] = {
-        {"MM", 10, mcFeedRateUnits::FEET_MIN, "G1 F3048.000 FP1524.000"},
-        {"INCHES", 10, mcFeedRateUnits::FEET_MIN, "G1 F120.000 FP60.000"},
-        {"MM", 5, mcFeedRateUnits::MM_SEC, "G1 F300.000 FP150.000"},
-        {"INCHES", 5, mcFeedRateUnits::MM_SEC, "G1 F11.811 FP5.906"},
-        {"MM", 2, mcFeedRateUnits::METRES_MIN, "G1 F2000.000 FP1000.000"},
-        {"INCHES", 1, mcFeedRateUnits::INCHES_SEC, "G1 F60.000 FP30.000"},
-        {"MM", 100, mcFeedRateUnits::INCHES_MIN, "G1 F2540.000 FP1270.000"},
-        {"MM", 7, mcFeedRateUnits(9), "G1 F7.000 FP3.500"},
+        {"MM", 10, FEET_MIN, "G1 F3048.000 FP1524.000"},    {"INCHES", 10, FEET_MIN, "G1 F120.000 FP60.000"},
+        {"MM", 5, MM_SEC, "G1 F300.000 FP150.000"},         {"INCHES", 5, MM_SEC, "G1 F11.811 FP5.906"},
+        {"MM", 2, METRES_MIN, "G1 F2000.000 FP1000.000"},   {"INCHES", 1, INCHES_SEC, "G1 F60.000 FP30.000"},
+        {"MM", 100, INCHES_MIN, "G1 F2540.000 FP1270.000"}, {"MM", 7, 9, "G1 F7.000 FP3.500"},
     };
     for (const Case& c : cases) {
-        mcMoveListSource source("Rates", TestTool(1, c.rate, c.rate / 2, c.toolUnits), TestPosition(),
-                                TestMaterial());
+        mcMoveListSource source("Rates", TestTool(1, c.rate, c.rate / 2, c.toolUnits), TestPosition());
         source.AddFeed(1, 0, 0);
         EXPECT_EQ(RunText(Head(c.units) + "VAR FEED_RATE = [F|A|F|1.3]\nVAR PLUNGE_RATE = [FP|A|FP|1.3]\n"
                                           "begin FEED_MOVE\n\"G1 [F] [FP]\"\n",
@@ -200,8 +195,7 @@ TEST_F(mcPostOutputTest, SpindleSpeedRangeScalesTheSpeed) {
                                                                             {24000, "M3 S1000"},
                                                                             {1, "M3 S0"},
                                                                             {23, "M3 S1"}}) {
-        mcMoveListSource source("Spindle", TestTool(1, 1000, 500, mcFeedRateUnits::MM_MIN, rpm),
-                                TestPosition(), TestMaterial());
+        mcMoveListSource source("Spindle", TestTool(1, 1000, 500, MM_MIN, rpm), TestPosition());
         source.AddFeed(1, 0, 0);
         EXPECT_EQ(RunText(Head() + "SPINDLE_SPEED_RANGE = 0 1000 0 24000\nbegin HEADER\n\"M3 S[S]\"\n"
                                    "begin FEED_MOVE\n\"G1\"\n",

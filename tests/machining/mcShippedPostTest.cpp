@@ -181,10 +181,10 @@ std::string Formatted(double value, int decimals) {
 // The motions the output should hold for the moves the post-processor was given: converted to
 // the output's units, full circles as two halves, moves that do not move dropped.
 std::vector<Motion> ExpectedMotions(const std::vector<mcToolpathMove>& moves, const Shipped& shipped,
-                                    const mcOutputPositionData& home) {
+                                    const mcToolpathPosData& home) {
     const double scale = shipped.mm ? 1.0 : 1.0 / 25.4;
     std::vector<Motion> motions;
-    double lastZ = home.homeZ;
+    double lastZ = home.HomeZ;
     std::string lastText;
     auto text = [&](double x, double y, double z) {
         return Formatted(x * scale, shipped.decimals) + " " + Formatted(y * scale, shipped.decimals) + " " +
@@ -517,7 +517,7 @@ TEST_F(mcShippedPostTest, NamesWithBracketsStayInTheirComments) {
             continue;
         SCOPED_TRACE(shipped.file);
         mcMoveListSource source(QStringLiteral("Name) G0 Z-20 (with brackets\nand a new line"), TestTool(),
-                                TestPosition(), TestMaterial());
+                                TestPosition());
         source.SetNotes(QStringLiteral("(notes)\n) M30 ("));
         source.AddRapid(1, 1, 6);
         source.AddPlunge(1, 1, -1);

@@ -36,17 +36,16 @@ private:
 } // namespace
 
 TEST(mcToolpathOutput, FeedRatesPerMinuteOfTheOutputUnits) {
-    using U = mcFeedRateUnits;
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(10, U::FEET_MIN, false), 120.0);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(10, U::FEET_MIN, true), 3048.0);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(5, U::MM_SEC, true), 300.0);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(5, U::MM_SEC, false), 5 * 0.03937007874 * 60);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(3, U::MM_MIN, false), 3 * 0.03937007874);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(3, U::METRES_MIN, false), 3000 * 0.03937007874);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(2, U::INCHES_SEC, true), 2 * 25.4 * 60);
-    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(2, U::INCHES_MIN, false), 2.0);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(10, FEET_MIN, false), 120.0);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(10, FEET_MIN, true), 3048.0);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(5, MM_SEC, true), 300.0);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(5, MM_SEC, false), 5 * 0.03937007874 * 60);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(3, MM_MIN, false), 3 * 0.03937007874);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(3, METRES_MIN, false), 3000 * 0.03937007874);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(2, INCHES_SEC, true), 2 * 25.4 * 60);
+    EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(2, INCHES_MIN, false), 2.0);
     for (int other : {-1, 6, 100})
-        EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(7, U(other), true), 7.0);
+        EXPECT_DOUBLE_EQ(mcToolpathOutput::ConvertFeedRate(7, other, true), 7.0);
     RecordingOutput output({});
     EXPECT_DOUBLE_EQ(output.ConvertFeedRate(7.5), 7.5) << "no record yet";
     EXPECT_TRUE(output.GetOutputText().isNull());
@@ -54,8 +53,9 @@ TEST(mcToolpathOutput, FeedRatesPerMinuteOfTheOutputUnits) {
 }
 
 TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
-    SetAppInMM(false);
-    mcMoveListSource source(QStringLiteral("Outline"), TestTool(4), TestPosition(), TestMaterial(false));
+    AppJobGuard guard;
+    SetTestMaterial(false);
+    mcMoveListSource source(QStringLiteral("Outline"), TestTool(4), TestPosition());
     source.SetNotes(QStringLiteral("two\nlines"));
     mcToolpathOutputInfo record;
     record.wrapDiameter = 3.0;
@@ -63,16 +63,18 @@ TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
     EXPECT_EQ(record.toolpathName, QByteArray("Outline"));
     EXPECT_EQ(record.toolpathNotes, QByteArray("two\nlines"));
     EXPECT_FALSE(record.jobInMM);
-    EXPECT_EQ(record.tool.toolNumber, 4);
+    EXPECT_EQ(record.tool.ToolNumber, 4);
+    EXPECT_TRUE(record.tool.InMM) << "the tool keeps its own units";
     EXPECT_DOUBLE_EQ(record.materialMax[0], 110 / 25.4);
+    EXPECT_FALSE(record.material.IsInMM());
     EXPECT_DOUBLE_EQ(record.wrapDiameter, 3.0) << "the wrap values are the saver's";
-    SetAppInMM(true);
 
-    mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition(), mcOutputMaterial());
+    SetTestMaterial(true);
+    mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
     EXPECT_FALSE(record.SetFromToolpath(noTool));
     EXPECT_EQ(record.toolpathName, QByteArray("No tool"));
     EXPECT_TRUE(record.jobInMM);
-    EXPECT_EQ(record.tool.toolNumber, 4) << "tool data and material stay as they were";
+    EXPECT_EQ(record.tool.ToolNumber, 4) << "tool data and material stay as they were";
     EXPECT_DOUBLE_EQ(record.materialMax[0], 110 / 25.4);
 
     mcToolpathOutputInfo copy;
@@ -81,36 +83,17 @@ TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
     copy.CopyFrom(record);
     EXPECT_EQ(copy.outputPath, QByteArray("/out/keep.nc")) << "a missing text is not copied";
     EXPECT_EQ(copy.toolpathName, QByteArray("No tool"));
-    EXPECT_EQ(copy.tool.toolNumber, 4);
+    EXPECT_EQ(copy.tool.ToolNumber, 4);
     EXPECT_DOUBLE_EQ(copy.wrapDiameter, 3.0);
 
-    mcMoveListSource noBlock(QStringLiteral("No block"), TestTool(), TestPosition(), mcOutputMaterial());
-    ASSERT_TRUE(record.SetFromToolpath(noBlock));
+    GetAppMaterialBlock() = mcMaterialBlock();
+    ASSERT_TRUE(record.SetFromToolpath(source));
     EXPECT_EQ(record.materialMax, (std::array<double, 3>{0, 0, 0})) << "no material box: zeros";
 }
 
-TEST(mcOutputMaterial, OriginsAndSurface) {
-    const mcOutputMaterial::Corner low{0, 0, 0}, high{100, 50, 18};
-    EXPECT_DOUBLE_EQ(mcOutputMaterial(true, low, high, mcOutputMaterial::CENTRE, mcOutputMaterial::Z_BOTTOM)
-                         .GetMaterialSurfaceZ(),
-                     18.0);
-    EXPECT_DOUBLE_EQ(mcOutputMaterial(true, low, high, 0, mcOutputMaterial::Z_CENTRE).GetMaterialSurfaceZ(),
-                     9.0);
-    for (const auto& [origin, x, y] : std::vector<std::tuple<int, double, double>>{
-             {0, 0, 0}, {1, 100, 0}, {2, 100, 50}, {3, 0, 50}, {4, 50, 25}}) {
-        const mcOutputPoint2 point = mcOutputMaterial(true, low, high, origin, 0).GetActualXYOrigin();
-        EXPECT_DOUBLE_EQ(point.x, x) << origin;
-        EXPECT_DOUBLE_EQ(point.y, y) << origin;
-    }
-    EXPECT_FALSE(mcOutputMaterial().HasBox());
-    EXPECT_DOUBLE_EQ(mcOutputMaterial().GetThickness(), 0.0);
-    mcOutputPositionData position;
-    EXPECT_DOUBLE_EQ(position.GetSafeZ(mcOutputMaterial(true, low, high, 0, mcOutputMaterial::Z_BOTTOM)),
-                     24.0);
-    EXPECT_DOUBLE_EQ(mcOutputPositionData::Defaults(false).homeZ, 0.8);
-}
-
 TEST(mcMoveListSource, ArcsArriveWholeOnlyWhenTheOutputTakesArcs) {
+    AppJobGuard guard;
+    SetTestMaterial(true);
     mcMoveListSource source = MakeSource();
     source.AddRapid(10, 0, 6);
     source.AddFeed(10, 0, -1);
@@ -152,10 +135,12 @@ TEST(mcMoveListSource, ArcsArriveWholeOnlyWhenTheOutputTakesArcs) {
 }
 
 TEST(mcMoveListSource, ReplayFailsWithoutToolMovesOrRotarySupportAndStopsAtAFalse) {
+    AppJobGuard guard;
+    SetTestMaterial(true);
     RecordingOutput output({});
     mcMoveListSource empty = MakeSource();
     EXPECT_FALSE(empty.OutputMoves(&output));
-    mcMoveListSource noTool(QStringLiteral("x"), std::nullopt, TestPosition(), TestMaterial());
+    mcMoveListSource noTool(QStringLiteral("x"), std::nullopt, TestPosition());
     noTool.AddFeed(1, 1, 1);
     EXPECT_FALSE(noTool.OutputMoves(&output));
     mcMoveListSource rotary = MakeSource();

@@ -187,7 +187,7 @@ TEST_F(mcToolpathWriterTest, NothingToWriteOrAFailedDefinitionAnswersFalse) {
     EXPECT_FALSE(mcToolpathWriter({{&source}, -1}, nullptr, nullptr, QString())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record))
         << "no current toolpath";
-    mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition(), TestMaterial());
+    mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
     noTool.AddFeed(1, 0, 0);
     EXPECT_FALSE(mcToolpathWriter({{&noTool}, 0}, nullptr, nullptr, QString())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record));
