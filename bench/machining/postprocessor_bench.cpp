@@ -1,0 +1,110 @@
+// One million feed moves through the shipped generic millimetre definition, against writing the
+// same number of lines (line number, X, Y, Z and a feed on the first) with plain printf output.
+// Each runs once; the ratio of the two times is reported as post_vs_printf (goal: within 3).
+#include "machining/mcConfigPostProcessor.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcMoveListSource.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "util/utAppServices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+constexpr int kMoves = 1'000'000;
+const QString kDefinition = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/Generic_GCode_mm.pp");
+
+// A zigzag raster with a slowly changing depth, so that every move writes new X, Y and Z.
+double X(int i) {
+    return (i % 1000) * 0.1;
+}
+double Y(int i) {
+    return (i / 1000) * 0.05 + ((i % 2) ? 0.025 : 0.0);
+}
+double Z(int i) {
+    return -1.0 - 0.001 * (i % 500);
+}
+
+std::unique_ptr<mcMoveListSource> MakeMoves() {
+    GetAppMaterialBlock().Setup(true, 100, 100, 10, BLC, gePoint2(0, 0), Z_TOP);
+    SetAppInMM(true);
+    mcToolData tool;
+    tool.InMM = true;
+    tool.FeedRate = 1000;
+    tool.PlungeRate = 500;
+    tool.RateUnits = MM_MIN;
+    tool.SpindleSpeed = 18000;
+    tool.ToolNumber = 1;
+    tool.SetName("End Mill (3 mm)");
+    auto source = std::make_unique<mcMoveListSource>(QStringLiteral("Raster"), tool, mcToolpathPosData());
+    for (int i = 0; i < kMoves; ++i)
+        source->AddFeed(X(i), Y(i), Z(i));
+    return source;
+}
+
+double g_postSeconds = 0.0;
+double g_printfSeconds = 0.0;
+
+void ReportRatio(benchmark::State& state) {
+    if (g_postSeconds > 0 && g_printfSeconds > 0)
+        state.counters["post_vs_printf"] = g_postSeconds / g_printfSeconds;
+}
+
+void BM_PostProcessorMillionMoves(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        mcConfigPostProcessor post(kDefinition, nullptr);
+        mcToolpathOutputInfo info;
+        if (post.LoadFailed() || !info.SetFromToolpath(*moves)) {
+            state.SkipWithError("the definition did not load");
+            return;
+        }
+        info.SetText(dir.filePath(QStringLiteral("raster.nc")));
+        const bool ok =
+            post.BeginOutput(&info, moves.get(), nullptr) && moves->OutputMoves(&post) && post.EndOutput();
+        g_postSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok)
+            state.SkipWithError("the output failed");
+    }
+    state.counters["moves"] = kMoves;
+    state.counters["bytes"] = double(QFile(dir.filePath(QStringLiteral("raster.nc"))).size());
+    ReportRatio(state);
+}
+
+void BM_PlainPrintfMillionLines(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("plain.nc")));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen(path.constData(), "wb");
+        if (!file) {
+            state.SkipWithError("cannot write");
+            return;
+        }
+        int n = 10;
+        for (int i = 0; i < kMoves; ++i) {
+            if (i == 0)
+                std::fprintf(file, "N%d G1 X%.3f Y%.3f Z%.3f F%.1f\r\n", n, X(i), Y(i), Z(i), 1000.0);
+            else
+                std::fprintf(file, "N%d G1 X%.3f Y%.3f Z%.3f\r\n", n, X(i), Y(i), Z(i));
+            n = n + 10 > 99990 ? 10 : n + 10;
+        }
+        std::fclose(file);
+        g_printfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["lines"] = kMoves;
+    state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());
+    ReportRatio(state);
+}
+} // namespace
+
+BENCHMARK(BM_PlainPrintfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostProcessorMillionMoves)->Iterations(1)->Unit(benchmark::kMillisecond);

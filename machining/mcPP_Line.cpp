@@ -1,0 +1,63 @@
+#include "machining/mcPP_Line.h"
+
+namespace {
+constexpr std::string_view kScriptMarker = "<!>";
+} // namespace
+
+void mcPP_Line::Append(std::unique_ptr<mcPP_Variable> piece) {
+    if (piece->IsMultiLine())
+        m_hasMultiLine = true;
+    m_pieces.push_back(std::move(piece));
+    m_numLines = -1;
+}
+
+void mcPP_Line::AppendAll(mcPP_Line&& other) {
+    for (std::unique_ptr<mcPP_Variable>& piece : other.m_pieces)
+        Append(std::move(piece));
+    other.m_pieces.clear();
+    other.m_numLines = -1;
+}
+
+int mcPP_Line::GetNumLines() {
+    if (m_numLines >= 0)
+        return m_numLines;
+    int lines = 1;
+    for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces)
+        lines = std::max(lines, piece->GetNumLines());
+    // A multi-line value may change between uses.
+    if (!m_hasMultiLine)
+        m_numLines = lines;
+    return lines;
+}
+
+int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
+    const size_t before = out.size();
+    for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces) {
+        bool changed = false;
+        const std::string& text = piece->GetString(changed, lineIndex);
+        if (changed || force || piece->IsAlwaysOutput())
+            out += text;
+    }
+    return int(out.size() - before);
+}
+
+std::string mcPP_Line::Render(size_t maxLength) const {
+    std::string text;
+    for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces) {
+        text += piece->PeekString(0);
+        if (text.size() >= maxLength) {
+            text.resize(maxLength);
+            break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> mcPP_Line::GetScriptCommand() const {
+    if (m_pieces.empty() || !m_pieces.front()->IsConstant())
+        return std::nullopt;
+    const std::string& text = static_cast<const mcPP_ConstantVariable&>(*m_pieces.front()).GetText();
+    if (text.compare(0, kScriptMarker.size(), kScriptMarker) != 0)
+        return std::nullopt;
+    return text.substr(kScriptMarker.size());
+}

@@ -1,0 +1,135 @@
+#include "machining/mcPP_MasterNumericVariable.h"
+
+#include "machining/mcPP_VariableRegistry.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+// The leading number of a scale field, as the C library reads it (blanks and a plus sign
+// allowed before it, anything after it ignored); 0 when none starts the text.
+double ReadScale(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+} // namespace
+
+mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(mcPP_VariableRegistry& registry, std::string name,
+                                                       const char* defaultFormat)
+    : mcPP_MasterVariable(registry, std::move(name), " ") {
+    m_numeric = true;
+    SetFormat(defaultFormat);
+}
+
+bool mcPP_MasterNumericVariable::SetValue(double value) {
+    const bool changed = value != m_value;
+    m_value = value;
+    if (changed)
+        m_textValid = false;
+    return changed;
+}
+
+std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
+    if (format.empty() || format.front() != '[')
+        return kFormatNoOpening;
+    if (format.back() != ']' || format.size() < 2)
+        return kFormatNoClosing;
+    const std::string_view inner = format.substr(1, format.size() - 2);
+    const size_t nameEnd = inner.find('|');
+    if (nameEnd == std::string_view::npos)
+        return kFormatNoBar;
+    if (nameEnd == 0)
+        return kFormatInvalidName;
+    const std::string_view shortName = inner.substr(0, nameEnd);
+    const size_t flagAt = nameEnd + 1;
+    const char flag = flagAt < inner.size() ? inner[flagAt] : '\0';
+    bool always;
+    if (flag == 'A' || flag == 'a' || flag == '@')
+        always = true;
+    else if (flag == 'C' || flag == 'c' || flag == '#')
+        always = false;
+    else
+        return kFormatBadFlag;
+    if (flagAt + 1 >= inner.size() || inner[flagAt + 1] != '|')
+        return kFormatNoBarAfterFlag;
+    const size_t prefixAt = flagAt + 2;
+    const size_t prefixEnd = inner.find('|', prefixAt);
+    if (prefixEnd == std::string_view::npos)
+        return kFormatNoBarAfterPrefix;
+    const std::string_view prefix = inner.substr(prefixAt, prefixEnd - prefixAt);
+    std::string_view number = inner.substr(prefixEnd + 1);
+    double scale = 1.0;
+    if (const size_t scaleAt = number.find('|'); scaleAt != std::string_view::npos) {
+        const std::string_view scaleText = number.substr(scaleAt + 1);
+        number = number.substr(0, scaleAt);
+        if (!scaleText.empty()) {
+            scale = ReadScale(scaleText);
+            if (scale == 0.0 || !std::isfinite(scale))
+                return kFormatInvalidScale;
+        }
+    }
+    const std::optional<mcPP_NumberFormat> numberFormat = mcPP_NumberFormat::Parse(number);
+    if (!numberFormat)
+        return kFormatInvalidNumber;
+    m_shortName.assign(shortName);
+    m_always = always;
+    m_prefix.assign(prefix);
+    m_format = *numberFormat;
+    m_scale = scale;
+    m_textValid = false;
+    return std::string();
+}
+
+void mcPP_MasterNumericVariable::FormatValue() const {
+    m_text = m_prefix;
+    const double x = m_scale * m_value;
+    if (mcPP_NumberFormat::IsWritable(x)) {
+        m_format.Append(x, m_text);
+    } else {
+        m_registry.ReportInvalidValue(this);
+        m_format.Append(0.0, m_text);
+    }
+    m_textValid = true;
+}
+
+const std::string& mcPP_MasterNumericVariable::GetText() const {
+    if (!m_textValid)
+        FormatValue();
+    return m_text;
+}
+
+bool mcPP_MasterNumericVariable::IsPending() const {
+    const std::string& text = GetText();
+    return m_changed || !m_written || text != m_lastWritten;
+}
+
+const std::string& mcPP_MasterNumericVariable::GetText(bool& changed) const {
+    changed = IsPending();
+    return m_text;
+}
+
+const std::string& mcPP_MasterNumericVariable::GetString(bool& changed, int) {
+    changed = IsPending();
+    if (changed) {
+        m_lastWritten = m_text;
+        m_written = true;
+        m_changed = false;
+    }
+    return m_text;
+}
+
+double mcPP_MasterNumericVariable::GetValue() {
+    m_changed = false;
+    return m_value;
+}
+
+void mcPP_MasterNumericVariable::ForgetWritten() {
+    m_written = false;
+    m_changed = true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Writing toolpaths as machine files through a post-processor: the saver's run of the output
+// protocol over the current toolpath or over every visible one, one file per tile when the job
+// is tiled, with the values scripts read in the post parameter list, and the script run after
+// the output.  The saving form builds on it.
+#include "machining/mcPostPInfo.h"
+
+#include <QString>
+#include <vector>
+
+class mcConfigPostProcessor;
+class mcOutputTiling;
+class mcPostScriptState;
+class mcToolpathMoveSource;
+class mcToolpathOutputInfo;
+class utParameterList;
+
+// The values shared with scripts around a machine-file output (names beginning with "pp",
+// "FileName", "FilePath").
+utParameterList& mcGetPostParameterList();
+
+// The job's toolpaths in list order and the current one.
+struct mcToolpathSelection {
+    std::vector<mcToolpathMoveSource*> toolpaths;
+    int currentIndex = -1;
+};
+
+class mcToolpathWriter {
+public:
+    // `parameters` (may be null) are merged into the post parameter list before each output;
+    // `tiling` (may be null) is the job's tiling; `documentPath` is the open job's file (empty
+    // when it has none).
+    mcToolpathWriter(const mcToolpathSelection& toolpaths, const utParameterList* parameters,
+                     mcOutputTiling* tiling, const QString& documentPath);
+
+    // Without visibleOnly the current toolpath; with it the first visible one.
+    mcToolpathMoveSource* GetFirstToolpath(bool visibleOnly) const;
+    // With visibleOnly the next visible toolpath after the given one; without it none.
+    mcToolpathMoveSource* GetNextToolpath(const mcToolpathMoveSource* toolpath, bool visibleOnly) const;
+
+    // Writes the chosen toolpaths into `path` (and its split or tile files); false on any
+    // failure, after the failure was reported.  No target file is touched unless its output
+    // succeeded.
+    bool RunPostProcessor(const QString& path, const mcPostPInfo& post, bool visibleOnly,
+                          mcToolpathOutputInfo& info);
+    // RunPostProcessor, with the write-error message naming the path when it fails.
+    bool SaveToFile(const QString& path, const mcPostPInfo& post, bool visibleOnly,
+                    mcToolpathOutputInfo& info);
+
+    // The file name offered for a toolpath: its name with : " \ / ' < > ? * | ^ made underscores.
+    static QString MakeDefaultFileName(const QString& toolpathName);
+
+private:
+    bool WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
+                        mcPostScriptState* scriptState);
+    bool WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
+                             mcPostScriptState* scriptState);
+    void RunScriptAfter(const mcConfigPostProcessor& post);
+    void FillToolLists(bool visibleOnly);
+
+    mcToolpathSelection m_toolpaths;
+    const utParameterList* m_parameters;
+    mcOutputTiling* m_tiling;
+    QString m_documentPath;
+};

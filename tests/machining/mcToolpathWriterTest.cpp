@@ -1,0 +1,271 @@
+// The saver's writer: the post-processor list, the output protocol over the chosen toolpaths,
+// tiles, split-file messages and the values scripts read.
+#include "OutputTestTiling.h"
+#include "PostTestSupport.h"
+
+#include "machining/mcPostProcessorList.h"
+#include "machining/mcSaverTexts.h"
+#include "machining/mcToolpathWriter.h"
+#include "util/utParameterList.h"
+#include "util/utProfile.h"
+#include "util/utTestFolders.h"
+
+namespace {
+
+std::string Definition(const std::string& name, const std::string& extra = std::string()) {
+    return "POST_NAME = \"" + name + "\"\nFILE_EXTENSION = \"txt\"\nUNITS = MM\nLINE_ENDING = \"[10]\"\n" +
+           extra +
+           "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin TOOLCHANGE\n\"T[T]\"\nbegin "
+           "NEW_SEGMENT\n\"([TOOLPATH_NAME])\"\n"
+           "begin FEED_MOVE\n\"G1 X[X]\"\nbegin FOOTER\n\"M30\"\n";
+}
+
+class mcToolpathWriterTest : public PostTest {
+protected:
+    void SetUp() override {
+        PostTest::SetUp();
+        utClearSettings();
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("PostP")));
+        postFolder = Path(QStringLiteral("PostP"));
+    }
+
+    QString WritePost(const QString& fileName, const std::string& text) {
+        return WriteFile(QStringLiteral("PostP/") + fileName, text);
+    }
+
+    mcPostPInfo PostFor(const std::string& text) {
+        const QString path = WritePost(QStringLiteral("post.pp"), text);
+        mcPostPInfo post;
+        post.name = QStringLiteral("Test");
+        post.definitionPath = path;
+        return post;
+    }
+
+    QString postFolder;
+};
+
+} // namespace
+
+TEST_F(mcToolpathWriterTest, ListIsSortedByNameAndSkipsBrokenAndDuplicateDefinitions) {
+    const QString zeta = WritePost(QStringLiteral("a.pp"), Definition("Zeta"));
+    WritePost(QStringLiteral("b.pp"), Definition("alpha", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 NO\n"));
+    const QString duplicate = WritePost(QStringLiteral("c.pp"), Definition("ZETA"));
+    WritePost(QStringLiteral("d.pp"), "POST_NAME = \"broken\"\n");
+    WritePost(QStringLiteral("e.txt"), Definition("Not a definition"));
+    mcPostProcessorList list;
+    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetEntries()[0].name, QStringLiteral("Zeta")) << "names compare by character code";
+    EXPECT_EQ(list.GetEntries()[1].name, QStringLiteral("alpha"));
+    const mcPostPInfo& entry = list.GetEntries()[0];
+    EXPECT_EQ(entry.extension, QStringLiteral("txt"));
+    EXPECT_EQ(entry.fileName, QStringLiteral("a"));
+    EXPECT_EQ(entry.definitionPath, zeta);
+    EXPECT_TRUE(entry.toolChange);
+    EXPECT_FALSE(entry.arcs || entry.printDirect || entry.directOutput || entry.runProgram ||
+                 entry.tapeSplitting);
+    EXPECT_TRUE(list.GetEntries()[1].tapeSplitting);
+    // The broken definition reported its own fault; the duplicate is named with both files.
+    ASSERT_EQ(hooks.boxes.size(), 2u) << Messages();
+    EXPECT_EQ(hooks.boxes[0].text,
+              mcSaverText(kTextDuplicatePostName).arg(QStringLiteral("ZETA"), zeta, duplicate));
+    EXPECT_TRUE(hooks.boxes[1].text.contains(QStringLiteral("No UNITS = directive")));
+    // Loaded once per process.
+    WritePost(QStringLiteral("f.pp"), Definition("Later"));
+    EXPECT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(mcToolpathWriterTest, EmptyFolderIsReported) {
+    mcPostProcessorList list;
+    EXPECT_FALSE(list.LoadPostProcessorList({}, postFolder));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextNoPostProcessors).arg(postFolder));
+    EXPECT_EQ(list.GetSelectedPost(), nullptr);
+}
+
+TEST_F(mcToolpathWriterTest, FilterAndRememberedSelection) {
+    for (const char* name : {"One", "Two", "Three"})
+        WritePost(QString::fromLatin1(name) + QStringLiteral(".pp"), Definition(name));
+    const QString section = QString::fromLatin1(kToolpathsSection);
+    utWriteProfileInt(section, QStringLiteral("DefaultPP_Index"), 7);
+    {
+        mcPostProcessorList list;
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        EXPECT_EQ(list.GetSelectedIndex(), 0) << "an index beyond the list selects the first entry";
+        list.SetSelectedIndex(2);
+        list.SaveSelection();
+    }
+    {
+        mcPostProcessorList list;
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Two"));
+    }
+    utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), QStringLiteral("three"));
+    {
+        mcPostProcessorList list;
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Three"))
+            << "the name wins, without regard to case";
+    }
+    utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), QStringLiteral("gone"));
+    {
+        mcPostProcessorList list;
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Two")) << "an unknown name keeps the index";
+    }
+    mcPostProcessorList filtered;
+    ASSERT_TRUE(filtered.LoadPostProcessorList(
+        [](const mcConfigPostProcessor& post) { return post.GetPostName().startsWith(QLatin1Char('T')); },
+        postFolder));
+    EXPECT_EQ(filtered.GetCount(), 2);
+}
+
+TEST_F(mcToolpathWriterTest, DefaultFileNameHasNoFolderOrWildcardCharacters) {
+    EXPECT_EQ(mcToolpathWriter::MakeDefaultFileName(QStringLiteral("a:b/c")), QStringLiteral("a_b_c"));
+    EXPECT_EQ(mcToolpathWriter::MakeDefaultFileName(QStringLiteral(":\"\\/'<>?*|^ ok")),
+              QStringLiteral("___________ ok"));
+}
+
+TEST_F(mcToolpathWriterTest, VisibleToolpathsAreWrittenInOrderWithTheirScriptValues) {
+    mcMoveListSource first = MakeSource(QStringLiteral("First"), 1);
+    first.AddFeed(1, 0, 0);
+    mcMoveListSource hidden = MakeSource(QStringLiteral("Hidden"), 3);
+    hidden.SetVisible(false);
+    hidden.AddFeed(9, 0, 0);
+    mcMoveListSource second = MakeSource(QStringLiteral("Second"), 1);
+    second.AddFeed(2, 0, 0);
+    mcMoveListSource third = MakeSource(QStringLiteral("Third"), 2);
+    third.AddFeed(3, 0, 0);
+    utParameterList formParameters;
+    formParameters.SetString(QStringLiteral("Notes"), QStringLiteral("from the form"));
+    formParameters.SetString(QStringLiteral("_hidden"), QStringLiteral("kept"));
+    mcToolpathWriter writer({{&first, &hidden, &second, &third}, 2}, &formParameters, nullptr,
+                            QStringLiteral("/jobs/Sign board.gvx"));
+    const mcPostPInfo post = PostFor(Definition("Test"));
+    const QString target = Path(QStringLiteral("all.txt"));
+    mcToolpathOutputInfo record;
+    ASSERT_TRUE(writer.RunPostProcessor(target, post, true, record)) << Messages();
+    EXPECT_EQ(ReadLines(target),
+              (Lines{"(First)", "G1 X1.000", "(Second)", "G1 X2.000", "T2", "(Third)", "G1 X3.000", "M30"}));
+    utParameterList& parameters = mcGetPostParameterList();
+    auto text = [&](const char* name) {
+        return parameters.GetString(QString::fromLatin1(name), QString(), false);
+    };
+    EXPECT_EQ(text("ppToolsUsed"), QStringLiteral("1 = End Mill (6 mm)\r\n2 = End Mill (6 mm)\r\n"));
+    EXPECT_EQ(text("ppToolpathsOutput"), QStringLiteral("First\r\nSecond\r\nThird\r\n"));
+    EXPECT_EQ(text("ppPostProcessor"), QStringLiteral("Test"));
+    EXPECT_EQ(text("FileName"), QStringLiteral("Sign board"));
+    EXPECT_EQ(text("FilePath"), QStringLiteral("/jobs/Sign board.gvx"));
+    EXPECT_EQ(text("Notes"), QStringLiteral("from the form"));
+    EXPECT_EQ(text("_hidden"), QStringLiteral("kept"));
+    EXPECT_EQ(text("ppToolpathName_3"), QStringLiteral("Third"));
+    EXPECT_EQ(parameters.GetInt(QStringLiteral("ppNumToolpathsOutput"), 0, false), 3);
+    EXPECT_EQ(parameters.GetInt(QStringLiteral("ppToolpathToolNo_3"), 0, false), 2);
+    EXPECT_EQ(text("ppFirstFileOutput"), QStringLiteral("all.txt"));
+    EXPECT_EQ(text("ppOutputDirectory"), dir.path());
+    EXPECT_EQ(text("ppOutputUnits"), QStringLiteral("MM"));
+    EXPECT_DOUBLE_EQ(parameters.GetDouble(QStringLiteral("ppSafeZ"), 0, false), 6.0);
+    EXPECT_DOUBLE_EQ(parameters.GetDouble(QStringLiteral("ppMaterialLengthX"), 0, false), 120.0);
+
+    // Without visibleOnly only the current toolpath is written.
+    const QString current = Path(QStringLiteral("current.txt"));
+    ASSERT_TRUE(writer.RunPostProcessor(current, post, false, record)) << Messages();
+    EXPECT_EQ(ReadLines(current), (Lines{"(Second)", "G1 X2.000", "M30"}));
+    EXPECT_EQ(text("ppToolsUsed"), QStringLiteral("1 = End Mill (6 mm)\r\n"));
+}
+
+TEST_F(mcToolpathWriterTest, NothingToWriteOrAFailedDefinitionAnswersFalse) {
+    mcMoveListSource source = MakeSource();
+    source.AddFeed(1, 0, 0);
+    mcToolpathOutputInfo record;
+    const mcPostPInfo post = PostFor(Definition("Test"));
+    EXPECT_FALSE(mcToolpathWriter({{}, -1}, nullptr, nullptr, QString())
+                     .RunPostProcessor(Path(QStringLiteral("x.txt")), post, true, record));
+    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+                     .RunPostProcessor(QString(), post, true, record));
+    EXPECT_FALSE(mcToolpathWriter({{&source}, -1}, nullptr, nullptr, QString())
+                     .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record))
+        << "no current toolpath";
+    mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
+    noTool.AddFeed(1, 0, 0);
+    EXPECT_FALSE(mcToolpathWriter({{&noTool}, 0}, nullptr, nullptr, QString())
+                     .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record));
+    EXPECT_TRUE(hooks.boxes.empty()) << Messages();
+    const mcPostPInfo broken = PostFor("POST_NAME = \"x\"\n");
+    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+                     .SaveToFile(Path(QStringLiteral("x.txt")), broken, false, record));
+    ASSERT_EQ(hooks.boxes.size(), 3u) << Messages();
+    EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("ERROR: failed to initialise post processor"));
+    EXPECT_EQ(hooks.boxes[2].text, mcSaverText(kTextWriteError).arg(Path(QStringLiteral("x.txt"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.txt"))));
+}
+
+TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {
+    mcMoveListSource first = MakeSource(QStringLiteral("First"), 1);
+    first.AddFeed(5, 0, 0);
+    first.AddFeed(6, 0, 0);
+    mcMoveListSource second = MakeSource(QStringLiteral("Second"), 2);
+    second.AddFeed(25, 0, 0);
+    second.AddFeed(7, 0, 0);
+    XRangeTiling tiling(3, 10.0); // 0-10, 10-20 (empty), 20-30
+    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString());
+    const mcPostPInfo post = PostFor(Definition("Test"));
+    mcToolpathOutputInfo record;
+    ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("sign.txt")), post, true, record)) << Messages();
+    EXPECT_EQ(ReadLines(Path(QStringLiteral("T1_sign.txt"))),
+              (Lines{"(First)", "G1 X5.000", "G1 X6.000", "T2", "(Second)", "G1 X7.000", "M30"}));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("T2_sign.txt"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("sign.txt"))));
+    // The tile's first toolpath is the second one: its own tool and name head the file.
+    EXPECT_EQ(ReadLines(Path(QStringLiteral("T3_sign.txt"))), (Lines{"(Second)", "G1 X25.000", "M30"}));
+    // Tiling switched off: one file.
+    tiling.SetOn(false);
+    ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("flat.txt")), post, true, record)) << Messages();
+    EXPECT_EQ(ReadLines(Path(QStringLiteral("flat.txt"))).size(), 8u);
+}
+
+TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
+    mcMoveListSource source = MakeSource();
+    for (int k = 1; k <= 1500; ++k)
+        source.AddFeed(k, 0, 0);
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    mcToolpathOutputInfo record;
+    const mcPostPInfo split = PostFor(Definition("Split", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 NO\n"));
+    ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("long.txt")), split, false, record))
+        << Messages();
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text,
+              mcSaverText(kTextSplitIntoFiles)
+                  .arg(QStringLiteral("2"), QStringLiteral("long.txt"), QStringLiteral("long_2.txt")));
+    hooks.boxes.clear();
+    mcMoveListSource shortSource = MakeSource();
+    shortSource.AddFeed(1, 0, 0);
+    const mcPostPInfo indexed = PostFor(Definition("Indexed", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 YES\n"));
+    ASSERT_TRUE(mcToolpathWriter({{&shortSource}, 0}, nullptr, nullptr, QString())
+                    .RunPostProcessor(Path(QStringLiteral("short.txt")), indexed, false, record));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextSingleFile).arg(QStringLiteral("short_1.txt")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("short_1.txt"))));
+}
+
+TEST_F(mcToolpathWriterTest, ScriptsWithoutAScriptEngineAreRefused) {
+    ASSERT_EQ(mcGetPostScriptEngine(), nullptr);
+    mcMoveListSource source = MakeSource();
+    source.AddFeed(1, 0, 0);
+    mcToolpathOutputInfo record;
+    for (const std::string& text :
+         {Definition("Script", "SCRIPT\nfunction main() return true end\nENDSCRIPT\n"),
+          Definition("After", "RUN_SCRIPT_AFTER = \"After.lua\"\n"),
+          std::string("POST_NAME = \"Line\"\nFILE_EXTENSION = \"txt\"\nUNITS = MM\nbegin FEED_MOVE\n\"<!>x = "
+                      "1\"\n")}) {
+        hooks.boxes.clear();
+        const mcPostPInfo post = PostFor(text);
+        EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+                         .RunPostProcessor(Path(QStringLiteral("s.txt")), post, false, record));
+        ASSERT_EQ(hooks.boxes.size(), 1u) << Messages();
+        EXPECT_EQ(hooks.boxes[0].text,
+                  QString::fromUtf8(kScriptingNotAvailableText).arg(post.definitionPath));
+        EXPECT_FALSE(QFile::exists(Path(QStringLiteral("s.txt"))));
+    }
+}
