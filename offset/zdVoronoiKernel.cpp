@@ -1,0 +1,519 @@
+#include "offset/zdVoronoiKernel.h"
+
+#include "offset/zdVoronoiFatal.h"
+#include "offset/zdVoronoiInputCleaner.h"
+
+#include "geometry/gePoint2.h"
+
+#include <boost/polygon/point_data.hpp>
+#include <boost/polygon/segment_data.hpp>
+#include <boost/polygon/voronoi.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <new>
+#include <numeric>
+
+namespace {
+
+namespace bp = boost::polygon;
+using BoostDiagram = bp::voronoi_diagram<double>;
+
+// Grid cells per kernel unit: the unit box fits int32 with ample room for the builder's arithmetic.
+constexpr double kGridScale = 67108864.0; // 2^26
+// Builder vertices closer than this (in grid cells) to an input point are taken to be on it.
+constexpr double kOnPointGrid = 1e-3;
+// Distance at which the far ends of unbounded edges stand in for infinity, in kernel units.
+constexpr double kFarDistance = 4.0;
+constexpr double kPi = 3.14159265358979323846;
+// At most this sweep per chord of an arc.
+constexpr double kMaxChordSweep = 10.0 * kPi / 180.0;
+
+int64_t ToGrid(double kernel) {
+    return static_cast<int64_t>(std::llround(kernel * kGridScale));
+}
+
+} // namespace
+
+zdVoronoiKernel::zdVoronoiKernel() {
+    ResetInput();
+}
+
+zdVoronoiKernel::~zdVoronoiKernel() = default;
+
+void zdVoronoiKernel::ResetInput() {
+    Release();
+    m_inPoints.assign(2, VPoint{}); // indices 0 and 1 are the bounding stand-ins; input starts at 2
+    m_inSegments.clear();
+    m_last = -1;
+    m_arcCount = 0;
+    m_scale = 1.0;
+    m_shift = {0.0, 0.0};
+}
+
+void zdVoronoiKernel::Release() {
+    m_points.clear();
+    m_segments.clear();
+    m_nodes.clear();
+    m_edges.clear();
+    m_lonePointIndex.clear();
+    m_pointAt.clear();
+    m_upToDate = false;
+    m_restarts = 0;
+}
+
+int zdVoronoiKernel::AddPoint(double x, double y) {
+    m_inPoints.push_back({x, y, -1});
+    m_last = static_cast<int>(m_inPoints.size()) - 1;
+    return m_last;
+}
+
+int zdVoronoiKernel::AddSegmentTo(double x, double y) {
+    const int from = m_last;
+    const int to = AddPoint(x, y);
+    if (from >= 0)
+        m_inSegments.push_back({from, to, -1});
+    return to;
+}
+
+int zdVoronoiKernel::AddArcTo(double x, double y, double cx, double cy, int orientation) {
+    const int from = m_last;
+    const int to = AddPoint(x, y);
+    if (from >= 0)
+        AddChords(from, to, cx, cy, orientation);
+    m_last = to;
+    return to;
+}
+
+void zdVoronoiKernel::AddClosingSegment(int from, int to) {
+    const int n = static_cast<int>(m_inPoints.size());
+    if (from >= 2 && to >= 2 && from < n && to < n)
+        m_inSegments.push_back({from, to, -1});
+}
+
+void zdVoronoiKernel::AddClosingArc(int from, int to, double cx, double cy, int orientation) {
+    const int n = static_cast<int>(m_inPoints.size());
+    if (from >= 2 && to >= 2 && from < n && to < n) {
+        const int last = m_last;
+        AddChords(from, to, cx, cy, orientation);
+        m_last = last;
+    }
+}
+
+// Chords of at most the arc tolerance's sagitta and 10 degrees each; the interior joints carry the arc's
+// index, the arc's own end points do not.
+void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orientation) {
+    const int arc = m_arcCount++;
+    const VPoint a = m_inPoints[from];
+    const VPoint b = m_inPoints[to];
+    const double r = std::hypot(a.x - cx, a.y - cy);
+    const double a0 = std::atan2(a.y - cy, a.x - cx);
+    double sweep = std::atan2(b.y - cy, b.x - cx) - a0;
+    if (orientation >= 0) {
+        while (sweep <= 0.0)
+            sweep += 2.0 * kPi;
+    } else {
+        while (sweep >= 0.0)
+            sweep -= 2.0 * kPi;
+    }
+    double step = kMaxChordSweep;
+    if (r > m_arcTolerance && std::isfinite(r))
+        step = std::min(step, 2.0 * std::acos(1.0 - m_arcTolerance / r));
+    const double pieces = std::ceil(std::fabs(sweep) / step);
+    const int count = std::isfinite(pieces) ? static_cast<int>(std::clamp(pieces, 1.0, 100000.0)) : 1;
+    int prev = from;
+    for (int i = 1; i < count; ++i) {
+        const double t = a0 + sweep * i / count;
+        m_inPoints.push_back({cx + r * std::cos(t), cy + r * std::sin(t), arc});
+        const int p = static_cast<int>(m_inPoints.size()) - 1;
+        m_inSegments.push_back({prev, p, arc});
+        prev = p;
+    }
+    m_inSegments.push_back({prev, to, arc});
+}
+
+void zdVoronoiKernel::Restart() {
+    ++m_restarts;
+    if (m_timeLimitHook)
+        m_timeLimitHook(m_restarts);
+    if (m_restarts > kMaxRestarts)
+        throw zdVoronoiFatal("too many restarts");
+}
+
+double zdVoronoiKernel::DistanceToSite(double x, double y, int site, zdSiteType type) const {
+    if (type == zdSiteType::Point) {
+        const VPoint& p = m_points[site];
+        return std::hypot(x - p.x, y - p.y);
+    }
+    const VSegment& s = m_segments[site];
+    const VPoint& a = m_points[s.start];
+    const VPoint& b = m_points[s.end];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0.0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+int zdVoronoiKernel::AddNode(double x, double y, double clearance, int point) {
+    m_nodes.push_back({x, y, clearance, -1, point, false});
+    return static_cast<int>(m_nodes.size()) - 1;
+}
+
+bool zdVoronoiKernel::ComputeVD() {
+    Release();
+    const size_t inputCount = m_inPoints.size() - 2;
+    if (inputCount == 0)
+        return false;
+
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (size_t i = 2; i < m_inPoints.size(); ++i) {
+        const VPoint& p = m_inPoints[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            throw zdVoronoiFatal("coordinates are not finite");
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const double extent = std::max(maxX - minX, maxY - minY);
+    if (!std::isfinite(extent))
+        throw zdVoronoiFatal("coordinates out of range");
+    m_shift = {minX, minY};
+    m_scale = extent > 0.0 ? 1.0 / extent : 1.0;
+    if (!std::isfinite(m_scale) || m_scale <= 0.0)
+        throw zdVoronoiFatal("coordinates out of range");
+
+    try {
+        auto grid = [&](const VPoint& p) {
+            return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
+        };
+        std::vector<zdGridSegment> segs;
+        segs.reserve(m_inSegments.size());
+        std::vector<char> onSegment(m_inPoints.size(), 0);
+        for (const InputSegment& s : m_inSegments) {
+            segs.push_back({grid(m_inPoints[s.from]), grid(m_inPoints[s.to]), s.arc});
+            onSegment[s.from] = onSegment[s.to] = 1;
+        }
+        std::vector<zdGridPoint> lone;
+        for (size_t i = 2; i < m_inPoints.size(); ++i)
+            if (!onSegment[i])
+                lone.push_back(grid(m_inPoints[i]));
+
+        zdVoronoiInputCleaner cleaner([this] { Restart(); });
+        cleaner.Clean(segs, lone);
+
+        // Kernel points: the input points first, so their indices stay, then the points repair made.
+        std::map<std::pair<int64_t, int64_t>, int> pointAt;
+        m_points.assign(2, VPoint{});
+        for (size_t i = 2; i < m_inPoints.size(); ++i) {
+            const zdGridPoint g = grid(m_inPoints[i]);
+            const int index = static_cast<int>(m_points.size());
+            m_points.push_back({g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc});
+            pointAt.emplace(std::make_pair(g.x, g.y), index);
+        }
+        auto pointIndex = [&](const zdGridPoint& g, int arc) {
+            auto [it, added] = pointAt.emplace(std::make_pair(g.x, g.y), static_cast<int>(m_points.size()));
+            if (added)
+                m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc});
+            return it->second;
+        };
+        std::vector<bp::segment_data<int32_t>> boostSegs;
+        boostSegs.reserve(segs.size());
+        for (const zdGridSegment& s : segs) {
+            VSegment v;
+            v.start = pointIndex(s.a, s.arc);
+            v.end = pointIndex(s.b, s.arc);
+            v.arc = s.arc;
+            const VPoint& a = m_points[v.start];
+            const VPoint& b = m_points[v.end];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            v.a = -(b.y - a.y) / len;
+            v.b = (b.x - a.x) / len;
+            v.c = -(v.a * a.x + v.b * a.y);
+            m_segments.push_back(v);
+            boostSegs.emplace_back(bp::point_data<int32_t>(int32_t(s.a.x), int32_t(s.a.y)),
+                                   bp::point_data<int32_t>(int32_t(s.b.x), int32_t(s.b.y)));
+        }
+        std::vector<bp::point_data<int32_t>> boostPoints;
+        std::vector<int> lonePointIndex;
+        for (const zdGridPoint& g : lone) {
+            boostPoints.emplace_back(int32_t(g.x), int32_t(g.y));
+            lonePointIndex.push_back(pointIndex(g, -1));
+        }
+
+        BoostDiagram vd;
+        bp::construct_voronoi(boostPoints.begin(), boostPoints.end(), boostSegs.begin(), boostSegs.end(),
+                              &vd);
+
+        // The builder's output must be finite and every cell a closed cycle.
+        for (const auto& v : vd.vertices())
+            if (!std::isfinite(v.x()) || !std::isfinite(v.y()))
+                throw zdVoronoiFatal("diagram has a vertex that is not finite");
+        for (const auto& cell : vd.cells()) {
+            const auto* e = cell.incident_edge();
+            if (!e)
+                continue;
+            size_t steps = 0;
+            do {
+                e = e->next();
+                if (++steps > vd.num_edges())
+                    throw zdVoronoiFatal("diagram has an open cell");
+            } while (e != cell.incident_edge());
+        }
+
+        m_lonePointIndex = std::move(lonePointIndex);
+        m_pointAt = std::move(pointAt);
+        BuildRecords(&vd, static_cast<int>(boostPoints.size()));
+    } catch (const std::bad_alloc&) {
+        Release();
+        throw zdVoronoiFatal("out of memory");
+    } catch (const zdVoronoiFatal&) {
+        const int restarts = m_restarts;
+        Release();
+        m_restarts = restarts;
+        throw;
+    }
+    m_upToDate = true;
+    return true;
+}
+
+void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
+    const BoostDiagram& vd = *static_cast<const BoostDiagram*>(diagram);
+
+    auto siteOf = [&](const BoostDiagram::cell_type& cell, int& site, zdSiteType& type) {
+        const int index = static_cast<int>(cell.source_index());
+        if (cell.contains_segment()) {
+            site = index - pointSiteCount;
+            type = zdSiteType::Segment;
+            return;
+        }
+        type = zdSiteType::Point;
+        switch (cell.source_category()) {
+        case bp::SOURCE_CATEGORY_SEGMENT_START_POINT:
+            site = m_segments[index - pointSiteCount].start;
+            break;
+        case bp::SOURCE_CATEGORY_SEGMENT_END_POINT:
+            site = m_segments[index - pointSiteCount].end;
+            break;
+        default:
+            site = m_lonePointIndex[index];
+            break;
+        }
+    };
+    auto inputPointAt = [&](double x, double y) {
+        const double gx = x * kGridScale, gy = y * kGridScale;
+        const double rx = std::round(gx), ry = std::round(gy);
+        if (std::fabs(gx - rx) > kOnPointGrid || std::fabs(gy - ry) > kOnPointGrid)
+            return -1;
+        auto it = m_pointAt.find({static_cast<int64_t>(rx), static_cast<int64_t>(ry)});
+        return it == m_pointAt.end() ? -1 : it->second;
+    };
+    // A site's stand-in position, for the direction of unbounded edges.
+    auto anchor = [&](int site, zdSiteType type, int otherSite, zdSiteType otherType) {
+        if (type == zdSiteType::Point)
+            return gePoint2{m_points[site].x, m_points[site].y};
+        const VSegment& s = m_segments[site];
+        const VPoint& a = m_points[s.start];
+        const VPoint& b = m_points[s.end];
+        if (otherType == zdSiteType::Point && otherSite == s.start)
+            return gePoint2{b.x, b.y};
+        if (otherType == zdSiteType::Point && otherSite == s.end)
+            return gePoint2{a.x, a.y};
+        return gePoint2{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    };
+
+    std::map<const BoostDiagram::vertex_type*, int> nodeOf;
+    auto nodeFor = [&](const BoostDiagram::vertex_type* v, int site, zdSiteType type) {
+        auto [it, added] = nodeOf.emplace(v, 0);
+        if (added) {
+            const double x = v->x() / kGridScale, y = v->y() / kGridScale;
+            const int point = inputPointAt(x, y);
+            it->second = AddNode(x, y, point >= 0 ? 0.0 : DistanceToSite(x, y, site, type), point);
+        }
+        return it->second;
+    };
+
+    // Each builder edge pair becomes one kernel edge, running like its first half-edge.
+    std::map<const BoostDiagram::edge_type*, int> edgeOf;
+    std::vector<const BoostDiagram::edge_type*> halfOf;
+    for (const auto& e : vd.edges()) {
+        if (edgeOf.count(&e))
+            continue;
+        const int index = static_cast<int>(m_edges.size());
+        edgeOf[&e] = index;
+        edgeOf[e.twin()] = index;
+        halfOf.push_back(&e);
+        VEdge edge;
+        siteOf(*e.cell(), edge.left, edge.leftType);
+        siteOf(*e.twin()->cell(), edge.right, edge.rightType);
+        edge.infinite = e.is_infinite();
+        if (edge.infinite) {
+            const gePoint2 l = anchor(edge.left, edge.leftType, edge.right, edge.rightType);
+            const gePoint2 r = anchor(edge.right, edge.rightType, edge.left, edge.leftType);
+            // Travel with the left site on the left.
+            double dx = l.y - r.y, dy = -(l.x - r.x);
+            const double len = std::hypot(dx, dy);
+            dx /= len;
+            dy /= len;
+            gePoint2 base{(l.x + r.x) / 2, (l.y + r.y) / 2};
+            if (e.vertex0())
+                base = {e.vertex0()->x() / kGridScale, e.vertex0()->y() / kGridScale};
+            else if (e.vertex1())
+                base = {e.vertex1()->x() / kGridScale, e.vertex1()->y() / kGridScale};
+            auto farNode = [&](double sign) {
+                const double x = base.x + sign * kFarDistance * dx, y = base.y + sign * kFarDistance * dy;
+                return AddNode(x, y, DistanceToSite(x, y, edge.left, edge.leftType), -1);
+            };
+            edge.start = e.vertex0() ? nodeFor(e.vertex0(), edge.left, edge.leftType) : farNode(-1.0);
+            edge.end = e.vertex1() ? nodeFor(e.vertex1(), edge.left, edge.leftType) : farNode(1.0);
+        } else {
+            edge.start = nodeFor(e.vertex0(), edge.left, edge.leftType);
+            edge.end = nodeFor(e.vertex1(), edge.left, edge.leftType);
+        }
+        m_edges.push_back(edge);
+    }
+    for (size_t i = 0; i < m_edges.size(); ++i) {
+        VEdge& edge = m_edges[i];
+        const auto* h = halfOf[i];
+        if (h->vertex0()) {
+            edge.ccwStart = edgeOf[h->rot_next()];
+            edge.cwStart = edgeOf[h->rot_prev()];
+        }
+        if (h->vertex1()) {
+            edge.ccwEnd = edgeOf[h->twin()->rot_next()];
+            edge.cwEnd = edgeOf[h->twin()->rot_prev()];
+        }
+        for (int n : {edge.start, edge.end})
+            if (m_nodes[n].edge < 0)
+                m_nodes[n].edge = static_cast<int>(i);
+    }
+}
+
+std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const {
+    std::vector<int> parent(m_edges.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int e) {
+        while (parent[e] != e)
+            e = parent[e] = parent[parent[e]];
+        return e;
+    };
+    std::vector<int> joinedAt(m_nodes.size(), -1);
+    for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
+        const VEdge& e = m_edges[i];
+        if (e.deleted)
+            continue;
+        for (int n : {e.start, e.end}) {
+            if (m_nodes[n].clearance <= kPartClearance)
+                continue;
+            if (joinedAt[n] < 0)
+                joinedAt[n] = i;
+            else
+                parent[find(i)] = find(joinedAt[n]);
+        }
+    }
+    // The first edge of a part with a segment site decides: its node of larger clearance lies on the side.
+    std::vector<int> verdict(m_edges.size(), 0); // 1 listed, -1 not, by part root
+    for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
+        const VEdge& e = m_edges[i];
+        const int root = find(i);
+        if (e.deleted || verdict[root] != 0)
+            continue;
+        int seg = -1;
+        if (e.leftType == zdSiteType::Segment)
+            seg = e.left;
+        else if (e.rightType == zdSiteType::Segment)
+            seg = e.right;
+        if (seg < 0)
+            continue;
+        const VNode& a = m_nodes[e.start];
+        const VNode& b = m_nodes[e.end];
+        const VNode& far = b.clearance > a.clearance ? b : a;
+        const VSegment& s = m_segments[seg];
+        const double side = s.a * far.x + s.b * far.y + s.c;
+        verdict[root] = (leftSide ? side > 0.0 : side < 0.0) ? 1 : -1;
+    }
+    std::vector<int> list;
+    for (int i = 0; i < static_cast<int>(m_edges.size()); ++i)
+        if (!m_edges[i].deleted && (bothSides || verdict[find(i)] == 1))
+            list.push_back(i);
+    return list;
+}
+
+void zdVoronoiKernel::SplitEdge(int edge, double x, double y) {
+    const int oldEnd = m_edges[edge].end;
+    const int node = AddNode(x, y, DistanceToSite(x, y, m_edges[edge].left, m_edges[edge].leftType), -1);
+    const int next = static_cast<int>(m_edges.size());
+    VEdge tail = m_edges[edge];
+    tail.start = node;
+    tail.ccwStart = tail.cwStart = edge;
+    tail.infinite = false;
+    m_edges.push_back(tail);
+    VEdge& head = m_edges[edge];
+    head.end = node;
+    head.ccwEnd = head.cwEnd = next;
+    m_nodes[node].edge = edge;
+    if (m_nodes[oldEnd].edge == edge)
+        m_nodes[oldEnd].edge = next;
+    for (int k : {tail.ccwEnd, tail.cwEnd}) {
+        if (k < 0 || k == next)
+            continue;
+        VEdge& n = m_edges[k];
+        int& ccw = n.start == oldEnd ? n.ccwStart : n.ccwEnd;
+        int& cw = n.start == oldEnd ? n.cwStart : n.cwEnd;
+        if (ccw == edge)
+            ccw = next;
+        if (cw == edge)
+            cw = next;
+    }
+    // An edge that was its own neighbour at the old end now meets its tail there.
+    VEdge& t = m_edges[next];
+    if (t.ccwEnd == edge)
+        t.ccwEnd = next;
+    if (t.cwEnd == edge)
+        t.cwEnd = next;
+}
+
+void zdVoronoiKernel::SplitBisectorsAtApex() {
+    const size_t count = m_edges.size();
+    for (size_t i = 0; i < count; ++i) {
+        const VEdge e = m_edges[i];
+        if (e.deleted)
+            continue;
+        const VNode& a = m_nodes[e.start];
+        const VNode& b = m_nodes[e.end];
+        double ax = 0, ay = 0; // apex
+        double along = 0, from = 0, to = 0;
+        if (e.leftType == zdSiteType::Point && e.rightType == zdSiteType::Point) {
+            const VPoint& p = m_points[e.left];
+            const VPoint& q = m_points[e.right];
+            ax = (p.x + q.x) / 2;
+            ay = (p.y + q.y) / 2;
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            from = 0.0;
+            to = dx * dx + dy * dy;
+            along = (ax - a.x) * dx + (ay - a.y) * dy;
+        } else if (e.leftType != e.rightType && e.leftType != zdSiteType::Arc &&
+                   e.rightType != zdSiteType::Arc) {
+            const int pi = e.leftType == zdSiteType::Point ? e.left : e.right;
+            const VSegment& s = m_segments[e.leftType == zdSiteType::Segment ? e.left : e.right];
+            if (pi == s.start || pi == s.end)
+                continue; // the straight edge at a segment's own end
+            const VPoint& p = m_points[pi];
+            const double d = s.a * p.x + s.b * p.y + s.c;
+            ax = p.x - s.a * d / 2;
+            ay = p.y - s.b * d / 2;
+            // Positions along the segment's direction (b, -a).
+            along = p.x * s.b - p.y * s.a;
+            from = a.x * s.b - a.y * s.a;
+            to = b.x * s.b - b.y * s.a;
+            if (from > to)
+                std::swap(from, to);
+        } else {
+            continue;
+        }
+        const double margin = 1e-12 + 1e-9 * std::fabs(to - from);
+        if (along > from + margin && along < to - margin)
+            SplitEdge(static_cast<int>(i), ax, ay);
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Voronoi diagram of point and segment sites, with winged-edge records and clearance radii, over
+// Boost.Polygon's builder.  Arcs are fed as chords tagged with the arc's index.  One instance holds one
+// diagram; there is no shared state between instances.
+//
+// Input is in world coordinates; the diagram is kept in kernel coordinates, kernel = (world - shift) x
+// scale, which put the input into the unit box.  Fatal errors (too many repair restarts, no memory, a
+// broken diagram, bad coordinates) throw zdVoronoiFatal.
+#include "geometry/gePoint2.h"
+#include "offset/zdVoronoiRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class zdVoronoiKernel {
+public:
+    // Called on every restart of the input repair with the restart count; may throw to stop.
+    using TimeLimitHook = std::function<void(int restarts)>;
+
+    static constexpr int kMaxRestarts = 500;
+    // Clearance above which nodes join edges into one part of the one-side listing.
+    static constexpr double kPartClearance = 1e-11;
+
+    zdVoronoiKernel();
+    ~zdVoronoiKernel();
+    zdVoronoiKernel(const zdVoronoiKernel&) = delete;
+    zdVoronoiKernel& operator=(const zdVoronoiKernel&) = delete;
+
+    // Drops all sites and results; scale 1, shift 0.
+    void ResetInput();
+    // Largest chord sagitta, in world units, used to split arcs into chords.
+    void SetArcTolerance(double sagitta) { m_arcTolerance = sagitta; }
+
+    // A point site that starts a chain (or stands alone); becomes the last point.  The first is 2.
+    int AddPoint(double x, double y);
+    // A segment from the last point to a new point, which becomes the last point.
+    int AddSegmentTo(double x, double y);
+    // An arc from the last point to a new point around a centre; orientation +1 anticlockwise, -1 clockwise.
+    int AddArcTo(double x, double y, double cx, double cy, int orientation);
+    void AddClosingSegment(int from, int to);
+    void AddClosingArc(int from, int to, double cx, double cy, int orientation);
+
+    // Builds the diagram.  False for no input; throws zdVoronoiFatal on a fatal error.
+    bool ComputeVD();
+    bool IsUpToDate() const { return m_upToDate; }
+    void Release();
+
+    void SetTimeLimitHook(TimeLimitHook hook) { m_timeLimitHook = std::move(hook); }
+    int GetRestartCount() const { return m_restarts; }
+    void SetRestartCount(int count) { m_restarts = count; }
+
+    // Splits point-point and point-segment bisectors at their point nearest the sites.
+    void SplitBisectorsAtApex();
+    // The undeleted edges on the left (leftSide) or right of the oriented segments, or all with bothSides.
+    std::vector<int> EdgeList(bool leftSide, bool bothSides) const;
+
+    const std::vector<VNode>& Nodes() const { return m_nodes; }
+    const std::vector<VEdge>& Edges() const { return m_edges; }
+    const std::vector<VPoint>& Points() const { return m_points; }
+    const std::vector<VSegment>& Segments() const { return m_segments; }
+    int ArcCount() const { return m_arcCount; }
+
+    double GetScale() const { return m_scale; }
+    gePoint2 GetShift() const { return m_shift; }
+    gePoint2 KernelToWorld(double x, double y) const {
+        return {x / m_scale + m_shift.x, y / m_scale + m_shift.y};
+    }
+    double RadiusToWorld(double r) const { return r / m_scale; }
+
+    // Distance from a kernel point to a site.
+    double DistanceToSite(double x, double y, int site, zdSiteType type) const;
+
+private:
+    struct InputSegment {
+        int from;
+        int to;
+        int arc;
+    };
+
+    void AddChords(int from, int to, double cx, double cy, int orientation);
+    void Restart();
+    int AddNode(double x, double y, double clearance, int point);
+    // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
+    void BuildRecords(const void* diagram, int pointSiteCount);
+    void SplitEdge(int edge, double x, double y);
+
+    std::vector<VPoint> m_inPoints; // world coordinates
+    std::vector<InputSegment> m_inSegments;
+    int m_last = -1;
+    int m_arcCount = 0;
+    double m_arcTolerance = 0.001;
+
+    std::vector<VPoint> m_points; // kernel coordinates
+    std::vector<VSegment> m_segments;
+    std::vector<VNode> m_nodes;
+    std::vector<VEdge> m_edges;
+    std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
+    std::map<std::pair<int64_t, int64_t>, int> m_pointAt; // grid position -> kernel point
+    double m_scale = 1.0;
+    gePoint2 m_shift{0.0, 0.0};
+    bool m_upToDate = false;
+    int m_restarts = 0;
+    TimeLimitHook m_timeLimitHook;
+};

@@ -1,0 +1,246 @@
+#include "offset/zdVoronoiFatal.h"
+#include "offset/zdVoronoiKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Polygon = std::vector<std::pair<double, double>>;
+
+void AddClosed(zdVoronoiKernel& k, const Polygon& poly) {
+    const int first = k.AddPoint(poly[0].first, poly[0].second);
+    int last = first;
+    for (size_t i = 1; i < poly.size(); ++i)
+        last = k.AddSegmentTo(poly[i].first, poly[i].second);
+    k.AddClosingSegment(last, first);
+}
+
+double MaxListedRadius(const zdVoronoiKernel& k, const std::vector<int>& list) {
+    double r = 0.0;
+    for (int e : list)
+        for (int n : {k.Edges()[e].start, k.Edges()[e].end})
+            r = std::max(r, k.RadiusToWorld(k.Nodes()[n].clearance));
+    return r;
+}
+
+void ExpectFinite(const zdVoronoiKernel& k) {
+    for (const VNode& n : k.Nodes()) {
+        EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.clearance));
+    }
+}
+
+const Polygon kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+} // namespace
+
+TEST(zdVoronoiKernel, SquareListsItsHalfDiagonalsInside) {
+    zdVoronoiKernel k;
+    AddClosed(k, kSquare);
+    ASSERT_TRUE(k.ComputeVD());
+    const std::vector<int> inside = k.EdgeList(true, false);
+    ASSERT_EQ(inside.size(), 4u);
+    for (int e : inside) {
+        const VNode& a = k.Nodes()[k.Edges()[e].start];
+        const VNode& b = k.Nodes()[k.Edges()[e].end];
+        const VNode& corner = a.clearance < b.clearance ? a : b;
+        const VNode& centre = a.clearance < b.clearance ? b : a;
+        EXPECT_EQ(corner.clearance, 0.0);
+        EXPECT_GE(corner.point, 2);
+        const gePoint2 c = k.KernelToWorld(centre.x, centre.y);
+        EXPECT_NEAR(c.x, 5.0, 1e-6);
+        EXPECT_NEAR(c.y, 5.0, 1e-6);
+        EXPECT_NEAR(k.RadiusToWorld(centre.clearance), 5.0, 1e-6);
+    }
+    // Outside lie the perpendiculars at the corners; both sides list everything.
+    const std::vector<int> outside = k.EdgeList(false, false);
+    EXPECT_FALSE(outside.empty());
+    for (int e : outside)
+        for (int n : {k.Edges()[e].start, k.Edges()[e].end}) {
+            const gePoint2 p = k.KernelToWorld(k.Nodes()[n].x, k.Nodes()[n].y);
+            EXPECT_FALSE(p.x > 1e-6 && p.x < 10 - 1e-6 && p.y > 1e-6 && p.y < 10 - 1e-6);
+        }
+    EXPECT_EQ(k.EdgeList(true, true).size(), k.Edges().size());
+}
+
+TEST(zdVoronoiKernel, RectangleLargestRadiusIsHalfItsWidth) {
+    zdVoronoiKernel k;
+    AddClosed(k, {{0, 0}, {10, 0}, {10, 4}, {0, 4}});
+    ASSERT_TRUE(k.ComputeVD());
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 2.0, 1e-6);
+}
+
+TEST(zdVoronoiKernel, LetterWithIslandStaysBetweenOutlineAndHole) {
+    // An "O": outer square anticlockwise, the hole clockwise.
+    zdVoronoiKernel k;
+    AddClosed(k, kSquare);
+    AddClosed(k, {{3, 3}, {3, 7}, {7, 7}, {7, 3}});
+    ASSERT_TRUE(k.ComputeVD());
+    const std::vector<int> list = k.EdgeList(true, false);
+    ASSERT_FALSE(list.empty());
+    // On the ring's diagonals, as far from the outer walls as from the hole's corner.
+    EXPECT_NEAR(MaxListedRadius(k, list), 3.0 * std::sqrt(2.0) / (1.0 + std::sqrt(2.0)), 1e-6);
+    for (int e : list)
+        for (int n : {k.Edges()[e].start, k.Edges()[e].end}) {
+            const gePoint2 p = k.KernelToWorld(k.Nodes()[n].x, k.Nodes()[n].y);
+            const bool inRing = p.x > -1e-6 && p.x < 10 + 1e-6 && p.y > -1e-6 && p.y < 10 + 1e-6 &&
+                                !(p.x > 3 + 1e-6 && p.x < 7 - 1e-6 && p.y > 3 + 1e-6 && p.y < 7 - 1e-6);
+            EXPECT_TRUE(inRing) << p.x << "," << p.y;
+        }
+}
+
+TEST(zdVoronoiKernel, FirstInputPointIsTwoAndEmptyInputComputesNothing) {
+    zdVoronoiKernel k;
+    EXPECT_FALSE(k.ComputeVD());
+    EXPECT_EQ(k.AddPoint(1, 1), 2);
+    EXPECT_EQ(k.AddSegmentTo(2, 1), 3);
+}
+
+TEST(zdVoronoiKernel, WinkedEdgeNeighboursPointBackAtEachOther) {
+    zdVoronoiKernel k;
+    AddClosed(k, kSquare);
+    ASSERT_TRUE(k.ComputeVD());
+    k.SplitBisectorsAtApex();
+    const auto& edges = k.Edges();
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const VEdge& e = edges[i];
+        for (int n : {e.start, e.end}) {
+            const int ccw = n == e.start ? e.ccwStart : e.ccwEnd;
+            if (ccw < 0)
+                continue;
+            const VEdge& o = edges[ccw];
+            ASSERT_TRUE(o.start == n || o.end == n);
+            EXPECT_EQ(o.start == n ? o.cwStart : o.cwEnd, static_cast<int>(i));
+        }
+    }
+}
+
+TEST(zdVoronoiKernel, ApexSplitsPointSegmentAndPointPointBisectors) {
+    // A reflex vertex 1 above a wall: the parabola between the vertex and the wall gets a node at
+    // clearance 0.5 straight above the wall.
+    zdVoronoiKernel k;
+    AddClosed(k, {{0, 0}, {10, 0}, {10, 5}, {6, 5}, {5, 1}, {4, 5}, {0, 5}});
+    ASSERT_TRUE(k.ComputeVD());
+    const size_t before = k.Nodes().size();
+    k.SplitBisectorsAtApex();
+    ASSERT_GT(k.Nodes().size(), before);
+    bool found = false;
+    for (size_t n = before; n < k.Nodes().size(); ++n) {
+        const gePoint2 p = k.KernelToWorld(k.Nodes()[n].x, k.Nodes()[n].y);
+        if (std::fabs(p.x - 5) < 1e-6 && std::fabs(p.y - 0.5) < 1e-6) {
+            found = true;
+            EXPECT_NEAR(k.RadiusToWorld(k.Nodes()[n].clearance), 0.5, 1e-6);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(zdVoronoiKernel, ArcsBecomeTaggedChordsWithUntaggedEnds) {
+    zdVoronoiKernel k;
+    k.SetArcTolerance(0.001);
+    const int a = k.AddPoint(1, 0);
+    const int b = k.AddArcTo(-1, 0, 0, 0, 1);
+    k.AddClosingArc(b, a, 0, 0, 1);
+    ASSERT_TRUE(k.ComputeVD());
+    EXPECT_EQ(k.ArcCount(), 2);
+    EXPECT_EQ(k.Points()[a].arc, -1);
+    EXPECT_EQ(k.Points()[b].arc, -1);
+    for (const VSegment& s : k.Segments()) {
+        EXPECT_GE(s.arc, 0);
+        const gePoint2 p = k.KernelToWorld(k.Points()[s.start].x, k.Points()[s.start].y);
+        const gePoint2 q = k.KernelToWorld(k.Points()[s.end].x, k.Points()[s.end].y);
+        const double sweep = std::fabs(std::atan2(p.x * q.y - p.y * q.x, p.x * q.x + p.y * q.y));
+        EXPECT_LE(sweep, 10.0 * M_PI / 180.0 + 1e-9);
+    }
+    // The facetted circle of radius 1 has its largest clearance at the centre.
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 1.0, 1e-3);
+}
+
+struct DegenerateCase {
+    const char* name;
+    std::vector<Polygon> polys;
+};
+
+TEST(zdVoronoiKernel, DegenerateInputIsRepairedWithoutNaN) {
+    const std::vector<DegenerateCase> cases{
+        {"crossing bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}},
+        {"T-junction", {kSquare, {{5, 0}, {5, 5}}}},
+        {"duplicate point", {{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+        {"collinear joint", {{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+        {"overlapping squares", {kSquare, kSquare}},
+        {"collinear overlap", {kSquare, {{2, 0}, {8, 0}, {8, -3}, {2, -3}}}},
+        {"all one point", {{{1, 1}, {1, 1}, {1, 1}}}},
+    };
+    for (const DegenerateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zdVoronoiKernel k;
+        for (const Polygon& p : c.polys) {
+            if (p.size() == 2) {
+                k.AddPoint(p[0].first, p[0].second);
+                k.AddSegmentTo(p[1].first, p[1].second);
+            } else {
+                AddClosed(k, p);
+            }
+        }
+        try {
+            k.ComputeVD();
+            ExpectFinite(k);
+            k.SplitBisectorsAtApex();
+            ExpectFinite(k);
+            (void)k.EdgeList(true, false);
+        } catch (const zdVoronoiFatal&) {
+            SUCCEED();
+        }
+    }
+}
+
+TEST(zdVoronoiKernel, RepairPassesCountAsRestartsAndCallTheHook) {
+    zdVoronoiKernel k;
+    std::vector<int> seen;
+    k.SetTimeLimitHook([&](int restarts) { seen.push_back(restarts); });
+    AddClosed(k, {{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    ASSERT_TRUE(k.ComputeVD());
+    EXPECT_GE(k.GetRestartCount(), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), k.GetRestartCount());
+}
+
+TEST(zdVoronoiKernel, HookThatThrowsStopsTheComputation) {
+    zdVoronoiKernel k;
+    k.SetTimeLimitHook([](int) { throw zdVoronoiFatal("time limit"); });
+    AddClosed(k, {{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    EXPECT_THROW(k.ComputeVD(), zdVoronoiFatal);
+    EXPECT_FALSE(k.IsUpToDate());
+    EXPECT_TRUE(k.Nodes().empty());
+}
+
+TEST(zdVoronoiKernel, BadCoordinatesFailCleanly) {
+    const std::vector<Polygon> cases{
+        {{0, 0}, {NAN, 0}, {1, 1}},
+        {{0, 0}, {INFINITY, 0}, {1, 1}},
+        {{-1e308, 0}, {1e308, 0}, {0, 1e308}},
+    };
+    for (const Polygon& p : cases) {
+        zdVoronoiKernel k;
+        AddClosed(k, p);
+        EXPECT_THROW(k.ComputeVD(), zdVoronoiFatal);
+    }
+    // Huge but representable coordinates are normalised into the unit box.
+    zdVoronoiKernel k;
+    AddClosed(k, {{1e12, 1e12}, {1e12 + 10, 1e12}, {1e12 + 10, 1e12 + 4}, {1e12, 1e12 + 4}});
+    ASSERT_TRUE(k.ComputeVD());
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 2.0, 1e-3);
+}
+
+TEST(zdVoronoiKernel, TwoKernelsKeepSeparateDiagrams) {
+    zdVoronoiKernel a, b;
+    AddClosed(a, kSquare);
+    AddClosed(b, {{0, 0}, {10, 0}, {10, 4}, {0, 4}});
+    ASSERT_TRUE(a.ComputeVD());
+    ASSERT_TRUE(b.ComputeVD());
+    b.Release();
+    EXPECT_NEAR(MaxListedRadius(a, a.EdgeList(true, false)), 5.0, 1e-6);
+}
