@@ -26,6 +26,14 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+// The nothrow form (std::stable_sort's buffer) must pair with the deletes above too.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
     const zdLineSpan line({0, 0, 0}, {10, 3, 0});
