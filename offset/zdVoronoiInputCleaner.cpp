@@ -139,10 +139,10 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
         for (const zdGridPoint& p : at) {
-            out.push_back({from, p, s.arc});
+            out.push_back({from, p, s.arc, s.input});
             from = p;
         }
-        out.push_back({from, s.b, s.arc});
+        out.push_back({from, s.b, s.arc, s.input});
     }
     segs.swap(out);
     return changed;

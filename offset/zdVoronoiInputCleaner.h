@@ -15,7 +15,8 @@ struct zdGridPoint {
 struct zdGridSegment {
     zdGridPoint a;
     zdGridPoint b;
-    int arc = -1; // index of the input arc this chord stands for, -1 for none
+    int arc = -1;   // index of the input arc this chord stands for, -1 for none
+    int input = -1; // the caller's index of the segment it came from; kept by every piece of a split
 };
 
 class zdVoronoiInputCleaner {

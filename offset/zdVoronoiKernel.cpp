@@ -64,7 +64,7 @@ void zdVoronoiKernel::Release() {
 }
 
 int zdVoronoiKernel::AddPoint(double x, double y) {
-    m_inPoints.push_back({x, y, -1});
+    m_inPoints.push_back({x, y, -1, -1, {}});
     m_last = static_cast<int>(m_inPoints.size()) - 1;
     return m_last;
 }
@@ -125,7 +125,7 @@ void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orie
     int prev = from;
     for (int i = 1; i < count; ++i) {
         const double t = a0 + sweep * i / count;
-        m_inPoints.push_back({cx + r * std::cos(t), cy + r * std::sin(t), arc});
+        m_inPoints.push_back({cx + r * std::cos(t), cy + r * std::sin(t), arc, -1, {}});
         const int p = static_cast<int>(m_inPoints.size()) - 1;
         m_inSegments.push_back({prev, p, arc});
         prev = p;
@@ -162,6 +162,7 @@ int zdVoronoiKernel::AddNode(double x, double y, double clearance, int point) {
 
 bool zdVoronoiKernel::ComputeVD() {
     Release();
+    m_errorFlag = false;
     const size_t inputCount = m_inPoints.size() - 2;
     if (inputCount == 0)
         return false;
@@ -192,7 +193,8 @@ bool zdVoronoiKernel::ComputeVD() {
         segs.reserve(m_inSegments.size());
         std::vector<char> onSegment(m_inPoints.size(), 0);
         for (const InputSegment& s : m_inSegments) {
-            segs.push_back({grid(m_inPoints[s.from]), grid(m_inPoints[s.to]), s.arc});
+            segs.push_back({grid(m_inPoints[s.from]), grid(m_inPoints[s.to]), s.arc,
+                            static_cast<int>(&s - m_inSegments.data())});
             onSegment[s.from] = onSegment[s.to] = 1;
         }
         std::vector<zdGridPoint> lone;
@@ -209,21 +211,24 @@ bool zdVoronoiKernel::ComputeVD() {
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
             const zdGridPoint g = grid(m_inPoints[i]);
             const int index = static_cast<int>(m_points.size());
-            m_points.push_back({g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc});
+            m_points.push_back(
+                {g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc, -1, m_inPoints[i].data});
             pointAt.emplace(std::make_pair(g.x, g.y), index);
         }
-        auto pointIndex = [&](const zdGridPoint& g, int arc) {
+        auto pointIndex = [&](const zdGridPoint& g, int arc, const zdSiteData& data = {}) {
             auto [it, added] = pointAt.emplace(std::make_pair(g.x, g.y), static_cast<int>(m_points.size()));
             if (added)
-                m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc});
+                m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc, -1, data});
             return it->second;
         };
         std::vector<bp::segment_data<int32_t>> boostSegs;
         boostSegs.reserve(segs.size());
         for (const zdGridSegment& s : segs) {
             VSegment v;
-            v.start = pointIndex(s.a, s.arc);
-            v.end = pointIndex(s.b, s.arc);
+            if (s.input >= 0)
+                v.data = m_inSegments[s.input].data;
+            v.start = pointIndex(s.a, s.arc, v.data);
+            v.end = pointIndex(s.b, s.arc, v.data);
             v.arc = s.arc;
             const VPoint& a = m_points[v.start];
             const VPoint& b = m_points[v.end];
@@ -387,6 +392,12 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
         for (int n : {edge.start, edge.end})
             if (m_nodes[n].edge < 0)
                 m_nodes[n].edge = static_cast<int>(i);
+        for (auto [site, type] :
+             {std::pair{edge.left, edge.leftType}, std::pair{edge.right, edge.rightType}}) {
+            int& siteEdge = type == zdSiteType::Point ? m_points[site].edge : m_segments[site].edge;
+            if (siteEdge < 0)
+                siteEdge = static_cast<int>(i);
+        }
     }
 }
 

@@ -72,11 +72,39 @@ public:
     // Distance from a kernel point to a site.
     double DistanceToSite(double x, double y, int site, zdSiteType type) const;
 
+    // Sites with data kept alongside (zdVoronoiKernelSites.cpp).  The chain calls stamp the data on the
+    // new segments and on the new end point; a repair split passes a segment's data to its pieces.
+    int AddPoint(double x, double y, const zdSiteData& data);
+    int AddSegmentTo(double x, double y, const zdSiteData& data);
+    void AddClosingSegment(int from, int to, const zdSiteData& data);
+    // A segment between two new points, outside any chain; returns its end point.
+    int AddFreeSegment(double x0, double y0, double x1, double y1, const zdSiteData& data);
+    void SetPointData(int point, const zdSiteData& data);
+    void SetSegmentData(int segment, const zdSiteData& data);
+
+    // Index tests of the result arrays.
+    bool InPointsList(int i) const { return i >= 0 && i < static_cast<int>(m_points.size()); }
+    bool InSegmentsList(int i) const { return i >= 0 && i < static_cast<int>(m_segments.size()); }
+    bool InArcsList(int) const { return false; } // arcs are kept as chords
+    bool InNodesList(int i) const { return i >= 0 && i < static_cast<int>(m_nodes.size()); }
+    bool InEdgesList(int i) const { return i >= 0 && i < static_cast<int>(m_edges.size()); }
+    // Point indices 0 and 1 are stand-ins and never sites.
+    static bool IsBoundingPoint(int i) { return i < 2; }
+
+    // Kept for the caller; the builder's predicates are exact and do not use it.
+    void SetEpsilon(double epsilon) { m_epsilon = epsilon; }
+    double GetEpsilon() const { return m_epsilon; }
+    // Raised by readers that met a site of the wrong kind; the next ComputeVD clears it.  A diagnostic
+    // beside the diagram, so readers holding a const kernel may raise it.
+    void RaiseErrorFlag() const { m_errorFlag = true; }
+    bool HasErrorFlag() const { return m_errorFlag; }
+
 private:
     struct InputSegment {
         int from;
         int to;
         int arc;
+        zdSiteData data{};
     };
 
     void AddChords(int from, int to, double cx, double cy, int orientation);
@@ -103,4 +131,6 @@ private:
     bool m_upToDate = false;
     int m_restarts = 0;
     TimeLimitHook m_timeLimitHook;
+    double m_epsilon = 1e-11;
+    mutable bool m_errorFlag = false;
 };

@@ -3,6 +3,14 @@
 
 enum class zdSiteType : int { Segment = 0, Arc = 1, Point = 2 };
 
+// Three integers a caller keeps with a point or segment site (the curve library's side flag and curve
+// identifiers); the kernel only carries them through the input repair.
+struct zdSiteData {
+    int side = 0;
+    int curve1 = -1;
+    int curve2 = -1;
+};
+
 struct VNode {
     double x = 0.0;
     double y = 0.0;
@@ -31,6 +39,8 @@ struct VPoint {
     double x = 0.0;
     double y = 0.0;
     int arc = -1;
+    int edge = -1; // one edge of the site's cell, -1 for none
+    zdSiteData data;
 };
 
 struct VSegment {
@@ -38,4 +48,6 @@ struct VSegment {
     int end = -1;
     double a = 0.0, b = 0.0, c = 0.0; // a x + b y + c, positive on the left, (a, b) of unit length
     int arc = -1;
+    int edge = -1; // one edge of the site's cell, -1 for none
+    zdSiteData data;
 };
