@@ -61,7 +61,8 @@ public:
     // The last ComputeVD was cancelled through the progress hook.
     bool IsCancelled() const { return m_cancelled; }
 
-    // Splits point-point and point-segment bisectors at their point nearest the sites.
+    // Splits point-point and point-segment bisectors at their point nearest the sites; once per
+    // diagram.
     void SplitBisectorsAtApex();
     // The undeleted edges on the left (leftSide) or right of the oriented segments, or all with bothSides.
     std::vector<int> EdgeList(bool leftSide, bool bothSides) const;
@@ -100,6 +101,9 @@ private:
     // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
     void BuildRecords(const void* diagram, int pointSiteCount);
     void SplitEdge(int edge, double x, double y);
+    int SplitEdgeAtNode(int edge, int node);
+    void LinkAroundNode(int node, std::vector<int>& ends);
+    void AddMissingInputNodes();
 
     std::vector<VPoint> m_inPoints; // world coordinates
     std::vector<InputSegment> m_inSegments;
@@ -116,6 +120,7 @@ private:
     double m_scale = 1.0;
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;
+    bool m_apexSplit = false;
     int m_restarts = 0;
     bool m_restartFlag = false;
     bool m_cancelled = false;
