@@ -47,7 +47,7 @@ void zdVoronoiKernel::ResetInput() {
     m_inPoints.assign(2, VPoint{}); // indices 0 and 1 are the bounding stand-ins; input starts at 2
     m_inSegments.clear();
     m_last = -1;
-    m_arcCount = 0;
+    m_inArcs.clear();
     m_scale = 1.0;
     m_shift = {0.0, 0.0};
 }
@@ -55,6 +55,7 @@ void zdVoronoiKernel::ResetInput() {
 void zdVoronoiKernel::Release() {
     m_points.clear();
     m_segments.clear();
+    m_arcs.clear();
     m_nodes.clear();
     m_edges.clear();
     m_lonePointIndex.clear();
@@ -105,10 +106,11 @@ void zdVoronoiKernel::AddClosingArc(int from, int to, double cx, double cy, int 
 // Chords of at most the arc tolerance's sagitta and 10 degrees each; the interior joints carry the arc's
 // index, the arc's own end points do not.
 void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orientation) {
-    const int arc = m_arcCount++;
+    const int arc = static_cast<int>(m_inArcs.size());
     const VPoint a = m_inPoints[from];
     const VPoint b = m_inPoints[to];
     const double r = std::hypot(a.x - cx, a.y - cy);
+    m_inArcs.push_back({cx, cy, r, orientation >= 0 ? 1 : -1});
     const double a0 = std::atan2(a.y - cy, a.x - cx);
     double sweep = std::atan2(b.y - cy, b.x - cx) - a0;
     if (orientation >= 0) {
@@ -196,6 +198,10 @@ bool zdVoronoiKernel::ComputeVD() {
         throw zdVoronoiFatal("coordinates out of range");
 
     try {
+        m_arcs.reserve(m_inArcs.size());
+        for (const VArc& a : m_inArcs)
+            m_arcs.push_back({(a.x - m_shift.x) * m_scale, (a.y - m_shift.y) * m_scale, a.radius * m_scale,
+                              a.orientation});
         auto grid = [&](const VPoint& p) {
             return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
         };

@@ -71,7 +71,9 @@ public:
     const std::vector<VEdge>& Edges() const { return m_edges; }
     const std::vector<VPoint>& Points() const { return m_points; }
     const std::vector<VSegment>& Segments() const { return m_segments; }
-    int ArcCount() const { return m_arcCount; }
+    int ArcCount() const { return static_cast<int>(m_inArcs.size()); }
+    // The input arcs by index, in kernel coordinates once computed.
+    const std::vector<VArc>& Arcs() const { return m_arcs; }
 
     struct InputSegment {
         int from;
@@ -108,11 +110,12 @@ private:
     std::vector<VPoint> m_inPoints; // world coordinates
     std::vector<InputSegment> m_inSegments;
     int m_last = -1;
-    int m_arcCount = 0;
+    std::vector<VArc> m_inArcs; // world coordinates
     double m_arcTolerance = 0.001;
 
     std::vector<VPoint> m_points; // kernel coordinates
     std::vector<VSegment> m_segments;
+    std::vector<VArc> m_arcs;
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
     std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
