@@ -47,7 +47,7 @@ void zdVoronoiKernel::ResetInput() {
     m_inPoints.assign(2, VPoint{}); // indices 0 and 1 are the bounding stand-ins; input starts at 2
     m_inSegments.clear();
     m_last = -1;
-    m_arcCount = 0;
+    m_inArcs.clear();
     m_scale = 1.0;
     m_shift = {0.0, 0.0};
 }
@@ -55,11 +55,13 @@ void zdVoronoiKernel::ResetInput() {
 void zdVoronoiKernel::Release() {
     m_points.clear();
     m_segments.clear();
+    m_arcs.clear();
     m_nodes.clear();
     m_edges.clear();
     m_lonePointIndex.clear();
     m_pointAt.clear();
     m_upToDate = false;
+    m_apexSplit = false;
     m_restarts = 0;
 }
 
@@ -104,10 +106,11 @@ void zdVoronoiKernel::AddClosingArc(int from, int to, double cx, double cy, int 
 // Chords of at most the arc tolerance's sagitta and 10 degrees each; the interior joints carry the arc's
 // index, the arc's own end points do not.
 void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orientation) {
-    const int arc = m_arcCount++;
+    const int arc = static_cast<int>(m_inArcs.size());
     const VPoint a = m_inPoints[from];
     const VPoint b = m_inPoints[to];
     const double r = std::hypot(a.x - cx, a.y - cy);
+    m_inArcs.push_back({cx, cy, r, orientation >= 0 ? 1 : -1});
     const double a0 = std::atan2(a.y - cy, a.x - cx);
     double sweep = std::atan2(b.y - cy, b.x - cx) - a0;
     if (orientation >= 0) {
@@ -133,7 +136,15 @@ void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orie
     m_inSegments.push_back({prev, to, arc});
 }
 
+void zdVoronoiKernel::ReportProgress() {
+    if (m_progressHook && !m_progressHook()) {
+        m_cancelled = true;
+        throw zdVoronoiFatal("cancelled");
+    }
+}
+
 void zdVoronoiKernel::Restart() {
+    ReportProgress();
     ++m_restarts;
     if (m_timeLimitHook)
         m_timeLimitHook(m_restarts);
@@ -162,6 +173,8 @@ int zdVoronoiKernel::AddNode(double x, double y, double clearance, int point) {
 
 bool zdVoronoiKernel::ComputeVD() {
     Release();
+    m_restartFlag = false;
+    m_cancelled = false;
     m_errorFlag = false;
     const size_t inputCount = m_inPoints.size() - 2;
     if (inputCount == 0)
@@ -186,6 +199,10 @@ bool zdVoronoiKernel::ComputeVD() {
         throw zdVoronoiFatal("coordinates out of range");
 
     try {
+        m_arcs.reserve(m_inArcs.size());
+        for (const VArc& a : m_inArcs)
+            m_arcs.push_back({(a.x - m_shift.x) * m_scale, (a.y - m_shift.y) * m_scale, a.radius * m_scale,
+                              a.orientation});
         auto grid = [&](const VPoint& p) {
             return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
         };
@@ -270,6 +287,7 @@ bool zdVoronoiKernel::ComputeVD() {
         m_lonePointIndex = std::move(lonePointIndex);
         m_pointAt = std::move(pointAt);
         BuildRecords(&vd, static_cast<int>(boostPoints.size()));
+        AddMissingInputNodes();
     } catch (const std::bad_alloc&) {
         Release();
         throw zdVoronoiFatal("out of memory");
@@ -368,7 +386,9 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
                 base = {e.vertex1()->x() / kGridScale, e.vertex1()->y() / kGridScale};
             auto farNode = [&](double sign) {
                 const double x = base.x + sign * kFarDistance * dx, y = base.y + sign * kFarDistance * dy;
-                return AddNode(x, y, DistanceToSite(x, y, edge.left, edge.leftType), -1);
+                const int node = AddNode(x, y, DistanceToSite(x, y, edge.left, edge.leftType), -1);
+                m_nodes[node].standIn = true;
+                return node;
             };
             edge.start = e.vertex0() ? nodeFor(e.vertex0(), edge.left, edge.leftType) : farNode(-1.0);
             edge.end = e.vertex1() ? nodeFor(e.vertex1(), edge.left, edge.leftType) : farNode(1.0);
@@ -452,18 +472,28 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
 }
 
 void zdVoronoiKernel::SplitEdge(int edge, double x, double y) {
-    const int oldEnd = m_edges[edge].end;
     const int node = AddNode(x, y, DistanceToSite(x, y, m_edges[edge].left, m_edges[edge].leftType), -1);
+    SplitEdgeAtNode(edge, node);
+    m_nodes[node].edge = edge;
+}
+
+// The edge keeps its start and ends at `node`; a new edge runs on from `node` to the old end.  The
+// two halves are each other's neighbours at `node` until the caller links the node otherwise.
+int zdVoronoiKernel::SplitEdgeAtNode(int edge, int node) {
+    const int oldEnd = m_edges[edge].end;
     const int next = static_cast<int>(m_edges.size());
     VEdge tail = m_edges[edge];
     tail.start = node;
     tail.ccwStart = tail.cwStart = edge;
-    tail.infinite = false;
+    // Only the half that keeps the stand-in far node stays unbounded.
+    tail.infinite = tail.infinite && m_nodes[oldEnd].standIn;
     m_edges.push_back(tail);
     VEdge& head = m_edges[edge];
     head.end = node;
     head.ccwEnd = head.cwEnd = next;
-    m_nodes[node].edge = edge;
+    head.infinite = head.infinite && m_nodes[head.start].standIn;
+    if (m_nodes[node].edge < 0)
+        m_nodes[node].edge = edge;
     if (m_nodes[oldEnd].edge == edge)
         m_nodes[oldEnd].edge = next;
     for (int k : {tail.ccwEnd, tail.cwEnd}) {
@@ -483,9 +513,98 @@ void zdVoronoiKernel::SplitEdge(int edge, double x, double y) {
         t.ccwEnd = next;
     if (t.cwEnd == edge)
         t.cwEnd = next;
+    return next;
+}
+
+// Links the edge ends at `node` around it in anticlockwise order of their directions.
+void zdVoronoiKernel::LinkAroundNode(int node, std::vector<int>& ends) {
+    struct End {
+        double angle;
+        int edge;
+    };
+    std::vector<End> around;
+    around.reserve(ends.size());
+    const VNode& at = m_nodes[node];
+    for (int e : ends) {
+        const VEdge& edge = m_edges[e];
+        const VNode& other = m_nodes[edge.start == node ? edge.end : edge.start];
+        around.push_back({std::atan2(other.y - at.y, other.x - at.x), e});
+    }
+    // Coincident ends (the two edges of a collinear joint's empty cell) keep their index order.
+    std::sort(around.begin(), around.end(), [](const End& l, const End& r) {
+        return l.angle != r.angle ? l.angle < r.angle : l.edge < r.edge;
+    });
+    const size_t n = around.size();
+    for (size_t i = 0; i < n; ++i) {
+        VEdge& edge = m_edges[around[i].edge];
+        const int ccw = around[(i + 1) % n].edge;
+        const int cw = around[(i + n - 1) % n].edge;
+        if (edge.start == node) {
+            edge.ccwStart = ccw;
+            edge.cwStart = cw;
+        } else {
+            edge.ccwEnd = ccw;
+            edge.cwEnd = cw;
+        }
+    }
+}
+
+// The builder puts no vertex where a segment's end has only its own perpendicular running through
+// it: a contour's loose end, and a joint between two collinear segments.  The walks start and turn
+// back at nodes on input points, so every such point gets a node of clearance 0 splitting the
+// perpendiculars through it.
+void zdVoronoiKernel::AddMissingInputNodes() {
+    std::vector<int> nodeOfPoint(m_points.size(), -1);
+    for (size_t n = 0; n < m_nodes.size(); ++n)
+        if (m_nodes[n].point >= 0)
+            nodeOfPoint[m_nodes[n].point] = static_cast<int>(n);
+    std::map<int, std::vector<int>> endsAt; // new node -> the edge ends there
+    const size_t count = m_edges.size();
+    for (size_t i = 0; i < count; ++i) {
+        ReportProgress();
+        const VEdge e = m_edges[i];
+        if (e.leftType == e.rightType)
+            continue;
+        const int p = e.leftType == zdSiteType::Point ? e.left : e.right;
+        const int s = e.leftType == zdSiteType::Segment ? e.left : e.right;
+        if ((e.leftType != zdSiteType::Point && e.rightType != zdSiteType::Point) ||
+            (e.leftType != zdSiteType::Segment && e.rightType != zdSiteType::Segment))
+            continue;
+        if (m_segments[s].start != p && m_segments[s].end != p)
+            continue;
+        const int existing = nodeOfPoint[p];
+        if (existing >= 0 && !endsAt.count(existing))
+            continue; // the builder made the node itself
+        if (m_nodes[e.start].point == p || m_nodes[e.end].point == p)
+            continue;
+        const VNode& a = m_nodes[e.start];
+        const VNode& b = m_nodes[e.end];
+        const VPoint& pt = m_points[p];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        if (!(len2 > 0.0))
+            continue;
+        const double t = ((pt.x - a.x) * dx + (pt.y - a.y) * dy) / len2;
+        if (!(t > 0.0 && t < 1.0))
+            continue;
+        int node = existing;
+        if (node < 0) {
+            node = AddNode(pt.x, pt.y, 0.0, p);
+            nodeOfPoint[p] = node;
+        }
+        const int tail = SplitEdgeAtNode(static_cast<int>(i), node);
+        std::vector<int>& ends = endsAt[node];
+        ends.push_back(static_cast<int>(i));
+        ends.push_back(tail);
+    }
+    for (auto& [node, ends] : endsAt)
+        LinkAroundNode(node, ends);
 }
 
 void zdVoronoiKernel::SplitBisectorsAtApex() {
+    if (m_apexSplit)
+        return;
+    m_apexSplit = true;
     const size_t count = m_edges.size();
     for (size_t i = 0; i < count; ++i) {
         const VEdge e = m_edges[i];

@@ -18,6 +18,9 @@ class zdVoronoiKernel {
 public:
     // Called on every restart of the input repair with the restart count; may throw to stop.
     using TimeLimitHook = std::function<void(int restarts)>;
+    // Called for each unit of work; false cancels the computation (it then throws zdVoronoiFatal
+    // with IsCancelled set).
+    using ProgressHook = std::function<bool()>;
 
     static constexpr int kMaxRestarts = 500;
     // Clearance above which nodes join edges into one part of the one-side listing.
@@ -48,10 +51,18 @@ public:
     void Release();
 
     void SetTimeLimitHook(TimeLimitHook hook) { m_timeLimitHook = std::move(hook); }
+    void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
     int GetRestartCount() const { return m_restarts; }
     void SetRestartCount(int count) { m_restarts = count; }
+    // The abort state: set by a walk that was cancelled, so that later walks on this diagram fail
+    // too.  Every ComputeVD clears it.
+    bool GetRestartFlag() const { return m_restartFlag; }
+    void SetRestartFlag(bool on) { m_restartFlag = on; }
+    // The last ComputeVD was cancelled through the progress hook.
+    bool IsCancelled() const { return m_cancelled; }
 
-    // Splits point-point and point-segment bisectors at their point nearest the sites.
+    // Splits point-point and point-segment bisectors at their point nearest the sites; once per
+    // diagram.
     void SplitBisectorsAtApex();
     // The undeleted edges on the left (leftSide) or right of the oriented segments, or all with bothSides.
     std::vector<int> EdgeList(bool leftSide, bool bothSides) const;
@@ -60,7 +71,19 @@ public:
     const std::vector<VEdge>& Edges() const { return m_edges; }
     const std::vector<VPoint>& Points() const { return m_points; }
     const std::vector<VSegment>& Segments() const { return m_segments; }
-    int ArcCount() const { return m_arcCount; }
+    int ArcCount() const { return static_cast<int>(m_inArcs.size()); }
+    // The input arcs by index, in kernel coordinates once computed.
+    const std::vector<VArc>& Arcs() const { return m_arcs; }
+
+    struct InputSegment {
+        int from;
+        int to;
+        int arc; // index of the arc this chord stands for, -1 for none
+        zdSiteData data{};
+    };
+    // The sites as added, in world coordinates (points 0 and 1 are unused stand-ins).
+    const std::vector<VPoint>& InputPoints() const { return m_inPoints; }
+    const std::vector<InputSegment>& InputSegments() const { return m_inSegments; }
 
     double GetScale() const { return m_scale; }
     gePoint2 GetShift() const { return m_shift; }
@@ -100,28 +123,27 @@ public:
     bool HasErrorFlag() const { return m_errorFlag; }
 
 private:
-    struct InputSegment {
-        int from;
-        int to;
-        int arc;
-        zdSiteData data{};
-    };
-
     void AddChords(int from, int to, double cx, double cy, int orientation);
     void Restart();
+    // Reports a unit of work; throws zdVoronoiFatal when the progress hook cancels.
+    void ReportProgress();
     int AddNode(double x, double y, double clearance, int point);
     // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
     void BuildRecords(const void* diagram, int pointSiteCount);
     void SplitEdge(int edge, double x, double y);
+    int SplitEdgeAtNode(int edge, int node);
+    void LinkAroundNode(int node, std::vector<int>& ends);
+    void AddMissingInputNodes();
 
     std::vector<VPoint> m_inPoints; // world coordinates
     std::vector<InputSegment> m_inSegments;
     int m_last = -1;
-    int m_arcCount = 0;
+    std::vector<VArc> m_inArcs; // world coordinates
     double m_arcTolerance = 0.001;
 
     std::vector<VPoint> m_points; // kernel coordinates
     std::vector<VSegment> m_segments;
+    std::vector<VArc> m_arcs;
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
     std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
@@ -129,8 +151,12 @@ private:
     double m_scale = 1.0;
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;
+    bool m_apexSplit = false;
     int m_restarts = 0;
+    bool m_restartFlag = false;
+    bool m_cancelled = false;
     TimeLimitHook m_timeLimitHook;
+    ProgressHook m_progressHook;
     double m_epsilon = 1e-11;
     mutable bool m_errorFlag = false;
 };

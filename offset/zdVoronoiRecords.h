@@ -18,6 +18,7 @@ struct VNode {
     int edge = -1;  // one incident edge
     int point = -1; // input point at the node, -1 for none
     bool deleted = false;
+    bool standIn = false; // the far end of an unbounded edge, standing in for infinity
 };
 
 struct VEdge {
@@ -50,4 +51,13 @@ struct VSegment {
     int arc = -1;
     int edge = -1; // one edge of the site's cell, -1 for none
     zdSiteData data;
+};
+
+// An input arc that reaches the diagram as tagged chords: its circle, in kernel coordinates after
+// ComputeVD (world coordinates before).
+struct VArc {
+    double x = 0.0; // centre
+    double y = 0.0;
+    double radius = 0.0;
+    int orientation = 1; // +1 anticlockwise, -1 clockwise
 };
