@@ -46,6 +46,7 @@ void zdVoronoiKernel::ResetInput() {
     Release();
     m_inPoints.assign(2, VPoint{}); // indices 0 and 1 are the bounding stand-ins; input starts at 2
     m_inSegments.clear();
+    m_inArcs.clear();
     m_last = -1;
     m_arcCount = 0;
     m_scale = 1.0;
@@ -57,6 +58,7 @@ void zdVoronoiKernel::Release() {
     m_segments.clear();
     m_nodes.clear();
     m_edges.clear();
+    m_arcs.clear();
     m_lonePointIndex.clear();
     m_pointAt.clear();
     m_upToDate = false;
@@ -108,6 +110,7 @@ void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orie
     const VPoint a = m_inPoints[from];
     const VPoint b = m_inPoints[to];
     const double r = std::hypot(a.x - cx, a.y - cy);
+    m_inArcs.push_back({cx, cy, r, orientation >= 0 ? 1 : -1});
     const double a0 = std::atan2(a.y - cy, a.x - cx);
     double sweep = std::atan2(b.y - cy, b.x - cx) - a0;
     if (orientation >= 0) {
@@ -262,6 +265,10 @@ bool zdVoronoiKernel::ComputeVD() {
             } while (e != cell.incident_edge());
         }
 
+        m_arcs.reserve(m_inArcs.size());
+        for (const VArc& arc : m_inArcs)
+            m_arcs.push_back({(arc.x - m_shift.x) * m_scale, (arc.y - m_shift.y) * m_scale,
+                              arc.radius * m_scale, arc.orientation});
         m_lonePointIndex = std::move(lonePointIndex);
         m_pointAt = std::move(pointAt);
         BuildRecords(&vd, static_cast<int>(boostPoints.size()));

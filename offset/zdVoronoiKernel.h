@@ -61,6 +61,8 @@ public:
     const std::vector<VPoint>& Points() const { return m_points; }
     const std::vector<VSegment>& Segments() const { return m_segments; }
     int ArcCount() const { return m_arcCount; }
+    // The input arcs' circles in kernel coordinates, by arc index (filled by ComputeVD).
+    const std::vector<VArc>& Arcs() const { return m_arcs; }
 
     double GetScale() const { return m_scale; }
     gePoint2 GetShift() const { return m_shift; }
@@ -90,12 +92,14 @@ private:
     std::vector<InputSegment> m_inSegments;
     int m_last = -1;
     int m_arcCount = 0;
+    std::vector<VArc> m_inArcs; // world coordinates
     double m_arcTolerance = 0.001;
 
     std::vector<VPoint> m_points; // kernel coordinates
     std::vector<VSegment> m_segments;
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
+    std::vector<VArc> m_arcs;
     std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
     std::map<std::pair<int64_t, int64_t>, int> m_pointAt; // grid position -> kernel point
     double m_scale = 1.0;

@@ -39,3 +39,11 @@ struct VSegment {
     double a = 0.0, b = 0.0, c = 0.0; // a x + b y + c, positive on the left, (a, b) of unit length
     int arc = -1;
 };
+
+// The circle of an input arc that was fed as chords, by arc index.
+struct VArc {
+    double x = 0.0; // centre
+    double y = 0.0;
+    double radius = 0.0;
+    int orientation = 1; // +1 anticlockwise, -1 clockwise
+};
