@@ -136,7 +136,15 @@ void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orie
     m_inSegments.push_back({prev, to, arc});
 }
 
+void zdVoronoiKernel::ReportProgress() {
+    if (m_progressHook && !m_progressHook()) {
+        m_cancelled = true;
+        throw zdVoronoiFatal("cancelled");
+    }
+}
+
 void zdVoronoiKernel::Restart() {
+    ReportProgress();
     ++m_restarts;
     if (m_timeLimitHook)
         m_timeLimitHook(m_restarts);
@@ -165,6 +173,8 @@ int zdVoronoiKernel::AddNode(double x, double y, double clearance, int point) {
 
 bool zdVoronoiKernel::ComputeVD() {
     Release();
+    m_restartFlag = false;
+    m_cancelled = false;
     const size_t inputCount = m_inPoints.size() - 2;
     if (inputCount == 0)
         return false;
@@ -370,7 +380,9 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
                 base = {e.vertex1()->x() / kGridScale, e.vertex1()->y() / kGridScale};
             auto farNode = [&](double sign) {
                 const double x = base.x + sign * kFarDistance * dx, y = base.y + sign * kFarDistance * dy;
-                return AddNode(x, y, DistanceToSite(x, y, edge.left, edge.leftType), -1);
+                const int node = AddNode(x, y, DistanceToSite(x, y, edge.left, edge.leftType), -1);
+                m_nodes[node].standIn = true;
+                return node;
             };
             edge.start = e.vertex0() ? nodeFor(e.vertex0(), edge.left, edge.leftType) : farNode(-1.0);
             edge.end = e.vertex1() ? nodeFor(e.vertex1(), edge.left, edge.leftType) : farNode(1.0);

@@ -18,6 +18,9 @@ class zdVoronoiKernel {
 public:
     // Called on every restart of the input repair with the restart count; may throw to stop.
     using TimeLimitHook = std::function<void(int restarts)>;
+    // Called for each unit of work; false cancels the computation (it then throws zdVoronoiFatal
+    // with IsCancelled set).
+    using ProgressHook = std::function<bool()>;
 
     static constexpr int kMaxRestarts = 500;
     // Clearance above which nodes join edges into one part of the one-side listing.
@@ -48,8 +51,15 @@ public:
     void Release();
 
     void SetTimeLimitHook(TimeLimitHook hook) { m_timeLimitHook = std::move(hook); }
+    void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
     int GetRestartCount() const { return m_restarts; }
     void SetRestartCount(int count) { m_restarts = count; }
+    // The abort state: set by a walk that was cancelled, so that later walks on this diagram fail
+    // too.  Every ComputeVD clears it.
+    bool GetRestartFlag() const { return m_restartFlag; }
+    void SetRestartFlag(bool on) { m_restartFlag = on; }
+    // The last ComputeVD was cancelled through the progress hook.
+    bool IsCancelled() const { return m_cancelled; }
 
     // Splits point-point and point-segment bisectors at their point nearest the sites.
     void SplitBisectorsAtApex();
@@ -64,6 +74,15 @@ public:
     // The input arcs' circles in kernel coordinates, by arc index (filled by ComputeVD).
     const std::vector<VArc>& Arcs() const { return m_arcs; }
 
+    struct InputSegment {
+        int from;
+        int to;
+        int arc; // index of the arc this chord stands for, -1 for none
+    };
+    // The sites as added, in world coordinates (points 0 and 1 are unused stand-ins).
+    const std::vector<VPoint>& InputPoints() const { return m_inPoints; }
+    const std::vector<InputSegment>& InputSegments() const { return m_inSegments; }
+
     double GetScale() const { return m_scale; }
     gePoint2 GetShift() const { return m_shift; }
     gePoint2 KernelToWorld(double x, double y) const {
@@ -75,14 +94,10 @@ public:
     double DistanceToSite(double x, double y, int site, zdSiteType type) const;
 
 private:
-    struct InputSegment {
-        int from;
-        int to;
-        int arc;
-    };
-
     void AddChords(int from, int to, double cx, double cy, int orientation);
     void Restart();
+    // Reports a unit of work; throws zdVoronoiFatal when the progress hook cancels.
+    void ReportProgress();
     int AddNode(double x, double y, double clearance, int point);
     // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
     void BuildRecords(const void* diagram, int pointSiteCount);
@@ -106,5 +121,8 @@ private:
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;
     int m_restarts = 0;
+    bool m_restartFlag = false;
+    bool m_cancelled = false;
     TimeLimitHook m_timeLimitHook;
+    ProgressHook m_progressHook;
 };

@@ -10,6 +10,7 @@ struct VNode {
     int edge = -1;  // one incident edge
     int point = -1; // input point at the node, -1 for none
     bool deleted = false;
+    bool standIn = false; // the far end of an unbounded edge, standing in for infinity
 };
 
 struct VEdge {

@@ -1,0 +1,126 @@
+#pragma once
+// The Voronoi diagram of a contour group with clearance radii, for offsets and medial-axis paths.
+// Orients the contours (outer anticlockwise, holes clockwise), feeds them to its own
+// zdVoronoiKernel at a fixed facetting tolerance, lists the edges on the left of the oriented
+// contours (the inside of the region), flags spurious branches at facet corners and walks the
+// medial axis for a zdVisitor.
+//
+// Each diagram owns its kernel, so diagrams are independent of each other; one diagram is used on
+// one thread.  Construction computes; test IsFailed() before use.  A fatal kernel error, a cancel
+// or the geometry-fixing time limit leave a failed diagram (with a message, except for an empty
+// group or a cancel); nothing escapes the constructor.
+//
+// Cost: the kernel run is O(n log n) in the fed segments plus the input repair; the walks are
+// linear in the edges.
+#include "geometry/gePoint2.h"
+#include "geometry/gePoint3.h"
+#include "offset/utPerfTimer.h"
+#include "offset/zdEdgeFlags.h"
+#include "offset/zdVoronoiKernel.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class zdContourGroup;
+class zdProgress;
+class zdVisitor;
+
+// Facetting tolerance of the fed sites, by units.
+inline constexpr double kZdVoronoiFeedToleranceMM = 0.01;
+inline constexpr double kZdVoronoiFeedToleranceInch = 0.0003937007874;
+// Tolerance of the orientation pass, by units.
+inline constexpr double kZdVoronoiOrientToleranceMM = 0.001;
+inline constexpr double kZdVoronoiOrientToleranceInch = 0.00003937007874;
+// The time limit aborts only after more restarts than this.
+inline constexpr int kZdTimeLimitMinRestarts = 5;
+
+// Messages (string table entries 103, 116, 212 and 721).
+extern const char* const kZdSortingContoursErrorText;
+extern const char* const kZdCalculatingTitle;
+extern const char* const kZdProcessingDataErrorText;
+extern const char* const kZdGeometryFixingTimeoutText; // %d: the restarts so far
+
+class zdVoronoiDiagram {
+public:
+    // The geometry-fixing time limit.  Defaults: the AppDefaults timeout and the diagram's timer.
+    struct TimeLimit {
+        // Seconds; 0 or less takes AppDefaults::GetToolpathGeometryFixingTimeout.
+        double timeoutSeconds = 0.0;
+        // Running time of the computation in seconds; empty: the diagram's timer.
+        std::function<double()> clock;
+    };
+
+    // group: its contours are reoriented when orient is set (not owned, not kept).  inMM picks the
+    // tolerances.  keepArcs: plain arcs are fed as arcs (chords tagged with the arc), else as
+    // facets.  leftSide: list the edges left of the oriented contours (the inside).  bothSides:
+    // list both sides (offsets of open contours).  progress: passed to the orientation pass.
+    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
+                     bool leftSide, bool bothSides, zdProgress* progress);
+    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
+                     bool leftSide, bool bothSides, zdProgress* progress, TimeLimit timeLimit);
+    ~zdVoronoiDiagram();
+    zdVoronoiDiagram(const zdVoronoiDiagram&) = delete;
+    zdVoronoiDiagram& operator=(const zdVoronoiDiagram&) = delete;
+
+    bool IsFailed() const { return m_failed; }
+    bool IsInMM() const { return m_inMM; }
+    bool IsFiltered() const { return m_filtered; }
+    bool IsReleased() const { return m_released; }
+    bool IsLeftSide() const { return m_leftSide; }
+    bool IsBothSides() const { return m_bothSides; }
+
+    // Runs the kernel on the fed sites; filterAfter runs the corner filter.  False on failure.
+    bool Compute(bool filterAfter);
+    // Hands every listed edge to the visitor, from both sides, piece by piece of the medial axis.
+    // allEdges: suppressed edges too.  False for a null visitor, a failed diagram or a visitor's false.
+    bool Visit(zdVisitor* visitor, bool allEdges);
+    bool IsEdgeSuppressed(int edge) const;
+    // Whether the edge is in the listing (on the listed side); false before the first listing.
+    bool IsEdgeListed(int edge) const;
+    // The listed edges in list order (made on first need; empty when it cannot be made).
+    const std::vector<int>& ListedEdges();
+    // The largest clearance over the listed undeleted edges with both sites, in document units.
+    double GetMaxRadius();
+    // Frees the kernel data (once).
+    void Release();
+    void ReleaseKernelData() { Release(); }
+
+    // Kernel to document units: x, y unscaled and shifted; z (a radius or depth) only unscaled.
+    void KernelToWorld(gePoint2& p) const;
+    void KernelToWorld(gePoint3& p) const;
+    double GetScale() const { return m_kernel.GetScale(); }
+
+    zdVoronoiKernel& Kernel() { return m_kernel; }
+    const zdVoronoiKernel& Kernel() const { return m_kernel; }
+    // The edge flags, or null before the first listing.
+    const zdEdgeFlags* EdgeFlags() const { return m_edgeFlags.get(); }
+
+    // The kernel's restart hook: past the time limit (and more than kZdTimeLimitMinRestarts
+    // restarts) it shows the time-limit message and throws zdVoronoiFatal.
+    void CheckTimeLimit(int restarts);
+
+private:
+    bool Build(zdContourGroup* group, bool orient, bool keepArcs, bool filterAfterCompute,
+               zdProgress* progress);
+    bool InitEdgeFlags();
+    bool SuppressCornerEdges();
+    void PropagateSuppression(int edge, int step);
+    bool IsShortCornerSegment(const VSegment& segment) const;
+    bool WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges);
+    double RunningSeconds() const;
+
+    bool m_failed = false;
+    bool m_inMM = true;
+    bool m_filtered = false;
+    bool m_leftSide = true;
+    bool m_released = false;
+    bool m_bothSides = false;
+    std::unique_ptr<zdEdgeFlags> m_edgeFlags;
+    std::vector<int> m_listed;
+    std::unique_ptr<utPerfTimer> m_timer;
+    TimeLimit m_timeLimit;
+    zdVoronoiKernel m_kernel;
+};

@@ -1,0 +1,3 @@
+#include "offset/zdVoronoiDiagram.h"
+
+#include <gtest/gtest.h>
