@@ -1,0 +1,286 @@
+#include "offset/zdVoronoiEdgeGeometry.h"
+
+#include "offset/zdVoronoiKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+double Sign(double v) {
+    return v < 0.0 ? -1.0 : 1.0;
+}
+
+geVector2 Unit(const geVector2& v) {
+    const double len = v.Length();
+    return len > 0.0 ? geVector2(v.x / len, v.y / len) : geVector2(0.0, 0.0);
+}
+
+gePoint2 NodePoint(const VNode& n) {
+    return {n.x, n.y};
+}
+
+} // namespace
+
+zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_kernel(kernel) {}
+
+const zdBisector& zdVoronoiEdgeGeometry::Bisector(int edge) {
+    if (edge >= static_cast<int>(m_cache.size())) {
+        m_cache.resize(m_kernel.Edges().size());
+        m_built.resize(m_kernel.Edges().size(), 0);
+    }
+    if (!m_built[edge]) {
+        m_cache[edge] = Build(edge);
+        m_built[edge] = 1;
+    }
+    return m_cache[edge];
+}
+
+zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    const VNode& na = m_kernel.Nodes()[e.start];
+    const VNode& nb = m_kernel.Nodes()[e.end];
+    const VNode& far = nb.clearance > na.clearance ? nb : na;
+    const VNode& near = nb.clearance > na.clearance ? na : nb;
+    zdBisector b;
+    if (e.leftType == zdSiteType::Segment && e.rightType == zdSiteType::Segment) {
+        b.kind = zdBisectorKind::SegmentSegment;
+        return b;
+    }
+    // The branch of the edge: the side of the axis on which its end farther from the axis lies.
+    auto branchOf = [&](const gePoint2& origin, const geVector2& along) {
+        const double xa = Dot(NodePoint(na) - origin, along);
+        const double xb = Dot(NodePoint(nb) - origin, along);
+        const double x = std::fabs(xa) > std::fabs(xb) ? xa : xb;
+        return std::fabs(x) < kZdSameSideOfAxis ? 0.0 : Sign(x);
+    };
+    if (e.leftType == zdSiteType::Point && e.rightType == zdSiteType::Point) {
+        const VPoint& p = m_kernel.Points()[e.left];
+        const VPoint& q = m_kernel.Points()[e.right];
+        b.kind = zdBisectorKind::PointPoint;
+        b.origin = {(p.x + q.x) / 2, (p.y + q.y) / 2};
+        b.tangent = Unit(geVector2(-(q.y - p.y), q.x - p.x));
+        b.spread = std::hypot(q.x - p.x, q.y - p.y) / 2;
+        b.branch = branchOf(b.origin, b.tangent);
+        return b;
+    }
+    const bool pointLeft = e.leftType == zdSiteType::Point && e.rightType == zdSiteType::Segment;
+    const bool pointRight = e.rightType == zdSiteType::Point && e.leftType == zdSiteType::Segment;
+    if (!pointLeft && !pointRight)
+        return b;
+    const int pi = pointLeft ? e.left : e.right;
+    const VSegment& s = m_kernel.Segments()[pointLeft ? e.right : e.left];
+    const VPoint& p = m_kernel.Points()[pi];
+    auto sideOf = [&](double x, double y) { return s.a * x + s.b * y + s.c; };
+    // The side of the segment's line on which the edge runs, from its nodes when the point is on it.
+    double sideFromNodes = sideOf(far.x, far.y);
+    if (std::fabs(sideFromNodes) < kZdBisectorOnLine)
+        sideFromNodes = sideOf(near.x, near.y);
+    const double sigma = Sign(sideFromNodes);
+    b.tangent = {s.b, -s.a};
+    if (pi == s.start || pi == s.end) {
+        b.kind = zdBisectorKind::SegmentEnd;
+        b.origin = {p.x, p.y};
+        b.normal = {sigma * s.a, sigma * s.b};
+        return b;
+    }
+    const double side = sideOf(p.x, p.y);
+    const double orient = std::fabs(side) < kZdBisectorOnLine ? sigma : Sign(side);
+    b.kind = zdBisectorKind::PointSegment;
+    b.normal = {orient * s.a, orient * s.b};
+    b.spread = std::fabs(side);
+    b.origin = {p.x - side * s.a, p.y - side * s.b};
+    b.branch = branchOf(b.origin, b.tangent);
+    return b;
+}
+
+gePoint2 zdVoronoiEdgeGeometry::PointAt(int edge, double r) {
+    const zdBisector& b = Bisector(edge);
+    switch (b.kind) {
+    case zdBisectorKind::SegmentSegment: {
+        const VEdge& e = m_kernel.Edges()[edge];
+        const VNode& na = m_kernel.Nodes()[e.start];
+        const VNode& nb = m_kernel.Nodes()[e.end];
+        const double dr = nb.clearance - na.clearance;
+        if (std::fabs(dr) < kZdSameClearance)
+            return {(na.x + nb.x) / 2, (na.y + nb.y) / 2};
+        const double t = std::clamp((r - na.clearance) / dr, 0.0, 1.0);
+        return {na.x + t * (nb.x - na.x), na.y + t * (nb.y - na.y)};
+    }
+    case zdBisectorKind::PointSegment: {
+        const double along = b.branch * std::sqrt(std::max(0.0, b.spread * (2.0 * r - b.spread)));
+        return b.origin +
+               geVector2(r * b.normal.x + along * b.tangent.x, r * b.normal.y + along * b.tangent.y);
+    }
+    case zdBisectorKind::SegmentEnd:
+        return b.origin + geVector2(r * b.normal.x, r * b.normal.y);
+    case zdBisectorKind::PointPoint: {
+        const double along = b.branch * std::sqrt(std::max(0.0, r * r - b.spread * b.spread));
+        return b.origin + geVector2(along * b.tangent.x, along * b.tangent.y);
+    }
+    case zdBisectorKind::None:
+        break;
+    }
+    return {};
+}
+
+zdSiteRef zdVoronoiEdgeGeometry::TraversalSite(int edge, bool reversed) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    return reversed ? zdSiteRef{e.left, e.leftType} : zdSiteRef{e.right, e.rightType};
+}
+
+int zdVoronoiEdgeGeometry::ArcOfSite(const zdSiteRef& site) const {
+    if (site.index < 0)
+        return -1;
+    switch (site.type) {
+    case zdSiteType::Point:
+        return m_kernel.Points()[site.index].arc;
+    case zdSiteType::Segment:
+        return m_kernel.Segments()[site.index].arc;
+    case zdSiteType::Arc:
+        break;
+    }
+    return -1;
+}
+
+bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, int arc) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    const VNode& na = m_kernel.Nodes()[e.start];
+    const VNode& nb = m_kernel.Nodes()[e.end];
+    const VNode& far = nb.clearance > na.clearance ? nb : na;
+    const VArc& a = m_kernel.Arcs()[arc];
+    return std::hypot(far.x - a.x, far.y - a.y) < a.radius;
+}
+
+zdOffsetSiteKind zdVoronoiEdgeGeometry::OffsetKind(int edge, const zdSiteRef& site) const {
+    const int arc = ArcOfSite(site);
+    if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size()))
+        return IsInsideArc(edge, arc) ? zdOffsetSiteKind::ArcInside : zdOffsetSiteKind::ArcOutside;
+    return site.type == zdSiteType::Segment ? zdOffsetSiteKind::Segment : zdOffsetSiteKind::Point;
+}
+
+double zdVoronoiEdgeGeometry::TrueDistance(const gePoint2& p, const zdSiteRef& site) const {
+    const int arc = ArcOfSite(site);
+    if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
+        const VArc& a = m_kernel.Arcs()[arc];
+        return std::fabs(std::hypot(p.x - a.x, p.y - a.y) - a.radius);
+    }
+    return m_kernel.DistanceToSite(p.x, p.y, site.index, site.type);
+}
+
+double zdVoronoiEdgeGeometry::TrueClearance(int edge, const gePoint2& p) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    return std::min(TrueDistance(p, {e.left, e.leftType}), TrueDistance(p, {e.right, e.rightType}));
+}
+
+zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, const zdSiteRef& site, double d,
+                                                                  const gePoint2& near) const {
+    OffsetCurve c;
+    const int arc = ArcOfSite(site);
+    if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
+        const VArc& a = m_kernel.Arcs()[arc];
+        c.point = {a.x, a.y};
+        c.radius = std::max(0.0, IsInsideArc(edge, arc) ? a.radius - d : a.radius + d);
+        return c;
+    }
+    if (site.type == zdSiteType::Point) {
+        const VPoint& p = m_kernel.Points()[site.index];
+        c.point = {p.x, p.y};
+        c.radius = d;
+        return c;
+    }
+    const VSegment& s = m_kernel.Segments()[site.index];
+    const VPoint& a = m_kernel.Points()[s.start];
+    const double side = Sign(s.a * near.x + s.b * near.y + s.c);
+    c.isLine = true;
+    c.point = {a.x + side * d * s.a, a.y + side * d * s.b};
+    c.direction = {s.b, -s.a};
+    return c;
+}
+
+gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRef& site) {
+    const gePoint2 p = PointAt(edge, d);
+    if (p.IsInvalid())
+        return p;
+    const VEdge& e = m_kernel.Edges()[edge];
+    const zdSiteRef other = (site.index == e.right && site.type == e.rightType)
+                                ? zdSiteRef{e.left, e.leftType}
+                                : zdSiteRef{e.right, e.rightType};
+    const int arc = ArcOfSite(site);
+    const int otherArc = ArcOfSite(other);
+    if (arc < 0 && otherArc < 0)
+        return p;
+
+    const OffsetCurve mine = CurveOf(edge, site, d, p);
+    auto project = [&](const OffsetCurve& c) -> gePoint2 {
+        if (c.isLine)
+            return c.point + geVector2(Dot(p - c.point, c.direction) * c.direction.x,
+                                       Dot(p - c.point, c.direction) * c.direction.y);
+        const geVector2 u = Unit(p - c.point);
+        return c.point + geVector2(c.radius * u.x, c.radius * u.y);
+    };
+    if (otherArc == arc)
+        return project(mine);
+
+    // Where the two true offset curves cross, nearest the diagram's point.
+    const OffsetCurve theirs = CurveOf(edge, other, d, p);
+    std::vector<gePoint2> hits;
+    auto lineCircle = [&](const OffsetCurve& line, const OffsetCurve& circle) {
+        const geVector2 w = line.point - circle.point;
+        const double bq = Dot(line.direction, w);
+        const double disc = bq * bq - (w.LengthSq() - circle.radius * circle.radius);
+        if (disc < 0.0)
+            return;
+        for (double t : {-bq - std::sqrt(disc), -bq + std::sqrt(disc)})
+            hits.push_back(line.point + geVector2(t * line.direction.x, t * line.direction.y));
+    };
+    if (mine.isLine && !theirs.isLine) {
+        lineCircle(mine, theirs);
+    } else if (!mine.isLine && theirs.isLine) {
+        lineCircle(theirs, mine);
+    } else if (!mine.isLine && !theirs.isLine) {
+        const geVector2 between = theirs.point - mine.point;
+        const double dist = between.Length();
+        if (dist > 0.0) {
+            const double along =
+                (dist * dist + mine.radius * mine.radius - theirs.radius * theirs.radius) / (2 * dist);
+            const double h2 = mine.radius * mine.radius - along * along;
+            if (h2 >= 0.0) {
+                const geVector2 u(between.x / dist, between.y / dist);
+                const double h = std::sqrt(h2);
+                const gePoint2 base = mine.point + geVector2(along * u.x, along * u.y);
+                hits.push_back(base + geVector2(-h * u.y, h * u.x));
+                hits.push_back(base + geVector2(h * u.y, -h * u.x));
+            }
+        }
+    }
+    const gePoint2 fallback = project(mine);
+    gePoint2 best = fallback;
+    double bestSq = HUGE_VAL;
+    for (const gePoint2& h : hits) {
+        const double sq = (h - p).LengthSq();
+        if (sq < bestSq) {
+            bestSq = sq;
+            best = h;
+        }
+    }
+    // A crossing far from the diagram's point belongs to another part of the curves.
+    const double reach = std::max(0.5 * d, 1e-7);
+    return bestSq <= reach * reach ? best : fallback;
+}
+
+double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre,
+                                    int orientation) {
+    if (a == b)
+        return 0.0;
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    double sweep = std::atan2(b.y - centre.y, b.x - centre.x) - std::atan2(a.y - centre.y, a.x - centre.x);
+    if (orientation < 0)
+        sweep = -sweep;
+    sweep = std::fmod(sweep, kTwoPi);
+    if (sweep < 0.0)
+        sweep += kTwoPi;
+    const double bulge = std::tan(sweep / 4.0);
+    return orientation < 0 ? -bulge : bulge;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Geometry of the edges of a computed Voronoi diagram, in kernel coordinates: the point of an
+// edge at a given clearance, the true offset point of a site (input arcs are fed as chords, so
+// points beside their chords move onto the arc's own offset circle), and arc bulges.
+//
+// Each edge's bisector (a straight line between two segments, a parabola between a point and a
+// segment, the perpendicular at a segment's own end, the straight bisector of two points) is
+// derived on first use and cached; the cache grows with the kernel's edge list.  Cost: O(1) per
+// query after the first.  Edges with an arc-type site have no bisector here (PointAt answers the
+// unset point).
+#include "geometry/gePoint2.h"
+#include "geometry/geVector2.h"
+#include "offset/zdVoronoiRecords.h"
+
+#include <vector>
+
+class zdVoronoiKernel;
+
+enum class zdBisectorKind { None, SegmentSegment, PointSegment, SegmentEnd, PointPoint };
+
+// Kinds of the offset piece of a site: a line beside a segment, an arc about a point, an arc about
+// an input arc's centre with the offset inside (6) or outside (7) the arc's circle.
+enum class zdOffsetSiteKind : int { Segment = 0, Point = 2, ArcInside = 6, ArcOutside = 7 };
+
+struct zdBisector {
+    zdBisectorKind kind = zdBisectorKind::None;
+    // PointSegment and SegmentEnd: the foot of the point on the segment's line (the point itself
+    // for SegmentEnd), the unit normal towards the edge's side, the unit tangent along the line.
+    // PointPoint: the mid point of the two points, the unit direction along the bisector.
+    gePoint2 origin;
+    geVector2 normal{0.0, 0.0};
+    geVector2 tangent{0.0, 0.0};
+    // PointSegment: the point's distance from the line (the apex lies at half of it).
+    // PointPoint: half the distance between the points.
+    double spread = 0.0;
+    // Which branch (+1 or -1 along the tangent) the edge lies on; 0 on the axis itself.
+    double branch = 0.0;
+};
+
+// A site of the kernel with its type.
+struct zdSiteRef {
+    int index = -1;
+    zdSiteType type = zdSiteType::Point;
+};
+
+// Coincidence limits, kernel units.
+inline constexpr double kZdBisectorOnLine = 1e-11; // a point this close to a segment's line is on it
+inline constexpr double kZdSameClearance = 1e-21;  // clearances this close give the edge's mid point
+inline constexpr double kZdSameSideOfAxis = 1e-12; // parabola ends this close to its axis are on both sides
+
+class zdVoronoiEdgeGeometry {
+public:
+    explicit zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel);
+
+    const zdVoronoiKernel& Kernel() const { return m_kernel; }
+    // The edge's bisector, cached.
+    const zdBisector& Bisector(int edge);
+    // The point of the edge at clearance r; unset for an edge without a bisector.
+    gePoint2 PointAt(int edge, double r);
+
+    // The site on the traversal side: the right site when not reversed, else the left one.
+    zdSiteRef TraversalSite(int edge, bool reversed) const;
+    // The input arc a site stands for, or -1.
+    int ArcOfSite(const zdSiteRef& site) const;
+    // The kind of the offset piece beside `site` on this edge.
+    zdOffsetSiteKind OffsetKind(int edge, const zdSiteRef& site) const;
+    // The point of the edge at clearance d beside `site`, corrected so that it lies at d from the
+    // true input geometry where either site of the edge stands for part of an arc.
+    gePoint2 OffsetPointAt(int edge, double d, const zdSiteRef& site);
+    // The distance from p to the true input geometry of a site (the arc's circle for arc parts).
+    double TrueDistance(const gePoint2& p, const zdSiteRef& site) const;
+    // The smaller TrueDistance to the edge's two sites.
+    double TrueClearance(int edge, const gePoint2& p) const;
+
+    // The bulge of the arc from a to b about centre, turning anticlockwise for orientation +1 and
+    // clockwise for -1: tan(sweep / 4) with the sign of the orientation; 0 when a and b coincide.
+    static double Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre, int orientation);
+
+private:
+    zdBisector Build(int edge) const;
+    // The offset curve of a site at distance d on the side of `near`: a line (isLine, through
+    // lineOrigin along lineDir) or a circle (centre, radius).
+    struct OffsetCurve {
+        bool isLine = false;
+        gePoint2 point;      // line origin or circle centre
+        geVector2 direction; // unit line direction
+        double radius = 0.0;
+    };
+    OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
+    bool IsInsideArc(int edge, int arc) const;
+
+    const zdVoronoiKernel& m_kernel;
+    std::vector<zdBisector> m_cache;
+    std::vector<char> m_built;
+};
