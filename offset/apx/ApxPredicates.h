@@ -68,7 +68,8 @@ bool arcsIntersect(const ApxArc& a, const ApxArc& b);
 // The elliptic arc runs from arcStart to arcEnd, anticlockwise around the centre when ccw.
 bool segmentCrossesEllipseArc(const Vec2& a, const Vec2& b, const ApxEllipse& ellipse, const Vec2& arcStart,
                               const Vec2& arcEnd, bool ccw);
-// Signed distance from x to the elliptic arc (positive on its left, as the library measures).
+// Distance from x to the elliptic arc, signed by the side of the arc x lies on (startDir and endDir
+// are the arc's tangents at its ends).
 double ellipseDistance(const Vec2& x, const ApxEllipse& ellipse, const Vec2& arcStart, const Vec2& startDir,
                        const Vec2& arcEnd, const Vec2& endDir, bool ccw);
 

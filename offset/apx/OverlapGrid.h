@@ -47,7 +47,7 @@ private:
         int i0, i1, j0, j1;
     };
     Range cellRange(const Octagon& o) const;
-    int cellIndex(double lo, double v, double size, int count) const;
+    int cellIndex(double lo, double v, double margin, double size, int count) const;
     void setSize(int cols, int rows);
 
     double m_loX = 0.0, m_loY = 0.0, m_hiX = 0.0, m_hiY = 0.0;
