@@ -1,0 +1,29 @@
+#pragma once
+// Internal checks of the approximation library. A failed check never aborts: it throws
+// ApxAssertionError, which the library's entry points catch and turn into a failed run.
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace apx {
+
+class ApxAssertionError : public std::runtime_error {
+public:
+    ApxAssertionError(std::string check, std::string module, int line);
+
+    const std::string& check() const { return m_check; }
+    const std::string& module() const { return m_module; }
+    int line() const { return m_line; }
+
+private:
+    std::string m_check;
+    std::string m_module;
+    int m_line;
+};
+
+// Throws ApxAssertionError naming the check text, the library module and the source line when ok is
+// false. The check text is the condition as written, so a report names exactly what broke.
+void apxAssert(bool ok, const char* check, const char* module,
+               std::source_location where = std::source_location::current());
+
+} // namespace apx
