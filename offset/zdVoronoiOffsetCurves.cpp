@@ -1,6 +1,6 @@
 #include "offset/zdVoronoiOffsetCurves.h"
 
-#include "offset/zdVoronoiEdgeClearance.h"
+#include "offset/zdVoronoiEdgeGeometry.h"
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiKernel.h"
 
@@ -37,6 +37,7 @@ void zdVoronoiOffsetCurves::Compute(zdVoronoiKernel& kernel, double distance, bo
     const std::vector<VPoint>& points = kernel.Points();
     const std::vector<VSegment>& segments = kernel.Segments();
 
+    zdVoronoiEdgeGeometry geometry(kernel);
     // Crossings per site; a crossing starts the element of one site and ends the element of the other.
     std::map<SiteKey, std::vector<Crossing>> cells;
     for (int i : kernel.EdgeList(leftSide, false)) {
@@ -45,7 +46,7 @@ void zdVoronoiOffsetCurves::Compute(zdVoronoiKernel& kernel, double distance, bo
         const bool nearEnd = nodes[e.end].clearance < distance;
         if (nearStart == nearEnd)
             continue;
-        const gePoint2 at = zdVoronoiEdgeClearance::PointAt(kernel, i, distance);
+        const gePoint2 at = geometry.PointAt(i, distance);
         if (at.IsInvalid())
             continue;
         // Walking a cell clockwise (the cell on the right) runs along the edge from start to end for the

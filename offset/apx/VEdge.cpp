@@ -1,6 +1,6 @@
 #include "offset/apx/VEdge.h"
 
-#include "offset/apx/VoronoiHandleCheck.h"
+#include "offset/apx/ApxAssert.h"
 #include "offset/zdVoronoiKernel.h"
 
 namespace apx {
@@ -16,62 +16,48 @@ bool VEdge::isValid() const {
     return m_kernel && m_kernel->InEdgesList(m_edge);
 }
 
+const ::VEdge& VEdge::record() const {
+    apxAssert(isValid(), "InEdgesList(m_edge)", kModule);
+    return m_kernel->Edges()[m_edge];
+}
+
 bool VEdge::isDeleted() const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return true;
-    return m_kernel->Edges()[m_edge].deleted;
+    return record().deleted;
 }
 
 VSite VEdge::getLeftSite() const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return {m_kernel, -1, VSite::PNT};
-    const ::VEdge& e = m_kernel->Edges()[m_edge];
+    const ::VEdge& e = record();
     return {m_kernel, e.left, static_cast<int>(e.leftType)};
 }
 
 VSite VEdge::getRightSite() const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return {m_kernel, -1, VSite::PNT};
-    const ::VEdge& e = m_kernel->Edges()[m_edge];
+    const ::VEdge& e = record();
     return {m_kernel, e.right, static_cast<int>(e.rightType)};
 }
 
 VNode VEdge::getStartNode() const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return {m_kernel, -1};
-    return {m_kernel, m_kernel->Edges()[m_edge].start};
+    return {m_kernel, record().start};
 }
 
 VNode VEdge::getEndNode() const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return {m_kernel, -1};
-    return {m_kernel, m_kernel->Edges()[m_edge].end};
+    return {m_kernel, record().end};
 }
 
 VNode VEdge::getOtherNode(const VNode& n) const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return {m_kernel, -1};
-    const ::VEdge& e = m_kernel->Edges()[m_edge];
-    if (!handleCheck(m_kernel, e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule, __LINE__))
-        return {m_kernel, -1};
+    const ::VEdge& e = record();
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
     return {m_kernel, e.start == n.getIdx() ? e.end : e.start};
 }
 
 int VEdge::getNextEdge(const VNode& n) const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return -1;
-    const ::VEdge& e = m_kernel->Edges()[m_edge];
-    if (!handleCheck(m_kernel, e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule, __LINE__))
-        return -1;
+    const ::VEdge& e = record();
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
     return e.start == n.getIdx() ? e.ccwStart : e.ccwEnd;
 }
 
 int VEdge::getPrevEdge(const VNode& n) const {
-    if (!handleCheck(m_kernel, isValid(), "InEdgesList(m_edge)", kModule, __LINE__))
-        return -1;
-    const ::VEdge& e = m_kernel->Edges()[m_edge];
-    if (!handleCheck(m_kernel, e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule, __LINE__))
-        return -1;
+    const ::VEdge& e = record();
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
     return e.start == n.getIdx() ? e.cwStart : e.cwEnd;
 }
 

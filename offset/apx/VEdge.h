@@ -5,6 +5,7 @@
 #include "offset/apx/VSite.h"
 
 class zdVoronoiKernel;
+struct VEdge;
 
 namespace apx {
 
@@ -32,6 +33,8 @@ public:
     friend bool operator==(const VEdge& a, const VEdge& b) { return a.m_edge == b.m_edge; }
 
 private:
+    const ::VEdge& record() const;
+
     const zdVoronoiKernel* m_kernel = nullptr;
     int m_edge = -1;
 };

@@ -1,6 +1,6 @@
 #include "offset/apx/VNode.h"
 
-#include "offset/apx/VoronoiHandleCheck.h"
+#include "offset/apx/ApxAssert.h"
 #include "offset/zdVoronoiKernel.h"
 
 namespace apx {
@@ -15,29 +15,26 @@ bool VNode::isValid() const {
     return m_kernel && m_kernel->InNodesList(m_node);
 }
 
-gePoint2 VNode::getPoint() const {
-    if (!handleCheck(m_kernel, isValid(), "InNodesList(m_node)", kModule, __LINE__) ||
-        !handleCheck(m_kernel, m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kModule, __LINE__))
-        return {0.0, 0.0};
+Vec2 VNode::getPoint() const {
+    apxAssert(isValid(), "InNodesList(m_node)", kModule);
+    apxAssert(m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kModule);
     const ::VNode& n = m_kernel->Nodes()[m_node];
-    return m_kernel->KernelToWorld(n.x, n.y);
+    const gePoint2 w = m_kernel->KernelToWorld(n.x, n.y);
+    return {w.x, w.y};
 }
 
 double VNode::getRadius() const {
-    if (!handleCheck(m_kernel, isValid(), "InNodesList(m_node)", kModule, __LINE__))
-        return 0.0;
+    apxAssert(isValid(), "InNodesList(m_node)", kModule);
     return m_kernel->Nodes()[m_node].clearance;
 }
 
 int VNode::getPointSite() const {
-    if (!handleCheck(m_kernel, isValid(), "InNodesList(m_node)", kModule, __LINE__))
-        return -1;
+    apxAssert(isValid(), "InNodesList(m_node)", kModule);
     return m_kernel->Nodes()[m_node].point;
 }
 
 int VNode::getEdge() const {
-    if (!handleCheck(m_kernel, isValid(), "InNodesList(m_node)", kModule, __LINE__))
-        return -1;
+    apxAssert(isValid(), "InNodesList(m_node)", kModule);
     return m_kernel->Nodes()[m_node].edge;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Value handle of a node of a kernel diagram.
-#include "geometry/gePoint2.h"
+#include "offset/apx/Vec2.h"
 
 class zdVoronoiKernel;
 
@@ -13,7 +13,7 @@ public:
 
     int getIdx() const { return m_node; }
     // Library coordinates.
-    gePoint2 getPoint() const;
+    Vec2 getPoint() const;
     // Clearance as the kernel keeps it (kernel units).
     double getRadius() const;
     // The point site lying on the node, -1 for none.

@@ -1,6 +1,6 @@
 #include "offset/apx/VSite.h"
 
-#include "offset/apx/VoronoiHandleCheck.h"
+#include "offset/apx/ApxAssert.h"
 #include "offset/zdVoronoiKernel.h"
 
 namespace apx {
@@ -11,86 +11,65 @@ constexpr const char* kModule = "vroniwrapper";
 
 } // namespace
 
-VSite VSite::start() const {
-    switch (m_type) {
-    case PNT:
-        return *this;
-    case SEG:
-        if (!handleCheck(m_kernel, m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule,
-                         __LINE__))
-            return {m_kernel, -1, PNT};
-        return {m_kernel, m_kernel->Segments()[m_idx].start, PNT};
-    case ARC:
-        // Arcs are kept as chords, so no arc index passes the kernel's test.
-        handleCheck(m_kernel, m_kernel && m_kernel->InArcsList(m_idx), "InArcsList(m_idx)", kModule,
-                    __LINE__);
-        return {m_kernel, -1, PNT};
-    default:
-        if (m_kernel)
-            m_kernel->RaiseErrorFlag();
-        return {m_kernel, -1, PNT};
+// The point site at one end of a segment (or arc) site.
+static VSite endOf(const VSite& s, bool atStart) {
+    const zdVoronoiKernel* k = s.kernel();
+    switch (s.getType()) {
+    case VSite::PNT:
+        return s;
+    case VSite::SEG: {
+        apxAssert(k && k->InSegmentsList(s.getIdx()), "InSegsList(m_idx)", kModule);
+        const VSegment& seg = k->Segments()[s.getIdx()];
+        return {k, atStart ? seg.start : seg.end, VSite::PNT};
     }
+    case VSite::ARC:
+        // Arcs reach the kernel as chords, so no arc index passes its test.
+        apxAssert(k && k->InArcsList(s.getIdx()), "InArcsList(m_idx)", kModule);
+        return {k, -1, VSite::PNT};
+    default:
+        if (k)
+            k->RaiseErrorFlag();
+        return {k, -1, VSite::PNT};
+    }
+}
+
+VSite VSite::start() const {
+    return endOf(*this, true);
 }
 
 VSite VSite::end() const {
-    switch (m_type) {
-    case PNT:
-        return *this;
-    case SEG:
-        if (!handleCheck(m_kernel, m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule,
-                         __LINE__))
-            return {m_kernel, -1, PNT};
-        return {m_kernel, m_kernel->Segments()[m_idx].end, PNT};
-    case ARC:
-        handleCheck(m_kernel, m_kernel && m_kernel->InArcsList(m_idx), "InArcsList(m_idx)", kModule,
-                    __LINE__);
-        return {m_kernel, -1, PNT};
-    default:
-        if (m_kernel)
-            m_kernel->RaiseErrorFlag();
-        return {m_kernel, -1, PNT};
-    }
+    return endOf(*this, false);
 }
 
-gePoint2 VSite::getPoint() const {
+Vec2 VSite::getPoint() const {
     if (m_type != PNT)
         return {0.0, 0.0};
-    if (!handleCheck(m_kernel, m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule,
-                     __LINE__) ||
-        !handleCheck(m_kernel, m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kModule, __LINE__))
-        return {0.0, 0.0};
+    apxAssert(m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule);
+    apxAssert(m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kModule);
     const VPoint& p = m_kernel->Points()[m_idx];
-    return m_kernel->KernelToWorld(p.x, p.y);
+    const gePoint2 w = m_kernel->KernelToWorld(p.x, p.y);
+    return {w.x, w.y};
 }
 
 int VSite::getCurveID() const {
     if (m_type == PNT) {
-        if (!handleCheck(m_kernel, m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule,
-                         __LINE__))
-            return -1;
+        apxAssert(m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule);
         return m_kernel->Points()[m_idx].data.curve1;
     }
-    if (!handleCheck(m_kernel, m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule,
-                     __LINE__))
-        return -1;
+    apxAssert(m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule);
     return m_kernel->Segments()[m_idx].data.curve1;
 }
 
 int VSite::getEdge() const {
     switch (m_type) {
     case PNT:
-        if (!handleCheck(m_kernel, m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule,
-                         __LINE__))
-            return -1;
+        apxAssert(m_kernel && m_kernel->InPointsList(m_idx), "InPntsList(m_idx)", kModule);
         return m_kernel->Points()[m_idx].edge;
     case SEG:
-        if (!handleCheck(m_kernel, m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule,
-                         __LINE__))
-            return -1;
+        apxAssert(m_kernel && m_kernel->InSegmentsList(m_idx), "InSegsList(m_idx)", kModule);
         return m_kernel->Segments()[m_idx].edge;
     case ARC:
-        handleCheck(m_kernel, m_kernel && m_kernel->InArcsList(m_idx), "InArcsList(m_idx)", kModule,
-                    __LINE__);
+        apxAssert(m_kernel && m_kernel->InArcsList(m_idx), "InArcsList(m_idx)", kModule);
         return -1;
     default:
         return -1;

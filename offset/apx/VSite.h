@@ -2,7 +2,7 @@
 // Value handle of a site of a kernel diagram: an index into the kernel's point, segment or arc records
 // and the site type.  Reads the kernel on demand and answers in the library's coordinates
 // (kernel / scale + shift).  Index -1 stands for no site.
-#include "geometry/gePoint2.h"
+#include "offset/apx/Vec2.h"
 
 class zdVoronoiKernel;
 
@@ -23,7 +23,7 @@ public:
     VSite start() const;
     VSite end() const;
     // Library coordinates of a point site; (0, 0) for any other type.
-    gePoint2 getPoint() const;
+    Vec2 getPoint() const;
     // First curve identifier kept with a point or segment site.
     int getCurveID() const;
     // The edge the kernel keeps with a point, segment or arc site; -1 for any other type.
