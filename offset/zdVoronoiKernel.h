@@ -121,6 +121,9 @@ public:
     // beside the diagram, so readers holding a const kernel may raise it.
     void RaiseErrorFlag() const { m_errorFlag = true; }
     bool HasErrorFlag() const { return m_errorFlag; }
+    // Takes a diagram built by hand (tests, tools) as up to date, in kernel = world coordinates.
+    void SetRecords(std::vector<VPoint> points, std::vector<VSegment> segments, std::vector<VNode> nodes,
+                    std::vector<VEdge> edges);
 
 private:
     void AddChords(int from, int to, double cx, double cy, int orientation);

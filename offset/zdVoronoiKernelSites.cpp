@@ -36,3 +36,13 @@ void zdVoronoiKernel::SetSegmentData(int segment, const zdSiteData& data) {
     if (InSegmentsList(segment))
         m_segments[segment].data = data;
 }
+
+void zdVoronoiKernel::SetRecords(std::vector<VPoint> points, std::vector<VSegment> segments,
+                                 std::vector<VNode> nodes, std::vector<VEdge> edges) {
+    ResetInput();
+    m_points = std::move(points);
+    m_segments = std::move(segments);
+    m_nodes = std::move(nodes);
+    m_edges = std::move(edges);
+    m_upToDate = true;
+}
