@@ -107,17 +107,40 @@ std::pair<int, int> MedialAxisWalk::skipDegenerateEdges(int e, int n) const {
 
 std::pair<int, int> MedialAxisWalk::endPointEdge(const VSite& s, bool useStart, bool side) const {
     const VSite d = useStart ? s.start() : s.end();
-    int e = s.getEdge();
-    if (e < 0 || d.isNone())
+    const int e0 = s.getEdge();
+    if (e0 < 0 || d.isNone())
         return {-1, -1};
     const bool clockwise = useStart == side;
-    const bool isLeft = edgeOf(e).getLeftSite() == s;
-    int n = isLeft == clockwise ? edgeOf(e).getEndNode().getIdx() : edgeOf(e).getStartNode().getIdx();
+    const bool isLeft = edgeOf(e0).getLeftSite() == s;
+    auto step = [&](int e, int n, bool cw) {
+        return cw ? getPrevEdge(e, n) : edgeOf(e).getNextEdge(nodeOf(n));
+    };
+    auto onD = [&](int n) { return nodeOf(n).getPointSite() == d.getIdx(); };
+    // Around the cell in the given turning direction, checking each node as it is reached.
+    int e = e0;
+    int n = isLeft == clockwise ? edgeOf(e0).getEndNode().getIdx() : edgeOf(e0).getStartNode().getIdx();
     for (size_t steps = 0; steps <= m_kernel.Edges().size(); ++steps) {
-        const int m = otherNode(e, n);
-        if (nodeOf(n).getPointSite() == d.getIdx() && nodeOf(m).getPointSite() != d.getIdx())
+        if (onD(n) && !onD(otherNode(e, n)))
             return {e, n};
-        e = clockwise ? getPrevEdge(e, n) : edgeOf(e).getNextEdge(nodeOf(n));
+        e = step(e, n, clockwise);
+        if (e < 0)
+            break;
+        n = otherNode(e, n);
+    }
+    if (e >= 0)
+        return {-1, -1};
+    // The cell is unbounded (the kernel has no bounding points) and the walk ran off to a far end: go
+    // round the other way, and at d answer the edge the first direction would have arrived over.
+    e = e0;
+    n = isLeft == clockwise ? edgeOf(e0).getStartNode().getIdx() : edgeOf(e0).getEndNode().getIdx();
+    for (size_t steps = 0; steps <= m_kernel.Edges().size(); ++steps) {
+        if (onD(n)) {
+            const int y = step(e, n, !clockwise);
+            if (y >= 0 && !onD(otherNode(y, n)))
+                return {y, n};
+            return {-1, -1};
+        }
+        e = step(e, n, !clockwise);
         if (e < 0)
             return {-1, -1};
         n = otherNode(e, n);
