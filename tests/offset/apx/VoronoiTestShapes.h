@@ -3,6 +3,7 @@
 #include "offset/apx/ApxCurve.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -34,11 +35,48 @@ inline std::vector<Vec2> wavyCircle(int n, double radius, double wave, int lobes
     return v;
 }
 
-// Even-odd count of the boundary segments crossed by the ray from x to the right.
+// The closed loops of a boundary list: repeated pieces count once, and spurs (pieces with a loose
+// end, such as the fill's short cuts towards input corners) are dropped.
+inline std::vector<std::pair<Vec2, Vec2>> closedLoops(const apx::BandList& list) {
+    auto key = [](const Vec2& v) { return std::pair{std::llround(v.x * 1e9), std::llround(v.y * 1e9)}; };
+    std::map<std::pair<std::pair<long long, long long>, std::pair<long long, long long>>,
+             std::pair<Vec2, Vec2>>
+        unique;
+    for (const apx::BandPiece& p : list) {
+        auto a = key(p.start), b = key(p.end);
+        if (a == b)
+            continue;
+        if (b < a)
+            std::swap(a, b);
+        unique[{a, b}] = {p.start, p.end};
+    }
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        std::map<std::pair<long long, long long>, int> degree;
+        for (const auto& [k, seg] : unique) {
+            ++degree[k.first];
+            ++degree[k.second];
+        }
+        for (auto it = unique.begin(); it != unique.end();) {
+            if (degree[it->first.first] < 2 || degree[it->first.second] < 2) {
+                it = unique.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::vector<std::pair<Vec2, Vec2>> out;
+    for (const auto& [k, seg] : unique)
+        out.push_back(seg);
+    return out;
+}
+
+// Even-odd count of the loop segments crossed by the ray from x to the right.
 inline int crossings(const apx::BandList& list, const Vec2& x) {
     int count = 0;
-    for (const apx::BandPiece& p : list) {
-        const Vec2 &a = p.start, &b = p.end;
+    for (const auto& [a, b] : closedLoops(list)) {
         if ((a.y > x.y) == (b.y > x.y))
             continue;
         const double at = a.x + (x.y - a.y) * (b.x - a.x) / (b.y - a.y);
@@ -48,7 +86,7 @@ inline int crossings(const apx::BandList& list, const Vec2& x) {
     return count;
 }
 
-// x lies between the curve's upper and lower boundaries (closed boundaries, any piece order).
+// x lies between the curve's upper and lower boundaries.
 inline bool betweenBoundaries(const ApxCurve& c, const Vec2& x) {
     return (crossings(c.m_upper, x) + crossings(c.m_lower, x)) % 2 == 1;
 }
