@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
 using apx::ApxCurve;
 using apx::Vec2;
@@ -52,4 +54,124 @@ TEST(VoronoiBand, SampledCurvesLieInsideTheirBand) {
             EXPECT_NEAR(n.dir.length(), 1.0, 1e-9);
         }
     }
+}
+
+TEST(VoronoiBand, ZeroUpperOffsetTakesTheInputSegmentsAsUpperPieces) {
+    auto curve = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+    VoronoiBand band({curve.get()}, 0.0, -0.02, true);
+    band.computeVoronoi();
+    ASSERT_TRUE(band.buildPieces());
+    std::vector<apx::VoronoiBandPiece> upper;
+    for (auto it = band.pieces().begin(); it != band.pieces().end(); ++it) {
+        upper.push_back(*it);
+        if (it == band.lastUpperPiece())
+            break;
+    }
+    ASSERT_EQ(upper.size(), 4u);
+    const std::vector<Vec2> corners = vtest::rectangle(0.1, 0.1, 0.9, 0.9);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(upper[i].kind, apx::VoronoiBandPiece::Line);
+        EXPECT_EQ(upper[i].curve1, 1);
+        EXPECT_EQ(upper[i].curve2, -1);
+        EXPECT_NEAR(apx::distance(upper[i].start, corners[i]), 0.0, 1e-7);
+        EXPECT_NEAR(apx::distance(upper[i].end, corners[(i + 1) % 4]), 0.0, 1e-7);
+    }
+    EXPECT_GT(band.pieces().size(), upper.size());
+}
+
+TEST(VoronoiBand, CurvesCloserThanTheBandAreCutApartAlongTheirVoronoiEdge) {
+    // Two squares 0.02 apart with a band of 0.03 on either side: the regions meet between them.
+    auto a = vtest::closedCurve(vtest::rectangle(0.1, 0.3, 0.49, 0.7));
+    auto b = vtest::closedCurve(vtest::rectangle(0.51, 0.3, 0.9, 0.7));
+    VoronoiBand band({a.get(), b.get()}, 0.03, -0.03, true);
+    band.computeVoronoi();
+    ASSERT_TRUE(band.buildPieces());
+    int shared = 0;
+    for (const apx::VoronoiBandPiece& p : band.pieces()) {
+        if (p.curve1 > 0 && p.curve2 > 0 && p.curve1 != p.curve2) {
+            ++shared;
+            // On the bisector of the gap.
+            EXPECT_NEAR(p.start.x, 0.5, 1e-6);
+            EXPECT_NEAR(p.end.x, 0.5, 1e-6);
+        }
+    }
+    EXPECT_GT(shared, 0);
+    ASSERT_TRUE(band.computeMiddleLines());
+    for (ApxCurve* c : {a.get(), b.get()}) {
+        ASSERT_TRUE(c->m_anodes);
+        // Neither band crosses the bisector into the other curve's side.
+        const bool left = c == a.get();
+        for (const apx::ApxNode& n : *c->m_anodes)
+            EXPECT_TRUE(left ? n.pos.x < 0.5 : n.pos.x > 0.5) << n.pos.x;
+    }
+}
+
+TEST(VoronoiBand, RingOfUnflaggedNodesEndsTheWalksOnce) {
+    // A frame and its island, 0.1 apart, with an offset of 0.2: every node of the ring between them
+    // lies within the offset, so the walks from the inner nodes meet a cycle of nodes.
+    auto outer = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+    auto island = vtest::closedCurve({{0.2, 0.2}, {0.2, 0.8}, {0.8, 0.8}, {0.8, 0.2}});
+    for (bool fill : {true, false}) {
+        VoronoiBand band({outer.get(), island.get()}, 0.2, -0.2, fill);
+        band.build(); // its result does not matter: it must come back
+        band.computeVoronoi();
+        EXPECT_TRUE(band.piecesAtOffset(0.2));
+        EXPECT_TRUE(band.piecesAtOffset(-0.2));
+    }
+}
+
+TEST(VoronoiBand, KernelFatalErrorEndsTheBuildAsAFailureAndReleasesTheKernel) {
+    struct Case {
+        const char* name;
+        std::vector<Vec2> second;
+        bool throwOnRestart;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"coordinates the kernel cannot take", {{0.2, 0.2}, {0.4, nan}, {0.3, 0.4}}, false},
+        // Crossing curves need the kernel's repair, whose restart hook gives up.
+        {"repair stopped by the time limit", {{0.05, 0.5}, {0.95, 0.5}, {0.5, 0.95}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+        auto b = vtest::closedCurve(c.second);
+        VoronoiBand band({a.get(), b.get()}, 0.02, -0.02, true);
+        if (c.throwOnRestart)
+            band.kernel().SetTimeLimitHook([](int) { throw zdVoronoiFatal("time limit"); });
+        bool ok = true;
+        EXPECT_NO_THROW(ok = band.build());
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(band.failure().empty());
+        EXPECT_FALSE(band.kernel().IsUpToDate());
+        EXPECT_TRUE(band.kernel().Nodes().empty());
+        EXPECT_FALSE(a->m_anodes);
+    }
+}
+
+TEST(VoronoiBand, BandNarrowerThanTheLimitIsRefused) {
+    auto curve = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+    VoronoiBand band({curve.get()}, 1e-6, -1e-6, true);
+    EXPECT_FALSE(band.build());
+    EXPECT_FALSE(curve->m_anodes);
+}
+
+TEST(VoronoiBand, BuildsOnSeparateThreadsDoNotMeet) {
+    auto run = [](std::vector<Vec2> pts, size_t& nodes) {
+        auto curve = vtest::closedCurve(pts);
+        VoronoiBand band({curve.get()}, 0.02, -0.02, true);
+        nodes = band.build() && curve->m_anodes ? curve->m_anodes->size() : 0;
+    };
+    const auto circle = vtest::wavyCircle(64, 0.4, 0.0, 0);
+    const auto wavy = vtest::wavyCircle(120, 0.35, 0.06, 6);
+    size_t alone1 = 0, alone2 = 0, together1 = 0, together2 = 0;
+    run(circle, alone1);
+    run(wavy, alone2);
+    std::thread t1(run, circle, std::ref(together1));
+    std::thread t2(run, wavy, std::ref(together2));
+    t1.join();
+    t2.join();
+    EXPECT_GT(alone1, 0u);
+    EXPECT_EQ(together1, alone1);
+    EXPECT_EQ(together2, alone2);
 }
