@@ -182,3 +182,42 @@ TEST(MedialAxisWalk, SkipsDegenerateSeparatingEdgesAndTurnsToTheNextSeparatingOn
               MedialAxisWalk::kDegenerateEdgeSq);
     EXPECT_TRUE(se.getStartNode().getIdx() == m || se.getEndNode().getIdx() == m);
 }
+
+TEST(MedialAxisWalk, MiddleLineThatCirclesWithoutComingBackEndsAsAFailure) {
+    // Hand-made records whose links at nodes 1 and 3 send the walk round 1 -> 3 -> 1 for ever,
+    // never reaching node 2, the far end of its first edge.
+    zdVoronoiKernel k;
+    std::vector<VPoint> points(4);
+    points[2] = {0.0, 0.5, -1, 0, {1, 1, -1}};
+    points[3] = {0.0, -0.5, -1, 0, {0, 1, -1}};
+    std::vector<::VNode> nodes{{0, 0, 0.1, 0, -1, false},
+                               {1, 0, 0.1, 0, -1, false},
+                               {2, 0, 0.1, 1, -1, false},
+                               {1, 1, 0.1, 2, -1, false}};
+    auto edge = [](int s, int e, int ccwS, int ccwE) {
+        ::VEdge r;
+        r.start = s;
+        r.end = e;
+        r.left = 2;
+        r.right = 3;
+        r.ccwStart = r.cwStart = ccwS;
+        r.ccwEnd = r.cwEnd = ccwE;
+        return r;
+    };
+    k.SetRecords(points, {}, nodes,
+                 {edge(0, 1, 0, 1),   // 0
+                  edge(1, 2, 2, 1),   // 1: at node 1 turns to 2
+                  edge(1, 3, 3, 3),   // 2: at node 3 turns to 3
+                  edge(3, 1, 2, 2)}); // 3: at node 1 turns back to 2
+    auto curve = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+    curve->m_curveId = 1;
+    curve->m_startEdge = 0;
+    curve->m_startEdgeOrientation = false;
+    MedialAxisWalk(k).buildMiddleLine(*curve);
+    EXPECT_FALSE(curve->m_anodes);
+
+    // With the links mended the same walk closes at node 2.
+    k.SetRecords(points, {}, nodes, {edge(0, 1, 0, 1), edge(1, 2, 2, 1), edge(1, 3, 3, 3), edge(3, 1, 2, 1)});
+    MedialAxisWalk(k).buildMiddleLine(*curve);
+    EXPECT_TRUE(curve->m_anodes);
+}

@@ -120,6 +120,20 @@ TEST(VoronoiBand, RingOfUnflaggedNodesEndsTheWalksOnce) {
     }
 }
 
+TEST(VoronoiBand, BoundaryCollectionAroundAnIslandEndsAndBothCurvesGetBands) {
+    // Between the frame's and the island's upper pieces lies a ring of edges whose sites are all on
+    // the upper side: the boundary collection meets a cycle there.
+    auto outer = vtest::closedCurve(vtest::rectangle(0.1, 0.1, 0.9, 0.9));
+    auto island = vtest::closedCurve({{0.3, 0.3}, {0.3, 0.7}, {0.7, 0.7}, {0.7, 0.3}});
+    VoronoiBand band({outer.get(), island.get()}, 0.02, -0.02, true);
+    ASSERT_TRUE(band.build()) << band.failure();
+    for (ApxCurve* c : {outer.get(), island.get()}) {
+        ASSERT_TRUE(c->m_anodes);
+        for (const apx::ApxPoint* p = c->points().first(); p != c->points().end(); p = p->next)
+            EXPECT_TRUE(vtest::betweenBoundaries(*c, p->pos));
+    }
+}
+
 TEST(VoronoiBand, KernelFatalErrorEndsTheBuildAsAFailureAndReleasesTheKernel) {
     struct Case {
         const char* name;
