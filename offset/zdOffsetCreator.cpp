@@ -1,0 +1,670 @@
+#include "offset/zdOffsetCreator.h"
+
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourRejoiner.h"
+#include "geometry/zdSpan.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "offset/zdVoronoiKernel.h"
+#include "util/CSkinProgress.h"
+#include "util/zdProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Restart count that marks a walk cancelled by the user.
+constexpr int kCancelledRestartCount = 9999;
+
+bool Near(const gePoint2& a, const gePoint2& b, double tol) {
+    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+}
+
+bool IsLoneTempLine(const zdContour& c) {
+    if (c.Count() != 1)
+        return false;
+    const zdSpanType kind = c.GetFirstSpan()->Type();
+    return kind == zdSpanType::TempLine2 || kind == zdSpanType::TempLine3;
+}
+
+} // namespace
+
+zdOffsetCreator::zdOffsetCreator(bool inMM, double tolerance) : m_inMM(inMM), m_tolerance(tolerance) {}
+
+zdOffsetCreator::~zdOffsetCreator() = default;
+
+gePoint3 zdOffsetCreator::World(const gePoint2& p, double z) const {
+    gePoint3 w(p.x, p.y, z);
+    m_diagram->KernelToWorld(w);
+    return w;
+}
+
+// ---- Visitor ------------------------------------------------------------------------------------
+
+bool zdOffsetCreator::BeginVisit(bool, zdVoronoiDiagram*) {
+    m_pathCount = 0;
+    m_walkFailed = false;
+    switch (m_mode) {
+    case Mode::Offset:
+        return m_rejoiner != nullptr;
+    case Mode::Band:
+        if (m_current)
+            return false;
+        if (!m_rejoiner)
+            m_rejoiner = std::make_unique<zdContourRejoiner>();
+        return true;
+    case Mode::None:
+        break;
+    }
+    return false;
+}
+
+bool zdOffsetCreator::BeginPath(zdVoronoiDiagram*) {
+    if (m_mode == Mode::None || m_walkFailed)
+        return false;
+    ++m_pathCount;
+    m_largestClearance = 0.0;
+    m_deepestPoint = gePoint3();
+    m_pathStart = true;
+    m_pending = Pending{};
+    if (m_mode == Mode::Offset) {
+        StartContour();
+    } else {
+        m_lastOffset = gePoint2();
+        m_lastAxis = gePoint2();
+    }
+    return true;
+}
+
+bool zdOffsetCreator::VisitEdge(int edge, bool reversed, bool, zdVoronoiDiagram*) {
+    if (m_mode == Mode::None || m_walkFailed)
+        return false;
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    const VEdge& e = k.Edges()[edge];
+    for (int n : {e.start, e.end}) {
+        const VNode& node = k.Nodes()[n];
+        if (node.clearance > m_largestClearance) {
+            m_largestClearance = node.clearance;
+            const gePoint2 p(node.x, node.y);
+            m_deepestPoint = World(p, m_geometry->TrueClearance(edge, p));
+        }
+    }
+    m_pathStart = false;
+    const bool ok = m_mode == Mode::Offset ? OffsetEdgeStep(edge, reversed) : BandEdgeStep(edge, reversed);
+    // The diagram goes on with the next piece of the axis after a failed walk: remember it.
+    if (!ok)
+        m_walkFailed = true;
+    return ok;
+}
+
+bool zdOffsetCreator::EndPath(zdVoronoiDiagram*) {
+    if (m_mode == Mode::None || m_walkFailed)
+        return false;
+    bool ok = true;
+    if (m_mode == Mode::Offset) {
+        if (m_current && m_current->IsEmpty() && m_followAxis && m_largestClearance > 0.0 &&
+            m_largestClearance < m_d + kZdOffsetPlungeMargin && !m_deepestPoint.IsInvalid()) {
+            // A region the path never left: one plunge at its deepest point.
+            ok = m_current->StartAt(gePoint3(m_deepestPoint.x, m_deepestPoint.y, -m_deepestPoint.z));
+        }
+    } else if (!m_lastOffset.IsInvalid() && !Near(m_lastOffset, m_lastAxis, kZdOffsetSamePoint)) {
+        ok = m_current && m_current->AddLine(World(m_lastOffset, -m_depth), World(m_lastAxis, -m_depth),
+                                             zdSpanType::TempLine3);
+    }
+    ok = ok && FinishCurrent();
+    m_current.reset();
+    m_pending = Pending{};
+    m_lastOffset = gePoint2();
+    m_lastAxis = gePoint2();
+    m_largestClearance = 0.0;
+    m_deepestPoint = gePoint3();
+    if (!ok)
+        m_walkFailed = true;
+    return ok;
+}
+
+bool zdOffsetCreator::EndVisit(zdVoronoiDiagram*) {
+    return (m_mode == Mode::Offset || m_mode == Mode::Band) && !m_walkFailed;
+}
+
+// ---- Contours -----------------------------------------------------------------------------------
+
+void zdOffsetCreator::StartContour() {
+    m_current = std::make_unique<zdContour>(m_nextTag++, m_tolerance);
+    m_arcRun.valid = false;
+}
+
+bool zdOffsetCreator::FinishCurrent() {
+    m_arcRun.valid = false;
+    if (!m_current)
+        return true;
+    std::unique_ptr<zdContour> contour = std::move(m_current);
+    if (contour->IsEmpty())
+        return true;
+    return FinishContour(std::move(contour));
+}
+
+bool zdOffsetCreator::FinishContour(std::unique_ptr<zdContour> contour) {
+    zdVoronoiKernel& k = m_diagram->Kernel();
+    if (zdProgress::GetCallback() && !zdProgress::ReportUnitOfWork()) {
+        k.SetRestartFlag(true);
+        k.SetRestartCount(kCancelledRestartCount);
+    }
+    if (k.GetRestartFlag())
+        return false;
+    if (contour->IsEmpty() || IsLoneTempLine(*contour))
+        return true;
+    if (m_tool) {
+        contour = contour->CreateProfiledCopy(m_tool, m_inMM);
+        if (!contour)
+            return true;
+    }
+    return m_rejoiner->AddContour(std::move(contour));
+}
+
+void zdOffsetCreator::Discard() {
+    m_current.reset();
+    m_rejoiner.reset();
+    m_pending = Pending{};
+    m_arcRun.valid = false;
+}
+
+// ---- Offset walk (mode 1) -----------------------------------------------------------------------
+
+bool zdOffsetCreator::IsAxisEdge(int edge) const {
+    if (m_diagram->IsEdgeSuppressed(edge))
+        return false;
+    const VEdge& e = m_diagram->Kernel().Edges()[edge];
+    const int left = m_geometry->ArcOfSite({e.left, e.leftType});
+    return left < 0 || left != m_geometry->ArcOfSite({e.right, e.rightType});
+}
+
+double zdOffsetCreator::AxisZ(int edge, const gePoint2& p, double clearance, bool single) const {
+    if (!single)
+        return 0.0;
+    const VEdge& e = m_diagram->Kernel().Edges()[edge];
+    const bool nearArc = m_geometry->ArcOfSite({e.left, e.leftType}) >= 0 ||
+                         m_geometry->ArcOfSite({e.right, e.rightType}) >= 0;
+    return -(nearArc ? m_geometry->TrueClearance(edge, p) : clearance);
+}
+
+bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    const VEdge& e = k.Edges()[edge];
+    const double r1 = k.Nodes()[reversed ? e.end : e.start].clearance;
+    const double r2 = k.Nodes()[reversed ? e.start : e.end].clearance;
+    double lo = std::min(r1, r2);
+    double hi = std::max(r1, r2);
+    const bool axis = IsAxisEdge(edge);
+    const bool single = m_d == m_d2;
+    if (m_d2 > hi)
+        return EmitPiece(edge, reversed, r1, r2, m_followAxis && axis, single);
+    if (m_d < lo)
+        return true;
+    const bool is3D = axis && (m_followAxis || !single);
+    if (!single)
+        lo = std::max(lo, m_d2);
+    if (m_d < hi)
+        hi = m_d;
+    if (r2 > r1) {
+        if (!EmitPiece(edge, reversed, lo, hi, is3D, single))
+            return false;
+        if (hi == m_d) {
+            const zdSiteRef site = m_geometry->TraversalSite(edge, reversed);
+            m_pending.point = m_geometry->OffsetPointAt(edge, m_d, site);
+            if (m_pending.point.IsInvalid())
+                return false;
+            m_pending.set = true;
+            m_pending.site = site;
+            m_pending.kind = m_geometry->OffsetKind(edge, site);
+        }
+        return true;
+    }
+    if (!EmitPiece(edge, reversed, hi, lo, is3D, single))
+        return false;
+    if (!single && r2 != 0.0 && r2 < m_d2 && m_current && !m_current->IsEmpty()) {
+        if (!FinishCurrent())
+            return false;
+        StartContour();
+    }
+    return true;
+}
+
+bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single) {
+    if (m_pending.set) {
+        const double z = single ? -m_depth : 0.0;
+        if (m_mode == Mode::Offset && !m_followAxis &&
+            (!m_current || !m_current->IsAtEndPoint(World(m_pending.point, z)))) {
+            if (!FinishCurrent())
+                return false;
+            StartContour();
+        }
+        if (!ConnectPending(edge, from, z))
+            return false;
+    }
+    return !is3D || EmitAxis(edge, reversed, from, to, single);
+}
+
+bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
+    if (!m_current)
+        StartContour();
+    const gePoint2 from = m_pending.point;
+    const gePoint2 to = m_geometry->OffsetPointAt(edge, clearance, m_pending.site);
+    m_pending.set = false;
+    if (to.IsInvalid())
+        return false;
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    switch (m_pending.kind) {
+    case zdOffsetSiteKind::Segment:
+        return AddOffsetLine(from, to, z);
+    case zdOffsetSiteKind::Point: {
+        if (Near(from, to, kZdOffsetSamePoint))
+            return true;
+        const VPoint& p = k.Points()[m_pending.site.index];
+        const gePoint2 centre(p.x, p.y);
+        if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -1)) > kZdOffsetMaxPointBulge)
+            return false;
+        return AddOffsetArc(from, to, centre, -1, z);
+    }
+    case zdOffsetSiteKind::ArcInside:
+    case zdOffsetSiteKind::ArcOutside: {
+        if (Near(from, to, kZdOffsetSamePoint))
+            return true;
+        const VArc& arc = k.Arcs()[m_geometry->ArcOfSite(m_pending.site)];
+        return AddOffsetArc(from, to, gePoint2(arc.x, arc.y),
+                            m_pending.kind == zdOffsetSiteKind::ArcInside ? 1 : -1, z);
+    }
+    }
+    return false;
+}
+
+bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {
+    m_arcRun.valid = false;
+    zdVoronoiPathBuilder& builder = *m_current;
+    return builder.AddLine(World(from, z), World(to, z));
+}
+
+bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre,
+                                   int orientation, double z) {
+    zdVoronoiPathBuilder& builder = *m_current;
+    const double radius = std::hypot(to.x - centre.x, to.y - centre.y);
+    if (m_arcRun.valid && m_arcRun.centre == centre && m_arcRun.orientation == orientation &&
+        m_arcRun.z == z && !m_current->IsEmpty() && m_current->GetLastSpan()->Type() == zdSpanType::Arc &&
+        m_current->EndPoint3D().IsCoincident(World(from, z), m_tolerance)) {
+        // One arc for the run of pieces about the same circle, up to a half turn.
+        const double merged = zdVoronoiEdgeGeometry::Bulge(m_arcRun.start, to, centre, orientation);
+        if (std::fabs(merged) <= 1.0 && m_current->DeleteLastSpan()) {
+            if (m_current->IsEmpty() || m_current->IsAtEndPoint(World(m_arcRun.start, z)))
+                return builder.AddArc(World(m_arcRun.start, z), World(to, z), merged,
+                                      radius / m_diagram->GetScale());
+        }
+    }
+    const double bulge = zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation);
+    // A piece of more than a half turn is split by the contour: it cannot start a run.
+    m_arcRun = {std::fabs(bulge) <= 1.0, from, centre, orientation, z};
+    return builder.AddArc(World(from, z), World(to, z), bulge, radius / m_diagram->GetScale());
+}
+
+bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, bool single) {
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    const VEdge& e = k.Edges()[edge];
+    switch (m_geometry->Bisector(edge).kind) {
+    case zdBisectorKind::SegmentSegment: {
+        const VNode& s = k.Nodes()[reversed ? e.end : e.start];
+        const VNode& t = k.Nodes()[reversed ? e.start : e.end];
+        gePoint2 a, b;
+        if (s.clearance == t.clearance) {
+            a = {s.x, s.y};
+            b = {t.x, t.y};
+        } else {
+            a = m_geometry->PointAt(edge, from);
+            b = m_geometry->PointAt(edge, to);
+        }
+        const double za = AxisZ(edge, a, from, single);
+        const double zb = AxisZ(edge, b, to, single);
+        if (Near(a, b, kZdOffsetSameAxisPoint) && std::fabs(za - zb) <= kZdOffsetSameAxisPoint)
+            return true;
+        m_arcRun.valid = false;
+        zdVoronoiPathBuilder& builder = *m_current;
+        return builder.AddLine(World(a, za), World(b, zb));
+    }
+    case zdBisectorKind::PointSegment:
+    case zdBisectorKind::PointPoint:
+        return EmitCurve(edge, from, to, single, 0);
+    case zdBisectorKind::SegmentEnd: {
+        const gePoint2 a = m_geometry->PointAt(edge, from);
+        const gePoint2 b = m_geometry->PointAt(edge, to);
+        return EmitAxisLine(a, AxisZ(edge, a, from, single), b, AxisZ(edge, b, to, single));
+    }
+    case zdBisectorKind::None:
+        break;
+    }
+    return true;
+}
+
+// Halves the clearance interval until the mid point lies within the tolerance of its chord.
+bool zdOffsetCreator::EmitCurve(int edge, double from, double to, bool single, int level) {
+    const gePoint2 a = m_geometry->PointAt(edge, from);
+    const gePoint2 b = m_geometry->PointAt(edge, to);
+    if (level < kZdOffsetMaxHalvings) {
+        const double mid = (from + to) / 2;
+        const gePoint2 m = m_geometry->PointAt(edge, mid);
+        const geVector2 chord = b - a;
+        const double lenSq = chord.LengthSq();
+        double offSq = (m - a).LengthSq();
+        if (lenSq > 0.0) {
+            const double cross = chord.x * (m.y - a.y) - chord.y * (m.x - a.x);
+            offSq = cross * cross / lenSq;
+        }
+        const double tol = m_tolerance * m_diagram->GetScale();
+        if (offSq > tol * tol)
+            return EmitCurve(edge, from, mid, single, level + 1) &&
+                   EmitCurve(edge, mid, to, single, level + 1);
+    }
+    return EmitAxisLine(a, AxisZ(edge, a, from, single), b, AxisZ(edge, b, to, single));
+}
+
+bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb) {
+    m_arcRun.valid = false;
+    zdVoronoiPathBuilder& builder = *m_current;
+    if (Near(a, b, kZdOffsetSameAxisPoint))
+        return !m_current->IsEmpty() || builder.StartAt(World(a, za));
+    return builder.AddLine(World(a, za), World(b, zb));
+}
+
+// ---- Band walk (mode 2) -------------------------------------------------------------------------
+
+bool zdOffsetCreator::IsMedialEdge(int edge) const {
+    return m_diagram && IsMedialEdge(m_diagram->Kernel(), edge);
+}
+
+bool zdOffsetCreator::IsMedialEdge(const zdVoronoiKernel& k, int edge) {
+    const VEdge& e = k.Edges()[edge];
+    const bool pointSegment = (e.leftType == zdSiteType::Point && e.rightType == zdSiteType::Segment) ||
+                              (e.leftType == zdSiteType::Segment && e.rightType == zdSiteType::Point);
+    return !(pointSegment && (k.Nodes()[e.start].clearance == 0.0 || k.Nodes()[e.end].clearance == 0.0));
+}
+
+bool zdOffsetCreator::BandEdgeStep(int edge, bool reversed) {
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    if (!IsMedialEdge(k, edge))
+        return true;
+    const VEdge& e = k.Edges()[edge];
+    const VNode& s = k.Nodes()[reversed ? e.end : e.start];
+    const VNode& t = k.Nodes()[reversed ? e.start : e.end];
+    if (std::max(s.clearance, t.clearance) < m_bandMin || std::min(s.clearance, t.clearance) > m_bandMax)
+        return true;
+    const double c1 = std::clamp(s.clearance, m_bandMin, m_bandMax);
+    const double c2 = std::clamp(t.clearance, m_bandMin, m_bandMax);
+    const gePoint2 p = c1 == s.clearance ? gePoint2(s.x, s.y) : m_geometry->PointAt(edge, c1);
+    const gePoint2 q = c2 == t.clearance ? gePoint2(t.x, t.y) : m_geometry->PointAt(edge, c2);
+    if (p.IsInvalid() || q.IsInvalid())
+        return false;
+
+    // The projections of p and q onto the site's offset at d, and the piece between them.
+    const zdSiteRef site = m_geometry->TraversalSite(edge, reversed);
+    const int arcIndex = m_geometry->ArcOfSite(site);
+    gePoint2 pp, qq, centre;
+    int orientation = 0; // 0: a line
+    zdSpanType lineKind = zdSpanType::NormalLine;
+    auto radial = [](const gePoint2& c, const gePoint2& x, double radius) {
+        geVector2 u = x - c;
+        const double len = u.Length();
+        if (!(len > 0.0))
+            return c;
+        return c + geVector2(u.x * radius / len, u.y * radius / len);
+    };
+    if (arcIndex >= 0) {
+        const VArc& arc = k.Arcs()[arcIndex];
+        const bool inside = m_geometry->OffsetKind(edge, site) == zdOffsetSiteKind::ArcInside;
+        centre = {arc.x, arc.y};
+        const double radius = std::max(0.0, inside ? arc.radius - m_d : arc.radius + m_d);
+        pp = radial(centre, p, radius);
+        qq = radial(centre, q, radius);
+        orientation = inside ? 1 : -1;
+    } else if (site.type == zdSiteType::Point) {
+        const VPoint& sp = k.Points()[site.index];
+        centre = {sp.x, sp.y};
+        pp = radial(centre, p, m_d);
+        qq = radial(centre, q, m_d);
+        orientation = -1;
+        if (std::fabs(zdVoronoiEdgeGeometry::Bulge(pp, qq, centre, -1)) > kZdOffsetBandFullTurnBulge &&
+            Near(pp, qq, kZdOffsetBandFullTurnEnds))
+            orientation = 0;
+    } else if (site.type == zdSiteType::Segment) {
+        const VSegment& seg = k.Segments()[site.index];
+        const VPoint& a = k.Points()[seg.start];
+        const VPoint& b = k.Points()[seg.end];
+        auto project = [&](const gePoint2& x) {
+            const geVector2 ab(b.x - a.x, b.y - a.y);
+            const double len2 = ab.LengthSq();
+            const double u =
+                len2 > 0.0 ? std::clamp(((x.x - a.x) * ab.x + (x.y - a.y) * ab.y) / len2, 0.0, 1.0) : 0.0;
+            const gePoint2 foot(a.x + u * ab.x, a.y + u * ab.y);
+            if (Near(foot, x, 0.0)) {
+                const double side = (seg.a * t.x + seg.b * t.y + seg.c) < 0.0 ? -1.0 : 1.0;
+                return foot + geVector2(side * m_d * seg.a, side * m_d * seg.b);
+            }
+            return radial(foot, x, m_d);
+        };
+        pp = project(p);
+        qq = project(q);
+        if (m_diagram->IsEdgeSuppressed(edge))
+            lineKind = zdSpanType::TempLine1;
+    } else {
+        return false;
+    }
+
+    const double z = -m_depth;
+    if (m_lastOffset.IsInvalid() || !Near(pp, m_lastOffset, kZdOffsetSamePoint)) {
+        if (!m_lastOffset.IsInvalid()) {
+            if (!m_current)
+                return false;
+            if (!Near(m_lastOffset, m_lastAxis, kZdOffsetSamePoint) &&
+                !m_current->AddLine(World(m_lastOffset, z), World(m_lastAxis, z), zdSpanType::TempLine3))
+                return false;
+            if (!m_current->IsEmpty() && !FinishCurrent())
+                return false;
+        }
+        if (!m_current)
+            StartContour();
+        if (!Near(p, pp, kZdOffsetSamePoint)) {
+            if (!m_current->AddLine(World(p, z), World(pp, z), zdSpanType::TempLine2))
+                return false;
+            m_lastOffset = p;
+            m_lastAxis = p;
+        }
+    }
+    if (!m_current)
+        return false;
+    const gePoint3 from = World(pp, z);
+    const gePoint3 to = World(qq, z);
+    if (orientation != 0) {
+        if (pp.IsCoincident(qq, kZdOffsetSameArcEnds))
+            return true;
+        zdVoronoiPathBuilder& builder = *m_current;
+        if (!builder.AddArc(from, to, zdVoronoiEdgeGeometry::Bulge(pp, qq, centre, orientation),
+                            std::hypot(qq.x - centre.x, qq.y - centre.y) / m_diagram->GetScale()))
+            return false;
+    } else {
+        if (pp.IsCoincident(qq, kZdOffsetSameLineEnds))
+            return true;
+        if (!m_current->AddLine(from, to, lineKind))
+            return false;
+    }
+    m_lastOffset = qq;
+    m_lastAxis = q;
+    return true;
+}
+
+// ---- Entry points -------------------------------------------------------------------------------
+
+bool zdOffsetCreator::Prepare(zdVoronoiDiagram* diagram) {
+    m_aborted = false;
+    m_cutShort = false;
+    Discard();
+    m_diagram = nullptr;
+    m_geometry.reset();
+    if (!diagram || diagram->IsFailed() || diagram->IsReleased())
+        return false;
+    m_diagram = diagram;
+    m_geometry = std::make_unique<zdVoronoiEdgeGeometry>(diagram->Kernel());
+    // A cancel of an earlier operation must not fail this one.
+    diagram->Kernel().SetRestartFlag(false);
+    m_nextTag = 0;
+    m_tool = nullptr;
+    return true;
+}
+
+bool zdOffsetCreator::Walk(Mode mode) {
+    m_mode = mode;
+    m_walkFailed = false;
+    if (!m_rejoiner && mode == Mode::Offset)
+        m_rejoiner = std::make_unique<zdContourRejoiner>();
+    const bool ok = m_diagram->Visit(this, true) && !m_walkFailed;
+    m_current.reset();
+    if (!ok) {
+        m_aborted = true;
+        Discard();
+    }
+    return ok;
+}
+
+std::unique_ptr<zdContourGroup> zdOffsetCreator::TakeResult(bool withPoints) {
+    m_rejoiner->Rejoin(m_tolerance, false, nullptr, true);
+    std::unique_ptr<zdContourGroup> result = m_rejoiner->DetachResult();
+    if (withPoints)
+        if (std::unique_ptr<zdContourGroup> points = m_rejoiner->DetachPoints())
+            result->AppendGroup(std::move(points));
+    m_rejoiner.reset();
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffset(double distance, bool followAxis,
+                                                              zdVoronoiDiagram* diagram,
+                                                              const zdToolProfile* tool) {
+    if (!Prepare(diagram))
+        return nullptr;
+    const double scale = diagram->GetScale();
+    m_followAxis = followAxis;
+    m_d = m_d2 = m_depth = distance * scale;
+    m_rejoiner = std::make_unique<zdContourRejoiner>();
+    m_tool = tool;
+    const bool ok = Walk(Mode::Offset);
+    m_tool = nullptr;
+    if (!ok)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> result = TakeResult(true);
+    result->CloseEnds();
+    if (distance > 0.0 && followAxis)
+        result->LiftZeroHeightSpans(m_inMM ? kZdOffsetLiftMM : kZdOffsetLiftInch);
+    result->RemoveDegenerateSpans();
+    if (result->IsEmpty())
+        return nullptr;
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDistance, double stepover,
+                                                               double depth, int count, double bandWidth,
+                                                               bool bandOnFirst, bool band,
+                                                               zdVoronoiDiagram* diagram) {
+    // Without a step every pass would repeat the first.
+    if (!(stepover > 0.0) && count != 1)
+        return nullptr;
+    if (!Prepare(diagram))
+        return nullptr;
+    const double scale = diagram->GetScale();
+    const double m = kZdOffsetBandStepFraction * stepover;
+    double distance = firstDistance;
+    auto setDistances = [&](bool bandApplies) {
+        m_d = distance * scale;
+        m_d2 = (bandApplies && band && bandWidth > 0.0 && bandWidth < m) ? (distance - m + bandWidth) * scale
+                                                                         : m_d;
+    };
+    m_followAxis = false;
+    setDistances(bandOnFirst);
+    m_depth = depth * scale;
+
+    int passes = count;
+    if (count <= 0) {
+        // Past the largest clearance a pass finds nothing: that bounds the passes.
+        const double bound = std::ceil(diagram->GetMaxRadius() / stepover) + 1.0;
+        passes = static_cast<int>(std::clamp(bound, 1.0, 1e7));
+    }
+    auto result = std::make_unique<zdContourGroup>();
+    for (int pass = 0; pass < passes; ++pass) {
+        if (zdProgress::GetControl() && zdProgress::GetControl()->IsCancelled()) {
+            m_aborted = true;
+            Discard();
+            return nullptr;
+        }
+        if (!Walk(Mode::Offset))
+            return nullptr;
+        m_rejoiner->Rejoin(m_tolerance, false, nullptr, true);
+        if (m_rejoiner->GetClosedCount() == 0 && m_rejoiner->GetPointCount() == 0)
+            break;
+        if (m_rejoiner->GetOpenCount() > kZdOffsetMaxOpenPieces) {
+            m_cutShort = true;
+            break;
+        }
+        std::unique_ptr<zdContourGroup> rings = m_rejoiner->DetachResult();
+        if (std::unique_ptr<zdContourGroup> points = m_rejoiner->DetachPoints())
+            rings->AppendGroup(std::move(points));
+        rings->SetZHeight(-depth);
+        result->AppendGroup(std::move(rings));
+        distance += stepover;
+        setDistances(true);
+    }
+    m_rejoiner.reset();
+    if (result->IsEmpty())
+        return nullptr;
+    result->CloseEnds();
+    result->RemoveDegenerateSpans();
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateBandOffset(double distance, double minRadius,
+                                                                  double maxRadius, double depth,
+                                                                  zdVoronoiDiagram* diagram) {
+    if (!Prepare(diagram))
+        return nullptr;
+    const double scale = diagram->GetScale();
+    m_followAxis = false;
+    m_d = m_d2 = distance * scale;
+    m_bandMin = minRadius * scale;
+    m_bandMax = maxRadius * scale;
+    m_depth = depth * scale;
+    m_rejoiner = std::make_unique<zdContourRejoiner>();
+    if (!Walk(Mode::Band))
+        return nullptr;
+    std::unique_ptr<zdContourGroup> result = TakeResult(false);
+    if (!result->IsEmpty()) {
+        result->CloseEnds();
+        result->RemoveDegenerateSpans();
+    }
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateMedialAxisPaths(double innerRadius,
+                                                                       double innerRadius2,
+                                                                       double outerRadius, double depth,
+                                                                       zdVoronoiDiagram* diagram) {
+    if (!Prepare(diagram))
+        return nullptr;
+    const double scale = diagram->GetScale();
+    m_followAxis = false;
+    m_d = outerRadius * scale;
+    m_d2 = std::min({innerRadius, innerRadius2, outerRadius}) * scale;
+    m_depth = depth * scale;
+    m_rejoiner = std::make_unique<zdContourRejoiner>();
+    if (!Walk(Mode::Offset))
+        return nullptr;
+    std::unique_ptr<zdContourGroup> result = TakeResult(true);
+    result->SetZHeight(-depth);
+    result->CloseEnds();
+    result->RemoveDegenerateSpans();
+    if (result->IsEmpty())
+        return nullptr;
+    return result;
+}

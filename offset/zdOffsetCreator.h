@@ -1,0 +1,178 @@
+#pragma once
+// Builds contours from a computed zdVoronoiDiagram by walking its medial axis as a zdVisitor:
+// offsets at a distance from the boundary (optionally falling back onto the medial axis where the
+// region is narrower, with the clearance carried in z: V-bit carving), repeated passes for area
+// clearance (optionally running up the medial axis within a band), and the boundary of the part
+// of the region whose clearance lies in a band of radii (flat bottoms of V-bit carving).
+//
+// Pieces go into zdContours through their zdVoronoiPathBuilder side and are joined by a
+// zdContourRejoiner.  Everything is computed in the diagram's kernel units and mapped back with
+// zdVoronoiDiagram::KernelToWorld.  Input arcs reach the diagram as chords tagged with their arc:
+// the offset pieces beside them are arcs about the arc's centre at the true offset radius, so arcs
+// come out as arcs.  Cost: linear in the diagram's edges per walk.
+//
+// One creator serves one walk at a time, on the diagram's thread.
+#include "geometry/gePoint2.h"
+#include "geometry/gePoint3.h"
+#include "offset/zdVisitor.h"
+#include "offset/zdVoronoiEdgeGeometry.h"
+
+#include <memory>
+
+class zdContour;
+class zdContourGroup;
+class zdContourRejoiner;
+class zdToolProfile;
+class zdVoronoiDiagram;
+class zdVoronoiKernel;
+
+// Height by which the surface runs of follow-axis offsets are lifted, by units.
+inline constexpr double kZdOffsetLiftMM = 0.5;
+inline constexpr double kZdOffsetLiftInch = 0.02;
+// More open pieces than this after a pass's rejoin stop the passes of CreateOffsets.
+inline constexpr int kZdOffsetMaxOpenPieces = 10;
+// Fraction of the step-over that a band may reach below the pass's distance.
+inline constexpr double kZdOffsetBandStepFraction = 0.99;
+// A path whose deepest clearance lies within this of the distance (kernel units) gets a plunge.
+inline constexpr double kZdOffsetPlungeMargin = 0.001;
+// Coincidence limits, kernel units.
+inline constexpr double kZdOffsetSamePoint = 1e-6;
+inline constexpr double kZdOffsetSameAxisPoint = 1e-8;
+inline constexpr double kZdOffsetSameArcEnds = 1e-12;
+inline constexpr double kZdOffsetSameLineEnds = 1e-21;
+// Largest bulge of an arc about a point site (a half circle, with rounding).
+inline constexpr double kZdOffsetMaxPointBulge = 1.00000001;
+// A band arc about a point with a larger bulge and ends this close is taken as a full turn.
+inline constexpr double kZdOffsetBandFullTurnBulge = 10.0;
+inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
+// Curved bisectors are halved at most this many times (16 lines).
+inline constexpr int kZdOffsetMaxHalvings = 4;
+
+class zdOffsetCreator : public zdVisitor {
+public:
+    // tolerance: document units; the contours', the rejoin's and the curve approximation's.
+    zdOffsetCreator(bool inMM, double tolerance);
+    ~zdOffsetCreator() override;
+    zdOffsetCreator(const zdOffsetCreator&) = delete;
+    zdOffsetCreator& operator=(const zdOffsetCreator&) = delete;
+
+    bool BeginVisit(bool filtered, zdVoronoiDiagram* diagram) override;
+    bool BeginPath(zdVoronoiDiagram* diagram) override;
+    bool VisitEdge(int edge, bool reversed, bool visitedBefore, zdVoronoiDiagram* diagram) override;
+    bool EndPath(zdVoronoiDiagram* diagram) override;
+    bool EndVisit(zdVoronoiDiagram* diagram) override;
+
+    // The offset at `distance` (document units, >= 0) inside the region.  With followAxis, where
+    // the region is narrower the path runs along the medial axis with z = minus the clearance, and
+    // runs at height 0 are lifted.  With a tool, each contour becomes its profiled copy.  Null on
+    // failure or when nothing results.
+    std::unique_ptr<zdContourGroup> CreateOffset(double distance, bool followAxis, zdVoronoiDiagram* diagram,
+                                                 const zdToolProfile* tool = nullptr);
+    // Passes at firstDistance, + stepover, ... at z = -depth, `count` of them, or (count <= 0) until
+    // a pass gives nothing, at most GetMaxRadius / stepover + 1 passes.  With band, each pass runs
+    // up the medial axis down to 0.99 stepover - bandWidth below its distance (the first pass only
+    // with bandOnFirst).  Null when stepover <= 0 (unless count is 1), on failure or cancel, or
+    // when nothing results.  A pass left with more than 10 open pieces ends the passes: it is not
+    // added and WasCutShort() tells.
+    std::unique_ptr<zdContourGroup> CreateOffsets(double firstDistance, double stepover, double depth,
+                                                  int count, double bandWidth, bool bandOnFirst, bool band,
+                                                  zdVoronoiDiagram* diagram);
+    // The offset at `distance` of the part of the region whose clearance lies within
+    // [minRadius, maxRadius], closed by radial lines (TempLine2/TempLine3) back to the medial axis,
+    // at z = -depth.  May be empty; null on failure.
+    std::unique_ptr<zdContourGroup> CreateBandOffset(double distance, double minRadius, double maxRadius,
+                                                     double depth, zdVoronoiDiagram* diagram);
+    // The medial-axis paths where the clearance lies within [min(innerRadius, innerRadius2),
+    // outerRadius], joined with the offset at outerRadius where the region is wider (the band walk
+    // of CreateOffsets), at z = -depth.  Null on failure or when nothing results.
+    std::unique_ptr<zdContourGroup> CreateMedialAxisPaths(double innerRadius, double innerRadius2,
+                                                          double outerRadius, double depth,
+                                                          zdVoronoiDiagram* diagram);
+
+    // The band walk's edge predicate: false for a point-segment edge with a node on the boundary.
+    // The member form answers false outside a walk.
+    bool IsMedialEdge(int edge) const;
+    static bool IsMedialEdge(const zdVoronoiKernel& kernel, int edge);
+
+    // The last walk failed or was cancelled.
+    bool IsAborted() const { return m_aborted; }
+    bool WasInterrupted() const { return m_aborted; }
+    // The last CreateOffsets stopped at a pass with too many open pieces (its pieces not added).
+    bool WasCutShort() const { return m_cutShort; }
+
+private:
+    enum class Mode { None = 0, Offset = 1, Band = 2 };
+
+    struct Pending {
+        bool set = false;
+        zdSiteRef site;
+        zdOffsetSiteKind kind = zdOffsetSiteKind::Segment;
+        gePoint2 point; // kernel units
+    };
+
+    // Binds the diagram for an operation; false for a missing, failed or released one.
+    bool Prepare(zdVoronoiDiagram* diagram);
+    // One visit of the diagram in this mode; false (everything discarded) on failure.
+    bool Walk(Mode mode);
+    void StartContour();
+    // Hands the current contour on (or deletes it when empty); false aborts the walk.
+    bool FinishCurrent();
+    bool FinishContour(std::unique_ptr<zdContour> contour);
+    void Discard();
+
+    bool OffsetEdgeStep(int edge, bool reversed);
+    bool BandEdgeStep(int edge, bool reversed);
+    bool EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single);
+    bool ConnectPending(int edge, double clearance, double z);
+    bool EmitAxis(int edge, bool reversed, double from, double to, bool single);
+    bool EmitCurve(int edge, double from, double to, bool single, int level);
+    bool EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb);
+    // Adds an arc about a kernel centre, merging with the previous arc about the same circle.
+    bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
+                      double z);
+    bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // Whether the edge's pieces of medial axis are real: not suppressed, and not between two parts
+    // of the same input arc (those stand for the arc's centre only).
+    bool IsAxisEdge(int edge) const;
+    double AxisZ(int edge, const gePoint2& p, double clearance, bool single) const;
+
+    gePoint3 World(const gePoint2& p, double z) const;
+    std::unique_ptr<zdContourGroup> TakeResult(bool withPoints);
+
+    bool m_aborted = false;
+    bool m_inMM = true;
+    double m_d = 0.0;  // kernel units
+    double m_d2 = 0.0; // band floor, kernel units
+    bool m_followAxis = false;
+    bool m_pathStart = true;
+    double m_tolerance = 0.0; // document units
+    int m_pathCount = 0;
+    double m_largestClearance = 0.0; // kernel units
+    gePoint3 m_deepestPoint;         // document units, z the true clearance
+    Mode m_mode = Mode::None;
+    std::unique_ptr<zdContour> m_current;
+    std::unique_ptr<zdContourRejoiner> m_rejoiner;
+    int m_nextTag = 0;
+    double m_depth = 0.0; // kernel units
+    const zdToolProfile* m_tool = nullptr;
+    Pending m_pending;
+    double m_bandMin = 0.0; // kernel units
+    double m_bandMax = 0.0;
+    gePoint2 m_lastOffset; // kernel units, unset when none
+    gePoint2 m_lastAxis;
+    bool m_cutShort = false;
+    // A step of the current walk failed (the diagram goes on with the next piece of the axis).
+    bool m_walkFailed = false;
+
+    // Set for the length of a walk.
+    zdVoronoiDiagram* m_diagram = nullptr;
+    std::unique_ptr<zdVoronoiEdgeGeometry> m_geometry;
+    // The arc run at the current contour's end, for merging arc pieces about one circle.
+    struct ArcRun {
+        bool valid = false;
+        gePoint2 start;  // kernel units
+        gePoint2 centre; // kernel units
+        int orientation = 1;
+        double z = 0.0;
+    } m_arcRun;
+};
