@@ -11,7 +11,7 @@ namespace apx {
 class ApxSpline : public ApxElem {
 public:
     // Deepest halving of the control polygon while flattening; guards against a zero tolerance.
-    static constexpr int kMaxFlattenDepth = 30;
+    static constexpr int kMaxFlattenDepth = 16;
 
     // x in [-1, 1] moves handle length from the second control point to the first.  tolerance is the
     // run's fitting tolerance (2% of the band width).
