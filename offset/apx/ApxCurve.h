@@ -90,7 +90,6 @@ public:
 private:
     void freeParts();
     void sideWalk(BandList& list, bool leftSide, bool outerEdge, double offset, bool radialConnectors);
-    void buildNodeAt(ApxPoint* p, bool clamp, bool first, bool last, BandPos& up, BandPos& lo);
 };
 
 } // namespace apx
