@@ -1,6 +1,7 @@
 // The approximator's part of ApxCurve: fitting the band nodes with elements and the corner
 // transitions between segments and their neighbours.
 #include "offset/apx/Approximator.h"
+#include "offset/apx/ApxAssert.h"
 #include "offset/apx/ApxBiEll.h"
 #include "offset/apx/ApxBiarc.h"
 #include "offset/apx/ApxCurve.h"
@@ -12,6 +13,7 @@ namespace apx {
 
 namespace {
 
+constexpr const char* kModule = "curve_approximate";
 // The fitting tolerance of splines as a share of the band width.
 constexpr double kFitShare = 0.02;
 // Halvings of the transition's fraction tried before a corner is left as it is.
@@ -77,6 +79,11 @@ Transition makeTransition(int kind, const ApxElem& s, const ApxElem& n, double f
 bool ApxCurve::approximate(int strategy, bool twoSided, int kind, int candidates, bool anchored) {
     m_kind = kind;
     m_anchored = anchored;
+    if (kind < kKindSeg || kind > kKindBiEll)
+        return m_elems != nullptr;
+    // An earlier result goes first, so that a run that fails on the way leaves no stale elements.
+    m_elems.reset();
+    apxAssert(m_dr < m_dl, "m_dr < m_dl", kModule);
     std::unique_ptr<ApxElemList> result;
     switch (kind) {
     case kKindSeg:
@@ -95,7 +102,7 @@ bool ApxCurve::approximate(int strategy, bool twoSided, int kind, int candidates
         result = runStrategy<ApxBiEll>(*this, strategy, twoSided, candidates, anchored);
         break;
     default:
-        return m_elems != nullptr;
+        break;
     }
     m_elems = std::move(result);
     return m_elems != nullptr;
