@@ -3,6 +3,7 @@
 #include "VoronoiTestShapes.h"
 
 #include "offset/apx/ApxCurve.h"
+#include "offset/apx/ApxElem.h"
 #include "offset/zdVoronoiFatal.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,20 @@ TEST(VoronoiBand, BuildsOnSeparateThreadsDoNotMeet) {
     EXPECT_GT(alone1, 0u);
     EXPECT_EQ(together1, alone1);
     EXPECT_EQ(together2, alone2);
+}
+
+TEST(VoronoiBand, AnchoredSegmentFitStaysInTheBand) {
+    auto curve = vtest::closedCurve(vtest::wavyCircle(120, 0.35, 0.06, 6));
+    curve->m_dl = 0.01;
+    curve->m_dr = -0.01;
+    VoronoiBand band({curve.get()}, curve->m_dl, curve->m_dr, true);
+    ASSERT_TRUE(band.build()) << band.failure();
+    ASSERT_TRUE(curve->approximate(2, false, 1, 1, true));
+    ASSERT_TRUE(curve->m_elems);
+    EXPECT_FALSE(curve->m_elems->empty());
+    EXPECT_LT(curve->m_elems->size(), 120u);
+    for (const auto& e : *curve->m_elems) {
+        EXPECT_TRUE(vtest::betweenBoundaries(*curve, e->startPos()));
+        EXPECT_TRUE(vtest::betweenBoundaries(*curve, 0.5 * (e->startPos() + e->endPos())));
+    }
 }
