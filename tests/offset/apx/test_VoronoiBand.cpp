@@ -206,3 +206,17 @@ TEST(VoronoiBand, AnchoredSegmentFitStaysInTheBand) {
         EXPECT_TRUE(vtest::betweenBoundaries(*curve, 0.5 * (e->startPos() + e->endPos())));
     }
 }
+
+TEST(VoronoiBand, OpenCurveGetsNoStartEdgeAndNoMiddleLine) {
+    // The one-side offsets of an open curve do not close around its ends, so no pieces and no edge
+    // separating upper from lower pieces exist for it.
+    auto curve = std::make_unique<ApxCurve>(false);
+    for (int i = 0; i < 50; ++i) {
+        const double x = i / 49.0;
+        curve->addPoint({x, 0.5 + 0.3 * std::sin(2.0 * std::numbers::pi * x)});
+    }
+    VoronoiBand band({curve.get()}, 0.02, -0.02, true);
+    band.build();
+    EXPECT_EQ(curve->m_startEdge, -1);
+    EXPECT_FALSE(curve->m_anodes);
+}
