@@ -46,9 +46,8 @@ void zdVoronoiKernel::ResetInput() {
     Release();
     m_inPoints.assign(2, VPoint{}); // indices 0 and 1 are the bounding stand-ins; input starts at 2
     m_inSegments.clear();
-    m_inArcs.clear();
     m_last = -1;
-    m_arcCount = 0;
+    m_inArcs.clear();
     m_scale = 1.0;
     m_shift = {0.0, 0.0};
 }
@@ -56,12 +55,13 @@ void zdVoronoiKernel::ResetInput() {
 void zdVoronoiKernel::Release() {
     m_points.clear();
     m_segments.clear();
+    m_arcs.clear();
     m_nodes.clear();
     m_edges.clear();
-    m_arcs.clear();
     m_lonePointIndex.clear();
     m_pointAt.clear();
     m_upToDate = false;
+    m_apexSplit = false;
     m_restarts = 0;
 }
 
@@ -106,7 +106,7 @@ void zdVoronoiKernel::AddClosingArc(int from, int to, double cx, double cy, int 
 // Chords of at most the arc tolerance's sagitta and 10 degrees each; the interior joints carry the arc's
 // index, the arc's own end points do not.
 void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orientation) {
-    const int arc = m_arcCount++;
+    const int arc = static_cast<int>(m_inArcs.size());
     const VPoint a = m_inPoints[from];
     const VPoint b = m_inPoints[to];
     const double r = std::hypot(a.x - cx, a.y - cy);
@@ -198,6 +198,10 @@ bool zdVoronoiKernel::ComputeVD() {
         throw zdVoronoiFatal("coordinates out of range");
 
     try {
+        m_arcs.reserve(m_inArcs.size());
+        for (const VArc& a : m_inArcs)
+            m_arcs.push_back({(a.x - m_shift.x) * m_scale, (a.y - m_shift.y) * m_scale, a.radius * m_scale,
+                              a.orientation});
         auto grid = [&](const VPoint& p) {
             return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
         };
@@ -275,13 +279,10 @@ bool zdVoronoiKernel::ComputeVD() {
             } while (e != cell.incident_edge());
         }
 
-        m_arcs.reserve(m_inArcs.size());
-        for (const VArc& arc : m_inArcs)
-            m_arcs.push_back({(arc.x - m_shift.x) * m_scale, (arc.y - m_shift.y) * m_scale,
-                              arc.radius * m_scale, arc.orientation});
         m_lonePointIndex = std::move(lonePointIndex);
         m_pointAt = std::move(pointAt);
         BuildRecords(&vd, static_cast<int>(boostPoints.size()));
+        AddMissingInputNodes();
     } catch (const std::bad_alloc&) {
         Release();
         throw zdVoronoiFatal("out of memory");
@@ -460,18 +461,28 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
 }
 
 void zdVoronoiKernel::SplitEdge(int edge, double x, double y) {
-    const int oldEnd = m_edges[edge].end;
     const int node = AddNode(x, y, DistanceToSite(x, y, m_edges[edge].left, m_edges[edge].leftType), -1);
+    SplitEdgeAtNode(edge, node);
+    m_nodes[node].edge = edge;
+}
+
+// The edge keeps its start and ends at `node`; a new edge runs on from `node` to the old end.  The
+// two halves are each other's neighbours at `node` until the caller links the node otherwise.
+int zdVoronoiKernel::SplitEdgeAtNode(int edge, int node) {
+    const int oldEnd = m_edges[edge].end;
     const int next = static_cast<int>(m_edges.size());
     VEdge tail = m_edges[edge];
     tail.start = node;
     tail.ccwStart = tail.cwStart = edge;
-    tail.infinite = false;
+    // Only the half that keeps the stand-in far node stays unbounded.
+    tail.infinite = tail.infinite && m_nodes[oldEnd].standIn;
     m_edges.push_back(tail);
     VEdge& head = m_edges[edge];
     head.end = node;
     head.ccwEnd = head.cwEnd = next;
-    m_nodes[node].edge = edge;
+    head.infinite = head.infinite && m_nodes[head.start].standIn;
+    if (m_nodes[node].edge < 0)
+        m_nodes[node].edge = edge;
     if (m_nodes[oldEnd].edge == edge)
         m_nodes[oldEnd].edge = next;
     for (int k : {tail.ccwEnd, tail.cwEnd}) {
@@ -491,9 +502,98 @@ void zdVoronoiKernel::SplitEdge(int edge, double x, double y) {
         t.ccwEnd = next;
     if (t.cwEnd == edge)
         t.cwEnd = next;
+    return next;
+}
+
+// Links the edge ends at `node` around it in anticlockwise order of their directions.
+void zdVoronoiKernel::LinkAroundNode(int node, std::vector<int>& ends) {
+    struct End {
+        double angle;
+        int edge;
+    };
+    std::vector<End> around;
+    around.reserve(ends.size());
+    const VNode& at = m_nodes[node];
+    for (int e : ends) {
+        const VEdge& edge = m_edges[e];
+        const VNode& other = m_nodes[edge.start == node ? edge.end : edge.start];
+        around.push_back({std::atan2(other.y - at.y, other.x - at.x), e});
+    }
+    // Coincident ends (the two edges of a collinear joint's empty cell) keep their index order.
+    std::sort(around.begin(), around.end(), [](const End& l, const End& r) {
+        return l.angle != r.angle ? l.angle < r.angle : l.edge < r.edge;
+    });
+    const size_t n = around.size();
+    for (size_t i = 0; i < n; ++i) {
+        VEdge& edge = m_edges[around[i].edge];
+        const int ccw = around[(i + 1) % n].edge;
+        const int cw = around[(i + n - 1) % n].edge;
+        if (edge.start == node) {
+            edge.ccwStart = ccw;
+            edge.cwStart = cw;
+        } else {
+            edge.ccwEnd = ccw;
+            edge.cwEnd = cw;
+        }
+    }
+}
+
+// The builder puts no vertex where a segment's end has only its own perpendicular running through
+// it: a contour's loose end, and a joint between two collinear segments.  The walks start and turn
+// back at nodes on input points, so every such point gets a node of clearance 0 splitting the
+// perpendiculars through it.
+void zdVoronoiKernel::AddMissingInputNodes() {
+    std::vector<int> nodeOfPoint(m_points.size(), -1);
+    for (size_t n = 0; n < m_nodes.size(); ++n)
+        if (m_nodes[n].point >= 0)
+            nodeOfPoint[m_nodes[n].point] = static_cast<int>(n);
+    std::map<int, std::vector<int>> endsAt; // new node -> the edge ends there
+    const size_t count = m_edges.size();
+    for (size_t i = 0; i < count; ++i) {
+        ReportProgress();
+        const VEdge e = m_edges[i];
+        if (e.leftType == e.rightType)
+            continue;
+        const int p = e.leftType == zdSiteType::Point ? e.left : e.right;
+        const int s = e.leftType == zdSiteType::Segment ? e.left : e.right;
+        if ((e.leftType != zdSiteType::Point && e.rightType != zdSiteType::Point) ||
+            (e.leftType != zdSiteType::Segment && e.rightType != zdSiteType::Segment))
+            continue;
+        if (m_segments[s].start != p && m_segments[s].end != p)
+            continue;
+        const int existing = nodeOfPoint[p];
+        if (existing >= 0 && !endsAt.count(existing))
+            continue; // the builder made the node itself
+        if (m_nodes[e.start].point == p || m_nodes[e.end].point == p)
+            continue;
+        const VNode& a = m_nodes[e.start];
+        const VNode& b = m_nodes[e.end];
+        const VPoint& pt = m_points[p];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        if (!(len2 > 0.0))
+            continue;
+        const double t = ((pt.x - a.x) * dx + (pt.y - a.y) * dy) / len2;
+        if (!(t > 0.0 && t < 1.0))
+            continue;
+        int node = existing;
+        if (node < 0) {
+            node = AddNode(pt.x, pt.y, 0.0, p);
+            nodeOfPoint[p] = node;
+        }
+        const int tail = SplitEdgeAtNode(static_cast<int>(i), node);
+        std::vector<int>& ends = endsAt[node];
+        ends.push_back(static_cast<int>(i));
+        ends.push_back(tail);
+    }
+    for (auto& [node, ends] : endsAt)
+        LinkAroundNode(node, ends);
 }
 
 void zdVoronoiKernel::SplitBisectorsAtApex() {
+    if (m_apexSplit)
+        return;
+    m_apexSplit = true;
     const size_t count = m_edges.size();
     for (size_t i = 0; i < count; ++i) {
         const VEdge e = m_edges[i];

@@ -61,7 +61,8 @@ public:
     // The last ComputeVD was cancelled through the progress hook.
     bool IsCancelled() const { return m_cancelled; }
 
-    // Splits point-point and point-segment bisectors at their point nearest the sites.
+    // Splits point-point and point-segment bisectors at their point nearest the sites; once per
+    // diagram.
     void SplitBisectorsAtApex();
     // The undeleted edges on the left (leftSide) or right of the oriented segments, or all with bothSides.
     std::vector<int> EdgeList(bool leftSide, bool bothSides) const;
@@ -70,8 +71,8 @@ public:
     const std::vector<VEdge>& Edges() const { return m_edges; }
     const std::vector<VPoint>& Points() const { return m_points; }
     const std::vector<VSegment>& Segments() const { return m_segments; }
-    int ArcCount() const { return m_arcCount; }
-    // The input arcs' circles in kernel coordinates, by arc index (filled by ComputeVD).
+    int ArcCount() const { return static_cast<int>(m_inArcs.size()); }
+    // The input arcs by index, in kernel coordinates once computed.
     const std::vector<VArc>& Arcs() const { return m_arcs; }
 
     struct InputSegment {
@@ -102,24 +103,27 @@ private:
     // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
     void BuildRecords(const void* diagram, int pointSiteCount);
     void SplitEdge(int edge, double x, double y);
+    int SplitEdgeAtNode(int edge, int node);
+    void LinkAroundNode(int node, std::vector<int>& ends);
+    void AddMissingInputNodes();
 
     std::vector<VPoint> m_inPoints; // world coordinates
     std::vector<InputSegment> m_inSegments;
     int m_last = -1;
-    int m_arcCount = 0;
     std::vector<VArc> m_inArcs; // world coordinates
     double m_arcTolerance = 0.001;
 
     std::vector<VPoint> m_points; // kernel coordinates
     std::vector<VSegment> m_segments;
+    std::vector<VArc> m_arcs;
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
-    std::vector<VArc> m_arcs;
     std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
     std::map<std::pair<int64_t, int64_t>, int> m_pointAt; // grid position -> kernel point
     double m_scale = 1.0;
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;
+    bool m_apexSplit = false;
     int m_restarts = 0;
     bool m_restartFlag = false;
     bool m_cancelled = false;

@@ -41,7 +41,8 @@ struct VSegment {
     int arc = -1;
 };
 
-// The circle of an input arc that was fed as chords, by arc index.
+// An input arc that reaches the diagram as tagged chords: its circle, in kernel coordinates after
+// ComputeVD (world coordinates before).
 struct VArc {
     double x = 0.0; // centre
     double y = 0.0;

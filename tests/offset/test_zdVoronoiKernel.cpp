@@ -244,3 +244,113 @@ TEST(zdVoronoiKernel, TwoKernelsKeepSeparateDiagrams) {
     b.Release();
     EXPECT_NEAR(MaxListedRadius(a, a.EdgeList(true, false)), 5.0, 1e-6);
 }
+
+namespace {
+
+// Every edge's neighbours at each end point back at it from the other side.
+void ExpectConsistentWings(const zdVoronoiKernel& k) {
+    const auto& edges = k.Edges();
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const VEdge& e = edges[i];
+        for (int n : {e.start, e.end}) {
+            const int ccw = n == e.start ? e.ccwStart : e.ccwEnd;
+            if (ccw < 0)
+                continue;
+            const VEdge& o = edges[ccw];
+            ASSERT_TRUE(o.start == n || o.end == n) << "edge " << i;
+            EXPECT_EQ(o.start == n ? o.cwStart : o.cwEnd, static_cast<int>(i)) << "edge " << i;
+        }
+    }
+}
+
+} // namespace
+
+TEST(zdVoronoiKernel, EveryInputPointIsABoundaryNode) {
+    // Loose ends and a collinear joint get no vertex from the builder.
+    zdVoronoiKernel k;
+    k.AddPoint(0, 0);
+    k.AddSegmentTo(5, 0);
+    k.AddSegmentTo(10, 0);
+    k.AddSegmentTo(10, 4);
+    const int first = k.AddPoint(20, 0);
+    k.AddSegmentTo(30, 0);
+    const int last = k.AddSegmentTo(30, 10);
+    k.AddClosingSegment(last, first);
+    ASSERT_TRUE(k.ComputeVD());
+    for (int p = 2; p < static_cast<int>(k.InputPoints().size()); ++p) {
+        int nodes = 0;
+        for (const VNode& n : k.Nodes())
+            if (n.point == p) {
+                ++nodes;
+                EXPECT_EQ(n.clearance, 0.0);
+                EXPECT_NEAR(n.x, k.Points()[p].x, 1e-12);
+                EXPECT_NEAR(n.y, k.Points()[p].y, 1e-12);
+            }
+        EXPECT_EQ(nodes, 1) << "point " << p;
+    }
+    ExpectConsistentWings(k);
+    k.SplitBisectorsAtApex();
+    ExpectConsistentWings(k);
+    // No listed edge crosses the boundary: each lies on one side of every segment it touches.
+    for (bool left : {true, false})
+        for (int e : k.EdgeList(left, false)) {
+            const VEdge& edge = k.Edges()[e];
+            for (int s : {edge.left, edge.right}) {
+                if ((s == edge.left ? edge.leftType : edge.rightType) != zdSiteType::Segment)
+                    continue;
+                const VSegment& seg = k.Segments()[s];
+                const double a = seg.a * k.Nodes()[edge.start].x + seg.b * k.Nodes()[edge.start].y + seg.c;
+                const double b = seg.a * k.Nodes()[edge.end].x + seg.b * k.Nodes()[edge.end].y + seg.c;
+                EXPECT_GE(a * b, -1e-18) << "edge " << e;
+            }
+        }
+}
+
+TEST(zdVoronoiKernel, ApexSplitsPointPointBisectorsOnce) {
+    // Two notches point at each other across a neck: their tips' bisector has its apex midway.
+    zdVoronoiKernel k;
+    AddClosed(k, {{0, 0}, {4, 0}, {5, 4}, {6, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 6}, {4, 10}, {0, 10}});
+    ASSERT_TRUE(k.ComputeVD());
+    k.SplitBisectorsAtApex();
+    const size_t nodes = k.Nodes().size();
+    int found = 0;
+    for (const VNode& n : k.Nodes()) {
+        const gePoint2 p = k.KernelToWorld(n.x, n.y);
+        if (std::fabs(p.x - 5) < 1e-6 && std::fabs(p.y - 5) < 1e-6) {
+            ++found;
+            EXPECT_NEAR(k.RadiusToWorld(n.clearance), 1.0, 1e-6);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    k.SplitBisectorsAtApex();
+    EXPECT_EQ(k.Nodes().size(), nodes);
+    ExpectConsistentWings(k);
+}
+
+TEST(zdVoronoiKernel, ArcsAreKeptInKernelCoordinates) {
+    zdVoronoiKernel k;
+    const int a = k.AddPoint(12, 10);
+    k.AddArcTo(8, 10, 10, 10, 1);
+    k.AddClosingSegment(k.AddSegmentTo(8, 10), a);
+    ASSERT_TRUE(k.ComputeVD());
+    ASSERT_EQ(k.Arcs().size(), 1u);
+    const VArc& arc = k.Arcs()[0];
+    const gePoint2 c = k.KernelToWorld(arc.x, arc.y);
+    EXPECT_NEAR(c.x, 10, 1e-12);
+    EXPECT_NEAR(c.y, 10, 1e-12);
+    EXPECT_NEAR(k.RadiusToWorld(arc.radius), 2, 1e-12);
+    EXPECT_EQ(arc.orientation, 1);
+}
+
+TEST(zdVoronoiKernel, CancelThroughTheProgressHookThrowsAndIsRemembered) {
+    zdVoronoiKernel k;
+    AddClosed(k, {{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    k.SetProgressHook([] { return false; });
+    EXPECT_THROW(k.ComputeVD(), zdVoronoiFatal);
+    EXPECT_TRUE(k.IsCancelled());
+    k.SetProgressHook(nullptr);
+    k.SetRestartFlag(true);
+    ASSERT_TRUE(k.ComputeVD());
+    EXPECT_FALSE(k.IsCancelled());
+    EXPECT_FALSE(k.GetRestartFlag());
+}
