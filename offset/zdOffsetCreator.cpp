@@ -176,8 +176,8 @@ bool zdOffsetCreator::IsAxisEdge(int edge) const {
     if (m_diagram->IsEdgeSuppressed(edge))
         return false;
     const VEdge& e = m_diagram->Kernel().Edges()[edge];
-    const int left = m_geometry->ArcOfSite({e.left, e.leftType});
-    return left < 0 || left != m_geometry->ArcOfSite({e.right, e.rightType});
+    const int left = m_geometry->CircleOfSite({e.left, e.leftType});
+    return left < 0 || left != m_geometry->CircleOfSite({e.right, e.rightType});
 }
 
 double zdOffsetCreator::AxisZ(int edge, const gePoint2& p, double clearance, bool single) const {
@@ -271,7 +271,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     case zdOffsetSiteKind::ArcOutside: {
         if (Near(from, to, kZdOffsetSamePoint))
             return true;
-        const VArc& arc = k.Arcs()[m_geometry->ArcOfSite(m_pending.site)];
+        const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(m_pending.site)];
         return AddOffsetArc(from, to, gePoint2(arc.x, arc.y),
                             m_pending.kind == zdOffsetSiteKind::ArcInside ? 1 : -1, z);
     }
@@ -294,11 +294,9 @@ bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, con
         m_current->EndPoint3D().IsCoincident(World(from, z), m_tolerance)) {
         // One arc for the run of pieces about the same circle, up to a half turn.
         const double merged = zdVoronoiEdgeGeometry::Bulge(m_arcRun.start, to, centre, orientation);
-        if (std::fabs(merged) <= 1.0 && m_current->DeleteLastSpan()) {
-            if (m_current->IsEmpty() || m_current->IsAtEndPoint(World(m_arcRun.start, z)))
-                return builder.AddArc(World(m_arcRun.start, z), World(to, z), merged,
-                                      radius / m_diagram->GetScale());
-        }
+        if (std::fabs(merged) <= 1.0 && m_current->DeleteLastSpan())
+            return builder.AddArc(World(m_arcRun.start, z), World(to, z), merged,
+                                  radius / m_diagram->GetScale());
     }
     const double bulge = zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation);
     // A piece of more than a half turn is split by the contour: it cannot start a run.
@@ -404,7 +402,7 @@ bool zdOffsetCreator::BandEdgeStep(int edge, bool reversed) {
 
     // The projections of p and q onto the site's offset at d, and the piece between them.
     const zdSiteRef site = m_geometry->TraversalSite(edge, reversed);
-    const int arcIndex = m_geometry->ArcOfSite(site);
+    const int arcIndex = m_geometry->CircleOfSite(site);
     gePoint2 pp, qq, centre;
     int orientation = 0; // 0: a line
     zdSpanType lineKind = zdSpanType::NormalLine;

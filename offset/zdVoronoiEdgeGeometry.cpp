@@ -1,10 +1,14 @@
 #include "offset/zdVoronoiEdgeGeometry.h"
 
+#include "geometry/gePointFunctions.h"
 #include "offset/zdVoronoiKernel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -23,7 +27,23 @@ gePoint2 NodePoint(const VNode& n) {
 
 } // namespace
 
-zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_kernel(kernel) {}
+zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_kernel(kernel) {
+    // Arcs of one circle (a circle drawn as quarter arcs, say) share a circle number.
+    const std::vector<VArc>& arcs = kernel.Arcs();
+    std::map<std::tuple<int64_t, int64_t, int64_t, int>, int> first;
+    m_circleOf.resize(arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        const VArc& a = arcs[i];
+        const auto key = std::make_tuple(std::llround(a.x / kZdSameCircle), std::llround(a.y / kZdSameCircle),
+                                         std::llround(a.radius / kZdSameCircle), a.orientation);
+        m_circleOf[i] = first.emplace(key, static_cast<int>(i)).first->second;
+    }
+}
+
+int zdVoronoiEdgeGeometry::CircleOfSite(const zdSiteRef& site) const {
+    const int arc = ArcOfSite(site);
+    return arc >= 0 && arc < static_cast<int>(m_circleOf.size()) ? m_circleOf[arc] : -1;
+}
 
 const zdBisector& zdVoronoiEdgeGeometry::Bisector(int edge) {
     if (edge >= static_cast<int>(m_cache.size())) {
@@ -220,18 +240,26 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         const geVector2 u = Unit(p - c.point);
         return c.point + geVector2(c.radius * u.x, c.radius * u.y);
     };
-    if (otherArc == arc)
+    if (CircleOfSite(other) == CircleOfSite(site))
         return project(mine);
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
     std::vector<gePoint2> hits;
+    const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);
     auto lineCircle = [&](const OffsetCurve& line, const OffsetCurve& circle) {
         const geVector2 w = line.point - circle.point;
         const double bq = Dot(line.direction, w);
         const double disc = bq * bq - (w.LengthSq() - circle.radius * circle.radius);
-        if (disc < 0.0)
+        const gePoint2 closest = line.point + geVector2(-bq * line.direction.x, -bq * line.direction.y);
+        if (disc < tangent * tangent) {
+            // Tangent within rounding: the curves touch where they come closest.
+            const geVector2 u = Unit(closest - circle.point);
+            const gePoint2 onCircle = circle.point + geVector2(circle.radius * u.x, circle.radius * u.y);
+            if ((onCircle - closest).LengthSq() <= tangent * tangent)
+                hits.push_back(MidPoint(onCircle, closest));
             return;
+        }
         for (double t : {-bq - std::sqrt(disc), -bq + std::sqrt(disc)})
             hits.push_back(line.point + geVector2(t * line.direction.x, t * line.direction.y));
     };
@@ -246,10 +274,18 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
             const double along =
                 (dist * dist + mine.radius * mine.radius - theirs.radius * theirs.radius) / (2 * dist);
             const double h2 = mine.radius * mine.radius - along * along;
-            if (h2 >= 0.0) {
+            const gePoint2 base = mine.point + geVector2(along * between.x / dist, along * between.y / dist);
+            if (h2 < tangent * tangent) {
+                // Tangent within rounding: the point between the circles on their centre line.
+                const geVector2 u = Unit(base - mine.point);
+                const geVector2 v = Unit(base - theirs.point);
+                const gePoint2 a = mine.point + geVector2(mine.radius * u.x, mine.radius * u.y);
+                const gePoint2 b = theirs.point + geVector2(theirs.radius * v.x, theirs.radius * v.y);
+                if ((a - b).LengthSq() <= 4.0 * tangent * tangent)
+                    hits.push_back(MidPoint(a, b));
+            } else {
                 const geVector2 u(between.x / dist, between.y / dist);
                 const double h = std::sqrt(h2);
-                const gePoint2 base = mine.point + geVector2(along * u.x, along * u.y);
                 hits.push_back(base + geVector2(-h * u.y, h * u.x));
                 hits.push_back(base + geVector2(h * u.y, -h * u.x));
             }

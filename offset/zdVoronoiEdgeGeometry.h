@@ -47,6 +47,12 @@ struct zdSiteRef {
 inline constexpr double kZdBisectorOnLine = 1e-11; // a point this close to a segment's line is on it
 inline constexpr double kZdSameClearance = 1e-21;  // clearances this close give the edge's mid point
 inline constexpr double kZdSameSideOfAxis = 1e-12; // parabola ends this close to its axis are on both sides
+// Arcs whose centres and radii agree this well (kernel units) share a circle.
+inline constexpr double kZdSameCircle = 1e-9;
+// Offset curves that cross closer to tangency than this fraction of the distance meet at their
+// point of closest approach (tangent arcs and lines: their crossing is lost in rounding).
+inline constexpr double kZdNearTangentFraction = 0.01;
+inline constexpr double kZdNearTangentFloor = 1e-7;
 
 class zdVoronoiEdgeGeometry {
 public:
@@ -62,6 +68,9 @@ public:
     zdSiteRef TraversalSite(int edge, bool reversed) const;
     // The input arc a site stands for, or -1.
     int ArcOfSite(const zdSiteRef& site) const;
+    // The circle of a site's input arc: the lowest arc index with the same circle and orientation
+    // (the arcs of one circle count as one), or -1.
+    int CircleOfSite(const zdSiteRef& site) const;
     // The kind of the offset piece beside `site` on this edge.
     zdOffsetSiteKind OffsetKind(int edge, const zdSiteRef& site) const;
     // The point of the edge at clearance d beside `site`, corrected so that it lies at d from the
@@ -90,6 +99,7 @@ private:
     bool IsInsideArc(int edge, int arc) const;
 
     const zdVoronoiKernel& m_kernel;
+    std::vector<int> m_circleOf; // by arc index
     std::vector<zdBisector> m_cache;
     std::vector<char> m_built;
 };

@@ -110,3 +110,198 @@ TEST(zdOffsetCreator, SquareOffsetByTwoIsOneSquareOfSixAtDepthTwo) {
     EXPECT_EQ(c.Count(), 4);
     ExpectAtDistance(s.group, *r, 2.0, 1e-6);
 }
+
+namespace {
+
+Outline Reversed(Outline pts) {
+    return Outline(pts.rbegin(), pts.rend());
+}
+
+// The result contours whose boxes lie within the box of `within` (drops the pieces along a frame).
+int CountWithin(const zdContourGroup& g, const geBox2& within) {
+    int n = 0;
+    for (const zdContour* c : g.Contours()) {
+        const geBox2 b = c->BoundingBox2D();
+        n += b.min.x >= within.min.x && b.min.y >= within.min.y && b.max.x <= within.max.x &&
+             b.max.y <= within.max.y;
+    }
+    return n;
+}
+
+void ExpectAllClosed(const zdContourGroup& g) {
+    for (const zdContour* c : g.Contours())
+        EXPECT_TRUE(c->IsClosed());
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, CircleOfTrueArcsOffsetsToArcs) {
+    Shape s;
+    s.Add(Circle(5, 5, 5));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {0.0, 1.0, 2.5, 4.9}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        ASSERT_EQ(g->Count(), 1) << r;
+        ExpectAllClosed(*g);
+        // Nothing but arcs, merged up to half turns.
+        const zdContour& c = *g->GetHead();
+        EXPECT_EQ(CountArcs(*g), c.Count()) << r;
+        EXPECT_LE(c.Count(), 8) << r;
+        EXPECT_TRUE(c.IsAntiClockwise());
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    EXPECT_FALSE(creator.CreateOffset(5.1, false, d.get()));
+}
+
+TEST(zdOffsetCreator, FacettedCircleOffsetsWithinTheFacetTolerance) {
+    Shape s;
+    s.Add(Circle(0, 0, 5));
+    auto d = Diagram(s.group, false);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(1.5, false, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 1.5, 0.011);
+}
+
+TEST(zdOffsetCreator, LetterOWithAHoleInwardAndOutward) {
+    // An "O" ring of width 3: outer radius 5, hole radius 2.
+    Shape s;
+    s.Add(Circle(0, 0, 5));
+    s.Add(Circle(0, 0, 2));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    EXPECT_NEAR(d->GetMaxRadius(), 1.5, 1e-3);
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {0.5, 1.0, 1.4}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->Count(), 2) << r;
+        ExpectAllClosed(*g);
+        EXPECT_EQ(CountArcs(*g), g->GetHead()->Count() + g->GetTail()->Count());
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    // The pocket vanishes past the half width.
+    EXPECT_FALSE(creator.CreateOffset(1.6, false, d.get()));
+}
+
+TEST(zdOffsetCreator, LetterAWithATriangularHole) {
+    Shape s;
+    s.Add(Polygon({{0, 0}, {2, 0}, {3, 3}, {7, 3}, {8, 0}, {10, 0}, {6, 12}, {4, 12}}));
+    s.Add(Polygon(Reversed({{3.7, 5}, {6.3, 5}, {5, 9}})));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto small = creator.CreateOffset(0.2, false, d.get());
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->Count(), 2); // around the outline and around the hole
+    ExpectAllClosed(*small);
+    ExpectAtDistance(s.group, *small, 0.2, 1e-6);
+    // Wider: the legs and the bar narrow off, the pieces separate, then vanish.
+    for (double r : {0.5, 0.7}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        ExpectAllClosed(*g);
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    EXPECT_FALSE(creator.CreateOffset(d->GetMaxRadius() + 0.01, false, d.get()));
+}
+
+TEST(zdOffsetCreator, OutwardOffsetsOfIslandsMerge) {
+    // Two islands 1 apart inside a far frame: outward offsets meet once they pass half the gap.
+    Shape s;
+    s.Add(Polygon(Rectangle(-20, -20, 30, 30)));
+    s.Add(Polygon(Rectangle(0, 0, 4, 4)));
+    s.Add(Circle(7, 2, 2)); // a round island, from x 5 to 9
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    const geBox2 near{{-5, -5}, {14, 9}};
+    auto apart = creator.CreateOffset(0.4, false, d.get());
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(CountWithin(*apart, near), 2);
+    ExpectAllClosed(*apart);
+    // The frame's size sets the kernel's grid: about 1e-6 here.
+    ExpectAtDistance(s.group, *apart, 0.4, 1e-5);
+    auto merged = creator.CreateOffset(0.6, false, d.get());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(CountWithin(*merged, near), 1);
+    ExpectAllClosed(*merged);
+    ExpectAtDistance(s.group, *merged, 0.6, 1e-5);
+    EXPECT_GT(CountArcs(*merged), 0);
+}
+
+TEST(zdOffsetCreator, ReflexVertexNearAWallGivesClosedOffsets) {
+    // A slot down from the top ends 1 above the bottom wall: its corners are reflex vertices.
+    Shape s;
+    s.Add(Polygon({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 1}, {4, 1}, {4, 10}, {0, 10}}));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(0.6, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Count(), 2);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 0.6, 1e-6);
+    auto thin = creator.CreateOffset(0.4, false, d.get());
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->Count(), 1);
+    ExpectAllClosed(*thin);
+    ExpectAtDistance(s.group, *thin, 0.4, 1e-6);
+}
+
+TEST(zdOffsetCreator, SquareFollowAxisRunsAlongTheDiagonals) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(6.0, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    const zdContour& c = *g->GetHead();
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c.GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -5.0, 1e-9);
+    // Every point lies on a diagonal at z = minus its clearance (the corners lifted by 0.5).
+    int centre = 0;
+    c.ForEachSpan([&](const zdSpan& span) {
+        const gePoint3 p = span.StartPoint3D();
+        EXPECT_TRUE(std::fabs(p.x - p.y) < 1e-9 || std::fabs(p.x + p.y - 10) < 1e-9) << p.x << "," << p.y;
+        const double clearance = std::min({p.x, p.y, 10 - p.x, 10 - p.y});
+        if (clearance > 0.0)
+            EXPECT_NEAR(p.z, -clearance, 1e-9);
+        centre += std::fabs(p.x - 5) < 1e-9 && std::fabs(p.y - 5) < 1e-9;
+    });
+    EXPECT_GE(centre, 3);
+}
+
+TEST(zdOffsetCreator, CircleFollowAxisIsOnePlungeAtTheCentre) {
+    for (bool keepArcs : {true, false}) {
+        Shape s;
+        s.Add(Circle(3, 4, 1));
+        auto d = Diagram(s.group, keepArcs);
+        ASSERT_FALSE(d->IsFailed());
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(3.0, true, d.get());
+        ASSERT_TRUE(g) << keepArcs;
+        ASSERT_EQ(g->Count(), 1) << keepArcs;
+        const zdContour& c = *g->GetHead();
+        ASSERT_TRUE(c.IsSinglePoint()) << keepArcs << " spans " << c.Count();
+        const gePoint3 p = c.StartPoint3D();
+        EXPECT_NEAR(p.x, 3.0, 1e-3);
+        EXPECT_NEAR(p.y, 4.0, 1e-3);
+        EXPECT_NEAR(p.z, -1.0, keepArcs ? 1e-6 : 0.011);
+    }
+}
+
+TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    EXPECT_NEAR(d->GetMaxRadius(), 2.0, 1e-6);
+}
