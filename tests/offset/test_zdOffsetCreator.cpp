@@ -1,5 +1,6 @@
 #include "offset/zdOffsetCreator.h"
 
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -30,17 +31,7 @@ Outline Rectangle(double x0, double y0, double x1, double y1) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-// A circle of n facets (counted anticlockwise).
-Outline Facets(double cx, double cy, double r, int n) {
-    Outline pts;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * std::numbers::pi * i / n;
-        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return pts;
-}
-
-// A rounded "O": an outer and an inner circle of true arcs.
+// A circle of four quarter arcs, anticlockwise.
 std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
     return zdContour::CreateCircle(cx, cy, r, 0.001, 0.0);
 }
@@ -273,30 +264,48 @@ TEST(zdOffsetCreator, SquareFollowAxisRunsAlongTheDiagonals) {
         const gePoint3 p = span.StartPoint3D();
         EXPECT_TRUE(std::fabs(p.x - p.y) < 1e-9 || std::fabs(p.x + p.y - 10) < 1e-9) << p.x << "," << p.y;
         const double clearance = std::min({p.x, p.y, 10 - p.x, 10 - p.y});
-        if (clearance > 0.0)
+        if (clearance > 0.0) {
             EXPECT_NEAR(p.z, -clearance, 1e-9);
+        }
         centre += std::fabs(p.x - 5) < 1e-9 && std::fabs(p.y - 5) < 1e-9;
     });
     EXPECT_GE(centre, 3);
 }
 
-TEST(zdOffsetCreator, CircleFollowAxisIsOnePlungeAtTheCentre) {
-    for (bool keepArcs : {true, false}) {
-        Shape s;
-        s.Add(Circle(3, 4, 1));
-        auto d = Diagram(s.group, keepArcs);
-        ASSERT_FALSE(d->IsFailed());
-        zdOffsetCreator creator(true, kTol);
-        auto g = creator.CreateOffset(3.0, true, d.get());
-        ASSERT_TRUE(g) << keepArcs;
-        ASSERT_EQ(g->Count(), 1) << keepArcs;
-        const zdContour& c = *g->GetHead();
-        ASSERT_TRUE(c.IsSinglePoint()) << keepArcs << " spans " << c.Count();
-        const gePoint3 p = c.StartPoint3D();
-        EXPECT_NEAR(p.x, 3.0, 1e-3);
-        EXPECT_NEAR(p.y, 4.0, 1e-3);
-        EXPECT_NEAR(p.z, -1.0, keepArcs ? 1e-6 : 0.011);
-    }
+TEST(zdOffsetCreator, CircleOfArcsFollowAxisIsOnePlungeAtTheCentre) {
+    // The branches between chords of one circle stand for its centre only: no spurs.
+    Shape s;
+    s.Add(Circle(3, 4, 1));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(3.0, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    const zdContour& c = *g->GetHead();
+    ASSERT_TRUE(c.IsSinglePoint()) << c.Count();
+    const gePoint3 p = c.StartPoint3D();
+    EXPECT_NEAR(p.x, 3.0, 1e-3);
+    EXPECT_NEAR(p.y, 4.0, 1e-3);
+    EXPECT_NEAR(p.z, -1.0, 1e-6);
+}
+
+TEST(zdOffsetCreator, FacettedCircleFollowAxisStaysAtTheCentre) {
+    // Facets of unequal sweep leave short inner branches that the corner filter keeps: the path
+    // stays within them, at the depth of the centre.
+    Shape s;
+    s.Add(Circle(3, 4, 1));
+    auto d = Diagram(s.group, false);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(3.0, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -1.0, 0.011);
+    const geBox2 box = g->BoundingBox2D();
+    EXPECT_LT(std::max({4.0 - box.min.y, box.max.y - 4.0, 3.0 - box.min.x, box.max.x - 3.0}), 0.02);
 }
 
 TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
@@ -304,4 +313,206 @@ TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
     s.Add(Polygon(Rectangle(0, 0, 10, 4)));
     auto d = Diagram(s.group);
     EXPECT_NEAR(d->GetMaxRadius(), 2.0, 1e-6);
+}
+
+TEST(zdOffsetCreator, PassesStopWhenNothingIsLeft) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Rings at 1, 2, 3, 4 and the centre point at 5; count 0 runs until a pass finds nothing.
+    auto g = creator.CreateOffsets(1.0, 1.0, 0.5, 0, 0.0, false, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Count(), 5);
+    EXPECT_FALSE(creator.WasCutShort());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_EQ(lo, -0.5);
+    EXPECT_EQ(hi, -0.5);
+    int ring = 0;
+    for (const zdContour* c : g->Contours()) {
+        EXPECT_TRUE(c->IsClosed());
+        const double side = 10.0 - 2.0 * (ring + 1);
+        EXPECT_NEAR(std::fabs(c->GetSignedArea()), side * side, 1e-5) << ring;
+        ++ring;
+    }
+    // A count limits the passes.
+    auto two = creator.CreateOffsets(1.0, 1.0, 0.0, 2, 0.0, false, false, d.get());
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->Count(), 2);
+    // Past the largest radius there is nothing.
+    EXPECT_FALSE(creator.CreateOffsets(5.5, 1.0, 0.0, 0, 0.0, false, false, d.get()));
+}
+
+TEST(zdOffsetCreator, PassesNeedAStep) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Without a step an unbounded count would repeat the first ring for ever.
+    EXPECT_FALSE(creator.CreateOffsets(1.0, 0.0, 0.0, 0, 0.0, false, false, d.get()));
+    EXPECT_FALSE(creator.CreateOffsets(1.0, -1.0, 0.0, 3, 0.0, false, false, d.get()));
+    auto one = creator.CreateOffsets(1.0, 0.0, 0.0, 1, 0.0, false, false, d.get());
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->Count(), 1);
+}
+
+TEST(zdOffsetCreator, BandedPassesRunUpTheMedialAxis) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Pass at 1 with a band down to 1 - 0.99 + 0.5: the rings carry axis pieces.
+    auto g = creator.CreateOffsets(1.0, 1.0, 0.0, 1, 0.5, true, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_GE(g->Count(), 1);
+    for (const zdContour* c : g->Contours()) {
+        EXPECT_TRUE(c->IsClosed());
+        std::vector<gePoint2> pts;
+        const int n = c->GetPolygon(pts, 1e-4);
+        for (int i = 0; i < n; ++i) {
+            const double r = DistanceToInput(s.group, pts[i]);
+            EXPECT_GE(r, 1.0 - 0.99 + 0.5 - 1e-6);
+            EXPECT_LE(r, 1.0 + 1e-6);
+        }
+    }
+}
+
+TEST(zdOffsetCreator, BandOffsetOfASquare) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateBandOffset(3.0, 3.0, 5.0, 1.5, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_FALSE(g->IsEmpty());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -1.5, 1e-12);
+    EXPECT_NEAR(hi, -1.5, 1e-12);
+    // The offset pieces lie 3 from the walls, inside the square of clearance 3 and more.
+    int offsetSpans = 0;
+    for (const zdContour* c : g->Contours())
+        c->ForEachSpan([&](const zdSpan& span) {
+            const gePoint2 a = span.StartPoint2D();
+            EXPECT_GE(a.x, 3.0 - 1e-6);
+            EXPECT_LE(a.x, 7.0 + 1e-6);
+            EXPECT_GE(a.y, 3.0 - 1e-6);
+            EXPECT_LE(a.y, 7.0 + 1e-6);
+            if (span.Type() == zdSpanType::NormalLine) {
+                ++offsetSpans;
+                EXPECT_NEAR(DistanceToInput(s.group, MidPoint(span.StartPoint2D(), span.EndPoint2D())), 3.0,
+                            1e-6);
+            }
+        });
+    EXPECT_GE(offsetSpans, 4);
+    // A band above the largest clearance leaves nothing.
+    auto none = creator.CreateBandOffset(3.0, 6.0, 7.0, 0.0, d.get());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->IsEmpty());
+}
+
+TEST(zdOffsetCreator, MedialAxisPathsWithinTheRadii) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateMedialAxisPaths(1.0, 1.0, 2.5, 0.75, d.get());
+    ASSERT_TRUE(g);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_EQ(lo, -0.75);
+    EXPECT_EQ(hi, -0.75);
+    bool centreLine = false;
+    for (const zdContour* c : g->Contours())
+        c->ForEachSpan([&](const zdSpan& span) {
+            for (const gePoint2& p : {span.StartPoint2D(), span.EndPoint2D()}) {
+                const double r = DistanceToInput(s.group, p);
+                EXPECT_GE(r, 1.0 - 1e-6);
+                EXPECT_LE(r, 2.0 + 1e-6);
+            }
+            centreLine |= std::fabs(span.StartPoint2D().y - 2) < 1e-6 &&
+                          std::fabs(span.EndPoint2D().y - 2) < 1e-6 &&
+                          std::fabs(span.StartPoint2D().x - span.EndPoint2D().x) > 5.9;
+        });
+    EXPECT_TRUE(centreLine);
+}
+
+TEST(zdOffsetCreator, AnEarlierCancelDoesNotFailTheNextOffset) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    // A cancelled walk leaves the kernel's abort state behind.
+    d->Kernel().SetRestartFlag(true);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(2.0, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(creator.IsAborted());
+}
+
+TEST(zdOffsetCreator, FailedOrMissingDiagramGivesNull) {
+    zdContourGroup empty;
+    zdVoronoiDiagram failed(&empty, true, true, true, true, true, false, nullptr);
+    ASSERT_TRUE(failed.IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    EXPECT_FALSE(creator.CreateOffset(1.0, false, &failed));
+    EXPECT_FALSE(creator.CreateOffset(1.0, false, nullptr));
+    EXPECT_FALSE(creator.CreateOffsets(1.0, 1.0, 0.0, 0, 0.0, false, false, &failed));
+    EXPECT_FALSE(creator.CreateBandOffset(1.0, 0.0, 1.0, 0.0, &failed));
+}
+
+namespace {
+
+// A star-shaped polygon about the origin with jittered radii and a few near-coincident vertices.
+Outline RandomPolygon(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(3, 24);
+    std::uniform_real_distribution<double> radius(1.0, 10.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = count(rng);
+    Outline pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.8 * unit(rng)) / n;
+        const double r = radius(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+        if (unit(rng) < 0.15) {
+            // A vertex within about a micron of the last one, a little further round.
+            const double b = a + 1e-7 * (1 + unit(rng));
+            pts.push_back({r * std::cos(b), r * std::sin(b)});
+        }
+    }
+    return pts;
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
+    std::mt19937 rng(20261213);
+    std::uniform_real_distribution<double> distance(0.05, 3.0);
+    int offsets = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Shape s;
+        s.Add(Polygon(RandomPolygon(rng)));
+        auto d = Diagram(s.group);
+        if (d->IsFailed())
+            continue;
+        zdOffsetCreator creator(true, kTol);
+        const double r = distance(rng);
+        auto g = creator.CreateOffset(r, false, d.get());
+        EXPECT_FALSE(creator.IsAborted()) << i;
+        if (!g)
+            continue;
+        const zdContour& input = *s.group.GetHead();
+        for (const zdContour* c : g->Contours()) {
+            ASSERT_TRUE(c->IsClosed()) << "polygon " << i << " at " << r;
+            std::vector<gePoint2> pts;
+            const int n = c->GetPolygon(pts, 1e-3);
+            for (int k = 0; k < n; k += 3) {
+                ASSERT_TRUE(input.IsPointInside(pts[k])) << "polygon " << i << " at " << r;
+                // Vertices a few grid cells apart turn their short sides: within the tolerance.
+                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, kTol) << "polygon " << i;
+            }
+        }
+        ++offsets;
+    }
+    EXPECT_GT(offsets, 1000);
 }
