@@ -41,6 +41,10 @@ public:
         return static_cast<std::size_t>(m_cols) * static_cast<std::size_t>(m_rows);
     }
     std::size_t referenceCount() const { return m_refs; }
+    const std::vector<OverlapEntry*>& cell(int col, int row) const {
+        return m_cells[static_cast<std::size_t>(col) * static_cast<std::size_t>(m_rows) +
+                       static_cast<std::size_t>(row)];
+    }
 
 private:
     struct Range {
