@@ -35,17 +35,57 @@ std::vector<Vec2> inputOf(const ApxCurve& c) {
     return pts;
 }
 
+// Polylines cut into short runs with their bounding boxes, so distance queries visit only nearby runs.
+struct Runs {
+    struct Run {
+        std::vector<Vec2> pts;
+        Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+    };
+    std::vector<Run> runs;
+
+    void add(std::vector<Vec2> pts) {
+        Run r;
+        for (const Vec2& p : pts) {
+            r.lo = {std::min(r.lo.x, p.x), std::min(r.lo.y, p.y)};
+            r.hi = {std::max(r.hi.x, p.x), std::max(r.hi.y, p.y)};
+        }
+        r.pts = std::move(pts);
+        runs.push_back(std::move(r));
+    }
+    // Distance from p to the runs, or more than reach when none lies within reach.
+    double distance(const Vec2& p, double reach) const {
+        double best = 2.0 * reach + 1.0;
+        for (const Run& r : runs) {
+            if (p.x < r.lo.x - reach || p.x > r.hi.x + reach || p.y < r.lo.y - reach || p.y > r.hi.y + reach)
+                continue;
+            best = std::min(best, edgeDistance(r.pts, p, false));
+        }
+        return best;
+    }
+};
+
 // Every input point lies within tol of the fitted curve and every fitted point within tol of the
 // input polyline.
 void expectWithinBand(const ApxCurve& c, const std::vector<Vec2>& input, double tol) {
-    const std::vector<Vec2> out = sampleCurve(c, 256);
-    ASSERT_GE(out.size(), 2u);
+    ASSERT_TRUE(c.m_elems && !c.m_elems->empty());
+    Runs fitted;
+    for (const auto& e : *c.m_elems) {
+        std::vector<Vec2> pts;
+        sampleElement(*e, pts, 256);
+        fitted.add(std::move(pts));
+    }
+    Runs given;
+    for (std::size_t i = 0; i + 1 < input.size(); i += 32)
+        given.add(std::vector<Vec2>(input.begin() + i, input.begin() + std::min(input.size(), i + 33)));
+    if (c.m_closed)
+        given.add({input.back(), input.front()});
     double worstIn = 0.0;
     for (const Vec2& p : input)
-        worstIn = std::max(worstIn, edgeDistance(out, p, false));
+        worstIn = std::max(worstIn, fitted.distance(p, tol));
     double worstOut = 0.0;
-    for (const Vec2& p : out)
-        worstOut = std::max(worstOut, edgeDistance(input, p, c.m_closed));
+    for (const Runs::Run& r : fitted.runs)
+        for (const Vec2& p : r.pts)
+            worstOut = std::max(worstOut, given.distance(p, tol));
     EXPECT_LE(worstIn, tol * 1.001) << "input point off the fit";
     EXPECT_LE(worstOut, tol * 1.001) << "fit off the input";
 }
@@ -55,12 +95,14 @@ void expectChained(const ApxCurve& c) {
     ASSERT_TRUE(c.m_elems);
     const ApxElem* prev = nullptr;
     for (const auto& e : *c.m_elems) {
-        if (prev)
+        if (prev) {
             EXPECT_LT(distance(prev->endPos(), e->startPos()), 1e-12);
+        }
         prev = e.get();
     }
-    if (c.m_closed && prev)
+    if (c.m_closed && prev) {
         EXPECT_LT(distance(prev->endPos(), c.m_elems->front()->startPos()), 1e-12);
+    }
 }
 
 const char* kindName(int kind) {
@@ -97,25 +139,34 @@ TEST(Approximator, CircleOfAThousandPointsFitsWithAHandfulOfArcs) {
     expectWithinBand(*c, input, tol);
 }
 
-TEST(Approximator, SineAndSpiralFitWithinTheBandWithEveryKind) {
-    struct Case {
-        const char* name;
-        std::vector<Vec2> points;
-        double tol;
-    };
-    const Case cases[] = {{"sine", sinePoints(2000), 0.002}, {"spiral", spiralPoints(2000), 0.002}};
-    for (const Case& cs : cases) {
-        for (int kind = kKindSeg; kind <= kKindBiEll; ++kind) {
-            SCOPED_TRACE(std::string(cs.name) + ", " + kindName(kind));
-            auto c = makeCurve(cs.points, false, cs.tol, -cs.tol);
-            const std::vector<Vec2> input = inputOf(*c);
-            ASSERT_TRUE(fit(*c, kind));
-            expectChained(*c);
-            EXPECT_LT(c->m_elems->size() * 8, input.size()) << c->m_elems->size() << " elements";
-            expectWithinBand(*c, input, cs.tol);
-        }
-    }
+struct WaveCase {
+    const char* curve;
+    int kind;
+};
+
+class ApproximatorWave : public testing::TestWithParam<WaveCase> {};
+
+TEST_P(ApproximatorWave, FitsWithinTheBandWithFarFewerElementsThanPoints) {
+    const WaveCase& wc = GetParam();
+    const double tol = 0.002;
+    auto c =
+        makeCurve(std::string(wc.curve) == "sine" ? sinePoints(2000) : spiralPoints(2000), false, tol, -tol);
+    const std::vector<Vec2> input = inputOf(*c);
+    ASSERT_TRUE(fit(*c, wc.kind));
+    expectChained(*c);
+    EXPECT_LT(c->m_elems->size() * 8, input.size()) << c->m_elems->size() << " elements";
+    expectWithinBand(*c, input, tol);
 }
+
+INSTANTIATE_TEST_SUITE_P(SineAndSpiral, ApproximatorWave,
+                         testing::Values(WaveCase{"sine", kKindSeg}, WaveCase{"sine", kKindBiarc},
+                                         WaveCase{"sine", kKindEll}, WaveCase{"sine", kKindSpline},
+                                         WaveCase{"sine", kKindBiEll}, WaveCase{"spiral", kKindSeg},
+                                         WaveCase{"spiral", kKindBiarc}, WaveCase{"spiral", kKindEll},
+                                         WaveCase{"spiral", kKindSpline}, WaveCase{"spiral", kKindBiEll}),
+                         [](const testing::TestParamInfo<WaveCase>& info) {
+                             return std::string(info.param.curve) + "_kind" + std::to_string(info.param.kind);
+                         });
 
 TEST(Approximator, EveryStrategyCoversTheWholeChain) {
     for (int strategy :
