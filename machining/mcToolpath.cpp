@@ -379,7 +379,8 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
     mcToolpathOutputState& s = *state;
     if (s.HasFailed())
         return false;
-    output = s.output;
+    if (!output)
+        output = s.output;
 
     const float startZ = float(m_posData.GetStartZ(0.0));
     const float safeZ = float(m_posData.GetSafeZ());
@@ -440,9 +441,10 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
             const bool vertical = std::fabs(double(endA) - startA) <= kSameAngle &&
                                   std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
             if (safeZ > startZ && s.rapidPlungeToStartZ && vertical && startZ < float(start.z)) {
-                // In the air down to the start height: that part goes at rapid speed.
+                // In the air down to the start height: that part goes at rapid speed.  A plunge
+                // that ends above the start height is a rapid to its own end, never below it.
                 move.kind = mcMoveKind::rapid;
-                move.z = startZ;
+                move.z = std::max(startZ, float(end.z));
                 accepted = output->OutputMove(&move, s.firstRapid);
                 s.firstRapid = false;
                 if (accepted && startZ > float(end.z)) {
