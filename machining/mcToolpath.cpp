@@ -442,7 +442,8 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
                                   std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
             if (safeZ > startZ && s.rapidPlungeToStartZ && vertical && startZ < float(start.z)) {
                 // In the air down to the start height: that part goes at rapid speed.  A plunge
-                // that ends above the start height is a rapid to its own end, never below it.
+                // that ends above the start height is in the air all the way; its rapid stops
+                // at its end, never below it.
                 move.kind = mcMoveKind::rapid;
                 move.z = std::max(startZ, float(end.z));
                 accepted = output->OutputMove(&move, s.firstRapid);
@@ -681,7 +682,7 @@ bool mcToolpath::Draw(z3dGraphicsView* view) {
                 gePoint3 from = previous;
                 const bool vertical = std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
                 if (safeZ > startZ && vertical && startZ < float(start.z)) {
-                    const gePoint3 atStartZ(end.x, end.y, startZ);
+                    const gePoint3 atStartZ(end.x, end.y, std::max(startZ, float(end.z)));
                     if (view->ShowRapidMoves())
                         line(kRapidColour, previous, atStartZ);
                     from = atStartZ;

@@ -6,6 +6,7 @@
 #include "cad/gxCadObjectList.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/geMatrix3.h"
+#include "geometry/z3dGraphicsView.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcToolpathAssociationData.h"
 #include "machining/mcToolpathOutputInfo.h"
@@ -552,4 +553,43 @@ TEST_F(mcToolpathTest, OutputInformationIsFilledFromTheToolpath) {
     EXPECT_EQ(info.toolpathNotes, QByteArray("note"));
     EXPECT_EQ(info.tool.ToolDia, 6.0);
     EXPECT_DOUBLE_EQ(info.position.SafeZGap, 6.0);
+}
+
+namespace {
+// Records the polylines a toolpath draws, with their colours.
+class DrawRecorder : public z3dGraphicsView {
+public:
+    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
+    void DrawPolyline(const gePoint3* points, int count) override {
+        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
+    }
+    struct Line {
+        z3dColour colour;
+        std::vector<gePoint3> points;
+    };
+    std::vector<Line> lines;
+
+private:
+    z3dColour m_colour = 0;
+};
+} // namespace
+
+TEST_F(mcToolpathTest, DrawsEachKindInItsColourWithTheRapidPartOfAPlunge) {
+    auto toolpath = MakeToolpath();
+    DrawRecorder view;
+    ASSERT_TRUE(toolpath->Draw(&view));
+    std::vector<std::pair<z3dColour, size_t>> drawn;
+    for (const auto& line : view.lines)
+        drawn.emplace_back(line.colour, line.points.size());
+    EXPECT_EQ(drawn, (std::vector<std::pair<z3dColour, size_t>>{
+                         {0x0000F0, 2}, {0x0000F0, 2}, {0xF0F000, 2}, {0xF00000, 5}, {0x33C800, 2}}));
+    EXPECT_EQ(view.lines[1].points[1], gePoint3(10, 0, 2)) << "rapid down to the start height";
+    EXPECT_EQ(view.lines[2].points[0], gePoint3(10, 0, 2));
+
+    DrawRecorder hidden;
+    hidden.SetMoveDisplay(false, false, false, true);
+    ASSERT_TRUE(toolpath->Draw(&hidden));
+    ASSERT_EQ(hidden.lines.size(), 1u);
+    EXPECT_EQ(hidden.lines[0].colour, 0xF00000u) << "feeds are always drawn";
+    EXPECT_FALSE(toolpath->Draw(nullptr));
 }
