@@ -16,12 +16,13 @@ public:
     // The toolpath's notes; empty when it has none.
     virtual QString GetToolpathNotes() const = 0;
     // The cutting data of the toolpath's tool, or null when it has no tool.
-    virtual const mcToolData* GetTool() const = 0;
+    virtual const mcToolData* GetToolData() const = 0;
     virtual const mcToolpathPosData& GetPositionData() const = 0;
     virtual bool IsVisible() const = 0;
 
     // Replays every stored move into the output, one OutputMove per move, with the rules of the
-    // output's capabilities; false when the replay cannot start (no tool, no moves, a rotary
-    // toolpath and an output without rotary support) or an OutputMove answers false.
+    // output's capabilities; false when the replay cannot start (no tool, a rotary toolpath and
+    // an output without rotary support) or an OutputMove answers false.  A toolpath without
+    // moves replays nothing and answers true; the hand-made move list refuses an empty list.
     virtual bool OutputMoves(mcToolpathOutput* output) = 0;
 };
