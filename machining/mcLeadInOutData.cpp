@@ -1,0 +1,88 @@
+#include "machining/mcLeadInOutData.h"
+
+#include "machining/mcParameterReader.h"
+#include "machining/mcSettingsReader.h"
+#include "util/utAppServices.h"
+#include "util/utParameterObject.h"
+#include "util/utProfile.h"
+
+namespace {
+const QString kParamVersion = QStringLiteral("_mcldVersion");
+const QString kParamInMM = QStringLiteral("_mcldInMM");
+const QString kSetVersion = QStringLiteral("leadsVersion");
+const QString kSetInMM = QStringLiteral("leadsInMM");
+// The parameters and the settings share these names.  The lead-in switch has always been
+// stored under "DoRamping".
+const QString kDoLeadIn = QStringLiteral("_mcldDoRamping");
+const QString kDoLeadOut = QStringLiteral("_mcldDoLeadOut");
+const QString kLeadType = QStringLiteral("_mcldLeadType");
+const QString kLeadLength = QStringLiteral("_mcldLeadLength");
+const QString kLinearAngle = QStringLiteral("_mcldLinearAngle");
+const QString kCircularRadius = QStringLiteral("_mcldCircularRadius");
+const QString kOvercutDistance = QStringLiteral("_mcldOvercutDistance");
+} // namespace
+
+mcLeadInOutData::mcLeadInOutData()
+    : LeadLength(InMM() ? kDefaultLeadLengthMM : kDefaultLeadLengthInch),
+      CircularLeadRadius(InMM() ? kDefaultCircularRadiusMM : kDefaultCircularRadiusInch) {}
+
+bool mcLeadInOutData::HasParameters(utParameterObject* holder) {
+    return holder && holder->ParameterExists(kParamVersion, UTP_INT);
+}
+
+bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
+    if (!HasParameters(holder))
+        return false;
+    mcParameterReader reader(*holder, kParamInMM);
+    DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
+    DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
+    LeadType = mcLeadType(reader.Int(kLeadType, LeadType));
+    LeadLength = reader.Length(kLeadLength, LeadLength);
+    LinearLeadAngle = reader.Double(kLinearAngle, LinearLeadAngle);
+    CircularLeadRadius = reader.Length(kCircularRadius, CircularLeadRadius);
+    OvercutDistance = reader.Length(kOvercutDistance, OvercutDistance);
+    reader.AddUnitsKey();
+    return true;
+}
+
+bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
+    if (!holder)
+        return false;
+    holder->SetInt(kParamVersion, kVersion);
+    holder->SetBool(kParamInMM, InMM());
+    holder->SetBool(kDoLeadIn, DoLeadIn);
+    holder->SetBool(kDoLeadOut, DoLeadOut);
+    holder->SetInt(kLeadType, LeadType);
+    holder->SetDouble(kLeadLength, LeadLength);
+    holder->SetDouble(kLinearAngle, LinearLeadAngle);
+    holder->SetDouble(kCircularRadius, CircularLeadRadius);
+    holder->SetDouble(kOvercutDistance, OvercutDistance);
+    return true;
+}
+
+void mcLeadInOutData::SaveSettings(const QString& section) const {
+    if (section.isEmpty())
+        return;
+    utWriteProfileInt(section, kSetVersion, kVersion);
+    utWriteProfileBool(section, kSetInMM, InMM());
+    utWriteProfileBool(section, kDoLeadIn, DoLeadIn);
+    utWriteProfileBool(section, kDoLeadOut, DoLeadOut);
+    utWriteProfileInt(section, kLeadType, LeadType);
+    utWriteProfileDouble(section, kLeadLength, LeadLength);
+    utWriteProfileDouble(section, kLinearAngle, LinearLeadAngle);
+    utWriteProfileDouble(section, kCircularRadius, CircularLeadRadius);
+    utWriteProfileDouble(section, kOvercutDistance, OvercutDistance);
+}
+
+void mcLeadInOutData::LoadSettings(const QString& section) {
+    if (section.isEmpty())
+        return;
+    const mcSettingsReader reader(section, kSetInMM);
+    DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
+    DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
+    LeadType = mcLeadType(reader.Int(kLeadType, LeadType));
+    LeadLength = reader.Length(kLeadLength, LeadLength);
+    LinearLeadAngle = reader.Double(kLinearAngle, LinearLeadAngle);
+    CircularLeadRadius = reader.Length(kCircularRadius, CircularLeadRadius);
+    OvercutDistance = reader.Length(kOvercutDistance, OvercutDistance);
+}

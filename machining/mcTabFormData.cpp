@@ -1,0 +1,74 @@
+#include "machining/mcTabFormData.h"
+
+#include "machining/mcParameterReader.h"
+#include "machining/mcSettingsReader.h"
+#include "util/utAppServices.h"
+#include "util/utParameterObject.h"
+#include "util/utProfile.h"
+
+namespace {
+// The parameters and the settings share these names.
+const QString kVersionKey = QStringLiteral("tabsVersion");
+const QString kInMM = QStringLiteral("tabsInMM");
+const QString kAutoType = QStringLiteral("tabsAutoType");
+const QString kNumTabs = QStringLiteral("tabsNumTabs");
+const QString kMinNumTabs = QStringLiteral("tabsMinNumTabs");
+const QString kMaxNumTabs = QStringLiteral("tabsMaxNumTabs");
+const QString kTabDistance = QStringLiteral("tabsTabDistance");
+const QString kTabAtStart = QStringLiteral("tabsTabAtStart");
+} // namespace
+
+mcTabFormData::mcTabFormData() : TabDistance(InMM() ? kDefaultTabDistanceMM : kDefaultTabDistanceInch) {}
+
+void mcTabFormData::ReadParameters(utParameterObject* holder) {
+    if (!holder)
+        return;
+    // The version key, when there is one, changes nothing: version 1 is the only one.
+    mcParameterReader reader(*holder, kInMM);
+    AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
+    NumTabs = reader.Int(kNumTabs, NumTabs);
+    MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);
+    MaxNumTabs = reader.Int(kMaxNumTabs, MaxNumTabs);
+    TabDistance = reader.Length(kTabDistance, TabDistance);
+    TabAtStart = reader.Bool(kTabAtStart, TabAtStart);
+    reader.AddUnitsKey();
+}
+
+void mcTabFormData::WriteParameters(utParameterObject* holder) const {
+    if (!holder)
+        return;
+    holder->SetInt(kVersionKey, kVersion);
+    holder->SetBool(kInMM, InMM());
+    holder->SetInt(kAutoType, AutoTabTypeIndex);
+    holder->SetInt(kNumTabs, NumTabs);
+    holder->SetInt(kMinNumTabs, MinNumTabs);
+    holder->SetInt(kMaxNumTabs, MaxNumTabs);
+    holder->SetDouble(kTabDistance, TabDistance);
+    holder->SetBool(kTabAtStart, TabAtStart);
+}
+
+void mcTabFormData::SaveSettings(const QString& section) const {
+    if (section.isEmpty())
+        return;
+    // The units go with the distance, so that a job in the other units reads it correctly.
+    utWriteProfileBool(section, kInMM, InMM());
+    utWriteProfileInt(section, kAutoType, AutoTabTypeIndex);
+    utWriteProfileInt(section, kNumTabs, NumTabs);
+    utWriteProfileInt(section, kMinNumTabs, MinNumTabs);
+    utWriteProfileInt(section, kMaxNumTabs, MaxNumTabs);
+    utWriteProfileDouble(section, kTabDistance, TabDistance);
+    utWriteProfileBool(section, kTabAtStart, TabAtStart);
+}
+
+void mcTabFormData::LoadSettings(const QString& section) {
+    if (section.isEmpty())
+        return;
+    // Settings saved without a units value are taken to be in the job's units.
+    const mcSettingsReader reader(section, kInMM);
+    AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
+    NumTabs = reader.Int(kNumTabs, NumTabs);
+    MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);
+    MaxNumTabs = reader.Int(kMaxNumTabs, MaxNumTabs);
+    TabDistance = reader.Length(kTabDistance, TabDistance);
+    TabAtStart = reader.Bool(kTabAtStart, TabAtStart);
+}
