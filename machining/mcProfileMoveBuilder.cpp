@@ -51,18 +51,28 @@ void mcProfileMoveBuilder::CutContour(zdContour& c) {
     const bool closed = c.IsClosed();
     if (m_plan.reorderStarts && closed)
         c.ReorderStartPoint(m_lastEnd);
-    const gePoint3 s = c.StartPoint3D();
+    // Linear ramps move a closed contour's start from pass to pass, splitting spans where they
+    // end.  They do that on a copy: the caller's contour keeps its start and its spans, so every
+    // run of the build sees the same contours and sizes the same moves.
+    std::unique_ptr<zdContour> copy;
+    if (m_ramp.DoRamping && closed) {
+        copy = c.Clone();
+        if (!copy) {
+            m_out.Fail(QStringLiteral("A contour could not be copied"));
+            return;
+        }
+    }
+    zdContour& work = copy ? *copy : c;
+    const gePoint3 s = work.StartPoint3D();
     m_out.AppendLink({float(s.x), float(s.y), m_out.Frame().safeZ, 0.0f});
     m_out.Marker(kMoveSegmentStart);
     float previous = m_plan.startLevel;
     for (size_t i = 0; i < m_plan.levels.size() && !m_out.Failed(); ++i) {
-        Pass(c, m_plan.levels[i], previous, i + 1 == m_plan.levels.size());
+        Pass(work, m_plan.levels[i], previous, i + 1 == m_plan.levels.size());
         previous = m_plan.levels[i];
     }
     m_out.AppendRetract();
     m_out.Marker(kMoveSegmentEnd);
-    if (m_ramp.DoRamping && closed)
-        c.ReorderStartPoint(s.XY());
     m_lastEnd = c.EndPoint2D();
 }
 
