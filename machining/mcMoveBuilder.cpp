@@ -144,7 +144,9 @@ void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float star
     auto visit = [&](const gePoint3& p) {
         run += std::hypot(p.x - last.x, p.y - last.y);
         last = p;
-        const double fraction = length > 0.0 ? std::min(run / length, 1.0) : 1.0;
+        // A run within the tolerance of the length has arrived: the copy's length may fall a
+        // rounding short of it, which would leave the ramp a hair above its level.
+        const double fraction = run >= length - m_frame.moveTolerance ? 1.0 : run / length;
         const float z = float(std::max(p.z, double(startZ) - double(descent) * fraction));
         const mcMovePoint to(float(p.x), float(p.y), z, m_current.a);
         if (!m_current.IsCoincident3D(to, m_frame.moveTolerance))

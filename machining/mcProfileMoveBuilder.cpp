@@ -172,8 +172,9 @@ void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
         parameter = 1.0;
     c.ReorderStartPoint(index, parameter);
     const gePoint3 s = c.StartPoint3D();
+    // The ramp ends on a chord of the flattened path; the new start lies on the path itself.
     const double gap = std::hypot(s.x - cur.x, s.y - cur.y);
-    if (gap > tol && gap < kRampJoinFactor * tol)
+    if (gap > tol && gap < std::max(kRampJoinFactor * tol, 2.0 * WalkTolerance()))
         m_out.Line(kMovePlunge, {float(s.x), float(s.y), cur.z, 0.0f});
 }
 
