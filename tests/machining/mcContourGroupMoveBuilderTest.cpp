@@ -119,8 +119,9 @@ TEST(mcContourGroupMoveBuilder, OpenContourAtARepeatedLevelIsLinkedNotFedAcross)
     auto moves = Build(group, Plan({-2, -2}));
     EXPECT_EQ(Kinds(moves), (std::vector<int32_t>{S, R, B, P, F, U, R, P, F, U, N, E}));
     for (const auto& m : moves)
-        if (m.kind == F)
+        if (m.kind == F) {
             EXPECT_FLOAT_EQ(m.start.x, 0.0f) << "every feed starts at the contour's start";
+        }
 }
 
 TEST(mcContourGroupMoveBuilder, BeziersAreFlattenedNotCutAlongTheirChord) {

@@ -50,8 +50,13 @@ inline std::vector<DecodedMove> DecodeMoves(const uint8_t* data, size_t size, bo
     }
     if (size >= size_t(kLineRecordSize)) {
         const uint8_t* last = data + size - kLineRecordSize;
-        if (ReadRecordKind(last) == kMoveEnd)
-            moves.push_back({kMoveEnd, ReadRecordStart(last), ReadRecordEnd(last)});
+        if (ReadRecordKind(last) == kMoveEnd) {
+            DecodedMove end;
+            end.kind = kMoveEnd;
+            end.start = ReadRecordStart(last);
+            end.end = ReadRecordEnd(last);
+            moves.push_back(end);
+        }
     }
     return moves;
 }

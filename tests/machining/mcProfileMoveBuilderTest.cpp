@@ -88,8 +88,9 @@ TEST(mcProfileMoveBuilder, TabsRaiseOnlyThePassesThatReachThem) {
         if (m.kind != kMoveFeed && m.kind != kMovePlunge)
             continue;
         if (!second) {
-            if (float(m.start.z) == -3.0f)
+            if (float(m.start.z) == -3.0f) {
                 EXPECT_FLOAT_EQ(m.end.z, -3.0f);
+            }
         } else if (float(m.end.z) == -3.0f && float(m.start.z) == -3.0f) {
             raised.push_back(m.end);
         }

@@ -175,8 +175,9 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
 
             const auto moves = DecodeMoves(bytes.data(), bytes.size(), false);
             for (const DecodedMove& m : moves) {
-                if (m.kind == kMoveFeed)
+                if (m.kind == kMoveFeed) {
                     EXPECT_GE(m.end.z, levels.back() - kFloatSlack);
+                }
                 if (m.end.z < 0.0f || m.start.z < 0.0f) {
                     for (double t : {0.0, 0.5, 1.0}) {
                         const gePoint2 p(m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y));
