@@ -48,7 +48,7 @@ public:
 
     QString GetName() const override { return m_name; }
     QString GetToolpathNotes() const override { return m_notes; }
-    const mcToolData* GetTool() const override { return m_tool ? &*m_tool : nullptr; }
+    const mcToolData* GetToolData() const override { return m_tool ? &*m_tool : nullptr; }
     const mcToolpathPosData& GetPositionData() const override { return m_position; }
     bool IsVisible() const override { return m_visible; }
     bool OutputMoves(mcToolpathOutput* output) override;

@@ -130,3 +130,22 @@ gePoint3 ReadArcMidPoint(const uint8_t* record) {
 double ReadArcSweepDegrees(const uint8_t* record) {
     return Get<double>(record, kArcSweepOffset);
 }
+
+void SetRecordKind(uint8_t* record, int32_t kind) {
+    Put(record, kRecordKindOffset, kind);
+}
+void SetRecordStart(uint8_t* record, const gePoint3& point) {
+    PutPoint(record, kRecordStartOffset, point);
+}
+void SetRecordEnd(uint8_t* record, const gePoint3& point) {
+    PutPoint(record, kRecordEndOffset, point);
+}
+void SetArcRadius(uint8_t* record, double radius) {
+    Put(record, kArcRadiusOffset, radius);
+}
+void SetArcCentre(uint8_t* record, const gePoint3& point) {
+    PutPoint(record, kArcCentreOffset, point);
+}
+void SetArcMidPoint(uint8_t* record, const gePoint3& point) {
+    PutPoint(record, kArcMidPointOffset, point);
+}

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum mcMoveKind : int32_t {
+enum mcMoveRecordKind : int32_t {
     kMoveSegmentStart = 0,
     kMoveSegmentEnd = 1,
     kMoveRapid = 2,
@@ -86,3 +86,12 @@ double ReadArcBulge(const uint8_t* record);
 gePoint3 ReadArcCentre(const uint8_t* record);
 gePoint3 ReadArcMidPoint(const uint8_t* record);
 double ReadArcSweepDegrees(const uint8_t* record);
+
+// Edits in place of one field; the caller guarantees the record lies inside its block and keeps
+// every record's kind family and length.
+void SetRecordKind(uint8_t* record, int32_t kind);
+void SetRecordStart(uint8_t* record, const gePoint3& point);
+void SetRecordEnd(uint8_t* record, const gePoint3& point);
+void SetArcRadius(uint8_t* record, double radius);
+void SetArcCentre(uint8_t* record, const gePoint3& point);
+void SetArcMidPoint(uint8_t* record, const gePoint3& point);

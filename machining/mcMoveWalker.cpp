@@ -33,16 +33,17 @@ size_t mcMoveWalker::RecordSize(size_t offset) const {
     return size <= left ? size : 0;
 }
 
-size_t mcMoveWalker::Settle(size_t offset) const {
+size_t mcMoveWalker::Settle(size_t offset, int32_t& arcPieces) const {
     // A run of arc headers or kind-5 records is stepped over whole, so a skipped record's
     // uninterpreted bytes are never taken for a length.
     for (;;) {
         if (RecordSize(offset) == 0)
             return kEnded;
         const int32_t kind = ReadRecordKind(m_data + offset);
-        if (kind == kMoveArc && !m_options.arcsWhole)
+        if (kind == kMoveArc && !m_options.arcsWhole) {
+            arcPieces = ReadArcPieceCount(m_data + offset);
             offset += size_t(kArcHeaderSize);
-        else if (kind == kMoveSkipped && !m_options.showSkipped)
+        } else if (kind == kMoveSkipped && !m_options.showSkipped)
             offset += size_t(kSkippedRecordSize);
         else
             return IsEndMoveKind(kind) ? kEnded : offset;
@@ -53,6 +54,7 @@ bool mcMoveWalker::Next() {
     if (m_current == kEnded)
         return false;
     // A visited arc header steps over its pieces, a shown kind-5 record over its fixed size.
-    m_current = Settle(m_current + RecordSize(m_current));
+    m_enteredArcPieces = 0;
+    m_current = Settle(m_current + RecordSize(m_current), m_enteredArcPieces);
     return m_current != kEnded;
 }

@@ -23,6 +23,9 @@ public:
     bool AtEnd() const { return m_current == kEnded; }
     // Steps to the next visited record; false when the walk has ended.
     bool Next();
+    // The piece count of the arc whose header the last Next() stepped over into its first piece
+    // (arcs not whole); 0 when it entered no arc.
+    int32_t EnteredArcPieces() const { return m_enteredArcPieces; }
 
 private:
     static constexpr size_t kEnded = ~size_t(0);
@@ -31,10 +34,12 @@ private:
     // whole inside the block.
     size_t RecordSize(size_t offset) const;
     // Applies the skips and the end test from `offset`; the visited offset or kEnded.
-    size_t Settle(size_t offset) const;
+    // An arc header stepped over on the way puts its piece count into `arcPieces`.
+    size_t Settle(size_t offset, int32_t& arcPieces) const;
 
     const uint8_t* m_data;
     size_t m_size;
     mcMoveWalkOptions m_options;
     size_t m_current = kEnded;
+    int32_t m_enteredArcPieces = 0;
 };

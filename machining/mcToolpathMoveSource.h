@@ -16,7 +16,7 @@ public:
     // The toolpath's notes; empty when it has none.
     virtual QString GetToolpathNotes() const = 0;
     // The cutting data of the toolpath's tool, or null when it has no tool.
-    virtual const mcToolData* GetTool() const = 0;
+    virtual const mcToolData* GetToolData() const = 0;
     virtual const mcToolpathPosData& GetPositionData() const = 0;
     virtual bool IsVisible() const = 0;
 

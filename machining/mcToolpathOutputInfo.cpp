@@ -13,7 +13,7 @@ bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath)
     toolpathNotes = utChar_LPCSTR(toolpath.GetToolpathNotes());
     jobInMM = InMM();
     position = toolpath.GetPositionData();
-    const mcToolData* toolData = toolpath.GetTool();
+    const mcToolData* toolData = toolpath.GetToolData();
     if (!toolData)
         return false;
     tool = *toolData;

@@ -66,7 +66,7 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
     bool first = true;
     for (mcToolpathMoveSource* toolpath = GetFirstToolpath(visibleOnly); toolpath;
          toolpath = GetNextToolpath(toolpath, visibleOnly)) {
-        const mcToolData* tool = toolpath->GetTool();
+        const mcToolData* tool = toolpath->GetToolData();
         const int number = tool ? tool->ToolNumber : 0;
         if (tool && (first || number != previousTool))
             toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(QString::fromUtf8(tool->GetName()));

@@ -36,10 +36,13 @@ bool IsKnownKind(int kind) {
 
 void LoadDefaultToolpathTolerances() {
     Tolerances& held = Held();
+    // A missing or unreadable value keeps the held default as it is.  Going through the
+    // settings' own fallback would print it with six decimals and so change it.
     for (int kind = 0; kind < kKindCount; ++kind) {
-        const double stored =
-            utGetProfileDouble(QLatin1String(kSection), QLatin1String(kKeys[kind]), held.inch[kind]);
-        if (!std::isnan(stored)) // unreadable: keep the current default
+        const QString text =
+            utGetProfileString(QLatin1String(kSection), QLatin1String(kKeys[kind]), QString());
+        double stored = 0.0;
+        if (!text.isEmpty() && utParseLeadingDouble(text, &stored) && std::isfinite(stored))
             held.inch[kind] = Clamp(stored);
     }
     held.loaded = true;

@@ -1,0 +1,29 @@
+#include "machining/mcToolpathOutputState.h"
+
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathOutput.h"
+
+mcToolpathOutputState::mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
+                                             const mcToolpathOutputState* resumeFrom)
+    : toolpath(toolpath), output(output) {
+    if (!toolpath || !output) {
+        failed = true;
+        return;
+    }
+    if (resumeFrom) {
+        info.CopyFrom(resumeFrom->info);
+    } else if (!info.SetFromToolpath(*toolpath)) {
+        failed = true;
+        return;
+    }
+    arcsWhole = output->SupportsFeature(kFeatureArcs);
+    rotarySupported = output->SupportsFeature(kFeatureRotary);
+    rapidPlungeToStartZ = output->SupportsFeature(kFeatureRapidPlungeToStartZ);
+    tapeSplitting = output->SupportsFeature(kFeatureTapeSplitting);
+    if (!toolpath->IsEmpty())
+        walk.emplace(toolpath->GetMoveData(), size_t(toolpath->GetMoveByteCount()),
+                     mcMoveWalkOptions{arcsWhole, showSkipped});
+    rotaryRun = toolpath->GetBool(QStringLiteral("IsRotaryToolpath"), false, false);
+    if (rotaryRun && !rotarySupported)
+        failed = true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The resumable position of one toolpath's replay into an output.  mcToolpath::OutputMoves
+// makes one for a single complete run when it is given none; a caller that steps through a
+// toolpath (the simulation preview) keeps one across calls and chooses the run mode.
+//
+// The position is a walk bounded by the move block's byte count (mcMoveWalker), so a resumed
+// replay never reads outside the block it started on.  The toolpath must not change its moves
+// while a state on it is alive.
+#include "machining/mcMovePoint.h"
+#include "machining/mcMoveWalker.h"
+#include "machining/mcToolpathMove.h"
+#include "machining/mcToolpathOutputInfo.h"
+
+#include <cstdint>
+#include <optional>
+
+class mcToolpath;
+class mcToolpathOutput;
+
+class mcToolpathOutputState {
+public:
+    enum Status : int32_t { kNotStarted = 0, kFinished = 1, kPaused = 2, kRefused = 3 };
+    enum RunMode : int32_t {
+        kRunToEnd = 0,
+        kRunOneCut = 1,    // stop before each rapid that leaves a cut
+        kRunStepBudget = 2 // one move per call (an arc's pieces count as one)
+    };
+
+    // Reads the output's capabilities and fills the information record from the toolpath (or
+    // copies `resumeFrom`'s).  Fails without a toolpath or output, when the record cannot be
+    // filled (a toolpath without a tool) and for a rotary toolpath sent to an output without
+    // rotary support.
+    mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
+                          const mcToolpathOutputState* resumeFrom = nullptr);
+    mcToolpathOutputState(const mcToolpathOutputState&) = delete;
+    mcToolpathOutputState& operator=(const mcToolpathOutputState&) = delete;
+
+    bool HasFailed() const { return failed; }
+
+    int32_t status = kNotStarted;
+    int32_t runMode = kRunToEnd;
+    // The walk over the block; empty (and so finished) for a toolpath without moves.
+    std::optional<mcMoveWalker> walk;
+    bool firstRapid = true;
+    // The move handed to the output, reused for every move.
+    mcToolpathMove move;
+    bool arcsWhole = false;           // output capability 1
+    bool showSkipped = false;         // never set: kind-5 records are always stepped over
+    bool rotarySupported = false;     // output capability 4
+    bool rapidPlungeToStartZ = false; // output capability 9
+    bool tapeSplitting = false;       // output capability 10
+    bool rotaryRun = false;           // the toolpath's "IsRotaryToolpath"
+    bool failed = false;
+    int32_t visitedRecords = 0;
+    const uint8_t* lastRecord = nullptr;
+    mcMovePoint lastPosition = mcMovePoint::None();
+    int32_t stepBudget = 0;
+    mcToolpathOutputInfo info;
+    mcToolpath* toolpath = nullptr;
+    mcToolpathOutput* output = nullptr;
+
+    // The record the next call starts from; null when the replay has ended.
+    const uint8_t* CurrentRecord() const { return walk ? walk->Current() : nullptr; }
+};
