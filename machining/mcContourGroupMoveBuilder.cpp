@@ -89,7 +89,7 @@ void mcContourGroupMoveBuilder::BuildLevelOrder(const std::vector<const zdContou
             if (mayJoin) {
                 const mcMovePoint to = StartAt(*c, level);
                 const mcMovePoint& cur = m_out.Current();
-                const bool below = cur.IsCoincidentXY(to, kJoinBelowXY) && to.z < cur.z;
+                const bool below = IsCoincidentXY(cur, to, kJoinBelowXY) && to.z < cur.z;
                 m_out.Line(below ? kMovePlunge : kMoveFeed, to);
             } else {
                 LinkAbove(*c);
@@ -148,7 +148,7 @@ void mcContourGroupMoveBuilder::CutContour(const zdContour& c, float level, floa
     const mcMovePoint target = StartAt(c, level);
     // Any difference counts, not only one in Z: an open contour cut again at the same level ends
     // away from its start and must not be fed back across at depth.
-    if (!m_out.Current().IsCoincident3D(target, m_out.Frame().moveTolerance)) {
+    if (!IsCoincident3D(m_out.Current(), target, m_out.Frame().moveTolerance)) {
         if (m_ramp.DoRamping && m_ramp.RampDistance > 0.0 && double(previous) - target.z > kMinRampDrop)
             RampOnto(c, target, level, previous);
         else
@@ -189,7 +189,7 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
         // to the start at the level when the portion does not end there.  Leaving the descent to
         // the contour's first span would plunge the whole drop over that span alone.
         m_out.RampAlong(*portion, true, m_out.Current().z, float(drop), length);
-        if (!m_out.Current().IsCoincidentXY(target, m_out.Frame().moveTolerance))
+        if (!IsCoincidentXY(m_out.Current(), target, m_out.Frame().moveTolerance))
             m_out.RampAlong(*portion, false, target.z, 0.0f, length);
         return;
     }
@@ -198,16 +198,13 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
 
 void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
     auto endOf = [&](const gePoint3& p) {
-        return mcMovePoint(float(p.x), float(p.y), float(p.z + level), m_out.Current().a);
+        return mcMovePoint{float(p.x), float(p.y), float(p.z + level), m_out.Current().a};
     };
     for (zdSpanPosition pos = c.GetHeadPosition(); pos && !m_out.Failed();) {
         const zdSpan* span = c.GetNext(pos);
         const int kind = int(span->Type());
         if (span->IsArcType()) {
-            const auto* arc = static_cast<const zdArcSpan*>(span);
-            const mcArcResult r = m_out.AppendArc(*arc, endOf(arc->EndPoint3D()), m_plan.tolerance, true, level);
-            if (r == mcArcResult::Straight)
-                m_out.Line(kMoveFeed, endOf(arc->EndPoint3D()));
+            m_out.AppendArcSpan(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()), m_plan.tolerance);
         } else if (span->IsPointType()) {
             continue;
         } else if (kind == kPlungeSpanKind) {

@@ -3,109 +3,125 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcToolpath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
-double DistSq(const mcMovePoint& a, const mcMovePoint& b) {
-    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return dx * dx + dy * dy + dz * dz;
+bool SameAngle(const mcMovePoint& a, const mcMovePoint& b) {
+    return std::fabs(float(a.a - b.a)) <= kMoveSameAngle;
 }
 
 } // namespace
 
-mcMoveBuilder::mcMoveBuilder(uint8_t* buffer, size_t capacity, const mcMoveFrame& frame)
-    : m_buffer(buffer), m_capacity(buffer ? capacity : 0), m_frame(frame), m_current(frame.home) {}
+bool IsCoincident3D(const mcMovePoint& a, const mcMovePoint& b, double tolerance) {
+    if (!SameAngle(a, b))
+        return false;
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    const float tol = float(tolerance);
+    return dx * dx + dy * dy + dz * dz < tol * tol;
+}
+
+bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance) {
+    if (!SameAngle(a, b))
+        return false;
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    const float tol = float(tolerance);
+    return dx * dx + dy * dy < tol * tol;
+}
+
+mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
+    : m_writer(writer), m_toolpath(toolpath) {
+    const mcToolpathPosData& pos = toolpath.GetPosData();
+    m_frame.home = {pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};
+    m_frame.safeZ = float(pos.GetSafeZ());
+    m_frame.moveTolerance = MoveTolerance();
+    m_current = m_frame.home;
+}
+
+size_t mcMoveBuilder::Size() const {
+    return m_writer.Offset();
+}
+
+bool mcMoveBuilder::Failed() const {
+    return !m_error.isEmpty() || m_writer.IsOverrun();
+}
 
 void mcMoveBuilder::Fail(const QString& error) {
     if (m_error.isEmpty())
         m_error = error.isEmpty() ? QStringLiteral("The moves could not be built") : error;
 }
 
-bool mcMoveBuilder::Reserve(size_t bytes) {
-    if (Failed())
-        return false;
-    if (m_buffer && (m_offset > m_capacity || bytes > m_capacity - m_offset)) {
-        Fail(QStringLiteral("The moves do not fit the size measured for them (%1 bytes reserved)")
-                 .arg(qulonglong(m_capacity)));
-        return false;
-    }
-    return true;
-}
-
-bool mcMoveBuilder::Finish() {
-    if (Failed())
-        return false;
-    if (m_buffer && m_offset != m_capacity) {
-        Fail(QStringLiteral("The moves took %1 bytes where %2 were measured")
-                 .arg(qulonglong(m_offset))
-                 .arg(qulonglong(m_capacity)));
+bool mcMoveBuilder::Check(int32_t written) {
+    if (written == 0 || m_writer.IsOverrun()) {
+        Fail(QStringLiteral("The moves do not fit the size measured for them"));
         return false;
     }
     return true;
 }
 
 bool mcMoveBuilder::Line(int32_t kind, const mcMovePoint& to) {
-    if (!Reserve(kLineRecordSize))
+    if (Failed())
         return false;
-    m_offset += WriteLineRecord(kind, m_current.Point(), to.Point(), m_buffer, m_offset);
+    const bool ok = Check(m_writer.WriteLine(kind, m_current.Point(), to.Point()));
     m_current = to;
-    return true;
+    return ok;
 }
 
 bool mcMoveBuilder::Marker(int32_t kind) {
-    if (!Reserve(kLineRecordSize))
+    if (Failed())
         return false;
-    m_offset += WritePointRecord(kind, m_current.Point(), m_buffer, m_offset);
-    return true;
+    return Check(m_writer.WritePoint(kind, m_current.Point()));
 }
 
 bool mcMoveBuilder::AppendRetract() {
-    mcMovePoint top = m_current;
-    top.z = m_frame.safeZ;
-    if (DistSq(m_current, top) > kMoveNegligibleSq)
-        return Line(kMoveRetract, top);
+    if (Failed())
+        return false;
+    m_toolpath.AppendRetract(m_current, m_writer);
     return !Failed();
 }
 
 bool mcMoveBuilder::AppendLink(const mcMovePoint& target) {
-    const double t = m_frame.moveTolerance;
-    if (m_frame.safeZ > m_current.z) {
-        if (m_current.IsCoincidentXY(target, t)) {
-            if (std::fabs(double(m_current.z) - target.z) <= t)
-                return !Failed();
-            return Line(kMovePlunge, target);
-        }
-        if (!AppendRetract())
-            return false;
-    }
-    const mcMovePoint above(target.x, target.y, m_frame.safeZ, m_frame.home.a);
-    if (DistSq(m_current, above) > kMoveNegligibleSq && !Line(kMoveRapid, above))
+    if (Failed())
         return false;
-    if (std::fabs(double(m_current.z) - target.z) > kMoveLinkPlungeZ)
-        return Line(kMovePlunge, target);
+    m_toolpath.AppendLink(m_current, target, m_writer);
+    return !Failed();
+}
+
+bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance) {
+    if (Failed())
+        return false;
+    const gePoint3 start = m_current.Point();
+    const int32_t written = ::AppendArcSpan(arc, start, end.Point(), m_writer, tolerance, m_scratch);
+    if (written == 0) {
+        Fail(m_writer.IsOverrun() ? QStringLiteral("The moves do not fit the size measured for them")
+                                  : QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+        return false;
+    }
+    // A single feed ends at the end; an arc's pieces all lie at the start's Z.
+    m_current = written == kLineRecordSize ? end : mcMovePoint{end.x, end.y, float(start.z), m_current.a};
     return !Failed();
 }
 
 mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
-                                     bool flatAtStartZ, double zOffset) {
+                                     double zOffset) {
     if (Failed())
         return mcArcResult::Failed;
     if (std::fabs(arc.Bulge()) < kMoveFlatBulge)
         return mcArcResult::Straight;
     const gePoint3 mid = arc.ArcMidPoint();
-    const gePoint2 chordMid((arc.StartPoint().x + arc.EndPoint().x) * 0.5,
-                            (arc.StartPoint().y + arc.EndPoint().y) * 0.5);
-    const double sagittaSq = (mid.XY() - chordMid).LengthSq();
+    const double chordMidX = (arc.StartPoint().x + arc.EndPoint().x) * 0.5;
+    const double chordMidY = (arc.StartPoint().y + arc.EndPoint().y) * 0.5;
+    const double sagittaSq = (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
     if (sagittaSq < tolerance * tolerance)
         return mcArcResult::Straight;
-    std::vector<gePoint3> points;
-    bool walked = arc.PolygonizeWith(
+    m_scratch.clear();
+    const bool walked = arc.PolygonizeWith(
         [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            points.push_back(p);
+            m_scratch.push_back(p);
             return true;
         },
         false, tolerance);
@@ -113,27 +129,24 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
         Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
         return mcArcResult::Failed;
     }
-    if (points.size() < 3)
+    if (m_scratch.size() < 3)
         return mcArcResult::Straight;
 
     double radius = 0.0;
     gePoint3 centre;
     const double sweep = arc.CalculateArcAngleInRadians(&radius, &centre);
-    const double startZ = m_current.z;
-    auto zOf = [&](double ownZ) { return flatAtStartZ ? startZ : zOffset + ownZ; };
-    const gePoint3 centreOut(centre.x, centre.y, zOf(centre.z));
-    const gePoint3 midOut(mid.x, mid.y, zOf(mid.z));
-    const int32_t pieces = int32_t(points.size() - 1);
-    if (!Reserve(size_t(kArcHeaderSize) + size_t(pieces) * kArcPieceSize))
+    const int32_t pieces = int32_t(m_scratch.size() - 1);
+    if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
+                                 gePoint3(centre.x, centre.y, zOffset + centre.z),
+                                 gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian, pieces)))
         return mcArcResult::Failed;
-    m_offset += WriteArcRecord(kMoveArc, m_current.Point(), end.Point(), m_buffer, m_offset, radius, arc.Bulge(),
-                               centreOut, midOut, sweep * kMoveDegreesPerRadian, pieces);
-    for (size_t i = 1; i < points.size(); ++i) {
-        mcMovePoint next(float(points[i].x), float(points[i].y), float(zOf(points[i].z)), m_current.a);
-        if (i + 1 == points.size() && !flatAtStartZ)
-            next = mcMovePoint(end.x, end.y, end.z, m_current.a);
-        m_offset += WriteLineRecord(kMoveFeed, m_current.Point(), next.Point(), m_buffer, m_offset);
-        m_current = next;
+    for (size_t i = 1; i < m_scratch.size(); ++i) {
+        const gePoint3& p = m_scratch[i];
+        const mcMovePoint next = i + 1 == m_scratch.size()
+                                     ? mcMovePoint{end.x, end.y, end.z, m_current.a}
+                                     : mcMovePoint{float(p.x), float(p.y), float(zOffset + p.z), m_current.a};
+        if (!Line(kMoveFeed, next))
+            return mcArcResult::Failed;
     }
     return mcArcResult::Written;
 }
@@ -148,8 +161,8 @@ void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float star
         // rounding short of it, which would leave the ramp a hair above its level.
         const double fraction = run >= length - m_frame.moveTolerance ? 1.0 : run / length;
         const float z = float(std::max(p.z, double(startZ) - double(descent) * fraction));
-        const mcMovePoint to(float(p.x), float(p.y), z, m_current.a);
-        if (!m_current.IsCoincident3D(to, m_frame.moveTolerance))
+        const mcMovePoint to{float(p.x), float(p.y), z, m_current.a};
+        if (!IsCoincident3D(m_current, to, m_frame.moveTolerance))
             Line(kMovePlunge, to);
     };
     if (forward) {

@@ -1,53 +1,55 @@
 #pragma once
-// Writes the packed move records of one toolpath build from a current tool position.  A build
-// runs twice with the same code: a sizing run without a buffer that only adds up record sizes,
-// then a writing run into a buffer of exactly that size.  Every write of the second run is
-// checked against the buffer's capacity: a build that asks for more than the sizing run
-// reserved fails with an error instead of writing past the end.
+// The current tool position of a move build and the records that move it, written through a
+// capacity-checked mcMoveWriter (a sizing run, then a writing run of exactly that size) and the
+// toolpath's own link and retract builders.
 //
-// Failures stick: once a write fails every later one is refused, so a builder can check the
-// result once at the end.
+// Failures stick: once a write fails or the writer overruns, every later write is refused, so a
+// builder checks the result once at the end.
 #include "machining/mcMovePoint.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class mcMoveWriter;
+class mcToolpath;
 class zdArcSpan;
 class zdContour;
 
-// Heights and tolerances a build works with, all in the toolpath's units.
+// Heights and tolerances of a build, in the toolpath's units, taken from its position data.
 struct mcMoveFrame {
-    mcMovePoint home;            // start and end of every toolpath
-    float safeZ = 0.0f;          // absolute Z of rapid moves
-    double moveTolerance = 0.0;  // point tolerance of the links
+    mcMovePoint home;           // start and end of every toolpath
+    float safeZ = 0.0f;         // absolute Z of rapid moves
+    double moveTolerance = 0.0; // point tolerance of the links (MoveTolerance)
 };
 
 // How AppendArc handled a span.
 enum class mcArcResult {
-    Written,     // arc header and its pieces
-    Straight,    // too flat for an arc record: the caller writes it as a line
-    Failed,      // the span could not be flattened; nothing was written
+    Written,  // arc header and its pieces
+    Straight, // too flat for an arc record: the caller writes it as a line
+    Failed,   // the span could not be flattened; nothing was written
 };
 
-// Squared distance below which a retract or rapid is not worth writing.
-inline constexpr double kMoveNegligibleSq = 1e-11;
-// Z difference below which AppendLink writes no plunge after its rapid.
-inline constexpr double kMoveLinkPlungeZ = 0.00001;
 // Bulge magnitude below which an arc is written as a line.
 inline constexpr double kMoveFlatBulge = 1e-6;
 // Radians to degrees, as the arc records store their sweep.
 inline constexpr double kMoveDegreesPerRadian = 57.29577951308232;
+// Rotary angles closer than this (degrees) are the same.
+inline constexpr double kMoveSameAngle = 0.001;
+
+// Both compare in single precision; different A values never coincide.
+bool IsCoincident3D(const mcMovePoint& a, const mcMovePoint& b, double tolerance);
+bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance);
 
 class mcMoveBuilder {
 public:
-    // `buffer` null: a sizing run.  Otherwise `capacity` is the size the sizing run gave.
-    mcMoveBuilder(uint8_t* buffer, size_t capacity, const mcMoveFrame& frame);
+    // The toolpath gives the position data (home, safe Z) and the link builders.
+    mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath);
 
     const mcMoveFrame& Frame() const { return m_frame; }
     const mcMovePoint& Current() const { return m_current; }
     void SetCurrent(const mcMovePoint& p) { m_current = p; }
-    bool IsSizing() const { return m_buffer == nullptr; }
 
     // A record of `kind` from the current point to `to`, which becomes current.
     bool Line(int32_t kind, const mcMovePoint& to);
@@ -58,12 +60,13 @@ public:
     // From the end of one cut to the start of the next: a plunge in place when the target lies
     // below in the same XY, else retract, rapid at the safe Z and plunge.
     bool AppendLink(const mcMovePoint& target);
-    // The arc span from the current point to `end` as an arc header and its feed pieces, flattened
-    // at `tolerance`.  With `flatAtStartZ` every piece lies at the current Z (the centre and mid
-    // point too); otherwise each lies at zOffset plus the arc point's own Z.
-    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, bool flatAtStartZ,
-                          double zOffset);
-
+    // A contour's arc span from the current point to `end`: an arc header with its pieces at the
+    // current Z, or one feed when the arc is nearly straight at `tolerance`.  An arc that cannot
+    // be divided fails the build rather than leaving the next feed to cut its chord.
+    bool AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance);
+    // The arc span from the current point to `end` as an arc header and pieces at zOffset plus
+    // each arc point's own Z; Straight when it is too flat for an arc record at `tolerance`.
+    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset);
     // Plunge records along the portion's span ends (forward) or starts (backward), descending
     // from startZ by `descent` over `length` of path and never below a point's own Z.  Points
     // within the move tolerance of the current point are left out.
@@ -72,22 +75,19 @@ public:
     void ZigZag(const zdContour& portion, int count, double drop, double length);
 
     // Bytes written (or, sizing, needed) so far.
-    size_t Size() const { return m_offset; }
-    bool Failed() const { return !m_error.isEmpty(); }
+    size_t Size() const;
+    bool Failed() const;
     const QString& Error() const { return m_error; }
     // Records a failure of the caller's own (the first one wins).
     void Fail(const QString& error);
-    // The writing run's final check: true when it filled its buffer exactly.
-    bool Finish();
 
 private:
-    // Room for `bytes` more; a writing run without it fails.
-    bool Reserve(size_t bytes);
+    bool Check(int32_t written);
 
-    uint8_t* m_buffer;
-    size_t m_capacity;
+    mcMoveWriter& m_writer;
+    const mcToolpath& m_toolpath;
     mcMoveFrame m_frame;
     mcMovePoint m_current;
-    size_t m_offset = 0;
+    std::vector<gePoint3> m_scratch;
     QString m_error;
 };

@@ -95,8 +95,8 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
         m_out.AppendLink({float(s.x), float(s.y), approach, 0.0f});
     } else {
         const mcMovePoint& cur = m_out.Current();
-        const mcMovePoint atStart(float(s.x), float(s.y), cur.z, 0.0f);
-        if (!(cur.z <= m_plan.startLevel && cur.IsCoincidentXY(atStart, m_out.Frame().moveTolerance)))
+        const mcMovePoint atStart{float(s.x), float(s.y), cur.z, 0.0f};
+        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance)))
             m_out.AppendLink({float(s.x), float(s.y), std::min(m_plan.startLevel, cur.z), 0.0f});
         Ramp(c, m_ramp.RampType == RAMP_SPIRAL ? level : approach, state);
     }
@@ -226,8 +226,8 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
-        const mcMovePoint end(float(p.x), float(p.y), float(state.level + p.z), 0.0f);
-        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, false, state.level);
+        const mcMovePoint end{float(p.x), float(p.y), float(state.level + p.z), 0.0f};
+        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, state.level);
         if (r == mcArcResult::Failed)
             return false;
         if (r == mcArcResult::Written) {
@@ -291,10 +291,10 @@ void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zd
     if (tab && p.z > aboveFinal + t)
         lift = p.z - aboveFinal;
     const float z = float(std::min(double(state.level) + lift, double(state.previous)));
-    const mcMovePoint to(float(p.x), float(p.y), z, 0.0f);
+    const mcMovePoint to{float(p.x), float(p.y), z, 0.0f};
     const mcMovePoint& cur = m_out.Current();
-    if (tab && to.z < cur.z && cur.IsCoincidentXY(to, m_out.Frame().moveTolerance))
+    if (tab && to.z < cur.z && IsCoincidentXY(cur, to, m_out.Frame().moveTolerance))
         kind = kMovePlunge;
-    if (!cur.IsCoincident3D(to, kPassSamePoint))
+    if (!IsCoincident3D(cur, to, kPassSamePoint))
         m_out.Line(kind, to);
 }

@@ -3,17 +3,15 @@
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupMoveBuilder.h"
+#include "machining/mcMoveWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-mcMoveFrame Frame() {
-    mcMoveFrame f;
-    f.home = {0.0f, 0.0f, 20.0f, 0.0f};
-    f.safeZ = 5.0f;
-    f.moveTolerance = 0.001;
-    return f;
+const mcToolpath& Frame() {
+    static const std::unique_ptr<mcToolpath> toolpath = MakeFrameToolpath();
+    return *toolpath;
 }
 
 std::vector<DecodedMove> Build(const zdContourGroup& group, const mcContourPassPlan& plan,
@@ -200,11 +198,14 @@ TEST(mcContourGroupMoveBuilder, SizingAndWritingRunsAgree) {
     ramp.RampType = RAMP_ZIG_ZAG;
     ramp.RampDistance = 15.0;
     const mcContourPassPlan plan = Plan({-2, -4, -6});
-    mcMoveBuilder sizing(nullptr, 0, Frame());
-    mcContourGroupMoveBuilder(sizing, plan, ramp).Build(group);
-    std::vector<uint8_t> bytes(sizing.Size());
-    mcMoveBuilder writing(bytes.data(), bytes.size(), Frame());
-    mcContourGroupMoveBuilder(writing, plan, ramp).Build(group);
-    EXPECT_TRUE(writing.Finish());
-    EXPECT_EQ(writing.Size(), sizing.Size());
+    mcMoveWriter sizingRun;
+    mcMoveBuilder sizing(sizingRun, Frame());
+    ASSERT_TRUE(mcContourGroupMoveBuilder(sizing, plan, ramp).Build(group));
+    mcMoveWriter writingRun(sizingRun.Offset());
+    mcMoveBuilder writing(writingRun, Frame());
+    ASSERT_TRUE(mcContourGroupMoveBuilder(writing, plan, ramp).Build(group));
+    mcMoveBlock block;
+    QString error;
+    EXPECT_TRUE(writingRun.Finish(block, &error)) << error.toStdString();
+    EXPECT_EQ(size_t(block.ByteCount()), sizingRun.Offset());
 }

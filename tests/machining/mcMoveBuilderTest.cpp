@@ -1,15 +1,14 @@
 #include "mcMoveListTestSupport.h"
 
+#include "machining/mcMoveWriter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-mcMoveFrame Frame() {
-    mcMoveFrame f;
-    f.home = {0.0f, 0.0f, 20.0f, 0.0f};
-    f.safeZ = 5.0f;
-    f.moveTolerance = 0.001;
-    return f;
+const mcToolpath& Frame() {
+    static const std::unique_ptr<mcToolpath> toolpath = MakeFrameToolpath();
+    return *toolpath;
 }
 
 std::vector<int32_t> Kinds(const std::vector<DecodedMove>& moves) {
@@ -75,25 +74,38 @@ TEST(mcMoveBuilder, RetractOnlyWhenBelowSafeZ) {
 }
 
 TEST(mcMoveBuilder, WritingRunRefusesToOverrunItsBuffer) {
-    // Guard bytes after a buffer two records short of what the moves need.
-    std::vector<uint8_t> bytes(3 * kLineRecordSize + 16, 0xAB);
-    mcMoveBuilder b(bytes.data(), kLineRecordSize, Frame());
+    mcMoveWriter writer(kLineRecordSize);
+    mcMoveBuilder b(writer, Frame());
     EXPECT_TRUE(b.Marker(kMoveStart));
     EXPECT_FALSE(b.Line(kMoveFeed, {1, 1, 1}));
     EXPECT_FALSE(b.Marker(kMoveEnd));
     EXPECT_TRUE(b.Failed());
     EXPECT_FALSE(b.Error().isEmpty());
-    for (size_t i = kLineRecordSize; i < bytes.size(); ++i)
-        ASSERT_EQ(bytes[i], 0xAB) << i;
     EXPECT_EQ(b.Size(), size_t(kLineRecordSize));
+    mcMoveBlock block;
+    QString error;
+    EXPECT_FALSE(writer.Finish(block, &error));
+    EXPECT_TRUE(block.IsEmpty());
 }
 
-TEST(mcMoveBuilder, WritingRunThatFallsShortFailsOnFinish) {
-    std::vector<uint8_t> bytes(2 * kLineRecordSize);
-    mcMoveBuilder b(bytes.data(), bytes.size(), Frame());
-    b.Marker(kMoveStart);
-    EXPECT_FALSE(b.Finish());
-    EXPECT_TRUE(b.Failed());
+TEST(mcMoveBuilder, BuildWhoseRunsDisagreeGivesNoMovesAndAnError) {
+    int run = 0;
+    mcMoveBlock block;
+    QString error;
+    // The writing run writes one record more than the sizing run measured.
+    const bool built = BuildMoveBlock(
+        Frame(),
+        [&](mcMoveBuilder& b) {
+            b.Marker(kMoveStart);
+            if (run++ > 0)
+                b.Line(kMoveFeed, {1, 1, 1});
+            b.Marker(kMoveEnd);
+            return !b.Failed();
+        },
+        block, error);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(block.IsEmpty());
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
@@ -101,10 +113,11 @@ TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
     const zdArcSpan flat({0, 0, 0}, {10, 0, 0}, 1e-7);
     auto moves = RunMoves([&](mcMoveBuilder& b) {
         b.SetCurrent({10, 0, -1});
-        EXPECT_EQ(b.AppendArc(quarter, {0, 10, -1}, 0.001, true, 0.0), mcArcResult::Written);
-        EXPECT_EQ(b.AppendArc(flat, {10, 0, -1}, 0.001, true, 0.0), mcArcResult::Straight);
+        EXPECT_TRUE(b.AppendArcSpan(quarter, {0, 10, -1}, 0.001));
+        EXPECT_TRUE(b.AppendArcSpan(flat, {10, 0, -1}, 0.001));
     });
-    ASSERT_EQ(moves.size(), 3u);
+    ASSERT_EQ(moves.size(), 4u);
+    EXPECT_EQ(moves[2].kind, kMoveFeed);
     const DecodedMove& arc = moves[1];
     EXPECT_EQ(arc.kind, kMoveArc);
     EXPECT_NEAR(arc.radius, 10.0, 1e-9);
@@ -115,7 +128,7 @@ TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
     // The pieces lie on the circle, at the start's Z, and end at the arc's end.
     auto pieces = RunMoves([&](mcMoveBuilder& b) {
         b.SetCurrent({10, 0, -1});
-        b.AppendArc(quarter, {0, 10, -1}, 0.001, true, 0.0);
+        b.AppendArcSpan(quarter, {0, 10, -1}, 0.001);
     }, false);
     ASSERT_EQ(int(pieces.size()), arc.pieces + 2);
     for (size_t i = 1; i + 1 < pieces.size(); ++i) {
@@ -128,9 +141,10 @@ TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
 
 TEST(mcMoveBuilder, ArcThatCannotBeDividedFailsInsteadOfCuttingItsChord) {
     const zdArcSpan quarter({10, 0, 0}, {0, 10, 0}, kZdQuarterCircleBulge);
-    mcMoveBuilder b(nullptr, 0, Frame());
+    mcMoveWriter sizing;
+    mcMoveBuilder b(sizing, Frame());
     b.SetCurrent({10, 0, -1});
-    EXPECT_EQ(b.AppendArc(quarter, {0, 10, -1}, -1.0, true, 0.0), mcArcResult::Failed);
+    EXPECT_FALSE(b.AppendArcSpan(quarter, {0, 10, -1}, -1.0));
     EXPECT_TRUE(b.Failed());
     EXPECT_EQ(b.Size(), 0u);
 }

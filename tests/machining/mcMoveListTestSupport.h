@@ -6,7 +6,10 @@
 #include "geometry/zdLineSpan.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcMoveRecord.h"
+#include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWalker.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -61,23 +64,31 @@ inline std::vector<DecodedMove> DecodeMoves(const uint8_t* data, size_t size, bo
     return moves;
 }
 
+// A toolpath whose position data the builders read: home (0, 0, 20), safe Z 5 above the
+// surface of the job's block (Z zero on the surface).
+inline std::unique_ptr<mcToolpath> MakeFrameToolpath() {
+    auto toolpath = std::make_unique<mcToolpath>();
+    mcToolpathPosData pos = toolpath->GetPosData();
+    pos.HomeX = 0.0f;
+    pos.HomeY = 0.0f;
+    pos.HomeZ = 20.0f;
+    pos.HomeA = 0.0f;
+    pos.SafeZGap = 5.0;
+    toolpath->SetPosData(pos);
+    return toolpath;
+}
+
 // Sizing run, then a writing run into exactly that many bytes.  `build` runs a builder.
-inline std::vector<uint8_t> BuildTwice(const mcMoveFrame& frame, const std::function<bool(mcMoveBuilder&)>& build,
+inline std::vector<uint8_t> BuildTwice(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
                                        QString* error = nullptr) {
-    mcMoveBuilder sizing(nullptr, 0, frame);
-    if (!build(sizing) || !sizing.Finish()) {
+    mcMoveBlock block;
+    QString problem;
+    if (!BuildMoveBlock(toolpath, build, block, problem)) {
         if (error)
-            *error = sizing.Error();
+            *error = problem;
         return {};
     }
-    std::vector<uint8_t> bytes(sizing.Size());
-    mcMoveBuilder writing(bytes.data(), bytes.size(), frame);
-    if (!build(writing) || !writing.Finish()) {
-        if (error)
-            *error = writing.Error();
-        return {};
-    }
-    return bytes;
+    return std::vector<uint8_t>(block.Data(), block.Data() + block.ByteCount());
 }
 
 inline double DistXY(const gePoint3& a, const gePoint3& b) {

@@ -10,12 +10,9 @@
 
 namespace {
 
-mcMoveFrame Frame() {
-    mcMoveFrame f;
-    f.home = {0.0f, 0.0f, 20.0f, 0.0f};
-    f.safeZ = 5.0f;
-    f.moveTolerance = 0.001;
-    return f;
+const mcToolpath& Frame() {
+    static const std::unique_ptr<mcToolpath> toolpath = MakeFrameToolpath();
+    return *toolpath;
 }
 
 mcProfilePassPlan Plan(std::vector<float> levels) {

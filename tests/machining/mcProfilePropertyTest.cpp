@@ -4,6 +4,7 @@
 #include "mcMoveListTestSupport.h"
 
 #include "geometry/zdContourGroup.h"
+#include "machining/mcMoveWriter.h"
 #include "machining/mcProfileMoveBuilder.h"
 
 #include <gtest/gtest.h>
@@ -161,17 +162,18 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
             ramp.RampConstraint = CONSTRAIN_DISTANCE;
             ramp.RampDistance = 15.0;
 
-            mcMoveFrame frame;
-            frame.home = {0.0f, 0.0f, 20.0f, 0.0f};
-            frame.safeZ = 5.0f;
-            frame.moveTolerance = 0.001;
-            mcMoveBuilder sizing(nullptr, 0, frame);
+            static const std::unique_ptr<mcToolpath> frame = MakeFrameToolpath();
+            mcMoveWriter sizingRun;
+            mcMoveBuilder sizing(sizingRun, *frame);
             ASSERT_TRUE(mcProfileMoveBuilder(sizing, plan, ramp).Build(group));
-            std::vector<uint8_t> bytes(sizing.Size());
-            mcMoveBuilder writing(bytes.data(), bytes.size(), frame);
+            mcMoveWriter writingRun(sizingRun.Offset());
+            mcMoveBuilder writing(writingRun, *frame);
             ASSERT_TRUE(mcProfileMoveBuilder(writing, plan, ramp).Build(group));
-            ASSERT_TRUE(writing.Finish()) << writing.Error().toStdString();
-            EXPECT_EQ(sizing.Size(), writing.Size());
+            mcMoveBlock block;
+            QString error;
+            ASSERT_TRUE(writingRun.Finish(block, &error)) << error.toStdString();
+            EXPECT_EQ(size_t(block.ByteCount()), sizingRun.Offset());
+            const std::vector<uint8_t> bytes(block.Data(), block.Data() + block.ByteCount());
 
             const auto moves = DecodeMoves(bytes.data(), bytes.size(), false);
             for (const DecodedMove& m : moves) {
