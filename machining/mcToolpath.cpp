@@ -440,9 +440,11 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
             const bool vertical = std::fabs(double(endA) - startA) <= kSameAngle &&
                                   std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
             if (safeZ > startZ && s.rapidPlungeToStartZ && vertical && startZ < float(start.z)) {
-                // In the air down to the start height: that part goes at rapid speed.
+                // In the air down to the start height: that part goes at rapid speed.  A plunge
+                // that ends above the start height is in the air all the way; its rapid stops
+                // at its end, never below it.
                 move.kind = mcMoveKind::rapid;
-                move.z = startZ;
+                move.z = std::max(startZ, float(end.z));
                 accepted = output->OutputMove(&move, s.firstRapid);
                 s.firstRapid = false;
                 if (accepted && startZ > float(end.z)) {
@@ -679,7 +681,7 @@ bool mcToolpath::Draw(z3dGraphicsView* view) {
                 gePoint3 from = previous;
                 const bool vertical = std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
                 if (safeZ > startZ && vertical && startZ < float(start.z)) {
-                    const gePoint3 atStartZ(end.x, end.y, startZ);
+                    const gePoint3 atStartZ(end.x, end.y, std::max(startZ, float(end.z)));
                     if (view->ShowRapidMoves())
                         line(kRapidColour, previous, atStartZ);
                     from = atStartZ;
