@@ -6,6 +6,7 @@
 //
 // Archive form: the toolpath's, then int32 version (2), the profile data, double ArcTolerance
 // (version 2 on).
+#include "cad/zeEntityGroup.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcProfileToolpathData.h"
 #include "machining/mcRampingData.h"
@@ -16,7 +17,6 @@
 #include <memory>
 
 class zdContourGroup;
-class zeEntityGroup;
 
 struct mcProfileToolpathArgs {
     QString name;
