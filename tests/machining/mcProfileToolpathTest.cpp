@@ -118,8 +118,9 @@ TEST_F(ProfileToolpathTest, OutsideClimbOfARectangleMoveByMove) {
         EXPECT_NEAR(moves[i].end.x, expected[i].x, 1e-5);
         EXPECT_NEAR(moves[i].end.y, expected[i].y, 1e-5);
         EXPECT_NEAR(moves[i].end.z, expected[i].z, 1e-5);
-        if (i > 0 && expected[i].kind != kMoveEnd)
+        if (i > 0 && expected[i].kind != kMoveEnd) {
             EXPECT_EQ(moves[i].start, moves[i - 1].kind == kMoveSegmentStart ? moves[i - 2].end : moves[i - 1].end);
+        }
         if (expected[i].kind == kMoveArc) {
             EXPECT_NEAR(moves[i].radius, 3.0, 1e-9);
             EXPECT_NEAR(moves[i].bulge, expected[i].bulge, 1e-9);
@@ -208,8 +209,9 @@ TEST_F(ProfileToolpathTest, ZeroRadiusToolStillDividesArcs) {
     int arcs = 0;
     for (const auto& m : Moves(tp)) {
         arcs += m.kind == kMoveArc;
-        if (m.kind == kMoveArc)
+        if (m.kind == kMoveArc) {
             EXPECT_GT(m.pieces, 8);
+        }
     }
     EXPECT_EQ(arcs, 4);
 }
