@@ -257,3 +257,68 @@ TEST_F(ProfileToolpathTest, RapidPlungeStopsAtThePlungesEnd) {
             lowest = std::min(lowest, float(m.z));
     EXPECT_FLOAT_EQ(lowest, 5.0f) << "the start height lies at 2, below the plunge's end at 5";
 }
+
+TEST_F(ProfileToolpathTest, RampAlongTheLeadInWhichIsNotCutAgain) {
+    ProfileJob job(PROFILE_OUTSIDE, CLIMB_DIRECTION);
+    job.group.AddTail(MakeRectangle(0, 0, 40, 20).release());
+    job.args.profileData.SetDepths(Depths({3.0}));
+    job.args.leads.DoLeadIn = true;
+    job.args.leads.LeadType = LINEAR_LEAD;
+    job.args.leads.LeadLength = 5.0;
+    job.args.leads.LinearLeadAngle = 90.0;
+    job.args.ramping.DoRamping = true;
+    job.args.ramping.RampType = RAMP_LINEAR;
+    job.args.ramping.RampDistance = 20.0;
+    job.args.ramping.RampOnLeadIn = true;
+    bool changed = true;
+    std::unique_ptr<zdContourGroup> used;
+    job.args.leadsChanged = &changed;
+    job.args.groupUsed = &used;
+    auto tp = job.Make();
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->GetHead()->GetFirstSpan()->Type(), zdSpanType::LeadInLine);
+
+    const auto moves = Moves(*tp);
+    // The lead stands outside the clockwise cut, on its left; the ramp runs down it.
+    const auto ramp = std::find_if(moves.begin(), moves.end(), [](const DecodedMove& m) {
+        return m.kind == kMovePlunge && DistXY(m.start, m.end) > 0.0;
+    });
+    ASSERT_NE(ramp, moves.end());
+    EXPECT_NEAR(ramp->start.x, -5.0, 1e-5);
+    EXPECT_NEAR(ramp->start.z, 0.0, 1e-6);
+    EXPECT_NEAR(ramp->end.x, 0.0, 1e-5);
+    EXPECT_NEAR(ramp->end.z, -3.0, 1e-6);
+    double cut = 0.0;
+    for (const auto& m : moves)
+        if (m.kind == kMoveFeed) {
+            EXPECT_GE(m.start.x, -1e-5) << "the lead-in is not cut again at the level";
+            cut += DistXY(m.start, m.end);
+        }
+    EXPECT_NEAR(cut, 120.0, 1e-4);
+}
+
+TEST_F(ProfileToolpathTest, SingleRampModeOnAnOpenVector) {
+    ProfileJob job(PROFILE_ON, CLIMB_DIRECTION);
+    auto open = std::make_unique<zdContour>(0, 0.001);
+    open->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(0, 0, 0), gePoint3(30, 0, 0)));
+    open->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(30, 0, 0), gePoint3(30, 10, 0)));
+    job.group.AddTail(open.release());
+    job.args.profileData.SetDepths(Depths({4.0}));
+    job.args.singleRamp = true;
+    job.args.ramping.DoRamping = true;
+    job.args.ramping.RampType = RAMP_LINEAR;
+    job.args.ramping.RampDistance = 0.0; // the whole vector
+    auto tp = job.Make();
+    const auto moves = Moves(*tp);
+    std::vector<DecodedMove> cutting;
+    for (const auto& m : moves)
+        if ((m.kind == kMoveFeed || m.kind == kMovePlunge) && DistXY(m.start, m.end) > 0.0)
+            cutting.push_back(m);
+    ASSERT_EQ(cutting.size(), 2u);
+    EXPECT_EQ(cutting[0].kind, kMovePlunge);
+    EXPECT_NEAR(cutting[0].start.z, 0.0, 1e-6);
+    EXPECT_NEAR(cutting[0].end.z, -3.0, 1e-5); // 30 of the 40 along the vector
+    EXPECT_NEAR(cutting[1].end.z, -4.0, 1e-6);
+    EXPECT_NEAR(cutting[1].end.y, 10.0, 1e-6);
+}
