@@ -204,7 +204,8 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
         const zdSpan* span = c.GetNext(pos);
         const int kind = int(span->Type());
         if (span->IsArcType()) {
-            m_out.AppendArcSpan(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()), m_plan.tolerance);
+            m_out.AppendArcSpan(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()),
+                                m_plan.tolerance);
         } else if (span->IsPointType()) {
             continue;
         } else if (kind == kPlungeSpanKind) {
@@ -213,7 +214,8 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
             // A Bezier fed straight to its end would cut its chord.
             std::vector<gePoint3> points;
             if (!span->GetPolygonPoints(points, m_plan.tolerance, false) || points.empty()) {
-                m_out.Fail(QStringLiteral("A curve could not be divided at tolerance %1").arg(m_plan.tolerance));
+                m_out.Fail(
+                    QStringLiteral("A curve could not be divided at tolerance %1").arg(m_plan.tolerance));
                 return;
             }
             for (const gePoint3& p : points)

@@ -18,10 +18,10 @@ enum class mcPassOrder {
 };
 
 struct mcContourPassPlan {
-    float startLevel = 0.0f;  // absolute Z the first pass ramps from
+    float startLevel = 0.0f;   // absolute Z the first pass ramps from
     std::vector<float> levels; // absolute Z of each pass, in cutting order
     mcPassOrder order = mcPassOrder::ContourFirst;
-    double tolerance = 0.0;   // chord tolerance of arcs, Beziers and ramps (job units, > 0)
+    double tolerance = 0.0; // chord tolerance of arcs, Beziers and ramps (job units, > 0)
 };
 
 // A drop (job units) below which no ramp is made.

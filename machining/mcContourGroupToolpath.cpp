@@ -37,14 +37,15 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
     plan.startLevel = DepthToZ(m_depths.GetStartDepth());
     for (int i = 0; i < m_depths.GetCount(); ++i)
         plan.levels.push_back(DepthToZ(m_depths.GetDepth(i)));
-    plan.order = !m_levelsFirst     ? mcPassOrder::ContourFirst
+    plan.order = !m_levelsFirst    ? mcPassOrder::ContourFirst
                  : m_groupPerLevel ? mcPassOrder::LevelFirst
                                    : mcPassOrder::RunFirst;
     plan.tolerance = BuildTolerance(*tool, pos);
 
     mcMoveBlock block;
     if (BuildMoveBlock(
-            *this, [&](mcMoveBuilder& out) { return mcContourGroupMoveBuilder(out, plan, ramping).Build(group); },
+            *this,
+            [&](mcMoveBuilder& out) { return mcContourGroupMoveBuilder(out, plan, ramping).Build(group); },
             block, m_buildError))
         SetMoveData(std::move(block));
 }

@@ -70,8 +70,8 @@ std::unique_ptr<zdContour> mcLeadBuilder::AddLeadsToContour(const zdContour& c, 
     return result;
 }
 
-std::unique_ptr<zdContour> mcLeadBuilder::MakeLeadIn(const zdContour& c, const zdContourGroup& group, bool side,
-                                                     bool& changed) const {
+std::unique_ptr<zdContour> mcLeadBuilder::MakeLeadIn(const zdContour& c, const zdContourGroup& group,
+                                                     bool side, bool& changed) const {
     if (!m_leads.DoLeadIn || !(m_leads.LeadLength > 0.0) || c.IsEmpty())
         return nullptr;
     std::unique_ptr<zdContour> lead;
@@ -129,19 +129,21 @@ std::unique_ptr<zdContour> mcLeadBuilder::MakeLinearLead(const zdContour& c, boo
         q = Rotate(q, p, anticlockwise ? turn : 360.0 - turn);
     }
     auto lead = std::make_unique<zdContour>(c.Tag(), c.Tolerance());
-    lead->AppendSpan(std::make_unique<zdLineSpan>(p3, gePoint3(q, p3.z),
-                                                  leadOut ? zdSpanType::LeadOutLine : zdSpanType::LeadInLine));
+    lead->AppendSpan(std::make_unique<zdLineSpan>(
+        p3, gePoint3(q, p3.z), leadOut ? zdSpanType::LeadOutLine : zdSpanType::LeadInLine));
     return lead;
 }
 
-std::unique_ptr<zdContour> mcLeadBuilder::MakeCircularLead(const zdContour& c, bool side, bool leadOut) const {
+std::unique_ptr<zdContour> mcLeadBuilder::MakeCircularLead(const zdContour& c, bool side,
+                                                           bool leadOut) const {
     const double radius = m_leads.CircularLeadRadius;
     if (!(m_leads.LeadLength > 0.0) || !(radius > 0.0) || c.IsEmpty())
         return nullptr;
     const gePoint3 p3 = leadOut ? c.EndPoint3D() : c.StartPoint3D();
     const gePoint2 p = p3.XY();
     const gePoint2 centre = p + radius * LeadNormal(c, side, leadOut);
-    const double share = std::min(m_leads.LeadLength / (2.0 * std::numbers::pi * radius), kMaxCircularLeadShare);
+    const double share =
+        std::min(m_leads.LeadLength / (2.0 * std::numbers::pi * radius), kMaxCircularLeadShare);
     double sweep = share * 360.0;
     if (side)
         sweep = -sweep;
@@ -200,7 +202,8 @@ std::unique_ptr<zdContour> mcLeadBuilder::MakeOvercut(const zdContour& c) const 
 }
 
 std::unique_ptr<zdContour> mcLeadBuilder::ValidateLead(std::unique_ptr<zdContour> lead, const zdContour& c,
-                                                       const zdContourGroup& group, bool side, bool& changed) {
+                                                       const zdContourGroup& group, bool side,
+                                                       bool& changed) {
     if (!lead || lead->IsEmpty())
         return lead;
     const zdSpan* cFirst = c.GetFirstSpan();

@@ -97,8 +97,9 @@ bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, 
     const gePoint3 start = m_current.Point();
     const int32_t written = ::AppendArcSpan(arc, start, end.Point(), m_writer, tolerance, m_scratch);
     if (written == 0) {
-        Fail(m_writer.IsOverrun() ? QStringLiteral("The moves do not fit the size measured for them")
-                                  : QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+        Fail(m_writer.IsOverrun()
+                 ? QStringLiteral("The moves do not fit the size measured for them")
+                 : QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
         return false;
     }
     // A single feed ends at the end; an arc's pieces all lie at the start's Z.
@@ -115,7 +116,8 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
     const gePoint3 mid = arc.ArcMidPoint();
     const double chordMidX = (arc.StartPoint().x + arc.EndPoint().x) * 0.5;
     const double chordMidY = (arc.StartPoint().y + arc.EndPoint().y) * 0.5;
-    const double sagittaSq = (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
+    const double sagittaSq =
+        (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
     if (sagittaSq < tolerance * tolerance)
         return mcArcResult::Straight;
     m_scratch.clear();
@@ -138,7 +140,8 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
     const int32_t pieces = int32_t(m_scratch.size() - 1);
     if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
                                  gePoint3(centre.x, centre.y, zOffset + centre.z),
-                                 gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian, pieces)))
+                                 gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian,
+                                 pieces)))
         return mcArcResult::Failed;
     for (size_t i = 1; i < m_scratch.size(); ++i) {
         const gePoint3& p = m_scratch[i];
@@ -151,7 +154,8 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
     return mcArcResult::Written;
 }
 
-void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float startZ, float descent, double length) {
+void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float startZ, float descent,
+                              double length) {
     double run = 0.0;
     gePoint3 last = m_current.Point();
     auto visit = [&](const gePoint3& p) {

@@ -108,7 +108,8 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
     walk.level = level;
     walk.previous = previous;
     walk.skipLeadIns = state.skipLeadIns;
-    Walk(c, walk, m_plan.arcTolerance > 0.0 ? m_plan.arcTolerance : m_plan.tolerance, m_plan.arcTolerance > 0.0);
+    Walk(c, walk, m_plan.arcTolerance > 0.0 ? m_plan.arcTolerance : m_plan.tolerance,
+         m_plan.arcTolerance > 0.0);
 }
 
 void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
@@ -199,11 +200,10 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
 }
 
 void mcProfileMoveBuilder::Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole) {
-    const bool walked = c.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType code) {
-            return OnPoint(state, p, position, span, code);
-        },
-        arcsWhole, tol);
+    const bool walked =
+        c.PolygonizeWith([&](const gePoint3& p, zdPointPosition position, const zdSpan* span,
+                             zdSpanType code) { return OnPoint(state, p, position, span, code); },
+                         arcsWhole, tol);
     if (!walked && !state.stopped && !m_out.Failed())
         m_out.Fail(QStringLiteral("A contour could not be divided at tolerance %1").arg(tol));
 }

@@ -3,9 +3,9 @@
 // linear, zig-zag or spiral ramps into the passes, tabs raised above the final level, lead spans
 // and arcs written as arc records.  Runs over an mcMoveBuilder, so the same code sizes and
 // writes the buffer.  The contours' start points are moved by reordering and by linear ramps.
-#include "machining/mcMoveBuilder.h"
 #include "geometry/gePoint2.h"
 #include "geometry/zdContour.h"
+#include "machining/mcMoveBuilder.h"
 #include "machining/mcRampingData.h"
 
 #include <memory>
@@ -14,13 +14,13 @@
 class zdContourGroup;
 
 struct mcProfilePassPlan {
-    float startLevel = 0.0f;   // absolute Z above the first pass
-    float finalLevel = 0.0f;   // absolute Z of the last pass (tabs stand on it)
-    std::vector<float> levels; // absolute Z of each pass, in cutting order
-    double tolerance = 0.0;    // chord tolerance of ramps and flattened arcs (> 0)
-    double arcTolerance = 0.0; // > 0: arcs written as arc records at this tolerance
+    float startLevel = 0.0f;    // absolute Z above the first pass
+    float finalLevel = 0.0f;    // absolute Z of the last pass (tabs stand on it)
+    std::vector<float> levels;  // absolute Z of each pass, in cutting order
+    double tolerance = 0.0;     // chord tolerance of ramps and flattened arcs (> 0)
+    double arcTolerance = 0.0;  // > 0: arcs written as arc records at this tolerance
     bool reorderStarts = false; // closed contours start nearest the previous contour's end
-    bool singleRamp = false;   // each contour is one ramp from the start level to the cut depth
+    bool singleRamp = false;    // each contour is one ramp from the start level to the cut depth
 };
 
 // A ramp that ends closer than this many move tolerances to the contour's new start is joined to

@@ -1,12 +1,12 @@
 #include "machining/mcProfileToolpath.h"
 
-#include "geometry/zdContour.h"
 #include "cad/zeEntityGroup.h"
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcLeadBuilder.h"
-#include "machining/mcProfileMoveBuilder.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWriter.h"
+#include "machining/mcProfileMoveBuilder.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathBuild.h"
 #include "platform/Archive.h"
@@ -91,7 +91,8 @@ void mcProfileToolpath::BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& 
         plan.reorderStarts = false;
     mcMoveBlock block;
     if (BuildMoveBlock(
-            *this, [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },
+            *this,
+            [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },
             block, m_buildError))
         SetMoveData(std::move(block));
 }

@@ -30,9 +30,9 @@ struct mcProfileToolpathArgs {
     zdContourGroup* group = nullptr;
     std::unique_ptr<zeEntityGroup> entityGroup;
     bool reorderStartPoints = false;
-    double arcTolerance = 0.0;        // > 0: arcs written as arc records at this tolerance
-    bool* leadsChanged = nullptr;     // out, may be null: a lead was shortened or dropped
-    bool singleRamp = false;          // each vector is one ramp from the start level to the depth
+    double arcTolerance = 0.0;    // > 0: arcs written as arc records at this tolerance
+    bool* leadsChanged = nullptr; // out, may be null: a lead was shortened or dropped
+    bool singleRamp = false;      // each vector is one ramp from the start level to the depth
     std::unique_ptr<zdContourGroup>* groupUsed = nullptr; // out, may be null: the contours cut
 };
 

@@ -32,8 +32,8 @@ public:
 
     int32_t Side = PROFILE_OUTSIDE;
     int32_t Direction = CLIMB_DIRECTION;
-    double Reserved = 0.0;   // kept only because the file format stores it
-    double StartDepth = 0.0; // job units; not stored
+    double Reserved = 0.0;      // kept only because the file format stores it
+    double StartDepth = 0.0;    // job units; not stored
     std::vector<double> Depths; // absolute pass depths (start depth added), in cutting order
     bool UseSideRule = true;
 };

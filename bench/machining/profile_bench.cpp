@@ -61,12 +61,12 @@ std::unique_ptr<zdContour> Letter(int which, double x, double y) {
         p = {{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}};
         break;
     case 1:
-        p = {{x + 11, y}, {x + 19, y}, {x + 19, y + h - t}, {x + w, y + h - t},
-             {x + w, y + h}, {x, y + h}, {x, y + h - t}, {x + 11, y + h - t}};
+        p = {{x + 11, y},    {x + 19, y}, {x + 19, y + h - t}, {x + w, y + h - t},
+             {x + w, y + h}, {x, y + h},  {x, y + h - t},      {x + 11, y + h - t}};
         break;
     default:
-        p = {{x, y}, {x + w, y}, {x + w, y + h}, {x + w - t, y + h},
-             {x + w - t, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}};
+        p = {{x, y},         {x + w, y},     {x + w, y + h}, {x + w - t, y + h}, {x + w - t, y + t},
+             {x + t, y + t}, {x + t, y + h}, {x, y + h}};
         break;
     }
     return OffsetOrthogonal(p, kToolRadius);
@@ -77,7 +77,8 @@ std::unique_ptr<zdContourGroup> MakeJob() {
     for (int i = 0; i < kContours; ++i) {
         const double x = (i % 40) * 50.0, y = (i / 40) * 60.0;
         std::unique_ptr<zdContour> c =
-            i % 2 ? Letter(i / 2, x, y) : zdContour::CreateCircle(x + 15, y + 20, 12 + kToolRadius, 0.001, 0.0);
+            i % 2 ? Letter(i / 2, x, y)
+                  : zdContour::CreateCircle(x + 15, y + 20, 12 + kToolRadius, 0.001, 0.0);
         const double length = c->Length();
         for (double at : {0.25, 0.75}) {
             zdContourCarriage carriage(0, 0.0);
@@ -116,7 +117,8 @@ void BM_Profile1000Contours(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["move_bytes"] = double(bytes);
-    state.counters["contours_per_s"] = benchmark::Counter(double(kContours), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["contours_per_s"] =
+        benchmark::Counter(double(kContours), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Profile1000Contours)->Unit(benchmark::kMillisecond);
 

@@ -107,8 +107,8 @@ TEST(mcContourGroupMoveBuilder, RunOrderCutsEachLevelOverTheRun) {
     group.AddTail(OpenLine(10, 5, 20, 5).release());
     group.AddTail(OpenLine(50, 5, 60, 5).release());
     auto moves = Build(group, Plan({-1, -2}, mcPassOrder::RunFirst));
-    EXPECT_EQ(Kinds(moves), (std::vector<int32_t>{S, R, B, P, F, F, F, U, R, P, F, F, F, U, N,   // run 1
-                                                  R, B, P, F, U, R, P, F, U, N, E}));         // run 2
+    EXPECT_EQ(Kinds(moves), (std::vector<int32_t>{S, R, B, P, F, F, F, U, R, P, F, F, F, U, N, // run 1
+                                                  R, B, P, F, U, R, P, F, U, N, E}));          // run 2
 }
 
 TEST(mcContourGroupMoveBuilder, OpenContourAtARepeatedLevelIsLinkedNotFedAcross) {

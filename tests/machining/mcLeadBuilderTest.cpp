@@ -134,10 +134,10 @@ TEST_F(LeadFixture, LeadInOvercutAndLeadOutMakeOneContinuousPath) {
     ASSERT_TRUE(result);
     ASSERT_EQ(result->Count(), 1);
     const zdContour& c = *result->GetHead();
-    EXPECT_EQ(Types(c), (std::vector<zdSpanType>{zdSpanType::LeadInArc, zdSpanType::NormalLine,
-                                                 zdSpanType::NormalLine, zdSpanType::NormalLine,
-                                                 zdSpanType::NormalLine, zdSpanType::NormalLine,
-                                                 zdSpanType::LeadOutArc}));
+    EXPECT_EQ(Types(c),
+              (std::vector<zdSpanType>{zdSpanType::LeadInArc, zdSpanType::NormalLine, zdSpanType::NormalLine,
+                                       zdSpanType::NormalLine, zdSpanType::NormalLine, zdSpanType::NormalLine,
+                                       zdSpanType::LeadOutArc}));
     EXPECT_FALSE(changed);
     ExpectPoint(c.StartPoint3D(), -10.0, -10.0);
     ExpectPoint(c.GetSpanByIndex(5)->EndPoint3D(), 10.0, 0.0); // the overcut runs 10 past the start

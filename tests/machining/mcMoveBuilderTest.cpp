@@ -41,8 +41,14 @@ TEST(mcMoveBuilder, LinkBetweenPoints) {
     const Case cases[] = {
         {"same XY below safe Z plunges in place", {10, 10, 1}, {10, 10, -2}, {kMovePlunge}},
         {"same point writes nothing", {10, 10, 1}, {10, 10, 1.0005f}, {}},
-        {"other XY retracts, rapids and plunges", {10, 10, -1}, {30, 10, -2}, {kMoveRetract, kMoveRapid, kMovePlunge}},
-        {"from above the safe Z only rapids and plunges", {10, 10, 20}, {30, 10, -2}, {kMoveRapid, kMovePlunge}},
+        {"other XY retracts, rapids and plunges",
+         {10, 10, -1},
+         {30, 10, -2},
+         {kMoveRetract, kMoveRapid, kMovePlunge}},
+        {"from above the safe Z only rapids and plunges",
+         {10, 10, 20},
+         {30, 10, -2},
+         {kMoveRapid, kMovePlunge}},
         {"target at safe Z needs no plunge", {10, 10, -1}, {30, 10, 5}, {kMoveRetract, kMoveRapid}},
     };
     for (const Case& c : cases) {
@@ -126,10 +132,12 @@ TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
     EXPECT_GT(arc.pieces, 2);
 
     // The pieces lie on the circle, at the start's Z, and end at the arc's end.
-    auto pieces = RunMoves([&](mcMoveBuilder& b) {
-        b.SetCurrent({10, 0, -1});
-        b.AppendArcSpan(quarter, {0, 10, -1}, 0.001);
-    }, false);
+    auto pieces = RunMoves(
+        [&](mcMoveBuilder& b) {
+            b.SetCurrent({10, 0, -1});
+            b.AppendArcSpan(quarter, {0, 10, -1}, 0.001);
+        },
+        false);
     ASSERT_EQ(int(pieces.size()), arc.pieces + 2);
     for (size_t i = 1; i + 1 < pieces.size(); ++i) {
         EXPECT_EQ(pieces[i].kind, kMoveFeed);

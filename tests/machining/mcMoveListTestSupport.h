@@ -4,9 +4,9 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
+#include "machining/mcMoveBlock.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcMoveRecord.h"
-#include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathBuild.h"
@@ -79,7 +79,8 @@ inline std::unique_ptr<mcToolpath> MakeFrameToolpath() {
 }
 
 // Sizing run, then a writing run into exactly that many bytes.  `build` runs a builder.
-inline std::vector<uint8_t> BuildTwice(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
+inline std::vector<uint8_t> BuildTwice(const mcToolpath& toolpath,
+                                       const std::function<bool(mcMoveBuilder&)>& build,
                                        QString* error = nullptr) {
     mcMoveBlock block;
     QString problem;
@@ -96,7 +97,8 @@ inline double DistXY(const gePoint3& a, const gePoint3& b) {
 }
 
 // The closed rectangle from (x0, y0) to (x1, y1), anticlockwise from its lower-left corner, at z 0.
-inline std::unique_ptr<zdContour> MakeRectangle(double x0, double y0, double x1, double y1, double tol = 0.001) {
+inline std::unique_ptr<zdContour> MakeRectangle(double x0, double y0, double x1, double y1,
+                                                double tol = 0.001) {
     auto c = std::make_unique<zdContour>(0, tol);
     const gePoint3 p[] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
     for (int i = 0; i < 4; ++i)

@@ -16,7 +16,16 @@
 namespace {
 
 QByteArray ProfileDataV2() {
-    return FixtureBytes().I32(2).I32(PROFILE_INSIDE).I32(CONVENTIONAL_DIRECTION).F64(0.0).I32(2).F64(3.0).F64(6.0).U8(0).Bytes();
+    return FixtureBytes()
+        .I32(2)
+        .I32(PROFILE_INSIDE)
+        .I32(CONVENTIONAL_DIRECTION)
+        .F64(0.0)
+        .I32(2)
+        .F64(3.0)
+        .F64(6.0)
+        .U8(0)
+        .Bytes();
 }
 
 class ProfileArchiveTest : public ::testing::Test {
@@ -63,7 +72,8 @@ TEST_F(ProfileArchiveTest, ProfileDataFixtures) {
     EXPECT_EQ(in.BytesLeft(), 0u);
 
     // Version 1 has no side-rule byte: the rule stays on.
-    const QByteArray v1 = FixtureBytes().I32(1).I32(PROFILE_ON).I32(CLIMB_DIRECTION).F64(0.0).I32(1).F64(4.5).Bytes();
+    const QByteArray v1 =
+        FixtureBytes().I32(1).I32(PROFILE_ON).I32(CLIMB_DIRECTION).F64(0.0).I32(1).F64(4.5).Bytes();
     mcProfileToolpathData old;
     Archive oldIn(v1, Archive::Mode::Load);
     old.Serialize(oldIn);
@@ -94,10 +104,14 @@ TEST_F(ProfileArchiveTest, NeedsReverseTable) {
         bool rule, reverse;
     };
     const Case cases[] = {
-        {PROFILE_OUTSIDE, CLIMB_DIRECTION, true, true},         {PROFILE_OUTSIDE, CONVENTIONAL_DIRECTION, true, false},
-        {PROFILE_INSIDE, CLIMB_DIRECTION, true, false},         {PROFILE_INSIDE, CONVENTIONAL_DIRECTION, true, true},
-        {PROFILE_ON, CLIMB_DIRECTION, true, true},              {PROFILE_ON, CONVENTIONAL_DIRECTION, true, false},
-        {7, CLIMB_DIRECTION, true, false},                      {PROFILE_INSIDE, CLIMB_DIRECTION, false, true},
+        {PROFILE_OUTSIDE, CLIMB_DIRECTION, true, true},
+        {PROFILE_OUTSIDE, CONVENTIONAL_DIRECTION, true, false},
+        {PROFILE_INSIDE, CLIMB_DIRECTION, true, false},
+        {PROFILE_INSIDE, CONVENTIONAL_DIRECTION, true, true},
+        {PROFILE_ON, CLIMB_DIRECTION, true, true},
+        {PROFILE_ON, CONVENTIONAL_DIRECTION, true, false},
+        {7, CLIMB_DIRECTION, true, false},
+        {PROFILE_INSIDE, CLIMB_DIRECTION, false, true},
     };
     for (const Case& c : cases) {
         mcProfileToolpathData data;
@@ -164,8 +178,8 @@ TEST_F(ProfileArchiveTest, ContourGroupToolpathFixture) {
     depths.SetStartDepth(0.5);
     depths.AddDepth(2.0);
     depths.AddDepth(4.0);
-    mcContourGroupToolpath tp(QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(TestTool()), depths, true,
-                              true, TestPosition(), mcRampingData(), &group, nullptr);
+    mcContourGroupToolpath tp(QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(TestTool()), depths,
+                              true, true, TestPosition(), mcRampingData(), &group, nullptr);
     ASSERT_FALSE(tp.IsEmpty());
 
     const QByteArray base = Stored([&](Archive& ar) { tp.mcToolpath::Serialize(ar); });

@@ -24,8 +24,8 @@ mcProfilePassPlan Plan(std::vector<float> levels) {
     return plan;
 }
 
-std::vector<DecodedMove> Build(zdContourGroup& group, const mcProfilePassPlan& plan, const mcRampingData& ramp = {},
-                               bool arcsWhole = false) {
+std::vector<DecodedMove> Build(zdContourGroup& group, const mcProfilePassPlan& plan,
+                               const mcRampingData& ramp = {}, bool arcsWhole = false) {
     QString error;
     auto bytes = BuildTwice(
         Frame(),
@@ -157,8 +157,8 @@ TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
         mcRampConstraint constraint;
         double distance;
         double angle;
-        double forward;  // length of the first descending leg
-        double slope;    // its drop per unit of path
+        double forward; // length of the first descending leg
+        double slope;   // its drop per unit of path
     };
     const double tan20 = std::tan(20.0 * std::numbers::pi / 180.0);
     const Case cases[] = {
@@ -178,7 +178,8 @@ TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
         auto moves = Build(group, Plan({-3}), ramp);
         double forward = 0.0;
         size_t i = 0;
-        while (i < moves.size() && !(moves[i].kind == kMovePlunge && DistXY(moves[i].start, moves[i].end) > 0.0))
+        while (i < moves.size() &&
+               !(moves[i].kind == kMovePlunge && DistXY(moves[i].start, moves[i].end) > 0.0))
             ++i;
         ASSERT_LT(i, moves.size());
         EXPECT_FLOAT_EQ(moves[i].start.z, 0.0f);

@@ -88,13 +88,18 @@ Shape Letter(std::mt19937& rng, int which) {
         s.polygon = {{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}};
         break;
     case 1: // T
-        s.polygon = {{x + w / 2 - t / 2, y}, {x + w / 2 + t / 2, y}, {x + w / 2 + t / 2, y + h - t},
-                     {x + w, y + h - t},     {x + w, y + h},         {x, y + h},
-                     {x, y + h - t},         {x + w / 2 - t / 2, y + h - t}};
+        s.polygon = {{x + w / 2 - t / 2, y},
+                     {x + w / 2 + t / 2, y},
+                     {x + w / 2 + t / 2, y + h - t},
+                     {x + w, y + h - t},
+                     {x + w, y + h},
+                     {x, y + h},
+                     {x, y + h - t},
+                     {x + w / 2 - t / 2, y + h - t}};
         break;
     default: // U
-        s.polygon = {{x, y},         {x + w, y},     {x + w, y + h}, {x + w - t, y + h},
-                     {x + w - t, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}};
+        s.polygon = {{x, y},         {x + w, y},     {x + w, y + h}, {x + w - t, y + h}, {x + w - t, y + t},
+                     {x + t, y + t}, {x + t, y + h}, {x, y + h}};
         break;
     }
     s.offset = OffsetOrthogonal(s.polygon, kToolRadius);
@@ -182,8 +187,10 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
                 }
                 if (m.end.z < 0.0f || m.start.z < 0.0f) {
                     for (double t : {0.0, 0.5, 1.0}) {
-                        const gePoint2 p(m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y));
-                        ASSERT_GE(Clearance(shape, p), kToolRadius - kFacetAllowance * kChordTolerance - kFloatSlack)
+                        const gePoint2 p(m.start.x + t * (m.end.x - m.start.x),
+                                         m.start.y + t * (m.end.y - m.start.y));
+                        ASSERT_GE(Clearance(shape, p),
+                                  kToolRadius - kFacetAllowance * kChordTolerance - kFloatSlack)
                             << "record kind " << m.kind << " at " << p.x << ", " << p.y;
                     }
                 }

@@ -119,7 +119,8 @@ TEST_F(ProfileToolpathTest, OutsideClimbOfARectangleMoveByMove) {
         EXPECT_NEAR(moves[i].end.y, expected[i].y, 1e-5);
         EXPECT_NEAR(moves[i].end.z, expected[i].z, 1e-5);
         if (i > 0 && expected[i].kind != kMoveEnd) {
-            EXPECT_EQ(moves[i].start, moves[i - 1].kind == kMoveSegmentStart ? moves[i - 2].end : moves[i - 1].end);
+            EXPECT_EQ(moves[i].start,
+                      moves[i - 1].kind == kMoveSegmentStart ? moves[i - 2].end : moves[i - 1].end);
         }
         if (expected[i].kind == kMoveArc) {
             EXPECT_NEAR(moves[i].radius, 3.0, 1e-9);
@@ -177,7 +178,8 @@ TEST_F(ProfileToolpathTest, OnTheVectorKeepsAnOpenVectorsDirection) {
         job.args.reorderStartPoints = reorder;
         auto tp = job.Make();
         const auto moves = Moves(*tp);
-        const auto feed = std::find_if(moves.begin(), moves.end(), [](const auto& m) { return m.kind == kMoveFeed; });
+        const auto feed =
+            std::find_if(moves.begin(), moves.end(), [](const auto& m) { return m.kind == kMoveFeed; });
         ASSERT_NE(feed, moves.end());
         // Kept as drawn, unless start points are reordered: then every contour is turned.
         EXPECT_FLOAT_EQ(feed->start.x, reorder ? 60.0f : 10.0f);
@@ -203,8 +205,8 @@ TEST_F(ProfileToolpathTest, ToolIsRequired) {
 TEST_F(ProfileToolpathTest, ZeroRadiusToolStillDividesArcs) {
     zdContourGroup group;
     group.AddTail(zdContour::CreateCircle(0, 0, 10, 0.001, 0).release());
-    mcContourGroupToolpath tp(QStringLiteral("Engrave"), EndMill(0.0), Depths({1.0}), false, false, TestPosition(),
-                              mcRampingData(), &group, nullptr);
+    mcContourGroupToolpath tp(QStringLiteral("Engrave"), EndMill(0.0), Depths({1.0}), false, false,
+                              TestPosition(), mcRampingData(), &group, nullptr);
     ASSERT_TRUE(tp.BuildError().isEmpty()) << tp.BuildError().toStdString();
     int arcs = 0;
     for (const auto& m : Moves(tp)) {
@@ -224,7 +226,7 @@ TEST_F(ProfileToolpathTest, ContourGroupToolpathCutsEveryPass) {
     ASSERT_FALSE(tp.IsEmpty());
     const mcToolpathStatistics& stats = tp.GetStatistics();
     EXPECT_NEAR(stats.feedLength, 200.0, 1e-4);
-    EXPECT_NEAR(stats.minZ, -3.0, 1e-6); // start depth 1 added to each pass
+    EXPECT_NEAR(stats.minZ, -3.0, 1e-6);                      // start depth 1 added to each pass
     EXPECT_NEAR(stats.plungeLength, (6.0 + 2.0) + 1.0, 1e-5); // safe Z to -2, then -2 to -3
 }
 
@@ -233,8 +235,12 @@ TEST_F(ProfileToolpathTest, ContourGroupToolpathCutsEveryPass) {
 TEST_F(ProfileToolpathTest, RapidPlungeStopsAtThePlungesEnd) {
     class Recorder : public mcToolpathOutput {
     public:
-        bool SupportsFeature(int32_t feature) const override { return feature == kFeatureRapidPlungeToStartZ; }
-        bool BeginOutput(mcToolpathOutputInfo*, mcToolpathMoveSource*, utParameterList*) override { return true; }
+        bool SupportsFeature(int32_t feature) const override {
+            return feature == kFeatureRapidPlungeToStartZ;
+        }
+        bool BeginOutput(mcToolpathOutputInfo*, mcToolpathMoveSource*, utParameterList*) override {
+            return true;
+        }
         bool BeginToolpath(mcToolpathOutputInfo*) override { return true; }
         bool OutputMove(const mcToolpathMove* move, bool) override {
             moves.push_back(*move);
@@ -245,7 +251,8 @@ TEST_F(ProfileToolpathTest, RapidPlungeStopsAtThePlungesEnd) {
     };
     zdContourGroup group;
     auto line = std::make_unique<zdContour>(0, 0.001);
-    line->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(0, 0, 5), gePoint3(10, 0, 5))); // 5 above the surface
+    line->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(0, 0, 5), gePoint3(10, 0, 5))); // 5 above the surface
     group.AddTail(line.release());
     mcContourGroupToolpath tp(QStringLiteral("Air"), EndMill(), Depths({0.0}), false, false, TestPosition(),
                               mcRampingData(), &group, nullptr);
