@@ -1,0 +1,433 @@
+#include "machining/mcLeadInOutData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTabFormData.h"
+#include "mcRecordTestSupport.h"
+#include "util/utProfile.h"
+#include "util/utSettings.h"
+
+namespace {
+
+constexpr double kToInch = 1.0 / 25.4;
+const QString kSection = QStringLiteral("uiProfileMachineForm");
+
+mcLeadInOutData SomeLeads() {
+    mcLeadInOutData leads;
+    leads.DoLeadIn = true;
+    leads.DoLeadOut = true;
+    leads.LeadType = CIRCULAR_LEAD;
+    leads.LeadLength = 12.7;
+    leads.LinearLeadAngle = 45;
+    leads.CircularLeadRadius = 6.35;
+    leads.OvercutDistance = 2.54;
+    return leads;
+}
+
+mcRampingData SomeRamps() {
+    mcRampingData ramps;
+    ramps.DoRamping = true;
+    ramps.RampType = RAMP_ZIG_ZAG;
+    ramps.RampConstraint = CONSTRAIN_ANGLE;
+    ramps.RampDistance = 50.8;
+    ramps.RampAngle = 15;
+    ramps.RampMaxAngleDist = 76.2;
+    ramps.RampOnLeadIn = true;
+    return ramps;
+}
+
+mcTabFormData SomeTabs() {
+    mcTabFormData tabs;
+    tabs.AutoTabTypeIndex = 1;
+    tabs.NumTabs = 4;
+    tabs.TabDistance = 127;
+    tabs.MinNumTabs = 2;
+    tabs.MaxNumTabs = 20;
+    tabs.TabAtStart = false;
+    return tabs;
+}
+
+void ExpectLeadsEq(const mcLeadInOutData& a, const mcLeadInOutData& b, double scale) {
+    EXPECT_EQ(a.DoLeadIn, b.DoLeadIn);
+    EXPECT_EQ(a.DoLeadOut, b.DoLeadOut);
+    EXPECT_EQ(a.LeadType, b.LeadType);
+    EXPECT_NEAR(a.LeadLength * scale, b.LeadLength, 1e-9);
+    EXPECT_EQ(a.LinearLeadAngle, b.LinearLeadAngle);
+    EXPECT_NEAR(a.CircularLeadRadius * scale, b.CircularLeadRadius, 1e-9);
+    EXPECT_NEAR(a.OvercutDistance * scale, b.OvercutDistance, 1e-9);
+}
+
+void ExpectRampsEq(const mcRampingData& a, const mcRampingData& b, double scale) {
+    EXPECT_EQ(a.DoRamping, b.DoRamping);
+    EXPECT_EQ(a.RampType, b.RampType);
+    EXPECT_EQ(a.RampConstraint, b.RampConstraint);
+    EXPECT_NEAR(a.RampDistance * scale, b.RampDistance, 1e-9);
+    EXPECT_EQ(a.RampAngle, b.RampAngle);
+    EXPECT_NEAR(a.RampMaxAngleDist * scale, b.RampMaxAngleDist, 1e-9);
+    EXPECT_EQ(a.RampOnLeadIn, b.RampOnLeadIn);
+}
+
+void ExpectTabsEq(const mcTabFormData& a, const mcTabFormData& b, double scale) {
+    EXPECT_EQ(a.AutoTabTypeIndex, b.AutoTabTypeIndex);
+    EXPECT_EQ(a.NumTabs, b.NumTabs);
+    EXPECT_NEAR(a.TabDistance * scale, b.TabDistance, 1e-9);
+    EXPECT_EQ(a.MinNumTabs, b.MinNumTabs);
+    EXPECT_EQ(a.MaxNumTabs, b.MaxNumTabs);
+    EXPECT_EQ(a.TabAtStart, b.TabAtStart);
+}
+
+} // namespace
+
+using mcSharedRecords = mcRecordTest;
+
+TEST_F(mcSharedRecords, DefaultsFollowTheJobUnits) {
+    for (bool inMM : {true, false}) {
+        SCOPED_TRACE(inMM ? "mm" : "inch");
+        SetAppInMM(inMM);
+        const mcLeadInOutData leads;
+        EXPECT_FALSE(leads.DoLeadIn);
+        EXPECT_EQ(leads.LeadType, LINEAR_LEAD);
+        EXPECT_EQ(leads.LeadLength, inMM ? 25.0 : 1.0);
+        EXPECT_EQ(leads.LinearLeadAngle, 90.0);
+        EXPECT_EQ(leads.CircularLeadRadius, inMM ? 50.0 : 2.0);
+        EXPECT_EQ(leads.OvercutDistance, 0.0);
+        const mcRampingData ramps;
+        EXPECT_FALSE(ramps.DoRamping);
+        EXPECT_EQ(ramps.RampDistance, inMM ? 100.0 : 4.0);
+        EXPECT_EQ(ramps.RampMaxAngleDist, inMM ? 100.0 : 4.0);
+        EXPECT_EQ(ramps.RampAngle, 20.0);
+        const mcTabFormData tabs;
+        EXPECT_EQ(tabs.NumTabs, 1);
+        EXPECT_EQ(tabs.TabDistance, inMM ? 200.0 : 8.0);
+        EXPECT_EQ(tabs.MinNumTabs, 1);
+        EXPECT_EQ(tabs.MaxNumTabs, 10);
+        EXPECT_TRUE(tabs.TabAtStart);
+    }
+}
+
+TEST_F(mcSharedRecords, ParametersAreWrittenUnderTheirKeysInOrder) {
+    utParameterObject holder;
+    ASSERT_TRUE(SomeLeads().WriteParameters(&holder));
+    ASSERT_TRUE(SomeRamps().WriteParameters(&holder));
+    SomeTabs().WriteParameters(&holder);
+    EXPECT_EQ(NamesOf(holder), QStringList({"_mcldVersion",
+                                            "_mcldInMM",
+                                            "_mcldDoRamping",
+                                            "_mcldDoLeadOut",
+                                            "_mcldLeadType",
+                                            "_mcldLeadLength",
+                                            "_mcldLinearAngle",
+                                            "_mcldCircularRadius",
+                                            "_mcldOvercutDistance",
+                                            "_mcrdVersion",
+                                            "_mcrdInMM",
+                                            "_mcrdDoRamping",
+                                            "_mcrdRampingType",
+                                            "_mcrdRampingConstraint",
+                                            "_mcrdRampingDistance",
+                                            "_mcrdRampingAngle",
+                                            "_mcrdRampingAngleMaxDistance",
+                                            "_mcrdRampOnLeadIn",
+                                            "tabsVersion",
+                                            "tabsInMM",
+                                            "tabsAutoType",
+                                            "tabsNumTabs",
+                                            "tabsMinNumTabs",
+                                            "tabsMaxNumTabs",
+                                            "tabsTabDistance",
+                                            "tabsTabAtStart"}));
+    EXPECT_EQ(TypeOf(holder, "_mcldVersion"), UTP_INT);
+    EXPECT_EQ(TypeOf(holder, "_mcldDoRamping"), UTP_BOOL);
+    EXPECT_EQ(TypeOf(holder, "_mcldLeadType"), UTP_INT);
+    EXPECT_EQ(TypeOf(holder, "_mcrdRampingAngle"), UTP_DOUBLE);
+    EXPECT_EQ(TypeOf(holder, "tabsTabDistance"), UTP_DOUBLE);
+    EXPECT_EQ(TypeOf(holder, "tabsTabAtStart"), UTP_BOOL);
+    // The lead-in switch lives under the ramping name.
+    EXPECT_TRUE(holder.GetBool("_mcldDoRamping", false, false));
+    EXPECT_EQ(holder.GetInt("tabsVersion", 0, false), 1);
+    EXPECT_FALSE(SomeLeads().WriteParameters(nullptr));
+    EXPECT_FALSE(SomeRamps().WriteParameters(nullptr));
+}
+
+TEST_F(mcSharedRecords, ParametersComeBackInTheSameUnits) {
+    utParameterObject holder;
+    SomeLeads().WriteParameters(&holder);
+    SomeRamps().WriteParameters(&holder);
+    SomeTabs().WriteParameters(&holder);
+    const int count = holder.m_parameters.GetCount();
+    mcLeadInOutData leads;
+    mcRampingData ramps;
+    mcTabFormData tabs;
+    ASSERT_TRUE(leads.ReadParameters(&holder));
+    ASSERT_TRUE(ramps.ReadParameters(&holder));
+    tabs.ReadParameters(&holder);
+    ExpectLeadsEq(SomeLeads(), leads, 1.0);
+    ExpectRampsEq(SomeRamps(), ramps, 1.0);
+    ExpectTabsEq(SomeTabs(), tabs, 1.0);
+    EXPECT_EQ(holder.m_parameters.GetCount(), count);
+}
+
+TEST_F(mcSharedRecords, MillimetreParametersReadIntoAnInchJobAndBack) {
+    utParameterObject mm;
+    SomeLeads().WriteParameters(&mm);
+    SomeRamps().WriteParameters(&mm);
+    SomeTabs().WriteParameters(&mm);
+
+    SetAppInMM(false);
+    mcLeadInOutData leads;
+    mcRampingData ramps;
+    mcTabFormData tabs;
+    ASSERT_TRUE(leads.ReadParameters(&mm));
+    ASSERT_TRUE(ramps.ReadParameters(&mm));
+    tabs.ReadParameters(&mm);
+    ExpectLeadsEq(SomeLeads(), leads, kToInch);
+    ExpectRampsEq(SomeRamps(), ramps, kToInch);
+    ExpectTabsEq(SomeTabs(), tabs, kToInch);
+    EXPECT_DOUBLE_EQ(leads.LeadLength, 0.5);
+    EXPECT_DOUBLE_EQ(ramps.RampDistance, 2.0);
+    EXPECT_DOUBLE_EQ(tabs.TabDistance, 5.0);
+
+    utParameterObject inch;
+    leads.WriteParameters(&inch);
+    ramps.WriteParameters(&inch);
+    tabs.WriteParameters(&inch);
+    EXPECT_FALSE(inch.GetBool("_mcldInMM", true, false));
+    EXPECT_FALSE(inch.GetBool("_mcrdInMM", true, false));
+    EXPECT_FALSE(inch.GetBool("tabsInMM", true, false));
+
+    SetAppInMM(true);
+    mcLeadInOutData leadsBack;
+    mcRampingData rampsBack;
+    mcTabFormData tabsBack;
+    ASSERT_TRUE(leadsBack.ReadParameters(&inch));
+    ASSERT_TRUE(rampsBack.ReadParameters(&inch));
+    tabsBack.ReadParameters(&inch);
+    ExpectLeadsEq(SomeLeads(), leadsBack, 1.0);
+    ExpectRampsEq(SomeRamps(), rampsBack, 1.0);
+    ExpectTabsEq(SomeTabs(), tabsBack, 1.0);
+}
+
+TEST_F(mcSharedRecords, AnInchLeadReadsInMillimetres) {
+    SetAppInMM(false);
+    mcLeadInOutData inch;
+    inch.LeadLength = 1.0;
+    inch.LinearLeadAngle = 60;
+    utParameterObject holder;
+    inch.WriteParameters(&holder);
+    SetAppInMM(true);
+    mcLeadInOutData leads;
+    ASSERT_TRUE(leads.ReadParameters(&holder));
+    EXPECT_DOUBLE_EQ(leads.LeadLength, 25.4);
+    EXPECT_EQ(leads.LinearLeadAngle, 60.0);
+}
+
+TEST_F(mcSharedRecords, LeadsAndRampsNeedTheirVersionKey) {
+    utParameterObject holder;
+    holder.SetDouble("_mcldLeadLength", 3.0);
+    holder.SetDouble("_mcrdVersion", 1); // only an integer counts
+    holder.SetDouble("_mcrdRampingDistance", 3.0);
+    const int count = holder.m_parameters.GetCount();
+    mcLeadInOutData leads;
+    mcRampingData ramps;
+    EXPECT_FALSE(mcLeadInOutData::HasParameters(&holder));
+    EXPECT_FALSE(mcRampingData::HasParameters(&holder));
+    EXPECT_FALSE(leads.ReadParameters(&holder));
+    EXPECT_FALSE(ramps.ReadParameters(&holder));
+    EXPECT_EQ(leads.LeadLength, 25.0);
+    EXPECT_EQ(ramps.RampDistance, 100.0);
+    EXPECT_EQ(holder.m_parameters.GetCount(), count);
+    EXPECT_FALSE(leads.ReadParameters(nullptr));
+    EXPECT_FALSE(ramps.ReadParameters(nullptr));
+    EXPECT_FALSE(mcLeadInOutData::HasParameters(nullptr));
+}
+
+TEST_F(mcSharedRecords, MissingKeysTakeTheCurrentValuesAndAreAdded) {
+    utParameterObject holder;
+    holder.SetInt("_mcldVersion", 1);
+    holder.SetInt("_mcrdVersion", 1);
+    mcLeadInOutData leads = SomeLeads();
+    mcRampingData ramps = SomeRamps();
+    ASSERT_TRUE(leads.ReadParameters(&holder));
+    ASSERT_TRUE(ramps.ReadParameters(&holder));
+    ExpectLeadsEq(SomeLeads(), leads, 1.0);
+    ExpectRampsEq(SomeRamps(), ramps, 1.0);
+    EXPECT_EQ(holder.m_parameters.GetCount(), 18);
+    EXPECT_DOUBLE_EQ(holder.GetDouble("_mcldCircularRadius", 0, false), 6.35);
+    EXPECT_DOUBLE_EQ(holder.GetDouble("_mcrdRampingAngle", 0, false), 15.0);
+    EXPECT_TRUE(holder.GetBool("_mcrdInMM", false, false));
+}
+
+TEST_F(mcSharedRecords, TabParametersFromAToolpathWithoutAnyAreAddedWithoutAVersion) {
+    utParameterObject holder;
+    mcTabFormData tabs = SomeTabs();
+    tabs.ReadParameters(&holder);
+    ExpectTabsEq(SomeTabs(), tabs, 1.0);
+    EXPECT_EQ(NamesOf(holder), QStringList({"tabsAutoType", "tabsNumTabs", "tabsMinNumTabs", "tabsMaxNumTabs",
+                                            "tabsTabDistance", "tabsTabAtStart", "tabsInMM"}));
+    EXPECT_EQ(holder.GetDouble("tabsTabDistance", 0, false), 127.0);
+    EXPECT_TRUE(holder.GetBool("tabsInMM", false, false));
+    tabs.ReadParameters(nullptr);
+    ExpectTabsEq(SomeTabs(), tabs, 1.0);
+}
+
+// A holder in millimetres that lacks the length, read into an inch job: the record keeps its
+// own value, and the holder gains it in millimetres.
+TEST_F(mcSharedRecords, AMissingLengthInTheOtherUnitsIsNotScaled) {
+    SetAppInMM(false);
+    utParameterObject holder;
+    holder.SetBool("tabsInMM", true);
+    holder.SetInt("_mcldVersion", 1);
+    holder.SetBool("_mcldInMM", true);
+    holder.SetInt("_mcrdVersion", 1);
+    holder.SetBool("_mcrdInMM", true);
+    holder.SetDouble("_mcrdRampingDistance", 50.8);
+    mcTabFormData tabs;
+    tabs.ReadParameters(&holder);
+    EXPECT_DOUBLE_EQ(tabs.TabDistance, 8.0);
+    EXPECT_DOUBLE_EQ(holder.GetDouble("tabsTabDistance", 0, false), 8.0 * 25.4);
+    mcLeadInOutData leads;
+    ASSERT_TRUE(leads.ReadParameters(&holder));
+    EXPECT_DOUBLE_EQ(leads.LeadLength, 1.0);
+    EXPECT_DOUBLE_EQ(holder.GetDouble("_mcldLeadLength", 0, false), 25.4);
+    mcRampingData ramps;
+    ASSERT_TRUE(ramps.ReadParameters(&holder));
+    EXPECT_DOUBLE_EQ(ramps.RampDistance, 2.0);
+    EXPECT_DOUBLE_EQ(ramps.RampMaxAngleDist, 4.0);
+
+    // Read again, the holder gives the same values.
+    mcTabFormData again;
+    again.TabDistance = 99;
+    again.ReadParameters(&holder);
+    EXPECT_DOUBLE_EQ(again.TabDistance, 8.0);
+}
+
+TEST_F(mcSharedRecords, SettingsAreWrittenUnderTheirNames) {
+    SomeLeads().SaveSettings(kSection);
+    SomeRamps().SaveSettings(kSection);
+    SomeTabs().SaveSettings("uiTabForm");
+    for (const char* key :
+         {"leadsVersion", "leadsInMM", "_mcldDoRamping", "_mcldDoLeadOut", "_mcldLeadType", "_mcldLeadLength",
+          "_mcldLinearAngle", "_mcldCircularRadius", "_mcldOvercutDistance", "rampingVersion", "rampingInMM",
+          "rampingDoRamping", "rampingRampingType", "rampingRampingConstraint", "rampingRampingDistance",
+          "rampingRampingAngle", "rampingRampingAngleMaxDistance", "rampingRampOnLeadIn"})
+        EXPECT_TRUE(utSettings::Contains(kSection, key)) << key;
+    for (const char* key : {"tabsInMM", "tabsAutoType", "tabsNumTabs", "tabsMinNumTabs", "tabsMaxNumTabs",
+                            "tabsTabDistance", "tabsTabAtStart"})
+        EXPECT_TRUE(utSettings::Contains("uiTabForm", key)) << key;
+    EXPECT_FALSE(utSettings::Contains("uiTabForm", "tabsVersion"));
+    EXPECT_EQ(utGetProfileString(kSection, "rampingRampingDistance", ""), "50.8000000000");
+}
+
+TEST_F(mcSharedRecords, MillimetreSettingsLoadIntoAnInchJobAndBack) {
+    SomeLeads().SaveSettings(kSection);
+    SomeRamps().SaveSettings(kSection);
+    SomeTabs().SaveSettings("uiTabForm");
+
+    SetAppInMM(false);
+    mcLeadInOutData leads;
+    mcRampingData ramps;
+    mcTabFormData tabs;
+    leads.LoadSettings(kSection);
+    ramps.LoadSettings(kSection);
+    tabs.LoadSettings("uiTabForm");
+    ExpectLeadsEq(SomeLeads(), leads, kToInch);
+    ExpectRampsEq(SomeRamps(), ramps, kToInch);
+    ExpectTabsEq(SomeTabs(), tabs, kToInch);
+
+    leads.SaveSettings(kSection);
+    ramps.SaveSettings(kSection);
+    tabs.SaveSettings("uiTabForm");
+    SetAppInMM(true);
+    mcLeadInOutData leadsBack;
+    mcRampingData rampsBack;
+    mcTabFormData tabsBack;
+    leadsBack.LoadSettings(kSection);
+    rampsBack.LoadSettings(kSection);
+    tabsBack.LoadSettings("uiTabForm");
+    ExpectLeadsEq(SomeLeads(), leadsBack, 1.0);
+    ExpectRampsEq(SomeRamps(), rampsBack, 1.0);
+    ExpectTabsEq(SomeTabs(), tabsBack, 1.0);
+}
+
+TEST_F(mcSharedRecords, TabSettingsWithoutUnitsAreTakenInTheJobUnits) {
+    utWriteProfileDouble("uiTabForm", "tabsTabDistance", 150.0);
+    SetAppInMM(false);
+    mcTabFormData tabs;
+    tabs.LoadSettings("uiTabForm");
+    EXPECT_EQ(tabs.TabDistance, 150.0);
+    EXPECT_EQ(tabs.NumTabs, 1);
+}
+
+TEST_F(mcSharedRecords, MissingSettingsKeepTheCurrentValues) {
+    // Only the units are there, in the other units: nothing is scaled.
+    utWriteProfileBool(kSection, "rampingInMM", false);
+    utWriteProfileBool(kSection, "leadsInMM", false);
+    mcRampingData ramps = SomeRamps();
+    ramps.RampDistance = 1.0 / 3.0;
+    ramps.LoadSettings(kSection);
+    EXPECT_EQ(ramps.RampDistance, 1.0 / 3.0);
+    EXPECT_EQ(ramps.RampMaxAngleDist, SomeRamps().RampMaxAngleDist);
+    EXPECT_EQ(ramps.RampAngle, 15.0);
+    mcLeadInOutData leads = SomeLeads();
+    leads.LoadSettings(kSection);
+    ExpectLeadsEq(SomeLeads(), leads, 1.0);
+}
+
+TEST_F(mcSharedRecords, AnEmptySectionIsIgnored) {
+    SomeLeads().SaveSettings("");
+    SomeRamps().SaveSettings("");
+    SomeTabs().SaveSettings("");
+    EXPECT_FALSE(utSettings::Contains("", "leadsVersion"));
+    utWriteProfileDouble("", "tabsTabDistance", 1.0);
+    mcTabFormData tabs;
+    tabs.LoadSettings("");
+    EXPECT_EQ(tabs.TabDistance, 200.0);
+    mcLeadInOutData leads;
+    leads.LoadSettings("");
+    EXPECT_EQ(leads.LeadLength, 25.0);
+    mcRampingData ramps;
+    ramps.LoadSettings("");
+    EXPECT_EQ(ramps.RampDistance, 100.0);
+}
+
+TEST_F(mcSharedRecords, RampsCoverTheWholeLength) {
+    const struct {
+        bool doRamping;
+        mcRampType type;
+        mcRampConstraint constraint;
+        double distance;
+        bool expected;
+    } cases[] = {
+        {true, RAMP_LINEAR, CONSTRAIN_DISTANCE, 0.0, true},
+        {true, RAMP_LINEAR, CONSTRAIN_DISTANCE, -1.0, true},
+        {true, RAMP_LINEAR, CONSTRAIN_DISTANCE, 10.0, false},
+        {true, RAMP_LINEAR, CONSTRAIN_ANGLE, 0.0, false},
+        {true, RAMP_SPIRAL, CONSTRAIN_DISTANCE, 10.0, true},
+        {true, RAMP_SPIRAL, CONSTRAIN_ANGLE, 10.0, true},
+        {true, RAMP_ZIG_ZAG, CONSTRAIN_DISTANCE, 0.0, false},
+        {false, RAMP_SPIRAL, CONSTRAIN_DISTANCE, 0.0, false},
+        {false, RAMP_LINEAR, CONSTRAIN_DISTANCE, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        mcRampingData ramps;
+        ramps.DoRamping = c.doRamping;
+        ramps.RampType = c.type;
+        ramps.RampConstraint = c.constraint;
+        ramps.RampDistance = c.distance;
+        EXPECT_EQ(ramps.RampsWholeLength(), c.expected) << c.doRamping << " type " << c.type << " constraint "
+                                                        << c.constraint << " distance " << c.distance;
+    }
+}
+
+TEST_F(mcSharedRecords, CopyingRampsLeavesTheFlutingFlag) {
+    mcRampingData source = SomeRamps();
+    source.DoFluting = true;
+    mcRampingData target;
+    target = source;
+    ExpectRampsEq(source, target, 1.0);
+    EXPECT_FALSE(target.DoFluting);
+    const mcRampingData copy(source);
+    ExpectRampsEq(source, copy, 1.0);
+    EXPECT_FALSE(copy.DoFluting);
+    target.DoFluting = true;
+    target = SomeRamps();
+    EXPECT_TRUE(target.DoFluting);
+}
