@@ -379,7 +379,8 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
     mcToolpathOutputState& s = *state;
     if (s.HasFailed())
         return false;
-    output = s.output;
+    if (!output)
+        output = s.output;
 
     const float startZ = float(m_posData.GetStartZ(0.0));
     const float safeZ = float(m_posData.GetSafeZ());

@@ -16,11 +16,13 @@
 //   for a count of 0 or less); byte source-complete (from 2); parameter list inline and 16 group
 //   id bytes (from 3); byte visible (from 4); int32 preview colour set and uint32 colour word
 //   (from 5).  Versions 1 to 5 are read; items a version lacks keep their constructor values.
+#include "cad/zeEntityGroup.h"
 #include "geometry/geBox2.h"
 #include "geometry/gePoint3.h"
 #include "geometry/z3dDrawable.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMovePoint.h"
+#include "machining/mcTool.h"
 #include "machining/mcToolpathMoveSource.h"
 #include "machining/mcToolpathPosData.h"
 #include "platform/Guid.h"
@@ -35,11 +37,9 @@
 class geMatrix3;
 class gxCadObjectList;
 class mcMoveWriter;
-class mcTool;
 class mcToolpathOutput;
 class mcToolpathOutputState;
 class zdArcSpan;
-class zeEntityGroup;
 
 // Cached move lengths of a toolpath, in its units; a zero-filled record (valid 0) is not
 // computed.  Arc moves count as their straight pieces.

@@ -21,7 +21,8 @@ public:
     virtual bool IsVisible() const = 0;
 
     // Replays every stored move into the output, one OutputMove per move, with the rules of the
-    // output's capabilities; false when the replay cannot start (no tool, no moves, a rotary
-    // toolpath and an output without rotary support) or an OutputMove answers false.
+    // output's capabilities; false when the replay cannot start (no tool, a rotary toolpath and
+    // an output without rotary support) or an OutputMove answers false.  A toolpath without
+    // moves replays nothing and answers true; the hand-made move list refuses an empty list.
     virtual bool OutputMoves(mcToolpathOutput* output) = 0;
 };

@@ -9,7 +9,6 @@
 
 namespace {
 const QString kSection = QStringLiteral("AppDefaults");
-constexpr double kFreshInstallationInch = 0.000394;
 
 // A fresh process: an empty (or given) store, nothing loaded.
 class AppDefaultsTest : public ::testing::Test {
@@ -148,13 +147,13 @@ TEST_F(AppDefaultsTest, TolerancesFollowTheJobUnitsPerKind) {
     AppDefaults::SetDefaultGravixTolerance(0.02);
     EXPECT_NEAR(AppDefaults::GetDefault3dTolerance(), 0.05, 1e-9);
     EXPECT_NEAR(AppDefaults::GetDefaultGravixTolerance(), 0.02, 1e-9);
-    EXPECT_NEAR(AppDefaults::GetDefault2dTolerance(), kFreshInstallationInch * 25.4, 1e-12);
+    EXPECT_NEAR(AppDefaults::GetDefault2dTolerance(), 0.01, 1e-12);
 }
 
 TEST_F(AppDefaultsTest, ToolpathTolerancesFromAFreshInstallation) {
-    // An absent value reads as its default printed with six decimals: 0.000394 inch, 0.01 mm.
+    // An absent value leaves the factory value exactly: 0.01 mm.
     for (int kind : {kTolerance3d, kTolerance2d, kToleranceGravix}) {
-        EXPECT_NEAR(GetDefaultToolpathTolerance(true, kind), kFreshInstallationInch * 25.4, 1e-12);
+        EXPECT_NEAR(GetDefaultToolpathTolerance(true, kind), 0.01, 1e-12);
         EXPECT_EQ(QString::asprintf("%.3f", GetDefaultToolpathTolerance(true, kind)),
                   QStringLiteral("0.010"));
     }
@@ -183,8 +182,23 @@ TEST_F(AppDefaultsTest, StoredToleranceIsClampedWhenRead) {
 }
 
 TEST_F(AppDefaultsTest, SetBeforeTheFirstReadIsTheFallbackOfThatRead) {
-    SetDefaultToolpathTolerance(0.001, false, false, kTolerance3d);
-    EXPECT_NEAR(GetDefaultToolpathTolerance(false, kTolerance3d), 0.001, 1e-12);
+    // Seven significant decimals would not survive a six-decimal round trip.
+    SetDefaultToolpathTolerance(0.0012345678, false, false, kTolerance3d);
+    EXPECT_EQ(GetDefaultToolpathTolerance(false, kTolerance3d), 0.0012345678);
+}
+
+TEST_F(AppDefaultsTest, UnreadableStoredToleranceKeepsTheDefault) {
+    for (const char* text : {"", "abc", "inf"}) {
+        SCOPED_TRACE(text);
+        UnloadDefaultToolpathTolerances();
+        utWriteProfileString(QStringLiteral("Toolpaths"), QStringLiteral("DefaultInchTolerance2d"),
+                             QLatin1String(text));
+        EXPECT_EQ(GetDefaultToolpathTolerance(false, kTolerance2d), kFactoryToolpathToleranceInch);
+    }
+    utWriteProfileString(QStringLiteral("Toolpaths"), QStringLiteral("DefaultInchTolerance2d"),
+                         QStringLiteral("0.001 inch"));
+    LoadDefaultToolpathTolerances();
+    EXPECT_EQ(GetDefaultToolpathTolerance(false, kTolerance2d), 0.001);
 }
 
 TEST(ToolpathTolerances, NonStandardMeansMoreThanOnePercentOff) {
