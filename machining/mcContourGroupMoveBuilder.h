@@ -1,0 +1,59 @@
+#pragma once
+// Turns a contour group and its pass levels into moves: every contour cut at every level, with
+// links, retracts and segment markers between them and an optional ramp into each new level.
+// Runs over an mcMoveBuilder, so the same code sizes and writes the buffer.
+#include "machining/mcMoveBuilder.h"
+#include "machining/mcRampingData.h"
+
+#include <vector>
+
+class zdContour;
+class zdContourGroup;
+
+// Order in which contours and levels are cut.
+enum class mcPassOrder {
+    ContourFirst, // each contour at every level before the next contour
+    LevelFirst,   // each level over the whole group
+    RunFirst,     // each level over one run of joinable contours at a time
+};
+
+struct mcContourPassPlan {
+    float startLevel = 0.0f;   // absolute Z the first pass ramps from
+    std::vector<float> levels; // absolute Z of each pass, in cutting order
+    mcPassOrder order = mcPassOrder::ContourFirst;
+    double tolerance = 0.0; // chord tolerance of arcs, Beziers and ramps (job units, > 0)
+};
+
+// A drop (job units) below which no ramp is made.
+inline constexpr double kMinRampDrop = 0.001;
+// A contour shorter than this share of the ramp distance gets no ramp.
+inline constexpr double kMinRampContourShare = 0.1;
+// XY distance within which a joined contour's start counts as straight below.
+inline constexpr double kJoinBelowXY = 1e-6;
+// Span kind written as a plunge (no geometry code makes it).
+inline constexpr int kPlungeSpanKind = 16;
+
+class mcContourGroupMoveBuilder {
+public:
+    mcContourGroupMoveBuilder(mcMoveBuilder& out, const mcContourPassPlan& plan, const mcRampingData& ramp);
+
+    // Writes start marker, the passes and the end marker; false when the builder failed.
+    bool Build(const zdContourGroup& group);
+
+private:
+    void BuildContourOrder(const std::vector<const zdContour*>& contours);
+    void BuildLevelOrder(const std::vector<const zdContour*>& contours);
+    void BuildRunOrder(const std::vector<const zdContour*>& contours);
+    // The start of `c` at `level` (plus its own Z), with the current A.
+    mcMovePoint StartAt(const zdContour& c, double level) const;
+    void LinkAbove(const zdContour& c);
+    void EndSegment();
+    // One contour at level L, ramping from previous level P.
+    void CutContour(const zdContour& c, float level, float previous);
+    void RampOnto(const zdContour& c, const mcMovePoint& target, float level, float previous);
+    void CutSpans(const zdContour& c, float level);
+
+    mcMoveBuilder& m_out;
+    const mcContourPassPlan& m_plan;
+    mcRampingData m_ramp;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The toolpath made from a contour group and a list of pass depths: every contour cut at every
+// depth, with links, retracts and optional ramps between them.  Pocket clearing, fluting,
+// texture, prism carving and 3D roughing all produce their moves through it.  The moves are
+// built once, in the constructor; afterwards it is an ordinary toolpath.
+//
+// Archive form: the toolpath's, then int32 version (2), the depths, one byte LevelsFirst
+// (version 2 on).  GroupPerLevel matters only while the moves are built and is not stored.
+#include "machining/mcRampingData.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathDepths.h"
+
+#include <QString>
+#include <memory>
+
+class zdContourGroup;
+class zeEntityGroup;
+
+class mcContourGroupToolpath : public mcToolpath {
+    GX_DECLARE_SERIAL(mcContourGroupToolpath)
+public:
+    static constexpr int32_t kVersion = 2;
+
+    // No depths, no moves (for reading a project file).
+    mcContourGroupToolpath();
+    // Builds the moves when the group holds contours and there is a tool; the group and the
+    // ramping record are only read.  A build that fails leaves the toolpath without moves and
+    // says why in BuildError.
+    mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
+                           bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
+                           const mcRampingData& ramping, const zdContourGroup* group,
+                           std::unique_ptr<zeEntityGroup> entityGroup);
+    ~mcContourGroupToolpath() override;
+
+    void Serialize(Archive& ar) override;
+
+    const mcToolpathDepths& Depths() const { return m_depths; }
+    bool LevelsFirst() const { return m_levelsFirst; }
+    bool GroupPerLevel() const { return m_groupPerLevel; }
+    // Empty unless the constructor's build failed.
+    const QString& BuildError() const { return m_buildError; }
+
+private:
+    void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping);
+
+    mcToolpathDepths m_depths;
+    bool m_levelsFirst = false;
+    bool m_groupPerLevel = false;
+    QString m_buildError;
+};

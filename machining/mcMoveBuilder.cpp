@@ -1,0 +1,193 @@
+#include "machining/mcMoveBuilder.h"
+
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcToolpath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool SameAngle(const mcMovePoint& a, const mcMovePoint& b) {
+    return std::fabs(float(a.a - b.a)) <= kMoveSameAngle;
+}
+
+} // namespace
+
+bool IsCoincident3D(const mcMovePoint& a, const mcMovePoint& b, double tolerance) {
+    if (!SameAngle(a, b))
+        return false;
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    const float tol = float(tolerance);
+    return dx * dx + dy * dy + dz * dz < tol * tol;
+}
+
+bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance) {
+    if (!SameAngle(a, b))
+        return false;
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    const float tol = float(tolerance);
+    return dx * dx + dy * dy < tol * tol;
+}
+
+mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
+    : m_writer(writer), m_toolpath(toolpath) {
+    const mcToolpathPosData& pos = toolpath.GetPosData();
+    m_frame.home = {pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};
+    m_frame.safeZ = float(pos.GetSafeZ());
+    m_frame.moveTolerance = MoveTolerance();
+    m_current = m_frame.home;
+}
+
+size_t mcMoveBuilder::Size() const {
+    return m_writer.Offset();
+}
+
+bool mcMoveBuilder::Failed() const {
+    return !m_error.isEmpty() || m_writer.IsOverrun();
+}
+
+void mcMoveBuilder::Fail(const QString& error) {
+    if (m_error.isEmpty())
+        m_error = error.isEmpty() ? QStringLiteral("The moves could not be built") : error;
+}
+
+bool mcMoveBuilder::Check(int32_t written) {
+    if (written == 0 || m_writer.IsOverrun()) {
+        Fail(QStringLiteral("The moves do not fit the size measured for them"));
+        return false;
+    }
+    return true;
+}
+
+bool mcMoveBuilder::Line(int32_t kind, const mcMovePoint& to) {
+    if (Failed())
+        return false;
+    const bool ok = Check(m_writer.WriteLine(kind, m_current.Point(), to.Point()));
+    m_current = to;
+    return ok;
+}
+
+bool mcMoveBuilder::Marker(int32_t kind) {
+    if (Failed())
+        return false;
+    return Check(m_writer.WritePoint(kind, m_current.Point()));
+}
+
+bool mcMoveBuilder::AppendRetract() {
+    if (Failed())
+        return false;
+    m_toolpath.AppendRetract(m_current, m_writer);
+    return !Failed();
+}
+
+bool mcMoveBuilder::AppendLink(const mcMovePoint& target) {
+    if (Failed())
+        return false;
+    m_toolpath.AppendLink(m_current, target, m_writer);
+    return !Failed();
+}
+
+bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance) {
+    if (Failed())
+        return false;
+    const gePoint3 start = m_current.Point();
+    const int32_t written = ::AppendArcSpan(arc, start, end.Point(), m_writer, tolerance, m_scratch);
+    if (written == 0) {
+        Fail(m_writer.IsOverrun()
+                 ? QStringLiteral("The moves do not fit the size measured for them")
+                 : QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+        return false;
+    }
+    // A single feed ends at the end; an arc's pieces all lie at the start's Z.
+    m_current = written == kLineRecordSize ? end : mcMovePoint{end.x, end.y, float(start.z), m_current.a};
+    return !Failed();
+}
+
+mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
+                                     double zOffset) {
+    if (Failed())
+        return mcArcResult::Failed;
+    if (std::fabs(arc.Bulge()) < kMoveFlatBulge)
+        return mcArcResult::Straight;
+    const gePoint3 mid = arc.ArcMidPoint();
+    const double chordMidX = (arc.StartPoint().x + arc.EndPoint().x) * 0.5;
+    const double chordMidY = (arc.StartPoint().y + arc.EndPoint().y) * 0.5;
+    const double sagittaSq =
+        (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
+    if (sagittaSq < tolerance * tolerance)
+        return mcArcResult::Straight;
+    m_scratch.clear();
+    const bool walked = arc.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            m_scratch.push_back(p);
+            return true;
+        },
+        false, tolerance);
+    if (!walked) {
+        Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+        return mcArcResult::Failed;
+    }
+    if (m_scratch.size() < 3)
+        return mcArcResult::Straight;
+
+    double radius = 0.0;
+    gePoint3 centre;
+    const double sweep = arc.CalculateArcAngleInRadians(&radius, &centre);
+    const int32_t pieces = int32_t(m_scratch.size() - 1);
+    if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
+                                 gePoint3(centre.x, centre.y, zOffset + centre.z),
+                                 gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian,
+                                 pieces)))
+        return mcArcResult::Failed;
+    for (size_t i = 1; i < m_scratch.size(); ++i) {
+        const gePoint3& p = m_scratch[i];
+        const mcMovePoint next = i + 1 == m_scratch.size()
+                                     ? mcMovePoint{end.x, end.y, end.z, m_current.a}
+                                     : mcMovePoint{float(p.x), float(p.y), float(zOffset + p.z), m_current.a};
+        if (!Line(kMoveFeed, next))
+            return mcArcResult::Failed;
+    }
+    return mcArcResult::Written;
+}
+
+void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float startZ, float descent,
+                              double length) {
+    double run = 0.0;
+    gePoint3 last = m_current.Point();
+    auto visit = [&](const gePoint3& p) {
+        run += std::hypot(p.x - last.x, p.y - last.y);
+        last = p;
+        // A run within the tolerance of the length has arrived: the copy's length may fall a
+        // rounding short of it, which would leave the ramp a hair above its level.
+        const double fraction = run >= length - m_frame.moveTolerance ? 1.0 : run / length;
+        const float z = float(std::max(p.z, double(startZ) - double(descent) * fraction));
+        const mcMovePoint to{float(p.x), float(p.y), z, m_current.a};
+        if (!IsCoincident3D(m_current, to, m_frame.moveTolerance))
+            Line(kMovePlunge, to);
+    };
+    if (forward) {
+        portion.ForEachSpan([&](const zdSpan& span) { visit(span.EndPoint3D()); });
+    } else {
+        std::vector<gePoint3> starts;
+        portion.ForEachSpan([&](const zdSpan& span) { starts.push_back(span.StartPoint3D()); });
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+            visit(*it);
+    }
+}
+
+void mcMoveBuilder::ZigZag(const zdContour& portion, int count, double drop, double length) {
+    if (count < 1)
+        return;
+    const float half = float(drop / (2.0 * count));
+    float s = m_current.z;
+    for (int i = 0; i < count && !Failed(); ++i) {
+        RampAlong(portion, true, s, half, length);
+        s -= half;
+        RampAlong(portion, false, s, half, length);
+        s -= half;
+    }
+}

@@ -1,0 +1,300 @@
+#include "machining/mcProfileMoveBuilder.h"
+
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdLineSpan.h"
+#include "machining/mcMoveRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool StartsWithLeadIn(const zdContour& c) {
+    const zdSpan* first = c.GetFirstSpan();
+    return first && first->IsLeadInType();
+}
+
+double DistXY(const gePoint3& a, const gePoint3& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+mcProfileMoveBuilder::mcProfileMoveBuilder(mcMoveBuilder& out, const mcProfilePassPlan& plan,
+                                           const mcRampingData& ramp)
+    : m_out(out), m_plan(plan), m_ramp(ramp) {}
+
+bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
+    if (!(m_plan.tolerance > 0.0)) {
+        m_out.Fail(QStringLiteral("No tolerance to divide arcs with"));
+        return false;
+    }
+    m_out.SetCurrent(m_out.Frame().home);
+    m_out.Marker(kMoveStart);
+    m_lastEnd = gePoint2(m_out.Frame().home.x, m_out.Frame().home.y);
+    if (!m_plan.levels.empty()) {
+        for (zdContour* c : group.Contours()) {
+            if (m_out.Failed())
+                break;
+            if (c && !c->IsEmpty())
+                CutContour(*c);
+        }
+    }
+    m_out.SetCurrent(m_out.Frame().home);
+    m_out.Marker(kMoveEnd);
+    return !m_out.Failed();
+}
+
+void mcProfileMoveBuilder::CutContour(zdContour& c) {
+    const bool closed = c.IsClosed();
+    if (m_plan.reorderStarts && closed)
+        c.ReorderStartPoint(m_lastEnd);
+    // Linear ramps move a closed contour's start from pass to pass, splitting spans where they
+    // end.  They do that on a copy: the caller's contour keeps its start and its spans, so every
+    // run of the build sees the same contours and sizes the same moves.
+    std::unique_ptr<zdContour> copy;
+    if (m_ramp.DoRamping && closed) {
+        copy = c.Clone();
+        if (!copy) {
+            m_out.Fail(QStringLiteral("A contour could not be copied"));
+            return;
+        }
+    }
+    zdContour& work = copy ? *copy : c;
+    const gePoint3 s = work.StartPoint3D();
+    m_out.AppendLink({float(s.x), float(s.y), m_out.Frame().safeZ, 0.0f});
+    m_out.Marker(kMoveSegmentStart);
+    float previous = m_plan.startLevel;
+    for (size_t i = 0; i < m_plan.levels.size() && !m_out.Failed(); ++i) {
+        Pass(work, m_plan.levels[i], previous, i + 1 == m_plan.levels.size());
+        previous = m_plan.levels[i];
+    }
+    m_out.AppendRetract();
+    m_out.Marker(kMoveSegmentEnd);
+    m_lastEnd = c.EndPoint2D();
+}
+
+void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool lastPass) {
+    PassState state;
+    state.level = level;
+    state.previous = previous;
+
+    // The pass starts where the contour starts now: a linear ramp of the pass before moved it to
+    // where that ramp ended.
+    const gePoint3 s = c.StartPoint3D();
+    double z0 = s.z;
+    const zdSpan* first = c.GetFirstSpan();
+    if (first && first->Type() == zdSpanType::TabLine) {
+        const double above = first->StartPoint3D().z - (double(level) - m_plan.finalLevel);
+        z0 = above > 0.0 ? above : 0.0;
+    }
+    const float approach = float(std::min(double(m_plan.startLevel), level + z0));
+    if (!m_ramp.DoRamping) {
+        m_out.AppendLink({float(s.x), float(s.y), approach, 0.0f});
+    } else {
+        const mcMovePoint& cur = m_out.Current();
+        const mcMovePoint atStart{float(s.x), float(s.y), cur.z, 0.0f};
+        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance)))
+            m_out.AppendLink({float(s.x), float(s.y), std::min(m_plan.startLevel, cur.z), 0.0f});
+        Ramp(c, m_ramp.RampType == RAMP_SPIRAL ? level : approach, state);
+    }
+    if (m_plan.singleRamp || m_out.Failed())
+        return;
+    if (m_ramp.RampsWholeLength() && c.IsClosed() && !lastPass)
+        return; // the spiral itself was the pass
+    PassState walk;
+    walk.level = level;
+    walk.previous = previous;
+    walk.skipLeadIns = state.skipLeadIns;
+    Walk(c, walk, m_plan.arcTolerance > 0.0 ? m_plan.arcTolerance : m_plan.tolerance,
+         m_plan.arcTolerance > 0.0);
+}
+
+void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
+    const double drop = double(m_out.Current().z) - target;
+    if (!(drop > 0.0))
+        return;
+    double length = 0.0;
+    bool zigzag = false, onLeadIn = false;
+    int count = 0;
+    if (!m_ramp.ComputeRamp(&c, drop, WalkTolerance(), length, zigzag, count, onLeadIn, m_plan.singleRamp)) {
+        const mcMovePoint& cur = m_out.Current();
+        m_out.AppendLink({cur.x, cur.y, target, 0.0f});
+        return;
+    }
+    if (zigzag) {
+        PassState collect;
+        collect.level = state.level;
+        collect.previous = state.previous;
+        collect.mode = WalkMode::Collect;
+        collect.rampLength = length;
+        Walk(c, collect, WalkTolerance(), false);
+        if (collect.collected && !collect.collected->IsEmpty() && !collect.collected->IsSinglePoint()) {
+            m_out.ZigZag(*collect.collected, count, drop, length);
+        } else {
+            const gePoint3 s = c.StartPoint3D();
+            m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
+        }
+        return;
+    }
+    PassState ramp;
+    ramp.level = state.level;
+    ramp.previous = state.previous;
+    ramp.mode = WalkMode::Ramp;
+    ramp.rampLength = (m_ramp.RampsWholeLength() && c.IsClosed()) ? PathLength(c) : length;
+    ramp.rampHeight = state.previous - state.level;
+    Walk(c, ramp, WalkTolerance(), false);
+    state.skipLeadIns = onLeadIn;
+    if (c.IsClosed() && !StartsWithLeadIn(c))
+        MoveStartToRampEnd(c);
+}
+
+void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
+    const mcMovePoint cur = m_out.Current();
+    const gePoint2 end(cur.x, cur.y);
+    const double tol = m_out.Frame().moveTolerance;
+    if (end.IsCoincident(c.StartPoint2D(), tol))
+        return;
+    gePoint2 nearest;
+    int index = -1;
+    double parameter = 0.0;
+    c.FindClosestPoint(nearest, end, &index, &parameter, WalkTolerance());
+    const zdSpan* span = c.GetSpanByIndex(index);
+    if (nearest.IsInvalid() || !span)
+        return;
+    // The pass starts at the exact end of the ramp, so that it runs at full depth over the whole
+    // ramp; starting at a span end beside it would leave a wedge of the ramp uncut.  A ramp end
+    // on a span end needs no split.
+    if (nearest.IsCoincident(span->StartPoint2D(), tol))
+        parameter = 0.0;
+    else if (nearest.IsCoincident(span->EndPoint2D(), tol))
+        parameter = 1.0;
+    c.ReorderStartPoint(index, parameter);
+    const gePoint3 s = c.StartPoint3D();
+    // The ramp ends on a chord of the flattened path; the new start lies on the path itself.
+    const double gap = std::hypot(s.x - cur.x, s.y - cur.y);
+    if (gap > tol && gap < std::max(kRampJoinFactor * tol, 2.0 * WalkTolerance()))
+        m_out.Line(kMovePlunge, {float(s.x), float(s.y), cur.z, 0.0f});
+}
+
+double mcProfileMoveBuilder::WalkTolerance() const {
+    return m_plan.arcTolerance > 0.0 ? m_plan.arcTolerance : m_plan.tolerance;
+}
+
+double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
+    double length = 0.0;
+    gePoint3 last;
+    bool started = false;
+    c.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            if (started)
+                length += DistXY(last, p);
+            last = p;
+            started = true;
+            return true;
+        },
+        false, WalkTolerance());
+    return length;
+}
+
+void mcProfileMoveBuilder::Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole) {
+    const bool walked =
+        c.PolygonizeWith([&](const gePoint3& p, zdPointPosition position, const zdSpan* span,
+                             zdSpanType code) { return OnPoint(state, p, position, span, code); },
+                         arcsWhole, tol);
+    if (!walked && !state.stopped && !m_out.Failed())
+        m_out.Fail(QStringLiteral("A contour could not be divided at tolerance %1").arg(tol));
+}
+
+bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointPosition position,
+                                   const zdSpan* span, zdSpanType code) {
+    if (state.stopped || m_out.Failed())
+        return false;
+    if (state.skipLeadIns && span->IsLeadInType()) {
+        state.last = p;
+        state.hasLast = true;
+        return true;
+    }
+    if (!state.hasLast) {
+        state.last = p;
+        state.hasLast = true;
+    }
+    if (zdIsArcType(code)) {
+        // Only reported when arcs are kept: both ends arrive, the arc is written at its end.
+        if (position != zdPointPosition::Last)
+            return true;
+        const auto* arc = static_cast<const zdArcSpan*>(span);
+        const mcMovePoint end{float(p.x), float(p.y), float(state.level + p.z), 0.0f};
+        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, state.level);
+        if (r == mcArcResult::Failed)
+            return false;
+        if (r == mcArcResult::Written) {
+            state.last = p;
+            return true;
+        }
+    } else if (position == zdPointPosition::First) {
+        if (state.mode == WalkMode::Collect && !state.collected) {
+            state.collected = std::make_unique<zdContour>(-1, m_plan.tolerance);
+            state.collected->AppendPoint(gePoint3(p.x, p.y, m_plan.finalLevel + p.z));
+        }
+        return true;
+    }
+    WriteLinePoint(state, p, span);
+    return !state.stopped && !m_out.Failed();
+}
+
+void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span) {
+    int32_t kind = kMoveFeed;
+    double t = 0.0;
+    if (state.mode != WalkMode::Pass) {
+        const double segment = DistXY(state.last, p);
+        if (state.run + segment >= state.rampLength) {
+            const double remainder = state.rampLength - state.run;
+            state.stopped = true;
+            if (remainder < m_out.Frame().moveTolerance)
+                return; // the walk ends at the point before
+            const double f = segment > 0.0 ? remainder / segment : 1.0;
+            p = gePoint3(state.last.x + (p.x - state.last.x) * f, state.last.y + (p.y - state.last.y) * f,
+                         state.last.z + (p.z - state.last.z) * f);
+            state.run = state.rampLength;
+        } else {
+            state.run += segment;
+        }
+        state.last = p;
+        if (state.mode == WalkMode::Collect) {
+            if (state.collected) {
+                const gePoint3 q(p.x, p.y, m_plan.finalLevel + p.z);
+                if (!q.IsCoincident(state.collected->EndPoint3D(), kPassSamePoint)) {
+                    if (state.collected->IsSinglePoint()) {
+                        const gePoint3 first = state.collected->StartPoint3D();
+                        state.collected->RemoveAll();
+                        state.collected->AppendSpan(std::make_unique<zdLineSpan>(first, q));
+                    } else {
+                        state.collected->AppendSpan(
+                            std::make_unique<zdLineSpan>(state.collected->EndPoint3D(), q));
+                    }
+                }
+            }
+            return;
+        }
+        kind = kMovePlunge;
+        const double fraction = state.rampLength > 0.0 ? std::min(state.run / state.rampLength, 1.0) : 1.0;
+        t = (1.0 - fraction) * state.rampHeight;
+    } else {
+        state.last = p;
+    }
+    const bool tab = span->Type() == zdSpanType::TabLine;
+    double lift = t;
+    const double aboveFinal = double(state.level) - m_plan.finalLevel;
+    if (tab && p.z > aboveFinal + t)
+        lift = p.z - aboveFinal;
+    const float z = float(std::min(double(state.level) + lift, double(state.previous)));
+    const mcMovePoint to{float(p.x), float(p.y), z, 0.0f};
+    const mcMovePoint& cur = m_out.Current();
+    if (tab && to.z < cur.z && IsCoincidentXY(cur, to, m_out.Frame().moveTolerance))
+        kind = kMovePlunge;
+    if (!IsCoincident3D(cur, to, kPassSamePoint))
+        m_out.Line(kind, to);
+}

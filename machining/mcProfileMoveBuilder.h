@@ -1,0 +1,73 @@
+#pragma once
+// Turns the offset contours of a profile into moves: each contour at every pass level, with
+// linear, zig-zag or spiral ramps into the passes, tabs raised above the final level, lead spans
+// and arcs written as arc records.  Runs over an mcMoveBuilder, so the same code sizes and
+// writes the buffer.  The contours' start points are moved by reordering and by linear ramps.
+#include "geometry/gePoint2.h"
+#include "geometry/zdContour.h"
+#include "machining/mcMoveBuilder.h"
+#include "machining/mcRampingData.h"
+
+#include <memory>
+#include <vector>
+
+class zdContourGroup;
+
+struct mcProfilePassPlan {
+    float startLevel = 0.0f;    // absolute Z above the first pass
+    float finalLevel = 0.0f;    // absolute Z of the last pass (tabs stand on it)
+    std::vector<float> levels;  // absolute Z of each pass, in cutting order
+    double tolerance = 0.0;     // chord tolerance of ramps and flattened arcs (> 0)
+    double arcTolerance = 0.0;  // > 0: arcs written as arc records at this tolerance
+    bool reorderStarts = false; // closed contours start nearest the previous contour's end
+    bool singleRamp = false;    // each contour is one ramp from the start level to the cut depth
+};
+
+// A ramp that ends closer than this many move tolerances to the contour's new start is joined to
+// it by a short plunge.
+inline constexpr double kRampJoinFactor = 20.0;
+// Points closer than this (3D) to the current point are not written by the pass walk.
+inline constexpr double kPassSamePoint = 0.00001;
+
+class mcProfileMoveBuilder {
+public:
+    mcProfileMoveBuilder(mcMoveBuilder& out, const mcProfilePassPlan& plan, const mcRampingData& ramp);
+
+    bool Build(zdContourGroup& group);
+
+private:
+    enum class WalkMode { Pass, Ramp, Collect };
+
+    struct PassState {
+        float level = 0.0f;
+        float previous = 0.0f;
+        WalkMode mode = WalkMode::Pass;
+        bool skipLeadIns = false;
+        double rampLength = 0.0; // ramp and collect modes: where the walk stops
+        float rampHeight = 0.0f; // ramp mode: P - L
+        double run = 0.0;        // distance walked so far
+        gePoint3 last;           // last walk point (own coordinates)
+        bool hasLast = false;
+        bool stopped = false;
+        std::unique_ptr<zdContour> collected; // collect mode
+    };
+
+    void CutContour(zdContour& c);
+    void Pass(zdContour& c, float level, float previous, bool lastPass);
+    void Ramp(zdContour& c, float target, PassState& state);
+    void ZigZag(const zdContour& ramp, int count, float drop, double length);
+    void MoveStartToRampEnd(zdContour& c);
+    // Walks `c` at `tol` (arcs reported whole when arcsWhole) through the pass writer.
+    void Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole);
+    bool OnPoint(PassState& state, const gePoint3& p, zdPointPosition position, const zdSpan* span,
+                 zdSpanType code);
+    void WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span);
+    double PathLength(const zdContour& c) const;
+    // Arcs kept: the arc tolerance; else the chord tolerance.
+    double WalkTolerance() const;
+
+    mcMoveBuilder& m_out;
+    const mcProfilePassPlan& m_plan;
+    mcRampingData m_ramp;
+    gePoint2 m_lastEnd; // where the previous contour ended, for reordering
+};

@@ -1,0 +1,116 @@
+#include "machining/mcProfileToolpath.h"
+
+#include "cad/zeEntityGroup.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcLeadBuilder.h"
+#include "machining/mcMoveBlock.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcProfileMoveBuilder.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpathBuild.h"
+#include "platform/Archive.h"
+
+#include <vector>
+
+GX_IMPLEMENT_SERIAL(mcProfileToolpath, mcToolpath, 1)
+
+mcProfileToolpath::mcProfileToolpath() = default;
+
+mcProfileToolpath::mcProfileToolpath(mcProfileToolpathArgs& args)
+    : mcToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup)),
+      m_profileData(args.profileData), m_arcTolerance(args.arcTolerance) {
+    if (args.leadsChanged)
+        *args.leadsChanged = false;
+    if (args.groupUsed)
+        args.groupUsed->reset();
+    if (!args.group || args.group->IsEmpty())
+        return;
+    zdContourGroup& group = *args.group;
+
+    // Turn the contours for the cut direction; open vectors cut on the vector keep the direction
+    // they were drawn in unless their starts are reordered anyway.
+    std::vector<zdContour*> reversed;
+    const bool reverse = m_profileData.NeedsReverse();
+    if (reverse && !args.singleRamp) {
+        const bool closedOnly = m_profileData.Side == PROFILE_ON && !args.reorderStartPoints;
+        for (zdContour* c : group.Contours()) {
+            if (c && (!closedOnly || c->IsClosed())) {
+                c->Reverse();
+                reversed.push_back(c);
+            }
+        }
+    }
+    BuildMoves(args, group);
+    for (zdContour* c : reversed)
+        c->Reverse();
+}
+
+mcProfileToolpath::~mcProfileToolpath() = default;
+
+void mcProfileToolpath::BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& callerGroup) {
+    const mcTool* tool = GetTool();
+    if (!tool) {
+        m_buildError = QStringLiteral("The toolpath has no tool");
+        return;
+    }
+    std::unique_ptr<zdContourGroup> withLeads;
+    if (args.leads.DoLeadIn || args.leads.DoLeadOut) {
+        const bool side = m_profileData.NeedsReverse() != (m_profileData.Side == PROFILE_INSIDE);
+        bool changed = false;
+        withLeads = mcLeadBuilder(args.leads).AddLeads(callerGroup, side, changed);
+        if (args.leadsChanged)
+            *args.leadsChanged = changed;
+    }
+    zdContourGroup& group = withLeads ? *withLeads : callerGroup;
+
+    const mcToolpathPosData& pos = GetPosData();
+    mcProfilePassPlan plan;
+    plan.startLevel = DepthToZ(m_profileData.StartDepth);
+    for (double depth : m_profileData.Depths)
+        plan.levels.push_back(DepthToZ(depth));
+    plan.finalLevel = DepthToZ(m_profileData.Depths.empty() ? 0.0 : m_profileData.Depths.back());
+    plan.tolerance = BuildTolerance(*tool, pos);
+    plan.arcTolerance = m_arcTolerance;
+    plan.reorderStarts = args.reorderStartPoints;
+    plan.singleRamp = args.singleRamp;
+
+    // The first run reorders the start points (they stay reordered) and tells whether there is
+    // anything to cut at all.
+    mcMoveWriter firstRun;
+    mcMoveBuilder first(firstRun, *this);
+    if (!mcProfileMoveBuilder(first, plan, args.ramping).Build(group)) {
+        m_buildError = first.Error();
+        return;
+    }
+    if (first.Size() <= kMinMoveBufferSize)
+        return;
+    if (args.groupUsed)
+        *args.groupUsed = group.Clone();
+    if (args.ramping.DoRamping)
+        plan.reorderStarts = false;
+    mcMoveBlock block;
+    if (BuildMoveBlock(
+            *this,
+            [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },
+            block, m_buildError))
+        SetMoveData(std::move(block));
+}
+
+void mcProfileToolpath::Serialize(Archive& ar) {
+    mcToolpath::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << kVersion;
+        m_profileData.Serialize(ar);
+        ar << m_arcTolerance;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kVersion, "mcProfileToolpath::Serialize");
+    mcProfileToolpathData data;
+    data.Serialize(ar);
+    double arcTolerance = m_arcTolerance;
+    if (version >= 2)
+        ar >> arcTolerance;
+    m_profileData = data;
+    m_arcTolerance = arcTolerance;
+}

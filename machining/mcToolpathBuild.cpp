@@ -1,0 +1,34 @@
+#include "machining/mcToolpathBuild.h"
+
+#include "machining/mcMoveBlock.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathPosData.h"
+
+#include <algorithm>
+
+double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
+    const double radius = tool.GetRadius(pos.InMM);
+    return std::max(kToolRadiusToleranceShare * radius, MoveTolerance());
+}
+
+bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
+                    mcMoveBlock& block, QString& error) {
+    block.Clear();
+    mcMoveWriter sizing;
+    mcMoveBuilder sized(sizing, toolpath);
+    if (!build(sized)) {
+        error = sized.Error();
+        return false;
+    }
+    if (sizing.Offset() <= kMinMoveBufferSize)
+        return true;
+    mcMoveWriter writing(sizing.Offset());
+    mcMoveBuilder written(writing, toolpath);
+    if (!build(written)) {
+        error = written.Error();
+        return false;
+    }
+    return writing.Finish(block, &error);
+}

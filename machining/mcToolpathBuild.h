@@ -1,0 +1,27 @@
+#pragma once
+// What the contour-based toolpaths share when they build their moves: the chord tolerance from
+// the tool and the two runs of the build.
+#include "machining/mcMoveBuilder.h"
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+class mcMoveBlock;
+class mcTool;
+class mcToolpath;
+class mcToolpathPosData;
+
+// A buffer no larger than this holds no moves worth keeping.
+inline constexpr size_t kMinMoveBufferSize = 9;
+// Share of the tool radius used as the chord tolerance of arcs, Beziers and ramps.
+inline constexpr double kToolRadiusToleranceShare = 0.01;
+
+// 0.01 of the tool's radius in the position data's units, never below the move tolerance (a
+// zero radius would otherwise give no tolerance at all).
+double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos);
+// A sizing run, then a writing run into exactly that many bytes, both through `build`.  True
+// with the moves in `block` (empty when there was nothing to cut); false, with `block` cleared
+// and `error` set, when a run fails or the two disagree.
+bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
+                    mcMoveBlock& block, QString& error);
