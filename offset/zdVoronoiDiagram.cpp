@@ -66,7 +66,8 @@ zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM
     m_timer->Reset(false);
     m_kernel.SetTimeLimitHook([this](int restarts) { CheckTimeLimit(restarts); });
     try {
-        m_failed = !Build(group, orient, keepArcs, filterAfterCompute, progress);
+        if (!Build(group, orient, keepArcs, filterAfterCompute, progress))
+            m_failed = true;
     } catch (const std::bad_alloc&) {
         m_kernel.Release();
         m_failed = true;
@@ -129,6 +130,7 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
         ok = false;
     }
     m_kernel.SetProgressHook(nullptr);
+    m_failed = !ok;
     if (ok) {
         m_released = false;
         if (filterAfter && !SuppressCornerEdges())

@@ -61,59 +61,137 @@ zdGridPoint CrossingPoint(const zdGridSegment& s, const zdGridSegment& t) {
             static_cast<int64_t>(std::llround(s.a.y + u * dy))};
 }
 
+// Calls f(i, j) once for every pair of segments whose boxes share a cell of a uniform grid of about
+// one cell per segment: each segment is entered in every cell its box covers, and a pair is tested
+// only in the cell holding the lower-left corner of the overlap of their boxes.  False, having
+// called nothing, when the boxes would cover too many cells (long segments across the input).
+template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>& segs, F&& f) {
+    constexpr size_t kMaxCellsPerSegment = 16;
+    const size_t n = segs.size();
+    if (n < 2)
+        return true;
+    int64_t minX = MinX(segs[0]), maxX = MaxX(segs[0]), minY = MinY(segs[0]), maxY = MaxY(segs[0]);
+    for (const zdGridSegment& s : segs) {
+        minX = std::min(minX, MinX(s));
+        maxX = std::max(maxX, MaxX(s));
+        minY = std::min(minY, MinY(s));
+        maxY = std::max(maxY, MaxY(s));
+    }
+    const int64_t side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int64_t cellW = (maxX - minX) / side + 1;
+    const int64_t cellH = (maxY - minY) / side + 1;
+    auto cellX = [&](int64_t x) { return (x - minX) / cellW; };
+    auto cellY = [&](int64_t y) { return (y - minY) / cellH; };
+    const int64_t columns = cellX(maxX) + 1, rows = cellY(maxY) + 1;
+
+    std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0);
+    size_t entries = 0;
+    for (const zdGridSegment& s : segs) {
+        const size_t cells = static_cast<size_t>((cellX(MaxX(s)) - cellX(MinX(s)) + 1) *
+                                                 (cellY(MaxY(s)) - cellY(MinY(s)) + 1));
+        entries += cells;
+        if (entries > kMaxCellsPerSegment * n || entries > UINT32_MAX)
+            return false;
+        for (int64_t cy = cellY(MinY(s)); cy <= cellY(MaxY(s)); ++cy)
+            for (int64_t cx = cellX(MinX(s)); cx <= cellX(MaxX(s)); ++cx)
+                ++start[static_cast<size_t>(cy * columns + cx) + 1];
+    }
+    for (size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> members(entries);
+    for (size_t i = 0; i < n; ++i) {
+        const zdGridSegment& s = segs[i];
+        for (int64_t cy = cellY(MinY(s)); cy <= cellY(MaxY(s)); ++cy)
+            for (int64_t cx = cellX(MinX(s)); cx <= cellX(MaxX(s)); ++cx)
+                members[fill[static_cast<size_t>(cy * columns + cx)]++] = static_cast<uint32_t>(i);
+    }
+    for (int64_t cy = 0; cy < rows; ++cy)
+        for (int64_t cx = 0; cx < columns; ++cx) {
+            const size_t c = static_cast<size_t>(cy * columns + cx);
+            for (uint32_t a = start[c]; a < start[c + 1]; ++a)
+                for (uint32_t b = a + 1; b < start[c + 1]; ++b) {
+                    const zdGridSegment& s = segs[members[a]];
+                    const zdGridSegment& t = segs[members[b]];
+                    if (cellX(std::max(MinX(s), MinX(t))) != cx || cellY(std::max(MinY(s), MinY(t))) != cy)
+                        continue;
+                    f(members[a], members[b]);
+                }
+        }
+    return true;
+}
+
 } // namespace
 
 void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs) {
-    std::set<std::pair<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>>> seen;
-    std::vector<zdGridSegment> kept;
-    kept.reserve(segs.size());
-    for (const zdGridSegment& s : segs) {
+    // Undirected end pairs sorted together; the first of duplicates keeps its place and direction.
+    struct Key {
+        zdGridPoint lo, hi;
+        size_t index;
+    };
+    auto less = [](const zdGridPoint& a, const zdGridPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::vector<Key> keys;
+    keys.reserve(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const zdGridSegment& s = segs[i];
         if (s.a == s.b)
             continue;
-        auto p = std::make_pair(s.a.x, s.a.y);
-        auto q = std::make_pair(s.b.x, s.b.y);
-        if (q < p)
-            std::swap(p, q);
-        if (!seen.insert({p, q}).second)
-            continue; // the first of duplicates keeps its direction
-        kept.push_back(s);
+        keys.push_back(less(s.b, s.a) ? Key{s.b, s.a, i} : Key{s.a, s.b, i});
     }
-    segs.swap(kept);
+    std::sort(keys.begin(), keys.end(), [&](const Key& l, const Key& r) {
+        if (!(l.lo == r.lo))
+            return less(l.lo, r.lo);
+        if (!(l.hi == r.hi))
+            return less(l.hi, r.hi);
+        return l.index < r.index;
+    });
+    std::vector<char> keep(segs.size(), 0);
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (k == 0 || !(keys[k].lo == keys[k - 1].lo && keys[k].hi == keys[k - 1].hi))
+            keep[keys[k].index] = 1;
+    size_t out = 0;
+    for (size_t i = 0; i < segs.size(); ++i)
+        if (keep[i])
+            segs[out++] = segs[i];
+    segs.resize(out);
 }
 
 bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
                                       const std::vector<zdGridPoint>& points) {
-    std::vector<size_t> order(segs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
-
     std::vector<SplitList> splits(segs.size());
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        const size_t i = order[oi];
+    auto testPair = [&](size_t i, size_t j) {
         const zdGridSegment& s = segs[i];
-        for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(s); ++oj) {
-            const size_t j = order[oj];
-            const zdGridSegment& t = segs[j];
-            if (MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
-                continue;
-            // T-junctions and collinear overlaps: an end of one lies inside the other.
-            if (StrictlyInside(s, t.a))
-                AddSplit(splits, segs, i, t.a);
-            if (StrictlyInside(s, t.b))
-                AddSplit(splits, segs, i, t.b);
-            if (StrictlyInside(t, s.a))
-                AddSplit(splits, segs, j, s.a);
-            if (StrictlyInside(t, s.b))
-                AddSplit(splits, segs, j, s.b);
-            const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
-            const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
-            if (d1 * d2 < 0 && d3 * d4 < 0) {
-                const zdGridPoint p = CrossingPoint(s, t);
-                AddSplit(splits, segs, i, p);
-                AddSplit(splits, segs, j, p);
-            }
+        const zdGridSegment& t = segs[j];
+        if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
+            return;
+        // T-junctions and collinear overlaps: an end of one lies inside the other.
+        if (StrictlyInside(s, t.a))
+            AddSplit(splits, segs, i, t.a);
+        if (StrictlyInside(s, t.b))
+            AddSplit(splits, segs, i, t.b);
+        if (StrictlyInside(t, s.a))
+            AddSplit(splits, segs, j, s.a);
+        if (StrictlyInside(t, s.b))
+            AddSplit(splits, segs, j, s.b);
+        const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
+        const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
+        if (d1 * d2 < 0 && d3 * d4 < 0) {
+            const zdGridPoint p = CrossingPoint(s, t);
+            AddSplit(splits, segs, i, p);
+            AddSplit(splits, segs, j, p);
         }
+    };
+    if (!ForEachCloseSegmentPair(segs, testPair)) {
+        // Too many long segments for the grid: a sweep over the segments sorted by their left end.
+        std::vector<size_t> order(segs.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
+        for (size_t oi = 0; oi < order.size(); ++oi)
+            for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]);
+                 ++oj)
+                testPair(order[oi], order[oj]);
     }
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
@@ -155,6 +233,8 @@ void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<
         if (m_onRestart)
             m_onRestart();
     }
+    if (points.empty())
+        return;
     std::set<std::pair<int64_t, int64_t>> ends;
     for (const zdGridSegment& s : segs) {
         ends.insert({s.a.x, s.a.y});

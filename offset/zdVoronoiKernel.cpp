@@ -30,6 +30,11 @@ constexpr double kPi = 3.14159265358979323846;
 // At most this sweep per chord of an arc.
 constexpr double kMaxChordSweep = 10.0 * kPi / 180.0;
 
+// Grid positions of the unit box fit 32 bits each.
+uint64_t GridKey(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(static_cast<uint32_t>(y));
+}
+
 int64_t ToGrid(double kernel) {
     return static_cast<int64_t>(std::llround(kernel * kGridScale));
 }
@@ -221,16 +226,17 @@ bool zdVoronoiKernel::ComputeVD() {
         cleaner.Clean(segs, lone);
 
         // Kernel points: the input points first, so their indices stay, then the points repair made.
-        std::map<std::pair<int64_t, int64_t>, int> pointAt;
+        PointIndexMap pointAt;
+        pointAt.reserve(m_inPoints.size() + m_inPoints.size() / 4);
         m_points.assign(2, VPoint{});
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
             const zdGridPoint g = grid(m_inPoints[i]);
             const int index = static_cast<int>(m_points.size());
             m_points.push_back({g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc});
-            pointAt.emplace(std::make_pair(g.x, g.y), index);
+            pointAt.emplace(GridKey(g.x, g.y), index);
         }
         auto pointIndex = [&](const zdGridPoint& g, int arc) {
-            auto [it, added] = pointAt.emplace(std::make_pair(g.x, g.y), static_cast<int>(m_points.size()));
+            auto [it, added] = pointAt.emplace(GridKey(g.x, g.y), static_cast<int>(m_points.size()));
             if (added)
                 m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc});
             return it->second;
@@ -263,20 +269,16 @@ bool zdVoronoiKernel::ComputeVD() {
         bp::construct_voronoi(boostPoints.begin(), boostPoints.end(), boostSegs.begin(), boostSegs.end(),
                               &vd);
 
-        // The builder's output must be finite and every cell a closed cycle.
+        // The builder's output must be finite and every cell a closed cycle.  The next links are
+        // a permutation when each one is answered by its prev link, so checking every half-edge
+        // locally (links present, mutual, within one cell) closes every cell.
         for (const auto& v : vd.vertices())
             if (!std::isfinite(v.x()) || !std::isfinite(v.y()))
                 throw zdVoronoiFatal("diagram has a vertex that is not finite");
-        for (const auto& cell : vd.cells()) {
-            const auto* e = cell.incident_edge();
-            if (!e)
-                continue;
-            size_t steps = 0;
-            do {
-                e = e->next();
-                if (++steps > vd.num_edges())
-                    throw zdVoronoiFatal("diagram has an open cell");
-            } while (e != cell.incident_edge());
+        for (const auto& e : vd.edges()) {
+            const auto* next = e.next();
+            if (!next || !e.prev() || !e.twin() || next->prev() != &e || next->cell() != e.cell())
+                throw zdVoronoiFatal("diagram has an open cell");
         }
 
         m_lonePointIndex = std::move(lonePointIndex);
@@ -324,7 +326,7 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
         const double rx = std::round(gx), ry = std::round(gy);
         if (std::fabs(gx - rx) > kOnPointGrid || std::fabs(gy - ry) > kOnPointGrid)
             return -1;
-        auto it = m_pointAt.find({static_cast<int64_t>(rx), static_cast<int64_t>(ry)});
+        auto it = m_pointAt.find(GridKey(static_cast<int64_t>(rx), static_cast<int64_t>(ry)));
         return it == m_pointAt.end() ? -1 : it->second;
     };
     // A site's stand-in position, for the direction of unbounded edges.
@@ -341,27 +343,37 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
         return gePoint2{(a.x + b.x) / 2, (a.y + b.y) / 2};
     };
 
-    std::map<const BoostDiagram::vertex_type*, int> nodeOf;
+    // Vertices and half-edges by their place in the builder's arrays; half-edges come in twin
+    // pairs (2i, 2i + 1), so a kernel edge is half-edge index / 2.
+    const auto& halves = vd.edges();
+    const auto& vertices = vd.vertices();
+    if (halves.size() % 2 != 0)
+        throw zdVoronoiFatal("diagram has an unpaired edge");
+    for (size_t i = 0; i < halves.size(); i += 2)
+        if (halves[i].twin() != &halves[i + 1])
+            throw zdVoronoiFatal("diagram has an unpaired edge");
+    const BoostDiagram::edge_type* firstHalf = halves.empty() ? nullptr : &halves.front();
+    const BoostDiagram::vertex_type* firstVertex = vertices.empty() ? nullptr : &vertices.front();
+    auto edgeOf = [&](const BoostDiagram::edge_type* h) { return static_cast<int>((h - firstHalf) / 2); };
+
+    m_edges.reserve(halves.size() / 2 + halves.size() / 8);
+    m_nodes.reserve(vertices.size() + halves.size() / 4);
+    std::vector<int> nodeOfVertex(vertices.size(), -1);
     auto nodeFor = [&](const BoostDiagram::vertex_type* v, int site, zdSiteType type) {
-        auto [it, added] = nodeOf.emplace(v, 0);
-        if (added) {
+        int& node = nodeOfVertex[static_cast<size_t>(v - firstVertex)];
+        if (node < 0) {
             const double x = v->x() / kGridScale, y = v->y() / kGridScale;
             const int point = inputPointAt(x, y);
-            it->second = AddNode(x, y, point >= 0 ? 0.0 : DistanceToSite(x, y, site, type), point);
+            node = AddNode(x, y, point >= 0 ? 0.0 : DistanceToSite(x, y, site, type), point);
         }
-        return it->second;
+        return node;
     };
 
-    // Each builder edge pair becomes one kernel edge, running like its first half-edge.
-    std::map<const BoostDiagram::edge_type*, int> edgeOf;
-    std::vector<const BoostDiagram::edge_type*> halfOf;
-    for (const auto& e : vd.edges()) {
-        if (edgeOf.count(&e))
-            continue;
-        const int index = static_cast<int>(m_edges.size());
-        edgeOf[&e] = index;
-        edgeOf[e.twin()] = index;
-        halfOf.push_back(&e);
+    // Each twin pair becomes one kernel edge, running like its first half-edge.
+    for (size_t i = 0; i < halves.size(); i += 2) {
+        if ((i & 0x3FF) == 0)
+            ReportProgress();
+        const auto& e = halves[i];
         VEdge edge;
         siteOf(*e.cell(), edge.left, edge.leftType);
         siteOf(*e.twin()->cell(), edge.right, edge.rightType);
@@ -391,22 +403,19 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
             edge.start = nodeFor(e.vertex0(), edge.left, edge.leftType);
             edge.end = nodeFor(e.vertex1(), edge.left, edge.leftType);
         }
-        m_edges.push_back(edge);
-    }
-    for (size_t i = 0; i < m_edges.size(); ++i) {
-        VEdge& edge = m_edges[i];
-        const auto* h = halfOf[i];
-        if (h->vertex0()) {
-            edge.ccwStart = edgeOf[h->rot_next()];
-            edge.cwStart = edgeOf[h->rot_prev()];
+        if (e.vertex0()) {
+            edge.ccwStart = edgeOf(e.rot_next());
+            edge.cwStart = edgeOf(e.rot_prev());
         }
-        if (h->vertex1()) {
-            edge.ccwEnd = edgeOf[h->twin()->rot_next()];
-            edge.cwEnd = edgeOf[h->twin()->rot_prev()];
+        if (e.vertex1()) {
+            edge.ccwEnd = edgeOf(e.twin()->rot_next());
+            edge.cwEnd = edgeOf(e.twin()->rot_prev());
         }
+        const int index = static_cast<int>(m_edges.size());
         for (int n : {edge.start, edge.end})
             if (m_nodes[n].edge < 0)
-                m_nodes[n].edge = static_cast<int>(i);
+                m_nodes[n].edge = index;
+        m_edges.push_back(edge);
     }
 }
 

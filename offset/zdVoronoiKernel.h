@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 class zdVoronoiKernel {
@@ -118,8 +118,14 @@ private:
     std::vector<VArc> m_arcs;
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
-    std::vector<int> m_lonePointIndex;                    // builder point site -> kernel point
-    std::map<std::pair<int64_t, int64_t>, int> m_pointAt; // grid position -> kernel point
+    std::vector<int> m_lonePointIndex; // builder point site -> kernel point
+    struct KeyHash {
+        size_t operator()(uint64_t key) const {
+            return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 17);
+        }
+    };
+    using PointIndexMap = std::unordered_map<uint64_t, int, KeyHash>;
+    PointIndexMap m_pointAt; // grid position -> kernel point
     double m_scale = 1.0;
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;

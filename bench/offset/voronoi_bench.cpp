@@ -1,0 +1,68 @@
+// The Voronoi kernel against the bare Boost.Polygon builder on the same segments.
+//   BM_BareBoost:        construct_voronoi on the segments already on the integer grid.
+//   BM_KernelOneSide:    our kernel from world coordinates: normalise, repair check, build, winged
+//                        records, boundary nodes, apex splits and the one-side edge listing.
+//   BM_DiagramOneSide:   the whole zdVoronoiDiagram from a contour group: orientation pass, feeding,
+//                        kernel, corner filter and listing.
+// The kernel's overhead over the bare builder is the ratio of the first two.
+#include "voronoi_bench_input.h"
+
+#include "geometry/zdContourGroup.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "offset/zdVoronoiKernel.h"
+
+#include <boost/polygon/point_data.hpp>
+#include <boost/polygon/segment_data.hpp>
+#include <boost/polygon/voronoi.hpp>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+namespace bp = boost::polygon;
+
+void BM_BareBoost(benchmark::State& state) {
+    const auto grid = SnapToKernelGrid(MakeGearSegments(static_cast<int>(state.range(0))));
+    std::vector<bp::segment_data<int32_t>> segs;
+    segs.reserve(grid.size());
+    for (const BenchGridSegment& s : grid)
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_KernelOneSide(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<BenchSegment> segments = MakeGearSegments(n);
+    for (auto _ : state) {
+        zdVoronoiKernel kernel;
+        FeedGears(kernel, segments);
+        kernel.ComputeVD();
+        kernel.SplitBisectorsAtApex();
+        const std::vector<int> listed = kernel.EdgeList(true, false);
+        benchmark::DoNotOptimize(listed.size());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_DiagramOneSide(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto group = MakeGearGroup(n);
+        state.ResumeTiming();
+        zdVoronoiDiagram diagram(group.get(), true, true, false, true, true, false, nullptr);
+        benchmark::DoNotOptimize(diagram.ListedEdges().size());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_BareBoost)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagramOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
