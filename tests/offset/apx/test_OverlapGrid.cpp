@@ -204,3 +204,30 @@ TEST(OverlapGrid, NoPartsResolveTrivially) {
     auto c = makeCurve({{0, 0}, {1, 0}}, false, 0.1, -0.1);
     EXPECT_TRUE(OverlapGrid::resolveCurves({c.get()})); // parts not built yet
 }
+
+TEST(OverlapGrid, SingleClosedCurveResolvesOnlyPartsOfOneSide) {
+    // A long thin loop: the inner (left) parts reach across to the other leg's outer (right) parts.
+    std::vector<Vec2> loop;
+    for (int i = 0; i <= 20; ++i)
+        loop.push_back({0.05 * i, 0.0});
+    for (int i = 20; i >= 0; --i)
+        loop.push_back({0.05 * i, 0.01});
+    auto c = makeCurve(loop, true, 0.02, -0.02);
+    ASSERT_TRUE(c->buildToleranceParts());
+    c->clipAtTriangles();
+    auto rightExtents = [&] {
+        double sum = 0.0;
+        for (ApxPoint* p = c->points().first(); !p->isEnd(); p = p->next)
+            if (p->rightPart)
+                sum += p->rightPart->extentSq(2, 0);
+        return sum;
+    };
+    const double before = rightExtents();
+    ASSERT_TRUE(OverlapGrid::resolveCurves({c.get()}));
+    EXPECT_EQ(rightExtents(), before);
+    // The inner parts of the two legs were shrunk against each other.
+    ApxPoint* mid = c->points().first();
+    for (int i = 0; i < 10; ++i)
+        mid = mid->next;
+    EXPECT_LT(mid->leftPart->extentSq(2, 0), 0.02 * 0.02);
+}
