@@ -4,7 +4,7 @@
 //
 // Cost: the doubling-and-bisection search makes O(log k) trials per element spanning k nodes; a trial
 // tests the boundary pieces between its end nodes (plus three either side) and, for a two-sided band,
-// every input segment between them.  Needs the curve's boundaries and nodes (Part of the band build);
+// every input segment between them.  Needs the boundaries and nodes of the curve's band;
 // the curve's lists are read, never changed.  Elements satisfy the band tests exactly as the elements
 // answer them; a node range without any accepted element is bridged by an untested segment.
 #include "offset/apx/ApxCurve.h"

@@ -158,3 +158,53 @@ TEST(ApproximatorSearch, PointPieceOnTheUpperSideMustLieLeftOfASegment) {
         EXPECT_EQ(c->m_elems->size(), py > 0.5 ? 1u : 2u);
     }
 }
+
+namespace {
+
+// Records the pieces it is asked about, by their start's x, and never hits.
+class PieceRecorder : public ApxElem {
+public:
+    PieceRecorder() : ApxElem(ApxNode{}, ApxNode{}, kKindSeg) {}
+    bool isValid(bool) const override { return true; }
+    bool hitsPiece(const BandPiece& piece) const override {
+        asked.push_back(static_cast<int>(piece.start.x));
+        return false;
+    }
+    mutable std::vector<int> asked;
+};
+
+BandList numberedPieces(int count) {
+    BandList list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(BandPiece::makeLine(nullptr, {double(i), 0}, {double(i + 1), 0}));
+    return list;
+}
+
+} // namespace
+
+TEST(ApproximatorSearch, PieceRangesWidenByThreeEachWayAndWrap) {
+    auto c = straightChain(4);
+    RecordingApproximator a(*c, 10);
+    BandList list = numberedPieces(10);
+    auto at = [&](int i) { return std::next(list.begin(), i); };
+    struct {
+        const char* name;
+        BandPos from, to;
+        std::vector<int> asked;
+    } const cases[] = {
+        {"Inner", at(4), at(6), {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"WrapsBackOverTheStart", at(1), at(2), {8, 9, 0, 1, 2, 3, 4}},
+        {"EndsAtTheListEnd", at(8), list.end(), {5, 6, 7, 8, 9, 0, 1}},
+        {"SinglePosition", at(5), at(5), {2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        PieceRecorder r;
+        EXPECT_FALSE(a.hitsPieces(r, cs.from, cs.to, list));
+        EXPECT_EQ(r.asked, cs.asked);
+    }
+    BandList point{BandPiece::makePoint(nullptr, {3, 3})};
+    PieceRecorder r;
+    EXPECT_FALSE(a.hitsPieces(r, point.begin(), point.end(), point));
+    EXPECT_TRUE(r.asked.empty());
+}
