@@ -63,11 +63,29 @@ bool ApxLibrary::apxRun(OutputHandler& out) {
     return ok;
 }
 
+namespace {
+
+constexpr double kDegenerateLength = 1e-12;
+
+bool hasDegenerateSegment(const ApxCurve& c) {
+    for (ApxPoint* p = c.points().first(); !p->isEnd(); p = p->next) {
+        const ApxPoint* q = c.nextOf(p);
+        if (q != nullptr && !q->isEnd() && distance(p->pos, q->pos) < kDegenerateLength)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ApxLibrary::cleanAndOrient(ApxObject& set) const {
     auto& curves = set.curves();
     for (auto& c : curves)
         c->removeDegeneratePoints();
-    std::erase_if(curves, [](const std::unique_ptr<ApxCurve>& c) { return !c->hasEnoughPoints(); });
+    // A curve that still has a degenerate segment could not lose it without becoming too short.
+    std::erase_if(curves, [](const std::unique_ptr<ApxCurve>& c) {
+        return !c->hasEnoughPoints() || hasDegenerateSegment(*c);
+    });
     for (auto& c : curves)
         c->computeDirections();
 }
@@ -110,7 +128,8 @@ bool ApxLibrary::prepare() {
         if (m_spacingReduction && !spacingReduction())
             return false;
         const bool bothSides = m_plusTol > 0.0 && m_minusTol < 0.0;
-        if (m_plusTol >= 0.0 && m_minusTol <= 0.0 && (bothSides || m_forceDenseReduction) && !denseReduction())
+        if (m_plusTol >= 0.0 && m_minusTol <= 0.0 && (bothSides || m_forceDenseReduction) &&
+            !denseReduction())
             return false;
     }
     return true;

@@ -17,7 +17,7 @@ class ApxObject {
 public:
     static constexpr int kStrategy = 2;
     static constexpr double kFitToleranceFactor = 0.02;
-    static constexpr double kMinBandWidth = 2e-10;      // band from tolerance parts
+    static constexpr double kMinBandWidth = 2e-10;       // band from tolerance parts
     static constexpr double kMinVoronoiBandWidth = 4e-6; // band from Voronoi diagrams
 
     ApxObject() = default;
