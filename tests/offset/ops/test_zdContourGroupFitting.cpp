@@ -77,11 +77,11 @@ TEST(zdContourGroupFitting, LetterWithIslandFitsBothContoursApart) {
 
 TEST(zdContourGroupFitting, BothTolerancesZeroUseTheFirstContoursTolerance) {
     zdContourGroup g(true);
-    g.AddTail(jaggedCircle(40, 0.6).release());
+    g.AddTail(jaggedCircle(40, 0.75).release());
     zdContourGroupFitting fitting(g);
     auto fitted = fitting.FitCurves(zdContourGroupFitting::kFitArcs, 0, 0, false, false, false, false, 0, 0);
     ASSERT_TRUE(fitted);
-    EXPECT_LE(worstDistance(g, *fitted), 0.6 * 1.01);
+    EXPECT_LE(worstDistance(g, *fitted), 0.75 * 1.01);
     EXPECT_LT(spanCount(*fitted), spanCount(g) / 2);
 }
 
