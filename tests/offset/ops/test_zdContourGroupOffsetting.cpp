@@ -81,7 +81,11 @@ TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
     ASSERT_EQ(r->Count(), 2);
     EXPECT_FALSE(warning);
     // The ring between the letter and its island shrinks by 0.5 on both sides.
-    EXPECT_LE(worstDistance(*r, *g), 0.5 + 1e-3);
+    for (const zdContour* c : r->Contours())
+        for (const gePoint2& p : pointsOf(*c, 1e-4)) {
+            const double d = std::fmin(distanceTo(*g->GetHead(), p), distanceTo(*g->GetTail(), p));
+            EXPECT_NEAR(d, 0.5, 2e-3);
+        }
     for (const zdContour* c : r->Contours()) {
         EXPECT_TRUE(c->GetUuid() == ids[0] || c->GetUuid() == ids[1]);
     }
