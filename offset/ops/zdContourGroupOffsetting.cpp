@@ -1,0 +1,342 @@
+#include "offset/ops/zdContourGroupOffsetting.h"
+
+#include "geometry/geBox2.h"
+#include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourRejoiner.h"
+#include "geometry/zdContourTree.h"
+#include "geometry/zdContourTreeLinker.h"
+#include "geometry/zdSpan.h"
+#include "offset/zdOffsetCreator.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "util/utAppServices.h"
+#include "util/zdProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+double zdContourGroupOffsetting::OffsetTolerance() const {
+    const double cap = InMM() ? kToleranceCapMM : kToleranceCapInch;
+    const zdContour* first = m_group.GetHead();
+    return std::min(first ? first->Tolerance() * kToleranceFactor : cap, cap);
+}
+
+namespace {
+
+double Dist(const gePoint2& a, const gePoint2& b) {
+    return std::sqrt(DistBetweenPointsSq(a, b));
+}
+
+// Unlinks the contour and deletes it when the group owns it.
+void DeleteAt(zdContourGroup& group, zdContourPosition pos) {
+    zdContour* c = group.RemoveAt(pos);
+    if (group.OwnsContours())
+        delete c;
+}
+
+void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
+    zdContourTree(&group, false, true, true, tol, progress);
+}
+
+} // namespace
+
+std::unique_ptr<zdContourGroup>
+zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
+                                            bool* warning, bool followAxis, bool bothSides,
+                                            const zdToolProfile* tool, zdProgress* progress) {
+    if (m_group.IsEmpty())
+        return nullptr;
+    const double tol = OffsetTolerance();
+    std::unique_ptr<zdContourGroup> clone = m_group.Clone();
+    if (d == 0.0) {
+        Orient(*clone, tol, progress);
+        return clone;
+    }
+    if (d > 0.0) {
+        geBox2 box = clone->BoundingBox2D();
+        if (box.IsInvalid())
+            return nullptr;
+        const double grow = kFrameMargin * (d + s * n);
+        const double x0 = box.min.x - grow, y0 = box.min.y - grow;
+        const double x1 = box.max.x + grow, y1 = box.max.y + grow;
+        auto frame = std::make_unique<zdContour>(kFrameTag, m_group.GetHead()->Tolerance());
+        frame->AppendPoint(x0, y0);
+        frame->LineTo(x1, y0);
+        frame->LineTo(x1, y1);
+        frame->LineTo(x0, y1);
+        frame->LineTo(x0, y0);
+        clone->AddHead(frame.release());
+    }
+    const bool inMM = InMM();
+    zdVoronoiDiagram diagram(clone.get(), true, inMM, keepArcs, true, true, bothSides, progress);
+    if (diagram.IsFailed())
+        return nullptr;
+    zdOffsetCreator creator(inMM, tol);
+    std::unique_ptr<zdContourGroup> result;
+    if (s <= 0.0) {
+        result = creator.CreateOffset(std::fabs(d), followAxis, &diagram, tool);
+        if (result && bothSides)
+            result->RemoveSinglePoints();
+        if (result && d > 0.0 && !result->IsEmpty()) {
+            RemoveLargestContour(*result);
+            if (!result->IsEmpty() && !bothSides)
+                Orient(*result, tol, progress);
+        }
+    } else {
+        result = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, &diagram);
+        if (result && d > 0.0 && !result->IsEmpty()) {
+            for (int i = 0; i < n; ++i)
+                RemoveLargestContour(*result);
+            if (!result->IsEmpty()) {
+                if (n > 0)
+                    result->Reverse();
+                else
+                    Orient(*result, tol, progress);
+            }
+        }
+    }
+    clone.reset();
+    if (!result || result->IsEmpty())
+        return nullptr;
+    if (!followAxis)
+        result->SetZHeight(0.0);
+    if (s > 0.0 || !linkIdentity)
+        return result;
+    bool missing = false;
+    if (!LinkGeneratedContours(*result, d, &missing, progress))
+        return nullptr;
+    if (missing && warning)
+        *warning = true;
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::Offset(double d, double s, int n, bool keepArcs) {
+    return OffsetWithOptions(d, s, n, keepArcs, false, nullptr, false, false, nullptr, nullptr);
+}
+
+std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
+                                                                              bool keepArcs) {
+    return OffsetOpenAndClosed(d, s, n, keepArcs, false, nullptr);
+}
+
+std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
+                                                                              bool keepArcs,
+                                                                              bool linkIdentity,
+                                                                              zdProgress* progress) {
+    zdContourGroup open(false);
+    zdContourGroup closed(false);
+    for (zdContour* c : m_group.Contours()) {
+        if (c->IsSinglePoint())
+            continue;
+        (c->IsOpen() ? open : closed).AddTail(c);
+    }
+    if (open.IsEmpty()) {
+        if (closed.IsEmpty())
+            return nullptr;
+        zdContourGroupOffsetting closedOnly(closed);
+        return closedOnly.OffsetWithOptions(d, s, n, keepArcs, linkIdentity, nullptr, false, false, nullptr,
+                                            progress);
+    }
+    auto result = std::make_unique<zdContourGroup>(true);
+    for (const zdContour* source : open.Contours()) {
+        zdContourGroup single(true);
+        single.AddTail(source->Clone().release());
+        zdContourGroupOffsetting one(single);
+        std::unique_ptr<zdContourGroup> band = one.OffsetWithOptions(std::fabs(d), s, n, keepArcs, false,
+                                                                     nullptr, false, true, nullptr, progress);
+        if (!band)
+            continue;
+        TrimOpenOffset(*band, std::fabs(d), d > 0.0, source);
+        if (band->Count() == 1 && band->GetHead()->IsOpen()) {
+            zdContour* piece = band->GetHead();
+            zdSpanPosition pos = piece->GetHeadPosition();
+            const zdSpan* firstSpan = piece->GetNext(pos);
+            geVector2 dir = firstSpan->EndPoint().XY() - firstSpan->StartPoint().XY();
+            const double len = dir.Length();
+            if (len > 0.0) {
+                const geVector2 normal = dir.NormalTo() * (1.0 / len);
+                const gePoint2 expected = source->StartPoint2D() + normal * d;
+                if (Dist(piece->EndPoint2D(), expected) < Dist(piece->StartPoint2D(), expected))
+                    piece->Reverse();
+            }
+        }
+        result->AppendGroup(std::move(band));
+    }
+    if (!closed.IsEmpty()) {
+        zdContourGroupOffsetting closedOnly(closed);
+        result->AppendGroup(closedOnly.OffsetWithOptions(d, s, n, keepArcs, linkIdentity, nullptr, false,
+                                                         false, nullptr, progress));
+    }
+    if (result->IsEmpty())
+        return nullptr;
+    return result;
+}
+
+bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bool rightSide,
+                                              const zdContour* source) {
+    if (source == nullptr || source->IsEmpty() || source->IsClosed())
+        return false;
+    if (x == 0.0)
+        return true;
+    CutAtEndCaps(band, *source);
+    for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
+        zdContourPosition at = pos;
+        zdContour* c = band.GetNext(pos);
+        if (c->IsClosed())
+            DeleteAt(band, at);
+    }
+    KeepOffsetSide(band, rightSide, x, *source);
+    return true;
+}
+
+namespace {
+
+bool IsEndCap(const zdSpan* span, const zdContour& source) {
+    if (!span->IsArcType())
+        return false;
+    const auto* arc = dynamic_cast<const zdArcSpan*>(span);
+    if (arc == nullptr)
+        return false;
+    gePoint3 centre;
+    arc->RadiusAndCentre(&centre);
+    const double tol = source.Tolerance();
+    return Dist(centre.XY(), source.StartPoint2D()) < tol || Dist(centre.XY(), source.EndPoint2D()) < tol;
+}
+
+} // namespace
+
+void zdContourGroupOffsetting::CutAtEndCaps(zdContourGroup& group, const zdContour& source) {
+    std::vector<std::unique_ptr<zdContour>> pieces;
+    while (!group.IsEmpty()) {
+        std::unique_ptr<zdContour> c(group.RemoveHead());
+        while (c && !c->IsEmpty()) {
+            zdSpanPosition head = c->GetHeadPosition();
+            while (!c->IsEmpty() && IsEndCap(c->GetNext(head), source)) {
+                c->DeleteFirstSpan();
+                head = c->GetHeadPosition();
+            }
+            if (c->IsEmpty())
+                break;
+            zdSpanPosition tail = c->GetTailPosition();
+            if (IsEndCap(c->GetPrev(tail), source))
+                c->DeleteLastSpan();
+            // A cap in the middle splits the contour; the rest is cut the same way.
+            zdSpan* cap = nullptr;
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+                zdSpan* sp = c->GetNext(pos);
+                if (IsEndCap(sp, source)) {
+                    cap = sp;
+                    break;
+                }
+            }
+            if (cap == nullptr) {
+                pieces.push_back(std::move(c));
+                break;
+            }
+            std::unique_ptr<zdContour> rest = c->BreakAtSpan(cap, true);
+            if (!c->IsEmpty())
+                pieces.push_back(std::move(c));
+            c = std::move(rest);
+        }
+    }
+    for (auto& p : pieces)
+        group.AddTail(p.release());
+}
+
+void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightSide, double x,
+                                              const zdContour& source) {
+    zdSpanPosition hp = source.GetHeadPosition();
+    const zdSpan* first = source.GetNext(hp);
+    zdSpanPosition tp = source.GetTailPosition();
+    const zdSpan* last = source.GetPrev(tp);
+    if (first == nullptr || last == nullptr)
+        return;
+    const double sign = rightSide ? 1.0 : -1.0;
+    geVector2 t0 = first->StartVector(true);
+    geVector2 t1 = last->EndVector(true);
+    const gePoint2 s0 = source.StartPoint2D(), s1 = source.EndPoint2D();
+    const gePoint2 expectStart = s0 + t0.NormalTo() * (sign * x / std::max(t0.Length(), 1e-300));
+    const gePoint2 expectEnd = s1 + t1.NormalTo() * (sign * x / std::max(t1.Length(), 1e-300));
+    const double tol = source.Tolerance();
+    auto matches = [&](const gePoint2& p, const gePoint2& expected, const gePoint2& sourceEnd) {
+        return Dist(p, expected) < x / 2.0 && std::fabs(Dist(p, sourceEnd) - x) < tol;
+    };
+    std::vector<std::unique_ptr<zdContour>> kept;
+    while (!group.IsEmpty()) {
+        std::unique_ptr<zdContour> c(group.RemoveHead());
+        if (!c || c->IsClosed() || c->IsSinglePoint())
+            continue;
+        const gePoint2 a = c->StartPoint2D(), b = c->EndPoint2D();
+        if (matches(a, expectStart, s0) || matches(b, expectEnd, s1)) {
+            kept.push_back(std::move(c));
+        } else if (matches(a, expectEnd, s1) || matches(b, expectStart, s0)) {
+            c->Reverse();
+            kept.push_back(std::move(c));
+        }
+    }
+    if (kept.size() > 1) {
+        zdContourRejoiner rejoiner;
+        for (auto& c : kept)
+            rejoiner.AddContour(std::move(c));
+        rejoiner.Rejoin(tol, false, nullptr, false);
+        group.AppendGroup(rejoiner.DetachResult());
+        return;
+    }
+    for (auto& c : kept)
+        group.AddTail(c.release());
+}
+
+void zdContourGroupOffsetting::RemoveLargestContour(zdContourGroup& group) {
+    zdContourPosition best;
+    double bestArea = -1.0;
+    for (zdContourPosition pos = group.GetHeadPosition(); pos;) {
+        zdContourPosition at = pos;
+        const double a = std::fabs(group.GetNext(pos)->Area());
+        if (a > bestArea) {
+            bestArea = a;
+            best = at;
+        }
+    }
+    if (best)
+        DeleteAt(group, best);
+}
+
+bool zdContourGroupOffsetting::LinkGeneratedContours(zdContourGroup& generated, double x, bool* missing,
+                                                     zdProgress* progress) {
+    if (generated.IsEmpty() || x == 0.0) {
+        if (missing)
+            *missing = true;
+        return false;
+    }
+    if (m_group.Count() == 1) {
+        const zdContour* source = m_group.GetHead();
+        for (zdContour* c : generated.Contours()) {
+            c->SetUuid(source->GetUuid());
+            c->SetOrderIndex(source->OrderIndex());
+            if (c->IsClosed())
+                c->ReorderStartPoint(source->StartPoint2D());
+        }
+        return true;
+    }
+    zdContourGroup both(false);
+    for (zdContour* c : generated.Contours()) {
+        c->SetTag(1);
+        both.AddTail(c);
+    }
+    for (zdContour* c : m_group.Contours()) {
+        c->SetTag(2);
+        both.AddTail(c);
+    }
+    zdContourTree tree(&both, false, false, false, kLinkToleranceFactor * generated.GetHead()->Tolerance(),
+                       progress);
+    if (tree.Failed())
+        return false;
+    zdContourTreeLinker linker(x > 0.0, 1, true);
+    tree.Accept(linker, false);
+    if (missing)
+        *missing = linker.IsMissing();
+    return true;
+}

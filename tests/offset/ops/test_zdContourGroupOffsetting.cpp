@@ -1,0 +1,171 @@
+#include "offset/ops/zdContourGroupOffsetting.h"
+
+#include "OpsTestShapes.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdSpan.h"
+#include "util/utAppServices.h"
+#include "util/utUuid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace opstest;
+
+namespace {
+
+std::unique_ptr<zdContourGroup> square(double size) {
+    auto g = std::make_unique<zdContourGroup>(true);
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(0, 0);
+    c->LineTo(size, 0);
+    c->LineTo(size, size);
+    c->LineTo(0, size);
+    c->LineTo(0, 0);
+    g->AddTail(c.release());
+    return g;
+}
+
+class OffsetTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppInMM(true); }
+};
+
+} // namespace
+
+TEST_F(OffsetTest, OutwardOffsetOfASquareGrowsItWithRoundCorners) {
+    auto g = square(10);
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.Offset(1, 0, 0, true);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 1) << "the frame's own offset is gone";
+    const geBox2 box = r->BoundingBox2D();
+    EXPECT_NEAR(box.min.x, -1, 1e-3);
+    EXPECT_NEAR(box.max.x, 11, 1e-3);
+    EXPECT_NEAR(box.min.y, -1, 1e-3);
+    EXPECT_NEAR(box.max.y, 11, 1e-3);
+    EXPECT_NEAR(r->GetHead()->Area(), 144 - 4 + std::numbers::pi, 0.05);
+    double minZ = 0, maxZ = 0;
+    r->GetZRange(minZ, maxZ);
+    EXPECT_EQ(minZ, 0);
+    EXPECT_EQ(maxZ, 0);
+    EXPECT_EQ(g->Count(), 1) << "the source is not changed";
+}
+
+TEST_F(OffsetTest, ZeroDistanceReturnsAnOrientedCopy) {
+    auto g = letterWithIsland();
+    g->GetHead()->Reverse();
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.Offset(0, 0, 0, true);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_GT(r->GetHead()->GetSignedArea(), 0);
+    EXPECT_LT(r->GetTail()->GetSignedArea(), 0);
+    EXPECT_LT(g->GetHead()->GetSignedArea(), 0) << "the source keeps its direction";
+}
+
+TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
+    auto g = letterWithIsland();
+    g->NumberContours();
+    GUID ids[2];
+    int i = 0;
+    for (zdContour* c : g->Contours()) {
+        utUuidCreate(&ids[i]);
+        c->SetUuid(ids[i++]);
+    }
+    zdContourGroupOffsetting ops(*g);
+    bool warning = false;
+    auto r = ops.OffsetWithOptions(-0.5, 0, 0, true, true, &warning, false, false, nullptr, nullptr);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_FALSE(warning);
+    // The ring between the letter and its island shrinks by 0.5 on both sides.
+    for (const zdContour* c : r->Contours())
+        for (const gePoint2& p : pointsOf(*c, 1e-4)) {
+            const double d = std::fmin(distanceTo(*g->GetHead(), p), distanceTo(*g->GetTail(), p));
+            EXPECT_NEAR(d, 0.5, 2e-3);
+        }
+    for (const zdContour* c : r->Contours()) {
+        EXPECT_TRUE(c->GetUuid() == ids[0] || c->GetUuid() == ids[1]);
+    }
+}
+
+TEST_F(OffsetTest, InwardPassesRunUntilTheRegionIsUsedUp) {
+    zdContourGroup g(true);
+    g.AddTail(jaggedCircle(20).release());
+    zdContourGroupOffsetting ops(g);
+    auto r = ops.Offset(-1, 1, 0, false);
+    ASSERT_TRUE(r);
+    EXPECT_GE(r->Count(), 15);
+    EXPECT_LE(r->Count(), 21);
+}
+
+TEST_F(OffsetTest, FollowAxisCarriesTheDepth) {
+    auto g = letterWithIsland();
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.OffsetWithOptions(-5, 0, 0, true, false, nullptr, true, false, nullptr, nullptr);
+    ASSERT_TRUE(r);
+    double minZ = 0, maxZ = 0;
+    ASSERT_TRUE(r->GetZRange(minZ, maxZ));
+    EXPECT_LT(minZ, -0.5);
+}
+
+TEST_F(OffsetTest, OpenLineIsOffsetToTheSideTheSignSelects) {
+    for (double d : {2.0, -2.0}) {
+        zdContourGroup g(true);
+        auto line = std::make_unique<zdContour>(0.001);
+        line->AppendPoint(0, 0);
+        line->LineTo(10, 0);
+        g.AddTail(line.release());
+        zdContourGroupOffsetting ops(g);
+        auto r = ops.OffsetOpenAndClosed(d, 0, 0, true);
+        ASSERT_TRUE(r) << d;
+        ASSERT_EQ(r->Count(), 1) << d;
+        const zdContour* c = r->GetHead();
+        EXPECT_TRUE(c->IsOpen());
+        EXPECT_NEAR(c->StartPoint2D().x, 0, 1e-3) << d;
+        EXPECT_NEAR(c->StartPoint2D().y, -d, 1e-3) << d;
+        EXPECT_NEAR(c->EndPoint2D().x, 10, 1e-3) << d;
+        EXPECT_NEAR(c->EndPoint2D().y, -d, 1e-3) << d;
+    }
+}
+
+TEST_F(OffsetTest, OpenJaggedPolylineAndClosedLetterTogether) {
+    auto g = letterWithIsland();
+    auto zig = std::make_unique<zdContour>(0.001);
+    zig->AppendPoint(20, 0);
+    for (int i = 1; i <= 10; ++i)
+        zig->LineTo(20 + i, (i % 2) * 0.3);
+    g->AddTail(zig.release());
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.OffsetOpenAndClosed(0.5, 0, 0, true);
+    ASSERT_TRUE(r);
+    int open = 0;
+    for (const zdContour* c : r->Contours())
+        open += c->IsOpen() ? 1 : 0;
+    EXPECT_EQ(open, 1) << "the pieces of the open band rejoin into one offset";
+    EXPECT_EQ(r->Count(), 3);
+}
+
+TEST_F(OffsetTest, EmptyGroupGivesNull) {
+    zdContourGroup g(true);
+    zdContourGroupOffsetting ops(g);
+    EXPECT_FALSE(ops.Offset(1, 0, 0, true));
+    EXPECT_FALSE(ops.OffsetOpenAndClosed(1, 0, 0, true));
+    zdContourGroup generated(true);
+    bool missing = false;
+    EXPECT_FALSE(ops.LinkGeneratedContours(generated, 1, &missing, nullptr));
+    EXPECT_TRUE(missing);
+}
+
+TEST(zdContourGroupOffsetting, RemoveLargestContourTakesTheFirstOfEqualAreas) {
+    zdContourGroup g(true);
+    g.AppendGroup(square(2));
+    g.AppendGroup(square(5));
+    g.AppendGroup(square(5));
+    g.GetTail()->SetTag(7);
+    zdContourGroupOffsetting::RemoveLargestContour(g);
+    ASSERT_EQ(g.Count(), 2);
+    EXPECT_EQ(g.GetTail()->Tag(), 7);
+}
