@@ -3,6 +3,7 @@
 // selection list.  The document implements it; tests use a small fixture.
 class gxCadLayerManager;
 class gxSelectionList;
+class zeEntityGroup;
 
 class gxCadDocument {
 public:
@@ -10,4 +11,11 @@ public:
     // Null when the document has none.
     virtual gxCadLayerManager* GetLayerManager() = 0;
     virtual gxSelectionList* GetSelectionList() = 0;
+    // Replaces the selection by the group's objects; false for a null group.  The document's own
+    // implementation also redraws its view.
+    virtual bool SelectEntityGroup(zeEntityGroup* group);
 };
+
+// The document open in the application, null when none; the application sets it.
+gxCadDocument* GetAppCadDocument();
+void SetAppCadDocument(gxCadDocument* document);

@@ -1,5 +1,6 @@
 #include "machining/mcContourGroupToolpath.h"
 
+#include "cad/gxCadDocument.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupMoveBuilder.h"
@@ -66,4 +67,11 @@ void mcContourGroupToolpath::Serialize(Archive& ar) {
         ar >> levelsFirst;
     m_depths.CopyFrom(depths);
     m_levelsFirst = levelsFirst;
+}
+
+bool mcContourGroupToolpath::Edit() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!GetEntityGroup() || !document)
+        return false;
+    return document->SelectEntityGroup(GetEntityGroup());
 }

@@ -33,6 +33,8 @@ public:
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;
+    // Selects the vectors the toolpath was made from in the open document.
+    bool Edit() override;
 
     const mcToolpathDepths& Depths() const { return m_depths; }
     bool LevelsFirst() const { return m_levelsFirst; }

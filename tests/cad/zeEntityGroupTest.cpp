@@ -207,3 +207,19 @@ TEST(zeEntityGroupArchive, VersionOneHoldsIds) {
         std::string::npos);
     EXPECT_NE(LoadError<zeEntityGroup>(Hex("02000000 01 FFFFFFFF")).find("negative"), std::string::npos);
 }
+
+TEST(zeEntityGroup, DocumentSelectsAGroupInPlaceOfTheSelection) {
+    Drawing drawing(3);
+    gxSelectionList& selection = drawing.document.selection;
+    selection.Add(drawing.objects[0], true, false);
+    zeEntityGroup group;
+    group.AddUuid(drawing.objects[2]->GetId());
+
+    EXPECT_FALSE(drawing.document.SelectEntityGroup(nullptr));
+    EXPECT_TRUE(drawing.objects[0]->IsSelected());
+
+    EXPECT_TRUE(drawing.document.SelectEntityGroup(&group));
+    EXPECT_FALSE(drawing.objects[0]->IsSelected());
+    EXPECT_TRUE(drawing.objects[2]->IsSelected());
+    EXPECT_EQ(selection.GetCount(), 1);
+}

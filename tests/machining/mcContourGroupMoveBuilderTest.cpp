@@ -1,8 +1,11 @@
 #include "mcMoveListTestSupport.h"
 
+#include "cad/gxCadDocument.h"
+#include "cad/zeEntityGroup.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupMoveBuilder.h"
+#include "machining/mcContourGroupToolpath.h"
 #include "machining/mcMoveWriter.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +211,33 @@ TEST(mcContourGroupMoveBuilder, SizingAndWritingRunsAgree) {
     QString error;
     EXPECT_TRUE(writingRun.Finish(block, &error)) << error.toStdString();
     EXPECT_EQ(size_t(block.ByteCount()), sizingRun.Offset());
+}
+
+namespace {
+// Records the group the toolpath asks the document to select.
+class SelectionRecordingDocument : public gxCadDocument {
+public:
+    gxCadLayerManager* GetLayerManager() override { return nullptr; }
+    gxSelectionList* GetSelectionList() override { return nullptr; }
+    bool SelectEntityGroup(zeEntityGroup* group) override {
+        selected = group;
+        return group != nullptr;
+    }
+    zeEntityGroup* selected = nullptr;
+};
+} // namespace
+
+TEST(mcContourGroupToolpath, EditSelectsTheSourceVectorsInTheOpenDocument) {
+    mcContourGroupToolpath toolpath;
+    SelectionRecordingDocument document;
+    SetAppCadDocument(&document);
+    EXPECT_FALSE(toolpath.Edit()); // no source vectors
+    EXPECT_EQ(document.selected, nullptr);
+
+    toolpath.SetEntityGroup(std::make_unique<zeEntityGroup>());
+    EXPECT_TRUE(toolpath.Edit());
+    EXPECT_EQ(document.selected, toolpath.GetEntityGroup());
+
+    SetAppCadDocument(nullptr);
+    EXPECT_FALSE(toolpath.Edit()); // no document open
 }

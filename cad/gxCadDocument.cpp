@@ -1,0 +1,25 @@
+#include "cad/gxCadDocument.h"
+
+#include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
+
+namespace {
+gxCadDocument* g_appDocument = nullptr;
+}
+
+bool gxCadDocument::SelectEntityGroup(zeEntityGroup* group) {
+    if (!group)
+        return false;
+    if (gxSelectionList* selection = GetSelectionList())
+        selection->Clear();
+    group->SetSelected(this, true);
+    return true;
+}
+
+gxCadDocument* GetAppCadDocument() {
+    return g_appDocument;
+}
+
+void SetAppCadDocument(gxCadDocument* document) {
+    g_appDocument = document;
+}
