@@ -546,7 +546,12 @@ bool zdContour::RemoveDegenerateSpans() {
         zdSpan* previous = nullptr;
         zdSpan* next = nullptr;
         const bool neighbours = GetAdjacentSpans(here, previous, next);
-        if (span->GetLength(tol) < kDegenerateSpanLength && neighbours) {
+        // A span is never shorter than its plan chord, so only short chords need the (polygonised)
+        // plan length.
+        const bool degenerate =
+            (span->EndPoint2D() - span->StartPoint2D()).Length() < kDegenerateSpanLength &&
+            span->GetLength(tol) < kDegenerateSpanLength;
+        if (degenerate && neighbours) {
             const gePoint3 mid = MidPoint(span->StartPoint3D(), span->EndPoint3D());
             previous->SetEndPoint3D(mid);
             next->SetStartPoint3D(mid);

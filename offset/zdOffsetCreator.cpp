@@ -288,7 +288,7 @@ bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, do
 bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre,
                                    int orientation, double z) {
     zdVoronoiPathBuilder& builder = *m_current;
-    const double radius = std::hypot(to.x - centre.x, to.y - centre.y);
+    const double radius = (to - centre).Length();
     if (m_arcRun.valid && m_arcRun.centre == centre && m_arcRun.orientation == orientation &&
         m_arcRun.z == z && !m_current->IsEmpty() && m_current->GetLastSpan()->Type() == zdSpanType::Arc &&
         m_current->EndPoint3D().IsCoincident(World(from, z), m_tolerance)) {

@@ -170,7 +170,8 @@ bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, int arc) const {
     const VNode& nb = m_kernel.Nodes()[e.end];
     const VNode& far = nb.clearance > na.clearance ? nb : na;
     const VArc& a = m_kernel.Arcs()[arc];
-    return std::hypot(far.x - a.x, far.y - a.y) < a.radius;
+    const double dx = far.x - a.x, dy = far.y - a.y;
+    return dx * dx + dy * dy < a.radius * a.radius;
 }
 
 zdOffsetSiteKind zdVoronoiEdgeGeometry::OffsetKind(int edge, const zdSiteRef& site) const {
@@ -311,10 +312,10 @@ double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const 
     if (a == b)
         return 0.0;
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
-    double sweep = std::atan2(b.y - centre.y, b.x - centre.x) - std::atan2(a.y - centre.y, a.x - centre.x);
+    const geVector2 u = a - centre, v = b - centre;
+    double sweep = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
     if (orientation < 0)
         sweep = -sweep;
-    sweep = std::fmod(sweep, kTwoPi);
     if (sweep < 0.0)
         sweep += kTwoPi;
     const double bulge = std::tan(sweep / 4.0);

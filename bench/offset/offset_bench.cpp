@@ -8,8 +8,12 @@
 #include "offset/zdVoronoiDiagram.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/polygon/point_data.hpp>
+#include <boost/polygon/segment_data.hpp>
+#include <boost/polygon/voronoi.hpp>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -23,7 +27,8 @@ constexpr double kPitch = 10.0; // mm between letters
 constexpr double kFirst = 0.1;  // mm, first offset
 constexpr double kStep = 0.1;   // mm between offsets
 constexpr int kOffsets = 10;
-constexpr double kClipperScale = 1e5; // integer units per mm
+constexpr double kClipperScale = 1e5;         // integer units per mm
+constexpr double kKernelChordSagitta = 0.001; // mm, the Voronoi kernel's chords of arcs
 
 double BulgeOf(double sweep) {
     return std::tan(sweep / 4.0);
@@ -99,20 +104,47 @@ void BM_VoronoiOffsets(benchmark::State& state) {
 }
 BENCHMARK(BM_VoronoiOffsets)->Unit(benchmark::kMillisecond);
 
-void BM_ClipperOffsets(benchmark::State& state) {
+// Clipper wants outer boundaries anticlockwise and holes clockwise; in this outline a hole is a
+// contour whose box lies inside another's (touching on one side, as the D's counter does).
+void OrientForClipper(ClipperLib::Paths& paths) {
+    std::vector<ClipperLib::IntRect> boxes;
+    for (const auto& p : paths) {
+        ClipperLib::IntRect r{p[0].X, p[0].Y, p[0].X, p[0].Y};
+        for (const auto& q : p) {
+            r.left = std::min(r.left, q.X);
+            r.right = std::max(r.right, q.X);
+            r.top = std::min(r.top, q.Y);
+            r.bottom = std::max(r.bottom, q.Y);
+        }
+        boxes.push_back(r);
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        bool hole = false;
+        for (size_t j = 0; j < paths.size() && !hole; ++j)
+            hole = j != i && boxes[j].left < boxes[i].left && boxes[j].right >= boxes[i].right &&
+                   boxes[j].top < boxes[i].top && boxes[j].bottom > boxes[i].bottom;
+        if (ClipperLib::Orientation(paths[i]) == hole)
+            ClipperLib::ReversePath(paths[i]);
+    }
+}
+
+// Clipper's input is the outline flattened at `flattening`: the offsets' arc tolerance, or the
+// chord sagitta the Voronoi kernel itself works with (the same outline both sides see).
+void ClipperOffsets(benchmark::State& state, double flattening) {
     auto outline = TextOutline();
     size_t contours = 0, vertices = 0;
     for (auto _ : state) {
         ClipperLib::Paths paths;
         for (const zdContour* c : outline->Contours()) {
             std::vector<gePoint2> pts;
-            const int n = c->GetPolygon(pts, kTolerance);
+            const int n = c->GetPolygon(pts, flattening);
             ClipperLib::Path path;
             for (int i = 0; i < n; ++i)
                 path.emplace_back(ClipperLib::cInt(std::llround(pts[i].x * kClipperScale)),
                                   ClipperLib::cInt(std::llround(pts[i].y * kClipperScale)));
             paths.push_back(std::move(path));
         }
+        OrientForClipper(paths);
         ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
         offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
         contours = vertices = 0;
@@ -128,7 +160,44 @@ void BM_ClipperOffsets(benchmark::State& state) {
     state.counters["contours"] = double(contours);
     state.counters["vertices"] = double(vertices);
 }
+
+void BM_ClipperOffsets(benchmark::State& state) {
+    ClipperOffsets(state, kTolerance);
+}
 BENCHMARK(BM_ClipperOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_ClipperOffsetsOnKernelChords(benchmark::State& state) {
+    ClipperOffsets(state, kKernelChordSagitta);
+}
+BENCHMARK(BM_ClipperOffsetsOnKernelChords)->Unit(benchmark::kMillisecond);
+
+// The floor under the creator's time: Boost.Polygon's bare construction of the chords the kernel
+// feeds it, on a grid as fine as the kernel's.
+void BM_BareBoostOnKernelChords(benchmark::State& state) {
+    namespace bp = boost::polygon;
+    auto outline = TextOutline();
+    const geBox2 box = outline->BoundingBox2D();
+    const double scale = 67108864.0 / std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+    std::vector<bp::segment_data<int32_t>> segments;
+    for (const zdContour* c : outline->Contours()) {
+        std::vector<gePoint2> pts;
+        const int n = c->GetPolygon(pts, kKernelChordSagitta);
+        auto grid = [&](const gePoint2& p) {
+            return bp::point_data<int32_t>(int32_t(std::llround((p.x - box.min.x) * scale)),
+                                           int32_t(std::llround((p.y - box.min.y) * scale)));
+        };
+        for (int i = 0; i < n; ++i)
+            if (grid(pts[i]) != grid(pts[(i + 1) % n]))
+                segments.emplace_back(grid(pts[i]), grid(pts[(i + 1) % n]));
+    }
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segments.begin(), segments.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+    state.counters["segments"] = double(segments.size());
+}
+BENCHMARK(BM_BareBoostOnKernelChords)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
