@@ -3,32 +3,13 @@
 // None of them may touch the heap: every allocation made while a query runs is counted and
 // reported as allocs_per_call, and a benchmark that allocates fails.
 #include "geometry/zdContour.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 constexpr double kTolerance = 0.001; // mm
@@ -78,13 +59,13 @@ const std::vector<std::unique_ptr<zdContour>>& ContourSet() {
 template <class Query> void RunOverSet(benchmark::State& state, Query&& query) {
     const auto& set = ContourSet();
     double sink = 0.0;
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         for (const auto& c : set)
             sink += query(*c);
         benchmark::DoNotOptimize(sink);
     }
-    const long allocations = g_allocations.load() - before;
+    const long allocations = AllocationCount() - before;
     const double calls = double(state.iterations()) * kContours;
     state.counters["allocs_per_call"] = calls > 0 ? allocations / calls : 0.0;
     state.SetItemsProcessed(state.iterations() * int64_t(kContours) * kSpansPerContour);

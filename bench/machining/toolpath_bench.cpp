@@ -8,38 +8,12 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutput.h"
 #include "machining/mcToolpathOutputState.h"
+#include "tests/support/AllocationCounter.h"
 #include "util/utAppServices.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 constexpr int kFeedsPerCut = 97;
@@ -103,10 +77,10 @@ void BM_ReplayTenMillionMoves(benchmark::State& state) {
     long allocations = 0;
     for (auto _ : state) {
         mcToolpathOutputState replay(toolpath.get(), &output);
-        const long before = g_allocations.load();
+        const long before = AllocationCount();
         if (!toolpath->OutputMoves(&output, &replay))
             state.SkipWithError("replay refused");
-        allocations += g_allocations.load() - before;
+        allocations += AllocationCount() - before;
     }
     const double moves = double(output.moves);
     state.counters["moves_per_replay"] = moves / double(state.iterations());

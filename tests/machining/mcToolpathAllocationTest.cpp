@@ -1,16 +1,13 @@
 // Replaying a toolpath runs once per move for every output, simulation step and drawing: it must
-// not touch the heap per move.  This file counts every allocation of the test program.
+// not touch the heap per move.  The test program counts every allocation
+// (tests/support/AllocationCounter).
 #include "mcToolpathTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpathOutputState.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace {
-std::atomic<long> g_allocations{0};
 
 // Swallows every move.
 class NullOutput : public mcToolpathOutput {
@@ -28,26 +25,6 @@ public:
     double sum = 0.0;
 };
 } // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 TEST(mcToolpathAllocation, ReplayDoesNotAllocatePerMove) {
     AppJobGuard guard;
@@ -73,13 +50,13 @@ TEST(mcToolpathAllocation, ReplayDoesNotAllocatePerMove) {
 
     NullOutput output;
     mcToolpathOutputState state(toolpath.get(), &output);
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     ASSERT_TRUE(toolpath->OutputMoves(&output, &state));
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_GT(output.count, 4 * kCuts);
 
     // A replay that makes its own state allocates for that state only, whatever the move count.
-    const long ownStateBefore = g_allocations.load();
+    const long ownStateBefore = AllocationCount();
     ASSERT_TRUE(toolpath->OutputMoves(&output, nullptr));
-    EXPECT_LT(g_allocations.load() - ownStateBefore, 20);
+    EXPECT_LT(AllocationCount() - ownStateBefore, 20);
 }
