@@ -24,6 +24,17 @@ GX_IMPLEMENT_SERIAL(mcToolpath, z3dDrawable, 1)
 
 namespace {
 
+// Visits every arc header of the block: the records an output that takes arcs whole reads.
+template <class Change> void ForEachArcHeader(mcMoveBlock& moves, Change change) {
+    uint8_t* data = moves.MutableData();
+    for (mcMoveWalker walk(data, size_t(moves.ByteCount()), {.arcsWhole = true}); !walk.AtEnd();
+         walk.Next()) {
+        uint8_t* r = data + walk.Offset();
+        if (ReadRecordKind(r) == kMoveArc)
+            change(r);
+    }
+}
+
 constexpr double kMoveToleranceMM = 0.001;
 constexpr double kMoveToleranceInch = 0.000039370078740000005;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -585,10 +596,7 @@ void mcToolpath::Transform(const geMatrix3& matrix) {
         SetRecordStart(r, mapped(ReadRecordStart(r)));
         SetRecordEnd(r, mapped(ReadRecordEnd(r)));
     }
-    for (mcMoveWalker walk(data, size, {.arcsWhole = true}); !walk.AtEnd(); walk.Next()) {
-        uint8_t* r = data + walk.Offset();
-        if (ReadRecordKind(r) != kMoveArc)
-            continue;
+    ForEachArcHeader(m_moves, [&](uint8_t* r) {
         const gePoint3 centre = mapped(ReadArcCentre(r));
         const gePoint3 mid = mapped(ReadArcMidPoint(r));
         SetRecordStart(r, mapped(ReadRecordStart(r)));
@@ -596,35 +604,50 @@ void mcToolpath::Transform(const geMatrix3& matrix) {
         SetArcCentre(r, centre);
         SetArcMidPoint(r, mid);
         SetArcRadius(r, std::hypot(mid.x - centre.x, mid.y - centre.y));
-    }
+    });
     MovesChanged();
 }
 
 void mcToolpath::Scale(double factor) {
     if (!(factor > 0.0) || m_moves.IsEmpty())
         return;
+    auto scaled = [factor](const gePoint3& p) { return gePoint3(p.x * factor, p.y * factor, p.z * factor); };
     uint8_t* data = m_moves.MutableData();
     for (mcMoveWalker walk(data, size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
         uint8_t* r = data + walk.Offset();
-        const gePoint3 start = ReadRecordStart(r), end = ReadRecordEnd(r);
-        SetRecordStart(r, gePoint3(start.x * factor, start.y * factor, start.z * factor));
-        SetRecordEnd(r, gePoint3(end.x * factor, end.y * factor, end.z * factor));
+        SetRecordStart(r, scaled(ReadRecordStart(r)));
+        SetRecordEnd(r, scaled(ReadRecordEnd(r)));
     }
+    // An arc sent whole goes out with its header's points: they must follow the pieces.
+    ForEachArcHeader(m_moves, [&](uint8_t* r) {
+        SetRecordStart(r, scaled(ReadRecordStart(r)));
+        SetRecordEnd(r, scaled(ReadRecordEnd(r)));
+        SetArcCentre(r, scaled(ReadArcCentre(r)));
+        SetArcMidPoint(r, scaled(ReadArcMidPoint(r)));
+        SetArcRadius(r, ReadArcRadius(r) * factor);
+    });
     MovesChanged();
 }
 
 void mcToolpath::ClampMinZ(double z) {
     if (m_moves.IsEmpty())
         return;
+    auto clamped = [z](gePoint3 p) {
+        p.z = std::max(p.z, z);
+        return p;
+    };
     uint8_t* data = m_moves.MutableData();
     for (mcMoveWalker walk(data, size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
         uint8_t* r = data + walk.Offset();
-        gePoint3 start = ReadRecordStart(r), end = ReadRecordEnd(r);
-        start.z = std::max(start.z, z);
-        end.z = std::max(end.z, z);
-        SetRecordStart(r, start);
-        SetRecordEnd(r, end);
+        SetRecordStart(r, clamped(ReadRecordStart(r)));
+        SetRecordEnd(r, clamped(ReadRecordEnd(r)));
     }
+    ForEachArcHeader(m_moves, [&](uint8_t* r) {
+        SetRecordStart(r, clamped(ReadRecordStart(r)));
+        SetRecordEnd(r, clamped(ReadRecordEnd(r)));
+        SetArcCentre(r, clamped(ReadArcCentre(r)));
+        SetArcMidPoint(r, clamped(ReadArcMidPoint(r)));
+    });
     MovesChanged();
 }
 

@@ -347,6 +347,31 @@ TEST_F(mcToolpathTest, BoundsScaleClampAndTransform) {
     EXPECT_EQ(toolpath->GetXYBounds().min, gePoint2(110, 0)) << "a factor of 0 does nothing";
 }
 
+TEST_F(mcToolpathTest, ScaleAndClampKeepArcHeadersWithTheirPieces) {
+    // An output that takes arcs whole reads the header: after a unit change or a clamp it must
+    // describe the same arc as the pieces.
+    auto toolpath = MakeToolpath();
+    toolpath->Scale(2.0);
+    const uint8_t* arc = toolpath->GetMoveData() + 4 * 32;
+    ASSERT_EQ(ReadRecordKind(arc), kMoveArc);
+    EXPECT_EQ(ReadRecordStart(arc), gePoint3(20, 20, -6));
+    EXPECT_EQ(ReadRecordEnd(arc), gePoint3(20, 60, -6));
+    EXPECT_EQ(ReadArcCentre(arc), gePoint3(20, 40, -6));
+    EXPECT_EQ(ReadArcMidPoint(arc), gePoint3(40, 40, -6));
+    EXPECT_DOUBLE_EQ(ReadArcRadius(arc), 20.0);
+    EXPECT_DOUBLE_EQ(ReadArcBulge(arc), 1.0);
+    EXPECT_DOUBLE_EQ(ReadArcSweepDegrees(arc), 180.0);
+    const uint8_t* lastPiece = arc + kArcHeaderSize + kArcPieceSize;
+    EXPECT_EQ(ReadRecordEnd(lastPiece), ReadRecordEnd(arc));
+
+    toolpath->ClampMinZ(-4.0);
+    EXPECT_EQ(ReadRecordStart(arc), gePoint3(20, 20, -4));
+    EXPECT_EQ(ReadRecordEnd(arc), gePoint3(20, 60, -4));
+    EXPECT_EQ(ReadArcCentre(arc), gePoint3(20, 40, -4));
+    EXPECT_EQ(ReadArcMidPoint(arc), gePoint3(40, 40, -4));
+    EXPECT_EQ(ReadRecordEnd(lastPiece), ReadRecordEnd(arc));
+}
+
 TEST_F(mcToolpathTest, UnsoundBlocksAreRefusedAndLeaveNoMoves) {
     auto toolpath = MakeToolpath();
     QByteArray bad = SampleMoves();
