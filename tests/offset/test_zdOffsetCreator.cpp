@@ -596,3 +596,30 @@ TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
     }
     EXPECT_GT(offsets, 1000);
 }
+
+TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
+    // A run up the axis that drops below the band is finished there and resumed on the way back
+    // up the same edge, so the rejoined pieces always close and the passes are never cut short.
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int passes = 0;
+    for (int i = 0; i < 300; ++i) {
+        Shape s;
+        s.Add(Polygon(RandomPolygon(rng)));
+        auto d = Diagram(s.group);
+        if (d->IsFailed())
+            continue;
+        zdOffsetCreator creator(true, kTol);
+        const double step = 0.2 + unit(rng);
+        const double band = 0.9 * step * unit(rng);
+        auto g = creator.CreateOffsets(0.1 + 2.0 * unit(rng), step, 0.0, 0, band, true, true, d.get());
+        EXPECT_FALSE(creator.WasCutShort()) << i;
+        EXPECT_FALSE(creator.IsAborted()) << i;
+        if (!g)
+            continue;
+        for (const zdContour* c : g->Contours())
+            ASSERT_TRUE(c->IsClosed() || c->IsSinglePoint()) << "polygon " << i;
+        passes += g->Count();
+    }
+    EXPECT_GT(passes, 300);
+}
