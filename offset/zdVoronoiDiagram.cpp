@@ -45,6 +45,8 @@ constexpr double kPropagationMinClearance = 1e-7;
 constexpr double kPropagationMinLength = 1e-5;
 constexpr double kPropagationMinDegrees = 44.0;
 constexpr double kPropagationMaxDegrees = 46.0;
+// A node that no unsuppressed edge reaches.
+constexpr int kNoCluster = -1;
 
 bool HasBothSites(const VEdge& e) {
     return e.left >= 0 && e.right >= 0;
@@ -208,6 +210,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
     const std::vector<VNode>& nodes = m_kernel.Nodes();
     const std::vector<VSegment>& segments = m_kernel.Segments();
     const std::vector<VPoint>& points = m_kernel.Points();
+    std::vector<zdPropagation> propagated;
     for (int index : m_listed) {
         const VEdge& e = edges[index];
         if (e.deleted || !HasBothSites(e))
@@ -221,7 +224,8 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
             continue;
         if (leftSeg != rightSeg) {
             m_edgeFlags->SetSuppressed(index, true);
-            PropagateSuppression(index, 0);
+            propagated.push_back({index, 0});
+            PropagateSuppression(index, 0, &propagated);
             continue;
         }
         const VSegment& l = segments[e.left];
@@ -246,13 +250,98 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
             angle = 360.0 - angle;
         if (angle > kCornerTurnDegrees) {
             m_edgeFlags->SetSuppressed(index, true);
-            PropagateSuppression(index, 0);
+            propagated.push_back({index, 0});
+            PropagateSuppression(index, 0, &propagated);
         } else if (IsShortCornerSegment(*in) || IsShortCornerSegment(*out)) {
             m_edgeFlags->SetSuppressed(index, true);
         }
     }
+    // Propagation passes a node only once all but one of its branches are suppressed, and in list
+    // order a branch may come before its siblings at that node: go again until nothing changes.
+    bool changed = !propagated.empty();
+    while (changed) {
+        changed = false;
+        for (size_t i = 0; i < propagated.size(); ++i) {
+            const zdPropagation from = propagated[i];
+            changed = PropagateSuppression(from.edge, from.step, &propagated) || changed;
+        }
+    }
+    SuppressFacetClusters();
     m_filtered = true;
     return true;
+}
+
+// Propagation stops where the facets of a curve meet at more than a few degrees, so the centre of a
+// facetted circle (or bowl) keeps a small tree of edges between facets across it, a scribble of
+// spurs on the path.  A plunge at the tree's deepest node p cuts the disc of radius r(p); a pass
+// through a node q cuts its disc of radius r(q), which reaches |pq| - (r(p) - r(q)) beyond the
+// plunge.  When that holds within the facetting tolerance for every node, the plunge stands for the
+// whole tree and its edges are suppressed.  A piece that touches the boundary is real axis.
+void zdVoronoiDiagram::SuppressFacetClusters() {
+    const std::vector<VEdge>& edges = m_kernel.Edges();
+    const std::vector<VNode>& nodes = m_kernel.Nodes();
+    auto kept = [&](int index) {
+        const VEdge& e = edges[index];
+        return !e.deleted && HasBothSites(e) && !m_edgeFlags->IsSuppressed(index);
+    };
+    // Union-find over the nodes of the kept edges.
+    std::vector<int> parent(nodes.size(), kNoCluster);
+    auto find = [&](int n) {
+        while (parent[n] != n) {
+            parent[n] = parent[parent[n]];
+            n = parent[n];
+        }
+        return n;
+    };
+    for (int index : m_listed) {
+        if (!kept(index))
+            continue;
+        const VEdge& e = edges[index];
+        for (int n : {e.start, e.end})
+            if (parent[n] == kNoCluster)
+                parent[n] = n;
+        const int a = find(e.start);
+        const int b = find(e.end);
+        if (a != b)
+            parent[b] = a;
+    }
+    // Per piece: real axis when it touches the boundary, runs off to infinity or cuts beyond the
+    // tolerance from the plunge at its deepest node.
+    std::vector<char> real(nodes.size(), 0);
+    std::vector<int> deepest(nodes.size(), kNoCluster);
+    for (int index : m_listed) {
+        if (!kept(index))
+            continue;
+        const VEdge& e = edges[index];
+        const int root = find(e.start);
+        if (e.infinite)
+            real[root] = 1;
+        for (int n : {e.start, e.end}) {
+            if (nodes[n].standIn || std::fabs(nodes[n].clearance) < kBoundaryClearance)
+                real[root] = 1;
+            if (deepest[root] == kNoCluster || nodes[n].clearance > nodes[deepest[root]].clearance)
+                deepest[root] = n;
+        }
+    }
+    const double tolerance =
+        (m_inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch) * m_kernel.GetScale();
+    for (int index : m_listed) {
+        if (!kept(index))
+            continue;
+        const VEdge& e = edges[index];
+        const int root = find(e.start);
+        if (real[root])
+            continue;
+        const VNode& p = nodes[deepest[root]];
+        for (int n : {e.start, e.end}) {
+            const VNode& q = nodes[n];
+            if (std::hypot(q.x - p.x, q.y - p.y) - (p.clearance - q.clearance) > tolerance)
+                real[root] = 1;
+        }
+    }
+    for (int index : m_listed)
+        if (kept(index) && !real[find(edges[index].start)])
+            m_edgeFlags->SetSuppressed(index, true);
 }
 
 bool zdVoronoiDiagram::IsShortCornerSegment(const VSegment& segment) const {
@@ -264,29 +353,30 @@ bool zdVoronoiDiagram::IsShortCornerSegment(const VSegment& segment) const {
 
 // Follows a suppressed branch up into the edges that continue it at 45 degrees: the medial axis
 // of two nearly parallel facets rises at that slope until the branch joins the real axis.
-void zdVoronoiDiagram::PropagateSuppression(int edge, int step) {
+bool zdVoronoiDiagram::PropagateSuppression(int edge, int step, std::vector<zdPropagation>* reached) {
     const std::vector<VEdge>& edges = m_kernel.Edges();
     const std::vector<VNode>& nodes = m_kernel.Nodes();
+    bool suppressed = false;
     for (; step <= kPropagationSteps; ++step) {
         const VEdge& e = edges[edge];
         const bool atStart = nodes[e.start].clearance > nodes[e.end].clearance;
         const int node = atStart ? e.start : e.end;
         if (m_kernel.RadiusToWorld(nodes[node].clearance) < kPropagationMinClearance)
-            return;
+            return suppressed;
         const int ccw = atStart ? e.ccwStart : e.ccwEnd;
         const int cw = atStart ? e.cwStart : e.cwEnd;
         if (ccw < 0 || cw < 0)
-            return;
+            return suppressed;
         const bool ccwOff = m_edgeFlags->IsSuppressed(ccw);
         const bool cwOff = m_edgeFlags->IsSuppressed(cw);
         if (ccwOff && cwOff)
-            return;
+            return suppressed;
         if (!ccwOff && !cwOff && ccw != cw)
-            return;
+            return suppressed;
         const int next = ccwOff ? cw : ccw;
         const VEdge& n = edges[next];
         if (n.leftType != zdSiteType::Segment || n.rightType != zdSiteType::Segment || !HasBothSites(n))
-            return;
+            return suppressed;
         const VNode& a = nodes[n.start];
         const VNode& b = nodes[n.end];
         const double dx = m_kernel.RadiusToWorld(b.x - a.x);
@@ -295,11 +385,15 @@ void zdVoronoiDiagram::PropagateSuppression(int edge, int step) {
             const double rise = m_kernel.RadiusToWorld(std::fabs(b.clearance - a.clearance));
             const double degrees = std::atan2(rise, std::hypot(dx, dy)) * 180.0 / kPi;
             if (!(degrees > kPropagationMinDegrees && degrees < kPropagationMaxDegrees))
-                return;
+                return suppressed;
         }
         m_edgeFlags->SetSuppressed(next, true);
+        if (reached)
+            reached->push_back({next, step + 1});
+        suppressed = true;
         edge = next;
     }
+    return suppressed;
 }
 
 bool zdVoronoiDiagram::WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges) {

@@ -107,7 +107,14 @@ private:
                zdProgress* progress);
     bool InitEdgeFlags();
     bool SuppressCornerEdges();
-    void PropagateSuppression(int edge, int step);
+    // A suppressed edge that propagation may continue from, and the step it would continue with.
+    struct zdPropagation {
+        int edge;
+        int step;
+    };
+    // True when it suppressed a further edge; those edges are appended to reached.
+    bool PropagateSuppression(int edge, int step, std::vector<zdPropagation>* reached = nullptr);
+    void SuppressFacetClusters();
     bool IsShortCornerSegment(const VSegment& segment) const;
     bool WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges);
     double RunningSeconds() const;

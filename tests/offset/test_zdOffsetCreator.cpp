@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -290,22 +291,101 @@ TEST(zdOffsetCreator, CircleOfArcsFollowAxisIsOnePlungeAtTheCentre) {
     EXPECT_NEAR(p.z, -1.0, 1e-6);
 }
 
-TEST(zdOffsetCreator, FacettedCircleFollowAxisStaysAtTheCentre) {
-    // Facets of unequal sweep leave short inner branches that the corner filter keeps: the path
-    // stays within them, at the depth of the centre.
-    Shape s;
-    s.Add(Circle(3, 4, 1));
-    auto d = Diagram(s.group, false);
-    ASSERT_FALSE(d->IsFailed());
-    zdOffsetCreator creator(true, kTol);
-    auto g = creator.CreateOffset(3.0, true, d.get());
-    ASSERT_TRUE(g);
-    ASSERT_EQ(g->Count(), 1);
-    double lo = 0, hi = 0;
-    ASSERT_TRUE(g->GetZRange(lo, hi));
-    EXPECT_NEAR(lo, -1.0, 0.011);
-    const geBox2 box = g->BoundingBox2D();
-    EXPECT_LT(std::max({4.0 - box.min.y, box.max.y - 4.0, 3.0 - box.min.x, box.max.x - 3.0}), 0.02);
+// A polygon of n vertices on the circle of radius 1 about (3, 4); the k-th facet sweeps an angle
+// proportional to weight(k).
+template <typename Weight> Outline FacettedCircle(int n, Weight weight) {
+    std::vector<double> sweeps(n);
+    double total = 0.0;
+    for (int k = 0; k < n; ++k)
+        total += sweeps[k] = weight(k);
+    Outline pts;
+    double angle = 0.3;
+    for (int k = 0; k < n; ++k) {
+        pts.push_back({3.0 + std::cos(angle), 4.0 + std::sin(angle)});
+        angle += sweeps[k] * 2.0 * std::numbers::pi / total;
+    }
+    return pts;
+}
+
+TEST(zdOffsetCreator, FacettedCircleFollowAxisIsOnePlungeAtTheCentre) {
+    // Facets of unequal sweep leave a small tree of edges between facets across the centre, which
+    // the corner filter's propagation does not reach: it must not come out as spurs.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<zdContour>()> make;
+    };
+    const Case cases[] = {
+        // Quarter arcs facetted by the diagram: the facets crowd toward the arcs' ends.
+        {"four quarter arcs", [] { return Circle(3, 4, 1); }},
+        {"36 equal facets", [] { return Polygon(FacettedCircle(36, [](int) { return 1.0; })); }},
+        // Sweeps from 0.4 to 1.6 times the mean, symmetric about the centre.
+        {"50 uneven facets",
+         [] {
+             return Polygon(FacettedCircle(
+                 50, [](int k) { return 1.0 + 0.6 * std::sin(4.0 * std::numbers::pi * k / 50 + 0.7); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s;
+        s.Add(c.make());
+        auto d = Diagram(s.group, false);
+        ASSERT_FALSE(d->IsFailed());
+        for (int e : d->ListedEdges())
+            EXPECT_TRUE(d->IsEdgeSuppressed(e)) << e;
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(3.0, true, d.get());
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Count(), 1);
+        const zdContour& path = *g->GetHead();
+        ASSERT_TRUE(path.IsSinglePoint()) << path.Count();
+        const gePoint3 p = path.StartPoint3D();
+        EXPECT_NEAR(p.x, 3.0, 1e-3);
+        EXPECT_NEAR(p.y, 4.0, 1e-3);
+        EXPECT_NEAR(p.z, -1.0, kZdVoronoiFeedToleranceMM);
+    }
+}
+
+TEST(zdOffsetCreator, SlotWithFacettedEndsKeepsItsCentreLine) {
+    // The centre line of a slot reaches no boundary vertex (its ends meet the suppressed fans of
+    // the round ends), yet it is real axis unless it is shorter than the tolerance.
+    struct Case {
+        double length;
+        bool line;
+    };
+    for (const Case c : {Case{0.5, true}, Case{2.0, true}, Case{0.004, false}}) {
+        SCOPED_TRACE(c.length);
+        Shape s;
+        auto slot = std::make_unique<zdContour>(0, 0.001);
+        slot->AppendPoint(3, 3);
+        slot->LineTo(3 + c.length, 3);
+        slot->ArcTo(gePoint2{3 + c.length, 5}, 1.0);
+        slot->LineTo(3, 5);
+        slot->ArcTo(gePoint2{3, 3}, 1.0);
+        s.Add(std::move(slot));
+        auto d = Diagram(s.group, false);
+        ASSERT_FALSE(d->IsFailed());
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(3.0, true, d.get());
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Count(), 1);
+        const zdContour& path = *g->GetHead();
+        EXPECT_EQ(!path.IsSinglePoint(), c.line);
+        const geBox2 box = path.BoundingBox2D();
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(path.GetZRange(lo, hi));
+        EXPECT_NEAR(lo, -1.0, kZdVoronoiFeedToleranceMM);
+        if (c.line) {
+            // Along the centre line, out to the centres of the ends.
+            EXPECT_NEAR(box.min.x, 3.0, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.max.x, 3.0 + c.length, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.min.y, 4.0, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.max.y, 4.0, kZdVoronoiFeedToleranceMM);
+        } else {
+            EXPECT_NEAR(box.min.x, 3.0 + c.length / 2, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.min.y, 4.0, 1e-3);
+        }
+    }
 }
 
 TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
@@ -515,4 +595,31 @@ TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
         ++offsets;
     }
     EXPECT_GT(offsets, 1000);
+}
+
+TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
+    // A run up the axis that drops below the band is finished there and resumed on the way back
+    // up the same edge, so the rejoined pieces always close and the passes are never cut short.
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int passes = 0;
+    for (int i = 0; i < 300; ++i) {
+        Shape s;
+        s.Add(Polygon(RandomPolygon(rng)));
+        auto d = Diagram(s.group);
+        if (d->IsFailed())
+            continue;
+        zdOffsetCreator creator(true, kTol);
+        const double step = 0.2 + unit(rng);
+        const double band = 0.9 * step * unit(rng);
+        auto g = creator.CreateOffsets(0.1 + 2.0 * unit(rng), step, 0.0, 0, band, true, true, d.get());
+        EXPECT_FALSE(creator.WasCutShort()) << i;
+        EXPECT_FALSE(creator.IsAborted()) << i;
+        if (!g)
+            continue;
+        for (const zdContour* c : g->Contours())
+            ASSERT_TRUE(c->IsClosed() || c->IsSinglePoint()) << "polygon " << i;
+        passes += g->Count();
+    }
+    EXPECT_GT(passes, 300);
 }
