@@ -87,6 +87,8 @@ zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keep
         }
     } else {
         result = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, &diagram);
+        if (result && creator.WasCutShort() && warning)
+            *warning = true;
         if (result && d > 0.0 && !result->IsEmpty()) {
             for (int i = 0; i < n; ++i)
                 RemoveLargestContour(*result);

@@ -24,6 +24,8 @@ public:
 
     explicit zdContourGroupOffsetting(zdContourGroup& group) : m_group(group) {}
 
+    // *warning (when given) is set when the result is incomplete: a source left without a generated
+    // contour, or offset passes stopped early because a pass fell apart into too many open pieces.
     std::unique_ptr<zdContourGroup> OffsetWithOptions(double distance, double stepover, int count,
                                                       bool keepArcs, bool linkIdentity, bool* warning,
                                                       bool followAxis, bool bothSides,
