@@ -35,6 +35,24 @@ template <class Change> void ForEachArcHeader(mcMoveBlock& moves, Change change)
     }
 }
 
+// Maps the start and end of every visited record, and the start, end, centre and mid point of
+// every arc header: an arc sent whole goes out with its header's points, which must follow its
+// pieces.
+template <class Map> void MapMovePoints(mcMoveBlock& moves, Map map) {
+    uint8_t* data = moves.MutableData();
+    for (mcMoveWalker walk(data, size_t(moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+        uint8_t* r = data + walk.Offset();
+        SetRecordStart(r, map(ReadRecordStart(r)));
+        SetRecordEnd(r, map(ReadRecordEnd(r)));
+    }
+    ForEachArcHeader(moves, [&](uint8_t* r) {
+        SetRecordStart(r, map(ReadRecordStart(r)));
+        SetRecordEnd(r, map(ReadRecordEnd(r)));
+        SetArcCentre(r, map(ReadArcCentre(r)));
+        SetArcMidPoint(r, map(ReadArcMidPoint(r)));
+    });
+}
+
 constexpr double kMoveToleranceMM = 0.001;
 constexpr double kMoveToleranceInch = 0.000039370078740000005;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -585,24 +603,12 @@ bool mcToolpath::Edit() {
 void mcToolpath::Transform(const geMatrix3& matrix) {
     if (m_moves.IsEmpty())
         return;
-    uint8_t* data = m_moves.MutableData();
-    const size_t size = size_t(m_moves.ByteCount());
-    auto mapped = [&](const gePoint3& p) {
+    MapMovePoints(m_moves, [&](const gePoint3& p) {
         const gePoint2 q = matrix * gePoint2(p.x, p.y);
         return gePoint3(q.x, q.y, p.z);
-    };
-    for (mcMoveWalker walk(data, size); !walk.AtEnd(); walk.Next()) {
-        uint8_t* r = data + walk.Offset();
-        SetRecordStart(r, mapped(ReadRecordStart(r)));
-        SetRecordEnd(r, mapped(ReadRecordEnd(r)));
-    }
-    ForEachArcHeader(m_moves, [&](uint8_t* r) {
-        const gePoint3 centre = mapped(ReadArcCentre(r));
-        const gePoint3 mid = mapped(ReadArcMidPoint(r));
-        SetRecordStart(r, mapped(ReadRecordStart(r)));
-        SetRecordEnd(r, mapped(ReadRecordEnd(r)));
-        SetArcCentre(r, centre);
-        SetArcMidPoint(r, mid);
+    });
+    ForEachArcHeader(m_moves, [](uint8_t* r) {
+        const gePoint3 centre = ReadArcCentre(r), mid = ReadArcMidPoint(r);
         SetArcRadius(r, std::hypot(mid.x - centre.x, mid.y - centre.y));
     });
     MovesChanged();
@@ -611,42 +617,18 @@ void mcToolpath::Transform(const geMatrix3& matrix) {
 void mcToolpath::Scale(double factor) {
     if (!(factor > 0.0) || m_moves.IsEmpty())
         return;
-    auto scaled = [factor](const gePoint3& p) { return gePoint3(p.x * factor, p.y * factor, p.z * factor); };
-    uint8_t* data = m_moves.MutableData();
-    for (mcMoveWalker walk(data, size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
-        uint8_t* r = data + walk.Offset();
-        SetRecordStart(r, scaled(ReadRecordStart(r)));
-        SetRecordEnd(r, scaled(ReadRecordEnd(r)));
-    }
-    // An arc sent whole goes out with its header's points: they must follow the pieces.
-    ForEachArcHeader(m_moves, [&](uint8_t* r) {
-        SetRecordStart(r, scaled(ReadRecordStart(r)));
-        SetRecordEnd(r, scaled(ReadRecordEnd(r)));
-        SetArcCentre(r, scaled(ReadArcCentre(r)));
-        SetArcMidPoint(r, scaled(ReadArcMidPoint(r)));
-        SetArcRadius(r, ReadArcRadius(r) * factor);
-    });
+    MapMovePoints(m_moves,
+                  [factor](const gePoint3& p) { return gePoint3(p.x * factor, p.y * factor, p.z * factor); });
+    ForEachArcHeader(m_moves, [factor](uint8_t* r) { SetArcRadius(r, ReadArcRadius(r) * factor); });
     MovesChanged();
 }
 
 void mcToolpath::ClampMinZ(double z) {
     if (m_moves.IsEmpty())
         return;
-    auto clamped = [z](gePoint3 p) {
+    MapMovePoints(m_moves, [z](gePoint3 p) {
         p.z = std::max(p.z, z);
         return p;
-    };
-    uint8_t* data = m_moves.MutableData();
-    for (mcMoveWalker walk(data, size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
-        uint8_t* r = data + walk.Offset();
-        SetRecordStart(r, clamped(ReadRecordStart(r)));
-        SetRecordEnd(r, clamped(ReadRecordEnd(r)));
-    }
-    ForEachArcHeader(m_moves, [&](uint8_t* r) {
-        SetRecordStart(r, clamped(ReadRecordStart(r)));
-        SetRecordEnd(r, clamped(ReadRecordEnd(r)));
-        SetArcCentre(r, clamped(ReadArcCentre(r)));
-        SetArcMidPoint(r, clamped(ReadArcMidPoint(r)));
     });
     MovesChanged();
 }
