@@ -213,6 +213,7 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
         if (hi == m_d) {
             const zdSiteRef site = m_geometry->TraversalSite(edge, reversed);
             m_pending.point = m_geometry->OffsetPointAt(edge, m_d, site);
+            m_pending.raw = m_geometry->PointAt(edge, m_d);
             if (m_pending.point.IsInvalid())
                 return false;
             m_pending.set = true;
@@ -255,14 +256,28 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     if (to.IsInvalid())
         return false;
     const zdVoronoiKernel& k = m_diagram->Kernel();
-    switch (m_pending.kind) {
+    // Fitting the ends onto the true offset curves can put a crossing a hair past the next point
+    // of the same curve.  The piece then runs backwards, and as an arc it would wrap almost all
+    // the way round, though the diagram's own points run forwards: it is a short line instead.
+    const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
+    auto runsBackwards = [&](const gePoint2& centre, int orientation) {
+        return std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation)) >
+                   kZdOffsetMaxPointBulge &&
+               std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, orientation)) <=
+                   kZdOffsetMaxPointBulge;
+    };
+    const zdSiteRef site = m_pending.site;
+    const zdOffsetSiteKind kind = m_pending.kind;
+    switch (kind) {
     case zdOffsetSiteKind::Segment:
         return AddOffsetLine(from, to, z);
     case zdOffsetSiteKind::Point: {
         if (Near(from, to, kZdOffsetSamePoint))
             return true;
-        const VPoint& p = k.Points()[m_pending.site.index];
+        const VPoint& p = k.Points()[site.index];
         const gePoint2 centre(p.x, p.y);
+        if (runsBackwards(centre, -1))
+            return AddOffsetLine(from, to, z);
         if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -1)) > kZdOffsetMaxPointBulge)
             return false;
         return AddOffsetArc(from, to, centre, -1, z);
@@ -271,9 +286,14 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     case zdOffsetSiteKind::ArcOutside: {
         if (Near(from, to, kZdOffsetSamePoint))
             return true;
-        const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(m_pending.site)];
-        return AddOffsetArc(from, to, gePoint2(arc.x, arc.y),
-                            m_pending.kind == zdOffsetSiteKind::ArcInside ? 1 : -1, z);
+        const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(site)];
+        const gePoint2 centre(arc.x, arc.y);
+        const int orientation = kind == zdOffsetSiteKind::ArcInside ? 1 : -1;
+        // Offset inwards past its centre, the arc keeps no circle to follow (its ends stand).
+        const bool noCircle = kind == zdOffsetSiteKind::ArcInside && arc.radius <= clearance;
+        if (noCircle || runsBackwards(centre, orientation))
+            return AddOffsetLine(from, to, z);
+        return AddOffsetArc(from, to, centre, orientation, z);
     }
     }
     return false;

@@ -108,6 +108,7 @@ private:
         zdSiteRef site;
         zdOffsetSiteKind kind = zdOffsetSiteKind::Segment;
         gePoint2 point; // kernel units
+        gePoint2 raw;   // the diagram's own point at the offset distance, before fitting
     };
 
     // Binds the diagram for an operation; false for a missing, failed or released one.

@@ -234,6 +234,10 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         return p;
 
     const OffsetCurve mine = CurveOf(edge, site, d, p);
+    // An arc offset inwards by more than its radius keeps no circle: the points of its cell at
+    // that distance are nearest its ends, and the diagram's own point (on the chords' offset) stands.
+    if (arc >= 0 && !mine.isLine && mine.radius <= 0.0)
+        return p;
     auto project = [&](const OffsetCurve& c) -> gePoint2 {
         if (c.isLine)
             return c.point + geVector2(Dot(p - c.point, c.direction) * c.direction.x,
@@ -246,6 +250,8 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
+    if (otherArc >= 0 && !theirs.isLine && theirs.radius <= 0.0)
+        return project(mine);
     std::vector<gePoint2> hits;
     const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);
     auto lineCircle = [&](const OffsetCurve& line, const OffsetCurve& circle) {

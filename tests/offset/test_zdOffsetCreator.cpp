@@ -597,6 +597,86 @@ TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
     EXPECT_GT(offsets, 1000);
 }
 
+namespace {
+
+bool SegmentsCross(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d) {
+    auto side = [](const gePoint2& p, const gePoint2& q, const gePoint2& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0.0;
+    };
+    return side(a, b, c) != side(a, b, d) && side(c, d, a) != side(c, d, b);
+}
+
+bool CrossesItself(const zdContour& c) {
+    std::vector<gePoint2> p;
+    const int n = c.GetPolygon(p, 1e-3);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 2; j < n; ++j)
+            if ((i > 0 || j < n - 1) && SegmentsCross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
+                return true;
+    return false;
+}
+
+// A star-shaped outline about the origin whose sides are lines or arcs of random bulge.
+std::unique_ptr<zdContour> RandomArcPolygon(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(3, 16);
+    std::uniform_real_distribution<double> radius(2.0, 10.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> bulge(-0.3, 0.3);
+    const int n = count(rng);
+    Outline pts;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * std::numbers::pi * (k + 0.8 * unit(rng)) / n;
+        const double r = radius(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    for (int k = 0; k < n; ++k) {
+        if (unit(rng) < 0.6)
+            c->AddArc(pts[k], pts[(k + 1) % n], bulge(rng));
+        else
+            c->AddLine(pts[k], pts[(k + 1) % n]);
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
+    // Arcs offset past their centres, crossings fitted a hair past the next point of a curve and
+    // arcs that vanish into a point are where arc offsets break: no result may be lost or left open.
+    // Where arcs meet, the fitted crossing of two offset curves can miss by a few hundredths.
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int offsets = 0;
+    for (int i = 0; i < 1500; ++i) {
+        Shape s;
+        s.Add(RandomArcPolygon(rng));
+        const double r = 0.05 + 2.5 * unit(rng);
+        if (CrossesItself(*s.group.GetHead()))
+            continue;
+        auto d = Diagram(s.group);
+        ASSERT_FALSE(d->IsFailed()) << i;
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(r, false, d.get());
+        if (!g) {
+            EXPECT_GE(r, d->GetMaxRadius() - kTol) << "shape " << i << " lost its offset at " << r;
+            continue;
+        }
+        const zdContour& input = *s.group.GetHead();
+        for (const zdContour* c : g->Contours()) {
+            ASSERT_TRUE(c->IsClosed()) << "shape " << i << " at " << r;
+            std::vector<gePoint2> pts;
+            const int n = c->GetPolygon(pts, 1e-3);
+            for (int k = 0; k < n; k += 2) {
+                ASSERT_TRUE(input.IsPointInside(pts[k])) << "shape " << i << " at " << r;
+                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, 5 * kTol) << "shape " << i << " at " << r;
+            }
+        }
+        ++offsets;
+    }
+    EXPECT_GT(offsets, 300);
+}
+
 TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
     // A run up the axis that drops below the band is finished there and resumed on the way back
     // up the same edge, so the rejoined pieces always close and the passes are never cut short.
