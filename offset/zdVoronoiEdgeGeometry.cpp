@@ -310,7 +310,32 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     }
     // A crossing far from the diagram's point belongs to another part of the curves.
     const double reach = std::max(0.5 * d, 1e-7);
-    return bestSq <= reach * reach ? best : fallback;
+    if (bestSq > reach * reach)
+        return fallback;
+    // Past the edge's end the curves' crossing is not on the offset; the diagram's own point is,
+    // within the chords' sagitta, and both pieces that meet here take it.
+    return IsNearerToNeighbour(edge, best, d) ? p : best;
+}
+
+bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, double d) const {
+    const std::vector<VEdge>& edges = m_kernel.Edges();
+    const VEdge& e = edges[edge];
+    // Chords stand within their sagitta of the arcs they follow.
+    const double limit = d - 2.0 * m_kernel.GetArcTolerance() * m_kernel.GetScale() - kZdNearTangentFloor;
+    auto isEdgeSite = [&](int index, zdSiteType type) {
+        return (index == e.left && type == e.leftType) || (index == e.right && type == e.rightType);
+    };
+    for (int n : {e.ccwStart, e.cwStart, e.ccwEnd, e.cwEnd}) {
+        if (n < 0)
+            continue;
+        const VEdge& next = edges[n];
+        for (auto [index, type] :
+             {std::pair{next.left, next.leftType}, std::pair{next.right, next.rightType}})
+            if (index >= 0 && !isEdgeSite(index, type) &&
+                m_kernel.DistanceToSite(x.x, x.y, index, type) < limit)
+                return true;
+    }
+    return false;
 }
 
 double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre,

@@ -97,6 +97,9 @@ private:
     };
     OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
     bool IsInsideArc(int edge, int arc) const;
+    // Whether x lies nearer than d to a site of an edge next to this one: a crossing of the two
+    // sites' offset curves there lies past the edge's end.
+    bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
 
     const zdVoronoiKernel& m_kernel;
     std::vector<int> m_circleOf; // by arc index

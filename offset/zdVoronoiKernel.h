@@ -35,6 +35,7 @@ public:
     void ResetInput();
     // Largest chord sagitta, in world units, used to split arcs into chords.
     void SetArcTolerance(double sagitta) { m_arcTolerance = sagitta; }
+    double GetArcTolerance() const { return m_arcTolerance; }
 
     // A point site that starts a chain (or stands alone); becomes the last point.  The first is 2.
     int AddPoint(double x, double y);

@@ -642,9 +642,8 @@ std::unique_ptr<zdContour> RandomArcPolygon(std::mt19937& rng) {
 } // namespace
 
 TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
-    // Arcs offset past their centres, crossings fitted a hair past the next point of a curve and
-    // arcs that vanish into a point are where arc offsets break: no result may be lost or left open.
-    // Where arcs meet, the fitted crossing of two offset curves can miss by a few hundredths.
+    // Arcs offset past their centres, crossings of offset curves that lie past the edge or a hair
+    // past the next point of a curve: no result may be lost, left open or off the distance.
     std::mt19937 rng(20261215);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int offsets = 0;
@@ -669,7 +668,7 @@ TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
             const int n = c->GetPolygon(pts, 1e-3);
             for (int k = 0; k < n; k += 2) {
                 ASSERT_TRUE(input.IsPointInside(pts[k])) << "shape " << i << " at " << r;
-                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, 5 * kTol) << "shape " << i << " at " << r;
+                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, kTol) << "shape " << i << " at " << r;
             }
         }
         ++offsets;
