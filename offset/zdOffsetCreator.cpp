@@ -1,5 +1,6 @@
 #include "offset/zdOffsetCreator.h"
 
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
@@ -361,26 +362,40 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
     return true;
 }
 
-// Halves the clearance interval until the mid point lies within the tolerance of its chord.
+// Halves the clearance interval until the mid point lies within the tolerance of its chord, in
+// plan and, when the path follows the axis down, in depth too: the clearance along a curved or
+// point-point bisector is not linear in the distance travelled, and a depth taken straight
+// between the ends would cut below the clearance, into the walls.
 bool zdOffsetCreator::EmitCurve(int edge, double from, double to, bool single, int level) {
     const gePoint2 a = m_geometry->PointAt(edge, from);
     const gePoint2 b = m_geometry->PointAt(edge, to);
+    const double za = AxisZ(edge, a, from, single);
+    const double zb = AxisZ(edge, b, to, single);
     if (level < kZdOffsetMaxHalvings) {
         const double mid = (from + to) / 2;
         const gePoint2 m = m_geometry->PointAt(edge, mid);
         const geVector2 chord = b - a;
         const double lenSq = chord.LengthSq();
         double offSq = (m - a).LengthSq();
+        double along = 0.5;
         if (lenSq > 0.0) {
             const double cross = chord.x * (m.y - a.y) - chord.y * (m.x - a.x);
             offSq = cross * cross / lenSq;
+            along = std::clamp(Dot(m - a, chord) / lenSq, 0.0, 1.0);
+        }
+        double depthError = AxisZ(edge, m, mid, single) - (za + along * (zb - za));
+        if (single) {
+            // The chord's own mid point, where the straight depth strays most from the clearance.
+            const double chordMid = -m_geometry->TrueClearance(edge, MidPoint(a, b)) - (za + zb) / 2;
+            if (std::fabs(chordMid) > std::fabs(depthError))
+                depthError = chordMid;
         }
         const double tol = m_tolerance * m_diagram->GetScale();
-        if (offSq > tol * tol)
+        if (offSq > tol * tol || std::fabs(depthError) > tol)
             return EmitCurve(edge, from, mid, single, level + 1) &&
                    EmitCurve(edge, mid, to, single, level + 1);
     }
-    return EmitAxisLine(a, AxisZ(edge, a, from, single), b, AxisZ(edge, b, to, single));
+    return EmitAxisLine(a, za, b, zb);
 }
 
 bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb) {

@@ -185,7 +185,24 @@ double zdVoronoiEdgeGeometry::TrueDistance(const gePoint2& p, const zdSiteRef& s
     const int arc = ArcOfSite(site);
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
         const VArc& a = m_kernel.Arcs()[arc];
-        return std::fabs(std::hypot(p.x - a.x, p.y - a.y) - a.radius);
+        const gePoint2 c(a.x, a.y);
+        if (site.type == zdSiteType::Segment) {
+            // A chord stands for the piece of arc between its ends: a point whose direction from
+            // the centre leaves that piece (towards or past the centre, say) is nearest an end.
+            const VSegment& chord = m_kernel.Segments()[site.index];
+            const VPoint& s = m_kernel.Points()[chord.start];
+            const VPoint& e = m_kernel.Points()[chord.end];
+            const geVector2 u = gePoint2(s.x, s.y) - c, v = gePoint2(e.x, e.y) - c, w = p - c;
+            // The sector is widened by a hair for chord ends the grid moved off the circle.
+            const double turn = u.x * v.y - u.y * v.x;
+            const double slack = kZdChordSectorSlack * std::fabs(turn) * w.Length();
+            const bool within = (u.x * w.y - u.y * w.x) * turn >= -slack * u.Length() &&
+                                (w.x * v.y - w.y * v.x) * turn >= -slack * v.Length() &&
+                                Dot(w, u) + Dot(w, v) >= 0.0;
+            if (!within)
+                return std::min(std::hypot(p.x - s.x, p.y - s.y), std::hypot(p.x - e.x, p.y - e.y));
+        }
+        return std::fabs((p - c).Length() - a.radius);
     }
     return m_kernel.DistanceToSite(p.x, p.y, site.index, site.type);
 }

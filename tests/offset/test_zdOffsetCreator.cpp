@@ -388,6 +388,40 @@ TEST(zdOffsetCreator, SlotWithFacettedEndsKeepsItsCentreLine) {
     }
 }
 
+TEST(zdOffsetCreator, FollowAxisDepthNeverCutsBelowTheClearance) {
+    // Two notches point at each other across a neck: between their tips the axis is straight but
+    // its clearance grows as sqrt(4 + u^2), and on a fillet of the notched arc the clearance runs
+    // past the arc's centre.  A depth taken straight between far nodes would cut into the walls.
+    Shape s;
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    const Outline pts = {{0, 0},   {4, 0},  {5, 3}, {6, 0},  {10, 0},
+                         {10, 10}, {6, 10}, {5, 7}, {4, 10}, {0, 10}};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i == 4)
+            c->AddArc(pts[i], pts[i + 1], 0.3);
+        else
+            c->AddLine(pts[i], pts[(i + 1) % pts.size()]);
+    }
+    s.Add(std::move(c));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(3.0, true, d.get());
+    ASSERT_TRUE(g);
+    int samples = 0;
+    for (const zdContour* path : g->Contours())
+        path->ForEachSpan([&](const zdSpan& span) {
+            const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+            for (double t : {0.25, 0.5, 0.75}) {
+                const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                const double depth = -(a.z + t * (b.z - a.z));
+                ASSERT_LE(depth, DistanceToInput(s.group, p) + 2 * kTol) << p.x << ", " << p.y;
+                ++samples;
+            }
+        });
+    EXPECT_GT(samples, 30);
+}
+
 TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
     Shape s;
     s.Add(Polygon(Rectangle(0, 0, 10, 4)));

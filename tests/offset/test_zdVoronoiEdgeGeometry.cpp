@@ -204,6 +204,38 @@ TEST(zdVoronoiEdgeGeometry, ArcChordsGiveOffsetPointsOnTheTrueCircle) {
     EXPECT_GT(checked, 10);
 }
 
+TEST(zdVoronoiEdgeGeometry, ChordDistanceLeavesItsPieceOfArcForTheNearerEnd) {
+    // A chord stands for the piece of arc between its ends: a point past the centre is nearest one
+    // of those ends, not at the circle's distance of radius minus centre distance.
+    zdVoronoiKernel k;
+    k.SetArcTolerance(0.05);
+    const int first = k.AddPoint(9, 5);
+    const int last = k.AddArcTo(1, 5, 5, 5, 1);
+    k.AddClosingArc(last, first, 5, 5, 1);
+    ASSERT_TRUE(k.ComputeVD());
+    zdVoronoiEdgeGeometry g(k);
+    int checked = 0;
+    for (int i = 0; i < static_cast<int>(k.Segments().size()); ++i) {
+        const VSegment& chord = k.Segments()[i];
+        const VPoint& a = k.Points()[chord.start];
+        const VPoint& b = k.Points()[chord.end];
+        const VArc& arc = k.Arcs()[chord.arc];
+        // Inside, on the chord's own radius: the circle's distance.
+        const gePoint2 mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+        const geVector2 out = mid - gePoint2(arc.x, arc.y);
+        const double len = out.Length();
+        const gePoint2 inside(arc.x + 0.5 * out.x / len * arc.radius, arc.y + 0.5 * out.y / len * arc.radius);
+        EXPECT_NEAR(g.TrueDistance(inside, {i, zdSiteType::Segment}), 0.5 * arc.radius, 1e-9);
+        // Past the centre, opposite the chord: the nearer end of the chord.
+        const gePoint2 past(arc.x - 0.5 * out.x / len * arc.radius, arc.y - 0.5 * out.y / len * arc.radius);
+        const double nearerEnd = std::min(Dist(past, a.x, a.y), Dist(past, b.x, b.y));
+        EXPECT_NEAR(g.TrueDistance(past, {i, zdSiteType::Segment}), nearerEnd, 1e-9);
+        EXPECT_GT(nearerEnd, 1.4 * arc.radius);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(zdVoronoiEdgeGeometry, LineMeetingAnArcGetsTheCrossingOfTheTrueOffsets) {
     // A "D": a straight back from (0,-4) to (0,4) closed by a clockwise half circle about the origin.
     zdVoronoiKernel k;
