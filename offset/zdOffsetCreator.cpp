@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -261,11 +262,12 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // of the same curve.  The piece then runs backwards, and as an arc it would wrap almost all
     // the way round, though the diagram's own points run forwards: it is a short line instead.
     const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
+    auto sweep = [](const gePoint2& a, const gePoint2& b, const gePoint2& centre, int orientation) {
+        return 4.0 * std::atan(std::fabs(zdVoronoiEdgeGeometry::Bulge(a, b, centre, orientation)));
+    };
     auto runsBackwards = [&](const gePoint2& centre, int orientation) {
-        return std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation)) >
-                   kZdOffsetMaxPointBulge &&
-               std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, orientation)) <=
-                   kZdOffsetMaxPointBulge;
+        return sweep(from, to, centre, orientation) - sweep(m_pending.raw, rawTo, centre, orientation) >
+               std::numbers::pi;
     };
     const zdSiteRef site = m_pending.site;
     const zdOffsetSiteKind kind = m_pending.kind;
@@ -279,7 +281,10 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const gePoint2 centre(p.x, p.y);
         if (runsBackwards(centre, -1))
             return AddOffsetLine(from, to, z);
-        if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -1)) > kZdOffsetMaxPointBulge)
+        // About a corner the diagram turns at most half a turn; fitted ends may take it a hair
+        // further, and the contour splits such an arc.
+        if (std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, -1)) >
+            kZdOffsetMaxPointBulge)
             return false;
         return AddOffsetArc(from, to, centre, -1, z);
     }
@@ -290,14 +295,33 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(site)];
         const gePoint2 centre(arc.x, arc.y);
         const int orientation = kind == zdOffsetSiteKind::ArcInside ? 1 : -1;
-        // Offset inwards past its centre, the arc keeps no circle to follow (its ends stand).
-        const bool noCircle = kind == zdOffsetSiteKind::ArcInside && arc.radius <= clearance;
-        if (noCircle || runsBackwards(centre, orientation))
+        // Offset inwards past its centre, the arc keeps no circle to follow: what is left of its
+        // offset runs about its end, at the far end of its last chord.
+        if (kind == zdOffsetSiteKind::ArcInside && arc.radius <= clearance)
+            return AddOffsetAboutChordEnd(from, to, site, clearance, z);
+        if (runsBackwards(centre, orientation))
             return AddOffsetLine(from, to, z);
         return AddOffsetArc(from, to, centre, orientation, z);
     }
     }
     return false;
+}
+
+bool zdOffsetCreator::AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,
+                                             double clearance, double z) {
+    const zdVoronoiKernel& k = m_diagram->Kernel();
+    if (site.type == zdSiteType::Segment) {
+        const VSegment& chord = k.Segments()[site.index];
+        const double tol = m_tolerance * m_diagram->GetScale();
+        for (int end : {chord.start, chord.end}) {
+            const gePoint2 q(k.Points()[end].x, k.Points()[end].y);
+            if (std::fabs((from - q).Length() - clearance) <= tol &&
+                std::fabs((to - q).Length() - clearance) <= tol &&
+                std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, q, -1)) <= kZdOffsetMaxPointBulge)
+                return AddOffsetArc(from, to, q, -1, z);
+        }
+    }
+    return AddOffsetLine(from, to, z);
 }
 
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {
@@ -332,6 +356,12 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
     case zdBisectorKind::SegmentSegment: {
         const VNode& s = k.Nodes()[reversed ? e.end : e.start];
         const VNode& t = k.Nodes()[reversed ? e.start : e.end];
+        // Beside an arc the clearance is the distance to the true arc, not linear along the
+        // chord's bisector: the depth is halved like a curve's.
+        const bool nearArc = m_geometry->ArcOfSite({e.left, e.leftType}) >= 0 ||
+                             m_geometry->ArcOfSite({e.right, e.rightType}) >= 0;
+        if (single && nearArc && s.clearance != t.clearance)
+            return EmitCurve(edge, from, to, single, 0);
         gePoint2 a, b;
         if (s.clearance == t.clearance) {
             a = {s.x, s.y};

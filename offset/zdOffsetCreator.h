@@ -45,8 +45,9 @@ inline constexpr double kZdOffsetMaxPointBulge = 1.00000001;
 // A band arc about a point with a larger bulge and ends this close is taken as a full turn.
 inline constexpr double kZdOffsetBandFullTurnBulge = 10.0;
 inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
-// Curved bisectors are halved at most this many times (16 lines).
-inline constexpr int kZdOffsetMaxHalvings = 4;
+// Curved bisectors are halved at most this many times (256 lines): near an apex the clearance
+// bends sharply, and fewer lines would take the depth below it.
+inline constexpr int kZdOffsetMaxHalvings = 8;
 
 class zdOffsetCreator : public zdVisitor {
 public:
@@ -132,6 +133,10 @@ private:
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
                       double z);
     bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // The piece beside an arc offset past its centre: about the end of the chord both ends keep
+    // the distance to, else straight.
+    bool AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,
+                                double clearance, double z);
     // Whether the edge's pieces of medial axis are real: not suppressed, and not between two parts
     // of the same input arc (those stand for the arc's centre only).
     bool IsAxisEdge(int edge) const;

@@ -415,7 +415,7 @@ TEST(zdOffsetCreator, FollowAxisDepthNeverCutsBelowTheClearance) {
             for (double t : {0.25, 0.5, 0.75}) {
                 const gePoint2 p = span.PointAtParameter(t, 1e-5);
                 const double depth = -(a.z + t * (b.z - a.z));
-                ASSERT_LE(depth, DistanceToInput(s.group, p) + 2 * kTol) << p.x << ", " << p.y;
+                ASSERT_LE(depth, DistanceToInput(s.group, p) + kTol) << p.x << ", " << p.y;
                 ++samples;
             }
         });
@@ -708,6 +708,38 @@ TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
         ++offsets;
     }
     EXPECT_GT(offsets, 300);
+}
+
+TEST(zdOffsetCreator, RandomArcPolygonsFollowTheAxisAtItsClearance) {
+    // Along the axis the depth is the clearance, on the ring it is the distance: within the
+    // tolerance everywhere, never below (into the walls).
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int paths = 0;
+    for (int i = 0; i < 600; ++i) {
+        Shape s;
+        s.Add(RandomArcPolygon(rng));
+        const double r = 0.3 + 3.0 * unit(rng);
+        if (CrossesItself(*s.group.GetHead()))
+            continue;
+        auto d = Diagram(s.group);
+        ASSERT_FALSE(d->IsFailed()) << i;
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(r, true, d.get());
+        ASSERT_TRUE(g) << "shape " << i;
+        for (const zdContour* path : g->Contours())
+            path->ForEachSpan([&](const zdSpan& span) {
+                const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+                for (double t : {0.0, 0.5, 1.0}) {
+                    const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                    const double depth = -(a.z + t * (b.z - a.z));
+                    ASSERT_NEAR(depth, std::min(DistanceToInput(s.group, p), r), kTol + 1e-6)
+                        << "shape " << i << " at " << p.x << ", " << p.y;
+                }
+            });
+        ++paths;
+    }
+    EXPECT_GT(paths, 100);
 }
 
 TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
