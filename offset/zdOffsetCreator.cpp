@@ -262,12 +262,13 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // of the same curve.  The piece then runs backwards, and as an arc it would wrap almost all
     // the way round, though the diagram's own points run forwards: it is a short line instead.
     const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
-    auto sweep = [](const gePoint2& a, const gePoint2& b, const gePoint2& centre, int orientation) {
-        return 4.0 * std::atan(std::fabs(zdVoronoiEdgeGeometry::Bulge(a, b, centre, orientation)));
-    };
     auto runsBackwards = [&](const gePoint2& centre, int orientation) {
-        return sweep(from, to, centre, orientation) - sweep(m_pending.raw, rawTo, centre, orientation) >
-               std::numbers::pi;
+        if (from == to)
+            return false;
+        const double fitted = zdVoronoiEdgeGeometry::Sweep(from, to, centre, orientation);
+        return fitted > std::numbers::pi &&
+               fitted - zdVoronoiEdgeGeometry::Sweep(m_pending.raw, rawTo, centre, orientation) >
+                   std::numbers::pi;
     };
     const zdSiteRef site = m_pending.site;
     const zdOffsetSiteKind kind = m_pending.kind;

@@ -355,10 +355,8 @@ bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, dou
     return false;
 }
 
-double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre,
+double zdVoronoiEdgeGeometry::Sweep(const gePoint2& a, const gePoint2& b, const gePoint2& centre,
                                     int orientation) {
-    if (a == b)
-        return 0.0;
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
     const geVector2 u = a - centre, v = b - centre;
     double sweep = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
@@ -366,6 +364,13 @@ double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const 
         sweep = -sweep;
     if (sweep < 0.0)
         sweep += kTwoPi;
-    const double bulge = std::tan(sweep / 4.0);
+    return sweep;
+}
+
+double zdVoronoiEdgeGeometry::Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre,
+                                    int orientation) {
+    if (a == b)
+        return 0.0;
+    const double bulge = std::tan(Sweep(a, b, centre, orientation) / 4.0);
     return orientation < 0 ? -bulge : bulge;
 }

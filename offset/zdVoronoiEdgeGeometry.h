@@ -86,6 +86,8 @@ public:
     // The bulge of the arc from a to b about centre, turning anticlockwise for orientation +1 and
     // clockwise for -1: tan(sweep / 4) with the sign of the orientation; 0 when a and b coincide.
     static double Bulge(const gePoint2& a, const gePoint2& b, const gePoint2& centre, int orientation);
+    // The angle swept from a to b about centre in the orientation's sense, in [0, 2 pi).
+    static double Sweep(const gePoint2& a, const gePoint2& b, const gePoint2& centre, int orientation);
 
 private:
     zdBisector Build(int edge) const;
