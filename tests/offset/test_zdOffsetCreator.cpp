@@ -675,70 +675,76 @@ std::unique_ptr<zdContour> RandomArcPolygon(std::mt19937& rng) {
 
 } // namespace
 
-TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
-    // Arcs offset past their centres, crossings of offset curves that lie past the edge or a hair
-    // past the next point of a curve: no result may be lost, left open or off the distance.
-    std::mt19937 rng(20261215);
+namespace {
+
+// Calls check(index, input, diagram, distance) for the random arc outlines among `count` that do
+// not cross themselves, each with a distance drawn from [lo, lo + span); returns how many.
+template <class Check>
+int ForRandomArcOutlines(unsigned seed, int count, double lo, double span, Check check) {
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    int offsets = 0;
-    for (int i = 0; i < 1500; ++i) {
+    int checked = 0;
+    for (int i = 0; i < count; ++i) {
         Shape s;
         s.Add(RandomArcPolygon(rng));
-        const double r = 0.05 + 2.5 * unit(rng);
+        const double r = lo + span * unit(rng);
         if (CrossesItself(*s.group.GetHead()))
             continue;
         auto d = Diagram(s.group);
-        ASSERT_FALSE(d->IsFailed()) << i;
-        zdOffsetCreator creator(true, kTol);
-        auto g = creator.CreateOffset(r, false, d.get());
-        if (!g) {
-            EXPECT_GE(r, d->GetMaxRadius() - kTol) << "shape " << i << " lost its offset at " << r;
+        EXPECT_FALSE(d->IsFailed()) << i;
+        if (d->IsFailed())
             continue;
-        }
-        const zdContour& input = *s.group.GetHead();
-        for (const zdContour* c : g->Contours()) {
-            ASSERT_TRUE(c->IsClosed()) << "shape " << i << " at " << r;
-            std::vector<gePoint2> pts;
-            const int n = c->GetPolygon(pts, 1e-3);
-            for (int k = 0; k < n; k += 2) {
-                ASSERT_TRUE(input.IsPointInside(pts[k])) << "shape " << i << " at " << r;
-                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, kTol) << "shape " << i << " at " << r;
-            }
-        }
-        ++offsets;
+        check(i, s.group, *d, r);
+        ++checked;
     }
+    return checked;
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
+    // Arcs offset past their centres, crossings of offset curves that lie past the edge or a hair
+    // past the next point of a curve: no result may be lost, left open or off the distance.
+    const int offsets = ForRandomArcOutlines(
+        20261215, 1500, 0.05, 2.5, [](int i, zdContourGroup& input, zdVoronoiDiagram& d, double r) {
+            zdOffsetCreator creator(true, kTol);
+            auto g = creator.CreateOffset(r, false, &d);
+            if (!g) {
+                EXPECT_GE(r, d.GetMaxRadius() - kTol) << "shape " << i << " lost its offset at " << r;
+                return;
+            }
+            for (const zdContour* c : g->Contours()) {
+                ASSERT_TRUE(c->IsClosed()) << "shape " << i << " at " << r;
+                std::vector<gePoint2> pts;
+                const int n = c->GetPolygon(pts, 1e-3);
+                for (int k = 0; k < n; k += 2) {
+                    ASSERT_TRUE(input.GetHead()->IsPointInside(pts[k])) << "shape " << i << " at " << r;
+                    ASSERT_NEAR(DistanceToInput(input, pts[k]), r, kTol) << "shape " << i << " at " << r;
+                }
+            }
+        });
     EXPECT_GT(offsets, 300);
 }
 
 TEST(zdOffsetCreator, RandomArcPolygonsFollowTheAxisAtItsClearance) {
     // Along the axis the depth is the clearance, on the ring it is the distance: within the
     // tolerance everywhere, never below (into the walls).
-    std::mt19937 rng(20261216);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    int paths = 0;
-    for (int i = 0; i < 600; ++i) {
-        Shape s;
-        s.Add(RandomArcPolygon(rng));
-        const double r = 0.3 + 3.0 * unit(rng);
-        if (CrossesItself(*s.group.GetHead()))
-            continue;
-        auto d = Diagram(s.group);
-        ASSERT_FALSE(d->IsFailed()) << i;
-        zdOffsetCreator creator(true, kTol);
-        auto g = creator.CreateOffset(r, true, d.get());
-        ASSERT_TRUE(g) << "shape " << i;
-        for (const zdContour* path : g->Contours())
-            path->ForEachSpan([&](const zdSpan& span) {
-                const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
-                for (double t : {0.0, 0.5, 1.0}) {
-                    const gePoint2 p = span.PointAtParameter(t, 1e-5);
-                    const double depth = -(a.z + t * (b.z - a.z));
-                    ASSERT_NEAR(depth, std::min(DistanceToInput(s.group, p), r), kTol + 1e-6)
-                        << "shape " << i << " at " << p.x << ", " << p.y;
-                }
-            });
-        ++paths;
-    }
+    const int paths = ForRandomArcOutlines(
+        20261216, 600, 0.3, 3.0, [](int i, zdContourGroup& input, zdVoronoiDiagram& d, double r) {
+            zdOffsetCreator creator(true, kTol);
+            auto g = creator.CreateOffset(r, true, &d);
+            ASSERT_TRUE(g) << "shape " << i;
+            for (const zdContour* path : g->Contours())
+                path->ForEachSpan([&](const zdSpan& span) {
+                    const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+                    for (double t : {0.0, 0.5, 1.0}) {
+                        const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                        const double depth = -(a.z + t * (b.z - a.z));
+                        ASSERT_NEAR(depth, std::min(DistanceToInput(input, p), r), kTol + 1e-6)
+                            << "shape " << i << " at " << p.x << ", " << p.y;
+                    }
+                });
+        });
     EXPECT_GT(paths, 100);
 }
 

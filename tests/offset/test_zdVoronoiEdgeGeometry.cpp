@@ -20,6 +20,14 @@ double LineDistance(const zdVoronoiKernel& k, int seg, const gePoint2& p) {
     return std::fabs(s.a * p.x + s.b * p.y + s.c);
 }
 
+// A circle of radius 4 about (5, 5) as two half arcs, in chords of at most 0.05 sagitta.
+void AddCircleOfTwoArcs(zdVoronoiKernel& k) {
+    k.SetArcTolerance(0.05);
+    const int first = k.AddPoint(9, 5);
+    const int last = k.AddArcTo(1, 5, 5, 5, 1);
+    k.AddClosingArc(last, first, 5, 5, 1);
+}
+
 void AddSquare(zdVoronoiKernel& k, double size) {
     const int first = k.AddPoint(0, 0);
     k.AddSegmentTo(size, 0);
@@ -167,12 +175,8 @@ TEST(zdVoronoiEdgeGeometry, BulgeAroundACentre) {
 }
 
 TEST(zdVoronoiEdgeGeometry, ArcChordsGiveOffsetPointsOnTheTrueCircle) {
-    // A circle of radius 4 about (5, 5) as two half arcs.
     zdVoronoiKernel k;
-    k.SetArcTolerance(0.05);
-    const int first = k.AddPoint(9, 5);
-    const int last = k.AddArcTo(1, 5, 5, 5, 1);
-    k.AddClosingArc(last, first, 5, 5, 1);
+    AddCircleOfTwoArcs(k);
     ASSERT_TRUE(k.ComputeVD());
     k.SplitBisectorsAtApex();
     ASSERT_EQ(k.Arcs().size(), 2u);
@@ -208,10 +212,7 @@ TEST(zdVoronoiEdgeGeometry, ChordDistanceLeavesItsPieceOfArcForTheNearerEnd) {
     // A chord stands for the piece of arc between its ends: a point past the centre is nearest one
     // of those ends, not at the circle's distance of radius minus centre distance.
     zdVoronoiKernel k;
-    k.SetArcTolerance(0.05);
-    const int first = k.AddPoint(9, 5);
-    const int last = k.AddArcTo(1, 5, 5, 5, 1);
-    k.AddClosingArc(last, first, 5, 5, 1);
+    AddCircleOfTwoArcs(k);
     ASSERT_TRUE(k.ComputeVD());
     zdVoronoiEdgeGeometry g(k);
     int checked = 0;
