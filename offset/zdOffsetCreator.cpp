@@ -297,7 +297,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const gePoint2 centre(arc.x, arc.y);
         const int orientation = kind == zdOffsetSiteKind::ArcInside ? 1 : -1;
         // Offset inwards past its centre, the arc keeps no circle to follow: what is left of its
-        // offset runs about its end, at the far end of its last chord.
+        // offset runs about the arc's end, an end of this chord when it is the arc's last.
         if (kind == zdOffsetSiteKind::ArcInside && arc.radius <= clearance)
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
         if (runsBackwards(centre, orientation))
