@@ -296,9 +296,10 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(site)];
         const gePoint2 centre(arc.x, arc.y);
         const int orientation = kind == zdOffsetSiteKind::ArcInside ? 1 : -1;
-        // Offset inwards past its centre, the arc keeps no circle to follow: what is left of its
-        // offset runs about the arc's end, an end of this chord when it is the arc's last.
-        if (kind == zdOffsetSiteKind::ArcInside && arc.radius <= clearance)
+        // Offset inwards to (nearly) its centre, the arc keeps no circle to follow: what is left of
+        // its offset runs about the arc's end, an end of this chord when it is the arc's last.
+        if (kind == zdOffsetSiteKind::ArcInside &&
+            arc.radius - clearance <= m_geometry->VanishingRadius(m_geometry->CircleOfSite(site)))
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
         if (runsBackwards(centre, orientation))
             return AddOffsetLine(from, to, z);

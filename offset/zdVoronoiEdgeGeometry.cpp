@@ -251,9 +251,10 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         return p;
 
     const OffsetCurve mine = CurveOf(edge, site, d, p);
-    // An arc offset inwards by more than its radius keeps no circle: the points of its cell at
-    // that distance are nearest its ends, and the diagram's own point (on the chords' offset) stands.
-    if (arc >= 0 && !mine.isLine && mine.radius <= 0.0)
+    // An arc offset inwards by (nearly) its radius keeps no circle the chords' offset points sit
+    // on: they are nearest its ends, or within the chords' reach of its centre, and the diagram's
+    // own point (on the chords' offset) stands.
+    if (arc >= 0 && !mine.isLine && IsInsideArc(edge, arc) && mine.radius <= VanishingRadius(arc))
         return p;
     auto project = [&](const OffsetCurve& c) -> gePoint2 {
         if (c.isLine)
@@ -267,7 +268,8 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
-    if (otherArc >= 0 && !theirs.isLine && theirs.radius <= 0.0)
+    if (otherArc >= 0 && !theirs.isLine && IsInsideArc(edge, otherArc) &&
+        theirs.radius <= VanishingRadius(otherArc))
         return project(mine);
     std::vector<gePoint2> hits;
     const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);
@@ -332,6 +334,13 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     // Past the edge's end the curves' crossing is not on the offset; the diagram's own point is,
     // within the chords' sagitta, and both pieces that meet here take it.
     return IsNearerToNeighbour(edge, best, d) ? p : best;
+}
+
+double zdVoronoiEdgeGeometry::VanishingRadius(int arc) const {
+    // A chord of sagitta s is 2 sqrt(2 r s) long; an offset circle smaller than a quarter of that
+    // is lost in the chords' offsets beside the arc's ends.
+    const double radius = m_kernel.Arcs()[arc].radius;
+    return std::sqrt(0.5 * radius * m_kernel.GetArcTolerance() * m_kernel.GetScale());
 }
 
 bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, double d) const {

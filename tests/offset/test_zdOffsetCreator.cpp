@@ -726,6 +726,61 @@ TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
     EXPECT_GT(offsets, 300);
 }
 
+TEST(zdOffsetCreator, ArcOffsetAlmostToItsCentreStaysClosedAndAtTheDistance) {
+    // The outline's arc from (-0.26, -6.98) to (0.87, -5.85) has radius 2.02: offset by 2.012 its
+    // circle is 0.008 across, smaller than the chords' own reach, and the chords' points stand.
+    const double outer[][5] = {{2.924667, 0.950755, 2.883722, 2.809648, -0.196456},
+                               {2.883722, 2.809648, 2.704508, 6.903913, -0.079114},
+                               {2.704508, 6.903913, -1.347423, 8.642661, -0.144872},
+                               {-1.347423, 8.642661, -2.792706, 4.246633, 0.0},
+                               {-2.792706, 4.246633, -7.405073, 2.718458, -0.064967},
+                               {-7.405073, 2.718458, -6.228356, 1.361252, 0.0},
+                               {-6.228356, 1.361252, -5.325024, -2.669221, -0.177937},
+                               {-5.325024, -2.669221, -4.989029, -7.656076, 0.0},
+                               {-4.989029, -7.656076, -0.255145, -6.979651, 0.0},
+                               {-0.255145, -6.979651, 0.874202, -5.852393, 0.205584},
+                               {0.874202, -5.852393, 5.423231, -7.503018, 0.086801},
+                               {5.423231, -7.503018, 9.014944, -1.510512, -0.045276},
+                               {9.014944, -1.510512, 2.924667, 0.950755, -0.090387}};
+    const double island[][5] = {{0.442027, 0.135446, 1.186415, -0.374359, 0.149195},
+                                {1.186415, -0.374359, 1.176265, -0.793828, 0.0},
+                                {1.176265, -0.793828, 0.262883, -0.488239, -0.363947},
+                                {0.262883, -0.488239, 0.062862, -0.314573, 0.269023},
+                                {0.062862, -0.314573, -0.310120, -1.005111, -0.220988},
+                                {-0.310120, -1.005111, -0.933631, -0.960997, 0.0},
+                                {-0.933631, -0.960997, -0.908442, -0.537077, 0.0},
+                                {-0.908442, -0.537077, -0.600857, -0.033437, 0.0},
+                                {-0.600857, -0.033437, -0.995672, 0.132140, -0.006647},
+                                {-0.995672, 0.132140, -0.572388, 0.550485, -0.272405},
+                                {-0.572388, 0.550485, -0.380459, 0.758620, 0.286697},
+                                {-0.380459, 0.758620, -0.358503, 1.389626, -0.081678},
+                                {-0.358503, 1.389626, 0.223735, 0.764173, -0.067842},
+                                {0.223735, 0.764173, 0.341471, 0.532801, -0.057609},
+                                {0.341471, 0.532801, 1.284073, 0.668967, -0.247696},
+                                {1.284073, 0.668967, 0.442027, 0.135446, -0.138195}};
+    Shape s;
+    auto contour = [](const double(*spans)[5], size_t count) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        for (size_t i = 0; i < count; ++i) {
+            const gePoint2 a(spans[i][0], spans[i][1]), b(spans[i][2], spans[i][3]);
+            if (spans[i][4] == 0.0)
+                c->AddLine(a, b);
+            else
+                c->AddArc(a, b, spans[i][4]);
+        }
+        return c;
+    };
+    s.Add(contour(outer, std::size(outer)));
+    s.Add(contour(island, std::size(island)));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(2.012, false, d.get());
+    ASSERT_TRUE(g);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 2.012, kTol);
+}
+
 TEST(zdOffsetCreator, RandomArcPolygonsFollowTheAxisAtItsClearance) {
     // Along the axis the depth is the clearance, on the ring it is the distance: within the
     // tolerance everywhere, never below (into the walls).
