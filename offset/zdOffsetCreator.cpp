@@ -261,8 +261,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // Fitting the ends onto the true offset curves can put a crossing a hair past the next point
     // of the same curve.  The piece then runs backwards, and as an arc it would wrap almost all
     // the way round, though the diagram's own points run forwards: it is a short line instead.
-    const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
-    auto runsBackwards = [&](const gePoint2& centre, int orientation) {
+    auto runsBackwards = [&](const gePoint2& rawTo, const gePoint2& centre, int orientation) {
         if (from == to)
             return false;
         const double fitted = zdVoronoiEdgeGeometry::Sweep(from, to, centre, orientation);
@@ -280,7 +279,8 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
             return true;
         const VPoint& p = k.Points()[site.index];
         const gePoint2 centre(p.x, p.y);
-        if (runsBackwards(centre, -1))
+        const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
+        if (runsBackwards(rawTo, centre, -1))
             return AddOffsetLine(from, to, z);
         // About a corner the diagram turns at most half a turn; fitted ends may take it a hair
         // further, and the contour splits such an arc.
@@ -299,9 +299,9 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         // Offset inwards to (nearly) its centre, the arc keeps no circle to follow: what is left of
         // its offset runs about the arc's end, an end of this chord when it is the arc's last.
         if (kind == zdOffsetSiteKind::ArcInside &&
-            arc.radius - clearance <= m_geometry->VanishingRadius(m_geometry->CircleOfSite(site)))
+            m_geometry->IsVanishingOffset(m_geometry->CircleOfSite(site), clearance))
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
-        if (runsBackwards(centre, orientation))
+        if (runsBackwards(m_geometry->PointAt(edge, clearance), centre, orientation))
             return AddOffsetLine(from, to, z);
         return AddOffsetArc(from, to, centre, orientation, z);
     }
@@ -363,7 +363,7 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
         const bool nearArc = m_geometry->ArcOfSite({e.left, e.leftType}) >= 0 ||
                              m_geometry->ArcOfSite({e.right, e.rightType}) >= 0;
         if (single && nearArc && s.clearance != t.clearance)
-            return EmitCurve(edge, from, to, single, 0);
+            return EmitCurve(edge, from, to, single);
         gePoint2 a, b;
         if (s.clearance == t.clearance) {
             a = {s.x, s.y};
@@ -382,7 +382,7 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
     }
     case zdBisectorKind::PointSegment:
     case zdBisectorKind::PointPoint:
-        return EmitCurve(edge, from, to, single, 0);
+        return EmitCurve(edge, from, to, single);
     case zdBisectorKind::SegmentEnd: {
         const gePoint2 a = m_geometry->PointAt(edge, from);
         const gePoint2 b = m_geometry->PointAt(edge, to);
@@ -398,36 +398,41 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
 // plan and, when the path follows the axis down, in depth too: the clearance along a curved or
 // point-point bisector is not linear in the distance travelled, and a depth taken straight
 // between the ends would cut below the clearance, into the walls.
-bool zdOffsetCreator::EmitCurve(int edge, double from, double to, bool single, int level) {
-    const gePoint2 a = m_geometry->PointAt(edge, from);
-    const gePoint2 b = m_geometry->PointAt(edge, to);
-    const double za = AxisZ(edge, a, from, single);
-    const double zb = AxisZ(edge, b, to, single);
+bool zdOffsetCreator::EmitCurve(int edge, double from, double to, bool single) {
+    return EmitCurvePiece(edge, AxisPointAt(edge, from, single), AxisPointAt(edge, to, single), single, 0);
+}
+
+zdOffsetCreator::AxisPoint zdOffsetCreator::AxisPointAt(int edge, double clearance, bool single) const {
+    const gePoint2 p = m_geometry->PointAt(edge, clearance);
+    return {clearance, p, AxisZ(edge, p, clearance, single)};
+}
+
+bool zdOffsetCreator::EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoint& b, bool single,
+                                     int level) {
     if (level < kZdOffsetMaxHalvings) {
-        const double mid = (from + to) / 2;
-        const gePoint2 m = m_geometry->PointAt(edge, mid);
-        const geVector2 chord = b - a;
+        const AxisPoint m = AxisPointAt(edge, (a.clearance + b.clearance) / 2, single);
+        const geVector2 chord = b.p - a.p;
         const double lenSq = chord.LengthSq();
-        double offSq = (m - a).LengthSq();
+        double offSq = (m.p - a.p).LengthSq();
         double along = 0.5;
         if (lenSq > 0.0) {
-            const double cross = chord.x * (m.y - a.y) - chord.y * (m.x - a.x);
+            const double cross = chord.x * (m.p.y - a.p.y) - chord.y * (m.p.x - a.p.x);
             offSq = cross * cross / lenSq;
-            along = std::clamp(Dot(m - a, chord) / lenSq, 0.0, 1.0);
+            along = std::clamp(Dot(m.p - a.p, chord) / lenSq, 0.0, 1.0);
         }
-        double depthError = AxisZ(edge, m, mid, single) - (za + along * (zb - za));
+        double depthError = m.z - (a.z + along * (b.z - a.z));
         if (single) {
             // The chord's own mid point, where the straight depth strays most from the clearance.
-            const double chordMid = -m_geometry->TrueClearance(edge, MidPoint(a, b)) - (za + zb) / 2;
+            const double chordMid = -m_geometry->TrueClearance(edge, MidPoint(a.p, b.p)) - (a.z + b.z) / 2;
             if (std::fabs(chordMid) > std::fabs(depthError))
                 depthError = chordMid;
         }
         const double tol = m_tolerance * m_diagram->GetScale();
         if (offSq > tol * tol || std::fabs(depthError) > tol)
-            return EmitCurve(edge, from, mid, single, level + 1) &&
-                   EmitCurve(edge, mid, to, single, level + 1);
+            return EmitCurvePiece(edge, a, m, single, level + 1) &&
+                   EmitCurvePiece(edge, m, b, single, level + 1);
     }
-    return EmitAxisLine(a, za, b, zb);
+    return EmitAxisLine(a.p, a.z, b.p, b.z);
 }
 
 bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb) {

@@ -127,7 +127,15 @@ private:
     bool EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single);
     bool ConnectPending(int edge, double clearance, double z);
     bool EmitAxis(int edge, bool reversed, double from, double to, bool single);
-    bool EmitCurve(int edge, double from, double to, bool single, int level);
+    bool EmitCurve(int edge, double from, double to, bool single);
+    // A point of an axis edge at a clearance, with its depth; halving reuses each one.
+    struct AxisPoint {
+        double clearance;
+        gePoint2 p;
+        double z;
+    };
+    AxisPoint AxisPointAt(int edge, double clearance, bool single) const;
+    bool EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoint& b, bool single, int level);
     bool EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb);
     // Adds an arc about a kernel centre, merging with the previous arc about the same circle.
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,

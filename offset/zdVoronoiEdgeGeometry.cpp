@@ -254,7 +254,7 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     // An arc offset inwards by (nearly) its radius keeps no circle the chords' offset points sit
     // on: they are nearest its ends, or within the chords' reach of its centre, and the diagram's
     // own point (on the chords' offset) stands.
-    if (arc >= 0 && !mine.isLine && IsInsideArc(edge, arc) && mine.radius <= VanishingRadius(arc))
+    if (arc >= 0 && IsInsideArc(edge, arc) && IsVanishingOffset(arc, d))
         return p;
     auto project = [&](const OffsetCurve& c) -> gePoint2 {
         if (c.isLine)
@@ -268,8 +268,7 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
-    if (otherArc >= 0 && !theirs.isLine && IsInsideArc(edge, otherArc) &&
-        theirs.radius <= VanishingRadius(otherArc))
+    if (otherArc >= 0 && IsInsideArc(edge, otherArc) && IsVanishingOffset(otherArc, d))
         return project(mine);
     std::vector<gePoint2> hits;
     const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);
@@ -336,11 +335,11 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     return IsNearerToNeighbour(edge, best, d) ? p : best;
 }
 
-double zdVoronoiEdgeGeometry::VanishingRadius(int arc) const {
+bool zdVoronoiEdgeGeometry::IsVanishingOffset(int arc, double d) const {
     // A chord of sagitta s is 2 sqrt(2 r s) long; an offset circle smaller than a quarter of that
     // is lost in the chords' offsets beside the arc's ends.
     const double radius = m_kernel.Arcs()[arc].radius;
-    return std::sqrt(0.5 * radius * m_kernel.GetArcTolerance() * m_kernel.GetScale());
+    return radius - d <= std::sqrt(0.5 * radius * m_kernel.GetArcTolerance() * m_kernel.GetScale());
 }
 
 bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, double d) const {

@@ -82,8 +82,9 @@ public:
     double TrueDistance(const gePoint2& p, const zdSiteRef& site) const;
     // The smaller TrueDistance to the edge's two sites.
     double TrueClearance(int edge, const gePoint2& p) const;
-    // The radius below which an arc's inward offset circle is lost in its chords (kernel units).
-    double VanishingRadius(int arc) const;
+    // Whether an arc's inward offset circle at d (kernel units) is gone past its centre or too
+    // small to tell from the arc's chords.
+    bool IsVanishingOffset(int arc, double d) const;
 
     // The bulge of the arc from a to b about centre, turning anticlockwise for orientation +1 and
     // clockwise for -1: tan(sweep / 4) with the sign of the orientation; 0 when a and b coincide.
