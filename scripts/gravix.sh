@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Gravix needs on Debian 12, builds it, and runs the program, the tests or the
-# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench
+# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | ci-time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,10 +31,33 @@ install_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-configure_and_build() {   # <build dir> [cmake options...]
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+# Runs a command and prints how long it took as "phase: <name> <seconds> s", which
+# ci-time collects into its breakdown.
+timed() {   # <phase name> <command...>
+  local name=$1; shift
+  local start=$SECONDS
+  "$@"
+  echo "phase: $name $((SECONDS - start)) s"
+}
+
+configure_and_build() {   # <build dir> <phase prefix> [cmake options...]
+  local dir=$1 prefix=$2; shift 2
+  timed "$prefix configure" cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  timed "$prefix build" cmake --build "$dir" -j "$(jobs)"
+}
+
+# The CI measure: .ci/run on a fresh clone of HEAD, on two cores and with no compiler cache,
+# as on a new CI machine. Prints each phase's time and the whole.
+ci_time() {
+  local clone
+  clone=$(mktemp -d /tmp/gravix-ci-time.XXXXXX)
+  git clone -q . "$clone"
+  local start=$SECONDS
+  (cd "$clone" && CCACHE_DISABLE=1 CI=true taskset -c 0,1 bash .ci/run) > "$clone.log" 2>&1 \
+    || { echo "ci-time: .ci/run failed, see $clone.log" >&2; return 1; }
+  echo "ci-time of $(git rev-parse --short HEAD) on 2 cores, no compiler cache (log: $clone.log)"
+  grep -E '^(phase:|.*tests passed)' "$clone.log"
+  echo "whole .ci/run: $((SECONDS - start)) s"
 }
 
 run_ctest() {   # <build dir>
@@ -48,7 +71,7 @@ run_ctest() {   # <build dir>
 case "${1:-}" in
   run)
     install_packages
-    configure_and_build build
+    configure_and_build build normal
     if [ -x build/app/gravix ]; then
       exec build/app/gravix "${@:2}"
     else
@@ -58,21 +81,25 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    configure_and_build build
-    run_ctest build
+    configure_and_build build normal
+    timed "normal tests" run_ctest build
     ;;
   test-asan)
     install_packages
-    configure_and_build build-asan -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 timed "sanitizer tests" run_ctest build-asan
     ;;
   bench)
     install_packages
-    configure_and_build build-bench -DGRAVIX_BENCHMARKS=ON -DGRAVIX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+    configure_and_build build-bench bench -DGRAVIX_BENCHMARKS=ON -DGRAVIX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
     for b in build-bench/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
+  ci-time)
+    install_packages
+    ci_time
+    ;;
   *)
-    echo "usage: $0 run | test | test-asan | bench" >&2
+    echo "usage: $0 run | test | test-asan | bench | ci-time" >&2
     exit 2
     ;;
 esac
