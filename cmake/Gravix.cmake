@@ -6,6 +6,20 @@ set(GRAVIX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 set(GRAVIX_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstring> <memory> <string> <vector>
     <QByteArray> <QString>)
 
+# Unity builds compile each library and test program in a few large translation units: the
+# Qt, standard and project headers are parsed once per batch instead of once per file, which
+# is most of what a fresh CI build pays. Precompiled headers then cost more than they save.
+option(GRAVIX_UNITY_BUILD "Compile in batches of source files (faster clean builds)" OFF)
+set(GRAVIX_UNITY_BATCH 12 CACHE STRING "Source files per unity batch")
+
+function(gravix_compile_fast target)
+  if(GRAVIX_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GRAVIX_UNITY_BATCH})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # gravix_add_library(<target> [GUI] [DEPENDS <targets>...])
 # One static library from the *.cpp files of the calling folder (not its sub-folders).
 function(gravix_add_library target)
@@ -26,12 +40,19 @@ function(gravix_add_library target)
   if(ARG_GUI)
     target_link_libraries(${target} PUBLIC Qt6::Widgets)
   endif()
-  target_precompile_headers(${target} PRIVATE ${GRAVIX_PCH_HEADERS})
+  gravix_compile_fast(${target} ${GRAVIX_PCH_HEADERS})
 endfunction()
 
+# How CTest runs the GoogleTest programs. One CTest test per case gives the clearest report,
+# but every case then pays a process start (and, under the sanitizers, the runtime's start-up);
+# the sanitizer run takes each program whole instead, split into a few shards for the cores.
+option(GRAVIX_TEST_PER_CASE "One CTest test per GoogleTest case (else a few shards per program)" ON)
+set(GRAVIX_TEST_SHARDS 3 CACHE STRING "Shards per test program when not one test per case")
+
 # gravix_add_test(<target> [GUI] [XVFB] DEPENDS <libs>... [TIMEOUT <s>])
-# One GoogleTest executable from the *.cpp files of the calling folder; each TEST becomes
-# a CTest test. GUI tests run on the offscreen platform, OpenGL ones under the X server.
+# One GoogleTest executable from the *.cpp files of the calling folder. GUI tests run on the
+# offscreen platform, OpenGL ones under the X server. TIMEOUT is per case; a shard gets the
+# time of a whole program.
 function(gravix_add_test target)
   cmake_parse_arguments(ARG "GUI;XVFB" "TIMEOUT" "DEPENDS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -48,18 +69,29 @@ function(gravix_add_test target)
   target_compile_definitions(${target} PRIVATE
       GRAVIX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       GRAVIX_SHIPPED_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  target_precompile_headers(${target} PRIVATE ${GRAVIX_PCH_HEADERS} <gtest/gtest.h>)
+  gravix_compile_fast(${target} ${GRAVIX_PCH_HEADERS} <gtest/gtest.h>)
   # gtest_discover_tests splits list-valued properties, so the environment holds one entry;
   # the locale comes from the ctest caller (scripts/gravix.sh).
   set(env "GRAVIX_TEST=1")
   if(ARG_GUI AND NOT ARG_XVFB)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      NO_PRETTY_VALUES
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" LABELS "${target}")
+  if(GRAVIX_TEST_PER_CASE)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" LABELS "${target}")
+  else()
+    math(EXPR last "${GRAVIX_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(name ${target}/${shard})
+      add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${name} PROPERTIES
+          ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${GRAVIX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
+          TIMEOUT 3000 LABELS "${target}")
+    endforeach()
+  endif()
 endfunction()
 
 # gravix_add_benchmark(<target> DEPENDS <libs>...)

@@ -5,5 +5,8 @@
 // A coordinate at the largest finite double marks a value that is not set (compared exactly).
 inline constexpr double kGeUnset = DBL_MAX;
 
+// Below this squared length a span's direction vector gives no direction of its own.
+inline constexpr double kGeZeroDirectionSq = 1e-19;
+
 inline constexpr double kGePi = 3.14159265358979323846;
 inline constexpr double kGeTwoPi = 6.283185307179586;

@@ -12,8 +12,6 @@ GX_IMPLEMENT_SERIAL(zdArcSpan, zdSpan, 1)
 
 namespace {
 constexpr int32_t kArcVersion = 1;
-// Below this squared direction length an arc of zero bulge has no direction of its own.
-constexpr double kZeroDirectionSq = 1e-19;
 // The coarsest facet step, in radians (pi / 20).
 constexpr double kMaxFacetStep = 0.15707963267948966;
 // Facets per arc are bounded so that an absurdly fine tolerance cannot run away.

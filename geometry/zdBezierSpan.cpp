@@ -17,8 +17,6 @@ constexpr double kControlOnEndTolerance = 1e-10;
 // Where missing and collapsed controls go, as fractions of the chord from their end.
 constexpr double kDefaultControlFraction = 0.3;
 constexpr double kNudgeControlFraction = 0.01;
-// Below this squared length a control gives no direction.
-constexpr double kZeroDirectionSq = 1e-19;
 // Ten halvings at most: 1024 facets.
 constexpr int kMaxSubdivisionDepth = 10;
 
@@ -164,7 +162,7 @@ bool zdBezierSpan::MoveControlPoint(int index, const gePoint2& p) {
 
 geVector2 zdBezierSpan::StartVector(bool normalise) const {
     geVector2 v = m_control1 - StartPoint2D();
-    if (v.LengthSq() < kZeroDirectionSq)
+    if (v.LengthSq() < kGeZeroDirectionSq)
         return {1.0, 0.0};
     if (normalise)
         v.Normalize();
@@ -173,7 +171,7 @@ geVector2 zdBezierSpan::StartVector(bool normalise) const {
 
 geVector2 zdBezierSpan::EndVector(bool normalise) const {
     geVector2 v = EndPoint2D() - m_control2;
-    if (v.LengthSq() < kZeroDirectionSq)
+    if (v.LengthSq() < kGeZeroDirectionSq)
         return {1.0, 0.0};
     if (normalise)
         v.Normalize();

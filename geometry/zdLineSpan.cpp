@@ -6,8 +6,6 @@ GX_IMPLEMENT_SERIAL(zdLineSpan, zdSpan, 1)
 
 namespace {
 constexpr int32_t kLineVersion = 1;
-// Below this squared length a line has no direction of its own.
-constexpr double kZeroDirectionSq = 1e-19;
 } // namespace
 
 zdLineSpan::zdLineSpan(const gePoint3& start, const gePoint3& end)
@@ -71,7 +69,7 @@ gePoint2 zdLineSpan::PointAtParameter(double t, double) const {
 
 geVector2 zdLineSpan::StartVector(bool normalise) const {
     geVector2 v = EndPoint2D() - StartPoint2D();
-    if (v.LengthSq() < kZeroDirectionSq)
+    if (v.LengthSq() < kGeZeroDirectionSq)
         return {1.0, 0.0};
     if (normalise)
         v.Normalize();

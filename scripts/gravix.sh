@@ -42,7 +42,7 @@ timed() {   # <phase name> <command...>
 
 configure_and_build() {   # <build dir> <phase prefix> [cmake options...]
   local dir=$1 prefix=$2; shift 2
-  timed "$prefix configure" cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  timed "$prefix configure" cmake -S . -B "$dir" -G Ninja "$@" --log-level=WARNING
   timed "$prefix build" cmake --build "$dir" -j "$(jobs)"
 }
 
@@ -56,7 +56,7 @@ ci_time() {
   (cd "$clone" && CCACHE_DISABLE=1 CI=true taskset -c 0,1 bash .ci/run) > "$clone.log" 2>&1 \
     || { echo "ci-time: .ci/run failed, see $clone.log" >&2; return 1; }
   echo "ci-time of $(git rev-parse --short HEAD) on 2 cores, no compiler cache (log: $clone.log)"
-  grep -E '^(phase:|.*tests passed)' "$clone.log"
+  grep -E '^(phase:|cases passed: all|.*tests passed)' "$clone.log"
   echo "whole .ci/run: $((SECONDS - start)) s"
 }
 
@@ -66,6 +66,20 @@ run_ctest() {   # <build dir>
   export LC_ALL=C.UTF-8
   xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' \
     ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error
+  print_case_counts "$1"
+}
+
+# Each test program's own count of passed cases, read from CTest's log of the run, so that
+# runs that split the programs differently (per case, or in shards) can be compared.
+print_case_counts() {   # <build dir>
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { program = "" }
+    /^Command: / { program = $2; gsub(/"/, "", program); sub(/.*\//, "", program) }
+    /^\[  PASSED  \] [0-9]+ test/ { count[program] += $4 }
+    END {
+      for (p in count) { printf "cases passed: %s %d\n", p, count[p]; total += count[p] }
+      printf "cases passed: all programs %d\n", total
+    }' "$1/Testing/Temporary/LastTest.log" | sort
 }
 
 case "${1:-}" in
@@ -86,7 +100,8 @@ case "${1:-}" in
     ;;
   test-asan)
     install_packages
-    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
+        -DGRAVIX_TEST_PER_CASE=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 timed "sanitizer tests" run_ctest build-asan
     ;;
   bench)

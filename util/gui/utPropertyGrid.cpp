@@ -1,5 +1,6 @@
 #include "util/gui/utPropertyGrid.h"
 
+#include "util/gui/utColorRef.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
@@ -22,10 +23,6 @@ constexpr int kValueColumn = 1;
 constexpr int kSwatchSize = 12;
 constexpr unsigned kYesStringId = 716;
 constexpr unsigned kNoStringId = 717;
-
-QColor FromColorRef(int colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 QString StringOr(unsigned id, const char* builtIn) {
     const QString text = LoadAppString(id);

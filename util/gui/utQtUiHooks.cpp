@@ -1,5 +1,6 @@
 #include "util/gui/utQtUiHooks.h"
 
+#include "util/gui/utColorRef.h"
 #include "util/gui/utProgressWidget.h"
 
 #include <QApplication>
@@ -46,12 +47,6 @@ int IdOf(QMessageBox::StandardButton button) {
     }
 }
 
-QColor FromColorRef(int colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-int ToColorRef(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 } // namespace
 
 QMainWindow* utFindMainWindow() {
