@@ -17,13 +17,16 @@
 #include "offset/utPerfTimer.h"
 #include "offset/zdEdgeFlags.h"
 #include "offset/zdVoronoiKernel.h"
+#include "util/utJobContext.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
 class zdVisitor;
@@ -37,7 +40,7 @@ inline constexpr double kZdVoronoiOrientToleranceInch = 0.00003937007874;
 // The time limit aborts only after more restarts than this.
 inline constexpr int kZdTimeLimitMinRestarts = 5;
 
-// Messages (string table entries 103, 116, 212 and 721).
+// Messages (string table entries 103, 116, 212 and 721), reported through the diagnostics sink.
 extern const char* const kZdSortingContoursErrorText;
 extern const char* const kZdCalculatingTitle;
 extern const char* const kZdProcessingDataErrorText;
@@ -53,10 +56,29 @@ public:
         std::function<double()> clock;
     };
 
-    // group: its contours are reoriented when orient is set (not owned, not kept).  inMM picks the
-    // tolerances.  keepArcs: plain arcs are fed as arcs (chords tagged with the arc), else as
-    // facets.  leftSide: list the edges left of the oriented contours (the inside).  bothSides:
-    // list both sides (offsets of open contours).  progress: passed to the orientation pass.
+    struct Options {
+        // The job's units pick the tolerances.
+        utJobContext job;
+        // Reorient the group's contours (outer anticlockwise, holes clockwise) before feeding.
+        bool orient = true;
+        // Plain arcs are fed as arcs (chords tagged with the arc), else as facets.
+        bool keepArcs = false;
+        // Run the corner filter after the kernel.
+        bool filterAfterCompute = true;
+        // List the edges left of the oriented contours (the inside).
+        bool leftSide = true;
+        // List both sides (offsets of open contours).
+        bool bothSides = false;
+        // Passed to the orientation pass.  Not owned.
+        zdProgress* progress = nullptr;
+        TimeLimit timeLimit{};
+        // Where failures are reported; null: utDefaultDiagnosticSink().  Not owned.
+        utDiagnosticSink* diagnostics = nullptr;
+    };
+
+    // group: its contours are reoriented when options.orient is set (not owned, not kept).
+    zdVoronoiDiagram(zdContourGroup* group, Options options);
+    // The positional forms, kept for existing callers: inMM is the job's unit flag.
     zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
                      bool leftSide, bool bothSides, zdProgress* progress);
     zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
@@ -99,7 +121,7 @@ public:
     const zdEdgeFlags* EdgeFlags() const { return m_edgeFlags.get(); }
 
     // The kernel's restart hook: past the time limit (and more than kZdTimeLimitMinRestarts
-    // restarts) it shows the time-limit message and throws zdVoronoiFatal.
+    // restarts) it reports the time-limit message and throws zdVoronoiFatal.
     void CheckTimeLimit(int restarts);
 
 private:
@@ -118,6 +140,7 @@ private:
     bool IsShortCornerSegment(const VSegment& segment) const;
     bool WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges);
     double RunningSeconds() const;
+    void Report(const char* messageId, const QStringList& arguments, const QString& text);
 
     bool m_failed = false;
     bool m_inMM = true;
@@ -129,5 +152,6 @@ private:
     std::vector<int> m_listed;
     std::unique_ptr<utPerfTimer> m_timer;
     TimeLimit m_timeLimit;
+    utDiagnosticSink* m_diagnostics = nullptr;
     zdVoronoiKernel m_kernel;
 };
