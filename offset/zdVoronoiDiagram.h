@@ -7,8 +7,9 @@
 //
 // Each diagram owns its kernel, so diagrams are independent of each other; one diagram is used on
 // one thread.  Construction computes; test IsFailed() before use.  A fatal kernel error, a cancel
-// or the geometry-fixing time limit leave a failed diagram (with a message, except for an empty
-// group or a cancel); nothing escapes the constructor.
+// or the geometry-fixing time limit leave a failed diagram (with a message to the options'
+// diagnostics sink, except for an empty group or a cancel); nothing escapes the constructor.  The
+// diagram opens its own progress bar only on the GUI thread.
 //
 // Cost: the kernel run is O(n log n) in the fed segments plus the input repair; the walks are
 // linear in the edges.
@@ -50,7 +51,8 @@ class zdVoronoiDiagram {
 public:
     // The geometry-fixing time limit.  Defaults: the AppDefaults timeout and the diagram's timer.
     struct TimeLimit {
-        // Seconds; 0 or less takes AppDefaults::GetToolpathGeometryFixingTimeout.
+        // Seconds; 0 or less takes AppDefaults::GetToolpathGeometryFixingTimeout, read when the
+        // diagram is made.
         double timeoutSeconds = 0.0;
         // Running time of the computation in seconds; empty: the diagram's timer.
         std::function<double()> clock;
