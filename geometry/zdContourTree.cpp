@@ -6,8 +6,8 @@
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdSampledPolygon.h"
 #include "util/utDiagnostics.h"
-#include "util/utUiHooks.h"
 #include "util/utProgressBar.h"
+#include "util/utUiHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +151,8 @@ bool CollectRegions(zdContourTreeNode* first, int level, bool outer, zdContourGr
                     utDiagnosticSink& diagnostics) {
     for (zdContourTreeNode* n = first; n; n = n->NextSibling()) {
         if (level > kZdMaxRegionNesting) {
-            diagnostics.Report({"ZdNestingLevelMessage", {}, QString::fromUtf8(kZdNestingLevelMessage), MB_OK});
+            diagnostics.Report(
+                {"ZdNestingLevelMessage", {}, QString::fromUtf8(kZdNestingLevelMessage), MB_OK});
             return false;
         }
         if (n->FirstChild() && !CollectRegions(n->FirstChild(), level + 1, !outer, list, diagnostics))

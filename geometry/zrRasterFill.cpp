@@ -49,8 +49,10 @@ std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacin
         return Clip(spacing);
     } catch (const std::exception&) {
         utSinkOrDefault(diagnostics)
-            .Report({"RasterPathsInternalError", {},
-                     QStringLiteral("Internal Error occured while creating raster paths"), MB_OK | MB_USERICON});
+            .Report({"RasterPathsInternalError",
+                     {},
+                     QStringLiteral("Internal Error occured while creating raster paths"),
+                     MB_OK | MB_USERICON});
         m_lines.clear();
         m_lineArray.clear();
         return nullptr;

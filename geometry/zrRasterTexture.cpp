@@ -25,9 +25,9 @@ zrRasterTexture::zrRasterTexture(const geBox2& box, const utRandomValue& strokeL
                                  const utRandomValue& angleDegrees)
     : zrRasterTexture(utJobContext::FromApp(), box, strokeLength, stepover, overlap, angleDegrees) {}
 
-zrRasterTexture::zrRasterTexture(const utJobContext& job, const geBox2& box, const utRandomValue& strokeLength,
-                                 const utRandomValue& stepover, const utRandomValue& overlap,
-                                 const utRandomValue& angleDegrees)
+zrRasterTexture::zrRasterTexture(const utJobContext& job, const geBox2& box,
+                                 const utRandomValue& strokeLength, const utRandomValue& stepover,
+                                 const utRandomValue& overlap, const utRandomValue& angleDegrees)
     : m_job(job), m_box(box), m_strokeLength(strokeLength), m_stepover(stepover), m_overlap(overlap),
       m_angle(angleDegrees) {
     if (box.IsInvalid() || !(strokeLength.GetValue() > 0.0) || !(stepover.GetValue() > 0.0) ||

@@ -21,7 +21,8 @@ public:
     // are all positive; otherwise there is no result.  Lengths in the job's units, which also
     // pick the strokes' tolerance.
     zrRasterTexture(const utJobContext& job, const geBox2& box, const utRandomValue& strokeLength,
-                    const utRandomValue& stepover, const utRandomValue& overlap, const utRandomValue& angleDegrees);
+                    const utRandomValue& stepover, const utRandomValue& overlap,
+                    const utRandomValue& angleDegrees);
     // In the application's current job.
     zrRasterTexture(const geBox2& box, const utRandomValue& strokeLength, const utRandomValue& stepover,
                     const utRandomValue& overlap, const utRandomValue& angleDegrees);

@@ -18,14 +18,15 @@ GX_IMPLEMENT_SERIAL(mcProfileToolpath, mcToolpath, 1)
 mcProfileToolpath::mcProfileToolpath() = default;
 
 mcProfileToolpath::mcProfileToolpath(const QString& name, std::unique_ptr<mcTool> tool,
-                                     const mcToolpathPosData& posData, std::unique_ptr<zeEntityGroup> entityGroup,
+                                     const mcToolpathPosData& posData,
+                                     std::unique_ptr<zeEntityGroup> entityGroup,
                                      const mcProfileToolpathData& profileData, double arcTolerance)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_profileData(profileData),
       m_arcTolerance(arcTolerance) {}
 
 mcProfileToolpath::mcProfileToolpath(mcProfileToolpathArgs& args)
-    : mcProfileToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup), args.profileData,
-                        args.arcTolerance) {
+    : mcProfileToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup),
+                        args.profileData, args.arcTolerance) {
     if (args.leadsChanged)
         *args.leadsChanged = false;
     if (args.groupUsed)
@@ -56,8 +57,8 @@ mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args) {
     return result;
 }
 
-mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpathArgs& args, zdContourGroup& group,
-                                                         bool keepGroupUsed) {
+mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpathArgs& args,
+                                                         zdContourGroup& group, bool keepGroupUsed) {
     // Turn the contours for the cut direction; open vectors cut on the vector keep the direction
     // they were drawn in unless their starts are reordered anyway.
     std::vector<zdContour*> reversed;
@@ -80,7 +81,8 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpath
 mcProfileToolpath::~mcProfileToolpath() = default;
 
 mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToolpathArgs& args,
-                                                              zdContourGroup& callerGroup, bool keepGroupUsed) {
+                                                              zdContourGroup& callerGroup,
+                                                              bool keepGroupUsed) {
     BuildOutcome outcome;
     const mcTool* tool = GetTool();
     if (!tool) {

@@ -37,7 +37,7 @@ struct mcProfileToolpathArgs {
     bool singleRamp = false;      // each vector is one ramp from the start level to the depth
     // Outs of the older constructor only, may be null.  mcBuildProfileToolpath answers them in
     // its result instead.
-    bool* leadsChanged = nullptr; // a lead was shortened or dropped
+    bool* leadsChanged = nullptr;                         // a lead was shortened or dropped
     std::unique_ptr<zdContourGroup>* groupUsed = nullptr; // the contours cut
 };
 

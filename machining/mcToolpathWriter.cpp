@@ -141,7 +141,8 @@ bool mcToolpathWriter::SaveToFile(const QString& path, const mcPostPInfo& post, 
                                   mcToolpathOutputInfo& info) {
     if (RunPostProcessor(path, post, visibleOnly, info))
         return true;
-    Report("TextWriteError", {path}, mcSaverText(kTextWriteError).arg(utHtmlEscape(path)), MB_OK | MB_ICONSTOP);
+    Report("TextWriteError", {path}, mcSaverText(kTextWriteError).arg(utHtmlEscape(path)),
+           MB_OK | MB_ICONSTOP);
     return false;
 }
 

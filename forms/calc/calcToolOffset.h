@@ -32,7 +32,7 @@ struct calcToolOffsetRequest {
     // The geometry-fixing time limit; its default reads the program's setting on the calling
     // thread.  A worker gets the limit from its caller.
     zdVoronoiDiagram::TimeLimit timeLimit{};
-    zdProgress* progress = nullptr;           // not owned; null: none
+    zdProgress* progress = nullptr;          // not owned; null: none
     utDiagnosticSink* diagnostics = nullptr; // not owned; null: utDefaultDiagnosticSink()
 };
 

@@ -114,7 +114,8 @@ TEST(zrRasterTexture, TheJobsUnitsWinOverTheProcessFlag) {
         bool jobInMM;
         double tolerance;
     };
-    for (const Case& c : {Case{"inch job, flag says mm", false, 0.00004}, Case{"mm job, flag says inches", true, 0.001}}) {
+    for (const Case& c :
+         {Case{"inch job, flag says mm", false, 0.00004}, Case{"mm job, flag says inches", true, 0.001}}) {
         SCOPED_TRACE(c.name);
         SetAppInMM(!c.jobInMM);
         zrRasterTexture texture(utJobContext::InUnits(c.jobInMM), kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25),

@@ -80,7 +80,8 @@ TEST_F(ProfileBuildTest, SameMovesAsTheConstructorWithoutTouchingTheInput) {
         EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         ASSERT_GT(built.GetMoveByteCount(), 0);
         ASSERT_EQ(result.toolpath->GetMoveByteCount(), built.GetMoveByteCount());
-        EXPECT_EQ(std::memcmp(result.toolpath->GetMoveData(), built.GetMoveData(), size_t(built.GetMoveByteCount())),
+        EXPECT_EQ(std::memcmp(result.toolpath->GetMoveData(), built.GetMoveData(),
+                              size_t(built.GetMoveByteCount())),
                   0);
         EXPECT_EQ(result.leadsChanged, oldChanged);
         ASSERT_TRUE(result.groupUsed && oldUsed);

@@ -212,7 +212,8 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     mcToolpathOutputInfo record;
     mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
     writer.SetDiagnostics(&sink);
-    EXPECT_FALSE(writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
+    EXPECT_FALSE(
+        writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
     ASSERT_EQ(sink.reports.size(), 2u);
     EXPECT_STREQ(sink.reports[0].messageId, "PostProcessorInitError");
     EXPECT_EQ(sink.reports[0].text, QStringLiteral("ERROR: failed to initialise post processor"));

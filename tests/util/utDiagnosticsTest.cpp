@@ -75,8 +75,8 @@ TEST(utJobContext, UnitsPickTheValues) {
     EXPECT_EQ(inches.ByUnits(1.0, 2.0), 2.0);
     EXPECT_EQ(mm.ByUnits(1.0, 2.0), 1.0);
     EXPECT_EQ(utJobContext::InUnits(false), inches);
-    EXPECT_NEAR(inches.DefaultToolpathTolerance(kTolerance2d) * 25.4, mm.DefaultToolpathTolerance(kTolerance2d),
-                1e-12);
+    EXPECT_NEAR(inches.DefaultToolpathTolerance(kTolerance2d) * 25.4,
+                mm.DefaultToolpathTolerance(kTolerance2d), 1e-12);
 }
 
 TEST(utJobContext, FromAppFollowsTheFlagOnlyWhenMade) {

@@ -108,8 +108,9 @@ TEST(calcToolOffset, SquareOffsetLiesAtRadiusPlusAllowanceOnEitherSide) {
         calcOffsetSide side;
         double allowance;
     };
-    for (const Case& c : {Case{"outside", calcOffsetSide::Outside, 0.5}, Case{"inside", calcOffsetSide::Inside, 0.5},
-                          Case{"outside, no allowance", calcOffsetSide::Outside, 0.0}}) {
+    for (const Case& c :
+         {Case{"outside", calcOffsetSide::Outside, 0.5}, Case{"inside", calcOffsetSide::Inside, 0.5},
+          Case{"outside, no allowance", calcOffsetSide::Outside, 0.0}}) {
         SCOPED_TRACE(c.name);
         calcToolOffsetRequest request = Request(true);
         request.side = c.side;
