@@ -39,11 +39,21 @@ public:
     bool ShowPlungeMoves() const { return m_showPlunges; }
     bool ShowRetractMoves() const { return m_showRetracts; }
     bool ShowFeedMoves() const { return m_showFeeds; }
+    struct MoveDisplay {
+        bool rapids = true;
+        bool plunges = true;
+        bool retracts = true;
+        bool feeds = true;
+    };
+    MoveDisplay GetMoveDisplay() const { return {m_showRapids, m_showPlunges, m_showRetracts, m_showFeeds}; }
+    void SetMoveDisplay(const MoveDisplay& display) {
+        m_showRapids = display.rapids;
+        m_showPlunges = display.plunges;
+        m_showRetracts = display.retracts;
+        m_showFeeds = display.feeds;
+    }
     void SetMoveDisplay(bool rapids, bool plunges, bool retracts, bool feeds) {
-        m_showRapids = rapids;
-        m_showPlunges = plunges;
-        m_showRetracts = retracts;
-        m_showFeeds = feeds;
+        SetMoveDisplay(MoveDisplay{rapids, plunges, retracts, feeds});
     }
 
 private:

@@ -5,8 +5,9 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdSampledPolygon.h"
-#include "util/utMessageBox.h"
+#include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
+#include "util/utUiHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,13 +147,15 @@ void SortChildrenByHeight(zdContourTreeNode* node, bool descending) {
         SortChildrenByHeight(c, descending);
 }
 
-bool CollectRegions(zdContourTreeNode* first, int level, bool outer, zdContourGroupList& list) {
+bool CollectRegions(zdContourTreeNode* first, int level, bool outer, zdContourGroupList& list,
+                    utDiagnosticSink& diagnostics) {
     for (zdContourTreeNode* n = first; n; n = n->NextSibling()) {
         if (level > kZdMaxRegionNesting) {
-            utMessageBox(QString::fromUtf8(kZdNestingLevelMessage), MB_OK);
+            diagnostics.Report(
+                {"ZdNestingLevelMessage", {}, QString::fromUtf8(kZdNestingLevelMessage), MB_OK});
             return false;
         }
-        if (n->FirstChild() && !CollectRegions(n->FirstChild(), level + 1, !outer, list))
+        if (n->FirstChild() && !CollectRegions(n->FirstChild(), level + 1, !outer, list, diagnostics))
             return false;
         if (!outer)
             continue;
@@ -315,7 +318,7 @@ zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, bool orien
 
 zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, const zdContourTreeOptions& options,
                              double tolerance, utProgressBar* progress)
-    : m_source(source), m_ownsSource(ownsSource), m_tolerance(tolerance) {
+    : m_source(source), m_ownsSource(ownsSource), m_tolerance(tolerance), m_diagnostics(options.diagnostics) {
     try {
         m_failed = !Build(options, progress);
     } catch (const std::bad_alloc&) {
@@ -481,7 +484,7 @@ std::unique_ptr<zdContourGroupList> zdContourTree::CreateGroupList() {
     if (!m_root)
         return nullptr;
     auto list = std::make_unique<zdContourGroupList>(true);
-    if (!CollectRegions(m_root.get(), 0, false, *list) || list->IsEmpty())
+    if (!CollectRegions(m_root.get(), 0, false, *list, utSinkOrDefault(m_diagnostics)) || list->IsEmpty())
         return nullptr;
     return list;
 }

@@ -22,6 +22,7 @@
 #include <memory>
 
 class mcSequencingData;
+class utDiagnosticSink;
 class utProgressBar;
 class zdContour;
 class zdContourGroup;
@@ -37,9 +38,12 @@ struct zdContourTreeOptions {
     bool nestOpenContours = false;
     // Outermost contours whose outlines cross a larger outermost one move under it (nesting).
     bool absorbCrossingOuterContours = false;
+    // Where the tree reports (the nesting-level message); null: utDefaultDiagnosticSink().  Not
+    // owned; must outlive the tree.
+    utDiagnosticSink* diagnostics = nullptr;
 };
 
-// Message shown when the regions nest deeper than kZdMaxRegionNesting.
+// Message reported when the regions nest deeper than kZdMaxRegionNesting.
 inline constexpr const char* kZdNestingLevelMessage =
     "Maximum level of vector nesting exceeded - check vectors for overlaps";
 inline constexpr int kZdMaxRegionNesting = 100;
@@ -79,7 +83,8 @@ public:
     bool SortByHeight(bool descending);
     // One non-owning group per outer contour (depth 1, 3, 5 ...) holding it and its direct
     // holes, inner regions before the region around them.  Null without a root, when nothing
-    // results, or (after a message box) when the regions nest deeper than kZdMaxRegionNesting.
+    // results, or (after reporting kZdNestingLevelMessage) when the regions nest deeper than
+    // kZdMaxRegionNesting.
     std::unique_ptr<zdContourGroupList> CreateGroupList();
     // When the tree owns its source: clears the tree and hands the source over; else null.
     std::unique_ptr<zdContourGroup> DetachSource();
@@ -119,6 +124,7 @@ private:
     // The one place that decides whether the source is deleted with the tree.
     bool m_ownsSource = false;
     double m_tolerance = 0.0;
+    utDiagnosticSink* m_diagnostics = nullptr;
     bool m_failed = true;
     std::unique_ptr<zdContourTreeNode> m_root;
     int m_nodeCount = 0;

@@ -4,7 +4,6 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
-#include "util/utAppServices.h"
 
 GX_IMPLEMENT_SERIAL(zdDrawableContourGroup, z3dDrawable, 1)
 
@@ -23,9 +22,13 @@ zdDrawableContourGroup::zdDrawableContourGroup(std::unique_ptr<zdContourGroup> g
 zdDrawableContourGroup::~zdDrawableContourGroup() = default;
 
 bool zdDrawableContourGroup::Draw(z3dGraphicsView* view) {
+    return Draw(view, utJobContext::FromApp());
+}
+
+bool zdDrawableContourGroup::Draw(z3dGraphicsView* view, const utJobContext& job) {
     if (!view)
         return false;
-    const double tol = InMM() ? m_drawTolerance : m_drawTolerance * kInchesPerMM;
+    const double tol = job.InMM() ? m_drawTolerance : m_drawTolerance * kInchesPerMM;
     view->SetDrawColour(m_colour);
     if (!m_group)
         return true;

@@ -7,6 +7,7 @@
 // an object reference of class "zdContourGroup", double draw tolerance (mm), double height,
 // int32 colour.  The drawable base stores nothing.
 #include "geometry/z3dDrawable.h"
+#include "util/utJobContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     void Serialize(Archive& ar) override;
     // Every contour's polygon at the draw tolerance (converted to inches in an inch job) as one
     // line strip at the height; false only for a null view.
+    bool Draw(z3dGraphicsView* view, const utJobContext& job);
+    // Draw in the application's current job.
     bool Draw(z3dGraphicsView* view) override;
     // The group's box at height - 0.0001; nothing stored for an empty box.  True.
     bool CalculateBounds() override;

@@ -6,7 +6,8 @@
 #include "geometry/zdContourBoolean.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zrRasterSpan.h"
-#include "util/utMessageBox.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
 
 #include <cmath>
 #include <new>
@@ -39,15 +40,19 @@ bool zrRasterFill::LayLines(double spacing, double angleDegrees) {
     return !m_lines.empty();
 }
 
-std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacing, double angleDegrees) {
+std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacing, double angleDegrees,
+                                                                   utDiagnosticSink* diagnostics) {
     if (!LayLines(spacing, angleDegrees))
         return nullptr;
     try {
         gpcHeap arena(1000000, 0, 40, 1000);
         return Clip(spacing);
     } catch (const std::exception&) {
-        utMessageBox(QStringLiteral("Internal Error occured while creating raster paths"),
-                     MB_OK | MB_USERICON);
+        utSinkOrDefault(diagnostics)
+            .Report({"RasterPathsInternalError",
+                     {},
+                     QStringLiteral("Internal Error occured while creating raster paths"),
+                     MB_OK | MB_USERICON});
         m_lines.clear();
         m_lineArray.clear();
         return nullptr;

@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 
+class utDiagnosticSink;
 class zdContourGroup;
 
 class zrRasterFill {
@@ -32,7 +33,9 @@ public:
     // spacing in the region's units (> 0); angle in degrees, anticlockwise from the x axis.  A
     // new owning group of zig-zag contours, or null for an empty region or box, a spacing of 0 or
     // less, a region the bands never meet, or a clipping error (reported).
-    std::unique_ptr<zdContourGroup> CreateRasterContours(double spacing, double angleDegrees);
+    // diagnostics: where a clipping error is reported; null: utDefaultDiagnosticSink().
+    std::unique_ptr<zdContourGroup> CreateRasterContours(double spacing, double angleDegrees,
+                                                         utDiagnosticSink* diagnostics = nullptr);
 
 private:
     bool LayLines(double spacing, double angleDegrees);

@@ -2,7 +2,6 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
-#include "util/utAppServices.h"
 #include "util/utRandom.h"
 
 #include <cmath>
@@ -24,7 +23,12 @@ constexpr int kHalfRandRange = 16384;
 zrRasterTexture::zrRasterTexture(const geBox2& box, const utRandomValue& strokeLength,
                                  const utRandomValue& stepover, const utRandomValue& overlap,
                                  const utRandomValue& angleDegrees)
-    : m_box(box), m_strokeLength(strokeLength), m_stepover(stepover), m_overlap(overlap),
+    : zrRasterTexture(utJobContext::FromApp(), box, strokeLength, stepover, overlap, angleDegrees) {}
+
+zrRasterTexture::zrRasterTexture(const utJobContext& job, const geBox2& box,
+                                 const utRandomValue& strokeLength, const utRandomValue& stepover,
+                                 const utRandomValue& overlap, const utRandomValue& angleDegrees)
+    : m_job(job), m_box(box), m_strokeLength(strokeLength), m_stepover(stepover), m_overlap(overlap),
       m_angle(angleDegrees) {
     if (box.IsInvalid() || !(strokeLength.GetValue() > 0.0) || !(stepover.GetValue() > 0.0) ||
         !(overlap.GetValue() > 0.0))
@@ -60,7 +64,7 @@ bool zrRasterTexture::AddStrokes(const gePoint2& a, const gePoint2& b) {
         return true;
     const geVector2 u = (b - a) / length;
     const geVector2 n(u.y, -u.x);
-    const double tol = InMM() ? kStrokeToleranceMM : kStrokeToleranceInch;
+    const double tol = m_job.ByUnits(kStrokeToleranceMM, kStrokeToleranceInch);
     auto pushed = [&](double along) {
         const double side = m_stepover.GetRandomValue();
         const double sign = utRand() < kHalfRandRange ? 1.0 : -1.0;

@@ -7,6 +7,7 @@
 // come from utRand(): seed it (utSRand) for a repeatable texture.
 #include "geometry/geBox2.h"
 #include "geometry/zrRasterLineData.h"
+#include "util/utJobContext.h"
 #include "util/utRandomValue.h"
 
 #include <list>
@@ -17,7 +18,12 @@ class zdContourGroup;
 class zrRasterTexture {
 public:
     // Builds the strokes when the box is not empty and the nominal length, stepover and overlap
-    // are all positive; otherwise there is no result.
+    // are all positive; otherwise there is no result.  Lengths in the job's units, which also
+    // pick the strokes' tolerance.
+    zrRasterTexture(const utJobContext& job, const geBox2& box, const utRandomValue& strokeLength,
+                    const utRandomValue& stepover, const utRandomValue& overlap,
+                    const utRandomValue& angleDegrees);
+    // In the application's current job.
     zrRasterTexture(const geBox2& box, const utRandomValue& strokeLength, const utRandomValue& stepover,
                     const utRandomValue& overlap, const utRandomValue& angleDegrees);
     ~zrRasterTexture();
@@ -34,6 +40,7 @@ private:
 
     std::unique_ptr<zdContourGroup> m_result;
     std::list<std::unique_ptr<zrRasterLineData>> m_lines;
+    utJobContext m_job;
     geBox2 m_box;
     utRandomValue m_strokeLength;
     utRandomValue m_stepover;

@@ -17,17 +17,48 @@ GX_IMPLEMENT_SERIAL(mcProfileToolpath, mcToolpath, 1)
 
 mcProfileToolpath::mcProfileToolpath() = default;
 
+mcProfileToolpath::mcProfileToolpath(const QString& name, std::unique_ptr<mcTool> tool,
+                                     const mcToolpathPosData& posData,
+                                     std::unique_ptr<zeEntityGroup> entityGroup,
+                                     const mcProfileToolpathData& profileData, double arcTolerance)
+    : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_profileData(profileData),
+      m_arcTolerance(arcTolerance) {}
+
 mcProfileToolpath::mcProfileToolpath(mcProfileToolpathArgs& args)
-    : mcToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup)),
-      m_profileData(args.profileData), m_arcTolerance(args.arcTolerance) {
+    : mcProfileToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup),
+                        args.profileData, args.arcTolerance) {
     if (args.leadsChanged)
         *args.leadsChanged = false;
     if (args.groupUsed)
         args.groupUsed->reset();
     if (!args.group || args.group->IsEmpty())
         return;
-    zdContourGroup& group = *args.group;
+    BuildOutcome outcome = Build(args, *args.group, args.groupUsed != nullptr);
+    if (args.leadsChanged)
+        *args.leadsChanged = outcome.leadsChanged;
+    if (args.groupUsed)
+        *args.groupUsed = std::move(outcome.groupUsed);
+}
 
+mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args) {
+    mcProfileBuildResult result;
+    result.toolpath = std::make_unique<mcProfileToolpath>(
+        args.name, args.tool ? args.tool->Clone(args.tool->InMM()) : nullptr, args.posData,
+        args.entityGroup ? args.entityGroup->Clone() : nullptr, args.profileData, args.arcTolerance);
+    if (!args.group || args.group->IsEmpty())
+        return result;
+    std::unique_ptr<zdContourGroup> work = args.group->Clone();
+    if (!work || work->IsEmpty())
+        return result;
+    mcProfileToolpath::BuildOutcome outcome = result.toolpath->Build(args, *work, true);
+    result.leadsChanged = outcome.leadsChanged;
+    result.groupUsed = std::move(outcome.groupUsed);
+    result.error = result.toolpath->BuildError();
+    return result;
+}
+
+mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpathArgs& args,
+                                                         zdContourGroup& group, bool keepGroupUsed) {
     // Turn the contours for the cut direction; open vectors cut on the vector keep the direction
     // they were drawn in unless their starts are reordered anyway.
     std::vector<zdContour*> reversed;
@@ -41,26 +72,29 @@ mcProfileToolpath::mcProfileToolpath(mcProfileToolpathArgs& args)
             }
         }
     }
-    BuildMoves(args, group);
+    BuildOutcome outcome = BuildMoves(args, group, keepGroupUsed);
     for (zdContour* c : reversed)
         c->Reverse();
+    return outcome;
 }
 
 mcProfileToolpath::~mcProfileToolpath() = default;
 
-void mcProfileToolpath::BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& callerGroup) {
+mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToolpathArgs& args,
+                                                              zdContourGroup& callerGroup,
+                                                              bool keepGroupUsed) {
+    BuildOutcome outcome;
     const mcTool* tool = GetTool();
     if (!tool) {
         m_buildError = QStringLiteral("The toolpath has no tool");
-        return;
+        return outcome;
     }
     std::unique_ptr<zdContourGroup> withLeads;
     if (args.leads.DoLeadIn || args.leads.DoLeadOut) {
         const bool side = m_profileData.NeedsReverse() != (m_profileData.Side == PROFILE_INSIDE);
         bool changed = false;
         withLeads = mcLeadBuilder(args.leads).AddLeads(callerGroup, side, changed);
-        if (args.leadsChanged)
-            *args.leadsChanged = changed;
+        outcome.leadsChanged = changed;
     }
     zdContourGroup& group = withLeads ? *withLeads : callerGroup;
 
@@ -81,12 +115,12 @@ void mcProfileToolpath::BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& 
     mcMoveBuilder first(firstRun, *this);
     if (!mcProfileMoveBuilder(first, plan, args.ramping).Build(group)) {
         m_buildError = first.Error();
-        return;
+        return outcome;
     }
     if (first.Size() <= kMinMoveBufferSize)
-        return;
-    if (args.groupUsed)
-        *args.groupUsed = group.Clone();
+        return outcome;
+    if (keepGroupUsed)
+        outcome.groupUsed = group.Clone();
     if (args.ramping.DoRamping)
         plan.reorderStarts = false;
     mcMoveBlock block;
@@ -95,6 +129,7 @@ void mcProfileToolpath::BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& 
             [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },
             block, m_buildError))
         SetMoveData(std::move(block));
+    return outcome;
 }
 
 void mcProfileToolpath::Serialize(Archive& ar) {

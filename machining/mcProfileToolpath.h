@@ -18,6 +18,8 @@
 
 class zdContourGroup;
 
+// What a profile is built from.  mcBuildProfileToolpath reads it without changing it; the older
+// constructor below still takes the tool and entity group out of it and writes the two outs.
 struct mcProfileToolpathArgs {
     QString name;
     std::unique_ptr<mcTool> tool;
@@ -25,16 +27,36 @@ struct mcProfileToolpathArgs {
     mcRampingData ramping;
     mcLeadInOutData leads;
     mcToolpathPosData posData;
-    // The caller's offset contours.  They are turned for the cut direction while the moves are
-    // built and turned back afterwards; reordering moves their start points for good.
+    // The offset contours.  mcBuildProfileToolpath cuts a copy; the older constructor turns the
+    // caller's contours for the cut direction while the moves are built and back afterwards, and
+    // reordering moves their start points for good.
     zdContourGroup* group = nullptr;
     std::unique_ptr<zeEntityGroup> entityGroup;
     bool reorderStartPoints = false;
     double arcTolerance = 0.0;    // > 0: arcs written as arc records at this tolerance
-    bool* leadsChanged = nullptr; // out, may be null: a lead was shortened or dropped
     bool singleRamp = false;      // each vector is one ramp from the start level to the depth
-    std::unique_ptr<zdContourGroup>* groupUsed = nullptr; // out, may be null: the contours cut
+    // Outs of the older constructor only, may be null.  mcBuildProfileToolpath answers them in
+    // its result instead.
+    bool* leadsChanged = nullptr;                         // a lead was shortened or dropped
+    std::unique_ptr<zdContourGroup>* groupUsed = nullptr; // the contours cut
 };
+
+class mcProfileToolpath;
+
+struct mcProfileBuildResult {
+    // Always made (a copy of the args' tool and entity group); empty when nothing was cut.
+    std::unique_ptr<mcProfileToolpath> toolpath;
+    // A lead was shortened or dropped.
+    bool leadsChanged = false;
+    // The contours cut, with their leads and reordered starts; null when nothing was cut.
+    std::unique_ptr<zdContourGroup> groupUsed;
+    // Empty unless the build failed (the toolpath is then empty).
+    QString error;
+};
+
+// Builds a profile from args, which it leaves unchanged (the tool, the entity group and the
+// contours are copied).
+mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args);
 
 class mcProfileToolpath : public mcToolpath {
     GX_DECLARE_SERIAL(mcProfileToolpath)
@@ -42,6 +64,12 @@ public:
     static constexpr int32_t kVersion = 2;
 
     mcProfileToolpath();
+    // Only assembles: no moves (mcBuildProfileToolpath builds them).
+    mcProfileToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathPosData& posData,
+                      std::unique_ptr<zeEntityGroup> entityGroup, const mcProfileToolpathData& profileData,
+                      double arcTolerance);
+    // Takes the tool and entity group out of args, builds the moves on args.group and writes
+    // args' outs.  Kept for existing callers; new code calls mcBuildProfileToolpath.
     explicit mcProfileToolpath(mcProfileToolpathArgs& args);
     ~mcProfileToolpath() override;
 
@@ -53,7 +81,15 @@ public:
     const QString& BuildError() const { return m_buildError; }
 
 private:
-    void BuildMoves(mcProfileToolpathArgs& args, zdContourGroup& group);
+    friend mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args);
+    struct BuildOutcome {
+        bool leadsChanged = false;
+        std::unique_ptr<zdContourGroup> groupUsed;
+    };
+    // Turns the contours for the cut direction, builds the moves, turns them back.  keepGroupUsed:
+    // answer a copy of the contours cut.
+    BuildOutcome Build(const mcProfileToolpathArgs& args, zdContourGroup& group, bool keepGroupUsed);
+    BuildOutcome BuildMoves(const mcProfileToolpathArgs& args, zdContourGroup& group, bool keepGroupUsed);
 
     mcProfileToolpathData m_profileData;
     double m_arcTolerance = 0.0;

@@ -174,19 +174,26 @@ void mcToolpath::SetEntityGroup(std::unique_ptr<zeEntityGroup> group) {
 
 bool mcToolpath::CopyFrom(const mcToolpath* other, bool copyEntityGroup, bool copyParameters,
                           bool mergeParameters, bool copyIds) {
+    return CopyFrom(other, {.entityGroup = copyEntityGroup,
+                            .parameters = copyParameters,
+                            .mergeParameters = mergeParameters,
+                            .ids = copyIds});
+}
+
+bool mcToolpath::CopyFrom(const mcToolpath* other, const CopyOptions& options) {
     if (!other)
         return false;
-    if (!copyEntityGroup && !copyParameters && !copyIds)
+    if (!options.entityGroup && !options.parameters && !options.ids)
         return false;
-    if (copyEntityGroup)
+    if (options.entityGroup)
         m_entityGroup = other->m_entityGroup ? other->m_entityGroup->Clone() : nullptr;
-    if (copyParameters) {
-        if (mergeParameters)
+    if (options.parameters) {
+        if (options.mergeParameters)
             MergeParameters(other, true, true);
         else
             CopyParameters(other);
     }
-    if (copyIds) {
+    if (options.ids) {
         m_id = other->m_id;
         m_groupId = other->m_groupId;
     }

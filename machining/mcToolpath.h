@@ -108,9 +108,19 @@ public:
     void SetPosData(const mcToolpathPosData& posData) { m_posData = posData; }
     zeEntityGroup* GetEntityGroup() const { return m_entityGroup.get(); }
     void SetEntityGroup(std::unique_ptr<zeEntityGroup> group);
-    // False for null.  With copyParameters the list is replaced by the other's, or merged into
-    // (replacing existing keys, hidden keys too) with mergeParameters.  When neither the entity
-    // group nor the parameters are asked for, false unless copyIds.
+    // What CopyFrom takes from the other toolpath.
+    struct CopyOptions {
+        bool entityGroup = false;
+        // The parameter list: replaced by the other's, or with mergeParameters merged into
+        // (replacing existing keys, hidden keys too).
+        bool parameters = false;
+        bool mergeParameters = false;
+        // The id and the group id.
+        bool ids = false;
+    };
+    // False for null.  When neither the entity group nor the parameters are asked for, false
+    // unless ids.
+    bool CopyFrom(const mcToolpath* other, const CopyOptions& options);
     bool CopyFrom(const mcToolpath* other, bool copyEntityGroup, bool copyParameters, bool mergeParameters,
                   bool copyIds);
 

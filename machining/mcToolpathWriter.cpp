@@ -7,6 +7,7 @@
 #include "machining/mcSplitFileName.h"
 #include "machining/mcToolpathMoveSource.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterList.h"
 #include "util/utTextConvert.h"
@@ -87,12 +88,14 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
     std::unique_ptr<mcPostScriptState> scriptState = engine ? engine->OpenState() : nullptr;
     mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get());
     if (postProcessor.LoadFailed()) {
-        utMessageBox(QStringLiteral("ERROR: failed to initialise post processor"), MB_OK | MB_ICONSTOP);
+        Report("PostProcessorInitError", {}, QStringLiteral("ERROR: failed to initialise post processor"),
+               MB_OK | MB_ICONSTOP);
         return false;
     }
     if (postProcessor.NeedsScripts() && !scriptState) {
-        utMessageBox(QString::fromUtf8(kScriptingNotAvailableText).arg(utHtmlEscape(post.definitionPath)),
-                     MB_OK | MB_ICONSTOP);
+        Report("ScriptingNotAvailableText", {post.definitionPath},
+               QString::fromUtf8(kScriptingNotAvailableText).arg(utHtmlEscape(post.definitionPath)),
+               MB_OK | MB_ICONSTOP);
         return false;
     }
     mcToolpathMoveSource* first = GetFirstToolpath(visibleOnly);
@@ -122,12 +125,13 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
         if (files > 1) {
             const QString lastFile =
                 parameters.GetString(QStringLiteral("ppLastFileOutput"), QString(), false);
-            utMessageBox(mcSaverText(kTextSplitIntoFiles)
-                             .arg(QString::number(files), utHtmlEscape(firstFile), utHtmlEscape(lastFile)),
-                         MB_OK | MB_ICONINFORMATION);
+            Report("TextSplitIntoFiles", {QString::number(files), firstFile, lastFile},
+                   mcSaverText(kTextSplitIntoFiles)
+                       .arg(QString::number(files), utHtmlEscape(firstFile), utHtmlEscape(lastFile)),
+                   MB_OK | MB_ICONINFORMATION);
         } else if (parameters.GetBool(QStringLiteral("ppRenamedFirstFile"), false, false)) {
-            utMessageBox(mcSaverText(kTextSingleFile).arg(utHtmlEscape(firstFile)),
-                         MB_OK | MB_ICONINFORMATION);
+            Report("TextSingleFile", {firstFile}, mcSaverText(kTextSingleFile).arg(utHtmlEscape(firstFile)),
+                   MB_OK | MB_ICONINFORMATION);
         }
     }
     return written;
@@ -137,8 +141,14 @@ bool mcToolpathWriter::SaveToFile(const QString& path, const mcPostPInfo& post, 
                                   mcToolpathOutputInfo& info) {
     if (RunPostProcessor(path, post, visibleOnly, info))
         return true;
-    utMessageBox(mcSaverText(kTextWriteError).arg(utHtmlEscape(path)), MB_OK | MB_ICONSTOP);
+    Report("TextWriteError", {path}, mcSaverText(kTextWriteError).arg(utHtmlEscape(path)),
+           MB_OK | MB_ICONSTOP);
     return false;
+}
+
+void mcToolpathWriter::Report(const char* messageId, const QStringList& arguments, const QString& text,
+                              unsigned style) {
+    utSinkOrDefault(m_diagnostics).Report({messageId, arguments, text, style});
 }
 
 bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info,

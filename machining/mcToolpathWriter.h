@@ -6,6 +6,7 @@
 #include "machining/mcPostPInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class mcConfigPostProcessor;
@@ -13,6 +14,7 @@ class mcOutputTiling;
 class mcPostScriptState;
 class mcToolpathMoveSource;
 class mcToolpathOutputInfo;
+class utDiagnosticSink;
 class utParameterList;
 
 // The values shared with scripts around a machine-file output (names beginning with "pp",
@@ -50,7 +52,12 @@ public:
     // The file name offered for a toolpath: its name with : " \ / ' < > ? * | ^ made underscores.
     static QString MakeDefaultFileName(const QString& toolpathName);
 
+    // Where failures and the notes about split files go; null (the default):
+    // utDefaultDiagnosticSink().  Not owned.
+    void SetDiagnostics(utDiagnosticSink* diagnostics) { m_diagnostics = diagnostics; }
+
 private:
+    void Report(const char* messageId, const QStringList& arguments, const QString& text, unsigned style);
     bool WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
                         mcPostScriptState* scriptState);
     bool WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
@@ -62,4 +69,5 @@ private:
     const utParameterList* m_parameters;
     mcOutputTiling* m_tiling;
     QString m_documentPath;
+    utDiagnosticSink* m_diagnostics = nullptr;
 };

@@ -9,7 +9,8 @@
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiSiteFeeder.h"
 #include "util/AppDefaults.h"
-#include "util/utMessageBox.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
 #include "util/zdProgress.h"
 
 #include <algorithm>
@@ -63,12 +64,26 @@ zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM
 zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs,
                                    bool filterAfterCompute, bool leftSide, bool bothSides,
                                    zdProgress* progress, TimeLimit timeLimit)
-    : m_inMM(inMM), m_leftSide(leftSide), m_bothSides(bothSides), m_timer(std::make_unique<utPerfTimer>()),
-      m_timeLimit(std::move(timeLimit)) {
+    : zdVoronoiDiagram(group, Options{.job = utJobContext::InUnits(inMM),
+                                      .orient = orient,
+                                      .keepArcs = keepArcs,
+                                      .filterAfterCompute = filterAfterCompute,
+                                      .leftSide = leftSide,
+                                      .bothSides = bothSides,
+                                      .progress = progress,
+                                      .timeLimit = std::move(timeLimit)}) {}
+
+zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, Options options)
+    : m_inMM(options.job.InMM()), m_leftSide(options.leftSide), m_bothSides(options.bothSides),
+      m_timer(std::make_unique<utPerfTimer>()), m_timeLimit(std::move(options.timeLimit)),
+      m_diagnostics(options.diagnostics) {
+    // The settings are read here, on the caller's thread, not inside the kernel's hook.
+    if (!(m_timeLimit.timeoutSeconds > 0.0))
+        m_timeLimit.timeoutSeconds = static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
     m_timer->Reset(false);
     m_kernel.SetTimeLimitHook([this](int restarts) { CheckTimeLimit(restarts); });
     try {
-        if (!Build(group, orient, keepArcs, filterAfterCompute, progress))
+        if (!Build(group, options.orient, options.keepArcs, options.filterAfterCompute, options.progress))
             m_failed = true;
     } catch (const std::bad_alloc&) {
         m_kernel.Release();
@@ -89,7 +104,7 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, bool orient, bool keepArcs, 
         const double tolerance = m_inMM ? kZdVoronoiOrientToleranceMM : kZdVoronoiOrientToleranceInch;
         const zdContourTree tree(group, false, true, true, tolerance, progress);
         if (tree.Failed()) {
-            utMessageBox(QString::fromUtf8(kZdSortingContoursErrorText), MB_USERICON);
+            Report("ZdSortingContoursErrorText", {}, QString::fromUtf8(kZdSortingContoursErrorText));
             return false;
         }
     }
@@ -111,7 +126,8 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, bool orient, bool keepArcs, 
 bool zdVoronoiDiagram::Compute(bool filterAfter) {
     m_timer->Start();
     std::unique_ptr<zdProgress> ownProgress;
-    if (zdProgress::GetActiveCount() == 0)
+    // A calculation on a worker thread shows no bar of its own: no window off the GUI thread.
+    if (zdProgress::GetActiveCount() == 0 && utIsGuiThread())
         ownProgress = std::make_unique<zdProgress>(QString::fromUtf8(kZdCalculatingTitle));
 
     m_edgeFlags.reset();
@@ -125,7 +141,7 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
     } catch (...) {
         // zdVoronoiFatal, no memory, or anything else the builder throws: a failed diagram.
         if (!m_kernel.IsCancelled()) {
-            utMessageBox(QString::fromUtf8(kZdProcessingDataErrorText), MB_USERICON);
+            Report("ZdProcessingDataErrorText", {}, QString::fromUtf8(kZdProcessingDataErrorText));
             m_kernel.Release();
         }
         m_kernel.SetRestartCount(0);
@@ -146,6 +162,10 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
     return ok;
 }
 
+void zdVoronoiDiagram::Report(const char* messageId, const QStringList& arguments, const QString& text) {
+    utSinkOrDefault(m_diagnostics).Report({messageId, arguments, text, MB_USERICON});
+}
+
 double zdVoronoiDiagram::RunningSeconds() const {
     if (m_timeLimit.clock)
         return m_timeLimit.clock();
@@ -155,14 +175,12 @@ double zdVoronoiDiagram::RunningSeconds() const {
 void zdVoronoiDiagram::CheckTimeLimit(int restarts) {
     if (!m_timer)
         return;
-    const double timeout = m_timeLimit.timeoutSeconds > 0.0
-                               ? m_timeLimit.timeoutSeconds
-                               : static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
-    if (!(RunningSeconds() > timeout) || restarts <= kZdTimeLimitMinRestarts)
+    if (!(RunningSeconds() > m_timeLimit.timeoutSeconds) || restarts <= kZdTimeLimitMinRestarts)
         return;
+    const QString count = QString::number(restarts);
     QString text = QString::fromUtf8(kZdGeometryFixingTimeoutText);
-    text.replace(QStringLiteral("%d"), QString::number(restarts));
-    utMessageBox(text, MB_USERICON);
+    text.replace(QStringLiteral("%d"), count);
+    Report("ZdGeometryFixingTimeoutText", {count}, text);
     throw zdVoronoiFatal("geometry fixing time limit exceeded");
 }
 

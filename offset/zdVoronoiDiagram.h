@@ -7,8 +7,9 @@
 //
 // Each diagram owns its kernel, so diagrams are independent of each other; one diagram is used on
 // one thread.  Construction computes; test IsFailed() before use.  A fatal kernel error, a cancel
-// or the geometry-fixing time limit leave a failed diagram (with a message, except for an empty
-// group or a cancel); nothing escapes the constructor.
+// or the geometry-fixing time limit leave a failed diagram (with a message to the options'
+// diagnostics sink, except for an empty group or a cancel); nothing escapes the constructor.  The
+// diagram opens its own progress bar only on the GUI thread.
 //
 // Cost: the kernel run is O(n log n) in the fed segments plus the input repair; the walks are
 // linear in the edges.
@@ -17,13 +18,16 @@
 #include "offset/utPerfTimer.h"
 #include "offset/zdEdgeFlags.h"
 #include "offset/zdVoronoiKernel.h"
+#include "util/utJobContext.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
 class zdVisitor;
@@ -37,7 +41,7 @@ inline constexpr double kZdVoronoiOrientToleranceInch = 0.00003937007874;
 // The time limit aborts only after more restarts than this.
 inline constexpr int kZdTimeLimitMinRestarts = 5;
 
-// Messages (string table entries 103, 116, 212 and 721).
+// Messages (string table entries 103, 116, 212 and 721), reported through the diagnostics sink.
 extern const char* const kZdSortingContoursErrorText;
 extern const char* const kZdCalculatingTitle;
 extern const char* const kZdProcessingDataErrorText;
@@ -47,16 +51,36 @@ class zdVoronoiDiagram {
 public:
     // The geometry-fixing time limit.  Defaults: the AppDefaults timeout and the diagram's timer.
     struct TimeLimit {
-        // Seconds; 0 or less takes AppDefaults::GetToolpathGeometryFixingTimeout.
+        // Seconds; 0 or less takes AppDefaults::GetToolpathGeometryFixingTimeout, read when the
+        // diagram is made.
         double timeoutSeconds = 0.0;
         // Running time of the computation in seconds; empty: the diagram's timer.
         std::function<double()> clock;
     };
 
-    // group: its contours are reoriented when orient is set (not owned, not kept).  inMM picks the
-    // tolerances.  keepArcs: plain arcs are fed as arcs (chords tagged with the arc), else as
-    // facets.  leftSide: list the edges left of the oriented contours (the inside).  bothSides:
-    // list both sides (offsets of open contours).  progress: passed to the orientation pass.
+    struct Options {
+        // The job's units pick the tolerances.
+        utJobContext job;
+        // Reorient the group's contours (outer anticlockwise, holes clockwise) before feeding.
+        bool orient = true;
+        // Plain arcs are fed as arcs (chords tagged with the arc), else as facets.
+        bool keepArcs = false;
+        // Run the corner filter after the kernel.
+        bool filterAfterCompute = true;
+        // List the edges left of the oriented contours (the inside).
+        bool leftSide = true;
+        // List both sides (offsets of open contours).
+        bool bothSides = false;
+        // Passed to the orientation pass.  Not owned.
+        zdProgress* progress = nullptr;
+        TimeLimit timeLimit{};
+        // Where failures are reported; null: utDefaultDiagnosticSink().  Not owned.
+        utDiagnosticSink* diagnostics = nullptr;
+    };
+
+    // group: its contours are reoriented when options.orient is set (not owned, not kept).
+    zdVoronoiDiagram(zdContourGroup* group, Options options);
+    // The positional forms, kept for existing callers: inMM is the job's unit flag.
     zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
                      bool leftSide, bool bothSides, zdProgress* progress);
     zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
@@ -99,7 +123,7 @@ public:
     const zdEdgeFlags* EdgeFlags() const { return m_edgeFlags.get(); }
 
     // The kernel's restart hook: past the time limit (and more than kZdTimeLimitMinRestarts
-    // restarts) it shows the time-limit message and throws zdVoronoiFatal.
+    // restarts) it reports the time-limit message and throws zdVoronoiFatal.
     void CheckTimeLimit(int restarts);
 
 private:
@@ -118,6 +142,7 @@ private:
     bool IsShortCornerSegment(const VSegment& segment) const;
     bool WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges);
     double RunningSeconds() const;
+    void Report(const char* messageId, const QStringList& arguments, const QString& text);
 
     bool m_failed = false;
     bool m_inMM = true;
@@ -129,5 +154,6 @@ private:
     std::vector<int> m_listed;
     std::unique_ptr<utPerfTimer> m_timer;
     TimeLimit m_timeLimit;
+    utDiagnosticSink* m_diagnostics = nullptr;
     zdVoronoiKernel m_kernel;
 };

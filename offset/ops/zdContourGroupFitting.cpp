@@ -6,7 +6,7 @@
 #include "geometry/zdSpan.h"
 #include "offset/apx/ApxElem.h"
 #include "offset/ops/zdArcFittedContourGroupBuilder.h"
-#include "util/utMessageBox.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
@@ -31,8 +31,32 @@ std::unique_ptr<zdContourGroup> zdContourGroupFitting::FitCurves(int kind, doubl
                                                                  bool transitions, bool voronoiBand,
                                                                  bool skipOrient, bool perContour,
                                                                  double cornerAngle, double cornerMinLength) {
+    return Fit({.kind = kind,
+                .toleranceLeft = tolLeft,
+                .toleranceRight = tolRight,
+                .transitions = transitions,
+                .voronoiBand = voronoiBand,
+                .skipOrient = skipOrient,
+                .perContour = perContour,
+                .cornerAngleDegrees = cornerAngle,
+                .cornerMinLength = cornerMinLength})
+        .group;
+}
+
+zdContourGroupFitting::FitResult zdContourGroupFitting::Fit(const FitOptions& options) {
+    const int failedBefore = m_failedFits;
+    FitResult fit;
     if (m_group.IsEmpty())
-        return nullptr;
+        return fit;
+    const int kind = options.kind;
+    double tolLeft = options.toleranceLeft;
+    double tolRight = options.toleranceRight;
+    const bool transitions = options.transitions;
+    const bool voronoiBand = options.voronoiBand;
+    const bool skipOrient = options.skipOrient;
+    const bool perContour = options.perContour;
+    const double cornerAngle = options.cornerAngleDegrees;
+    const double cornerMinLength = options.cornerMinLength;
     if (tolLeft <= 0.0 && tolRight <= 0.0)
         tolLeft = tolRight = m_group.GetHead()->Tolerance();
     const double t = std::max(tolLeft, tolRight);
@@ -68,7 +92,9 @@ std::unique_ptr<zdContourGroup> zdContourGroupFitting::FitCurves(int kind, doubl
                 result->AddTail(FitContour(c, pointTolerance).release());
         }
     }
-    return result;
+    fit.group = std::move(result);
+    fit.failedFits = m_failedFits - failedBefore;
+    return fit;
 }
 
 std::unique_ptr<zdContour> zdContourGroupFitting::FitContour(const zdContour* contour,
@@ -83,7 +109,8 @@ std::unique_ptr<zdContour> zdContourGroupFitting::FitContour(const zdContour* co
     try {
         ok = m_library.apxRun(builder);
     } catch (const std::exception&) {
-        utMessageBox(kInternalError, MB_OK);
+        utSinkOrDefault(m_diagnostics)
+            .Report({"InternalError", {}, QString::fromUtf8(kInternalError), MB_OK});
     }
     m_library.apxFree();
     // The end flags belong to this contour only.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class utDiagnosticSink;
 class zdContour;
 class zdContourGroup;
 
@@ -15,10 +16,39 @@ public:
     static constexpr int kFitBeziers = 1;
     static constexpr int kFitLines = 2;
     static constexpr int kFitArcs = 3;
-    // Text shown when the library fails with an exception.
+    // Text reported when the library fails with an exception.
     static constexpr const char* kInternalError = "Internal Error - 0x39DF";
 
-    explicit zdContourGroupFitting(zdContourGroup& group) : m_group(group) {}
+    // diagnostics: where failures are reported; null: utDefaultDiagnosticSink().  Not owned.
+    explicit zdContourGroupFitting(zdContourGroup& group, utDiagnosticSink* diagnostics = nullptr)
+        : m_group(group), m_diagnostics(diagnostics) {}
+
+    struct FitOptions {
+        // kFitBeziers, kFitLines, anything else biarcs.
+        int kind = kFitArcs;
+        // Band left and right of the points, in the group's units; both 0 or less: the first
+        // contour's tolerance on both sides.
+        double toleranceLeft = 0.0;
+        double toleranceRight = 0.0;
+        bool transitions = false;
+        // Closed groups of two or more contours: keep the fit inside the Voronoi band.
+        bool voronoiBand = false;
+        // Leave the contours' directions as they are.
+        bool skipOrient = false;
+        // Fit each contour on its own (else the whole group in one run).
+        bool perContour = false;
+        // With perContour: split at corners sharper than this (degrees; 0: never) whose spans are
+        // at least cornerMinLength long.
+        double cornerAngleDegrees = 0.0;
+        double cornerMinLength = 0.0;
+    };
+    struct FitResult {
+        // Null for an empty group.
+        std::unique_ptr<zdContourGroup> group;
+        // Fits that failed and fell back to the input (or, for a whole-group fit, to nothing).
+        int failedFits = 0;
+    };
+    FitResult Fit(const FitOptions& options);
 
     // A new group, or null for an empty group.  kind 1 Beziers, 2 segments, anything else biarcs.
     std::unique_ptr<zdContourGroup> FitCurves(int kind, double tolLeft, double tolRight, bool transitions,
@@ -40,6 +70,7 @@ private:
     double BuilderTolerance() const;
 
     zdContourGroup& m_group;
+    utDiagnosticSink* m_diagnostics = nullptr;
     apx::ApxLibrary m_library;
     int m_failedFits = 0;
 };

@@ -2,6 +2,7 @@
 #include "ContourTreeTestSupport.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroupList.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utProgressBar.h"
 
@@ -407,6 +408,27 @@ TEST(zdContourTree, RegionsRefuseMoreThanAHundredLevels) {
             EXPECT_EQ(hooks.texts, std::vector<QString>{QString::fromUtf8(kZdNestingLevelMessage)});
         }
     }
+}
+
+TEST(zdContourTree, NestingTooDeepIsReportedToTheGivenSink) {
+    struct Sink : utDiagnosticSink {
+        void Report(const utDiagnostic& d) override { reports.push_back(d); }
+        std::vector<utDiagnostic> reports;
+    } sink;
+    zdContourGroup group(true);
+    for (int i = 0; i < 101; ++i)
+        group.AddTail(Rect(i, i, 1000 - i, 1000 - i).release());
+    zdContourTreeOptions options;
+    options.diagnostics = &sink;
+    zdContourTree tree(&group, false, options, kTol, nullptr);
+    RecordingHooks hooks;
+    utSetUiHooks(&hooks);
+    EXPECT_FALSE(tree.CreateGroupList());
+    utSetUiHooks(nullptr);
+    EXPECT_TRUE(hooks.texts.empty()) << "no box when the caller takes the report";
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_STREQ(sink.reports[0].messageId, "ZdNestingLevelMessage");
+    EXPECT_EQ(sink.reports[0].text, QString::fromUtf8(kZdNestingLevelMessage));
 }
 
 TEST(zdContourTree, SortByHeightOrdersSiblingsBothWays) {

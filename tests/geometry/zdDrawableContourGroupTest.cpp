@@ -77,6 +77,24 @@ TEST(zdDrawableContourGroup, InchJobsDrawAtTheToleranceInInches) {
     EXPECT_GT(inInches, d.Group()->GetHead()->GetPolygon(points, 0.03));
 }
 
+TEST(zdDrawableContourGroup, TheGivenJobsUnitsWinOverTheProcessFlag) {
+    zdDrawableContourGroup d(GroupOf({zdContour::CreateCircle(0, 0, 1, 0.0001, 0).release()}));
+    std::vector<gePoint2> points;
+    const int inInches = d.Group()->GetHead()->GetPolygon(points, 0.03 / 25.4);
+    const int inMM = d.Group()->GetHead()->GetPolygon(points, 0.03);
+    ASSERT_NE(inInches, inMM);
+    RecordingView inchView, mmView;
+    SetAppInMM(true);
+    d.Draw(&inchView, utJobContext::Inches());
+    SetAppInMM(false);
+    d.Draw(&mmView, utJobContext::Millimetres());
+    SetAppInMM(true);
+    ASSERT_EQ(inchView.strips.size(), 1u);
+    ASSERT_EQ(mmView.strips.size(), 1u);
+    EXPECT_EQ(int(inchView.strips[0].points.size()), inInches);
+    EXPECT_EQ(int(mmView.strips[0].points.size()), inMM);
+}
+
 TEST(zdDrawableContourGroup, EmptyGroupDrawsNothing) {
     zdDrawableContourGroup d(std::make_unique<zdContourGroup>(true));
     RecordingView view;

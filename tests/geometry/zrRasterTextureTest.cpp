@@ -107,3 +107,21 @@ TEST(zrRasterTexture, InchJobsUseTheInchTolerance) {
     ASSERT_TRUE(texture.Result());
     EXPECT_EQ(texture.Result()->GetHead()->Tolerance(), 0.00004);
 }
+
+TEST(zrRasterTexture, TheJobsUnitsWinOverTheProcessFlag) {
+    struct Case {
+        const char* name;
+        bool jobInMM;
+        double tolerance;
+    };
+    for (const Case& c :
+         {Case{"inch job, flag says mm", false, 0.00004}, Case{"mm job, flag says inches", true, 0.001}}) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(!c.jobInMM);
+        zrRasterTexture texture(utJobContext::InUnits(c.jobInMM), kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25),
+                                Fixed(0.0));
+        SetAppInMM(true);
+        ASSERT_TRUE(texture.Result());
+        EXPECT_EQ(texture.Result()->GetHead()->Tolerance(), c.tolerance);
+    }
+}

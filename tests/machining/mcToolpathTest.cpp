@@ -137,6 +137,27 @@ TEST_F(mcToolpathTest, CopyFromTakesWhatIsAsked) {
     EXPECT_FALSE(target.ParameterExists(QStringLiteral("Own"), UTP_INT)) << "replaced";
 }
 
+TEST_F(mcToolpathTest, CopyFromNamedOptionsMatchThePositionalForm) {
+    mcToolpath source(QStringLiteral("A"), nullptr, TestPosition(), std::make_unique<zeEntityGroup>());
+    source.SetInt(QStringLiteral("Passes"), 3);
+    GUID groupId;
+    utUuidCreate(&groupId);
+    source.SetGroupId(groupId);
+
+    mcToolpath target;
+    EXPECT_FALSE(target.CopyFrom(&source, mcToolpath::CopyOptions{}));
+    EXPECT_TRUE(target.CopyFrom(&source, {.ids = true}));
+    EXPECT_TRUE(utUuidEqual(&target.GetId(), &source.GetId()));
+    EXPECT_EQ(target.GetEntityGroup(), nullptr);
+    target.SetInt(QStringLiteral("Own"), 1);
+    EXPECT_TRUE(target.CopyFrom(&source, {.entityGroup = true, .parameters = true, .mergeParameters = true}));
+    EXPECT_NE(target.GetEntityGroup(), nullptr);
+    EXPECT_EQ(target.GetInt(QStringLiteral("Passes"), 0, false), 3);
+    EXPECT_EQ(target.GetInt(QStringLiteral("Own"), 0, false), 1) << "merged";
+    EXPECT_TRUE(target.CopyFrom(&source, {.parameters = true}));
+    EXPECT_FALSE(target.ParameterExists(QStringLiteral("Own"), UTP_INT)) << "replaced";
+}
+
 TEST_F(mcToolpathTest, EstimatedTimeIsCachedUntilRecomputed) {
     int calls = 0;
     mcToolpath::SetTimeEstimator([&](mcToolpath&) { return 60 + calls++; });
@@ -615,6 +636,12 @@ TEST_F(mcToolpathTest, DrawsEachKindInItsColourWithTheRapidPartOfAPlunge) {
     hidden.SetMoveDisplay(false, false, false, true);
     ASSERT_TRUE(toolpath->Draw(&hidden));
     ASSERT_EQ(hidden.lines.size(), 1u);
+    DrawRecorder named;
+    named.SetMoveDisplay({.rapids = false, .plunges = false, .retracts = false});
+    EXPECT_FALSE(named.GetMoveDisplay().rapids);
+    EXPECT_TRUE(named.GetMoveDisplay().feeds);
+    ASSERT_TRUE(toolpath->Draw(&named));
+    EXPECT_EQ(named.lines.size(), hidden.lines.size());
     EXPECT_EQ(hidden.lines[0].colour, 0xF00000u) << "feeds are always drawn";
     EXPECT_FALSE(toolpath->Draw(nullptr));
 }

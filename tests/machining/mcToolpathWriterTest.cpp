@@ -6,6 +6,7 @@
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
 #include "util/utTestFolders.h"
@@ -199,6 +200,29 @@ TEST_F(mcToolpathWriterTest, NothingToWriteOrAFailedDefinitionAnswersFalse) {
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("ERROR: failed to initialise post processor"));
     EXPECT_EQ(hooks.boxes[2].text, mcSaverText(kTextWriteError).arg(Path(QStringLiteral("x.txt"))));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.txt"))));
+}
+
+TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
+    struct Sink : utDiagnosticSink {
+        void Report(const utDiagnostic& d) override { reports.push_back(d); }
+        std::vector<utDiagnostic> reports;
+    } sink;
+    mcMoveListSource source = MakeSource();
+    source.AddFeed(1, 0, 0);
+    mcToolpathOutputInfo record;
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    writer.SetDiagnostics(&sink);
+    EXPECT_FALSE(
+        writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
+    ASSERT_EQ(sink.reports.size(), 2u);
+    EXPECT_STREQ(sink.reports[0].messageId, "PostProcessorInitError");
+    EXPECT_EQ(sink.reports[0].text, QStringLiteral("ERROR: failed to initialise post processor"));
+    EXPECT_STREQ(sink.reports[1].messageId, "TextWriteError");
+    EXPECT_EQ(sink.reports[1].arguments, QStringList{Path(QStringLiteral("x.txt"))});
+    EXPECT_EQ(sink.reports[1].text, mcSaverText(kTextWriteError).arg(Path(QStringLiteral("x.txt"))));
+    EXPECT_EQ(sink.reports[1].style, unsigned(MB_OK | MB_ICONSTOP));
+    // Only the definition's own loader still shows its box.
+    EXPECT_EQ(hooks.boxes.size(), 1u) << Messages();
 }
 
 TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {

@@ -133,6 +133,24 @@ TEST(zdContourGroupFitting, FailedFitReportsFailureAndFallsBackToTheInput) {
     EXPECT_LT(ok->Count(), h.GetHead()->Count() / 2);
 }
 
+TEST(zdContourGroupFitting, NamedOptionsFitLikeThePositionalForm) {
+    zdContourGroup g(true);
+    g.AddTail(jaggedCircle(40).release());
+    zdContourGroupFitting positional(g);
+    auto expected =
+        positional.FitCurves(zdContourGroupFitting::kFitArcs, 0.75, 0.75, false, false, false, true, 0, 0);
+    zdContourGroupFitting named(g);
+    const zdContourGroupFitting::FitResult fit = named.Fit({.kind = zdContourGroupFitting::kFitArcs,
+                                                            .toleranceLeft = 0.75,
+                                                            .toleranceRight = 0.75,
+                                                            .perContour = true});
+    ASSERT_TRUE(expected && fit.group);
+    EXPECT_EQ(spanCount(*fit.group), spanCount(*expected));
+    EXPECT_EQ(fit.failedFits, 0);
+    zdContourGroup empty(true);
+    EXPECT_FALSE(zdContourGroupFitting(empty).Fit({}).group);
+}
+
 TEST(zdContourGroupFitting, EmptyGroupAndBadArgumentsGiveNull) {
     zdContourGroup g(true);
     zdContourGroupFitting fitting(g);

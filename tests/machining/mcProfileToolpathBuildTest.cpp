@@ -1,0 +1,121 @@
+// mcBuildProfileToolpath: the same moves as the older constructor, from input it leaves alone,
+// with the outs in its result.
+#include "PostTestSupport.h"
+#include "mcMachiningTestSupport.h"
+#include "mcMoveListTestSupport.h"
+
+#include "geometry/zdContourGroup.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcProfileToolpath.h"
+#include "machining/mcToolpathDepths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class ProfileBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+    AppJobGuard guard;
+};
+
+mcToolpathDepths Depths(std::initializer_list<double> depths) {
+    mcToolpathDepths list;
+    list.SetStartDepth(0.0);
+    for (double d : depths)
+        list.AddDepth(d);
+    return list;
+}
+
+// A climb cut outside the group's contours, in two passes, with a linear lead-in.
+void FillArgs(mcProfileToolpathArgs& args, zdContourGroup& group, bool reorder) {
+    args.name = QStringLiteral("Profile 1");
+    args.tool = std::make_unique<mcEndMillTool>(TestTool());
+    args.profileData.Side = PROFILE_OUTSIDE;
+    args.profileData.Direction = CLIMB_DIRECTION;
+    args.profileData.SetDepths(Depths({3.0, 6.0}));
+    args.posData = TestPosition();
+    args.group = &group;
+    args.arcTolerance = 0.001;
+    args.reorderStartPoints = reorder;
+    args.leads.DoLeadIn = true;
+    args.leads.LeadType = LINEAR_LEAD;
+    args.leads.LeadLength = 5.0;
+    args.leads.LinearLeadAngle = 90.0;
+}
+
+std::vector<gePoint3> StartPoints(const zdContourGroup& group) {
+    std::vector<gePoint3> points;
+    for (const zdContour* c : group.Contours())
+        points.push_back(c->StartPoint3D());
+    return points;
+}
+
+} // namespace
+
+TEST_F(ProfileBuildTest, SameMovesAsTheConstructorWithoutTouchingTheInput) {
+    for (bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder ? "start points reordered" : "start points kept");
+        zdContourGroup oldGroup, newGroup;
+        for (zdContourGroup* g : {&oldGroup, &newGroup}) {
+            g->AddTail(MakeRectangle(0, 0, 40, 20).release());
+            g->AddTail(MakeRectangle(60, 0, 90, 30).release());
+        }
+        bool oldChanged = true;
+        std::unique_ptr<zdContourGroup> oldUsed;
+        mcProfileToolpathArgs oldArgs;
+        FillArgs(oldArgs, oldGroup, reorder);
+        oldArgs.leadsChanged = &oldChanged;
+        oldArgs.groupUsed = &oldUsed;
+        const mcProfileToolpath built(oldArgs);
+
+        mcProfileToolpathArgs newArgs;
+        FillArgs(newArgs, newGroup, reorder);
+        const std::vector<gePoint3> startsBefore = StartPoints(newGroup);
+        const mcProfileBuildResult result = mcBuildProfileToolpath(newArgs);
+
+        ASSERT_TRUE(result.toolpath);
+        EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        ASSERT_GT(built.GetMoveByteCount(), 0);
+        ASSERT_EQ(result.toolpath->GetMoveByteCount(), built.GetMoveByteCount());
+        EXPECT_EQ(std::memcmp(result.toolpath->GetMoveData(), built.GetMoveData(),
+                              size_t(built.GetMoveByteCount())),
+                  0);
+        EXPECT_EQ(result.leadsChanged, oldChanged);
+        ASSERT_TRUE(result.groupUsed && oldUsed);
+        EXPECT_EQ(StartPoints(*result.groupUsed), StartPoints(*oldUsed));
+
+        // The input is as it was: the tool is still there and the contours did not move.
+        EXPECT_TRUE(newArgs.tool);
+        EXPECT_EQ(StartPoints(newGroup), startsBefore);
+        EXPECT_TRUE(newGroup.GetHead()->IsAntiClockwise());
+        ASSERT_NE(result.toolpath->GetTool(), nullptr);
+        EXPECT_NE(result.toolpath->GetTool(), newArgs.tool.get());
+    }
+}
+
+TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
+    zdContourGroup group;
+    group.AddTail(MakeRectangle(0, 0, 40, 20).release());
+    mcProfileToolpathArgs args;
+    FillArgs(args, group, false);
+    args.tool.reset();
+    const mcProfileBuildResult result = mcBuildProfileToolpath(args);
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_TRUE(result.toolpath->IsEmpty());
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_FALSE(result.groupUsed);
+}
+
+TEST_F(ProfileBuildTest, NoContoursGiveAnEmptyToolpath) {
+    mcProfileToolpathArgs args;
+    zdContourGroup empty;
+    FillArgs(args, empty, false);
+    const mcProfileBuildResult result = mcBuildProfileToolpath(args);
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_TRUE(result.toolpath->IsEmpty());
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_FALSE(result.leadsChanged);
+}

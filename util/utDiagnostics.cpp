@@ -1,0 +1,54 @@
+#include "util/utDiagnostics.h"
+
+#include "util/utMessageBox.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QtGlobal>
+
+#include <thread>
+
+namespace {
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id kStartThread = std::this_thread::get_id();
+
+class DefaultSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& diagnostic) override {
+        if (utIsGuiThread()) {
+            utMessageBox(diagnostic.text, diagnostic.style);
+            return;
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            qWarning("%s", qUtf8Printable(diagnostic.text));
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app, [text = diagnostic.text, style = diagnostic.style] { utMessageBox(text, style); },
+            Qt::QueuedConnection);
+    }
+
+    int Ask(const utDiagnostic& diagnostic) override {
+        if (utIsGuiThread())
+            return utMessageBox(diagnostic.text, diagnostic.style);
+        return utDiagnosticSink::Ask(diagnostic);
+    }
+};
+} // namespace
+
+int utDiagnosticSink::Ask(const utDiagnostic& diagnostic) {
+    return utDefaultButton(diagnostic.style);
+}
+
+utDiagnosticSink& utDefaultDiagnosticSink() {
+    static DefaultSink sink;
+    return sink;
+}
+
+bool utIsGuiThread() {
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return std::this_thread::get_id() == kStartThread;
+}
