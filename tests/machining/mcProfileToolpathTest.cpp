@@ -329,3 +329,51 @@ TEST_F(ProfileToolpathTest, SingleRampModeOnAnOpenVector) {
     EXPECT_NEAR(cutting[1].end.z, -4.0, 1e-6);
     EXPECT_NEAR(cutting[1].end.y, 10.0, 1e-6);
 }
+
+// A circle of radius 20 round a 12 mm end mill, arcs not kept: facets at even steps of the arc's
+// rational parameter were 4.3 long in the middle and cut 0.09 into the part (1 % of the tool
+// radius is allowed); inside, they left a skin.  Facets now stray at most that tolerance, and
+// only away from the part: outside the ring round the part, inside the ring within a hole.
+TEST_F(ProfileToolpathTest, ArcFacetsStayOffThePartWithinTheTolerance) {
+    struct Case {
+        const char* name;
+        int side;
+        int direction;
+        double ring; // radius of the toolpath round the part's circle of radius 20
+    };
+    const Case cases[] = {
+        {"outside climb", PROFILE_OUTSIDE, CLIMB_DIRECTION, 26.0},
+        {"outside conventional", PROFILE_OUTSIDE, CONVENTIONAL_DIRECTION, 26.0},
+        {"inside climb", PROFILE_INSIDE, CLIMB_DIRECTION, 14.0},
+        {"inside conventional", PROFILE_INSIDE, CONVENTIONAL_DIRECTION, 14.0},
+    };
+    constexpr double kToolRadius = 6.0;
+    constexpr double kAllowed = 0.01 * kToolRadius;
+    constexpr double kFloatSlack = 1e-4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileJob job(c.side, c.direction);
+        job.args.tool = EndMill(2.0 * kToolRadius);
+        job.args.arcTolerance = 0.0;
+        job.group.AddTail(zdContour::CreateCircle(50, 40, c.ring, 0.001, 0.0).release());
+        auto tp = job.Make();
+        ASSERT_TRUE(tp->BuildError().isEmpty()) << tp->BuildError().toStdString();
+        const bool outside = c.side == PROFILE_OUTSIDE;
+        int checked = 0;
+        for (const DecodedMove& m : Moves(*tp, false)) {
+            if ((m.kind != kMoveFeed && m.kind != kMovePlunge) || !(m.end.z < 0.0))
+                continue;
+            for (int k = 0; k <= 8; ++k) {
+                const double t = k / 8.0;
+                const double d = std::hypot(m.start.x + t * (m.end.x - m.start.x) - 50.0,
+                                            m.start.y + t * (m.end.y - m.start.y) - 40.0);
+                // Nearer the part than the ring: into it.  Farther: material left.
+                const double intoPart = outside ? c.ring - d : d - c.ring;
+                EXPECT_LE(intoPart, kFloatSlack) << m.end.x << ", " << m.end.y;
+                EXPECT_LE(-intoPart, kAllowed + kFloatSlack) << m.end.x << ", " << m.end.y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
