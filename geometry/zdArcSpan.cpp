@@ -183,7 +183,7 @@ int zdArcSpan::FacetCount(double tol, zdFacetSide side) const {
     // tolerance tiny beside the radius: 1 - cos(x) = 2 sin^2(x / 2).
     double step = 0.0;
     if (side == zdFacetSide::Outside)
-        step = 2.0 * std::acos(r / (r + tol));
+        step = 4.0 * std::asin(std::sqrt(tol / (2.0 * (r + tol))));
     else
         step = tol < r ? 4.0 * std::asin(std::sqrt(tol / (2.0 * r))) : kGePi;
     step = std::min(step, kMaxFacetStep);
@@ -214,16 +214,16 @@ std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n, double radiusScale) const
 
 std::vector<gePoint2> zdArcSpan::FacetPoints(double tol, zdFacetSide side) const {
     const int n = FacetCount(tol, side);
-    if (n <= 1)
-        return {};
     if (side == zdFacetSide::Inside)
-        return ArcFacetPoints(n, 1.0);
+        return n > 1 ? ArcFacetPoints(n, 1.0) : std::vector<gePoint2>();
     // Outside: the corners of the tangents at n + 1 even steps, half a step from each end; the
     // first and last facets run along the tangents at the ends.
     std::vector<gePoint2> points;
     gePoint3 centre;
     double r = 0.0;
     const double sweep = CalculateArcAngleInRadians(&r, &centre);
+    if (n < 1 || !(r > 0.0) || centre.IsInvalid())
+        return points; // a straight chord
     const double step = sweep / n;
     const double a0 = std::atan2(m_start.y - centre.y, m_start.x - centre.x);
     const double sense = m_bulge > 0.0 ? 1.0 : -1.0;

@@ -367,7 +367,9 @@ void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zd
         state.last = p;
         if (state.mode == WalkMode::Collect) {
             if (state.collected) {
-                const gePoint3 q(p.x, p.y, m_plan.finalLevel + p.z);
+                // The zig-zag keeps at least to these heights: tab tops, and leads near tabs.
+                const double tabHeight = TabHeightOf(span, p);
+                const gePoint3 q(p.x, p.y, m_plan.finalLevel + (tabHeight >= 0.0 ? tabHeight : p.z));
                 if (!q.IsCoincident(state.collected->EndPoint3D(), kPassSamePoint)) {
                     if (state.collected->IsSinglePoint()) {
                         const gePoint3 first = state.collected->StartPoint3D();
