@@ -160,10 +160,17 @@ bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
         return false;
     // Even steps of angle, not of the rational parameter: the parameter runs faster in the
     // middle of the arc, where its chords would be the longest and stray past the tolerance.
-    const std::vector<gePoint2> inner = ArcFacetPoints(n, 1.0);
-    for (const gePoint2& q : inner)
-        if (!callback(gePoint3(q, m_start.z), zdPointPosition::Inner, this, zdSpanType::NormalLine, user))
+    // (No list of points: the walk runs in hot loops and must not allocate.)
+    gePoint3 centre;
+    RadiusAndCentre(&centre);
+    const double a0 = std::atan2(m_start.y - centre.y, m_start.x - centre.x);
+    const double angleStep = (m_bulge > 0.0 ? sweep : -sweep) / n;
+    for (int i = 1; i < n; ++i) {
+        const double a = a0 + angleStep * i;
+        const gePoint3 q(centre.x + r * std::cos(a), centre.y + r * std::sin(a), m_start.z);
+        if (!callback(q, zdPointPosition::Inner, this, zdSpanType::NormalLine, user))
             return false;
+    }
     return callback(m_end, zdPointPosition::Last, this, zdSpanType::NormalLine, user);
 }
 
@@ -195,7 +202,7 @@ int zdArcSpan::FacetCount(double tol, zdFacetSide side) const {
     return int(std::clamp(count, 1.0, kMaxArcFacets));
 }
 
-std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n, double radiusScale) const {
+std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n) const {
     std::vector<gePoint2> points;
     gePoint3 centre;
     double r = 0.0;
@@ -207,7 +214,7 @@ std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n, double radiusScale) const
     points.reserve(size_t(n));
     for (int i = 1; i < n; ++i) {
         const double a = a0 + sense * sweep * double(i) / n;
-        points.emplace_back(centre.x + radiusScale * r * std::cos(a), centre.y + radiusScale * r * std::sin(a));
+        points.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
     }
     return points;
 }
@@ -215,7 +222,7 @@ std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n, double radiusScale) const
 std::vector<gePoint2> zdArcSpan::FacetPoints(double tol, zdFacetSide side) const {
     const int n = FacetCount(tol, side);
     if (side == zdFacetSide::Inside)
-        return n > 1 ? ArcFacetPoints(n, 1.0) : std::vector<gePoint2>();
+        return n > 1 ? ArcFacetPoints(n) : std::vector<gePoint2>();
     // Outside: the corners of the tangents at n + 1 even steps, half a step from each end; the
     // first and last facets run along the tangents at the ends.
     std::vector<gePoint2> points;

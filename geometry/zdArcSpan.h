@@ -85,9 +85,8 @@ public:
 private:
     // Facets for FacetPoints: 1 when the chord will do.
     int FacetCount(double tol, zdFacetSide side) const;
-    // The n - 1 points at even steps of angle strictly between the ends, at radiusScale times
-    // the radius.
-    std::vector<gePoint2> ArcFacetPoints(int n, double radiusScale) const;
+    // The n - 1 points at even steps of angle strictly between the ends, on the arc.
+    std::vector<gePoint2> ArcFacetPoints(int n) const;
     // The span parameter of f, a point on the arc's circle within its sector.
     double ParameterOfPointOnArc(const gePoint2& f, const gePoint2& centre) const;
 

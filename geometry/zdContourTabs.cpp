@@ -197,10 +197,10 @@ bool zdContour::AddZMovesToTabs(bool triangular) {
     // A closed contour is walked from just after a span that is no tab, so that no run is entered
     // in its middle, round to that span again.  An open contour is walked from its head.
     const bool circular = IsClosed() && !IsSinglePoint();
-    // A closed contour of tabs alone has no run ends to raise the tool at: refused, since without
-    // heights it would be cut through at full depth.
-    if (!firstOther && circular)
-        return false;
+    // Tabs alone: an open path is left as it is; a closed contour has no run ends to raise the
+    // tool at and is refused, since without heights it would be cut through at full depth.
+    if (!firstOther)
+        return !circular;
     const zdSpan* stopAt = circular ? GetAt(firstOther) : nullptr;
     zdSpanPosition pos = circular ? NextPosition(firstOther) : GetHeadPosition();
     if (!pos && circular)

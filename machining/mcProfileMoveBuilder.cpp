@@ -267,16 +267,33 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
     double length = 0.0;
     gePoint3 last;
     bool started = false;
+    const double tol = WalkTolerance();
+    auto add = [&](const gePoint3& p) {
+        if (started)
+            length += DistXY(last, p);
+        last = p;
+        started = true;
+    };
     c.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            if (started)
-                length += DistXY(last, p);
-            last = p;
-            started = true;
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
+            // Measured along the facets the walk writes.
+            if (span->IsArcType() && m_plan.partSide != mcPartSide::None && position != zdPointPosition::First) {
+                if (position != zdPointPosition::Last)
+                    return true;
+                for (const gePoint2& q : static_cast<const zdArcSpan*>(span)->FacetPoints(tol, FacetSideOf(span)))
+                    add(gePoint3(q, p.z));
+            }
+            add(p);
             return true;
         },
-        false, WalkTolerance());
+        false, tol);
     return length;
+}
+
+zdFacetSide mcProfileMoveBuilder::FacetSideOf(const zdSpan* arc) const {
+    const bool centreOnLeft = static_cast<const zdArcSpan*>(arc)->Bulge() > 0.0;
+    const bool partOnLeft = m_plan.partSide == mcPartSide::Left;
+    return centreOnLeft == partOnLeft ? zdFacetSide::Outside : zdFacetSide::Inside;
 }
 
 void mcProfileMoveBuilder::Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole) {
@@ -336,10 +353,7 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
 
 bool mcProfileMoveBuilder::WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span) {
     const auto* arc = static_cast<const zdArcSpan*>(span);
-    const bool centreOnLeft = arc->Bulge() > 0.0;
-    const bool partOnLeft = m_plan.partSide == mcPartSide::Left;
-    const zdFacetSide side = centreOnLeft == partOnLeft ? zdFacetSide::Outside : zdFacetSide::Inside;
-    for (const gePoint2& q : arc->FacetPoints(state.walkTolerance, side)) {
+    for (const gePoint2& q : arc->FacetPoints(state.walkTolerance, FacetSideOf(span))) {
         WriteLinePoint(state, gePoint3(q, p.z), span);
         if (state.stopped || m_out.Failed())
             return false;

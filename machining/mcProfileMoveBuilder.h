@@ -4,6 +4,7 @@
 // and arcs written as arc records.  Runs over an mcMoveBuilder, so the same code sizes and
 // writes the buffer.  The contours' start points are moved by reordering and by linear ramps.
 #include "geometry/gePoint2.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcRampingData.h"
@@ -74,6 +75,8 @@ private:
     void WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span);
     // Writes the facets of an arc from its start to just before its end p, away from the part.
     bool WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span);
+    // Outside when the arc's centre lies on the part's side.
+    zdFacetSide FacetSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;
     // The tab height (above the final level, as tab spans hold it) a lead of `c` must rise to:
     // the highest tab within reach of its lead spans of that kind; negative when none is.

@@ -305,13 +305,10 @@ TEST(zdContourTabs, ClosedContourOfTabsAloneGetsNoHeights) {
     EXPECT_FALSE(closed.AddZMovesToTabs(false));
     EXPECT_FALSE(closed.AddZMovesToTabs(true));
 
-    // An open path of tabs alone is one run: raised over its length.
+    // An open path of tabs alone is left as it is.
     zdContour open(kTol);
     open.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(0, 0, -5), gePoint3(10, 0, -5), 2.0));
     open.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(10, 0, -5), gePoint3(20, 0, -5), 2.0));
-    ASSERT_TRUE(open.AddZMovesToTabs(false));
-    const auto spans = Spans(open);
-    ASSERT_EQ(spans.size(), 4u);
-    ExpectPoint(spans[1].start, 0, 0, -3);
-    ExpectPoint(spans[2].end, 20, 0, -3);
+    EXPECT_TRUE(open.AddZMovesToTabs(false));
+    EXPECT_EQ(Spans(open).size(), 2u);
 }
