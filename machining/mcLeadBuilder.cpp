@@ -385,9 +385,10 @@ std::unique_ptr<zdContour> mcLeadBuilder::ValidateLead(std::unique_ptr<zdContour
             const gePoint2 q = piece.PointAt(probe);
             gePoint2 nearest;
             c.FindClosestPoint(nearest, q, nullptr, nullptr, tol);
+            // A lead along its own contour would cut it backwards, on neither side: dropped too.
             const bool onWall = !nearest.IsInvalid() && (q - nearest).Length() <= kLeadWallShare * tol;
             const bool expectInside = c.IsAntiClockwise() == side;
-            if (!onWall && c.IsPointInside(q) != expectInside) {
+            if (onWall || c.IsPointInside(q) != expectInside) {
                 changed = true;
                 return nullptr;
             }

@@ -19,7 +19,8 @@ class zdContourGroup;
 // arc.  A crossing within this share of the contour's tolerance of the lead's start is its own
 // contour where it starts; a lead is cut back this tolerance before its first crossing.
 inline constexpr double kLeadStartShare = 1.0;
-// A point of a lead this share of the tolerance from its contour lies on it (either side will do).
+// A point of a lead this share of the tolerance from its contour lies on it: the lead runs along
+// its contour and is dropped.
 inline constexpr double kLeadWallShare = 2.0;
 // Curved walls other than arcs are met as their facets, at this share of the tolerance.
 inline constexpr double kLeadWallFacetShare = 0.1;

@@ -216,6 +216,26 @@ void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
         m_out.Line(kMovePlunge, {float(s.x), float(s.y), cur.z, 0.0f});
 }
 
+double mcProfileMoveBuilder::PassZ(const PassState& state, const gePoint3& p, const zdSpan* span, double t) const {
+    const double tabHeight = TabHeightOf(span, p);
+    const bool tab = tabHeight >= 0.0;
+    double lift = t;
+    const double aboveFinal = double(state.level) - m_plan.finalLevel;
+    if (tab && tabHeight > aboveFinal + t)
+        lift = tabHeight - aboveFinal;
+    // A pass never rises above the one before it.  Over a tab the one before stood on the tab
+    // top (or above it), not on its own level: capping at that level would cut the tab down by
+    // one step each pass.
+    double ceiling = state.previous;
+    if (tab)
+        ceiling = std::max(ceiling, std::min(m_plan.finalLevel + tabHeight, double(m_plan.startLevel)));
+    return std::min(double(state.level) + lift, ceiling);
+}
+
+bool mcProfileMoveBuilder::IsRaisedLead(const zdSpan* span) const {
+    return span && ((span->IsLeadInType() && m_leadInTab >= 0.0) || (span->IsLeadOutType() && m_leadOutTab >= 0.0));
+}
+
 double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) const {
     if (!span)
         return -1.0;
@@ -319,6 +339,15 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         state.last = p;
         state.hasLast = true;
     }
+    if (position == zdPointPosition::First) {
+        // A lead raised over a tab rises where it leaves the contour and drops where it joins
+        // it, in place, as the pass does at a tab's ends: a slope would carry the full depth
+        // toward the tab.
+        if (state.mode == WalkMode::Pass && IsRaisedLead(state.lastSpan) != IsRaisedLead(span))
+            WriteLinePoint(state, p, span);
+    } else if (position == zdPointPosition::Last) {
+        state.lastSpan = span;
+    }
     if (!zdIsArcType(code) && span->IsArcType() && m_plan.partSide != mcPartSide::None &&
         position != zdPointPosition::First) {
         // The arc's own facets, chords on the arc, would stray toward the part where the part
@@ -332,8 +361,10 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
-        const mcMovePoint end{float(p.x), float(p.y), float(state.level + p.z), 0.0f};
-        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, state.level);
+        // A lead arc raised over a tab runs at the raised height.
+        const double z = IsRaisedLead(span) ? PassZ(state, p, span, 0.0) : state.level + p.z;
+        const mcMovePoint end{float(p.x), float(p.y), float(z), 0.0f};
+        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z);
         if (r == mcArcResult::Failed)
             return false;
         if (r == mcArcResult::Written) {
@@ -403,19 +434,8 @@ void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zd
     } else {
         state.last = p;
     }
-    const double tabHeight = TabHeightOf(span, p);
-    const bool tab = tabHeight >= 0.0;
-    double lift = t;
-    const double aboveFinal = double(state.level) - m_plan.finalLevel;
-    if (tab && tabHeight > aboveFinal + t)
-        lift = tabHeight - aboveFinal;
-    // A pass never rises above the one before it.  Over a tab the one before stood on the tab
-    // top (or above it), not on its own level: capping at that level would cut the tab down by
-    // one step each pass.
-    double ceiling = state.previous;
-    if (tab)
-        ceiling = std::max(ceiling, std::min(m_plan.finalLevel + tabHeight, double(m_plan.startLevel)));
-    const float z = float(std::min(double(state.level) + lift, ceiling));
+    const bool tab = TabHeightOf(span, p) >= 0.0;
+    const float z = float(PassZ(state, p, span, t));
     const mcMovePoint to{float(p.x), float(p.y), z, 0.0f};
     const mcMovePoint& cur = m_out.Current();
     if (tab && to.z < cur.z && IsCoincidentXY(cur, to, m_out.Frame().moveTolerance))

@@ -60,6 +60,7 @@ private:
         bool hasLast = false;
         bool stopped = false;
         double walkTolerance = 0.0; // of the walk under way
+        const zdSpan* lastSpan = nullptr; // the span whose end was reported last
         std::unique_ptr<zdContour> collected; // collect mode
     };
 
@@ -84,6 +85,11 @@ private:
     // The height above the final level `span` must stay at (tab spans and leads near tabs), or
     // negative.
     double TabHeightOf(const zdSpan* span, const gePoint3& p) const;
+    // The Z of a pass point: the level, raised by a ramp's lift t or over a tab, never above the
+    // pass before.
+    double PassZ(const PassState& state, const gePoint3& p, const zdSpan* span, double t) const;
+    // A lead span that rises over a tab.
+    bool IsRaisedLead(const zdSpan* span) const;
     // Arcs kept: the arc tolerance; else the chord tolerance.
     double WalkTolerance() const;
 

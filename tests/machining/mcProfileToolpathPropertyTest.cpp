@@ -358,7 +358,7 @@ struct Job {
     double tabTop = 0.0;      // absolute Z of the tab tops (0 without tabs)
     bool tabs = false;
     std::vector<std::pair<gePoint2, gePoint2>> tabStretch; // XY of the tab lines
-    std::unique_ptr<zdContour> ordinary;                   // the offset contour without its tabs
+    std::vector<std::unique_ptr<zdSpan>> ordinary;         // the offset contour's spans but its tabs
     std::unique_ptr<mcProfileToolpath> toolpath;
     std::string description;
 };
@@ -407,13 +407,12 @@ Job MakeJob(std::mt19937& rng, Shape& shape, double toolRadius) {
                 job.tabTop = -job.depth;
         }
     }
-    job.ordinary = std::make_unique<zdContour>(0, 0.001);
     contour.ForEachSpan([&](const zdSpan& span) {
         if (span.Type() == zdSpanType::TabLine) {
             if (!span.StartPoint2D().IsCoincident(span.EndPoint2D(), 1e-12))
                 job.tabStretch.emplace_back(span.StartPoint2D(), span.EndPoint2D());
         } else {
-            job.ordinary->AppendSpan(span.Clone());
+            job.ordinary.push_back(span.Clone());
         }
     });
 
@@ -471,13 +470,10 @@ Job MakeJob(std::mt19937& rng, Shape& shape, double toolRadius) {
 
 // ---- The checks --------------------------------------------------------------------------------
 
-double DistanceToContour(const zdContour& c, const gePoint2& p) {
-    if (c.IsEmpty())
-        return 1e300;
+double DistanceToSpans(const std::vector<std::unique_ptr<zdSpan>>& spans, const gePoint2& p) {
     double best = 1e300;
-    c.ForEachSpan([&](const zdSpan& span) {
-        best = std::min(best, std::sqrt(span.ClosestDistSq(p, nullptr, nullptr, 1e-6)));
-    });
+    for (const auto& span : spans)
+        best = std::min(best, std::sqrt(span->ClosestDistSq(p, nullptr, nullptr, 1e-6)));
     return best;
 }
 
@@ -507,7 +503,7 @@ std::string Fault(const Shape& shape, const Job& job, const gePoint3& q, double 
         // Below the tab top the cutter stays on the cut-through part of the loop, or beyond
         // reach of the tab's slot.
         const double toTab = DistanceToStretch(job.tabStretch, p);
-        const double toLoop = DistanceToContour(*job.ordinary, p);
+        const double toLoop = DistanceToSpans(job.ordinary, p);
         if (toTab < 2.0 * job.toolRadius - job.tolerance - slack && toLoop > job.tolerance + slack) {
             out << "at (" << q.x << ", " << q.y << ", " << q.z << ") below the tab top " << job.tabTop
                 << " the cutter is " << toTab << " from a tab and " << toLoop << " from the cut-through loop";
@@ -623,6 +619,10 @@ TEST_F(ProfileToolpathProperty, RandomOutlinesKeepOffThePartAndTheTabs) {
             if (fault.empty())
                 fault = Fault(*shape, job, q, kFloatSlack);
         });
+        if (!fault.empty() && getenv("DUMP_MOVES")) {
+            for (const DecodedMove& m : moves)
+                std::cerr << m.kind << " (" << m.start.x << "," << m.start.y << "," << m.start.z << ") -> (" << m.end.x << "," << m.end.y << "," << m.end.z << ") b " << m.bulge << "\n";
+        }
         ASSERT_TRUE(fault.empty()) << fault;
         EXPECT_NEAR(lowest, -job.depth, 1e-4) << "the cut reaches its depth";
 

@@ -403,12 +403,12 @@ TEST_F(ProfileToolpathTest, LeadsRiseOverTabsLikeThePass) {
         ASSERT_TRUE(ring->CreateTab({kRing * std::cos(a), kRing * std::sin(a)}, 8.0, 2.0, 0.01));
         ASSERT_TRUE(ring->AddZMovesToTabs(false));
         std::vector<std::pair<gePoint2, gePoint2>> tab;
-        zdContour ordinary(0, 0.001);
+        std::vector<std::unique_ptr<zdSpan>> ordinary; // the loop but its tab
         ring->ForEachSpan([&](const zdSpan& span) {
             if (span.Type() == zdSpanType::TabLine)
                 tab.emplace_back(span.StartPoint2D(), span.EndPoint2D());
             else
-                ordinary.AppendSpan(span.Clone());
+                ordinary.push_back(span.Clone());
         });
         job.group.AddTail(ring.release());
         job.args.leads.DoLeadIn = job.args.leads.DoLeadOut = true;
@@ -433,9 +433,8 @@ TEST_F(ProfileToolpathTest, LeadsRiseOverTabsLikeThePass) {
                     toTab = std::min(toTab, std::sqrt(piece.ClosestDistSq(q, nullptr, nullptr, 1e-6)));
                 }
                 double toLoop = 1e300;
-                ordinary.ForEachSpan([&](const zdSpan& span) {
-                    toLoop = std::min(toLoop, std::sqrt(span.ClosestDistSq(q, nullptr, nullptr, 1e-6)));
-                });
+                for (const auto& span : ordinary)
+                    toLoop = std::min(toLoop, std::sqrt(span->ClosestDistSq(q, nullptr, nullptr, 1e-6)));
                 if (toLoop > 0.01)
                     ++offTheLoop;
                 if (toLoop > 0.01 && toTab < 2.0 * kToolRadius - 0.01) {
