@@ -133,9 +133,17 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
     } else {
         const mcMovePoint& cur = m_out.Current();
         const mcMovePoint atStart{float(s.x), float(s.y), cur.z, 0.0f};
-        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance)))
-            m_out.AppendLink({float(s.x), float(s.y), std::min(m_plan.startLevel, cur.z), 0.0f});
-        Ramp(c, m_ramp.RampType == RAMP_SPIRAL ? level : approach, state);
+        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance))) {
+            // The link drops to where the pass before ended; a start on a tab or a raised lead
+            // was cut no lower than the tab top.
+            float linkZ = std::min(m_plan.startLevel, cur.z);
+            if (firstTab >= 0.0)
+                linkZ = std::max(linkZ, std::min(m_plan.startLevel, float(m_plan.finalLevel + firstTab)));
+            m_out.AppendLink({float(s.x), float(s.y), linkZ, 0.0f});
+        }
+        // A spiral runs down to the level itself, unless the contour starts on a tab or a raised
+        // lead: a ramp that cannot be made plunges straight to its target there.
+        Ramp(c, m_ramp.RampType == RAMP_SPIRAL && firstTab < 0.0 ? level : approach, state);
     }
     if (m_plan.singleRamp || m_out.Failed())
         return;
@@ -343,7 +351,7 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         // A lead raised over a tab rises where it leaves the contour and drops where it joins
         // it, in place, as the pass does at a tab's ends: a slope would carry the full depth
         // toward the tab.
-        if (state.mode == WalkMode::Pass && IsRaisedLead(state.lastSpan) != IsRaisedLead(span))
+        if (IsRaisedLead(state.lastSpan) != IsRaisedLead(span))
             WriteLinePoint(state, p, span);
     } else if (position == zdPointPosition::Last) {
         state.lastSpan = span;

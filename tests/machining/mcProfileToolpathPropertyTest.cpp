@@ -346,6 +346,17 @@ std::optional<Shape> RandomShape(std::mt19937& rng, int index, double toolRadius
         break;
     }
     }
+    // A hand-made offset is exact only where no side is too short for the tool (a letter's
+    // stroke narrower than the cutter, say): such shapes are drawn again.
+    bool exact = true;
+    s.offset->ForEachSpan([&](const zdSpan& span) {
+        for (int k = 0; k <= 8 && exact; ++k) {
+            const gePoint2 q = span.PointAtParameter(k / 8.0, 1e-9);
+            exact = std::fabs(s.outline.Distance(q) - toolRadius) < 1e-6 && s.outline.Inside(q) == s.inside;
+        }
+    });
+    if (!exact)
+        return std::nullopt;
     return s;
 }
 
@@ -619,10 +630,6 @@ TEST_F(ProfileToolpathProperty, RandomOutlinesKeepOffThePartAndTheTabs) {
             if (fault.empty())
                 fault = Fault(*shape, job, q, kFloatSlack);
         });
-        if (!fault.empty() && getenv("DUMP_MOVES")) {
-            for (const DecodedMove& m : moves)
-                std::cerr << m.kind << " (" << m.start.x << "," << m.start.y << "," << m.start.z << ") -> (" << m.end.x << "," << m.end.y << "," << m.end.z << ") b " << m.bulge << "\n";
-        }
         ASSERT_TRUE(fault.empty()) << fault;
         EXPECT_NEAR(lowest, -job.depth, 1e-4) << "the cut reaches its depth";
 
@@ -646,6 +653,6 @@ TEST_F(ProfileToolpathProperty, RandomOutlinesKeepOffThePartAndTheTabs) {
         EXPECT_NEAR(replayedLowest, -job.depth, kOutputSlack);
         ++replayed;
     }
-    EXPECT_GT(built, kCases * 3 / 4);
+    EXPECT_GT(built, kCases / 2);
     EXPECT_GT(replayed, 0);
 }
