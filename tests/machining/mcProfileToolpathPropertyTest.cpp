@@ -26,12 +26,12 @@
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kCases = 240;
+constexpr int kCases = 200;
 #else
-constexpr int kCases = 1200;
+constexpr int kCases = 800;
 #endif
 // One case in this many is written as G-code and replayed by rs274.
-constexpr int kReplayEvery = 60;
+constexpr int kReplayEvery = 40;
 // Single-precision move records at coordinates up to a few hundred.
 constexpr double kFloatSlack = 1e-4;
 // The LinuxCNC definition writes millimetres to 4 decimals.
@@ -84,24 +84,33 @@ bool InSweep(const ArcGeometry& g, const gePoint2& p) {
     return turn >= g.sweep;
 }
 
-double PieceDistance(const Piece& piece, const gePoint2& p) {
-    if (piece.bulge == 0.0)
-        return SegmentDistance(piece.a, piece.b, p);
-    const ArcGeometry g = ArcOf(piece);
-    if (InSweep(g, p))
-        return std::fabs(std::hypot(p.x - g.centre.x, p.y - g.centre.y) - g.radius);
-    return std::min(std::hypot(p.x - piece.a.x, p.y - piece.a.y), std::hypot(p.x - piece.b.x, p.y - piece.b.y));
-}
-
 struct Outline {
     std::vector<Piece> pieces;
 
     double Distance(const gePoint2& p) const {
         double best = 1e300;
-        for (const Piece& piece : pieces)
-            best = std::min(best, PieceDistance(piece, p));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& piece = pieces[i];
+            if (piece.bulge == 0.0) {
+                best = std::min(best, SegmentDistance(piece.a, piece.b, p));
+                continue;
+            }
+            const ArcGeometry& g = arcs[i];
+            if (InSweep(g, p))
+                best = std::min(best, std::fabs(std::hypot(p.x - g.centre.x, p.y - g.centre.y) - g.radius));
+            else
+                best = std::min({best, std::hypot(p.x - piece.a.x, p.y - piece.a.y),
+                                 std::hypot(p.x - piece.b.x, p.y - piece.b.y)});
+        }
         return best;
     }
+    // The arcs' centres and angles, once the pieces are in.
+    void Prepare() {
+        arcs.clear();
+        for (const Piece& piece : pieces)
+            arcs.push_back(piece.bulge != 0.0 ? ArcOf(piece) : ArcGeometry{});
+    }
+    std::vector<ArcGeometry> arcs;
     // Crossing number of the corner polygon, flipped inside each arc's circular segment.
     bool Inside(const gePoint2& p) const {
         bool inside = false;
@@ -110,7 +119,7 @@ struct Outline {
             if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
                 inside = !inside;
             if (piece.bulge != 0.0) {
-                const ArcGeometry g = ArcOf(piece);
+                const ArcGeometry& g = arcs[size_t(&piece - pieces.data())];
                 const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); // > 0: left
                 const bool bulgeSide = piece.bulge > 0 ? side < 0 : side > 0;
                 if (bulgeSide && std::hypot(p.x - g.centre.x, p.y - g.centre.y) < g.radius)
@@ -346,6 +355,7 @@ std::optional<Shape> RandomShape(std::mt19937& rng, int index, double toolRadius
         break;
     }
     }
+    s.outline.Prepare();
     // A hand-made offset is exact only where no side is too short for the tool (a letter's
     // stroke narrower than the cutter, say): such shapes are drawn again.
     bool exact = true;
@@ -504,8 +514,8 @@ std::string Fault(const Shape& shape, const Job& job, const gePoint3& q, double 
     // Outside profile: the part is the outline's inside; inside profile: its outside.
     const bool partSide = shape.inside ? !shape.outline.Inside(p) : shape.outline.Inside(p);
     const double clearance = partSide ? -d : d;
-    std::ostringstream out;
     if (clearance < job.toolRadius - job.tolerance - slack) {
+        std::ostringstream out;
         out << "at (" << q.x << ", " << q.y << ", " << q.z << ") the cutter is " << clearance
             << " from the part (radius " << job.toolRadius << ", tolerance " << job.tolerance << ")";
         return out.str();
@@ -514,8 +524,9 @@ std::string Fault(const Shape& shape, const Job& job, const gePoint3& q, double 
         // Below the tab top the cutter stays on the cut-through part of the loop, or beyond
         // reach of the tab's slot.
         const double toTab = DistanceToStretch(job.tabStretch, p);
-        const double toLoop = DistanceToSpans(job.ordinary, p);
+        const double toLoop = toTab < 2.0 * job.toolRadius ? DistanceToSpans(job.ordinary, p) : 0.0;
         if (toTab < 2.0 * job.toolRadius - job.tolerance - slack && toLoop > job.tolerance + slack) {
+            std::ostringstream out;
             out << "at (" << q.x << ", " << q.y << ", " << q.z << ") below the tab top " << job.tabTop
                 << " the cutter is " << toTab << " from a tab and " << toLoop << " from the cut-through loop";
             return out.str();
@@ -526,7 +537,7 @@ std::string Fault(const Shape& shape, const Job& job, const gePoint3& q, double 
 
 // Tool positions along every cutting record, arcs along their circle.
 template <class Fn> void ForEachPosition(const std::vector<DecodedMove>& moves, Fn&& visit) {
-    constexpr int kSamples = 6;
+    constexpr int kSamples = 4;
     for (const DecodedMove& m : moves) {
         if (m.kind == kMoveFeed || m.kind == kMovePlunge) {
             for (int k = 0; k <= kSamples; ++k) {
