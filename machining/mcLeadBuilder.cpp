@@ -1,10 +1,10 @@
 #include "machining/mcLeadBuilder.h"
 
 #include "geometry/geMatrix3.h"
+#include "geometry/utIntersect.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
-#include "geometry/utIntersect.h"
 #include "geometry/zdLineSpan.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ geVector2 LeadNormal(const zdContour& c, bool side, bool atEnd) {
 gePoint2 Rotate(const gePoint2& p, const gePoint2& centre, double degrees) {
     return RotationMatrix2D(centre, degrees) * p;
 }
-
 
 bool IsDegenerateContour(const zdContour& c) {
     const double tol = c.Tolerance() > 0.0 ? c.Tolerance() : kLeadMinTolerance;
@@ -396,7 +395,7 @@ std::unique_ptr<zdContour> mcLeadBuilder::ValidateLead(std::unique_ptr<zdContour
         if (first <= 1.0) {
             changed = true;
             const double length = piece.Length();
-            const double kept = length > 0.0 ? std::max(first - tol / length, 0.0) : 0.0;
+            const double kept = length > 0.0 ? std::max(first - kLeadStartShare * tol / length, 0.0) : 0.0;
             return TruncateAtParameter(*lead, k, piece.SpanParameter(*span, kept));
         }
     }

@@ -312,3 +312,21 @@ TEST(zdContourTabs, ClosedContourOfTabsAloneGetsNoHeights) {
     EXPECT_TRUE(open.AddZMovesToTabs(false));
     EXPECT_EQ(Spans(open).size(), 2u);
 }
+
+// A tab over an arc became chords at the contour's tolerance (0.05 on an offset made at that),
+// and every pass above the tab top cut that far into the part.  Which side the part lies on is
+// not known here, so the chords keep to a fiftieth of the tolerance.
+TEST(zdContourTabs, TabOverAnArcStaysCloseToIt) {
+    for (double tolerance : {0.05, 0.01, 0.001}) {
+        SCOPED_TRACE(tolerance);
+        auto c = zdContour::CreateCircle(0, 0, 13, tolerance, 0.0);
+        ASSERT_TRUE(c->CreateTab({0, -13}, 20.0, 2.0, 0.01));
+        const auto tabs = Tabs(*c);
+        ASSERT_GT(tabs.size(), 2u);
+        for (const SpanView& t : tabs) {
+            const gePoint2 m((t.start.x + t.end.x) / 2, (t.start.y + t.end.y) / 2);
+            EXPECT_GE(std::hypot(m.x, m.y), 13.0 - 0.02 * tolerance - 1e-12);
+            EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 13.0, 1e-9);
+        }
+    }
+}

@@ -301,3 +301,19 @@ TEST(mcProfileMoveBuilder, TabsAskedOverAWholeCircleKeepACutThrough) {
     EXPECT_NEAR(LowestNear(moves, {0, -13}, 1.0), -4.0, 1e-4);
     EXPECT_NEAR(LowestNear(moves, {0, 13}, 1.0), -6.0, 1e-4);
 }
+
+// An offset that vanished to a closed contour of no length has nothing to cut round: a plunge
+// there would cut into the part (its point lies nearer the part than the tool radius).
+TEST(mcProfileMoveBuilder, ContourOfNoLengthIsNotCut) {
+    auto point = std::make_unique<zdContour>(0, 0.001);
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50, 0), gePoint3(50, 50 + 1e-9, 0)));
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50 + 1e-9, 0), gePoint3(50, 50, 0)));
+    zdContourGroup group;
+    group.AddTail(point.release());
+    group.AddTail(MakeRectangle(0, 0, 20, 10).release());
+    for (const auto& m : Build(group, Plan({-3}))) {
+        if (m.end.z < 0.0f) {
+            EXPECT_GT(std::hypot(m.end.x - 50.0, m.end.y - 50.0), 1.0) << "a cut at the vanished contour";
+        }
+    }
+}
