@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 GX_IMPLEMENT_SERIAL(zdArcSpan, zdSpan, 1)
 
@@ -155,15 +156,89 @@ bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     const int n = int(std::min(count, kMaxArcFacets));
     if (!callback(m_start, zdPointPosition::First, this, zdSpanType::NormalLine, user))
         return false;
-    const double limit = 1.0 - 0.1 / n;
-    for (int i = 1;; ++i) {
-        const double t = double(i) / n;
-        if (!(t < limit))
-            break;
-        if (!callback(PointAtParameter3D(t), zdPointPosition::Inner, this, zdSpanType::NormalLine, user))
+    // Even steps of angle, not of the rational parameter: the parameter runs faster in the
+    // middle of the arc, where its chords would be the longest and stray past the tolerance.
+    // (No list of points: the walk runs in hot loops and must not allocate.)
+    gePoint3 centre;
+    RadiusAndCentre(&centre);
+    const double a0 = std::atan2(m_start.y - centre.y, m_start.x - centre.x);
+    const double angleStep = (m_bulge > 0.0 ? sweep : -sweep) / n;
+    for (int i = 1; i < n; ++i) {
+        const double a = a0 + angleStep * i;
+        const gePoint3 q(centre.x + r * std::cos(a), centre.y + r * std::sin(a), m_start.z);
+        if (!callback(q, zdPointPosition::Inner, this, zdSpanType::NormalLine, user))
             return false;
     }
     return callback(m_end, zdPointPosition::Last, this, zdSpanType::NormalLine, user);
+}
+
+int zdArcSpan::FacetCount(double tol, zdFacetSide side) const {
+    if (!(tol > 0.0))
+        return 0;
+    double r = 0.0;
+    const double sweep = CalculateArcAngleInRadians(&r, nullptr);
+    if (!(r > 0.0) || !std::isfinite(sweep))
+        return 1;
+    // A chord within the tolerance will do inside; outside even a flat arc gets its corner.
+    const double sagitta = std::fabs(Chord(m_start, m_end).a * m_bulge);
+    if (side == zdFacetSide::Inside && !(sagitta > tol))
+        return 1;
+    // The largest step whose facets stray at most tol: inside, r (1 - cos(step / 2)) = tol;
+    // outside, r (1 / cos(step / 2) - 1) = tol.  Both by forms that keep their precision for a
+    // tolerance tiny beside the radius: 1 - cos(x) = 2 sin^2(x / 2).
+    double step = 0.0;
+    if (side == zdFacetSide::Outside)
+        step = 4.0 * std::asin(std::sqrt(tol / (2.0 * (r + tol))));
+    else
+        step = tol < r ? 4.0 * std::asin(std::sqrt(tol / (2.0 * r))) : kGePi;
+    step = std::min(step, kMaxFacetStep);
+    if (!(step > 0.0))
+        return int(kMaxArcFacets);
+    const double count = std::ceil(sweep / step);
+    if (!std::isfinite(count))
+        return int(kMaxArcFacets);
+    return int(std::clamp(count, 1.0, kMaxArcFacets));
+}
+
+std::vector<gePoint2> zdArcSpan::ArcFacetPoints(int n) const {
+    std::vector<gePoint2> points;
+    gePoint3 centre;
+    double r = 0.0;
+    const double sweep = CalculateArcAngleInRadians(&r, &centre);
+    if (n < 1 || !(r > 0.0) || centre.IsInvalid())
+        return points;
+    const double a0 = std::atan2(m_start.y - centre.y, m_start.x - centre.x);
+    const double sense = m_bulge > 0.0 ? 1.0 : -1.0;
+    points.reserve(size_t(n));
+    for (int i = 1; i < n; ++i) {
+        const double a = a0 + sense * sweep * double(i) / n;
+        points.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+    }
+    return points;
+}
+
+std::vector<gePoint2> zdArcSpan::FacetPoints(double tol, zdFacetSide side) const {
+    const int n = FacetCount(tol, side);
+    if (side == zdFacetSide::Inside)
+        return n > 1 ? ArcFacetPoints(n) : std::vector<gePoint2>();
+    // Outside: the corners of the tangents at n + 1 even steps, half a step from each end; the
+    // first and last facets run along the tangents at the ends.
+    std::vector<gePoint2> points;
+    gePoint3 centre;
+    double r = 0.0;
+    const double sweep = CalculateArcAngleInRadians(&r, &centre);
+    if (n < 1 || !(r > 0.0) || centre.IsInvalid())
+        return points; // a straight chord
+    const double step = sweep / n;
+    const double a0 = std::atan2(m_start.y - centre.y, m_start.x - centre.x);
+    const double sense = m_bulge > 0.0 ? 1.0 : -1.0;
+    const double reach = r / std::cos(step / 2.0);
+    points.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = a0 + sense * step * (double(i) + 0.5);
+        points.emplace_back(centre.x + reach * std::cos(a), centre.y + reach * std::sin(a));
+    }
+    return points;
 }
 
 bool zdArcSpan::Reverse() {

@@ -6,8 +6,15 @@
 // points take the start's z).
 #include "geometry/zdSpan.h"
 
+#include <vector>
+
 // The bulge of a quarter circle, tan(pi / 8).
 inline constexpr double kZdQuarterCircleBulge = 0.41421356237309515;
+
+// Which side of an arc its facets may stray to: Inside, chords with their ends on the arc (the
+// centre's side); Outside, tangents whose corners lie beyond it (never nearer the centre than
+// the radius).
+enum class zdFacetSide { Inside, Outside };
 
 // Clamps to [-1, 1]; a non-finite bulge becomes 0.
 double zdClampBulge(double bulge);
@@ -29,7 +36,13 @@ public:
     std::unique_ptr<zdSpan> Clone() const override;
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
+    // Facets at even steps of angle, their ends on the arc, straying at most tol inside it.
     bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const override;
+    // The inner facet points from start to end (both left out) straying at most tol (> 0) to
+    // that side of the arc; inside, none when the arc's sagitta is within tol (its chord will
+    // do).  Steps of at most pi / 20, so outside corners stay within 0.4 % of the radius; at
+    // most 2^20 points.
+    std::vector<gePoint2> FacetPoints(double tol, zdFacetSide side) const;
     // Swaps the ends and negates the bulge.
     bool Reverse() override;
     // Maps the ends; the bulge is kept, so a mirror reverses the sense unless the caller negates it.
@@ -70,6 +83,10 @@ public:
     gePoint3 PointAtParameter3D(double t) const;
 
 private:
+    // Facets for FacetPoints: 1 when the chord will do.
+    int FacetCount(double tol, zdFacetSide side) const;
+    // The n - 1 points at even steps of angle strictly between the ends, on the arc.
+    std::vector<gePoint2> ArcFacetPoints(int n) const;
     // The span parameter of f, a point on the arc's circle within its sector.
     double ParameterOfPointOnArc(const gePoint2& f, const gePoint2& centre) const;
 

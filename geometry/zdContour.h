@@ -422,7 +422,8 @@ public:
     // the middle, 0 outside 0..1.
     static double TabRampHeight(double f);
     // Lays a tab of `length` (capped at 0.9 of the contour's length) and `thickness` centred on
-    // the contour point nearest `point`; false when that point lies farther than maxDistance.
+    // the contour point nearest `point`; false when that point lies farther than maxDistance, or
+    // (contour unchanged) when with the tabs already laid it would cover a closed contour whole.
     bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance);
     // Makes the part of `span` between parameters a and b a tab.
     bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness);
@@ -435,4 +436,8 @@ public:
     bool AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,
                       double thickness);
     bool SplitTabAtPeak(zdSpan* tab, zdSpanPosition pos, double startFraction, double endFraction);
+
+private:
+    // CreateTab without the whole-contour test.
+    bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance);
 };

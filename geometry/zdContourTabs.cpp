@@ -17,12 +17,28 @@ constexpr double kNegligibleTabFraction = 0.01;
 constexpr double kWholeSpanFraction = 0.99;
 // Parameters this near a span's ends count as the end itself.
 constexpr double kSpanEndParameter = 0.0001;
+// Tab lines replace a curve by chords, and the passes above the tab top follow them: which
+// side of the curve the part lies on is not known here, so the chords keep to this share of the
+// contour's tolerance (0.001 mm on an offset made at 0.05 mm).
+constexpr double kTabFacetToleranceShare = 0.02;
+// ... but never finer than this (job units), so that a tiny stored tolerance cannot make
+// millions of tab lines.
+constexpr double kTabFacetToleranceFloor = 1e-6;
 // A triangular tab's peak lies in a span covering this band around the tab's middle.
 constexpr double kPeakBandLow = 0.49;
 constexpr double kPeakBandHigh = 0.51;
 
 zdTabLineSpan* AsTab(zdSpan* span) {
     return span && span->Type() == zdSpanType::TabLine ? dynamic_cast<zdTabLineSpan*>(span) : nullptr;
+}
+
+bool HasSpanOtherThanTab(const zdContour& c) {
+    for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
+        const zdSpan* span = c.GetNext(pos);
+        if (span && span->Type() != zdSpanType::TabLine)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -35,6 +51,20 @@ double zdContour::TabRampHeight(double f) {
 }
 
 bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance) {
+    // Tabs that together cover a whole closed contour would leave no stretch to cut through, and
+    // a contour of tab spans alone gets no heights: it would be cut at full depth with no tab.
+    // Such a tab is tried on a copy first and refused, leaving the contour as it was.
+    if (IsClosed() && !IsSinglePoint()) {
+        const std::unique_ptr<zdContour> trial = Clone();
+        if (!trial || !trial->LayTab(point, length, thickness, maxDistance))
+            return false;
+        if (!HasSpanOtherThanTab(*trial))
+            return false;
+    }
+    return LayTab(point, length, thickness, maxDistance);
+}
+
+bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance) {
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
@@ -147,7 +177,7 @@ bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness) {
                 points.push_back(p.XY());
             return true;
         },
-        false, m_tolerance);
+        false, std::max(kTabFacetToleranceShare * m_tolerance, kTabFacetToleranceFloor));
     const zdSpanPosition pos = Find(span);
     if (points.size() < 2 || !pos)
         return false;
@@ -164,12 +194,13 @@ bool zdContour::AddZMovesToTabs(bool triangular) {
     zdSpanPosition firstOther = GetHeadPosition();
     while (firstOther && AsTab(GetAt(firstOther)))
         firstOther = NextPosition(firstOther);
-    if (!firstOther)
-        return true;
     // A closed contour is walked from just after a span that is no tab, so that no run is entered
-    // in its middle, round to that span again.  An open contour is walked from its head: the Part
-    // this follows started there too, which left tabs at the head of an open path flat.
+    // in its middle, round to that span again.  An open contour is walked from its head.
     const bool circular = IsClosed() && !IsSinglePoint();
+    // Tabs alone: an open path is left as it is; a closed contour has no run ends to raise the
+    // tool at and is refused, since without heights it would be cut through at full depth.
+    if (!firstOther)
+        return !circular;
     const zdSpan* stopAt = circular ? GetAt(firstOther) : nullptr;
     zdSpanPosition pos = circular ? NextPosition(firstOther) : GetHeadPosition();
     if (!pos && circular)

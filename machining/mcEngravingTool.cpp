@@ -4,6 +4,7 @@
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,7 +60,8 @@ float mcEngravingTool::GetRadiusAtHeight(float height, bool inMM) const {
     const float flat = GetFlatRadius(inMM);
     if (height == 0.0f)
         return flat;
-    return float(height * std::tan(m_angle / 2.0 * kMcRadiansPerDegree) + flat);
+    // Above the cone the cutter is as wide as it gets.
+    return std::min(float(height * std::tan(m_angle / 2.0 * kMcRadiansPerDegree) + flat), GetRadius(inMM));
 }
 
 float mcEngravingTool::GetFullWidthDepth(bool inMM) const {

@@ -1,6 +1,7 @@
 #include "machining/mcLeadBuilder.h"
 
 #include "geometry/geMatrix3.h"
+#include "geometry/utIntersect.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -24,6 +25,153 @@ gePoint2 Rotate(const gePoint2& p, const gePoint2& centre, double degrees) {
     return RotationMatrix2D(centre, degrees) * p;
 }
 
+bool IsDegenerateContour(const zdContour& c) {
+    const double tol = c.Tolerance() > 0.0 ? c.Tolerance() : kLeadMinTolerance;
+    return c.IsSinglePoint() || !(c.Length() > tol);
+}
+
+// One lead span as exact geometry: a segment, or an arc about a centre (angles in radians,
+// sweep signed, anticlockwise positive).
+struct LeadPiece {
+    bool isArc = false;
+    gePoint2 a, b;         // segment ends, or arc ends
+    gePoint2 centre;       // arc
+    double radius = 0.0;   // arc
+    double startAngle = 0; // arc
+    double sweep = 0.0;    // arc
+
+    static LeadPiece Of(const zdSpan& span) {
+        LeadPiece p;
+        p.a = span.StartPoint2D();
+        p.b = span.EndPoint2D();
+        if (span.IsArcType()) {
+            const auto& arc = static_cast<const zdArcSpan&>(span);
+            gePoint3 centre;
+            double r = 0.0;
+            const double sweep = arc.CalculateArcAngleInRadians(&r, &centre);
+            if (r > 0.0 && !centre.IsInvalid()) {
+                p.isArc = true;
+                p.centre = centre.XY();
+                p.radius = r;
+                p.startAngle = std::atan2(p.a.y - p.centre.y, p.a.x - p.centre.x);
+                p.sweep = arc.Bulge() > 0.0 ? sweep : -sweep;
+            }
+        }
+        return p;
+    }
+    double Length() const { return isArc ? std::fabs(sweep) * radius : (b - a).Length(); }
+    gePoint2 PointAt(double f) const {
+        if (!isArc)
+            return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
+        const double t = startAngle + f * sweep;
+        return {centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)};
+    }
+    // The fraction of the length at x, a point on the circle (arcs) or the line (segments);
+    // outside [0, 1] when x lies beyond the ends.
+    double FractionOf(const gePoint2& x) const {
+        if (!isArc) {
+            const geVector2 d = b - a;
+            const double lenSq = d.LengthSq();
+            return lenSq > 0.0 ? ((x.x - a.x) * d.x + (x.y - a.y) * d.y) / lenSq : 0.0;
+        }
+        double turn = std::atan2(x.y - centre.y, x.x - centre.x) - startAngle;
+        const double twoPi = 2.0 * std::numbers::pi;
+        if (sweep > 0.0) {
+            while (turn < 0.0)
+                turn += twoPi;
+        } else {
+            while (turn > 0.0)
+                turn -= twoPi;
+        }
+        // A point just before the start counts as before it, not almost a whole turn on.
+        const double f = turn / sweep;
+        const double back = (twoPi - std::fabs(turn)) / std::fabs(sweep);
+        return f > 1.0 && back < f - 1.0 ? -back : f;
+    }
+    // The span parameter of the point at fraction f (arcs are split at their rational parameter).
+    double SpanParameter(const zdSpan& span, double f) const {
+        if (!isArc)
+            return f;
+        double t = f;
+        span.ClosestDistSq(PointAt(f), &t, nullptr, 0.0);
+        return t;
+    }
+};
+
+// Where the infinite line (or circle) of `lead` meets the segment or arc `wall`: every proper
+// crossing (touching points left out) within both pieces, with its fraction along the lead.
+// Walls of other kinds (Bezier) are taken as their facets at a share of the tolerance.
+template <class Fn> void ForEachCrossing(const LeadPiece& lead, const zdSpan& wall, double tol, Fn&& report) {
+    auto withinLead = [&](double f) { return f >= 0.0 && f <= 1.0; };
+    auto meetPieces = [&](const LeadPiece& w) {
+        // Candidate points on the lead's line or circle, then kept when they lie on both pieces.
+        gePoint2 pts[2];
+        int n = 0;
+        const LeadPiece* line = !lead.isArc ? &lead : (!w.isArc ? &w : nullptr);
+        const LeadPiece* circle = lead.isArc ? &lead : (w.isArc ? &w : nullptr);
+        if (line && !circle) {
+            const geVector2 r = lead.b - lead.a, s = w.b - w.a;
+            const double den = r.x * s.y - r.y * s.x;
+            if (den == 0.0)
+                return; // parallel: running along a wall is no crossing
+            const geVector2 qp = w.a - lead.a;
+            const double t = (qp.x * s.y - qp.y * s.x) / den;
+            pts[n++] = gePoint2(lead.a.x + t * r.x, lead.a.y + t * r.y);
+        } else if (line && circle) {
+            const geVector2 d = line->b - line->a;
+            const geVector2 f = line->a - circle->centre;
+            const double A = d.LengthSq(), B = 2.0 * (f.x * d.x + f.y * d.y),
+                         C = f.LengthSq() - circle->radius * circle->radius;
+            const double disc = B * B - 4.0 * A * C;
+            if (!(A > 0.0) || !(disc > 0.0))
+                return; // apart, or touching
+            const double root = std::sqrt(disc);
+            for (double t : {(-B - root) / (2.0 * A), (-B + root) / (2.0 * A)})
+                pts[n++] = gePoint2(line->a.x + t * d.x, line->a.y + t * d.y);
+        } else {
+            double x1, y1, x2, y2;
+            if (!utIntersectCircles(lead.centre.x, lead.centre.y, lead.radius, w.centre.x, w.centre.y, w.radius, &x1,
+                                    &y1, &x2, &y2))
+                return;
+            if (x1 == x2 && y1 == y2)
+                return; // touching
+            pts[n++] = gePoint2(x1, y1);
+            pts[n++] = gePoint2(x2, y2);
+        }
+        // A crossing at an end of the wall is found on both of the wall spans meeting there, and
+        // each counts: the earlier fraction is what matters.
+        const double wallSlack = w.Length() > 0.0 ? kLeadStartShare * tol / w.Length() : 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double fw = w.FractionOf(pts[i]);
+            const double fl = lead.FractionOf(pts[i]);
+            if (fw >= -wallSlack && fw <= 1.0 + wallSlack && withinLead(fl))
+                report(pts[i], fl);
+        }
+    };
+    if (wall.IsArcType() || wall.IsLineType()) {
+        const LeadPiece w = LeadPiece::Of(wall);
+        if (w.Length() > 0.0)
+            meetPieces(w);
+        return;
+    }
+    gePoint2 last;
+    bool started = false;
+    wall.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            if (started) {
+                LeadPiece w;
+                w.a = last;
+                w.b = p.XY();
+                if (w.Length() > 0.0)
+                    meetPieces(w);
+            }
+            last = p.XY();
+            started = true;
+            return true;
+        },
+        false, kLeadWallFacetShare * tol);
+}
+
 } // namespace
 
 std::unique_ptr<zdContourGroup> mcLeadBuilder::AddLeads(const zdContourGroup& group, bool side,
@@ -33,7 +181,9 @@ std::unique_ptr<zdContourGroup> mcLeadBuilder::AddLeads(const zdContourGroup& gr
         return group.Clone();
     auto result = std::make_unique<zdContourGroup>();
     for (const zdContour* c : group.Contours()) {
-        if (!c || c->IsEmpty())
+        // A contour of no length (an offset that vanished to a point) has no direction to lead
+        // from and nothing to cut: it is left out, or its lead alone would be cut.
+        if (!c || c->IsEmpty() || IsDegenerateContour(*c))
             continue;
         std::unique_ptr<zdContour> with = AddLeadsToContour(*c, group, side, changed);
         if (!with)
@@ -206,45 +356,47 @@ std::unique_ptr<zdContour> mcLeadBuilder::ValidateLead(std::unique_ptr<zdContour
                                                        bool& changed) {
     if (!lead || lead->IsEmpty())
         return lead;
-    const zdSpan* cFirst = c.GetFirstSpan();
-    const zdSpan* cLast = c.GetLastSpan();
-    const bool cArcEnds = (cFirst && cFirst->IsArcType()) || (cLast && cLast->IsArcType());
+    const double tol = c.Tolerance() > 0.0 ? c.Tolerance() : kLeadMinTolerance;
+    // The offset contours bound the region where the tool clears the part: a lead may run up to
+    // them but never across.  Every crossing is found exactly, the first one cuts the lead back.
+    const gePoint2 start = lead->StartPoint2D();
     int k = 0;
     for (zdSpanPosition pos = lead->GetHeadPosition(); pos; ++k) {
         const zdSpan* span = lead->GetNext(pos);
-        gePoint2 samples[kLeadSamples];
-        for (int i = 0; i < kLeadSamples; ++i)
-            samples[i] = span->PointAtParameter(double(i) / (kLeadSamples - 1), c.Tolerance());
-        double best = 999.0;
+        const LeadPiece piece = LeadPiece::Of(*span);
+        double first = 2.0; // fraction of the span's length at the first crossing
         for (const zdContour* other : group.Contours()) {
             if (!other || other->IsEmpty())
                 continue;
-            bool inside[kLeadSamples];
-            for (int i = 0; i < kLeadSamples; ++i)
-                inside[i] = other->IsPointInside(samples[i]);
-            const bool own = other == &c && k == 0;
-            int firstSample = 0;
-            if (own)
-                firstSample = span->IsArcType() && cArcEnds ? 3 : 1;
-            bool crossed = false;
-            for (int i = firstSample + 1; i < kLeadSamples; ++i) {
-                if (inside[i] != inside[firstSample]) {
-                    best = std::min(best, double(i - 1) / kLeadSamples);
-                    crossed = true;
-                    break;
-                }
-            }
-            if (own && !crossed) {
-                const bool refused = c.IsAntiClockwise() != side;
-                if (inside[kLeadSamples / 2] == refused) {
-                    changed = true;
-                    return nullptr;
-                }
+            for (zdSpanPosition at = other->GetHeadPosition(); at;) {
+                const zdSpan* wall = other->GetNext(at);
+                ForEachCrossing(piece, *wall, tol, [&](const gePoint2& x, double fraction) {
+                    // The lead's own start lies on its contour.
+                    if (k == 0 && (x - start).Length() <= kLeadStartShare * tol)
+                        return;
+                    first = std::min(first, fraction);
+                });
             }
         }
-        if (best < 1.01) {
+        // Which side of its contour the lead runs on is told by a point of it before any crossing.
+        if (k == 0) {
+            const double probe = std::min(first, 1.0) / 2.0;
+            const gePoint2 q = piece.PointAt(probe);
+            gePoint2 nearest;
+            c.FindClosestPoint(nearest, q, nullptr, nullptr, tol);
+            // A lead along its own contour would cut it backwards, on neither side: dropped too.
+            const bool onWall = !nearest.IsInvalid() && (q - nearest).Length() <= kLeadWallShare * tol;
+            const bool expectInside = c.IsAntiClockwise() == side;
+            if (onWall || c.IsPointInside(q) != expectInside) {
+                changed = true;
+                return nullptr;
+            }
+        }
+        if (first <= 1.0) {
             changed = true;
-            return TruncateAtParameter(*lead, k, best);
+            const double length = piece.Length();
+            const double kept = length > 0.0 ? std::max(first - kLeadStartShare * tol / length, 0.0) : 0.0;
+            return TruncateAtParameter(*lead, k, piece.SpanParameter(*span, kept));
         }
     }
     return lead;

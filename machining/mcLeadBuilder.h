@@ -3,7 +3,8 @@
 // along a short line or arc, an overcut that repeats the contour's first part after it closes,
 // and a lead-out that takes the cutter away.  They become extra spans of the lead kinds, so that
 // the move builders treat them like any other span.  Leads that would cross another vector are
-// cut back before the crossing; a lead on the wrong side of its own contour is dropped.
+// cut back before the crossing (found exactly, never from samples); a lead on the wrong side of
+// its own contour is dropped.  A contour of no length gets no leads and is left out.
 //
 // The side flag: clear, leads lie right of the direction of travel at the contour's start or end;
 // set, on the left.
@@ -14,8 +15,17 @@
 class zdContour;
 class zdContourGroup;
 
-// Samples per lead span taken by the crossing test, and the parameter step between them.
-inline constexpr int kLeadSamples = 10;
+// Crossings of a lead with the offset contours are found exactly, line and arc against line and
+// arc.  A crossing within this share of the contour's tolerance of the lead's start is its own
+// contour where it starts; a lead is cut back this tolerance before its first crossing.
+inline constexpr double kLeadStartShare = 1.0;
+// A point of a lead this share of the tolerance from its contour lies on it: the lead runs along
+// its contour and is dropped.
+inline constexpr double kLeadWallShare = 2.0;
+// Curved walls other than arcs are met as their facets, at this share of the tolerance.
+inline constexpr double kLeadWallFacetShare = 0.1;
+// The tolerance taken when a contour has none (job units).
+inline constexpr double kLeadMinTolerance = 1e-6;
 // The overcut ends at the last whole span when less than this many contour tolerances remain.
 inline constexpr double kOvercutRemainderFactor = 10.0;
 // A circular lead never sweeps more than this share of its circle.

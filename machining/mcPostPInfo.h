@@ -18,4 +18,5 @@ struct mcPostPInfo {
     bool runProgram = false;
     QString runProgramText;
     bool tapeSplitting = false;
+    bool outputInMM = true; // UNITS: the output's units, millimetres or inches
 };

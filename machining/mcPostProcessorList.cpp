@@ -85,6 +85,7 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
         entry.runProgram = post.SupportsFeature(kFeatureRunProgramAfter);
         entry.runProgramText = post.GetRunExeAfter();
         entry.tapeSplitting = post.SupportsFeature(kFeatureTapeSplitting);
+        entry.outputInMM = post.IsOutputInMM();
         m_entries.push_back(std::move(entry));
     }
     std::stable_sort(m_entries.begin(), m_entries.end(),

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,32 @@ bool StartsWithLeadIn(const zdContour& c) {
 
 double DistXY(const gePoint3& a, const gePoint3& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+double PointSegmentDistance(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
+    const geVector2 ab = b - a;
+    const double lenSq = ab.LengthSq();
+    const double t = lenSq > 0.0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / lenSq, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (a.x + t * ab.x), p.y - (a.y + t * ab.y));
+}
+
+double SegmentDistance(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d) {
+    auto cross = [](const geVector2& u, const geVector2& v) { return u.x * v.y - u.y * v.x; };
+    const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
+    const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return 0.0;
+    return std::min({PointSegmentDistance(a, c, d), PointSegmentDistance(b, c, d), PointSegmentDistance(c, a, b),
+                     PointSegmentDistance(d, a, b)});
+}
+
+bool IsTabsOnly(const zdContour& c) {
+    for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
+        const zdSpan* span = c.GetNext(pos);
+        if (span && span->Type() != zdSpanType::TabLine && !span->IsLeadInType() && !span->IsLeadOutType())
+            return false;
+    }
+    return !c.IsEmpty();
 }
 
 } // namespace
@@ -38,7 +66,8 @@ bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
         for (zdContour* c : group.Contours()) {
             if (m_out.Failed())
                 break;
-            if (c && !c->IsEmpty())
+            // A contour of no length (an offset that vanished) has nothing to cut round.
+            if (c && !c->IsEmpty() && !c->IsSinglePoint() && PathLength(*c) > m_out.Frame().moveTolerance)
                 CutContour(*c);
         }
     }
@@ -49,6 +78,12 @@ bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
 
 void mcProfileMoveBuilder::CutContour(zdContour& c) {
     const bool closed = c.IsClosed();
+    if (closed && IsTabsOnly(c)) {
+        // With no stretch cut through, the tabs would hold nothing: the part would stay in the
+        // sheet, or (with no heights set) the loop would be cut through with no tab at all.
+        m_out.Fail(QStringLiteral("Tabs cover a whole contour: shorten or remove tabs"));
+        return;
+    }
     if (m_plan.reorderStarts && closed)
         c.ReorderStartPoint(m_lastEnd);
     // Linear ramps move a closed contour's start from pass to pass, splitting spans where they
@@ -63,6 +98,8 @@ void mcProfileMoveBuilder::CutContour(zdContour& c) {
         }
     }
     zdContour& work = copy ? *copy : c;
+    m_leadInTab = LeadTabHeight(work, true);
+    m_leadOutTab = LeadTabHeight(work, false);
     const gePoint3 s = work.StartPoint3D();
     m_out.AppendLink({float(s.x), float(s.y), m_out.Frame().safeZ, 0.0f});
     m_out.Marker(kMoveSegmentStart);
@@ -85,9 +122,9 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
     // where that ramp ended.
     const gePoint3 s = c.StartPoint3D();
     double z0 = s.z;
-    const zdSpan* first = c.GetFirstSpan();
-    if (first && first->Type() == zdSpanType::TabLine) {
-        const double above = first->StartPoint3D().z - (double(level) - m_plan.finalLevel);
+    const double firstTab = TabHeightOf(c.GetFirstSpan(), s);
+    if (firstTab >= 0.0) {
+        const double above = firstTab - (double(level) - m_plan.finalLevel);
         z0 = above > 0.0 ? above : 0.0;
     }
     const float approach = float(std::min(double(m_plan.startLevel), level + z0));
@@ -96,9 +133,17 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
     } else {
         const mcMovePoint& cur = m_out.Current();
         const mcMovePoint atStart{float(s.x), float(s.y), cur.z, 0.0f};
-        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance)))
-            m_out.AppendLink({float(s.x), float(s.y), std::min(m_plan.startLevel, cur.z), 0.0f});
-        Ramp(c, m_ramp.RampType == RAMP_SPIRAL ? level : approach, state);
+        if (!(cur.z <= m_plan.startLevel && IsCoincidentXY(cur, atStart, m_out.Frame().moveTolerance))) {
+            // The link drops to where the pass before ended; a start on a tab or a raised lead
+            // was cut no lower than the tab top.
+            float linkZ = std::min(m_plan.startLevel, cur.z);
+            if (firstTab >= 0.0)
+                linkZ = std::max(linkZ, std::min(m_plan.startLevel, float(m_plan.finalLevel + firstTab)));
+            m_out.AppendLink({float(s.x), float(s.y), linkZ, 0.0f});
+        }
+        // A spiral runs down to the level itself, unless the contour starts on a tab or a raised
+        // lead: a ramp that cannot be made plunges straight to its target there.
+        Ramp(c, m_ramp.RampType == RAMP_SPIRAL && firstTab < 0.0 ? level : approach, state);
     }
     if (m_plan.singleRamp || m_out.Failed())
         return;
@@ -179,6 +224,69 @@ void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
         m_out.Line(kMovePlunge, {float(s.x), float(s.y), cur.z, 0.0f});
 }
 
+double mcProfileMoveBuilder::PassZ(const PassState& state, const gePoint3& p, const zdSpan* span, double t) const {
+    const double tabHeight = TabHeightOf(span, p);
+    const bool tab = tabHeight >= 0.0;
+    double lift = t;
+    const double aboveFinal = double(state.level) - m_plan.finalLevel;
+    if (tab && tabHeight > aboveFinal + t)
+        lift = tabHeight - aboveFinal;
+    // A pass never rises above the one before it.  Over a tab the one before stood on the tab
+    // top (or above it), not on its own level: capping at that level would cut the tab down by
+    // one step each pass.
+    double ceiling = state.previous;
+    if (tab)
+        ceiling = std::max(ceiling, std::min(m_plan.finalLevel + tabHeight, double(m_plan.startLevel)));
+    return std::min(double(state.level) + lift, ceiling);
+}
+
+bool mcProfileMoveBuilder::IsRaisedLead(const zdSpan* span) const {
+    return span && ((span->IsLeadInType() && m_leadInTab >= 0.0) || (span->IsLeadOutType() && m_leadOutTab >= 0.0));
+}
+
+double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) const {
+    if (!span)
+        return -1.0;
+    if (span->Type() == zdSpanType::TabLine)
+        return p.z;
+    if (span->IsLeadInType())
+        return m_leadInTab;
+    if (span->IsLeadOutType())
+        return m_leadOutTab;
+    return -1.0;
+}
+
+double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) const {
+    std::vector<std::pair<gePoint2, gePoint2>> leads;
+    std::vector<std::pair<gePoint2, gePoint2>> tabs;
+    std::vector<double> heights;
+    const double tol = WalkTolerance();
+    gePoint3 last;
+    c.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
+            if (position != zdPointPosition::First) {
+                if (span->Type() == zdSpanType::TabLine) {
+                    tabs.emplace_back(last.XY(), p.XY());
+                    heights.push_back(std::max(last.z, p.z));
+                } else if (leadIn ? span->IsLeadInType() : span->IsLeadOutType()) {
+                    leads.emplace_back(last.XY(), p.XY());
+                }
+            }
+            last = p;
+            return true;
+        },
+        false, tol);
+    double height = -1.0;
+    // The cutter on the lead reaches the tab's slot when the two come within two radii; the
+    // lead's facets may lie the tolerance off it.
+    const double reach = 2.0 * m_plan.toolRadius + 2.0 * tol;
+    for (const auto& lead : leads)
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (heights[i] > height && SegmentDistance(lead.first, lead.second, tabs[i].first, tabs[i].second) < reach)
+                height = heights[i];
+    return height;
+}
+
 double mcProfileMoveBuilder::WalkTolerance() const {
     return m_plan.arcTolerance > 0.0 ? m_plan.arcTolerance : m_plan.tolerance;
 }
@@ -187,19 +295,37 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
     double length = 0.0;
     gePoint3 last;
     bool started = false;
+    const double tol = WalkTolerance();
+    auto add = [&](const gePoint3& p) {
+        if (started)
+            length += DistXY(last, p);
+        last = p;
+        started = true;
+    };
     c.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            if (started)
-                length += DistXY(last, p);
-            last = p;
-            started = true;
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
+            // Measured along the facets the walk writes.
+            if (span->IsArcType() && m_plan.partSide != mcPartSide::None && position != zdPointPosition::First) {
+                if (position != zdPointPosition::Last)
+                    return true;
+                for (const gePoint2& q : static_cast<const zdArcSpan*>(span)->FacetPoints(tol, FacetSideOf(span)))
+                    add(gePoint3(q, p.z));
+            }
+            add(p);
             return true;
         },
-        false, WalkTolerance());
+        false, tol);
     return length;
 }
 
+zdFacetSide mcProfileMoveBuilder::FacetSideOf(const zdSpan* arc) const {
+    const bool centreOnLeft = static_cast<const zdArcSpan*>(arc)->Bulge() > 0.0;
+    const bool partOnLeft = m_plan.partSide == mcPartSide::Left;
+    return centreOnLeft == partOnLeft ? zdFacetSide::Outside : zdFacetSide::Inside;
+}
+
 void mcProfileMoveBuilder::Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole) {
+    state.walkTolerance = tol;
     const bool walked =
         c.PolygonizeWith([&](const gePoint3& p, zdPointPosition position, const zdSpan* span,
                              zdSpanType code) { return OnPoint(state, p, position, span, code); },
@@ -221,13 +347,32 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         state.last = p;
         state.hasLast = true;
     }
-    if (zdIsArcType(code)) {
+    if (position == zdPointPosition::First) {
+        // A lead raised over a tab rises where it leaves the contour and drops where it joins
+        // it, in place, as the pass does at a tab's ends: a slope would carry the full depth
+        // toward the tab.
+        if (IsRaisedLead(state.lastSpan) != IsRaisedLead(span))
+            WriteLinePoint(state, p, span);
+    } else if (position == zdPointPosition::Last) {
+        state.lastSpan = span;
+    }
+    if (!zdIsArcType(code) && span->IsArcType() && m_plan.partSide != mcPartSide::None &&
+        position != zdPointPosition::First) {
+        // The arc's own facets, chords on the arc, would stray toward the part where the part
+        // lies on the centre's side: the walk writes facets of its own at the arc's end.
+        if (position != zdPointPosition::Last)
+            return true;
+        if (!WriteArcFacets(state, p, span))
+            return false;
+    } else if (zdIsArcType(code)) {
         // Only reported when arcs are kept: both ends arrive, the arc is written at its end.
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
-        const mcMovePoint end{float(p.x), float(p.y), float(state.level + p.z), 0.0f};
-        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, state.level);
+        // A lead arc raised over a tab runs at the raised height.
+        const double z = IsRaisedLead(span) ? PassZ(state, p, span, 0.0) : state.level + p.z;
+        const mcMovePoint end{float(p.x), float(p.y), float(z), 0.0f};
+        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z);
         if (r == mcArcResult::Failed)
             return false;
         if (r == mcArcResult::Written) {
@@ -243,6 +388,16 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
     }
     WriteLinePoint(state, p, span);
     return !state.stopped && !m_out.Failed();
+}
+
+bool mcProfileMoveBuilder::WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span) {
+    const auto* arc = static_cast<const zdArcSpan*>(span);
+    for (const gePoint2& q : arc->FacetPoints(state.walkTolerance, FacetSideOf(span))) {
+        WriteLinePoint(state, gePoint3(q, p.z), span);
+        if (state.stopped || m_out.Failed())
+            return false;
+    }
+    return true;
 }
 
 void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span) {
@@ -265,7 +420,9 @@ void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zd
         state.last = p;
         if (state.mode == WalkMode::Collect) {
             if (state.collected) {
-                const gePoint3 q(p.x, p.y, m_plan.finalLevel + p.z);
+                // The zig-zag keeps at least to these heights: tab tops, and leads near tabs.
+                const double tabHeight = TabHeightOf(span, p);
+                const gePoint3 q(p.x, p.y, m_plan.finalLevel + (tabHeight >= 0.0 ? tabHeight : p.z));
                 if (!q.IsCoincident(state.collected->EndPoint3D(), kPassSamePoint)) {
                     if (state.collected->IsSinglePoint()) {
                         const gePoint3 first = state.collected->StartPoint3D();
@@ -285,12 +442,8 @@ void mcProfileMoveBuilder::WriteLinePoint(PassState& state, gePoint3 p, const zd
     } else {
         state.last = p;
     }
-    const bool tab = span->Type() == zdSpanType::TabLine;
-    double lift = t;
-    const double aboveFinal = double(state.level) - m_plan.finalLevel;
-    if (tab && p.z > aboveFinal + t)
-        lift = p.z - aboveFinal;
-    const float z = float(std::min(double(state.level) + lift, double(state.previous)));
+    const bool tab = TabHeightOf(span, p) >= 0.0;
+    const float z = float(PassZ(state, p, span, t));
     const mcMovePoint to{float(p.x), float(p.y), z, 0.0f};
     const mcMovePoint& cur = m_out.Current();
     if (tab && to.z < cur.z && IsCoincidentXY(cur, to, m_out.Frame().moveTolerance))

@@ -4,6 +4,7 @@
 // and arcs written as arc records.  Runs over an mcMoveBuilder, so the same code sizes and
 // writes the buffer.  The contours' start points are moved by reordering and by linear ramps.
 #include "geometry/gePoint2.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcRampingData.h"
@@ -13,6 +14,9 @@
 
 class zdContourGroup;
 
+// The side of the direction of travel the part lies on.
+enum class mcPartSide { None, Left, Right };
+
 struct mcProfilePassPlan {
     float startLevel = 0.0f;    // absolute Z above the first pass
     float finalLevel = 0.0f;    // absolute Z of the last pass (tabs stand on it)
@@ -21,6 +25,12 @@ struct mcProfilePassPlan {
     double arcTolerance = 0.0;  // > 0: arcs written as arc records at this tolerance
     bool reorderStarts = false; // closed contours start nearest the previous contour's end
     bool singleRamp = false;    // each contour is one ramp from the start level to the cut depth
+    // Arcs divided into facets (not kept as arc records) stray at most the tolerance away from
+    // this side, never toward it; None: chords with their ends on the arc (cut on the vector).
+    mcPartSide partSide = mcPartSide::None;
+    // Job units.  A lead that comes within two radii of a tab (its cutter would reach the tab's
+    // slot) rises over it as the pass does.
+    double toolRadius = 0.0;
 };
 
 // A ramp that ends closer than this many move tolerances to the contour's new start is joined to
@@ -49,6 +59,8 @@ private:
         gePoint3 last;           // last walk point (own coordinates)
         bool hasLast = false;
         bool stopped = false;
+        double walkTolerance = 0.0; // of the walk under way
+        const zdSpan* lastSpan = nullptr; // the span whose end was reported last
         std::unique_ptr<zdContour> collected; // collect mode
     };
 
@@ -62,7 +74,22 @@ private:
     bool OnPoint(PassState& state, const gePoint3& p, zdPointPosition position, const zdSpan* span,
                  zdSpanType code);
     void WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span);
+    // Writes the facets of an arc from its start to just before its end p, away from the part.
+    bool WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span);
+    // Outside when the arc's centre lies on the part's side.
+    zdFacetSide FacetSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;
+    // The tab height (above the final level, as tab spans hold it) a lead of `c` must rise to:
+    // the highest tab within reach of its lead spans of that kind; negative when none is.
+    double LeadTabHeight(const zdContour& c, bool leadIn) const;
+    // The height above the final level `span` must stay at (tab spans and leads near tabs), or
+    // negative.
+    double TabHeightOf(const zdSpan* span, const gePoint3& p) const;
+    // The Z of a pass point: the level, raised by a ramp's lift t or over a tab, never above the
+    // pass before.
+    double PassZ(const PassState& state, const gePoint3& p, const zdSpan* span, double t) const;
+    // A lead span that rises over a tab.
+    bool IsRaisedLead(const zdSpan* span) const;
     // Arcs kept: the arc tolerance; else the chord tolerance.
     double WalkTolerance() const;
 
@@ -70,4 +97,6 @@ private:
     const mcProfilePassPlan& m_plan;
     mcRampingData m_ramp;
     gePoint2 m_lastEnd; // where the previous contour ended, for reordering
+    double m_leadInTab = -1.0;  // LeadTabHeight of the contour being cut
+    double m_leadOutTab = -1.0;
 };

@@ -108,6 +108,12 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     plan.arcTolerance = m_arcTolerance;
     plan.reorderStarts = args.reorderStartPoints;
     plan.singleRamp = args.singleRamp;
+    plan.toolRadius = tool->GetRadius(pos.InMM);
+    // The part lies opposite the leads: see mcLeadBuilder for the side rule.
+    if (m_profileData.Side != PROFILE_ON) {
+        const bool leadsOnLeft = m_profileData.NeedsReverse() != (m_profileData.Side == PROFILE_INSIDE);
+        plan.partSide = leadsOnLeft ? mcPartSide::Right : mcPartSide::Left;
+    }
 
     // The first run reorders the start points (they stay reordered) and tells whether there is
     // anything to cut at all.

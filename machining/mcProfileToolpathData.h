@@ -4,14 +4,13 @@
 // Archive form (version 2): int32 version, int32 Side, int32 Direction, double reserved (0),
 // int32 count, count doubles of Depths, byte UseSideRule (version 2 on).  StartDepth is not
 // stored.
+#include "machining/mcProfileEnums.h"
+
 #include <cstdint>
 #include <vector>
 
 class Archive;
 class mcToolpathDepths;
-
-enum mcProfileSide : int32_t { PROFILE_OUTSIDE = 0, PROFILE_INSIDE = 1, PROFILE_ON = 2 };
-enum mcCutDirection : int32_t { CLIMB_DIRECTION = 0, CONVENTIONAL_DIRECTION = 1 };
 
 class mcProfileToolpathData {
 public:

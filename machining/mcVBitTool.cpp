@@ -54,8 +54,9 @@ float mcVBitTool::GetHeightAtRadius(float radius, bool) const {
     return m_slope * radius;
 }
 
-float mcVBitTool::GetRadiusAtHeight(float height, bool) const {
-    return height / m_slope;
+float mcVBitTool::GetRadiusAtHeight(float height, bool inMM) const {
+    // Above the cone the cutter is as wide as it gets: the shank is narrower still.
+    return std::min(height / m_slope, GetRadius(inMM));
 }
 
 float mcVBitTool::GetFullWidthDepth(bool inMM) const {

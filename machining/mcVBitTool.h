@@ -19,6 +19,7 @@ public:
     void RebuildName() override;
     bool IsSameTool(const mcTool* other) const override;
     float GetHeightAtRadius(float radius, bool inMM) const override;
+    // height / slope, never more than the cutter's radius.
     float GetRadiusAtHeight(float height, bool inMM) const override;
     float GetFullWidthDepth(bool inMM) const override;
     double GetAngle() const override { return m_angle; }

@@ -119,11 +119,12 @@ TEST(zdArcSpan, FacetsOfAQuarterArc) {
     EXPECT_EQ(fine.points.back().point, gePoint3(0, 10, 0));
     for (const RecordedPoint& p : fine.points)
         EXPECT_EQ(p.pieceCode, zdSpanType::NormalLine);
-    // The facet points are even in the rational parameter, which crowds them toward the ends: the
-    // middle facets of a quarter arc stray a few percent beyond the tolerance.
+    // Facets at even steps of angle: every one strays at most the tolerance.  (Even steps of the
+    // rational parameter crowded them toward the ends, and the middle ones strayed beyond it.)
     for (size_t i = 1; i < fine.points.size(); ++i) {
         const gePoint2 m = MidPoint(fine.points[i - 1].point.XY(), fine.points[i].point.XY());
-        EXPECT_LE(10.0 - std::hypot(m.x, m.y), 0.0107);
+        EXPECT_LE(10.0 - std::hypot(m.x, m.y), 0.01 + 1e-12);
+        EXPECT_NEAR(std::hypot(fine.points[i].point.x, fine.points[i].point.y), 10.0, 1e-12);
     }
     EXPECT_EQ(RecordFacets(arc, 20).points.size(), 2u);
     const FacetRecord none = RecordFacets(arc, 0);
@@ -345,4 +346,67 @@ TEST(zdArcSpan, ParameterOfTheClosestPointOnAnUnevenArc) {
     arc.ClosestDistSq({0.5, 0.7}, &t, &q, 0.01);
     EXPECT_NEAR(t, 0.376835, 1e-6);
     ExpectNear(arc.PointAtParameter(t, 0.0), q, 1e-12);
+}
+
+namespace {
+struct FacetCase {
+    const char* name;
+    gePoint3 start, end;
+    double bulge;
+    double tol;
+};
+
+const FacetCase kFacetCases[] = {
+    {"half circle r 26 at 0.06 (a circle of radius 20 round a 12 mm cutter)", {26, 0, -1}, {-26, 0, -1}, 1.0, 0.06},
+    {"quarter clockwise r 10", {0, 10, 0}, {10, 0, 0}, -kZdQuarterCircleBulge, 0.01},
+    {"shallow r 200", {0, 0, 0}, {40, 0, 0}, 0.05, 0.001},
+    {"small r 0.5 at a coarse tolerance", {0.5, 0, 0}, {0, 0.5, 0}, kZdQuarterCircleBulge, 0.2},
+    {"large coordinates", {1e5 + 30, 1e5, 0}, {1e5, 1e5 + 30, 0}, kZdQuarterCircleBulge, 0.01},
+};
+
+// The farthest any point of the polyline start, points..., end lies from the circle, inward
+// (negative) and outward (positive), sampled along every facet.
+std::pair<double, double> Stray(const zdArcSpan& arc, const std::vector<gePoint2>& inner) {
+    gePoint3 centre;
+    const double r = arc.RadiusAndCentre(&centre);
+    std::vector<gePoint2> all{arc.StartPoint2D()};
+    all.insert(all.end(), inner.begin(), inner.end());
+    all.push_back(arc.EndPoint2D());
+    double in = 0.0, out = 0.0;
+    for (size_t i = 1; i < all.size(); ++i) {
+        for (int k = 0; k <= 32; ++k) {
+            const double t = k / 32.0;
+            const gePoint2 q(all[i - 1].x + t * (all[i].x - all[i - 1].x), all[i - 1].y + t * (all[i].y - all[i - 1].y));
+            const double d = std::hypot(q.x - centre.x, q.y - centre.y) - r;
+            in = std::min(in, d);
+            out = std::max(out, d);
+        }
+    }
+    return {in, out};
+}
+} // namespace
+
+TEST(zdArcSpan, FacetsStayWithinTheToleranceOnTheAskedSide) {
+    for (const FacetCase& c : kFacetCases) {
+        SCOPED_TRACE(c.name);
+        const zdArcSpan arc(c.start, c.end, c.bulge);
+        const double slack = 1e-9 * (1.0 + std::hypot(c.start.x, c.start.y));
+        std::vector<gePoint2> walk;
+        for (const RecordedPoint& p : RecordFacets(arc, c.tol).points)
+            if (p.position == zdPointPosition::Inner)
+                walk.push_back(p.point.XY());
+        const auto [walkIn, walkOut] = Stray(arc, walk);
+        EXPECT_GE(walkIn, -c.tol - slack);
+        EXPECT_LE(walkOut, slack);
+
+        const auto [in, inOut] = Stray(arc, arc.FacetPoints(c.tol, zdFacetSide::Inside));
+        EXPECT_GE(in, -c.tol - slack);
+        EXPECT_LE(inOut, slack);
+
+        const std::vector<gePoint2> outside = arc.FacetPoints(c.tol, zdFacetSide::Outside);
+        EXPECT_FALSE(outside.empty());
+        const auto [outIn, out] = Stray(arc, outside);
+        EXPECT_GE(outIn, -slack);
+        EXPECT_LE(out, c.tol + slack);
+    }
 }

@@ -261,3 +261,72 @@ TEST(zdContourTabs, ConvertSpanToTabKeepsTabsAndRejectsStrangers) {
     EXPECT_FALSE(c->ConvertSpanToTab(&stranger, 1.0));
     EXPECT_FALSE(c->CreateTabOnSpan(&stranger, 0.2, 0.4, 1.0));
 }
+
+// Two 60 long tabs on the 81.7 long toolpath round a circle of radius 10 (a 6 mm cutter) once
+// covered the loop whole: no span was left to raise the tool from, no heights were set and the
+// loop was cut through at full depth.  The tab that would cover the rest is refused instead.
+TEST(zdContourTabs, TabsCoveringAClosedContourWholeAreRefused) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<zdContour> contour;
+        std::vector<gePoint2> picks;
+        double length;
+        size_t laid; // tabs accepted, in order
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two 60 tabs on a circle of 81.7", zdContour::CreateCircle(0, 0, 13, kTol, 0.0),
+                     {{0, -13}, {0, 13}}, 60.0, 1});
+    cases.push_back({"three 40 tabs on a square of 100", Square(25.0), {{12.5, 0}, {25, 25}, {0, 12.5}}, 40.0, 2});
+    cases.push_back({"two 45 tabs leave a gap", Square(25.0), {{12.5, 0}, {12.5, 25}}, 45.0, 2});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < c.picks.size(); ++i) {
+            const size_t before = Spans(*c.contour).size();
+            const double tabBefore = TabLength(*c.contour);
+            const bool laid = c.contour->CreateTab(c.picks[i], c.length, 2.0, 1.0);
+            EXPECT_EQ(laid, i < c.laid) << "tab " << i;
+            if (!laid) {
+                EXPECT_EQ(Spans(*c.contour).size(), before);
+                EXPECT_DOUBLE_EQ(TabLength(*c.contour), tabBefore);
+            }
+        }
+        EXPECT_LT(TabLength(*c.contour), c.contour->Length() - 1.0);
+        EXPECT_TRUE(c.contour->AddZMovesToTabs(false));
+        EXPECT_TRUE(c.contour->IsClosed());
+    }
+}
+
+TEST(zdContourTabs, ClosedContourOfTabsAloneGetsNoHeights) {
+    zdContour closed(kTol);
+    const gePoint3 p[] = {{0, 0, -5}, {10, 0, -5}, {10, 10, -5}, {0, 10, -5}};
+    for (int i = 0; i < 4; ++i)
+        closed.AppendSpan(std::make_unique<zdTabLineSpan>(p[i], p[(i + 1) % 4], 2.0));
+    ASSERT_TRUE(closed.IsClosed());
+    EXPECT_FALSE(closed.AddZMovesToTabs(false));
+    EXPECT_FALSE(closed.AddZMovesToTabs(true));
+
+    // An open path of tabs alone is left as it is.
+    zdContour open(kTol);
+    open.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(0, 0, -5), gePoint3(10, 0, -5), 2.0));
+    open.AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(10, 0, -5), gePoint3(20, 0, -5), 2.0));
+    EXPECT_TRUE(open.AddZMovesToTabs(false));
+    EXPECT_EQ(Spans(open).size(), 2u);
+}
+
+// A tab over an arc became chords at the contour's tolerance (0.05 on an offset made at that),
+// and every pass above the tab top cut that far into the part.  Which side the part lies on is
+// not known here, so the chords keep to a fiftieth of the tolerance.
+TEST(zdContourTabs, TabOverAnArcStaysCloseToIt) {
+    for (double tolerance : {0.05, 0.01, 0.001}) {
+        SCOPED_TRACE(tolerance);
+        auto c = zdContour::CreateCircle(0, 0, 13, tolerance, 0.0);
+        ASSERT_TRUE(c->CreateTab({0, -13}, 20.0, 2.0, 0.01));
+        const auto tabs = Tabs(*c);
+        ASSERT_GT(tabs.size(), 2u);
+        for (const SpanView& t : tabs) {
+            const gePoint2 m((t.start.x + t.end.x) / 2, (t.start.y + t.end.y) / 2);
+            EXPECT_GE(std::hypot(m.x, m.y), 13.0 - 0.02 * tolerance - 1e-12);
+            EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 13.0, 1e-9);
+        }
+    }
+}

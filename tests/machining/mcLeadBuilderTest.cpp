@@ -114,7 +114,8 @@ TEST_F(LeadFixture, LeadCrossingANeighbourIsCutBackBeforeTheCrossing) {
     // Reversed: from its free end, short of the neighbour, into the contour's start.
     ExpectPoint(lead->EndPoint3D(), 0.0, 0.0);
     EXPECT_GT(lead->StartPoint3D().y, -8.0);
-    EXPECT_NEAR(lead->Length(), 5.0, 1e-6);
+    // Cut back the contour's tolerance before the exact crossing (not at a sample before it).
+    EXPECT_NEAR(lead->Length(), 8.0 - Part().Tolerance(), 1e-6);
 }
 
 TEST_F(LeadFixture, LeadOnTheRefusedSideIsDropped) {
@@ -154,4 +155,113 @@ TEST_F(LeadFixture, OvercutLongerThanTheContourRepeatsItOnce) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->GetHead()->Count(), 1 + 4 + 4);
     EXPECT_NEAR(result->GetHead()->Length(), 5.0 + 200.0, 1e-6);
+}
+
+namespace {
+// An anticlockwise outline whose corner at (10, 10) is concave, its next side leaning right: a
+// lead at that corner, square to the side before it, points into the region the contour bounds.
+std::unique_ptr<zdContour> KinkedOutline() {
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    const gePoint3 p[] = {{0, 0, 0}, {30, 0, 0}, {30, 10, 0}, {10, 10, 0}, {15, 30, 0}, {0, 30, 0}};
+    for (int i = 0; i < 6; ++i)
+        c->AppendSpan(std::make_unique<zdLineSpan>(p[i], p[(i + 1) % 6]));
+    return c;
+}
+
+// Whether any span of the lead crosses the contour's spans other than at the lead's ends (by
+// dense sampling of the sides of the contour it falls on: a test of the result, not the method).
+bool RunsInside(const zdContour& lead, const zdContour& region, bool expectInside) {
+    bool wrong = false;
+    lead.ForEachSpan([&](const zdSpan& span) {
+        for (int i = 1; i < 200; ++i) {
+            const gePoint2 q = span.PointAtParameter(i / 200.0, 1e-6);
+            gePoint2 nearest;
+            region.FindClosestPoint(nearest, q, nullptr, nullptr, 1e-6);
+            if ((q - nearest).Length() > 1e-6 && region.IsPointInside(q) != expectInside)
+                wrong = true;
+        }
+    });
+    return wrong;
+}
+} // namespace
+
+// Ten samples per lead missed a thin stretch of the region between two of them: the lead ran
+// across it.  Crossings are now found exactly, for lines and arcs alike.
+TEST_F(LeadFixture, LeadIsCutBackBeforeAThinNeighbourBetweenSamples) {
+    struct Case {
+        const char* name;
+        mcLeadType type;
+        double length;
+        double y0, y1; // the thin neighbour's band below the start, x from -10 to 5
+    };
+    const Case cases[] = {
+        {"line across a band 0.2 wide", LINEAR_LEAD, 25.0, -3.0, -2.8},
+        {"line across a band 0.05 wide", LINEAR_LEAD, 25.0, -8.40, -8.35},
+        {"line ending just past a band", LINEAR_LEAD, 5.4, -5.3, -5.2},
+        {"arc across a band", CIRCULAR_LEAD, 15.0, -4.05, -4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zdContourGroup withBand;
+        withBand.AddTail(MakeRectangle(0, 0, 30, 20).release());
+        withBand.AddTail(MakeRectangle(-10, c.y0, 5, c.y1).release());
+        const zdContour& band = *withBand.GetTail();
+        bool shortened = false;
+        auto lead = mcLeadBuilder(Leads(c.type, c.length)).MakeLeadIn(*withBand.GetHead(), withBand, false, shortened);
+        ASSERT_TRUE(lead);
+        EXPECT_TRUE(shortened);
+        ExpectPoint(lead->EndPoint3D(), 0.0, 0.0);
+        EXPECT_GT(lead->StartPoint3D().y, c.y1);
+        EXPECT_FALSE(RunsInside(*lead, band, false));
+    }
+}
+
+// An overcut ending at a concave corner gave a lead-out square to the side before it, pointing
+// between the offset contour and the part; it was cut back at the far side and kept.  It is
+// dropped; ending short of the corner, it is cut back where it meets the next side.
+TEST_F(LeadFixture, LeadOutFromAConcaveCornerIsDroppedOrCutBack) {
+    struct Case {
+        const char* name;
+        double overcut;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"overcut ending at the corner", 60.0, false},
+        {"overcut ending before the corner", 59.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zdContourGroup kinked;
+        kinked.AddTail(KinkedOutline().release());
+        mcLeadInOutData leads = Leads(LINEAR_LEAD, 25.0);
+        leads.DoLeadOut = true;
+        leads.OvercutDistance = c.overcut;
+        bool shortened = false;
+        auto result = mcLeadBuilder(leads).AddLeads(kinked, false, shortened);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(shortened);
+        const zdContour& cut = *result->GetHead();
+        EXPECT_EQ(cut.GetLastSpan()->Type() == zdSpanType::LeadOutLine, c.kept);
+        if (c.kept) {
+            EXPECT_LT(cut.GetLastSpan()->GetLength(1e-6), 4.0);
+            auto leadOut = std::make_unique<zdContour>(0, 0.001);
+            leadOut->AppendSpan(cut.GetLastSpan()->Clone());
+            EXPECT_FALSE(RunsInside(*leadOut, *kinked.GetHead(), false));
+        }
+    }
+}
+
+// On a letter an offset vanished to a closed contour of no length; it got a lead in an arbitrary
+// direction, and the lead alone was cut.  Such a contour gets no lead and is left out.
+TEST_F(LeadFixture, ContourOfNoLengthGetsNoLead) {
+    auto point = std::make_unique<zdContour>(0, 0.001);
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50, 0), gePoint3(50, 50 + 1e-9, 0)));
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50 + 1e-9, 0), gePoint3(50, 50, 0)));
+    group.AddTail(point.release());
+    mcLeadInOutData leads = Leads(LINEAR_LEAD, 5.0);
+    leads.DoLeadOut = true;
+    auto result = mcLeadBuilder(leads).AddLeads(group, false, changed);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->Count(), 1);
+    EXPECT_NEAR(result->GetHead()->StartPoint3D().y, -5.0, 1e-9); // the rectangle's lead
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdTabLineSpan.h"
 #include "machining/mcProfileMoveBuilder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,59 @@ TEST(mcProfileMoveBuilder, TabsRaiseOnlyThePassesThatReachThem) {
     EXPECT_NEAR(LengthAt(moves, -6.0f), length - 4 * 8.0, 0.05);
 }
 
+// The lowest Z of the cutting records at points within `reach` of p (in XY).
+static double LowestNear(const std::vector<DecodedMove>& moves, const gePoint2& p, double reach) {
+    double lowest = 1e300;
+    for (const auto& m : moves) {
+        if (m.kind != kMoveFeed && m.kind != kMovePlunge)
+            continue;
+        constexpr int kSamples = 64;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double t = double(i) / kSamples;
+            const gePoint3 q(m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y),
+                             m.start.z + t * (m.end.z - m.start.z));
+            if (std::hypot(q.x - p.x, q.y - p.y) <= reach)
+                lowest = std::min(lowest, q.z);
+        }
+    }
+    return lowest;
+}
+
+// A tab thicker than one pass was cut down by a step on each pass below its top, because every
+// pass was capped at the level of the pass before (which was itself raised over the tab).
+TEST(mcProfileMoveBuilder, TabTopIsTheSameOnEveryPass) {
+    struct Case {
+        const char* name;
+        std::vector<float> levels;
+        double thickness;
+        double top; // expected lowest Z over the tab
+        bool ramps;
+    };
+    const Case cases[] = {
+        {"5 thick, three passes of 2", {-2, -4, -6}, 5.0, -1.0, false},
+        {"3 thick, six passes of 1", {-1, -2, -3, -4, -5, -6}, 3.0, -3.0, false},
+        {"thinner than a pass", {-3, -6}, 1.0, -5.0, false},
+        {"as thick as the first pass", {-2, -4, -6}, 4.0, -2.0, false},
+        {"5 thick with linear ramps", {-2, -4, -6}, 5.0, -1.0, true},
+        {"thicker than the cut", {-2, -4}, 6.0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto contour = MakeRoundedOffset(0, 0, 60, 40, 3);
+        const gePoint2 tabs[] = {{30, -3}, {30, 43}};
+        for (const gePoint2& at : tabs)
+            ASSERT_TRUE(contour->CreateTab(at, 15.0, c.thickness, 0.01));
+        ASSERT_TRUE(contour->AddZMovesToTabs(false));
+        zdContourGroup group;
+        group.AddTail(contour.release());
+        auto moves = Build(group, Plan(c.levels), c.ramps ? Ramp(RAMP_LINEAR, 10.0) : mcRampingData{});
+        for (const gePoint2& at : tabs)
+            EXPECT_NEAR(LowestNear(moves, at, 6.0), c.top, 1e-4) << "tab at " << at.x << ", " << at.y;
+        // Beside the tabs the cut reaches the final level.
+        EXPECT_NEAR(LowestNear(moves, {63, 20}, 1.0), c.levels.back(), 1e-4);
+    }
+}
+
 TEST(mcProfileMoveBuilder, LinearRampStartsThePassAtTheExactRampEnd) {
     zdContourGroup group;
     group.AddTail(MakeRectangle(0, 0, 100, 50).release());
@@ -215,4 +269,51 @@ TEST(mcProfileMoveBuilder, ArcsKeptAsArcRecordsAtTheArcTolerance) {
     auto flat = Build(group, plan, {}, true);
     for (const auto& m : flat)
         EXPECT_NE(m.kind, kMoveArc);
+}
+
+// A closed contour of tab spans alone has nothing cut through: refused with a message, never cut
+// round at full depth.
+TEST(mcProfileMoveBuilder, ContourOfTabsAloneIsRefused) {
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    const gePoint3 p[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    for (int i = 0; i < 4; ++i)
+        c->AppendSpan(std::make_unique<zdTabLineSpan>(p[i], p[(i + 1) % 4], 2.0));
+    zdContourGroup group;
+    group.AddTail(c.release());
+    QString error;
+    const auto bytes = BuildTwice(
+        Frame(), [&](mcMoveBuilder& b) { return mcProfileMoveBuilder(b, Plan({-3, -6}), {}).Build(group); },
+        &error);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(error.contains(QStringLiteral("Tabs cover a whole contour"))) << error.toStdString();
+}
+
+// The toolpath round a circle of radius 10 (6 mm cutter), with two 60 long tabs asked: the second
+// is refused, the loop keeps one tab and is cut through beside it.
+TEST(mcProfileMoveBuilder, TabsAskedOverAWholeCircleKeepACutThrough) {
+    auto c = zdContour::CreateCircle(0, 0, 13, 0.001, 0.0);
+    EXPECT_TRUE(c->CreateTab({0, -13}, 60.0, 2.0, 0.01));
+    EXPECT_FALSE(c->CreateTab({0, 13}, 60.0, 2.0, 0.01));
+    ASSERT_TRUE(c->AddZMovesToTabs(false));
+    zdContourGroup group;
+    group.AddTail(c.release());
+    auto moves = Build(group, Plan({-3, -6}));
+    EXPECT_NEAR(LowestNear(moves, {0, -13}, 1.0), -4.0, 1e-4);
+    EXPECT_NEAR(LowestNear(moves, {0, 13}, 1.0), -6.0, 1e-4);
+}
+
+// An offset that vanished to a closed contour of no length has nothing to cut round: a plunge
+// there would cut into the part (its point lies nearer the part than the tool radius).
+TEST(mcProfileMoveBuilder, ContourOfNoLengthIsNotCut) {
+    auto point = std::make_unique<zdContour>(0, 0.001);
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50, 0), gePoint3(50, 50 + 1e-9, 0)));
+    point->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(50, 50 + 1e-9, 0), gePoint3(50, 50, 0)));
+    zdContourGroup group;
+    group.AddTail(point.release());
+    group.AddTail(MakeRectangle(0, 0, 20, 10).release());
+    for (const auto& m : Build(group, Plan({-3}))) {
+        if (m.end.z < 0.0f) {
+            EXPECT_GT(std::hypot(m.end.x - 50.0, m.end.y - 50.0), 1.0) << "a cut at the vanished contour";
+        }
+    }
 }

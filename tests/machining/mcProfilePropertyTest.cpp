@@ -17,9 +17,8 @@ constexpr double kToolRadius = 3.0;
 constexpr double kChordTolerance = 0.03;
 // Single-precision records at coordinates up to 250.
 constexpr double kFloatSlack = 1e-4;
-// Arc facets are taken at even steps of the arc's rational parameter, so the middle ones stray
-// a little past the chord tolerance (up to about 6 % of it).
-constexpr double kFacetAllowance = 1.1;
+// Arc facets are taken at even steps of angle: none strays past the chord tolerance.
+constexpr double kFacetAllowance = 1.0;
 
 struct Shape {
     std::vector<gePoint2> polygon; // anticlockwise; empty for a circle

@@ -329,3 +329,119 @@ TEST_F(ProfileToolpathTest, SingleRampModeOnAnOpenVector) {
     EXPECT_NEAR(cutting[1].end.z, -4.0, 1e-6);
     EXPECT_NEAR(cutting[1].end.y, 10.0, 1e-6);
 }
+
+// A circle of radius 20 round a 12 mm end mill, arcs not kept: facets at even steps of the arc's
+// rational parameter were 4.3 long in the middle and cut 0.09 into the part (1 % of the tool
+// radius is allowed); inside, they left a skin.  Facets now stray at most that tolerance, and
+// only away from the part: outside the ring round the part, inside the ring within a hole.
+TEST_F(ProfileToolpathTest, ArcFacetsStayOffThePartWithinTheTolerance) {
+    struct Case {
+        const char* name;
+        int side;
+        int direction;
+        double ring; // radius of the toolpath round the part's circle of radius 20
+    };
+    const Case cases[] = {
+        {"outside climb", PROFILE_OUTSIDE, CLIMB_DIRECTION, 26.0},
+        {"outside conventional", PROFILE_OUTSIDE, CONVENTIONAL_DIRECTION, 26.0},
+        {"inside climb", PROFILE_INSIDE, CLIMB_DIRECTION, 14.0},
+        {"inside conventional", PROFILE_INSIDE, CONVENTIONAL_DIRECTION, 14.0},
+    };
+    constexpr double kToolRadius = 6.0;
+    constexpr double kAllowed = 0.01 * kToolRadius;
+    constexpr double kFloatSlack = 1e-4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileJob job(c.side, c.direction);
+        job.args.tool = EndMill(2.0 * kToolRadius);
+        job.args.arcTolerance = 0.0;
+        job.group.AddTail(zdContour::CreateCircle(50, 40, c.ring, 0.001, 0.0).release());
+        auto tp = job.Make();
+        ASSERT_TRUE(tp->BuildError().isEmpty()) << tp->BuildError().toStdString();
+        const bool outside = c.side == PROFILE_OUTSIDE;
+        int checked = 0;
+        for (const DecodedMove& m : Moves(*tp, false)) {
+            if ((m.kind != kMoveFeed && m.kind != kMovePlunge) || !(m.end.z < 0.0))
+                continue;
+            for (int k = 0; k <= 8; ++k) {
+                const double t = k / 8.0;
+                const double d = std::hypot(m.start.x + t * (m.end.x - m.start.x) - 50.0,
+                                            m.start.y + t * (m.end.y - m.start.y) - 40.0);
+                // Nearer the part than the ring: into it.  Farther: material left.
+                const double intoPart = outside ? c.ring - d : d - c.ring;
+                EXPECT_LE(intoPart, kFloatSlack) << m.end.x << ", " << m.end.y;
+                EXPECT_LE(-intoPart, kAllowed + kFloatSlack) << m.end.x << ", " << m.end.y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
+// Inside a circle, one pass, a tab just past the start: the leads ran at full depth beside the
+// tab, their cutter reaching into its slot.  Leads within reach of a tab rise over it as the
+// pass does; the overcut rises over the tab too.
+TEST_F(ProfileToolpathTest, LeadsRiseOverTabsLikeThePass) {
+    struct Case {
+        const char* name;
+        mcLeadType type;
+        double length;
+        double overcut;
+    };
+    const Case cases[] = {
+        {"linear leads", LINEAR_LEAD, 5.0, 0.0},
+        {"linear leads after an overcut into the tab", LINEAR_LEAD, 5.0, 4.0},
+        {"circular leads", CIRCULAR_LEAD, 6.0, 0.0},
+    };
+    constexpr double kToolRadius = 3.0, kRing = 17.0, kTabTop = -4.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileJob job(PROFILE_INSIDE, CLIMB_DIRECTION);
+        job.args.profileData.SetDepths(Depths({6.0}));
+        auto ring = zdContour::CreateCircle(0, 0, kRing, 0.001, 0.0);
+        const double a = (90.0 + 20.0) * std::numbers::pi / 180.0; // just past the start, at the top
+        ASSERT_TRUE(ring->CreateTab({kRing * std::cos(a), kRing * std::sin(a)}, 8.0, 2.0, 0.01));
+        ASSERT_TRUE(ring->AddZMovesToTabs(false));
+        std::vector<std::pair<gePoint2, gePoint2>> tab;
+        std::vector<std::unique_ptr<zdSpan>> ordinary; // the loop but its tab
+        ring->ForEachSpan([&](const zdSpan& span) {
+            if (span.Type() == zdSpanType::TabLine)
+                tab.emplace_back(span.StartPoint2D(), span.EndPoint2D());
+            else
+                ordinary.push_back(span.Clone());
+        });
+        job.group.AddTail(ring.release());
+        job.args.leads.DoLeadIn = job.args.leads.DoLeadOut = true;
+        job.args.leads.LeadType = c.type;
+        job.args.leads.LeadLength = c.length;
+        job.args.leads.LinearLeadAngle = 90.0;
+        job.args.leads.CircularLeadRadius = 4.0;
+        job.args.leads.OvercutDistance = c.overcut;
+        auto tp = job.Make();
+        ASSERT_TRUE(tp->BuildError().isEmpty()) << tp->BuildError().toStdString();
+        int offTheLoop = 0;
+        for (const DecodedMove& m : Moves(*tp, false)) {
+            if (m.kind != kMoveFeed && m.kind != kMovePlunge)
+                continue;
+            for (int k = 0; k <= 16; ++k) {
+                const double t = k / 16.0;
+                const gePoint2 q(m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y));
+                const double z = m.start.z + t * (m.end.z - m.start.z);
+                double toTab = 1e300;
+                for (const auto& [p0, p1] : tab) {
+                    const zdLineSpan piece(gePoint3(p0, 0), gePoint3(p1, 0));
+                    toTab = std::min(toTab, std::sqrt(piece.ClosestDistSq(q, nullptr, nullptr, 1e-6)));
+                }
+                double toLoop = 1e300;
+                for (const auto& span : ordinary)
+                    toLoop = std::min(toLoop, std::sqrt(span->ClosestDistSq(q, nullptr, nullptr, 1e-6)));
+                if (toLoop > 0.01)
+                    ++offTheLoop;
+                if (toLoop > 0.01 && toTab < 2.0 * kToolRadius - 0.01) {
+                    EXPECT_GE(z, kTabTop - 1e-4) << "at " << q.x << ", " << q.y;
+                }
+            }
+        }
+        EXPECT_GT(offTheLoop, 0) << "the leads were cut";
+    }
+}

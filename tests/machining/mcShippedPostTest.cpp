@@ -2,13 +2,12 @@
 // interpreter (LinuxCNC's standalone rs274, Debian package linuxcnc-uspace) accepts, with the
 // moves of the toolpath; the Grbl definitions also keep Grbl's own rules.
 #include "PostTestSupport.h"
+#include "Rs274Runner.h"
 
 #include "machining/mcPP_NumberFormat.h"
 #include "machining/mcToolpathWriter.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <numbers>
 
 namespace {
@@ -145,32 +144,7 @@ private:
 };
 
 // One motion of the interpreter's canonical output, or one expected from the toolpath.
-struct Motion {
-    enum Kind { traverse, feed, arc } kind;
-    double x, y, z;
-    double cx = 0, cy = 0;
-    int rotation = 0;          // arcs: 1 anticlockwise, -1 clockwise
-    double midX = 0, midY = 0; // expected arcs: the point halfway along
-};
-
-std::vector<Motion> ParseCanonical(const QString& text) {
-    std::vector<Motion> motions;
-    static const QRegularExpression call(
-        QStringLiteral("(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\\(([^)]*)\\)"));
-    for (const QRegularExpressionMatch& match : call.globalMatch(text)) {
-        QStringList values = match.captured(2).split(QLatin1Char(','));
-        std::vector<double> v;
-        for (const QString& value : values)
-            v.push_back(value.trimmed().toDouble());
-        const QString name = match.captured(1);
-        if (name == QLatin1String("ARC_FEED"))
-            motions.push_back({Motion::arc, v.at(0), v.at(1), v.at(5), v.at(2), v.at(3), int(v.at(4))});
-        else
-            motions.push_back({name == QLatin1String("STRAIGHT_FEED") ? Motion::feed : Motion::traverse,
-                               v.at(0), v.at(1), v.at(2)});
-    }
-    return motions;
-}
+using Motion = Rs274Motion;
 
 std::string Formatted(double value, int decimals) {
     std::string text;
@@ -252,36 +226,22 @@ class mcShippedPostTest : public PostTest {
 protected:
     void SetUp() override {
         PostTest::SetUp();
-        interpreter = QStandardPaths::findExecutable(QStringLiteral("rs274"));
         toolTable =
             WriteFile(QStringLiteral("tools.tbl"), "T1 P1 Z0 D6 ;end mill\nT2 P2 Z0 D3 ;small end mill\n");
     }
 
     // Runs the interpreter; its canonical output, or empty after reporting the failure.
     QString Interpret(const QString& program) {
-        if (interpreter.isEmpty()) {
-            ADD_FAILURE() << "rs274 not found: install linuxcnc-uspace (scripts/gravix.sh installs it)";
+        // One home per test, so that interpreters running side by side do not share their file.
+        const Rs274Runner runner(dir.path(), toolTable);
+        const Rs274Runner::Result result = runner.Run(program);
+        if (!runner.Available()) {
+            ADD_FAILURE() << result.messages.toStdString();
             return QString();
         }
-        const QString canonical = program + QStringLiteral(".canon");
-        QProcess process;
-        // The interpreter keeps its tool table in a file in the home folder: one home per test, so
-        // that interpreters running side by side do not share it.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        process.setProcessEnvironment(environment);
-        process.start(interpreter,
-                      {QStringLiteral("-t"), toolTable, QStringLiteral("-g"), program, canonical});
-        if (!process.waitForFinished(60000)) {
-            ADD_FAILURE() << "rs274 did not finish";
-            return QString();
-        }
-        const QByteArray messages = process.readAllStandardOutput() + process.readAllStandardError();
-        EXPECT_EQ(process.exitCode(), 0) << "rs274 refused " << program.toStdString() << ":\n"
-                                         << messages.toStdString();
-        if (process.exitCode() != 0)
-            return QString();
-        return QString::fromStdString(ReadBytes(canonical));
+        EXPECT_TRUE(result.accepted) << "rs274 refused " << program.toStdString() << ":\n"
+                                     << result.messages.toStdString();
+        return result.accepted ? result.canonical : QString();
     }
 
     // Writes the toolpaths through the writer; the path of the output.
@@ -444,11 +404,10 @@ protected:
         const QString canonical = Interpret(path);
         if (canonical.isEmpty())
             return;
-        CheckMotions(shipped, ParseCanonical(canonical),
+        CheckMotions(shipped, Rs274Runner::ParseCanonical(canonical),
                      ExpectedMotions(recorder.moves, shipped, source.GetPositionData()));
     }
 
-    QString interpreter;
     QString toolTable;
 
 private:

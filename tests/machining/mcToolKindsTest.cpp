@@ -382,6 +382,30 @@ TEST(mcToolKinds, VBitProfileAndFullWidth) {
     EXPECT_FALSE(sixty.CreateEnlargedCopy(0.5, true));
 }
 
+// Above the cone a V-bit or engraving cutter is as wide as its radius, never wider.
+TEST(mcToolKinds, RadiusAtHeightStopsAtTheCutterRadius) {
+    const mcVBitTool vbit(90.0, MMData(12));
+    const mcEngravingTool engraving(90.0, 0.5, MMData(3));
+    struct Case {
+        const char* name;
+        const mcTool& tool;
+        float height;
+        bool inMM;
+        double radius;
+    };
+    const Case cases[] = {
+        {"V-bit on the cone", vbit, 4.0f, true, 4.0},
+        {"V-bit at the shoulder", vbit, 6.0f, true, 6.0},
+        {"V-bit above the cone", vbit, 9.0f, true, 6.0},
+        {"V-bit far above", vbit, 100.0f, true, 6.0},
+        {"V-bit in inches", vbit, 1.0f, false, 6.0 / 25.4},
+        {"engraving on the cone", engraving, 1.0f, true, 1.25},
+        {"engraving above the cone", engraving, 5.0f, true, 1.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.tool.GetRadiusAtHeight(c.height, c.inMM), c.radius, 1e-5) << c.name;
+}
+
 TEST(mcToolKinds, DiamondDragTakesItsPassDepthFromItsPoint) {
     const mcDiamondDragTool drag(0.1, 90.0, MMData(2, 5.0));
     EXPECT_NEAR(drag.GetData().Stepdown, 0.99, 1e-4);

@@ -13,8 +13,10 @@
 
 namespace {
 
-std::string Definition(const std::string& name, const std::string& extra = std::string()) {
-    return "POST_NAME = \"" + name + "\"\nFILE_EXTENSION = \"txt\"\nUNITS = MM\nLINE_ENDING = \"[10]\"\n" +
+std::string Definition(const std::string& name, const std::string& extra = std::string(),
+                       const std::string& units = "MM") {
+    return "POST_NAME = \"" + name + "\"\nFILE_EXTENSION = \"txt\"\nUNITS = " + units +
+           "\nLINE_ENDING = \"[10]\"\n" +
            extra +
            "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin TOOLCHANGE\n\"T[T]\"\nbegin "
            "NEW_SEGMENT\n\"([TOOLPATH_NAME])\"\n"
@@ -75,6 +77,19 @@ TEST_F(mcToolpathWriterTest, ListIsSortedByNameAndSkipsBrokenAndDuplicateDefinit
     WritePost(QStringLiteral("f.pp"), Definition("Later"));
     EXPECT_TRUE(list.LoadPostProcessorList({}, postFolder));
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+// A form shows each definition's units from the list, without reading the file again.
+TEST_F(mcToolpathWriterTest, ListTellsEachDefinitionsUnits) {
+    WritePost(QStringLiteral("metric.pp"), Definition("Metric", std::string(), "MM"));
+    WritePost(QStringLiteral("imperial.pp"), Definition("Imperial", std::string(), "INCHES"));
+    mcPostProcessorList list;
+    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    ASSERT_EQ(list.GetCount(), 2) << Messages();
+    EXPECT_EQ(list.GetEntries()[0].name, QStringLiteral("Imperial"));
+    EXPECT_FALSE(list.GetEntries()[0].outputInMM);
+    EXPECT_EQ(list.GetEntries()[1].name, QStringLiteral("Metric"));
+    EXPECT_TRUE(list.GetEntries()[1].outputInMM);
 }
 
 TEST_F(mcToolpathWriterTest, EmptyFolderIsReported) {
