@@ -76,7 +76,8 @@ void gxCadLayerManager::Serialize(Archive& ar) {
     const int32_t count = ar.ReadBoundedCount(kMinStoredLayerBytes);
     for (int32_t i = 0; i < count; ++i) {
         gxStepFileProgress();
-        AddLayer(gxReadOwnedObject<gxCadLayer>(ar, false, "layer"), -1);
+        // At the end: position -1 would move bitmap and system layers to the front.
+        AddLayer(gxReadOwnedObject<gxCadLayer>(ar, false, "layer"), GetCount());
     }
     if (version >= 2)
         m_sheets.Serialize(ar);

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 
 #include <cmath>
+#include <initializer_list>
 
 GX_IMPLEMENT_SERIAL(zdBezierSpan, zdSpan, 1)
 
@@ -66,7 +67,9 @@ void zdBezierSpan::Serialize(Archive& ar) {
     }
     if (ar.Read<int32_t>() != kBezierVersion)
         ThrowWrongVersion("zdBezierSpan::Serialize");
-    ar >> m_control1.x >> m_control1.y >> m_control2.x >> m_control2.y;
+    // Refused rather than repaired: a repaired control would be stored back changed.
+    for (double* value : {&m_control1.x, &m_control1.y, &m_control2.x, &m_control2.y})
+        *value = ar.ReadFinite("zdBezierSpan control point");
     CheckLoadedKind(IsBezierType(), "zdBezierSpan");
     ValidateControlPoints();
 }

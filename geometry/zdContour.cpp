@@ -21,9 +21,10 @@ constexpr int32_t kContourVersion = 3;
 constexpr double kZeroLineLength = 1e-10;
 // ... and no Bezier (AddBezier).
 constexpr double kZeroBezierLength = 1e-21;
-// A span walk reporting more points than this is taken as broken and stops the contour walk,
-// so that no span can keep a contour walk from ending.
-constexpr long kMaxPointsPerSpan = 1L << 21;
+// A walk is stopped at kZdContourMaxWalkPoints, so that neither one span nor many (a few
+// kilobytes of huge arcs made 67 million points) can keep it from ending.
+constexpr long kMaxPointsPerContour = kZdContourMaxWalkPoints;
+constexpr double kSmallestTolerance = kZdContourSmallestTolerance;
 // The smallest stored span object: a class tag and the span base part (version, kind, six
 // doubles).  Spans are never stored as references to objects written before.
 constexpr size_t kMinStoredSpanBytes = 2 + 4 + 4 + 6 * 8;
@@ -41,14 +42,16 @@ struct GuardedWalk {
 bool GuardedPoint(const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType code,
                   void* user) {
     auto* walk = static_cast<GuardedWalk*>(user);
-    if (++walk->points > kMaxPointsPerSpan)
+    if (++walk->points > kMaxPointsPerContour)
         return false;
     return walk->callback(p, position, span, code, walk->user);
 }
 
 double FlooredTolerance(double tolerance) {
-    if (tolerance > 0.0)
+    if (tolerance >= kSmallestTolerance)
         return tolerance;
+    if (tolerance > 0.0)
+        return kSmallestTolerance;
     return InMM() ? kZdContourMinToleranceMM : kZdContourMinToleranceInch;
 }
 } // namespace
@@ -477,8 +480,8 @@ bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     if (!(tol > 0.0) || m_spans.empty() || IsSinglePoint())
         return false;
     try {
+        GuardedWalk walk{callback, user};
         for (const auto& span : m_spans) {
-            GuardedWalk walk{callback, user};
             if (!span->Polygonize(GuardedPoint, &walk, endsOnly, tol))
                 return false;
         }
@@ -541,7 +544,10 @@ void zdContour::Serialize(Archive& ar) {
         return;
     }
     const int32_t version = ar.ReadVersion(kContourVersion, "zdContour::Serialize");
-    ar >> m_tag >> m_tolerance >> m_areaCached >> m_signedArea >> m_forcedOpen;
+    ar >> m_tag;
+    // Floored as the constructor floors it: a tolerance of 1e-308 faceted arcs into millions of points.
+    m_tolerance = FlooredTolerance(ar.ReadFinite("zdContour tolerance"));
+    ar >> m_areaCached >> m_signedArea >> m_forcedOpen;
     const int32_t count = ar.ReadBoundedCount(kMinStoredSpanBytes);
     for (int32_t i = 0; i < count; ++i) {
         const size_t before = ar.Position();

@@ -57,6 +57,15 @@ private:
 // Tolerance floors of a contour given no tolerance, by the job's units.
 inline constexpr double kZdContourMinToleranceMM = 0.001;
 inline constexpr double kZdContourMinToleranceInch = 0.00004;
+// The smallest tolerance a contour takes (mm or inch): smaller ones facet arcs into millions of
+// chords for no machine's benefit.
+inline constexpr double kZdContourSmallestTolerance = 1e-7;
+// Most points one walk of a contour's spans reports (16 MB of points; a circle of 10 m at
+// 0.001 takes some 5000): a walk reaching it is stopped and fails.
+inline constexpr long kZdContourMaxWalkPoints = 1L << 20;
+// Most points the contours of one group report together when a whole group is faceted (32 MB
+// of points): a group facetting reaching it is refused.
+inline constexpr long kZdContourGroupMaxWalkPoints = 1L << 21;
 // Tolerance of a default-constructed contour.
 inline constexpr double kZdContourDefaultTolerance = 1.0;
 // The ends of a closed contour coincide within this fraction of its tolerance.
@@ -71,7 +80,8 @@ public:
     // ---- Construction -------------------------------------------------------------------------
     // Tolerance 1.0, tag -1, order index -1, nil UUID, no spans.
     zdContour();
-    // A tolerance of zero or below becomes the floor of the job's units (InMM).
+    // A tolerance of zero or below becomes the floor of the job's units (InMM); a positive one
+    // below kZdContourSmallestTolerance becomes that.  Loading floors a stored tolerance alike.
     zdContour(int tag, double tolerance);
     explicit zdContour(double tolerance);
     ~zdContour() override;

@@ -34,12 +34,16 @@ gpcPolygonPtr ContourGroupToGpcPolygon(const zdContourGroup* group, double tol) 
     polygon->tolerance = tol;
     std::vector<gePoint2> points;
     std::vector<gpc_vertex> vertices;
+    long groupPoints = 0;
     for (const zdContour* contour : group->Contours()) {
         if (contour->IsOpen())
             continue;
         const int count = contour->GetPolygon(points, tol);
         if (count == 0)
             continue;
+        groupPoints += count;
+        if (groupPoints > kZdContourGroupMaxWalkPoints)
+            return nullptr;
         vertices.resize(size_t(count));
         for (int i = 0; i < count; ++i)
             vertices[size_t(i)] = {points[size_t(i)].x, points[size_t(i)].y};

@@ -24,6 +24,7 @@ enum zdBooleanKind : int {
 };
 
 // Null for a null or empty group; a polygon of no contours when the group holds no closed one.
+// Null also when the group's closed contours take more than kZdContourGroupMaxWalkPoints points.
 gpcPolygonPtr ContourGroupToGpcPolygon(const zdContourGroup* group, double tol);
 // An owning group of one closed contour per polygon contour; null when nothing results.
 std::unique_ptr<zdContourGroup> GpcPolygonToContourGroup(const gpc_polygon& polygon, double tol);

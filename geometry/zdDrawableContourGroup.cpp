@@ -32,8 +32,12 @@ bool zdDrawableContourGroup::Draw(z3dGraphicsView* view, const utJobContext& job
     view->SetDrawColour(m_colour);
     if (!m_group)
         return true;
+    long groupPoints = 0;
     for (const zdContour* contour : m_group->Contours()) {
         const int count = contour->GetPolygon(m_points, tol);
+        groupPoints += count;
+        if (groupPoints > kZdContourGroupMaxWalkPoints)
+            break; // more lines could not be seen, only waited for
         if (count > 0)
             view->DrawLineStrip(m_points, m_height, count);
     }

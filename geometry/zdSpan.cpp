@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 GX_IMPLEMENT_SERIAL(zdSpan, SerialObject, 1)
@@ -76,7 +77,9 @@ void zdSpan::Serialize(Archive& ar) {
         throw WrongVersionError("zdSpan::Serialize - unsupported version");
     if (version > kSpanVersion)
         ThrowWrongVersion("zdSpan::Serialize");
-    ar >> m_kind >> m_start.x >> m_start.y >> m_start.z >> m_end.x >> m_end.y >> m_end.z;
+    ar >> m_kind;
+    for (double* value : {&m_start.x, &m_start.y, &m_start.z, &m_end.x, &m_end.y, &m_end.z})
+        *value = ar.ReadFinite("zdSpan end point");
     // Only the subclasses' own kinds may carry arc or Bezier codes: code that tests the kind
     // relies on the class behind it.
     if (GetRuntimeClass() == &classInfo)

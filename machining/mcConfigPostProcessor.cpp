@@ -228,7 +228,14 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
                 m_runFailed = true;
                 return false;
             }
-            m_scriptState->RunCommand(QByteArray::fromStdString(*command));
+            // The state has shown why the line failed or was stopped.  The output ends: the file
+            // would lack what the line was to write.
+            if (!m_scriptState->RunCommand(QByteArray::fromStdString(*command))) {
+                ShowError(QString::fromUtf8(kScriptLineFailedText)
+                              .arg(Q(SectionName(section)), utHtmlEscape(m_definitionPath)));
+                m_runFailed = true;
+                return false;
+            }
             continue;
         }
         if (!m_file)

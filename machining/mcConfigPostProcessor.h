@@ -7,7 +7,8 @@
 // Files are written safely: each goes to a temporary file beside its target, every write is
 // checked, and the finished files replace their targets only when EndOutput succeeds; a run
 // that fails or is abandoned leaves the targets as they were.  A value that cannot be written
-// (not a number, beyond +/-1e30) refuses the output with a message naming the toolpath.
+// (not a number, beyond +/-1e30) refuses the output with a message naming the toolpath; so does
+// a "<!>" script line that fails or is stopped, since the file would lack what it was to write.
 #include "machining/mcOutputFile.h"
 #include "machining/mcPP_Paragraph.h"
 #include "machining/mcPP_PostVariables.h"

@@ -5,6 +5,7 @@
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
 
+#include <initializer_list>
 #include <string>
 
 GX_IMPLEMENT_SERIAL(mcMaterialBlock, SerialObject, 1)
@@ -247,7 +248,8 @@ void mcMaterialBlock::Serialize(Archive& ar) {
     const bool inMM = ar.Read<bool>();
     int32_t zOrigin = ar.Read<bool>() ? Z_TOP : Z_BOTTOM;
     gePoint3 min, max;
-    ar >> min.x >> min.y >> min.z >> max.x >> max.y >> max.z;
+    for (double* value : {&min.x, &min.y, &min.z, &max.x, &max.y, &max.z})
+        *value = ar.ReadFinite("mcMaterialBlock corner");
     int32_t xyOrigin = m_xyOrigin;
     if (version == 2 || version == 3)
         xyOrigin = ar.Read<bool>() ? BLC : CENTRE;

@@ -26,6 +26,16 @@ public:
     virtual bool RunCommand(const QByteArray& command) = 0;
     // Runs a script file and its main.
     virtual bool RunScriptFile(const QString& path) = 0;
+    // Loads a script file without running it, so that a file that cannot run (not source text,
+    // not readable, not valid) is refused before any output is written; false after showing why.
+    // A state that cannot check accepts.
+    virtual bool CheckScriptFile(const QString& path) {
+        (void)path;
+        return true;
+    }
+    // True when the last run was stopped by a limit (too long, too much memory) or by Cancel,
+    // rather than failing on its own: the output must not be written.
+    virtual bool WasStopped() const { return false; }
 };
 
 class mcPostScriptEngine {
@@ -43,3 +53,13 @@ mcPostScriptEngine* mcGetPostScriptEngine();
 inline constexpr const char* kScriptingNotAvailableText =
     "ERROR: The post processor\n%1\nuses scripts (SCRIPT, <!> or RUN_SCRIPT_AFTER), but scripting "
     "is not available in this program.\nNo file was written.";
+
+// Shown after a script line of a definition failed or was stopped (the script state has shown why).
+inline constexpr const char* kScriptLineFailedText =
+    "ERROR: A script line in the %1 section of the post processor\n%2\ndid not run to its end.\nNo file "
+    "was written.";
+
+// Shown when the script a definition runs after the output cannot be run.
+inline constexpr const char* kScriptAfterRefusedText =
+    "ERROR: The post processor\n%1\nruns the script\n%2\nafter its output, but that script cannot be "
+    "run.\nNo file was written.";

@@ -34,13 +34,28 @@ std::unique_ptr<utCurveInterpolator> ReadSample(Archive& ar) {
     return std::unique_ptr<utCurveInterpolator>(sample);
 }
 
-// The polyline as the interpolator reads a curve.
+// A profile is a few centimetres of outline, a few hundred facets at its tolerance: a walk of
+// more facets than this is a broken (or hostile) profile and fails.
+constexpr int64_t kMaxProfileFacets = int64_t(1) << 18;
+
+// The polyline as the interpolator reads a curve, within the facet budget.
 utCurveFacetter Facetter(const BulgePolyline& polyline) {
     return [&polyline](double tol, const utCurvePointSink& sink) {
-        return polyline.PolygonizeWith([&sink](const gePoint2& p, zdPointPosition position, int,
-                                               int) { return sink(p.x, p.y, int(position)); },
-                                       tol, false);
+        int64_t facets = 0;
+        return polyline.PolygonizeWith(
+            [&sink, &facets](const gePoint2& p, zdPointPosition position, int, int) {
+                return ++facets <= kMaxProfileFacets && sink(p.x, p.y, int(position));
+            },
+            tol, false);
     };
+}
+
+// Checked before a profile is flattened or sampled: both work in proportion to its facets.
+bool IsWithinFacetBudget(const BulgePolyline& polyline, double tol) {
+    int64_t facets = 0;
+    return polyline.PolygonizeWith(
+        [&facets](const gePoint2&, zdPointPosition, int, int) { return ++facets <= kMaxProfileFacets; }, tol,
+        false);
 }
 
 float Largest(const utCurveInterpolator& sample) {
@@ -276,7 +291,7 @@ bool mcTool::SetProfile(const BulgePolyline& profile) {
 }
 
 bool mcTool::SetProfile(std::unique_ptr<BulgePolyline> profile) {
-    if (!profile)
+    if (!profile || !IsWithinFacetBudget(*profile, ProfileTolerance()))
         return false;
     if (profile->HasBezier()) {
         profile = profile->Flatten(false, ProfileTolerance());
@@ -338,7 +353,16 @@ int32_t mcTool::ReadKindVersion(Archive& ar, int32_t first, int32_t newest, cons
     const int32_t version = ar.Read<int32_t>();
     if (version < first || version > newest)
         ThrowWrongVersion(classAndMethod);
+    InstallLoadedProfile();
     return version;
+}
+
+void mcTool::InstallLoadedProfile() {
+    std::unique_ptr<BulgePolyline> profile = std::move(m_loadedProfile);
+    if (profile && !SetProfile(std::move(profile))) {
+        m_heightSample.reset();
+        m_radiusSample.reset();
+    }
 }
 
 void mcTool::Serialize(Archive& ar) {
@@ -395,14 +419,16 @@ void mcTool::Serialize(Archive& ar) {
     m_heightSample = bothSamples ? std::move(heightSample) : nullptr;
     m_radiusSample = bothSamples ? std::move(radiusSample) : nullptr;
     m_profile.reset();
+    m_loadedProfile.reset();
     if (profile) {
-        if (bothSamples) {
+        if (bothSamples)
             m_profile = std::move(profile);
-        } else if (!SetProfile(std::move(profile))) {
-            m_heightSample.reset();
-            m_radiusSample.reset();
-        }
+        else
+            m_loadedProfile = std::move(profile);
     }
+    // A kind samples it after checking its own version; a plain tool has none.
+    if (GetRuntimeClass() == &classInfo)
+        InstallLoadedProfile();
 }
 
 Archive& operator>>(Archive& ar, std::unique_ptr<mcTool>& tool) {

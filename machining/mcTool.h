@@ -152,7 +152,9 @@ protected:
     // The base test of IsSameTool for the kind `kind`.
     bool IsSameBase(const mcTool* other, const SerialClass* kind) const;
     // Reads a kind's part version; anything but `first`..`newest` throws "<what> - wrong version".
-    static int32_t ReadKindVersion(Archive& ar, int32_t first, int32_t newest, const char* classAndMethod);
+    // Then samples a profile the base record held, so that no work is spent on a record that is
+    // refused for its version.
+    int32_t ReadKindVersion(Archive& ar, int32_t first, int32_t newest, const char* classAndMethod);
     // The stored type must be one this kind takes.
     virtual bool AcceptsType(int type) const;
     // Sets the data's name from wide text.
@@ -185,6 +187,9 @@ private:
     std::unique_ptr<utCurveInterpolator> m_heightSample;
     std::unique_ptr<utCurveInterpolator> m_radiusSample;
     std::unique_ptr<BulgePolyline> m_profile;
+    // A profile read without samples, installed once the kind's version has been checked.
+    std::unique_ptr<BulgePolyline> m_loadedProfile;
+    void InstallLoadedProfile();
     // Whatever an archive held in the reserved slot: kept, never used, so that the archive's
     // record of the object stays valid while the tool lives.
     std::unique_ptr<SerialObject> m_reserved;

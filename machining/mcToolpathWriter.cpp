@@ -98,6 +98,13 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
                MB_OK | MB_ICONSTOP);
         return false;
     }
+    if (scriptState && !postProcessor.GetRunScriptAfter().isEmpty() &&
+        !scriptState->CheckScriptFile(ScriptAfterPath(postProcessor))) {
+        utMessageBox(QString::fromUtf8(kScriptAfterRefusedText)
+                         .arg(utHtmlEscape(post.definitionPath), utHtmlEscape(ScriptAfterPath(postProcessor))),
+                     MB_OK | MB_ICONSTOP);
+        return false;
+    }
     mcToolpathMoveSource* first = GetFirstToolpath(visibleOnly);
     if (!first || !info.SetFromToolpath(*first))
         return false;
@@ -226,12 +233,15 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
     return filesWritten > 0;
 }
 
+QString mcToolpathWriter::ScriptAfterPath(const mcConfigPostProcessor& post) {
+    const QString folder = QFileInfo(post.GetDefinitionPath()).absolutePath();
+    return QDir(folder).filePath(post.GetRunScriptAfter());
+}
+
 void mcToolpathWriter::RunScriptAfter(const mcConfigPostProcessor& post) {
     mcPostScriptEngine* engine = mcGetPostScriptEngine();
     if (!engine)
         return;
-    const QString folder = QFileInfo(post.GetDefinitionPath()).absolutePath();
-    const QString script = QDir(folder).filePath(post.GetRunScriptAfter());
     if (std::unique_ptr<mcPostScriptState> state = engine->OpenState())
-        state->RunScriptFile(script);
+        state->RunScriptFile(ScriptAfterPath(post));
 }

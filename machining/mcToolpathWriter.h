@@ -63,6 +63,8 @@ private:
     bool WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
                              mcPostScriptState* scriptState);
     void RunScriptAfter(const mcConfigPostProcessor& post);
+    // The RUN_SCRIPT_AFTER file: in the definition's folder.
+    static QString ScriptAfterPath(const mcConfigPostProcessor& post);
     void FillToolLists(bool visibleOnly);
 
     mcToolpathSelection m_toolpaths;

@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,13 @@ int32_t Archive::ReadVersion(int32_t newest, const char* classAndMethod) {
     if (version < 0 || version > newest)
         ThrowWrongVersion(classAndMethod);
     return version;
+}
+
+double Archive::ReadFinite(const char* classAndField) {
+    const double value = Read<double>();
+    if (!std::isfinite(value))
+        throw ArchiveError(std::string("Corrupt archive: ") + classAndField + " is not a finite number");
+    return value;
 }
 
 void Archive::WriteCount(uint64_t count) {

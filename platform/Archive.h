@@ -89,6 +89,11 @@ public:
     // Reads an int32 version and throws WrongVersionError when it is negative or above `newest`.
     int32_t ReadVersion(int32_t newest, const char* classAndMethod);
 
+    // Reads a double that must be finite (a coordinate or a size); throws ArchiveError naming
+    // `classAndField` for NaN or infinity, which later code cannot work with and would not store
+    // back unchanged.
+    double ReadFinite(const char* classAndField);
+
     // Element counts of collections: u16, escaped to u32 (and u64) for large values.
     void WriteCount(uint64_t count);
     uint64_t ReadCount();

@@ -1,5 +1,6 @@
 #include "script/luaSandbox.h"
 
+#include <initializer_list>
 #include <lua.hpp>
 
 namespace {
@@ -11,6 +12,21 @@ int LoadTextOnly(lua_State* L) {
         lua_settop(L, 3);
     lua_pushliteral(L, "t");
     lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// setmetatable refusing finalisers: Lua runs a __gc metamethod with the hooks off, so one that
+// never ends could not be stopped.  The original function is the upvalue.
+int SetMetatableWithoutFinaliser(lua_State* L) {
+    if (lua_istable(L, 2)) {
+        lua_getfield(L, 2, "__gc");
+        if (!lua_isnil(L, -1))
+            return luaL_error(L, "finalisers (__gc) are not available to this script");
+        lua_pop(L, 1);
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -56,9 +72,12 @@ int Restrict(lua_State* L) {
     lua_setglobal(L, "dofile");
     lua_pushnil(L);
     lua_setglobal(L, "loadfile");
-    ClearField(L, "os", "execute");
-    ClearField(L, "os", "exit");
-    ClearField(L, "io", "popen");
+    // A definition's script only produces output, through the program's own functions: it
+    // reaches no file, program, environment or process.
+    for (const char* field : {"execute", "exit", "remove", "rename", "tmpname", "getenv"})
+        ClearField(L, "os", field);
+    lua_pushnil(L);
+    lua_setglobal(L, "io");
     ClearField(L, "package", "loadlib");
     KeepPreloadSearcherOnly(L, "searchers");
     KeepPreloadSearcherOnly(L, "loaders");
@@ -70,6 +89,14 @@ int Restrict(lua_State* L) {
         lua_setfield(L, -2, "cpath");
     }
     lua_pop(L, 1);
+
+    lua_getglobal(L, "setmetatable");
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, &SetMetatableWithoutFinaliser, 1);
+        lua_setglobal(L, "setmetatable");
+    } else {
+        lua_pop(L, 1);
+    }
 
     // Only lua_load with a string or reader function remains, and only for source text.
     WrapLoader(L, "load");
@@ -88,6 +115,8 @@ int Restrict(lua_State* L) {
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, -2);
         lua_setfield(L, -2, "debug");
+        lua_pushnil(L);
+        lua_setfield(L, -2, "io");
     }
     return 0;
 }

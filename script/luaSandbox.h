@@ -1,12 +1,17 @@
 #pragma once
 // The restricted library set of scripts that come with downloaded files (the SCRIPT sections of
-// post-processor definitions and toolpath templates), which run when the user merely saves or
-// applies them.  Such a script cannot start programs, load native libraries, read other Lua
-// files as code, load precompiled chunks, end the program, or reach the debug library (which
-// could undo the rest).  Everything else of the standard libraries stays.
+// post-processor definitions and toolpath templates, and the script files run beside them), which
+// run when the user merely saves or applies them.  Such a script only produces output through the
+// program's own functions: it cannot open, remove or rename files (no io library at all), start
+// programs, read the environment, load native libraries, read other Lua files as code, load
+// precompiled chunks, end the program, or reach the debug library (which could undo the rest).
+// The string, table, math and coroutine libraries and os.time, os.clock, os.date and
+// os.difftime stay.
 struct lua_State;
 
-// Removes os.execute, os.exit, io.popen, package.loadlib, dofile, loadfile, the file searchers
-// of require and the debug library (apart from debug.traceback), and limits load and loadstring
-// to source text.  False when that failed.
+// Removes the io library, os.execute, os.exit, os.remove, os.rename, os.tmpname, os.getenv,
+// package.loadlib, dofile, loadfile, the file searchers of require and the debug library (apart
+// from debug.traceback), limits load and loadstring to source text, and refuses metatables with a
+// finaliser (__gc: Lua runs it with the hooks off, beyond the instruction limit).  False when that
+// failed.
 bool luaRestrictLibraries(lua_State* L);

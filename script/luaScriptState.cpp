@@ -43,6 +43,17 @@ void luaScriptState::Closer::operator()(lua_State* L) const {
 
 luaScriptState::luaScriptState() = default;
 
+luaScriptState::luaScriptState(const luaScriptLimits& limits) : m_guard(limits) {}
+
+luaScriptState::RunScope::RunScope(luaScriptState& state) : m_state(state) {
+    if (m_state.m_runDepth++ == 0)
+        m_state.m_guard.BeginRun(m_state.m_state.get());
+}
+
+luaScriptState::RunScope::~RunScope() {
+    --m_state.m_runDepth;
+}
+
 luaScriptState::~luaScriptState() {
     Close();
 }
@@ -51,15 +62,16 @@ bool luaScriptState::Open() {
     Close();
     m_interfaceRegistered = false;
     m_restricted = false;
-    lua_State* L = luaL_newstate();
+    lua_State* L = m_guard.NewState();
     if (!L)
         return false;
     m_state.reset(L);
+    m_guard.BeginRun(L);
     lua_gc(L, LUA_GCSTOP, 0);
     lua_pushcfunction(L, &OpenStandardLibraries);
     const bool opened = lua_pcall(L, 0, 0, 0) == LUA_OK;
     lua_gc(L, LUA_GCRESTART, 0);
-    if (!opened || !luaOpenCompat51(L)) {
+    if (!opened || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L)) {
         Close();
         return false;
     }
@@ -101,6 +113,7 @@ QString luaScriptState::RunScriptFile(const QString& path) {
     if (path.isEmpty())
         return QString::fromLatin1(kInvalidScriptPath);
     luabind::set_pcall_callback(&luaScriptState::OnError);
+    const RunScope run(*this);
     const bool succeeded = RunFileChunk(utChar_LPCSTR(path)) && CallMain(utChar_LPCSTR(ScriptFolder(path)));
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
@@ -111,6 +124,7 @@ QString luaScriptState::RunCommand(const char* script, bool callMain) {
     if (!script || !*script)
         return QString::fromLatin1(kInvalidLuaCommand);
     luabind::set_pcall_callback(&luaScriptState::OnError);
+    const RunScope run(*this);
     const QByteArray text(script);
     bool succeeded = RunChunk(text, text);
     if (succeeded && callMain)
@@ -125,6 +139,7 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
     if (source.isEmpty())
         return QString::fromLatin1(kInvalidLuaCommand);
     luabind::set_pcall_callback(&luaScriptState::OnError);
+    const RunScope run(*this);
     const bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
@@ -136,10 +151,42 @@ bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkN
     return FinishChunk(status, chunkName, top);
 }
 
+QString luaScriptState::CheckScriptFile(const QString& path) {
+    if (!IsReady())
+        return QString::fromLatin1(kScriptEngineNotInitialised);
+    if (path.isEmpty())
+        return QString::fromLatin1(kInvalidScriptPath);
+    lua_State* L = m_state.get();
+    const int top = lua_gettop(L);
+    const QByteArray narrowPath = utChar_LPCSTR(path);
+    const int status = LoadFile(narrowPath);
+    if (status != LUA_OK) {
+        QByteArray text = luaErrorValueText(L, -1);
+        if (status == LUA_ERRSYNTAX)
+            text = luaSyntaxErrorText('@' + narrowPath, text);
+        ShowError(text);
+    }
+    lua_settop(L, top);
+    return QString::fromLatin1(status == LUA_OK ? kScriptCallSucceeded : kScriptCallFailed);
+}
+
+// Gadget files may be precompiled chunks; files a restricted interpreter runs (the ones beside
+// downloaded definitions) must be source text: Lua does not check binary chunks, and a broken one
+// can take over the program.
+int luaScriptState::LoadFile(const QByteArray& path) {
+    lua_State* L = m_state.get();
+    const int status = luaL_loadfilex(L, path.constData(), m_restricted ? "t" : nullptr);
+    if (status == LUA_ERRSYNTAX && m_restricted && luaErrorValueText(L, -1).contains("binary chunk")) {
+        lua_pop(L, 1);
+        lua_pushfstring(L, "SCRIPT ERROR: The script file\n%s\nis a precompiled chunk; only Lua source "
+                           "text is run here.", path.constData());
+    }
+    return status;
+}
+
 bool luaScriptState::RunFileChunk(const QByteArray& path) {
     const int top = lua_gettop(m_state.get());
-    // Gadget files may be precompiled chunks.
-    const int status = luaL_loadfilex(m_state.get(), path.constData(), nullptr);
+    const int status = LoadFile(path);
     return FinishChunk(status, '@' + path, top);
 }
 
@@ -152,7 +199,7 @@ bool luaScriptState::FinishChunk(int loadStatus, const QByteArray& chunkName, in
         QByteArray text = luaErrorValueText(L, -1);
         if (loadStatus == LUA_ERRSYNTAX)
             text = luaSyntaxErrorText(chunkName, text);
-        ShowError(text);
+        ShowRunError(text);
     }
     lua_settop(L, top);
     return status == LUA_OK;
@@ -167,7 +214,7 @@ bool luaScriptState::CallMain(const QByteArray& argument) {
     const int status = lua_pcall(L, 1, 1, top + 1);
     bool result = false;
     if (status != LUA_OK)
-        ShowError(luaErrorValueText(L, -1));
+        ShowRunError(luaErrorValueText(L, -1));
     else if (!lua_isboolean(L, -1))
         ShowError(kMainResultNotBoolText);
     else
@@ -178,6 +225,13 @@ bool luaScriptState::CallMain(const QByteArray& argument) {
 
 void luaScriptState::ShowError(const QByteArray& luaText) const {
     utMessageBox(HtmlEscaped(utChar_LPCTSTR(luaText.constData())), MB_USERICON);
+}
+
+void luaScriptState::ShowRunError(const QByteArray& luaText) const {
+    if (m_guard.GetStop() == luaScriptStop::None)
+        ShowError(luaText);
+    else
+        utMessageBox(HtmlEscaped(m_guard.StopText()), MB_USERICON);
 }
 
 // Builds the message with Lua's own functions only: a memory error may unwind from any of them.

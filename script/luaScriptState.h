@@ -6,6 +6,11 @@
 //
 // Calling order: Open, RegisterInterface, one or more RunScriptFile / RunCommand /
 // RunScriptText, Close.  GUI thread only.
+//
+// Every interpreter runs under limits (luaScriptGuard.h): a run that goes on too long, needs too
+// much memory or is cancelled is stopped with a message naming the script and its line.
+#include "script/luaScriptGuard.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -33,6 +38,7 @@ inline constexpr const char* kMainResultNotBoolText =
 class luaScriptState {
 public:
     luaScriptState();
+    explicit luaScriptState(const luaScriptLimits& limits);
     ~luaScriptState();
     luaScriptState(const luaScriptState&) = delete;
     luaScriptState& operator=(const luaScriptState&) = delete;
@@ -51,6 +57,16 @@ public:
     // interpreter's life.  False without an interpreter or when that failed.
     bool RestrictLibraries();
     bool IsRestricted() const { return m_restricted; }
+
+    // Limits of later runs; the memory cap counts from the next allocation.
+    void SetLimits(const luaScriptLimits& limits) { m_guard.SetLimits(limits); }
+    const luaScriptLimits& GetLimits() const { return m_guard.GetLimits(); }
+    // True when the last run was stopped by a limit or by Cancel (its message has been shown).
+    bool WasStopped() const { return m_guard.GetStop() != luaScriptStop::None; }
+
+    // Loads a script file without running it, as RunScriptFile would load it; shows why it
+    // cannot be loaded.  A status text: "Script Call Suceeded" when it loads.
+    QString CheckScriptFile(const QString& path);
 
     // Runs a script file, then its `main` with the script's folder; a status text.
     QString RunScriptFile(const QString& path);
@@ -77,7 +93,20 @@ private:
         void operator()(lua_State* L) const;
     };
 
+    // Starts the limits of a run afresh, unless it runs inside another run.
+    class RunScope {
+    public:
+        explicit RunScope(luaScriptState& state);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+    private:
+        luaScriptState& m_state;
+    };
+
     bool IsReady() const { return m_state && m_interfaceRegistered; }
+    int LoadFile(const QByteArray& path);
     // Loads source text and runs it without arguments; shows the error and gives false on failure.
     // The stack is left as it was, so a run from inside a call into the program is safe.
     bool RunChunk(const QByteArray& source, const QByteArray& chunkName);
@@ -86,8 +115,13 @@ private:
     // Calls the global `main` with one text; true when it returned true.
     bool CallMain(const QByteArray& argument);
     void ShowError(const QByteArray& luaText) const;
+    // The stop message when a limit stopped the run, else `luaText`.
+    void ShowRunError(const QByteArray& luaText) const;
 
+    // Declared before the interpreter, which frees its memory through it when closed.
+    luaScriptGuard m_guard;
     std::unique_ptr<lua_State, Closer> m_state;
+    int m_runDepth = 0;
     bool m_interfaceRegistered = false;
     bool m_restricted = false;
 };

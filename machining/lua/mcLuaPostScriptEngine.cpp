@@ -1,5 +1,6 @@
 #include "machining/lua/mcLuaPostScriptEngine.h"
 
+#include "machining/lua/mcLuaPostBinding.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/luaScriptSection.h"
 #include "script/luaScriptState.h"
@@ -7,8 +8,11 @@
 namespace {
 class LuaPostScriptState final : public mcPostScriptState {
 public:
+    explicit LuaPostScriptState(const luaScriptLimits& limits) : m_state(limits) {}
+
     bool Open() {
-        return m_state.Open() && m_state.RegisterInterface(&m_interface) && m_state.RestrictLibraries();
+        return m_state.Open() && m_state.RegisterInterface(&m_interface) &&
+               mcRegisterLuaPostBinding(m_state.GetLuaState()) && m_state.RestrictLibraries();
     }
 
     bool RunSection(const mcPostScriptSection& section) override {
@@ -27,6 +31,12 @@ public:
         return m_state.RunScriptFile(path) == QLatin1String(kScriptCallSucceeded);
     }
 
+    bool CheckScriptFile(const QString& path) override {
+        return m_state.CheckScriptFile(path) == QLatin1String(kScriptCallSucceeded);
+    }
+
+    bool WasStopped() const override { return m_state.WasStopped(); }
+
 private:
     TolvaneScriptInterface m_interface;
     luaScriptState m_state;
@@ -34,7 +44,7 @@ private:
 } // namespace
 
 std::unique_ptr<mcPostScriptState> mcLuaPostScriptEngine::OpenState() {
-    auto state = std::make_unique<LuaPostScriptState>();
+    auto state = std::make_unique<LuaPostScriptState>(m_limits);
     if (!state->Open())
         return nullptr;
     return state;

@@ -470,3 +470,43 @@ TEST(gxCadLayerManagerArchive, DrawingRoundTrip) {
     EXPECT_EQ(g->GetString("Note", ""), "grouped");
     EXPECT_EQ(Store(read), bytes);
 }
+
+// Bitmap and system layers are put in front only when added without a position; a stored order
+// that has them further down must come back as it was, and stay so over further saves.
+TEST(gxCadLayerManagerArchive, StoredLayerOrderSurvivesSaveAndReopen) {
+    struct Case {
+        const char* name;
+        bool bitmapAfterUserLayers;
+        bool previewLast;
+    };
+    const Case cases[] = {
+        {"bitmap layer last", true, false},
+        {"system layer last", false, true},
+        {"both after the user layers", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxCadLayerManager manager;
+        manager.AddLayer(Layer("A"), -1);
+        manager.AddLayer(Layer("B"), -1);
+        gxCadLayer* preview = manager.GetToolpathPreviewLayer(true);
+        if (c.previewLast)
+            manager.AddLayer(manager.RemoveLayer(preview), manager.GetCount());
+        if (c.bitmapAfterUserLayers) {
+            auto bitmap = Layer("Bitmaps");
+            bitmap->SetBitmapLayer(true);
+            manager.AddLayer(std::move(bitmap), manager.GetCount());
+        }
+        const std::vector<std::string> order = Names(manager);
+
+        QByteArray bytes = Store(manager);
+        for (int reopen = 1; reopen <= 2; ++reopen) {
+            gxCadLayerManager read;
+            Load(read, bytes);
+            EXPECT_EQ(Names(read), order) << "reopen " << reopen;
+            const QByteArray again = Store(read);
+            EXPECT_EQ(again, bytes) << "save " << reopen;
+            bytes = again;
+        }
+    }
+}

@@ -220,3 +220,37 @@ TEST(zdContourArchive, CorruptSpanListsAreArchiveErrors) {
         }
     }
 }
+
+// A stored tolerance is floored as the constructor floors one (1.4e-308 faceted an arc into
+// millions of points); one that is not a number or infinite is refused.
+TEST(zdContourArchive, StoredToleranceIsFlooredOrRefused) {
+    struct Case {
+        const char* what;
+        const char* tolerance;
+        double expected; // 0: refused
+    };
+    const double unitFloor = zdContour(0.0).Tolerance();
+    const Case cases[] = {
+        {"1.4e-308", "8DDFBD412C110A00", kZdContourSmallestTolerance},
+        {"smallest subnormal", "0100000000000000", kZdContourSmallestTolerance},
+        {"zero", D0, unitFloor},
+        {"negative one", "000000000000F0BF", unitFloor},
+        {"half, kept", DHalf, 0.5},
+        {"NaN", "000000000000F87F", 0.0},
+        {"infinity", "000000000000F07F", 0.0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = Hex("03000000 07000000") + Hex(c.tolerance) + Hex("01") + Hex(D12_5) + Hex("00") +
+                                 Hex("03000000") + SpanFixtures() + Hex(kUuidBytes) + Hex("09000000");
+        if (c.expected == 0.0) {
+            Archive ar(bytes, Archive::Mode::Load);
+            zdContour contour;
+            EXPECT_THROW(contour.Serialize(ar), ArchiveError) << c.what;
+            continue;
+        }
+        const auto contour = LoadContour(bytes);
+        EXPECT_EQ(contour->Tolerance(), c.expected) << c.what;
+        EXPECT_EQ(zdContour(-1, contour->Tolerance()).Tolerance(), contour->Tolerance()) << c.what;
+    }
+    EXPECT_EQ(zdContour(-1, 1e-300).Tolerance(), kZdContourSmallestTolerance);
+}

@@ -271,3 +271,33 @@ TEST_F(zdContourBooleanTest, StripClipping) {
     auto outside = lines(two.ClipLine(gePoint2(-5, 5), gePoint2(35, 5), kZdBooleanDifference).get());
     EXPECT_EQ(outside.size(), 3u);
 }
+
+// A group's contours are faceted against one budget: each contour within its own budget, many
+// of them together beyond the group's.
+TEST_F(zdContourBooleanTest, GroupOfTooManyFacetsGivesNoPolygon) {
+    constexpr double kHugeRadius = 1e9; // mm; two half circles make a closed contour
+    constexpr double kFacetTol = 0.01;
+    auto circle = [&](double x, double radius) {
+        auto contour = std::make_unique<zdContour>(-1, kFacetTol);
+        EXPECT_TRUE(contour->AddArc(gePoint3(x, 0, 0), gePoint3(x + 2 * radius, 0, 0), 1.0, 0.0));
+        EXPECT_TRUE(contour->AddArc(gePoint3(x + 2 * radius, 0, 0), gePoint3(x, 0, 0), 1.0, 0.0));
+        return contour;
+    };
+    std::vector<gePoint2> points;
+    const long perContour = circle(0, kHugeRadius)->GetPolygon(points, kFacetTol);
+    ASSERT_GT(perContour, 0) << "one contour is within its own budget";
+    const long contours = kZdContourGroupMaxWalkPoints / perContour + 1;
+
+    zdContourGroup group;
+    for (long i = 0; i < contours; ++i)
+        group.AddTail(circle(double(i) * 3 * kHugeRadius, kHugeRadius).release());
+    EXPECT_EQ(ContourGroupToGpcPolygon(&group, kFacetTol), nullptr)
+        << contours << " contours of " << perContour << " points";
+
+    zdContourGroup few;
+    few.AddTail(circle(0, 10).release());
+    few.AddTail(circle(30, 10).release());
+    const gpcPolygonPtr polygon = ContourGroupToGpcPolygon(&few, kFacetTol);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(polygon->num_contours, 2);
+}

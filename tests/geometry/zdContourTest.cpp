@@ -491,3 +491,41 @@ TEST(zdContour, PathBuilderInterface) {
     EXPECT_FALSE(builder.StartAt(gePoint3(0, 0, -2)));
     EXPECT_EQ(c.Count(), 2);
 }
+
+// The walk of one contour is bounded, however many spans share the points: a few kilobytes of
+// huge arcs made GetPolygon produce 67 million points.  A walk beyond the budget fails.
+TEST(zdContour, PolygonOfHugeArcsIsBoundedPerContour) {
+    struct Case {
+        const char* what;
+        int arcs;
+        double radius; // of each half circle
+        bool withinBudget;
+    };
+    // A half circle of radius r at tolerance t takes some pi / (2 sqrt(2 t / r)) chords: about
+    // 500,000 for 2e8 at 0.001.
+    const Case cases[] = {
+        {"one small half circle", 1, 10.0, true},
+        {"three half circles of 2e8, each within the budget alone", 3, 2e8, false},
+        {"four half circles of 1e5", 4, 1e5, true},
+    };
+    for (const Case& c : cases) {
+        zdContour contour(-1, 0.001);
+        double x = 0.0;
+        for (int i = 0; i < c.arcs; ++i) {
+            ASSERT_TRUE(contour.AddArc(gePoint3(x, 0, 0), gePoint3(x + 2 * c.radius, 0, 0), 1.0, 0.0)) << c.what;
+            x += 2 * c.radius;
+        }
+        std::vector<gePoint2> points;
+        const int count = contour.GetPolygon(points, contour.Tolerance());
+        if (c.withinBudget) {
+            EXPECT_GT(count, c.arcs) << c.what;
+            EXPECT_LE(count, kZdContourMaxWalkPoints) << c.what;
+            continue;
+        }
+        EXPECT_EQ(count, 0) << c.what;
+        EXPECT_LE(points.size(), size_t(kZdContourMaxWalkPoints) + 1) << c.what;
+        zdContour one(-1, 0.001);
+        ASSERT_TRUE(one.AddArc(gePoint3(0, 0, 0), gePoint3(2 * c.radius, 0, 0), 1.0, 0.0));
+        EXPECT_GT(one.GetPolygon(points, one.Tolerance()), 0) << c.what << ": one of them alone";
+    }
+}

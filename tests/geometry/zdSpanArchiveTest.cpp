@@ -251,14 +251,47 @@ TEST(zdSpanArchive, StoredBulgeBeyondAHalfCircleIsClamped) {
     EXPECT_NEAR(t, 0.5, 1e-12);
 }
 
-TEST(zdSpanArchive, LoadedBezierControlsAreRepaired) {
+// A control on its own end point is moved off it as the constructor does.
+TEST(zdSpanArchive, LoadedBezierControlsOnTheirEndsAreRepaired) {
     const QByteArray bytes = NewClass("zdBezierSpan") + SpanPart("06000000", {D0, D0, D0, D10, D0, D0}) +
-                             Hex("01000000") + Doubles({DNaN, D0, D10, D0});
+                             Hex("01000000") + Doubles({D3, D0, D10, D0});
     const auto span = Load(bytes);
     const auto* bezier = dynamic_cast<const zdBezierSpan*>(span.get());
     ASSERT_NE(bezier, nullptr);
     EXPECT_EQ(bezier->Control1(), gePoint2(3, 0));
     EXPECT_EQ(bezier->Control2(), gePoint2(9.9, 0));
+}
+
+// A non-finite coordinate is refused, never repaired: repaired, it would be stored back changed
+// (a Bezier span with a NaN end point loaded and came back different on the next save).
+TEST(zdSpanArchive, NonFiniteCoordinatesAreArchiveErrors) {
+    const char* const DInf = "000000000000F07F";
+    const char* const DMinusInf = "000000000000F0FF";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"Bezier NaN end x", NewClass("zdBezierSpan") + SpanPart("06000000", {D0, D0, D1, DNaN, D0, D1}) +
+                                 Hex("01000000") + Doubles({D1, D2, D4, D5})},
+        {"Bezier NaN first control", NewClass("zdBezierSpan") +
+                                         SpanPart("06000000", {D0, D0, D0, D10, D0, D0}) + Hex("01000000") +
+                                         Doubles({DNaN, D0, D10, D0})},
+        {"Bezier infinite second control", NewClass("zdBezierSpan") +
+                                               SpanPart("06000000", {D0, D0, D0, D10, D0, D0}) +
+                                               Hex("01000000") + Doubles({D1, D2, D4, DInf})},
+        {"line infinite start y", NewClass("zdLineSpan") + SpanPart("01000000", {D1, DMinusInf, D3, D4, D5, D0}) +
+                                      Hex("01000000")},
+        {"line NaN end z", NewClass("zdLineSpan") + SpanPart("01000000", {D1, D2, D3, D4, D5, DNaN}) +
+                               Hex("01000000")},
+        {"arc infinite end", NewClass("zdArcSpan") + SpanPart("00000000", {D0, D0, D0, DInf, D0, D0}) +
+                                 Hex("01000000") + Hex(DQuarter)},
+        {"point span NaN", NewClass("zdSpan") + SpanPart("05000000", {DNaN, D2, D3, D1, D2, D3})},
+        {"tab NaN start", NewClass("zdTabLineSpan") + SpanPart("07000000", {DNaN, D0, D0, D4, D0, D0}) +
+                              Hex("01000000") + Hex("02000000") + Doubles({D3, DQuarter, DHalf})},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(Load(c.bytes), ArchiveError) << c.what;
 }
 
 TEST(zdSpanArchive, EveryTruncationIsAnArchiveError) {

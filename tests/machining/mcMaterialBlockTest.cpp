@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <limits>
 
 namespace {
 
@@ -256,6 +257,30 @@ TEST(mcMaterialBlock, OriginsOutOfRangeAndNewerVersionsAreLoadErrors) {
         FAIL() << "version 6 was read";
     } catch (const WrongVersionError& e) {
         EXPECT_STREQ(e.what(), "mcMaterialBlock::Serialize - wrong version");
+    }
+}
+
+// Setup never makes such a block, and later code cannot work with one.
+TEST(mcMaterialBlock, NonFiniteCornersAreLoadErrors) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kFirstCornerByte = 4 + 1 + 1;
+    struct Case {
+        const char* what;
+        int coordinate; // 0..5: min x, y, z, max x, y, z
+        double value;
+    };
+    const Case cases[] = {{"infinite min x", 0, -kInf}, {"infinite max y", 4, kInf},
+                          {"NaN min z", 2, kNaN},       {"NaN max x", 3, kNaN},
+                          {"infinite max z", 5, kInf}};
+    for (const Case& c : cases) {
+        QByteArray bytes = Version5Fixture();
+        bytes.replace(kFirstCornerByte + 8 * c.coordinate, 8, FixtureBytes().F64(c.value).Bytes());
+        mcMaterialBlock block = Block(Z_BOTTOM);
+        const geBox3 before = block.GetBox();
+        Archive ar(bytes, Archive::Mode::Load);
+        EXPECT_THROW(block.Serialize(ar), ArchiveError) << c.what;
+        EXPECT_EQ(block.GetBox(), before) << c.what << ": a refused record changes nothing";
     }
 }
 

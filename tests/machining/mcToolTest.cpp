@@ -246,6 +246,31 @@ TEST(mcTool, RefusedProfileLeavesTheToolAsItWas) {
     EXPECT_NEAR(mill.GetFullProfileHeight(true), 2.0, 1e-5);
 }
 
+// A profile of millions of facets at the profile tolerance is refused before it is flattened or
+// sampled: the time and memory those take grow with the facets.
+TEST(mcTool, ProfileOfTooManyFacetsIsRefused) {
+    struct Case {
+        const char* what;
+        double radius; // mm, of the half circle from the tip
+    };
+    const Case cases[] = {{"half circle of 1e9 mm", 1e9}, {"half circle of 2e8 mm", 2e8}};
+    for (const Case& c : cases) {
+        zdContour arc(0, 0.01);
+        ASSERT_TRUE(arc.AddArc(gePoint3(0, 0, 0), gePoint3(0, 2 * c.radius, 0), 1.0, 0.0)) << c.what;
+        const auto profile = BulgePolyline::CreateFromContour(&arc);
+        ASSERT_TRUE(profile) << c.what;
+        mcEndMillTool mill(MMData(6));
+        EXPECT_FALSE(mill.SetProfile(*profile)) << c.what;
+        EXPECT_NEAR(mill.GetProfile()->GetRecord(2).point.y, 25.0, 1e-12) << c.what << ": kept as it was";
+
+        // Stored with a tool, it loads as no profile.
+        mcFormTool form;
+        Load(FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), profile->Bytes(), 0x21)).I32(1),
+             form);
+        EXPECT_FALSE(form.GetHeightSample()) << c.what;
+    }
+}
+
 // ---- Archives ---------------------------------------------------------------------------------------
 
 TEST(mcToolArchive, VBitWithoutProfileRebuildsItOnLoading) {
@@ -421,6 +446,27 @@ TEST(mcToolArchive, WrongVersionsAndTypesAreRefused) {
         FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), badBlock, 0x77)).I32(1);
     Archive arForm(badForm, Archive::Mode::Load);
     EXPECT_THROW(form.Serialize(arForm), ArchiveError);
+}
+
+// The kind's version is checked before the stored profile is sampled (a small toolpath file spent
+// a second on its tool's profile before it was refused for its version).
+TEST(mcToolArchive, ProfileIsNotSampledBeforeTheKindVersionIsChecked) {
+    struct Case {
+        const char* what;
+        int32_t kindVersion;
+    };
+    for (const Case& c : {Case{"kind version 2", 2}, Case{"kind version 0", 0}, Case{"kind version -7", -7}}) {
+        mcFormTool form;
+        const QByteArray bytes =
+            FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), VeeProfileBlock(), 0x22)).I32(
+                c.kindVersion);
+        EXPECT_EQ(ErrorText(bytes, form), "mcFormTool::Serialize - wrong version") << c.what;
+        EXPECT_FALSE(form.GetHeightSample()) << c.what;
+        EXPECT_FALSE(form.GetRadiusSample()) << c.what;
+    }
+    mcFormTool good;
+    Load(FormToolFixture(), good);
+    EXPECT_TRUE(good.GetHeightSample());
 }
 
 TEST(mcToolArchive, EveryTruncationFails) {

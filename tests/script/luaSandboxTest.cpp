@@ -2,12 +2,14 @@
 
 #include "script/luaSandbox.h"
 
+#include <lua.hpp>
+
 namespace {
 // Each expression must be true in a restricted state.
 const char* const kRestrictedChecks[] = {
     "os.execute == nil",
     "os.exit == nil",
-    "io.popen == nil",
+    "io == nil",
     "package.loadlib == nil",
     "dofile == nil",
     "loadfile == nil",
@@ -24,7 +26,11 @@ const char* const kRestrictedChecks[] = {
     "load('return x', 'chunk', 't', {x = 3})() == 3",
     "setfenv(loadstring('return y'), {y = 4})() == 4",
     "string.upper('a') == 'A' and math.floor(2.5) == 2 and table.concat({1, 2}) == '12'",
-    "type(io.open) == 'function' and type(os.time()) == 'number'",
+    "io == nil and package.loaded.io == nil and not pcall(require, 'io')",
+    "os.remove == nil and os.rename == nil and os.tmpname == nil and os.getenv == nil",
+    "type(os.time()) == 'number' and type(os.clock()) == 'number' and os.date('%Y') ~= nil",
+    "not pcall(require, 'os') or require('os').remove == nil",
+    "not pcall(setmetatable, {}, {__gc = function() end}) and getmetatable(setmetatable({}, {})) ~= nil",
 };
 
 class luaSandboxTest : public luaScriptTest, public ::testing::WithParamInterface<const char*> {};
@@ -84,4 +90,56 @@ TEST(luaScriptStateRestriction, NeedsAnOpenState) {
     EXPECT_TRUE(state.RestrictLibraries());
     ASSERT_TRUE(state.Open());
     EXPECT_FALSE(state.IsRestricted());
+}
+
+// Each of these reached the file system from a definition's script.
+TEST_F(luaScriptTest, RestrictedScriptReachesNoFile) {
+    ASSERT_TRUE(state.RestrictLibraries());
+    const QString victim = WriteScript(QStringLiteral("victim.txt"), "keep me");
+    const QByteArray path = victim.toUtf8();
+    const QByteArray attempts[] = {
+        "io.open('" + path + "', 'a'):write('appended')",
+        "io.lines('" + path + "')()",
+        "os.remove('" + path + "')",
+        "os.rename('" + path + "', '" + path + ".moved')",
+        "dofile('" + path + "')",
+        "loadfile('" + path + "')",
+        "require('io').open('" + path + "', 'w')",
+        "package.loaded.io.open('" + path + "', 'w')",
+        "os.tmpname()",
+    };
+    for (const QByteArray& attempt : attempts) {
+        hooks.boxes.clear();
+        const QByteArray script = "function main()\n  " + attempt + "\n  return true\nend";
+        EXPECT_EQ(Run(script.constData()), QString::fromLatin1(kScriptCallFailed)) << attempt.constData();
+        EXPECT_EQ(hooks.boxes.size(), 1u) << attempt.constData();
+    }
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".moved")));
+}
+
+// A precompiled chunk beside a definition is refused by name; the user's own gadget may still
+// be one.
+TEST_F(luaScriptTest, RestrictedStateRunsNoPrecompiledFile) {
+    ASSERT_EQ(state.RunCommand("chunk = string.dump(function() function main() return true end end)", false),
+              QString::fromLatin1(kScriptCallSucceeded));
+    lua_State* L = state.GetLuaState();
+    lua_getglobal(L, "chunk");
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, -1, &size);
+    const QString path = WriteScript(QStringLiteral("After.lua"), QByteArray(bytes, qsizetype(size)));
+    lua_pop(L, 1);
+
+    EXPECT_EQ(state.RunScriptFile(path), QString::fromLatin1(kScriptCallSucceeded)) << "a gadget";
+    ASSERT_TRUE(state.RestrictLibraries());
+    for (int check = 0; check < 2; ++check) {
+        hooks.boxes.clear();
+        const QString status = check == 0 ? state.RunScriptFile(path) : state.CheckScriptFile(path);
+        EXPECT_EQ(status, QString::fromLatin1(kScriptCallFailed));
+        ASSERT_EQ(hooks.boxes.size(), 1u);
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("is a precompiled chunk"))) << hooks.boxes[0].text.toStdString();
+        EXPECT_TRUE(hooks.boxes[0].text.contains(path)) << hooks.boxes[0].text.toStdString();
+    }
 }

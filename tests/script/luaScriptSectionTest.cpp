@@ -173,7 +173,7 @@ TEST_F(luaScriptTest, SectionCannotRunAProgram) {
         MakeSection({"function main()", "  return io.popen('echo x') ~= nil", "end"});
     EXPECT_FALSE(section.Run(&state));
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("attempt to call field 'popen' (a nil value)")));
+    EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("attempt to index global 'io' (a nil value)")));
 }
 
 TEST_F(luaScriptTest, SectionRunRefusals) {

@@ -1,0 +1,199 @@
+#include "script/luaScriptGuard.h"
+
+#include "script/luaErrorText.h"
+#include "util/utProgressBar.h"
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <lua.hpp>
+
+namespace {
+constexpr int kHookMask = LUA_MASKCOUNT;
+constexpr size_t kBytesPerMegabyte = size_t(1) << 20;
+
+// Lua calls this for an error outside any protected call, then aborts.
+int Panic(lua_State* L) {
+    qCritical("Lua panic: %s", lua_tostring(L, -1));
+    return 0;
+}
+
+luaScriptGuard& GuardOf(lua_State* L) {
+    void* guard = nullptr;
+    lua_getallocf(L, &guard);
+    return *static_cast<luaScriptGuard*>(guard);
+}
+
+// The script's message handler is the upvalue; a stopped run keeps the error as it is.
+int GuardedMessageHandler(lua_State* L) {
+    if (GuardOf(L).GetStop() != luaScriptStop::None)
+        return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// xpcall(f, handler, ...) with the handler wrapped; the original xpcall is the upvalue.
+int GuardedXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, &GuardedMessageHandler, 1);
+    lua_replace(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int WrapXpcall(lua_State* L) {
+    lua_getglobal(L, "xpcall");
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, &GuardedXpcall, 1);
+        lua_setglobal(L, "xpcall");
+    }
+    return 0;
+}
+} // namespace
+
+bool luaScriptGuard::GuardMessageHandlers(lua_State* L) {
+    if (!L)
+        return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &WrapXpcall);
+    const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_settop(L, top);
+    return ok;
+}
+
+lua_State* luaScriptGuard::NewState() {
+    lua_State* L = lua_newstate(&luaScriptGuard::Allocate, this);
+    if (!L)
+        return nullptr;
+    lua_atpanic(L, &Panic);
+    lua_sethook(L, &luaScriptGuard::Hook, kHookMask, kHookInstructionInterval);
+    m_mainThread = L;
+    return L;
+}
+
+void luaScriptGuard::BeginRun(lua_State* L) {
+    m_instructions = 0;
+    m_hooksSincePoll = 0;
+    m_stop = luaScriptStop::None;
+    m_stopSource.clear();
+    m_stopLine = -1;
+    m_mainThread = L;
+    lua_sethook(L, &luaScriptGuard::Hook, kHookMask, kHookInstructionInterval);
+}
+
+// Lua frees with a new size of 0 and never expects a shrink to fail.  A null block's old size is
+// the kind of object, not a size.
+void* luaScriptGuard::Allocate(void* guardPointer, void* block, size_t oldSize, size_t newSize) {
+    auto& guard = *static_cast<luaScriptGuard*>(guardPointer);
+    const size_t held = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        guard.m_bytesInUse -= held;
+        return nullptr;
+    }
+    if (newSize > held) {
+        const size_t cap = guard.m_limits.maxMemoryBytes +
+                           (guard.m_stop == luaScriptStop::None ? 0 : kStopHeadroomBytes);
+        const size_t growth = newSize - held;
+        if (guard.m_bytesInUse > cap || growth > cap - guard.m_bytesInUse) {
+            // Lua collects all garbage after a refusal and asks once more: only a second refusal
+            // of the same request means the script itself holds too much.
+            const bool retried = guard.m_refusedBlock == block && guard.m_refusedSize == newSize;
+            guard.m_refusedBlock = block;
+            guard.m_refusedSize = newSize;
+            if (retried && guard.m_stop == luaScriptStop::None) {
+                guard.m_stop = luaScriptStop::Memory;
+                guard.NoteStackPosition();
+            }
+            return nullptr;
+        }
+    }
+    void* moved = std::realloc(block, newSize);
+    if (moved) {
+        guard.m_bytesInUse = guard.m_bytesInUse - held + newSize;
+        if (newSize > held)
+            guard.m_refusedSize = 0;
+    }
+    return moved;
+}
+
+void luaScriptGuard::Hook(lua_State* L, lua_Debug* record) {
+    luaScriptGuard& guard = GuardOf(L);
+    luaScriptStop reason = guard.m_stop;
+    if (reason == luaScriptStop::None) {
+        guard.m_instructions += kHookInstructionInterval;
+        if (guard.m_instructions > guard.m_limits.maxInstructions) {
+            reason = luaScriptStop::Instructions;
+        } else if (guard.m_limits.progress && ++guard.m_hooksSincePoll >= kCancelPollInterval) {
+            guard.m_hooksSincePoll = 0;
+            if (guard.m_limits.progress->IsCancelled())
+                reason = luaScriptStop::Cancelled;
+        }
+    }
+    if (reason != luaScriptStop::None)
+        guard.Stop(L, record, reason);
+}
+
+// From now on before every instruction of this thread, so that a pcall in the script only
+// delays the stop by one instruction.
+void luaScriptGuard::Stop(lua_State* L, lua_Debug* record, luaScriptStop reason) {
+    if (m_stop == luaScriptStop::None) {
+        m_stop = reason;
+        NotePosition(L, record);
+    }
+    lua_sethook(L, &luaScriptGuard::Hook, kHookMask, 1);
+    lua_pushliteral(L, "the script was stopped");
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
+void luaScriptGuard::NotePosition(lua_State* L, lua_Debug* record) {
+    if (lua_getinfo(L, "Sl", record) && record->currentline > 0) {
+        m_stopSource = record->source;
+        m_stopLine = record->currentline;
+    }
+}
+
+// Called from the allocator: the queries used read the call records and allocate nothing.
+void luaScriptGuard::NoteStackPosition() {
+    if (!m_mainThread)
+        return;
+    lua_Debug record;
+    for (int level = 0; lua_getstack(m_mainThread, level, &record); ++level) {
+        if (lua_getinfo(m_mainThread, "Sl", &record) && record.currentline > 0) {
+            m_stopSource = record.source;
+            m_stopLine = record.currentline;
+            return;
+        }
+    }
+}
+
+QString luaScriptGuard::StopText() const {
+    QString script;
+    if (m_stopSource.startsWith('@') || m_stopSource.startsWith('='))
+        script = QString::fromUtf8(m_stopSource.mid(1));
+    else if (!m_stopSource.isEmpty())
+        script = QString::fromUtf8(luaChunkId(m_stopSource));
+    else
+        script = QStringLiteral("(unknown)");
+    const QString line = m_stopLine > 0 ? QString::number(m_stopLine) : QStringLiteral("(unknown)");
+    switch (m_stop) {
+    case luaScriptStop::Instructions:
+        return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it ran more than %3 "
+                              "instructions and may never end.")
+            .arg(script, line, QString::number(m_limits.maxInstructions));
+    case luaScriptStop::Memory:
+        return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it needed more than %3 MB "
+                              "of memory.")
+            .arg(script, line, QString::number(m_limits.maxMemoryBytes / kBytesPerMegabyte));
+    case luaScriptStop::Cancelled:
+        return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas cancelled at line %2.").arg(script, line);
+    case luaScriptStop::None:
+        break;
+    }
+    return QString();
+}
