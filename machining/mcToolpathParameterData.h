@@ -8,13 +8,12 @@
 // converted on reading when the holder's units differ; angles are in degrees.  The record's own
 // parameter list carries the visible parameters ("EditingDialog", "ToolpathType", ...) that
 // travel with the toolpath.
+// mcCutDirection and mcProfileSide come with the profile toolpath's data.
+#include "machining/mcProfileToolpathData.h"
 #include "platform/Guid.h"
 #include "util/utParameterObject.h"
 
 #include <QString>
-
-enum mcCutDirection : int { CLIMB_DIRECTION = 0, CONVENTIONAL_DIRECTION = 1 };
-enum mcProfileSide : int { PROFILE_OUTSIDE = 0, PROFILE_INSIDE = 1, PROFILE_ON = 2 };
 
 class mcToolpathParameterData : public utParameterObject {
 public:
