@@ -56,10 +56,6 @@ gePoint2 ArcRationalPoint(const gePoint2& start, const gePoint2& end, double b, 
     return {start.x + (k * cx + g * cy) / e, start.y + (k * cy - g * cx) / e};
 }
 
-bool IsFinite(const gePoint2& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 struct BezierWalk {
     BulgePolyline::PolygonizeCallback callback;
     void* user;

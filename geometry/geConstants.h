@@ -10,3 +10,7 @@ inline constexpr double kGeZeroDirectionSq = 1e-19;
 
 inline constexpr double kGePi = 3.14159265358979323846;
 inline constexpr double kGeTwoPi = 6.283185307179586;
+
+// Angle unit factors: degrees times kGeRadiansPerDegree gives radians.
+inline constexpr double kGeRadiansPerDegree = kGePi / 180.0;
+inline constexpr double kGeDegreesPerRadian = 180.0 / kGePi;

@@ -4,8 +4,15 @@
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
 
+#include <cmath>
+
 // Below this |cross product| a point counts as on the line.
 inline constexpr double kGeSideTolerance = 1e-14;
+
+// Neither coordinate is infinite or NaN.
+inline bool IsFinite(const gePoint2& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // a + t (b - a).
 constexpr gePoint2 ParameterPoint(const gePoint2& a, const gePoint2& b, double t) {

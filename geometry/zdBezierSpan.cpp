@@ -1,6 +1,7 @@
 #include "geometry/zdBezierSpan.h"
 
 #include "geometry/geBezier2.h"
+#include "geometry/gePointFunctions.h"
 #include "geometry/utBezier.h"
 #include "platform/Archive.h"
 
@@ -20,10 +21,6 @@ constexpr double kDefaultControlFraction = 0.3;
 constexpr double kNudgeControlFraction = 0.01;
 // Ten halvings at most: 1024 facets.
 constexpr int kMaxSubdivisionDepth = 10;
-
-bool IsFinite(const gePoint2& p) {
-    return p.x * 0.0 == 0.0 && p.y * 0.0 == 0.0;
-}
 
 struct FacetWalk {
     zdPolygonizeCallback callback;

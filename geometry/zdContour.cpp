@@ -28,8 +28,6 @@ constexpr double kSmallestTolerance = kZdContourSmallestTolerance;
 // The smallest stored span object: a class tag and the span base part (version, kind, six
 // doubles).  Spans are never stored as references to objects written before.
 constexpr size_t kMinStoredSpanBytes = 2 + 4 + 4 + 6 * 8;
-// A reference to an object read before takes at most this many bytes (the big-index escape).
-constexpr size_t kMaxBackReferenceBytes = 6;
 
 const gePoint3 kUnsetPoint3;
 
@@ -555,7 +553,7 @@ void zdContour::Serialize(Archive& ar) {
         if (!span)
             throw ArchiveError("Corrupt archive: contour holds a null span");
         // A reference to a span read before belongs to another owner already.
-        if (ar.Position() - before <= kMaxBackReferenceBytes)
+        if (ar.Position() - before <= kArchiveMaxBackReferenceBytes)
             throw ArchiveError("Corrupt archive: contour span stored twice");
         m_spans.emplace_back(span);
     }

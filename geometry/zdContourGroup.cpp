@@ -19,8 +19,6 @@ constexpr int32_t kGroupVersion = 3;
 // The smallest stored contour: a known-class tag and a version 1 contour of no spans (version,
 // tag, tolerance, area flag, area, forced-open flag, span count).
 constexpr size_t kMinStoredContourBytes = 2 + 4 + 4 + 8 + 1 + 8 + 1 + 4;
-// A reference to an object read before takes at most this many bytes (the big-index escape).
-constexpr size_t kMaxBackReferenceBytes = 6;
 } // namespace
 
 zdContourGroup::zdContourGroup(bool ownsContours) : m_ownsContours(ownsContours) {
@@ -488,7 +486,7 @@ void zdContourGroup::Serialize(Archive& ar) {
         if (!read)
             throw ArchiveError("Corrupt archive: contour group holds a null contour");
         // A reference to a contour read before: it belongs to whoever read it first.
-        if (ar.Position() - before <= kMaxBackReferenceBytes)
+        if (ar.Position() - before <= kArchiveMaxBackReferenceBytes)
             throw ArchiveError("Corrupt archive: contour stored twice");
         std::unique_ptr<zdContour> contour(read);
         m_contours.push_back(contour.get());
@@ -507,7 +505,7 @@ void WriteContourGroup(Archive& ar, const zdContourGroup* group) {
 std::unique_ptr<zdContourGroup> ReadContourGroup(Archive& ar) {
     const size_t before = ar.Position();
     zdContourGroup* group = ar.ReadObject<zdContourGroup>();
-    if (group && ar.Position() - before <= kMaxBackReferenceBytes)
+    if (group && ar.Position() - before <= kArchiveMaxBackReferenceBytes)
         throw ArchiveError("Corrupt archive: contour group stored twice");
     return std::unique_ptr<zdContourGroup>(group);
 }

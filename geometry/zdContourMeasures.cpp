@@ -1,5 +1,6 @@
 // Measures and queries of the contour.  All of them walk the facet points through a callback:
 // none builds a temporary point array.
+#include "geometry/geConstants.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 
@@ -8,7 +9,6 @@
 namespace {
 // Farther than about 1e7 a point is never found by FindClosestPoint.
 constexpr double kClosestSearchLimitSq = 99999998000000.02;
-constexpr double kDegreesToRadians = 0.017453292519943295;
 } // namespace
 
 double zdContour::Length() const {
@@ -273,7 +273,7 @@ void zdContour::GetBottomLeftPoint(gePoint2& out) const {
 zdSpanPosition zdContour::FindCorner(zdSpanPosition from, double angleDegrees, double minLength) const {
     if (!(angleDegrees > 0.0) || m_spans.empty())
         return {};
-    const double limit = angleDegrees * kDegreesToRadians;
+    const double limit = angleDegrees * kGeRadiansPerDegree;
     const zdSpan* previous = nullptr;
     zdSpanPosition pos;
     if (from) {

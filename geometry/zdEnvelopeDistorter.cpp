@@ -11,8 +11,6 @@ namespace {
 constexpr int32_t kDistorterVersion = 1;
 // A box must be at least this wide or high to make a rectangle.
 constexpr double kMinBoxSize = 1e-8;
-// A reference to an object read before takes at most this many bytes (the big-index escape).
-constexpr size_t kMaxBackReferenceBytes = 6;
 // Corner points and samples agree within this.
 constexpr double kSameTolerance = 1e-9;
 
@@ -195,7 +193,7 @@ void zdEnvelopeDistorter::Serialize(Archive& ar) {
     ar.ReadVersion(kDistorterVersion, "zdEnvelopeDistorter::Serialize");
     const size_t before = ar.Position();
     m_boundary.reset(ar.ReadObject<zdContour>());
-    if (m_boundary && ar.Position() - before <= kMaxBackReferenceBytes) {
+    if (m_boundary && ar.Position() - before <= kArchiveMaxBackReferenceBytes) {
         (void)m_boundary.release(); // owned by whoever read it first
         throw ArchiveError("Corrupt archive: envelope boundary stored twice");
     }

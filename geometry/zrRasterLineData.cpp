@@ -1,5 +1,6 @@
 #include "geometry/zrRasterLineData.h"
 
+#include "geometry/geConstants.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
@@ -7,7 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kDegreesToRadians = 0.017453292519943295;
 // The lines reach this much beyond the circle round the region's box.
 constexpr double kLineOverreach = 1.05;
 // Most lines a raster may have: a spacing tiny beside the region must not run away.
@@ -65,7 +65,7 @@ std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box,
     if (box.IsInvalid() || !(spacing > 0.0) || !std::isfinite(angleDegrees))
         return lines;
     const gePoint2 centre = box.Centre();
-    const double theta = angleDegrees * kDegreesToRadians;
+    const double theta = angleDegrees * kGeRadiansPerDegree;
     const geVector2 d(std::cos(theta), std::sin(theta));
     const geVector2 l(-d.y, d.x);
     const double reach = kLineOverreach * (centre - box.min).Length();

@@ -7,10 +7,10 @@
 GX_IMPLEMENT_SERIAL(mcBallNoseTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 264;
-constexpr const char* kNamePattern = "Ball Nose %s%s Dia";
+constexpr unsigned kBallNoseNameId = 264;
+constexpr const char* kBallNoseNamePattern = "Ball Nose %s%s Dia";
 // The shank rises to this many radii above the tip.
-constexpr double kShankRadii = 10.0;
+constexpr double kBallNoseShankRadii = 10.0;
 } // namespace
 
 mcBallNoseTool::mcBallNoseTool() {
@@ -28,8 +28,8 @@ bool mcBallNoseTool::BuildProfile() {
     const double r = m_data.ToolDia / 2.0;
     auto c = NewProfileContour();
     return c->AddArc(gePoint2(0.0, 0.0), gePoint2(r, r), kQuarterArcBulge) &&
-           c->AddLine(gePoint2(r, r), gePoint2(r, kShankRadii * r)) &&
-           c->AddLine(gePoint2(r, kShankRadii * r), gePoint2(0.0, kShankRadii * r)) &&
+           c->AddLine(gePoint2(r, r), gePoint2(r, kBallNoseShankRadii * r)) &&
+           c->AddLine(gePoint2(r, kBallNoseShankRadii * r), gePoint2(0.0, kBallNoseShankRadii * r)) &&
            SetProfileFromContour(*c);
 }
 
@@ -38,7 +38,7 @@ bool mcBallNoseTool::AcceptsType(int type) const {
 }
 
 QString mcBallNoseTool::GetDescription() const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kBallNoseNameId, kBallNoseNamePattern),
                          {mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), true)});
 }
 

@@ -4,6 +4,8 @@
 
 #include "machining/mcSplitFileName.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcUnits.h"
+#include "machining/mcUtf8Text.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterList.h"
@@ -20,9 +22,6 @@ mcConfigPostProcessor* mcConfigPostProcessor::Current = nullptr;
 
 namespace {
 using V = mcPP_PostVariables;
-
-constexpr double kMMPerInch = 25.4;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 constexpr const char* kSectionNames[] = {"HEADER",
                                          "FOOTER",
@@ -47,13 +46,6 @@ static_assert(std::size(kSectionNames) == mcConfigPostProcessor::kSectionCount);
 constexpr const char* kZOriginNames[] = {"Material Surface", "Center of Material", "Table Surface"};
 constexpr const char* kXYOriginNames[] = {"Bottom Left Corner", "Bottom Right Corner", "Top Right Corner",
                                           "Top Left Corner", "Center"};
-
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
-QString Q(const QByteArray& text) {
-    return QString::fromUtf8(text);
-}
 } // namespace
 
 const char* mcConfigPostProcessor::SectionName(int section) {
@@ -81,7 +73,7 @@ mcConfigPostProcessor::~mcConfigPostProcessor() {
 }
 
 QString mcConfigPostProcessor::GetPostName() const {
-    return Q(m_variables.Text(V::POST_NAME).GetValue().c_str());
+    return mcUtf8Text(m_variables.Text(V::POST_NAME).GetValue().c_str());
 }
 
 QString mcConfigPostProcessor::GetFileExtension() const {
@@ -125,14 +117,14 @@ double mcConfigPostProcessor::ToOutputUnits(double length) const {
     const bool jobInMM = info ? info->jobInMM : InMM();
     if (jobInMM == outputInMM)
         return length;
-    return outputInMM ? length * kMMPerInch : length / kMMPerInch;
+    return outputInMM ? length * kMcInchToMM : length / kMcInchToMM;
 }
 
 double mcConfigPostProcessor::ToJobUnits(double length) const {
     const bool jobInMM = info ? info->jobInMM : InMM();
     if (jobInMM == outputInMM)
         return length;
-    return outputInMM ? length / kMMPerInch : length * kMMPerInch;
+    return outputInMM ? length / kMcInchToMM : length * kMcInchToMM;
 }
 
 int mcConfigPostProcessor::MapSpindleSpeed(int rpm) const {
@@ -159,7 +151,7 @@ QString mcConfigPostProcessor::MakeSplitPath(const QByteArray& path, int number)
     if (!result.isEmpty() && !result.endsWith('/') && !result.endsWith('\\'))
         result += '/';
     result += QByteArray::fromStdString(name);
-    return Q(result);
+    return mcUtf8Text(result);
 }
 
 bool mcConfigPostProcessor::IsWrapping() const {
@@ -189,7 +181,7 @@ void mcConfigPostProcessor::ShowError(const QString& text) const {
 }
 
 QString mcConfigPostProcessor::ToolpathName() const {
-    return info ? Q(info->toolpathName) : QString();
+    return info ? mcUtf8Text(info->toolpathName) : QString();
 }
 
 // After every step that writes: a value that cannot be written or a failed write stops the run.
@@ -200,7 +192,7 @@ bool mcConfigPostProcessor::CheckRun() {
         ShowError(QStringLiteral(
                       "ERROR: The toolpath\n%1\nhas a value for %2 that cannot be written (not a number, "
                       "or beyond +/-1e30).\nNo file was written.")
-                      .arg(utHtmlEscape(ToolpathName()), Q(bad->GetName().c_str())));
+                      .arg(utHtmlEscape(ToolpathName()), mcUtf8Text(bad->GetName().c_str())));
         m_runFailed = true;
         return false;
     }
@@ -224,7 +216,7 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
                 ShowError(QStringLiteral(
                               "ERROR: The %1 section of the post processor\n%2\nholds a script line, but "
                               "no script engine is available to run it.")
-                              .arg(Q(SectionName(section)), utHtmlEscape(m_definitionPath)));
+                              .arg(mcUtf8Text(SectionName(section)), utHtmlEscape(m_definitionPath)));
                 m_runFailed = true;
                 return false;
             }
@@ -336,17 +328,17 @@ void mcConfigPostProcessor::SetScriptFileValues(const QByteArray& path) {
     if (!m_parameters)
         return;
     const mcPathParts parts = mcPathParts::Split(path);
-    const QString fileName = Q(parts.baseName + parts.extension);
+    const QString fileName = mcUtf8Text(parts.baseName + parts.extension);
     const int n = m_fileCounter + 1;
     m_parameters->SetInt(QStringLiteral("ppNumFilesOutput"), n);
     if (m_fileCounter == 0) {
-        m_parameters->SetString(QStringLiteral("ppBaseName"), Q(parts.baseName));
-        m_parameters->SetString(QStringLiteral("ppFileExtension"), Q(parts.extension));
+        m_parameters->SetString(QStringLiteral("ppBaseName"), mcUtf8Text(parts.baseName));
+        m_parameters->SetString(QStringLiteral("ppFileExtension"), mcUtf8Text(parts.extension));
         m_parameters->SetString(QStringLiteral("ppFirstFileOutput"), fileName);
-        m_parameters->SetString(QStringLiteral("ppOutputDirectory"), Q(parts.folder));
+        m_parameters->SetString(QStringLiteral("ppOutputDirectory"), mcUtf8Text(parts.folder));
     }
     m_parameters->SetString(QStringLiteral("ppLastFileOutput"), fileName);
-    m_parameters->SetString(QStringLiteral("ppFilePathOutput_%1").arg(n), Q(path));
+    m_parameters->SetString(QStringLiteral("ppFilePathOutput_%1").arg(n), mcUtf8Text(path));
     m_parameters->SetString(QStringLiteral("ppFileNameOutput_%1").arg(n), fileName);
 }
 
@@ -354,7 +346,7 @@ void mcConfigPostProcessor::SetScriptToolpathValues() {
     if (!m_parameters)
         return;
     const int n = m_toolpathCounter + 1;
-    auto text = [&](V::Id id) { return Q(m_variables.Text(id).GetValue().c_str()); };
+    auto text = [&](V::Id id) { return mcUtf8Text(m_variables.Text(id).GetValue().c_str()); };
     auto number = [&](V::Id id) { return m_variables.Number(id).PeekValue(); };
     m_parameters->SetInt(QStringLiteral("ppNumToolpathsOutput"), n);
     m_parameters->SetString(QStringLiteral("ppToolpathName_%1").arg(n), text(V::TOOLPATH_NAME));
@@ -372,7 +364,7 @@ void mcConfigPostProcessor::SetScriptJobValues() {
     if (!m_parameters)
         return;
     auto number = [&](V::Id id) { return m_variables.Number(id).PeekValue(); };
-    auto text = [&](V::Id id) { return Q(m_variables.Text(id).GetValue().c_str()); };
+    auto text = [&](V::Id id) { return mcUtf8Text(m_variables.Text(id).GetValue().c_str()); };
     struct NumberValue {
         const char* name;
         V::Id id;
@@ -395,7 +387,7 @@ void mcConfigPostProcessor::SetScriptJobValues() {
                                                {"ppMaterialLengthZ", V::Z_LENGTH},
                                                {"ppWrapDiameter", V::WRAP_DIAMETER}};
     for (const NumberValue& value : kNumbers)
-        m_parameters->SetDouble(Q(value.name), number(value.id));
+        m_parameters->SetDouble(mcUtf8Text(value.name), number(value.id));
     m_parameters->SetString(QStringLiteral("ppMaterialZOrigin"), text(V::Z_ORIGIN));
     m_parameters->SetString(QStringLiteral("ppMaterialXYOrigin"), text(V::XY_ORIGIN));
     m_parameters->SetInt(QStringLiteral("ppWrapAxis"), m_wrapAxis);
@@ -425,9 +417,9 @@ bool mcConfigPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcToolpath
                                                {"ppToolsUsed", V::TOOLS_USED},
                                                {"ppToolpathsOutput", V::TOOLPATHS_OUTPUT}};
         for (const TextValue& value : kTexts)
-            if (parameters->ParameterExists(Q(value.name), UTP_STRING))
+            if (parameters->ParameterExists(mcUtf8Text(value.name), UTP_STRING))
                 m_variables.Text(value.id).SetValueFromString(
-                    parameters->GetString(Q(value.name), QString(), false));
+                    parameters->GetString(mcUtf8Text(value.name), QString(), false));
     }
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale c = QLocale::c();
@@ -436,7 +428,7 @@ bool mcConfigPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcToolpath
 
     m_fileCounter = 0;
     m_toolpathCounter = 0;
-    QString firstPath = Q(record->outputPath);
+    QString firstPath = mcUtf8Text(record->outputPath);
     if (m_tapeSplitting && m_splitIndexOnFirstFile) {
         firstPath = MakeSplitPath(record->outputPath, 0);
         if (firstPath.isEmpty()) {
@@ -590,7 +582,7 @@ bool mcConfigPostProcessor::WriteMoveSection(int kind, bool& written) {
         if (!HasSection(next)) {
             ShowError(
                 QStringLiteral("ERROR: An arc move reached the post processor\n%1\nwhich has no %2 section.")
-                    .arg(utHtmlEscape(m_definitionPath), Q(SectionName(next))));
+                    .arg(utHtmlEscape(m_definitionPath), mcUtf8Text(SectionName(next))));
             m_runFailed = true;
             return false;
         }
@@ -640,7 +632,7 @@ bool mcConfigPostProcessor::OutputFullCircle(const mcToolpathMove& move, bool fo
 
     const double direction = move.kind == mcMoveKind::cwArc ? -1.0 : 1.0;
     const double startAngle = std::atan2(move.arcStartY - move.arcCentreY, move.arcStartX - move.arcCentreX);
-    const double sweep = std::fabs(move.arcSweep) / kDegreesPerRadian;
+    const double sweep = std::fabs(move.arcSweep) / kMcDegreesPerRadian;
     auto pointAt = [&](double fraction, double& px, double& py) {
         const double angle = startAngle + direction * sweep * fraction;
         px = move.arcCentreX + move.arcRadius * std::cos(angle);
@@ -729,7 +721,7 @@ bool mcConfigPostProcessor::SplitFile(const mcToolpathMove& move) {
     auto fail = [&](const char* message) {
         m_splittingOn = true;
         if (!m_runFailed)
-            ShowError(Q(message));
+            ShowError(mcUtf8Text(message));
         m_runFailed = true;
         return false;
     };

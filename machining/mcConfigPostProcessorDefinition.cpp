@@ -1,7 +1,9 @@
 // Reading a ".pp" definition: statements, VAR formats, sections and the script section.
 #include "machining/mcConfigPostProcessor.h"
 
+#include "machining/mcPP_NumberFormat.h"
 #include "machining/mcSplitFileName.h"
+#include "machining/mcUtf8Text.h"
 #include "util/utMessageBox.h"
 #include "util/utTextConvert.h"
 #include "util/utTokenFile.h"
@@ -38,10 +40,6 @@ bool StartsWith(const char* token, std::string_view keyword) {
            mcPP_VariableRegistry::EqualNoCase(text.substr(0, keyword.size()), keyword);
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // "YES" or "NO" in any case; none for anything else.
 std::optional<bool> YesNo(const char* token) {
     if (Is(token, "YES"))
@@ -60,7 +58,7 @@ int LeadingInt(const char* token) {
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
     long long value = 0;
-    while (IsDigit(*p)) {
+    while (mcIsAsciiDigit(*p)) {
         value = value * 10 + (*p++ - '0');
         if (value > INT_MAX)
             return negative ? INT_MIN : INT_MAX;
@@ -74,7 +72,7 @@ std::optional<int> DigitsOnly(const char* token) {
         return std::nullopt;
     long long value = 0;
     for (const char* p = token; *p; ++p) {
-        if (!IsDigit(*p))
+        if (!mcIsAsciiDigit(*p))
             return std::nullopt;
         value = value * 10 + (*p - '0');
         if (value > INT_MAX)
@@ -101,19 +99,16 @@ QString ReaderMessage(int status) {
         return QStringLiteral("Unknown parsing error");
     }
 }
-
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
 } // namespace
 
 void mcConfigPostProcessor::ReportParseError(const QString& title, const QString& message,
                                              const utTokenFile* reader) const {
-    const QString shownMessage = message.size() > int(kMaxReportedMessage) ? Q(kMessageTooLong) : message;
+    const QString shownMessage =
+        message.size() > int(kMaxReportedMessage) ? mcUtf8Text(kMessageTooLong) : message;
     QString lineText = reader ? QString::fromUtf8(reader->GetLine()) : QString();
     if (lineText.size() > int(kMaxReportedLineText))
-        lineText = Q(kLineTextTooLong);
-    const QString text = Q(kParseErrorFormat)
+        lineText = mcUtf8Text(kLineTextTooLong);
+    const QString text = mcUtf8Text(kParseErrorFormat)
                              .arg(utHtmlEscape(title), utHtmlEscape(shownMessage))
                              .arg(reader ? reader->GetLineNumber() : 0)
                              .arg(utHtmlEscape(m_definitionPath), utHtmlEscape(lineText));
@@ -133,7 +128,7 @@ bool mcConfigPostProcessor::ReadDefinition(const QString& path) {
             if (status == utTokenFile::kEndOfFile)
                 break;
             if (status != utTokenFile::kOk) {
-                ReportParseError(Q(kTitleConfigFile), ReaderMessage(status), &reader);
+                ReportParseError(mcUtf8Text(kTitleConfigFile), ReaderMessage(status), &reader);
                 return false;
             }
         }
@@ -151,7 +146,7 @@ bool mcConfigPostProcessor::ReadDefinition(const QString& path) {
     else if (!m_sections[FEED_MOVE])
         missing = "No FEED_MOVE section found in file";
     if (missing) {
-        ReportParseError(Q(kTitleConfigFile), Q(missing), &reader);
+        ReportParseError(mcUtf8Text(kTitleConfigFile), mcUtf8Text(missing), &reader);
         return false;
     }
     ApplyWrapAxisText();
@@ -180,20 +175,21 @@ bool mcConfigPostProcessor::ReadStatement(utTokenFile& reader, bool& lineHandedB
         return ReadSpindleRange(reader);
     if (StartsWith(keyword, "TAPE_SPLITTING"))
         return ReadTapeSplitting(reader);
-    ReportParseError(Q(kTitleConfigFile), QStringLiteral("Unknown statement found in file"), &reader);
+    ReportParseError(mcUtf8Text(kTitleConfigFile), QStringLiteral("Unknown statement found in file"),
+                     &reader);
     return false;
 }
 
 bool mcConfigPostProcessor::ReadDirective(utTokenFile& reader, const std::string& keyword) {
     const QString title = QString::fromStdString(keyword);
     if (reader.GetTokenCount() != 3) {
-        ReportParseError(title, Q(kWrongTokenCount), &reader);
+        ReportParseError(title, mcUtf8Text(kWrongTokenCount), &reader);
         if (keyword == "RUN_SCRIPT_AFTER")
-            ReportParseError(Q(kScriptAfterUsageTitle), Q(kScriptAfterUsage), &reader);
+            ReportParseError(mcUtf8Text(kScriptAfterUsageTitle), mcUtf8Text(kScriptAfterUsage), &reader);
         return false;
     }
     if (std::string_view(reader.GetToken(1)) != "=") {
-        ReportParseError(title, Q(kNoEqualsSign), &reader);
+        ReportParseError(title, mcUtf8Text(kNoEqualsSign), &reader);
         return false;
     }
     const char* value = reader.GetToken(2);
@@ -281,7 +277,8 @@ bool mcConfigPostProcessor::ReadWrap(utTokenFile& reader, int axis, const char* 
     if (Is(value, "NO"))
         return true;
     if (m_wrapAxis != kWrapNone)
-        ReportParseError(Q(keyword), Q(keyword) + QStringLiteral(" must be specified alone"), &reader);
+        ReportParseError(mcUtf8Text(keyword),
+                         mcUtf8Text(keyword) + QStringLiteral(" must be specified alone"), &reader);
     m_wrapAxis = axis;
     m_wrapAxisText = Is(value, "YES") ? std::string() : std::string(value);
     return true;
@@ -305,11 +302,11 @@ bool mcConfigPostProcessor::ReadSubstitute(utTokenFile& reader) {
 
 bool mcConfigPostProcessor::ReadVar(utTokenFile& reader) {
     if (reader.GetTokenCount() != 4) {
-        ReportParseError(QStringLiteral("VAR"), Q(kWrongTokenCount), &reader);
+        ReportParseError(QStringLiteral("VAR"), mcUtf8Text(kWrongTokenCount), &reader);
         return false;
     }
     if (std::string_view(reader.GetToken(2)) != "=") {
-        ReportParseError(QStringLiteral("var"), Q(kNoEqualsSign), &reader);
+        ReportParseError(QStringLiteral("var"), mcUtf8Text(kNoEqualsSign), &reader);
         return false;
     }
     const QString title = QStringLiteral("var =");
@@ -334,12 +331,12 @@ bool mcConfigPostProcessor::ReadVar(utTokenFile& reader) {
 bool mcConfigPostProcessor::ReadSpindleRange(utTokenFile& reader) {
     const QString title = QStringLiteral("SPINDLE_SPEED_RANGE");
     if (reader.GetTokenCount() != 6) {
-        ReportParseError(title, Q(kWrongTokenCount), &reader);
-        ReportParseError(Q(kSpindleUsageTitle), Q(kSpindleUsage), &reader);
+        ReportParseError(title, mcUtf8Text(kWrongTokenCount), &reader);
+        ReportParseError(mcUtf8Text(kSpindleUsageTitle), mcUtf8Text(kSpindleUsage), &reader);
         return false;
     }
     if (std::string_view(reader.GetToken(1)) != "=") {
-        ReportParseError(title, Q(kNoEqualsSign), &reader);
+        ReportParseError(title, mcUtf8Text(kNoEqualsSign), &reader);
         return false;
     }
     const int minOut = LeadingInt(reader.GetToken(2));
@@ -366,12 +363,12 @@ bool mcConfigPostProcessor::ReadSpindleRange(utTokenFile& reader) {
 bool mcConfigPostProcessor::ReadTapeSplitting(utTokenFile& reader) {
     const QString title = QStringLiteral("TAPE_SPLITTING");
     if (reader.GetTokenCount() != 7) {
-        ReportParseError(title, Q(kWrongTokenCount), &reader);
-        ReportParseError(Q(kTapeUsageTitle), Q(kTapeUsage), &reader);
+        ReportParseError(title, mcUtf8Text(kWrongTokenCount), &reader);
+        ReportParseError(mcUtf8Text(kTapeUsageTitle), mcUtf8Text(kTapeUsage), &reader);
         return false;
     }
     if (std::string_view(reader.GetToken(1)) != "=") {
-        ReportParseError(title, Q(kNoEqualsSign), &reader);
+        ReportParseError(title, mcUtf8Text(kNoEqualsSign), &reader);
         return false;
     }
     const int maxLines = LeadingInt(reader.GetToken(2));
@@ -380,7 +377,7 @@ bool mcConfigPostProcessor::ReadTapeSplitting(utTokenFile& reader) {
     const int startIndex = LeadingInt(reader.GetToken(5));
     const std::optional<bool> indexOnFirst = YesNo(reader.GetToken(6));
     auto fail = [&](const char* message) {
-        ReportParseError(title, Q(message), &reader);
+        ReportParseError(title, mcUtf8Text(message), &reader);
         return false;
     };
     if (maxLines / 2 < tolerance)
@@ -432,7 +429,7 @@ bool mcConfigPostProcessor::ReadScript(utTokenFile& reader) {
         if (status == utTokenFile::kOk)
             status = reader.SplitTokens();
         if (status != utTokenFile::kOk) {
-            ReportParseError(Q(kTitleConfigFile), ReaderMessage(status), &reader);
+            ReportParseError(mcUtf8Text(kTitleConfigFile), ReaderMessage(status), &reader);
             return false;
         }
         if (reader.GetTokenCount() > 0 && Is(reader.GetToken(0), "ENDSCRIPT"))
@@ -449,7 +446,7 @@ bool mcConfigPostProcessor::ReadScript(utTokenFile& reader) {
 
 bool mcConfigPostProcessor::ReadSection(utTokenFile& reader, bool& lineHandedBack) {
     if (reader.GetTokenCount() != 2) {
-        ReportParseError(QStringLiteral("BEGIN"), Q(kWrongTokenCount), &reader);
+        ReportParseError(QStringLiteral("BEGIN"), mcUtf8Text(kWrongTokenCount), &reader);
         return false;
     }
     int section = -1;
@@ -468,7 +465,7 @@ bool mcConfigPostProcessor::ReadSection(utTokenFile& reader, bool& lineHandedBac
         if (status == utTokenFile::kEndOfFile)
             return true;
         if (status != utTokenFile::kOk) {
-            ReportParseError(Q(kTitleConfigFile), ReaderMessage(status), &reader);
+            ReportParseError(mcUtf8Text(kTitleConfigFile), ReaderMessage(status), &reader);
             return false;
         }
         if (reader.GetTokenCount() != 1) {
@@ -514,7 +511,7 @@ std::unique_ptr<mcPP_Line> mcConfigPostProcessor::ParseSectionLine(std::string_v
 std::unique_ptr<mcPP_Line> mcConfigPostProcessor::ParseLine(std::string_view text, utTokenFile* reader) {
     auto fail = [&](const QString& title, const char* message) -> std::unique_ptr<mcPP_Line> {
         if (reader)
-            ReportParseError(title, Q(message), reader);
+            ReportParseError(title, mcUtf8Text(message), reader);
         return nullptr;
     };
     if (text.size() > kMaxTemplateLength)
@@ -539,9 +536,9 @@ std::unique_ptr<mcPP_Line> mcConfigPostProcessor::ParseLine(std::string_view tex
             return fail(QStringLiteral("line"), "No closing ] for variable instance");
         const std::string_view inner = text.substr(i + 1, close - i - 1);
         flushLiteral();
-        if (!inner.empty() && IsDigit(inner.front())) {
+        if (!inner.empty() && mcIsAsciiDigit(inner.front())) {
             int code = 0;
-            for (size_t d = 0; d < inner.size() && IsDigit(inner[d]) && code <= 255; ++d)
+            for (size_t d = 0; d < inner.size() && mcIsAsciiDigit(inner[d]) && code <= 255; ++d)
                 code = code * 10 + (inner[d] - '0');
             if (code < 1 || code > 255)
                 return fail(QStringLiteral("line"), "Invalid value for character constant");

@@ -7,8 +7,8 @@
 GX_IMPLEMENT_SERIAL(mcDiamondDragTool, mcVBitTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 367;
-constexpr const char* kNamePattern = "Diamond Drag (%s deg %s %s)";
+constexpr unsigned kDiamondDragNameId = 367;
+constexpr const char* kDiamondDragNamePattern = "Diamond Drag (%s deg %s %s)";
 } // namespace
 
 mcDiamondDragTool::mcDiamondDragTool() {
@@ -29,7 +29,7 @@ bool mcDiamondDragTool::AcceptsType(int type) const {
 
 QString mcDiamondDragTool::GetDescription() const {
     return mcFillPattern(
-        mcToolString(kNameId, kNamePattern),
+        mcToolString(kDiamondDragNameId, kDiamondDragNamePattern),
         {mcNameAngle(m_angle), mcNameLength(m_lineWidth, InMM()), mcNameUnit(InMM(), false)});
 }
 

@@ -9,10 +9,10 @@
 GX_IMPLEMENT_SERIAL(mcDrillTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 357;
-constexpr const char* kNamePattern = "Drill - %s%s Dia";
+constexpr unsigned kDrillNameId = 357;
+constexpr const char* kDrillNamePattern = "Drill - %s%s Dia";
 // The shank rises to this many diameters above the tip.
-constexpr double kShankDiameters = 10.0;
+constexpr double kDrillShankDiameters = 10.0;
 } // namespace
 
 mcDrillTool::mcDrillTool() {
@@ -32,7 +32,7 @@ bool mcDrillTool::BuildProfile() {
     const double d = m_data.ToolDia;
     const double r = d / 2.0;
     const double h = m_pointAngle > 0.0 ? r / std::tan(m_pointAngle / 2.0 * kMcRadiansPerDegree) : 0.0;
-    const double top = kShankDiameters * d;
+    const double top = kDrillShankDiameters * d;
     return SetProfileFromPoints({{0.0, 0.0}, {r, h}, {r, top}, {0.0, top}});
 }
 
@@ -41,7 +41,7 @@ bool mcDrillTool::AcceptsType(int type) const {
 }
 
 QString mcDrillTool::GetDescription() const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kDrillNameId, kDrillNamePattern),
                          {mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), true)});
 }
 

@@ -6,13 +6,13 @@
 GX_IMPLEMENT_SERIAL(mcEndMillTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 145;
-constexpr const char* kNamePattern = "End Mill (%s %s)";
+constexpr unsigned kEndMillNameId = 145;
+constexpr const char* kEndMillNamePattern = "End Mill (%s %s)";
 // Flute length of the profile, by the tool's unit.
 constexpr double kFluteLengthMM = 25.0;
 constexpr double kFluteLengthInch = 1.0;
 // The shank rises to this many diameters above the tip.
-constexpr double kShankDiameters = 8.0;
+constexpr double kEndMillShankDiameters = 8.0;
 } // namespace
 
 mcEndMillTool::mcEndMillTool() {
@@ -30,7 +30,7 @@ bool mcEndMillTool::BuildProfile() {
     const double d = m_data.ToolDia;
     const double r = d / 2.0;
     const double flute = InMM() ? kFluteLengthMM : kFluteLengthInch;
-    const double top = kShankDiameters * d;
+    const double top = kEndMillShankDiameters * d;
     return SetProfileFromPoints({{0.0, 0.0}, {r, 0.0}, {r, flute}, {r, top}, {0.0, top}});
 }
 
@@ -43,7 +43,7 @@ float mcEndMillTool::GetFlatRadius(bool inMM) const {
 }
 
 QString mcEndMillTool::GetDescription() const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kEndMillNameId, kEndMillNamePattern),
                          {mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), false)});
 }
 

@@ -11,14 +11,10 @@
 GX_IMPLEMENT_SERIAL(mcEngravingTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 265;
-constexpr const char* kNamePattern = "Engraving - %s Deg Tip %s - %s %s";
+constexpr unsigned kEngravingNameId = 265;
+constexpr const char* kEngravingNamePattern = "Engraving - %s Deg Tip %s - %s %s";
 // The shank rises this many diameters above the cone.
-constexpr double kShankDiameters = 3.0;
-
-float SlopeOf(double angle) {
-    return float(std::tan((90.0 - angle / 2.0) * kMcRadiansPerDegree));
-}
+constexpr double kEngravingShankDiameters = 3.0;
 } // namespace
 
 mcEngravingTool::mcEngravingTool() {
@@ -27,7 +23,7 @@ mcEngravingTool::mcEngravingTool() {
 
 mcEngravingTool::mcEngravingTool(double angle, double flatDiameter, const mcToolData& data)
     : mcTool(ENGRAVING, data), m_angle(angle), m_flatRadius(float(flatDiameter / 2.0)) {
-    m_slope = SlopeOf(angle);
+    m_slope = mcConeSlopeOf(angle);
     if (!data.HasName())
         RebuildName();
     if (!BuildProfile())
@@ -39,7 +35,7 @@ bool mcEngravingTool::BuildProfile() {
     const double r = d / 2.0;
     const double f = m_flatRadius;
     const double edge = std::tan((180.0 - m_angle) / 2.0 * kMcRadiansPerDegree) * (r - f);
-    const double top = edge + kShankDiameters * d;
+    const double top = edge + kEngravingShankDiameters * d;
     std::vector<gePoint2> points{{0.0, 0.0}};
     if (f > 0.0)
         points.emplace_back(f, 0.0);
@@ -70,7 +66,7 @@ float mcEngravingTool::GetFullWidthDepth(bool inMM) const {
 }
 
 QString mcEngravingTool::GetDescription() const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kEngravingNameId, kEngravingNamePattern),
                          {mcNameAngle(m_angle), mcNameTip(2.0 * m_flatRadius),
                           mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), false)});
 }
@@ -115,7 +111,7 @@ void mcEngravingTool::Serialize(Archive& ar) {
     }
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcEngravingTool::Serialize");
     ar >> m_angle >> m_flatRadius;
-    m_slope = SlopeOf(m_angle);
+    m_slope = mcConeSlopeOf(m_angle);
     if (!GetHeightSample() && !BuildProfile())
         ClearProfile();
 }

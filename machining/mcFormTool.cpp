@@ -7,8 +7,8 @@
 GX_IMPLEMENT_SERIAL(mcFormTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 330;
-constexpr const char* kNamePattern = "Form Tool - %s%s Dia";
+constexpr unsigned kFormToolNameId = 330;
+constexpr const char* kFormToolNamePattern = "Form Tool - %s%s Dia";
 constexpr double kProfileCompareTolerance = 0.0001;
 } // namespace
 
@@ -35,7 +35,7 @@ bool mcFormTool::AcceptsType(int type) const {
 }
 
 QString mcFormTool::GetDescription() const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kFormToolNameId, kFormToolNamePattern),
                          {mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), true)});
 }
 

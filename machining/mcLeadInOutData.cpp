@@ -7,10 +7,10 @@
 #include "util/utProfile.h"
 
 namespace {
-const QString kParamVersion = QStringLiteral("_mcldVersion");
-const QString kParamInMM = QStringLiteral("_mcldInMM");
-const QString kSetVersion = QStringLiteral("leadsVersion");
-const QString kSetInMM = QStringLiteral("leadsInMM");
+const QString kLeadsParamVersion = QStringLiteral("_mcldVersion");
+const QString kLeadsParamInMM = QStringLiteral("_mcldInMM");
+const QString kLeadsSetVersion = QStringLiteral("leadsVersion");
+const QString kLeadsSetInMM = QStringLiteral("leadsInMM");
 // The parameters and the settings share these names.  The lead-in switch has always been
 // stored under "DoRamping".
 const QString kDoLeadIn = QStringLiteral("_mcldDoRamping");
@@ -27,13 +27,13 @@ mcLeadInOutData::mcLeadInOutData()
       CircularLeadRadius(InMM() ? kDefaultCircularRadiusMM : kDefaultCircularRadiusInch) {}
 
 bool mcLeadInOutData::HasParameters(utParameterObject* holder) {
-    return holder && holder->ParameterExists(kParamVersion, UTP_INT);
+    return holder && holder->ParameterExists(kLeadsParamVersion, UTP_INT);
 }
 
 bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
     if (!HasParameters(holder))
         return false;
-    mcParameterReader reader(*holder, kParamInMM);
+    mcParameterReader reader(*holder, kLeadsParamInMM);
     DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
     DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
     LeadType = mcLeadType(reader.Int(kLeadType, LeadType));
@@ -48,8 +48,8 @@ bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
 bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return false;
-    holder->SetInt(kParamVersion, kVersion);
-    holder->SetBool(kParamInMM, InMM());
+    holder->SetInt(kLeadsParamVersion, kVersion);
+    holder->SetBool(kLeadsParamInMM, InMM());
     holder->SetBool(kDoLeadIn, DoLeadIn);
     holder->SetBool(kDoLeadOut, DoLeadOut);
     holder->SetInt(kLeadType, LeadType);
@@ -63,8 +63,8 @@ bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
 void mcLeadInOutData::SaveSettings(const QString& section) const {
     if (section.isEmpty())
         return;
-    utWriteProfileInt(section, kSetVersion, kVersion);
-    utWriteProfileBool(section, kSetInMM, InMM());
+    utWriteProfileInt(section, kLeadsSetVersion, kVersion);
+    utWriteProfileBool(section, kLeadsSetInMM, InMM());
     utWriteProfileBool(section, kDoLeadIn, DoLeadIn);
     utWriteProfileBool(section, kDoLeadOut, DoLeadOut);
     utWriteProfileInt(section, kLeadType, LeadType);
@@ -77,7 +77,7 @@ void mcLeadInOutData::SaveSettings(const QString& section) const {
 void mcLeadInOutData::LoadSettings(const QString& section) {
     if (section.isEmpty())
         return;
-    const mcSettingsReader reader(section, kSetInMM);
+    const mcSettingsReader reader(section, kLeadsSetInMM);
     DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
     DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
     LeadType = mcLeadType(reader.Int(kLeadType, LeadType));

@@ -1,13 +1,13 @@
 #include "machining/mcMoveListSource.h"
 
 #include "machining/mcToolpathOutput.h"
+#include "machining/mcUnits.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 // Start and end closer than this (in radians of sweep) make a full circle.
 constexpr double kFullCircleAngle = 1e-9;
 // Bounds of the straight pieces of one arc.
@@ -65,14 +65,14 @@ mcToolpathMove mcMoveListSource::MakeArcMove(double startX, double startY, doubl
     move.arcMidX = centreX + radius * std::cos(midAngle);
     move.arcMidY = centreY + radius * std::sin(midAngle);
     move.arcRadius = radius;
-    move.arcSweep = sweep * kDegreesPerRadian;
+    move.arcSweep = sweep * kMcDegreesPerRadian;
     return move;
 }
 
 bool mcMoveListSource::OutputArcPieces(mcToolpathOutput* output, const mcToolpathMove& arc, double startZ,
                                        double startA) {
     const double tolerance = m_position.InMM ? kArcPieceToleranceMM : kArcPieceToleranceInch;
-    const double sweep = arc.arcSweep / kDegreesPerRadian;
+    const double sweep = arc.arcSweep / kMcDegreesPerRadian;
     int pieces = 1;
     if (arc.arcRadius > tolerance) {
         const double step = 2.0 * std::acos(1.0 - tolerance / arc.arcRadius);

@@ -4,15 +4,11 @@
 #include <cmath>
 
 namespace {
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Reads at most two digits into `value`; false when more follow.
 bool ReadSmallNumber(std::string_view field, size_t& i, int& value) {
     value = 0;
     int digits = 0;
-    while (i < field.size() && IsDigit(field[i])) {
+    while (i < field.size() && mcIsAsciiDigit(field[i])) {
         if (++digits > 2)
             return false;
         value = value * 10 + (field[i] - '0');

@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+// '0' to '9' only: the locale's digits never count in a definition.
+constexpr bool mcIsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 class mcPP_NumberFormat {
 public:
     static constexpr int kMaxWidth = 20;

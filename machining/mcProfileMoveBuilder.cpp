@@ -13,11 +13,6 @@
 
 namespace {
 
-bool StartsWithLeadIn(const zdContour& c) {
-    const zdSpan* first = c.GetFirstSpan();
-    return first && first->IsLeadInType();
-}
-
 double DistXY(const gePoint3& a, const gePoint3& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
@@ -192,7 +187,7 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
     ramp.rampHeight = state.previous - state.level;
     Walk(c, ramp, WalkTolerance(), false);
     state.skipLeadIns = onLeadIn;
-    if (c.IsClosed() && !StartsWithLeadIn(c))
+    if (c.IsClosed() && !mcStartsWithLeadIn(c))
         MoveStartToRampEnd(c);
 }
 

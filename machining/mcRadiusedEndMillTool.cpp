@@ -9,10 +9,10 @@
 GX_IMPLEMENT_SERIAL(mcRadiusedEndMillTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 411;
-constexpr const char* kNamePattern = "Radiused End Mill - Tip %s, %s%s Dia ";
+constexpr unsigned kRadiusedEndMillNameId = 411;
+constexpr const char* kRadiusedEndMillNamePattern = "Radiused End Mill - Tip %s, %s%s Dia ";
 // The shank rises to this many radii above the corner.
-constexpr double kShankRadii = 10.0;
+constexpr double kRadiusedEndMillShankRadii = 10.0;
 } // namespace
 
 mcRadiusedEndMillTool::mcRadiusedEndMillTool() {
@@ -32,7 +32,7 @@ bool mcRadiusedEndMillTool::BuildProfile() {
     const double r = m_data.ToolDia / 2.0;
     const double c = m_cornerRadius;
     auto contour = NewProfileContour();
-    const double top = c + kShankRadii * r;
+    const double top = c + kRadiusedEndMillShankRadii * r;
     bool built = true;
     if (c > 0.0) {
         // A corner as large as the radius leaves no flat: the arc starts at the tip.
@@ -56,7 +56,7 @@ float mcRadiusedEndMillTool::GetCornerRadius(bool inMM) const {
 }
 
 QString mcRadiusedEndMillTool::NameText(double tip) const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kRadiusedEndMillNameId, kRadiusedEndMillNamePattern),
                          {mcNameTip(tip), mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), true)});
 }
 

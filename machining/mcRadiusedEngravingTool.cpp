@@ -12,16 +12,12 @@
 GX_IMPLEMENT_SERIAL(mcRadiusedEngravingTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 407;
-constexpr const char* kNamePattern = "Tapered Ball Nose - %s Deg Tip %s, %s %s ";
+constexpr unsigned kRadiusedEngravingNameId = 407;
+constexpr const char* kRadiusedEngravingNamePattern = "Tapered Ball Nose - %s Deg Tip %s, %s %s ";
 // The shank rises this many diameters above the cone.
-constexpr double kShankDiameters = 3.0;
+constexpr double kRadiusedEngravingShankDiameters = 3.0;
 // Shorter profile pieces are left out.
 constexpr double kShortestPiece = 1e-9;
-
-float SlopeOf(double angle) {
-    return float(std::tan((90.0 - angle / 2.0) * kMcRadiansPerDegree));
-}
 } // namespace
 
 mcRadiusedEngravingTool::mcRadiusedEngravingTool() {
@@ -35,7 +31,7 @@ mcRadiusedEngravingTool::mcRadiusedEngravingTool(double angle, double tipRadius,
     if (angle > kLargestAngle)
         angle = kFallbackAngle;
     m_angle = angle;
-    m_slope = SlopeOf(angle);
+    m_slope = mcConeSlopeOf(angle);
     m_tipRadius = float(std::min(tipRadius, m_data.ToolDia / 2.0));
     if (!data.HasName())
         RebuildName();
@@ -65,7 +61,7 @@ bool mcRadiusedEngravingTool::BuildProfile() {
 
     const gePoint2 tangent(tangentRadius, tangentHeight);
     const gePoint2 edge(r, tangentHeight + (r - tangentRadius) * m_slope);
-    const gePoint2 shoulder(r, edge.y + kShankDiameters * d);
+    const gePoint2 shoulder(r, edge.y + kRadiusedEngravingShankDiameters * d);
     const gePoint2 top(0.0, shoulder.y);
     if (r - tangentRadius > kShortestPiece)
         built = built && contour->AddLine(tangent, edge);
@@ -82,7 +78,7 @@ float mcRadiusedEngravingTool::GetFullWidthDepth(bool inMM) const {
 }
 
 QString mcRadiusedEngravingTool::NameText(double tip) const {
-    return mcFillPattern(mcToolString(kNameId, kNamePattern),
+    return mcFillPattern(mcToolString(kRadiusedEngravingNameId, kRadiusedEngravingNamePattern),
                          {mcNameAngle(m_angle), mcNameTip(tip), mcNameLength(2.0 * m_radius, InMM()),
                           mcNameUnit(InMM(), false)});
 }

@@ -7,8 +7,8 @@
 #include "util/utProfile.h"
 
 namespace {
-const QString kParamVersion = QStringLiteral("_mcrdVersion");
-const QString kParamInMM = QStringLiteral("_mcrdInMM");
+const QString kRampingParamVersion = QStringLiteral("_mcrdVersion");
+const QString kRampingParamInMM = QStringLiteral("_mcrdInMM");
 const QString kParamDoRamping = QStringLiteral("_mcrdDoRamping");
 const QString kParamType = QStringLiteral("_mcrdRampingType");
 const QString kParamConstraint = QStringLiteral("_mcrdRampingConstraint");
@@ -17,8 +17,8 @@ const QString kParamAngle = QStringLiteral("_mcrdRampingAngle");
 const QString kParamMaxAngleDist = QStringLiteral("_mcrdRampingAngleMaxDistance");
 const QString kParamOnLeadIn = QStringLiteral("_mcrdRampOnLeadIn");
 
-const QString kSetVersion = QStringLiteral("rampingVersion");
-const QString kSetInMM = QStringLiteral("rampingInMM");
+const QString kRampingSetVersion = QStringLiteral("rampingVersion");
+const QString kRampingSetInMM = QStringLiteral("rampingInMM");
 const QString kSetDoRamping = QStringLiteral("rampingDoRamping");
 const QString kSetType = QStringLiteral("rampingRampingType");
 const QString kSetConstraint = QStringLiteral("rampingRampingConstraint");
@@ -56,13 +56,13 @@ bool mcRampingData::RampsWholeLength() const {
 }
 
 bool mcRampingData::HasParameters(utParameterObject* holder) {
-    return holder && holder->ParameterExists(kParamVersion, UTP_INT);
+    return holder && holder->ParameterExists(kRampingParamVersion, UTP_INT);
 }
 
 bool mcRampingData::ReadParameters(utParameterObject* holder) {
     if (!HasParameters(holder))
         return false;
-    mcParameterReader reader(*holder, kParamInMM);
+    mcParameterReader reader(*holder, kRampingParamInMM);
     DoRamping = reader.Bool(kParamDoRamping, DoRamping);
     RampType = mcRampType(reader.Int(kParamType, RampType));
     RampConstraint = mcRampConstraint(reader.Int(kParamConstraint, RampConstraint));
@@ -77,8 +77,8 @@ bool mcRampingData::ReadParameters(utParameterObject* holder) {
 bool mcRampingData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return false;
-    holder->SetInt(kParamVersion, kVersion);
-    holder->SetBool(kParamInMM, InMM());
+    holder->SetInt(kRampingParamVersion, kVersion);
+    holder->SetBool(kRampingParamInMM, InMM());
     holder->SetBool(kParamDoRamping, DoRamping);
     holder->SetInt(kParamType, RampType);
     holder->SetInt(kParamConstraint, RampConstraint);
@@ -92,8 +92,8 @@ bool mcRampingData::WriteParameters(utParameterObject* holder) const {
 void mcRampingData::SaveSettings(const QString& section) const {
     if (section.isEmpty())
         return;
-    utWriteProfileInt(section, kSetVersion, kVersion);
-    utWriteProfileBool(section, kSetInMM, InMM());
+    utWriteProfileInt(section, kRampingSetVersion, kVersion);
+    utWriteProfileBool(section, kRampingSetInMM, InMM());
     utWriteProfileBool(section, kSetDoRamping, DoRamping);
     utWriteProfileInt(section, kSetType, RampType);
     utWriteProfileInt(section, kSetConstraint, RampConstraint);
@@ -106,7 +106,7 @@ void mcRampingData::SaveSettings(const QString& section) const {
 void mcRampingData::LoadSettings(const QString& section) {
     if (section.isEmpty())
         return;
-    const mcSettingsReader reader(section, kSetInMM);
+    const mcSettingsReader reader(section, kRampingSetInMM);
     DoRamping = reader.Bool(kSetDoRamping, DoRamping);
     RampType = mcRampType(reader.Int(kSetType, RampType));
     RampConstraint = mcRampConstraint(reader.Int(kSetConstraint, RampConstraint));

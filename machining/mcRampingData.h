@@ -13,6 +13,9 @@
 class utParameterObject;
 class zdContour;
 
+// A contour that begins with a lead-in is ramped and cut as an open one, even when closed.
+bool mcStartsWithLeadIn(const zdContour& contour);
+
 enum mcRampType : int { RAMP_LINEAR = 0, RAMP_ZIG_ZAG = 1, RAMP_SPIRAL = 2 };
 enum mcRampConstraint : int { CONSTRAIN_DISTANCE = 0, CONSTRAIN_ANGLE = 1 };
 

@@ -2,6 +2,7 @@
 #include "machining/mcRampingData.h"
 
 #include "geometry/zdContour.h"
+#include "machining/mcUnits.h"
 #include "util/utAppServices.h"
 
 #include <algorithm>
@@ -21,12 +22,6 @@ constexpr double kMaxRampAngle = 89.0;
 constexpr double kDefaultRampAngle = 45.0;
 // A remaining drop above this share of one zig-zag's descent takes another zig-zag.
 constexpr double kExtraZigZagShare = 0.1;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-bool StartsWithLeadIn(const zdContour& c) {
-    const zdSpan* first = c.GetFirstSpan();
-    return first && (first->Type() == zdSpanType::LeadInLine || first->Type() == zdSpanType::LeadInArc);
-}
 
 // An angle outside 0..89 degrees is replaced in the record itself, so that the form shows it.
 double ClampedRampAngle(mcRampingData& ramp) {
@@ -36,6 +31,11 @@ double ClampedRampAngle(mcRampingData& ramp) {
 }
 
 } // namespace
+
+bool mcStartsWithLeadIn(const zdContour& contour) {
+    const zdSpan* first = contour.GetFirstSpan();
+    return first && first->IsLeadInType();
+}
 
 bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double tolerance, double& length,
                                 bool& zigzag, int& zigzagCount, bool& onLeadIn, bool noForcedZigZag) {
@@ -48,7 +48,7 @@ bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double toler
     const zdContour& contour = *path;
 
     const double total = contour.Length();
-    const bool open = !contour.IsClosed() || StartsWithLeadIn(contour);
+    const bool open = !contour.IsClosed() || mcStartsWithLeadIn(contour);
     const double unit = InMM() ? kMinRampContourMM : kMinRampContourInch;
     if (unit > total || kMinRampDropFactor * unit > drop)
         return false;
@@ -79,7 +79,7 @@ bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double toler
             length = RampDistance > 0.0 ? RampDistance : total;
             zigzagCount = 1;
         } else {
-            const double slope = std::tan(ClampedRampAngle(*this) * kRadiansPerDegree);
+            const double slope = std::tan(ClampedRampAngle(*this) * kMcRadiansPerDegree);
             const double natural = 0.5 * drop / slope;
             if (!(RampMaxAngleDist > 0.0) || !(RampMaxAngleDist < natural)) {
                 length = natural;
@@ -100,7 +100,7 @@ bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double toler
         if (RampsWholeLength())
             length = total;
         else if (RampConstraint == CONSTRAIN_ANGLE)
-            length = drop / std::tan(ClampedRampAngle(*this) * kRadiansPerDegree);
+            length = drop / std::tan(ClampedRampAngle(*this) * kMcRadiansPerDegree);
         else
             length = RampDistance == 0.0 ? total : RampDistance;
     }

@@ -8,8 +8,8 @@
 
 namespace {
 // The parameters and the settings share these names.
-const QString kVersionKey = QStringLiteral("tabsVersion");
-const QString kInMM = QStringLiteral("tabsInMM");
+const QString kTabsVersionKey = QStringLiteral("tabsVersion");
+const QString kTabsInMM = QStringLiteral("tabsInMM");
 const QString kAutoType = QStringLiteral("tabsAutoType");
 const QString kNumTabs = QStringLiteral("tabsNumTabs");
 const QString kMinNumTabs = QStringLiteral("tabsMinNumTabs");
@@ -24,7 +24,7 @@ void mcTabFormData::ReadParameters(utParameterObject* holder) {
     if (!holder)
         return;
     // The version key, when there is one, changes nothing: version 1 is the only one.
-    mcParameterReader reader(*holder, kInMM);
+    mcParameterReader reader(*holder, kTabsInMM);
     AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
     NumTabs = reader.Int(kNumTabs, NumTabs);
     MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);
@@ -37,8 +37,8 @@ void mcTabFormData::ReadParameters(utParameterObject* holder) {
 void mcTabFormData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return;
-    holder->SetInt(kVersionKey, kVersion);
-    holder->SetBool(kInMM, InMM());
+    holder->SetInt(kTabsVersionKey, kVersion);
+    holder->SetBool(kTabsInMM, InMM());
     holder->SetInt(kAutoType, AutoTabTypeIndex);
     holder->SetInt(kNumTabs, NumTabs);
     holder->SetInt(kMinNumTabs, MinNumTabs);
@@ -51,7 +51,7 @@ void mcTabFormData::SaveSettings(const QString& section) const {
     if (section.isEmpty())
         return;
     // The units go with the distance, so that a job in the other units reads it correctly.
-    utWriteProfileBool(section, kInMM, InMM());
+    utWriteProfileBool(section, kTabsInMM, InMM());
     utWriteProfileInt(section, kAutoType, AutoTabTypeIndex);
     utWriteProfileInt(section, kNumTabs, NumTabs);
     utWriteProfileInt(section, kMinNumTabs, MinNumTabs);
@@ -64,7 +64,7 @@ void mcTabFormData::LoadSettings(const QString& section) {
     if (section.isEmpty())
         return;
     // Settings saved without a units value are taken to be in the job's units.
-    const mcSettingsReader reader(section, kInMM);
+    const mcSettingsReader reader(section, kTabsInMM);
     AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
     NumTabs = reader.Int(kNumTabs, NumTabs);
     MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);

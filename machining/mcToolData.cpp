@@ -35,25 +35,21 @@ constexpr std::array<RateUnitText, 6> kRateUnitTexts{{{174, "mm/sec"},
                                                       {178, "inches/min"},
                                                       {179, "feet/min"}}};
 
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMMPerMetre = 1000.0;
-constexpr double kInchesPerFoot = 12.0;
-
 // Millimetres per second in one of each unit.
 double MMPerSecond(int units) {
     switch (units) {
     case MM_SEC:
         return 1.0;
     case MM_MIN:
-        return 1.0 / kSecondsPerMinute;
+        return 1.0 / kMcSecondsPerMinute;
     case METRES_MIN:
-        return kMMPerMetre / kSecondsPerMinute;
+        return kMcMMPerMetre / kMcSecondsPerMinute;
     case INCHES_SEC:
         return kMcInchToMM;
     case INCHES_MIN:
-        return kMcInchToMM / kSecondsPerMinute;
+        return kMcInchToMM / kMcSecondsPerMinute;
     case FEET_MIN:
-        return kMcInchToMM * kInchesPerFoot / kSecondsPerMinute;
+        return kMcInchToMM * kMcInchesPerFoot / kMcSecondsPerMinute;
     default:
         return 0.0;
     }

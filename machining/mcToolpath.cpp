@@ -11,6 +11,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathOutput.h"
 #include "machining/mcToolpathOutputState.h"
+#include "machining/mcUnits.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
 #include "util/utUuid.h"
@@ -55,8 +56,6 @@ template <class Map> void MapMovePoints(mcMoveBlock& moves, Map map) {
 
 constexpr double kMoveToleranceMM = 0.001;
 constexpr double kMoveToleranceInch = 0.000039370078740000005;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // An arc span flatter than this bulge, or closer to its chord than the tolerance, is one feed.
 constexpr double kStraightBulge = 1e-6;
 // Rotary moves are measured in steps of at most half a degree.
@@ -92,7 +91,7 @@ double DistanceSquared(const mcMovePoint& a, const mcMovePoint& b) {
 
 // A point of a move about the X axis at angle A (degrees) and radius r from the axis.
 gePoint3 AboutXAxis(double x, double radius, double angleDegrees) {
-    const double a = angleDegrees * kRadiansPerDegree;
+    const double a = angleDegrees * kMcRadiansPerDegree;
     return gePoint3(x, -radius * std::sin(a), radius * std::cos(a));
 }
 
@@ -798,7 +797,7 @@ int32_t AppendArcSpan(const zdArcSpan& arcSpan, const gePoint3& start, const geP
     const double sweep = arcSpan.CalculateArcAngleInRadians(&radius, &centre);
     const int32_t pieces = int32_t(pointScratch.size() - 1);
     writer.WriteArc(start, end, radius, arcSpan.Bulge(), gePoint3(centre.x, centre.y, start.z),
-                    gePoint3(arcMid.x, arcMid.y, start.z), sweep * kDegreesPerRadian, pieces);
+                    gePoint3(arcMid.x, arcMid.y, start.z), sweep * kMcDegreesPerRadian, pieces);
     for (int32_t i = 0; i < pieces; ++i) {
         const gePoint3& a = pointScratch[size_t(i)];
         const gePoint3& b = pointScratch[size_t(i) + 1];
@@ -818,7 +817,7 @@ float DepthToZ(double depth) {
 }
 
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees) {
-    const double a = angleDegrees * kRadiansPerDegree;
+    const double a = angleDegrees * kMcRadiansPerDegree;
     return gePoint3(-std::cos(a + std::numbers::pi / 2.0) * radius, axial,
                     std::sin(a + std::numbers::pi / 2.0) * radius);
 }

@@ -2,15 +2,12 @@
 
 #include "machining/mcToolData.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcUnits.h"
 
 GX_IMPLEMENT_DYNAMIC(mcToolpathOutput, SerialObject)
 
 namespace {
 constexpr double kInchesPerMM = 0.03937007874;
-constexpr double kMMPerInch = 25.4;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMMPerMetre = 1000.0;
-constexpr double kInchesPerFoot = 12.0;
 } // namespace
 
 bool mcToolpathOutput::SupportsFeature(int32_t) const {
@@ -30,17 +27,17 @@ double mcToolpathOutput::ConvertFeedRate(double rate) const {
 double mcToolpathOutput::ConvertFeedRate(double rate, int units, bool outputInMM) {
     switch (units) {
     case MM_SEC:
-        return outputInMM ? rate * kSecondsPerMinute : rate * kInchesPerMM * kSecondsPerMinute;
+        return outputInMM ? rate * kMcSecondsPerMinute : rate * kInchesPerMM * kMcSecondsPerMinute;
     case MM_MIN:
         return outputInMM ? rate : rate * kInchesPerMM;
     case METRES_MIN:
-        return outputInMM ? rate * kMMPerMetre : rate * kMMPerMetre * kInchesPerMM;
+        return outputInMM ? rate * kMcMMPerMetre : rate * kMcMMPerMetre * kInchesPerMM;
     case INCHES_SEC:
-        return outputInMM ? rate * kMMPerInch * kSecondsPerMinute : rate * kSecondsPerMinute;
+        return outputInMM ? rate * kMcInchToMM * kMcSecondsPerMinute : rate * kMcSecondsPerMinute;
     case INCHES_MIN:
-        return outputInMM ? rate * kMMPerInch : rate;
+        return outputInMM ? rate * kMcInchToMM : rate;
     case FEET_MIN:
-        return outputInMM ? rate * kInchesPerFoot * kMMPerInch : rate * kInchesPerFoot;
+        return outputInMM ? rate * kMcInchesPerFoot * kMcInchToMM : rate * kMcInchesPerFoot;
     }
     return rate;
 }

@@ -10,16 +10,12 @@
 GX_IMPLEMENT_SERIAL(mcVBitTool, mcTool, 1)
 
 namespace {
-constexpr unsigned kNameId = 146;
-constexpr const char* kNamePattern = "V-Bit (%s deg %s %s)";
+constexpr unsigned kVBitNameId = 146;
+constexpr const char* kVBitNamePattern = "V-Bit (%s deg %s %s)";
 // The shank: at most this wide, and this many shank diameters long.
 constexpr double kLargestShankMM = 6.0;
 constexpr double kLargestShankInch = 0.25;
 constexpr double kShankLengths = 3.0;
-
-float SlopeOf(double angle) {
-    return float(std::tan((90.0 - angle / 2.0) * kMcRadiansPerDegree));
-}
 } // namespace
 
 mcVBitTool::mcVBitTool() {
@@ -27,7 +23,7 @@ mcVBitTool::mcVBitTool() {
 }
 
 mcVBitTool::mcVBitTool(double angle, const mcToolData& data) : mcTool(VBIT, data), m_angle(angle) {
-    m_slope = SlopeOf(angle);
+    m_slope = mcConeSlopeOf(angle);
     if (!data.HasName())
         RebuildName();
     if (!BuildProfile())
@@ -93,7 +89,7 @@ int mcVBitTool::GetPassCount(double step, double depth) const {
 
 QString mcVBitTool::GetDescription() const {
     return mcFillPattern(
-        mcToolString(kNameId, kNamePattern),
+        mcToolString(kVBitNameId, kVBitNamePattern),
         {mcNameAngle(m_angle), mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), false)});
 }
 
@@ -126,7 +122,7 @@ void mcVBitTool::Serialize(Archive& ar) {
     }
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcVBitTool::Serialize");
     ar >> m_angle;
-    m_slope = SlopeOf(m_angle);
+    m_slope = mcConeSlopeOf(m_angle);
     if (!GetHeightSample() && !BuildProfile())
         ClearProfile();
 }

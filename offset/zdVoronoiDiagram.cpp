@@ -1,5 +1,6 @@
 #include "offset/zdVoronoiDiagram.h"
 
+#include "geometry/geConstants.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/geVector2.h"
 #include "geometry/zdContour.h"
@@ -29,7 +30,6 @@ const char* const kZdGeometryFixingTimeoutText =
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Chord sagitta of arcs fed as tagged chords, by units.
 constexpr double kArcChordSagittaMM = 0.001;
 constexpr double kMMPerInch = 25.4;
@@ -263,7 +263,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
                               points[in->end].y - points[in->start].y);
         const geVector2 dirOut(points[out->end].x - points[out->start].x,
                                points[out->end].y - points[out->start].y);
-        double angle = AngleCCWBetween(dirIn, dirOut) * 180.0 / kPi;
+        double angle = AngleCCWBetween(dirIn, dirOut) * 180.0 / kGePi;
         if (angle > 180.0)
             angle = 360.0 - angle;
         if (angle > kCornerTurnDegrees) {
@@ -401,7 +401,7 @@ bool zdVoronoiDiagram::PropagateSuppression(int edge, int step, std::vector<zdPr
         const double dy = m_kernel.RadiusToWorld(b.y - a.y);
         if (std::fabs(dx) >= kPropagationMinLength || std::fabs(dy) >= kPropagationMinLength) {
             const double rise = m_kernel.RadiusToWorld(std::fabs(b.clearance - a.clearance));
-            const double degrees = std::atan2(rise, std::hypot(dx, dy)) * 180.0 / kPi;
+            const double degrees = std::atan2(rise, std::hypot(dx, dy)) * 180.0 / kGePi;
             if (!(degrees > kPropagationMinDegrees && degrees < kPropagationMaxDegrees))
                 return suppressed;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-double Sign(double v) {
+double NonZeroSign(double v) {
     return v < 0.0 ? -1.0 : 1.0;
 }
 
@@ -73,7 +73,7 @@ zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
         const double xa = Dot(NodePoint(na) - origin, along);
         const double xb = Dot(NodePoint(nb) - origin, along);
         const double x = std::fabs(xa) > std::fabs(xb) ? xa : xb;
-        return std::fabs(x) < kZdSameSideOfAxis ? 0.0 : Sign(x);
+        return std::fabs(x) < kZdSameSideOfAxis ? 0.0 : NonZeroSign(x);
     };
     if (e.leftType == zdSiteType::Point && e.rightType == zdSiteType::Point) {
         const VPoint& p = m_kernel.Points()[e.left];
@@ -97,7 +97,7 @@ zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
     double sideFromNodes = sideOf(far.x, far.y);
     if (std::fabs(sideFromNodes) < kZdBisectorOnLine)
         sideFromNodes = sideOf(near.x, near.y);
-    const double sigma = Sign(sideFromNodes);
+    const double sigma = NonZeroSign(sideFromNodes);
     b.tangent = {s.b, -s.a};
     if (pi == s.start || pi == s.end) {
         b.kind = zdBisectorKind::SegmentEnd;
@@ -106,7 +106,7 @@ zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
         return b;
     }
     const double side = sideOf(p.x, p.y);
-    const double orient = std::fabs(side) < kZdBisectorOnLine ? sigma : Sign(side);
+    const double orient = std::fabs(side) < kZdBisectorOnLine ? sigma : NonZeroSign(side);
     b.kind = zdBisectorKind::PointSegment;
     b.normal = {orient * s.a, orient * s.b};
     b.spread = std::fabs(side);
@@ -230,7 +230,7 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     }
     const VSegment& s = m_kernel.Segments()[site.index];
     const VPoint& a = m_kernel.Points()[s.start];
-    const double side = Sign(s.a * near.x + s.b * near.y + s.c);
+    const double side = NonZeroSign(s.a * near.x + s.b * near.y + s.c);
     c.isLine = true;
     c.point = {a.x + side * d * s.a, a.y + side * d * s.b};
     c.direction = {s.b, -s.a};

@@ -3,6 +3,7 @@
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiInputCleaner.h"
 
+#include "geometry/geConstants.h"
 #include "geometry/gePoint2.h"
 
 #include <boost/polygon/point_data.hpp>
@@ -26,9 +27,8 @@ constexpr double kGridScale = 67108864.0; // 2^26
 constexpr double kOnPointGrid = 1e-3;
 // Distance at which the far ends of unbounded edges stand in for infinity, in kernel units.
 constexpr double kFarDistance = 4.0;
-constexpr double kPi = 3.14159265358979323846;
 // At most this sweep per chord of an arc.
-constexpr double kMaxChordSweep = 10.0 * kPi / 180.0;
+constexpr double kMaxChordSweep = 10.0 * kGePi / 180.0;
 
 // Grid positions of the unit box fit 32 bits each.
 uint64_t GridKey(int64_t x, int64_t y) {
@@ -120,10 +120,10 @@ void zdVoronoiKernel::AddChords(int from, int to, double cx, double cy, int orie
     double sweep = std::atan2(b.y - cy, b.x - cx) - a0;
     if (orientation >= 0) {
         while (sweep <= 0.0)
-            sweep += 2.0 * kPi;
+            sweep += 2.0 * kGePi;
     } else {
         while (sweep >= 0.0)
-            sweep -= 2.0 * kPi;
+            sweep -= 2.0 * kGePi;
     }
     double step = kMaxChordSweep;
     if (r > m_arcTolerance && std::isfinite(r))

@@ -28,6 +28,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A reference to an object read before takes at most this many bytes (the big-index escape).
+inline constexpr size_t kArchiveMaxBackReferenceBytes = 6;
+
 [[noreturn]] void ThrowWrongVersion(const char* classAndMethod);
 
 class Archive {

@@ -10,7 +10,7 @@ constexpr double kMMToInch = 0.03937007874;
 constexpr double kInchToMM = 25.4;
 constexpr double kNonStandardFraction = 0.01;
 constexpr int kKindCount = 3;
-const char* const kSection = "Toolpaths";
+const char* const kTolerancesSection = "Toolpaths";
 const char* const kKeys[kKindCount] = {"DefaultInchTolerance3d", "DefaultInchTolerance2d",
                                        "DefaultInchToleranceGravix"};
 
@@ -20,7 +20,7 @@ struct Tolerances {
     bool loaded = false;
 };
 
-Tolerances& Held() {
+Tolerances& HeldTolerances() {
     static Tolerances held;
     return held;
 }
@@ -35,12 +35,12 @@ bool IsKnownKind(int kind) {
 } // namespace
 
 void LoadDefaultToolpathTolerances() {
-    Tolerances& held = Held();
+    Tolerances& held = HeldTolerances();
     // A missing or unreadable value keeps the held default as it is.  Going through the
     // settings' own fallback would print it with six decimals and so change it.
     for (int kind = 0; kind < kKindCount; ++kind) {
         const QString text =
-            utGetProfileString(QLatin1String(kSection), QLatin1String(kKeys[kind]), QString());
+            utGetProfileString(QLatin1String(kTolerancesSection), QLatin1String(kKeys[kind]), QString());
         double stored = 0.0;
         if (!text.isEmpty() && utParseLeadingDouble(text, &stored) && std::isfinite(stored))
             held.inch[kind] = Clamp(stored);
@@ -49,9 +49,9 @@ void LoadDefaultToolpathTolerances() {
 }
 
 double GetDefaultToolpathTolerance(bool inMM, int kind) {
-    if (!Held().loaded)
+    if (!HeldTolerances().loaded)
         LoadDefaultToolpathTolerances();
-    const double inch = IsKnownKind(kind) ? Held().inch[kind] : kFactoryToolpathToleranceInch;
+    const double inch = IsKnownKind(kind) ? HeldTolerances().inch[kind] : kFactoryToolpathToleranceInch;
     return inMM ? inch * kInchToMM : inch;
 }
 
@@ -60,9 +60,9 @@ bool SetDefaultToolpathTolerance(double value, bool inMM, bool write, int kind) 
     if (!IsKnownKind(kind) || std::isnan(inch))
         return false;
     const double clamped = Clamp(inch);
-    Held().inch[kind] = clamped;
+    HeldTolerances().inch[kind] = clamped;
     if (write)
-        utWriteProfileDouble(QLatin1String(kSection), QLatin1String(kKeys[kind]), clamped);
+        utWriteProfileDouble(QLatin1String(kTolerancesSection), QLatin1String(kKeys[kind]), clamped);
     return clamped == inch;
 }
 
@@ -78,5 +78,5 @@ bool IsNonStandardToolpathTolerance(double value, bool inMM) {
 }
 
 void UnloadDefaultToolpathTolerances() {
-    Held() = Tolerances{};
+    HeldTolerances() = Tolerances{};
 }

@@ -9,7 +9,7 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "approximator";
+constexpr const char* kApproximatorModule = "approximator";
 // Share of the way from a node to the band's far corner where the cross-section line starts, so
 // that an element leaving the node itself does not count as a hit.
 constexpr double kCrossSectionStart = 0.01;
@@ -291,7 +291,7 @@ std::unique_ptr<ApxElemList> ApproximatorBase::doubling(bool twoSided, bool bise
             best = fallbackSegment(m_nodeArray[s], m_nodeArray[s + 1]);
             bestEnd = s + 1;
         }
-        apxAssert(bestEnd > s && bestEnd <= last, "s < e <= last", kModule);
+        apxAssert(bestEnd > s && bestEnd <= last, "s < e <= last", kApproximatorModule);
         result->push_back(std::move(best));
         s = bestEnd;
     }

@@ -23,6 +23,9 @@ private:
 
 // Throws ApxAssertionError naming the check text, the library module and the source line when ok is
 // false. The check text is the condition as written, so a report names exactly what broke.
+// The module name under which the Voronoi wrapper classes (VEdge, VNode, VSite) report failed checks.
+inline constexpr const char* kVoronoiWrapperModule = "vroniwrapper";
+
 void apxAssert(bool ok, const char* check, const char* module,
                std::source_location where = std::source_location::current());
 

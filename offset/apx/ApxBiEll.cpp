@@ -7,13 +7,6 @@ namespace {
 // Share of the chord by which the joint direction's reference points stand off the ends.
 constexpr double kJointHandle = 1.0 / 2.5;
 
-double length(Vec2 v) {
-    return std::sqrt(dot(v, v));
-}
-Vec2 unit(Vec2 v) {
-    return (1.0 / length(v)) * v;
-}
-
 } // namespace
 
 ApxBiEll::ApxBiEll(const ApxNode& start, const ApxNode& end, double x) : ApxElem(start, end, kKindBiEll) {

@@ -8,15 +8,10 @@ namespace apx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Below 0.2 degrees from either end direction the joint angle falls back to half the turn.
 constexpr double kJointFallback = 0.003490658503988659;
 // Squared lengths below this count as no length.
 constexpr double kSquaredTol = 1e-20;
-
-double length(Vec2 v) {
-    return std::sqrt(dot(v, v));
-}
 
 // The tangent of an arc about centre at p, in its direction of travel.
 Vec2 arcTangent(Vec2 centre, Vec2 p, bool anticlockwise) {
@@ -89,27 +84,27 @@ void ApxBiarc::build(double x) {
         const double sm = mirrored ? -s : s;
         double alpha;
         if (std::abs(w) < kOrientTol)
-            alpha = std::copysign(kPi / 2.0, hm);
+            alpha = std::copysign(std::numbers::pi / 2.0, hm);
         else if (std::abs(hm) >= kOrientTol)
             alpha = std::atan2(hm, w);
         else
-            alpha = w > 0.0 ? 0.0 : kPi;
+            alpha = w > 0.0 ? 0.0 : std::numbers::pi;
         double theta;
         if (std::abs(c) < kOrientTol)
-            theta = kPi / 2.0;
+            theta = std::numbers::pi / 2.0;
         else if (sm >= kOrientTol)
             theta = std::atan2(sm, c);
         else
-            theta = c > 0.0 ? 0.0 : kPi;
+            theta = c > 0.0 ? 0.0 : std::numbers::pi;
 
         double gamma;
-        if (0.75 * theta - kPi < alpha && alpha < 0.125 * theta) {
+        if (0.75 * theta - std::numbers::pi < alpha && alpha < 0.125 * theta) {
             m_shape = kLowArc;
             gamma = 2.0 * alpha - theta / 2.0 + 0.3 * x * theta;
         } else if (0.125 * theta <= alpha && alpha <= 0.875 * theta) {
             m_shape = kMidArc;
             gamma = x < 0.0 ? alpha + 0.3 * x * (theta - alpha) : alpha * (1.0 + 0.3 * x);
-        } else if (0.875 * theta < alpha && alpha < 0.25 * theta + kPi) {
+        } else if (0.875 * theta < alpha && alpha < 0.25 * theta + std::numbers::pi) {
             m_shape = kHighArc;
             gamma = 2.0 * alpha - theta / 2.0 + 0.3 * x * theta;
         } else {

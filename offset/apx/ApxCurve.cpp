@@ -12,8 +12,7 @@
 namespace apx {
 namespace {
 
-constexpr char kModule[] = "curve_tparts";
-constexpr double kDegenerateLength = 1e-12;
+constexpr char kCurveTPartsModule[] = "curve_tparts";
 constexpr double kStraightSin = 0.03490658503988659; // 2 degrees in radians, as a sine bound
 
 } // namespace
@@ -136,7 +135,7 @@ void ApxCurve::computeDirections() {
 }
 
 bool ApxCurve::buildToleranceParts() {
-    apxAssert(m_dr < m_dl, "m_dr < m_dl", kModule);
+    apxAssert(m_dr < m_dl, "m_dr < m_dl", kCurveTPartsModule);
     const bool contains = m_dl >= 0.0 && m_dr <= 0.0;
     bool ok = true;
     for (ApxPoint* p = m_points.first(); !p->isEnd(); p = p->next) {

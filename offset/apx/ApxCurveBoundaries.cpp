@@ -73,12 +73,6 @@ private:
 };
 
 // Angle of v in [0, 2 pi).
-double angleOf(const Vec2& v) {
-    double a = std::atan2(v.y, v.x);
-    if (a < 0.0)
-        a += 2.0 * std::numbers::pi;
-    return a;
-}
 
 BandPiece polygonOf(const BandPiece& arc, bool outside, double deviation) {
     std::vector<Vec2> inner;

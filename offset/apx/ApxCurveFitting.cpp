@@ -13,7 +13,7 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "curve_approximate";
+constexpr const char* kCurveFittingModule = "curve_approximate";
 // The fitting tolerance of splines as a share of the band width.
 constexpr double kFitShare = 0.02;
 // Halvings of the transition's fraction tried before a corner is left as it is.
@@ -83,7 +83,7 @@ bool ApxCurve::approximate(int strategy, bool twoSided, int kind, int candidates
         return m_elems != nullptr;
     // An earlier result goes first, so that a run that fails on the way leaves no stale elements.
     m_elems.reset();
-    apxAssert(m_dr < m_dl, "m_dr < m_dl", kModule);
+    apxAssert(m_dr < m_dl, "m_dr < m_dl", kCurveFittingModule);
     std::unique_ptr<ApxElemList> result;
     switch (kind) {
     case kKindSeg:

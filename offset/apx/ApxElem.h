@@ -21,6 +21,8 @@ inline constexpr int kKindBiEll = 5;
 
 // Library tolerances in normalised coordinates (the orientation tolerance is kOrientTol).
 inline constexpr double kLengthTol = 1e-10;
+// Neighbouring points closer than this count as one (a degenerate segment between them).
+inline constexpr double kDegenerateLength = 1e-12;
 // 2 degrees in radians: directions closer than this to the chord count as along it.
 inline constexpr double kTwoDegrees = 0.03490658503988659;
 // 4 degrees in radians: corners flatter than this need no transition.

@@ -6,23 +6,15 @@ namespace apx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // The centre's travel towards the chord's midpoint (or the half ellipse's stretch) at |x| = 1.
-constexpr double kShapeReach = 0.9;
-
-double length(Vec2 v) {
-    return std::sqrt(dot(v, v));
-}
-Vec2 unit(Vec2 v) {
-    return (1.0 / length(v)) * v;
-}
+constexpr double kCentreShapeReach = 0.9;
 
 // The angle of a point in an ellipse's frame, from the arc cosine of its x over the semi-axis a.
 double ellipseAngle(Vec2 local, double a) {
     const double ratio = local.x / a;
-    double t = ratio > 1.0 ? 0.0 : ratio < -1.0 ? kPi : std::acos(ratio);
+    double t = ratio > 1.0 ? 0.0 : ratio < -1.0 ? std::numbers::pi : std::acos(ratio);
     if (local.y < 0.0)
-        t = 2.0 * kPi - t;
+        t = 2.0 * std::numbers::pi - t;
     return t;
 }
 
@@ -60,7 +52,7 @@ void ApxEll::build(double x) {
         m_centre = mid;
         if (std::abs(dot(u, t0)) < kTwoDegrees) {
             m_axis = t0;
-            m_d1 = d * (1.0 + kShapeReach * x);
+            m_d1 = d * (1.0 + kCentreShapeReach * x);
             m_d2 = d;
             m_valid = true;
             return;
@@ -83,7 +75,7 @@ void ApxEll::build(double x) {
         if (dot(q - mid, h) < 0.0)
             q = 2.0 * mid - q;
         Vec2 centre = 0.5 * (p + q);
-        centre = centre + (kShapeReach * x) * (mid - centre);
+        centre = centre + (kCentreShapeReach * x) * (mid - centre);
         m_centre = centre;
         const Vec2 m = 2.0 * centre - xPoint;
         const ApxSolve2 ys = intersectLines(xPoint, t0, m, t1);
@@ -205,9 +197,9 @@ bool ApxEll::cornerNodes(const ApxElem& s, const ApxEll& ell, double fraction, b
     double tf = ellipseAngle(local(far), a);
     if (segmentFirst == ell.m_ccw) {
         if (tc > tf)
-            tf += 2.0 * kPi;
+            tf += 2.0 * std::numbers::pi;
     } else if (tc < tf) {
-        tc += 2.0 * kPi;
+        tc += 2.0 * std::numbers::pi;
     }
     const Vec2 segVec = s.endPos() - s.startPos();
     const double segLength = length(segVec);

@@ -65,8 +65,6 @@ bool ApxLibrary::apxRun(OutputHandler& out) {
 
 namespace {
 
-constexpr double kDegenerateLength = 1e-12;
-
 bool hasDegenerateSegment(const ApxCurve& c) {
     for (ApxPoint* p = c.points().first(); !p->isEnd(); p = p->next) {
         const ApxPoint* q = c.nextOf(p);

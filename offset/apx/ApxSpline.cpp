@@ -7,16 +7,10 @@ namespace apx {
 namespace {
 
 // The handle length moved between the control points at |x| = 1, as a share of a third of the chord.
-constexpr double kShapeReach = 0.9;
+constexpr double kHandleShapeReach = 0.9;
 // Control polygons this close to the origin in every coordinate are not split further.
 constexpr double kTinyCoordinate = 1e-8;
 
-double length(Vec2 v) {
-    return std::sqrt(dot(v, v));
-}
-Vec2 unit(Vec2 v) {
-    return (1.0 / length(v)) * v;
-}
 Vec2 lerp(Vec2 a, Vec2 b, double t) {
     return a + t * (b - a);
 }
@@ -28,7 +22,7 @@ ApxSpline::ApxSpline(const ApxNode& start, const ApxNode& end, double x, double 
     if (start.pos == end.pos)
         return;
     const double c = length(endPos() - startPos()) / 3.0;
-    const double f = kShapeReach * x * c;
+    const double f = kHandleShapeReach * x * c;
     m_c1 = startPos() + (c + f) * startDir();
     m_c2 = endPos() - (c - f) * endDir();
     m_valid = true;

@@ -12,7 +12,7 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "curve_voronoi";
+constexpr const char* kMedialAxisWalkModule = "curve_voronoi";
 
 } // namespace
 
@@ -38,11 +38,11 @@ void MedialAxisWalk::addCurveSites(zdVoronoiKernel& kernel, ApxCurve& curve, int
 
 bool MedialAxisWalk::siteSide(const VSite& s) const {
     if (s.getType() == VSite::PNT) {
-        apxAssert(m_kernel.InPointsList(s.getIdx()), "InPntsList((int)s)", kModule);
+        apxAssert(m_kernel.InPointsList(s.getIdx()), "InPntsList((int)s)", kMedialAxisWalkModule);
         return m_kernel.Points()[s.getIdx()].data.side != 0;
     }
     if (s.getType() == VSite::SEG) {
-        apxAssert(m_kernel.InSegmentsList(s.getIdx()), "InSegsList((int)s)", kModule);
+        apxAssert(m_kernel.InSegmentsList(s.getIdx()), "InSegsList((int)s)", kMedialAxisWalkModule);
         return m_kernel.Segments()[s.getIdx()].data.side != 0;
     }
     return false;
@@ -364,7 +364,7 @@ void MedialAxisWalk::buildMiddleLine(ApxCurve& curve) const {
     }
     collectPieces(curve, m, e, lastUpper, 1, upperState);
     collectPieces(curve, m, e, lastLower, 0, lowerState);
-    apxAssert(!nodes.empty(), "!m_anodes->empty()", kModule);
+    apxAssert(!nodes.empty(), "!m_anodes->empty()", kMedialAxisWalkModule);
     nodes.push_front({nodeOf(m).getPoint(), {0.0, 0.0}, curve.m_upper.begin(), curve.m_lower.begin()});
 
     // Clean-up over the ring: drop coincident nodes and spikes that turn back.
@@ -388,9 +388,9 @@ void MedialAxisWalk::buildMiddleLine(ApxCurve& curve) const {
     for (auto it = nodes.begin(); it != nodes.end(); ++it) {
         const Vec2 prev = prevOf(it)->pos, next = nextOf(it)->pos;
         apxAssert(distanceSq(it->pos, next) > 1.0e-16 - kEps,
-                  "((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS", kModule);
+                  "((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS", kMedialAxisWalkModule);
         apxAssert(distanceSq(it->pos, prev) > 1.0e-16 - kEps,
-                  "((Vertex)*ait).distance2(*prevA) > 1.0e-16 - EPS", kModule);
+                  "((Vertex)*ait).distance2(*prevA) > 1.0e-16 - EPS", kMedialAxisWalkModule);
         it->dir = normalised(normalised(it->pos - prev) + normalised(next - it->pos));
     }
 }

@@ -1,11 +1,9 @@
 #include "offset/apx/TRing.h"
 
+#include "offset/apx/ApxElem.h"
 #include "offset/apx/ApxPoint.h"
 
 namespace apx {
-namespace {
-constexpr double kLengthTol = 1e-10;
-}
 
 TRing::TRing(ApxPoint* point, const Vec2& nIn, const Vec2& nOut, double a, double b)
     : TPart(Ring, point), m_ccw(a < 0.0) {

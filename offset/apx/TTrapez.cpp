@@ -1,5 +1,6 @@
 #include "offset/apx/TTrapez.h"
 
+#include "offset/apx/ApxElem.h"
 #include "offset/apx/ApxPoint.h"
 #include "offset/apx/ApxPredicates.h"
 
@@ -7,8 +8,6 @@
 
 namespace apx {
 namespace {
-
-constexpr double kLengthTol = 1e-10;
 
 // Corner at signed offset d beside point pt of the segment with unit left normal v: the plain offset
 // where the point lies on the outer side of the band, the mitre along the point's own normal where

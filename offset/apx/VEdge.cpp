@@ -7,7 +7,6 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "vroniwrapper";
 constexpr const char* kEndCheck = "(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)";
 
 } // namespace
@@ -17,7 +16,7 @@ bool VEdge::isValid() const {
 }
 
 const ::VEdge& VEdge::record() const {
-    apxAssert(isValid(), "InEdgesList(m_edge)", kModule);
+    apxAssert(isValid(), "InEdgesList(m_edge)", kVoronoiWrapperModule);
     return m_kernel->Edges()[m_edge];
 }
 
@@ -45,19 +44,19 @@ VNode VEdge::getEndNode() const {
 
 VNode VEdge::getOtherNode(const VNode& n) const {
     const ::VEdge& e = record();
-    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kVoronoiWrapperModule);
     return {m_kernel, e.start == n.getIdx() ? e.end : e.start};
 }
 
 int VEdge::getNextEdge(const VNode& n) const {
     const ::VEdge& e = record();
-    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kVoronoiWrapperModule);
     return e.start == n.getIdx() ? e.ccwStart : e.ccwEnd;
 }
 
 int VEdge::getPrevEdge(const VNode& n) const {
     const ::VEdge& e = record();
-    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kModule);
+    apxAssert(e.start == n.getIdx() || e.end == n.getIdx(), kEndCheck, kVoronoiWrapperModule);
     return e.start == n.getIdx() ? e.cwStart : e.cwEnd;
 }
 

@@ -7,8 +7,6 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "vroniwrapper";
-
 } // namespace
 
 bool VNode::isValid() const {
@@ -16,25 +14,25 @@ bool VNode::isValid() const {
 }
 
 Vec2 VNode::getPoint() const {
-    apxAssert(isValid(), "InNodesList(m_node)", kModule);
-    apxAssert(m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kModule);
+    apxAssert(isValid(), "InNodesList(m_node)", kVoronoiWrapperModule);
+    apxAssert(m_kernel->GetScale() > 0.0, "scale_factor > 0.0", kVoronoiWrapperModule);
     const ::VNode& n = m_kernel->Nodes()[m_node];
     const gePoint2 w = m_kernel->KernelToWorld(n.x, n.y);
     return {w.x, w.y};
 }
 
 double VNode::getRadius() const {
-    apxAssert(isValid(), "InNodesList(m_node)", kModule);
+    apxAssert(isValid(), "InNodesList(m_node)", kVoronoiWrapperModule);
     return m_kernel->Nodes()[m_node].clearance;
 }
 
 int VNode::getPointSite() const {
-    apxAssert(isValid(), "InNodesList(m_node)", kModule);
+    apxAssert(isValid(), "InNodesList(m_node)", kVoronoiWrapperModule);
     return m_kernel->Nodes()[m_node].point;
 }
 
 int VNode::getEdge() const {
-    apxAssert(isValid(), "InNodesList(m_node)", kModule);
+    apxAssert(isValid(), "InNodesList(m_node)", kVoronoiWrapperModule);
     return m_kernel->Nodes()[m_node].edge;
 }
 

@@ -2,6 +2,7 @@
 // Point or vector of the approximation library, in its normalised coordinates.
 // A plain pair of doubles: the library mixes points and vectors freely.
 #include <cmath>
+#include <numbers>
 
 namespace apx {
 
@@ -67,6 +68,20 @@ constexpr double distanceSq(const Vec2& a, const Vec2& b) {
 }
 inline double distance(const Vec2& a, const Vec2& b) {
     return (a - b).length();
+}
+inline double length(const Vec2& v) {
+    return std::sqrt(dot(v, v));
+}
+// Unit vector of a non-zero v (times the reciprocal length; normalised divides and keeps zero).
+inline Vec2 unit(const Vec2& v) {
+    return (1.0 / length(v)) * v;
+}
+// Direction angle of v in radians, anticlockwise from +x, in [0, 2 pi).
+inline double angleOf(const Vec2& v) {
+    double a = std::atan2(v.y, v.x);
+    if (a < 0.0)
+        a += 2.0 * std::numbers::pi;
+    return a;
 }
 // Unit vector of v; the zero vector stays zero.
 inline Vec2 normalised(const Vec2& v) {

@@ -14,7 +14,7 @@ namespace apx {
 
 namespace {
 
-constexpr const char* kModule = "aobject_voronoi";
+constexpr const char* kVoronoiBandModule = "aobject_voronoi";
 constexpr double kArcPolygonDeviation = 0.01; // polygon deviation from an arc, fraction of the band width
 constexpr double kSameEndsSq = 1e-24;
 
@@ -33,13 +33,6 @@ Vec2 circleCrossing(const Vec2& p, const Vec2& q, const Vec2& c, double r) {
     if (u < 0.0 || u > 1.0)
         u = (e + b) / a;
     return p + d * u;
-}
-
-double angleOf(const Vec2& v) {
-    double a = std::atan2(v.y, v.x);
-    if (a < 0.0)
-        a += 2.0 * std::numbers::pi;
-    return a;
 }
 
 } // namespace
@@ -225,7 +218,8 @@ bool VoronoiBand::piecesAtOffset(double t) {
             piece.end = q;
             if (el.siteType == zdSiteType::Point) {
                 const VSite s(&m_kernel, el.site, VSite::PNT);
-                apxAssert(s.getCurveID() > 0, "VSite(offelem->site, PNT).getCurveID() > 0", kModule);
+                apxAssert(s.getCurveID() > 0, "VSite(offelem->site, PNT).getCurveID() > 0",
+                          kVoronoiBandModule);
                 piece.curve1 = s.getCurveID();
                 if (distanceSq(p, q) > kArcChord * kArcChord) {
                     piece.kind = VoronoiBandPiece::Arc;
@@ -234,7 +228,8 @@ bool VoronoiBand::piecesAtOffset(double t) {
                 }
             } else {
                 const VSite s(&m_kernel, el.site, VSite::SEG);
-                apxAssert(s.getCurveID() > 0, "VSite(offelem->site, SEG).getCurveID() > 0", kModule);
+                apxAssert(s.getCurveID() > 0, "VSite(offelem->site, SEG).getCurveID() > 0",
+                          kVoronoiBandModule);
                 piece.curve1 = s.getCurveID();
             }
             m_pieces.push_back(piece);
@@ -244,7 +239,7 @@ bool VoronoiBand::piecesAtOffset(double t) {
 
     for (int i = 0; i < static_cast<int>(m_kernel.Segments().size()); ++i) {
         const VSite s(&m_kernel, i, VSite::SEG);
-        apxAssert(s.getCurveID() - 1 > -1, "s.getCurveID() - 1 > -1", kModule);
+        apxAssert(s.getCurveID() - 1 > -1, "s.getCurveID() - 1 > -1", kVoronoiBandModule);
         if (s.getCurveID() <= static_cast<int>(m_curves.size())) {
             m_curves[s.getCurveID() - 1]->m_lastSiteIdx = i;
             m_curves[s.getCurveID() - 1]->m_lastSiteType = VSite::SEG;
@@ -487,10 +482,10 @@ bool VoronoiBand::computeMiddleLines() {
     m_kernel.SplitBisectorsAtApex();
 
     for (int i = 0; i < static_cast<int>(m_kernel.Segments().size()); ++i) {
-        apxAssert(m_kernel.InSegmentsList(i), "InSegsList(i)", kModule);
+        apxAssert(m_kernel.InSegmentsList(i), "InSegsList(i)", kVoronoiBandModule);
         const VSegment& s = m_kernel.Segments()[i];
-        apxAssert(m_kernel.InPointsList(s.start), "InPntsList((int)s.start())", kModule);
-        apxAssert(m_kernel.InPointsList(s.end), "InPntsList((int)s.end())", kModule);
+        apxAssert(m_kernel.InPointsList(s.start), "InPntsList((int)s.start())", kVoronoiBandModule);
+        apxAssert(m_kernel.InPointsList(s.end), "InPntsList((int)s.end())", kVoronoiBandModule);
         m_kernel.SetPointData(s.start, s.data);
         m_kernel.SetPointData(s.end, s.data);
     }
