@@ -4,6 +4,9 @@
 #include "mcRecordTestSupport.h"
 #include "util/utUuid.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const QStringList kPocketKeys = {"_pkpdVersion",          "_pkpdInMM",
@@ -557,18 +560,19 @@ void ShiftStoredValues(utParameterObject& holder) {
 }
 
 // The record as its own serialisation writes it: one line per parameter.
-QStringList WrittenForm(const mcToolpathParameterData& record) {
+std::vector<std::string> WrittenForm(const mcToolpathParameterData& record) {
     utParameterObject holder;
     EXPECT_TRUE(record.WriteParameters(&holder));
-    QStringList lines;
+    std::vector<std::string> lines;
     for (const auto& parameter : holder.m_parameters)
-        lines << QString("%1 %2 %3 %4 %5 %6")
-                     .arg(parameter->GetName())
-                     .arg(parameter->GetType())
-                     .arg(parameter->GetDouble(), 0, 'g', 17)
-                     .arg(parameter->GetInt())
-                     .arg(parameter->GetBool())
-                     .arg(parameter->GetString());
+        lines.push_back(QString("%1 %2 %3 %4 %5 %6")
+                            .arg(parameter->GetName())
+                            .arg(parameter->GetType())
+                            .arg(parameter->GetDouble(), 0, 'g', 17)
+                            .arg(parameter->GetInt())
+                            .arg(parameter->GetBool())
+                            .arg(parameter->GetString())
+                            .toStdString());
     return lines;
 }
 
@@ -580,7 +584,7 @@ template <class Record> void ExpectCopiesWriteEveryField() {
     ASSERT_TRUE(original.WriteParameters(&holder));
     ShiftStoredValues(holder);
     ASSERT_TRUE(original.ReadParameters(&holder));
-    const QStringList written = WrittenForm(original);
+    const std::vector<std::string> written = WrittenForm(original);
     ASSERT_NE(written, WrittenForm(Record())) << "the shifted values did not reach the record";
     utUuidCreate(&original.ToolpathId);
 
