@@ -99,7 +99,7 @@ bool gxCadObject::AddContourCopy(zdContourGroup& group, double, bool* allComplet
     if (!copy)
         return false;
     copy->SetUuid(m_id);
-    group.AddTail(copy.release());
+    group.AddTail(std::move(copy));
     if (allComplete && !IsComplete())
         *allComplete = false;
     return true;

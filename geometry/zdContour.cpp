@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 GX_IMPLEMENT_SERIAL(zdContour, SerialObject, 1)
 
@@ -134,11 +135,11 @@ std::unique_ptr<zdContour> zdContour::CreateCircle(double cx, double cy, double 
 
 // ---- Spans and positions --------------------------------------------------------------------
 
-zdSpanPosition zdContour::MakePosition(zdSpanList::iterator it) const {
+zdSpanPosition zdContour::MakePosition(zdSpanList::const_iterator it) const {
     return it == m_spans.end() ? zdSpanPosition() : zdSpanPosition(it);
 }
 
-zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) const {
+zdSpanList::const_iterator zdContour::IteratorOf(const zdSpan* span) const {
     if (!span)
         return m_spans.end();
     for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
@@ -148,11 +149,25 @@ zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) const {
     return m_spans.end();
 }
 
-zdSpan* zdContour::GetFirstSpan() const {
+zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) {
+    // Erasing the empty range turns the const iterator into an editable one.
+    const auto it = std::as_const(*this).IteratorOf(span);
+    return m_spans.erase(it, it);
+}
+
+const zdSpan* zdContour::GetFirstSpan() const {
     return m_spans.empty() ? nullptr : m_spans.front().get();
 }
 
-zdSpan* zdContour::GetLastSpan() const {
+const zdSpan* zdContour::GetLastSpan() const {
+    return m_spans.empty() ? nullptr : m_spans.back().get();
+}
+
+zdSpan* zdContour::GetFirstSpan() {
+    return m_spans.empty() ? nullptr : m_spans.front().get();
+}
+
+zdSpan* zdContour::GetLastSpan() {
     return m_spans.empty() ? nullptr : m_spans.back().get();
 }
 
@@ -200,38 +215,66 @@ zdSpanPosition zdContour::GetTailPosition() const {
     return m_spans.empty() ? zdSpanPosition() : zdSpanPosition(std::prev(m_spans.end()));
 }
 
-zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
+const zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
     if (!pos)
         return nullptr;
-    zdSpan* span = pos.m_it->get();
+    const zdSpan* span = pos.m_it->get();
     pos = MakePosition(std::next(pos.m_it));
     return span;
 }
 
-zdSpan* zdContour::GetPrev(zdSpanPosition& pos) const {
+const zdSpan* zdContour::GetPrev(zdSpanPosition& pos) const {
     if (!pos)
         return nullptr;
-    zdSpan* span = pos.m_it->get();
+    const zdSpan* span = pos.m_it->get();
     pos = pos.m_it == m_spans.begin() ? zdSpanPosition() : zdSpanPosition(std::prev(pos.m_it));
     return span;
 }
 
-zdSpan* zdContour::GetNextCircular(zdSpanPosition& pos) const {
-    zdSpan* span = GetNext(pos);
+zdSpan* zdContour::GetNext(zdSpanPosition& pos) {
+    zdSpan* span = GetAt(pos);
+    std::as_const(*this).GetNext(pos);
+    return span;
+}
+
+zdSpan* zdContour::GetPrev(zdSpanPosition& pos) {
+    zdSpan* span = GetAt(pos);
+    std::as_const(*this).GetPrev(pos);
+    return span;
+}
+
+const zdSpan* zdContour::GetNextCircular(zdSpanPosition& pos) const {
+    const zdSpan* span = GetNext(pos);
     if (span && !pos)
         pos = GetHeadPosition();
     return span;
 }
 
-zdSpan* zdContour::GetPrevCircular(zdSpanPosition& pos) const {
-    zdSpan* span = GetPrev(pos);
+const zdSpan* zdContour::GetPrevCircular(zdSpanPosition& pos) const {
+    const zdSpan* span = GetPrev(pos);
     if (span && !pos)
         pos = GetTailPosition();
     return span;
 }
 
-zdSpan* zdContour::GetAt(zdSpanPosition pos) const {
+zdSpan* zdContour::GetNextCircular(zdSpanPosition& pos) {
+    zdSpan* span = GetAt(pos);
+    std::as_const(*this).GetNextCircular(pos);
+    return span;
+}
+
+zdSpan* zdContour::GetPrevCircular(zdSpanPosition& pos) {
+    zdSpan* span = GetAt(pos);
+    std::as_const(*this).GetPrevCircular(pos);
+    return span;
+}
+
+const zdSpan* zdContour::GetAt(zdSpanPosition pos) const {
     return pos ? pos.m_it->get() : nullptr;
+}
+
+zdSpan* zdContour::GetAt(zdSpanPosition pos) {
+    return pos ? Mutable(pos)->get() : nullptr;
 }
 
 zdSpanPosition zdContour::NextPosition(zdSpanPosition pos) const {
@@ -248,12 +291,16 @@ zdSpanPosition zdContour::Find(const zdSpan* span) const {
     return MakePosition(IteratorOf(span));
 }
 
-zdSpan* zdContour::GetSpanByIndex(int index) const {
+const zdSpan* zdContour::GetSpanByIndex(int index) const {
     if (index < 0 || index >= Count())
         return nullptr;
     auto it = m_spans.begin();
     std::advance(it, index);
     return it->get();
+}
+
+zdSpan* zdContour::GetSpanByIndex(int index) {
+    return const_cast<zdSpan*>(std::as_const(*this).GetSpanByIndex(index));
 }
 
 int zdContour::GetSpanIndex(const zdSpan* span) const {
@@ -467,7 +514,7 @@ void zdContour::RemoveAll() {
 std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition pos, std::unique_ptr<zdSpan> span) {
     if (!pos)
         return span;
-    std::swap(*pos.m_it, span);
+    std::swap(*Mutable(pos), span);
     InvalidateBoundingBox();
     return span;
 }

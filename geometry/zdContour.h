@@ -10,6 +10,8 @@
 //
 // Three measures are cached (signed area, 2D box, centre of gravity) together with the snap
 // points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).
+// A const contour hands out const spans only: an edit goes through the contour (its own
+// operations or EditSpans), which clears the caches.
 // Only Reverse (which negates the stored area), SetStartSpan and the z edits keep the measures:
 // they leave the 2D shape as it was (a z edit that recloses a closed contour clears them too).
 //
@@ -38,7 +40,8 @@ class zdToolProfile;
 
 using zdSpanList = std::list<std::unique_ptr<zdSpan>>;
 
-// A position in a contour's span list, or null.  Stays valid until its own span is removed.
+// A position in a contour's span list, or null.  Stays valid until its own span is removed.  A
+// position only reads: the span it names is reached through its contour, const or not.
 class zdSpanPosition {
 public:
     zdSpanPosition() = default;
@@ -49,8 +52,8 @@ public:
 
 private:
     friend class zdContour;
-    explicit zdSpanPosition(zdSpanList::iterator it) : m_it(it), m_valid(true) {}
-    zdSpanList::iterator m_it;
+    explicit zdSpanPosition(zdSpanList::const_iterator it) : m_it(it), m_valid(true) {}
+    zdSpanList::const_iterator m_it;
     bool m_valid = false;
 };
 
@@ -123,8 +126,12 @@ public:
     // ---- Spans and positions ------------------------------------------------------------------
     bool IsEmpty() const { return m_spans.empty(); }
     int Count() const { return int(m_spans.size()); }
-    zdSpan* GetFirstSpan() const;
-    zdSpan* GetLastSpan() const;
+    // Const access reads; the non-const forms are for the contour's editors, which clear the
+    // caches themselves (InvalidateBoundingBox) after changing a span's 2D geometry.
+    const zdSpan* GetFirstSpan() const;
+    const zdSpan* GetLastSpan() const;
+    zdSpan* GetFirstSpan();
+    zdSpan* GetLastSpan();
     // The unset point when empty.
     const gePoint3& StartPoint3D() const;
     const gePoint3& EndPoint3D() const;
@@ -142,19 +149,25 @@ public:
     zdSpanPosition GetHeadPosition() const;
     zdSpanPosition GetTailPosition() const;
     // The span at pos; pos moves to the next (previous) position, null past the end.
-    zdSpan* GetNext(zdSpanPosition& pos) const;
-    zdSpan* GetPrev(zdSpanPosition& pos) const;
+    const zdSpan* GetNext(zdSpanPosition& pos) const;
+    const zdSpan* GetPrev(zdSpanPosition& pos) const;
+    zdSpan* GetNext(zdSpanPosition& pos);
+    zdSpan* GetPrev(zdSpanPosition& pos);
     // As GetNext / GetPrev, wrapping from the tail to the head (head to tail).
-    zdSpan* GetNextCircular(zdSpanPosition& pos) const;
-    zdSpan* GetPrevCircular(zdSpanPosition& pos) const;
-    zdSpan* GetAt(zdSpanPosition pos) const;
+    const zdSpan* GetNextCircular(zdSpanPosition& pos) const;
+    const zdSpan* GetPrevCircular(zdSpanPosition& pos) const;
+    zdSpan* GetNextCircular(zdSpanPosition& pos);
+    zdSpan* GetPrevCircular(zdSpanPosition& pos);
+    const zdSpan* GetAt(zdSpanPosition pos) const;
+    zdSpan* GetAt(zdSpanPosition pos);
     // The position after (before) pos without wrapping; null at the end.
     zdSpanPosition NextPosition(zdSpanPosition pos) const;
     zdSpanPosition PrevPosition(zdSpanPosition pos) const;
     // Null when the span is not in this contour.
     zdSpanPosition Find(const zdSpan* span) const;
     // Null outside 0..Count()-1.
-    zdSpan* GetSpanByIndex(int index) const;
+    const zdSpan* GetSpanByIndex(int index) const;
+    zdSpan* GetSpanByIndex(int index);
     // -1 when absent.
     int GetSpanIndex(const zdSpan* span) const;
 
@@ -162,6 +175,13 @@ public:
     template <class F> void ForEachSpan(F&& f) const {
         for (const auto& span : m_spans)
             f(static_cast<const zdSpan&>(*span));
+    }
+    // Calls f(zdSpan&) for every span in order, then clears the caches: the one way to edit the
+    // spans in place from outside the contour.
+    template <class F> void EditSpans(F&& f) {
+        for (const auto& span : m_spans)
+            f(*span);
+        InvalidateBoundingBox();
     }
 
     // ---- Appending ----------------------------------------------------------------------------
@@ -276,7 +296,8 @@ public:
     zdSpanPosition FindCorner(zdSpanPosition from, double angleDegrees, double minLength) const;
     bool HasCorner(double angleDegrees, double minLength) const;
     // The spans before and after pos (wrapping on a closed contour); true when both exist and differ.
-    bool GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*& next) const;
+    bool GetAdjacentSpans(zdSpanPosition pos, const zdSpan*& previous, const zdSpan*& next) const;
+    bool GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*& next);
 
     // ---- Direction and start ------------------------------------------------------------------
     bool Reverse();
@@ -410,10 +431,19 @@ private:
     void Init(double tolerance);
     void PushBackSpan(std::unique_ptr<zdSpan> span);
     zdSpanPosition InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span);
-    zdSpanPosition MakePosition(zdSpanList::iterator it) const;
-    zdSpanList::iterator IteratorOf(const zdSpan* span) const;
+    zdSpanPosition MakePosition(zdSpanList::const_iterator it) const;
+    zdSpanList::const_iterator IteratorOf(const zdSpan* span) const;
+    zdSpanList::iterator IteratorOf(const zdSpan* span);
+    // The editable iterator of a position of this contour.
+    zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.erase(pos.m_it, pos.m_it); }
+    // The walk behind ExtendTempLine2Spans (forward: a short TempLine2 marker runs on over the
+    // spans after it) and ExtendTempLine3Spans (backward: a TempLine3 marker over those before).
+    int ExtendTempLineSpans(double radius, bool forward);
+    // The cut behind TrimSpanStartAtCircle (atStart) and TrimSpanEndAtCircle.
+    bool TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
+                          std::unique_ptr<zdSpan>& newSpan) const;
 
-    mutable zdSpanList m_spans;
+    zdSpanList m_spans;
     int32_t m_tag = -1;
     double m_tolerance = kZdContourDefaultTolerance;
     mutable bool m_areaCached = false;

@@ -70,7 +70,7 @@ std::unique_ptr<zdContourGroup> GpcPolygonToContourGroup(const gpc_polygon& poly
             }
         }
         if (!contour->IsEmpty())
-            group->AddTail(contour.release());
+            group->AddTail(std::move(contour));
     }
     if (group->IsEmpty())
         return nullptr;

@@ -64,46 +64,14 @@ bool zdContourCarriage::Move(const zdContour* contour, double distance) {
 }
 
 bool zdContourCarriage::MoveForward(const zdContour* contour, double distance) {
-    if (!contour || contour->IsEmpty() || IsInvalid() || !(distance >= 0.0))
-        return false;
-    if (distance == 0.0)
-        return true;
-    const zdSpan* span = contour->GetSpanByIndex(m_spanIndex);
-    zdSpanPosition pos = contour->Find(span);
-    if (!pos)
-        return false;
-    const double tol = contour->Tolerance();
-    const int n = contour->Count();
-    const bool closed = contour->IsClosed();
-    double d = distance;
-    double length = span->GetLength(tol);
-    double left = length * (1.0 - m_parameter);
-    double startParameter = m_parameter;
-    int steps = 0;
-    while (d > left) {
-        d -= left;
-        zdSpanPosition next = contour->NextPosition(pos);
-        if (!next && closed)
-            next = contour->GetHeadPosition();
-        if (!next) {
-            m_spanIndex = n - 1;
-            m_parameter = 1.0;
-            return d < kRunOffTolerances * tol;
-        }
-        if (++steps > 2 * n)
-            return false;
-        pos = next;
-        span = contour->GetAt(pos);
-        length = span->GetLength(tol);
-        left = length;
-        startParameter = 0.0;
-    }
-    m_spanIndex = contour->GetSpanIndex(span);
-    m_parameter = length > 0.0 ? startParameter + d / length : startParameter;
-    return true;
+    return Walk(contour, distance, true);
 }
 
 bool zdContourCarriage::MoveBackward(const zdContour* contour, double distance) {
+    return Walk(contour, distance, false);
+}
+
+bool zdContourCarriage::Walk(const zdContour* contour, double distance, bool forward) {
     if (!contour || contour->IsEmpty() || IsInvalid() || !(distance >= 0.0))
         return false;
     if (distance == 0.0)
@@ -117,26 +85,33 @@ bool zdContourCarriage::MoveBackward(const zdContour* contour, double distance) 
     const bool closed = contour->IsClosed();
     double d = distance;
     double length = span->GetLength(tol);
-    double available = m_parameter * length;
+    // The length left on the current span in the walk's direction, and (forward) the parameter
+    // the walk entered the span at.
+    double available = forward ? length * (1.0 - m_parameter) : m_parameter * length;
+    double entryParameter = m_parameter;
     int steps = 0;
     while (d > available) {
-        zdSpanPosition previous = contour->PrevPosition(pos);
-        if (!previous && closed)
-            previous = contour->GetTailPosition();
-        if (!previous) {
-            m_spanIndex = 0;
-            m_parameter = 0.0;
+        zdSpanPosition next = forward ? contour->NextPosition(pos) : contour->PrevPosition(pos);
+        if (!next && closed)
+            next = forward ? contour->GetHeadPosition() : contour->GetTailPosition();
+        if (!next) {
+            m_spanIndex = forward ? n - 1 : 0;
+            m_parameter = forward ? 1.0 : 0.0;
             return d - available < kRunOffTolerances * tol;
         }
         d -= available;
         if (++steps > 2 * n)
             return false;
-        pos = previous;
+        pos = next;
         span = contour->GetAt(pos);
         length = span->GetLength(tol);
         available = length;
+        entryParameter = 0.0;
     }
     m_spanIndex = contour->GetSpanIndex(span);
-    m_parameter = length > 0.0 ? (available - d) / length : 0.0;
+    if (forward)
+        m_parameter = length > 0.0 ? entryParameter + d / length : entryParameter;
+    else
+        m_parameter = length > 0.0 ? (available - d) / length : 0.0;
     return true;
 }

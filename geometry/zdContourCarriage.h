@@ -43,6 +43,9 @@ public:
     bool MoveBackward(const zdContour* contour, double distance);
 
 private:
+    // The one walk behind MoveForward and MoveBackward.
+    bool Walk(const zdContour* contour, double distance, bool forward);
+
     int32_t m_spanIndex = -1;
     double m_parameter = 0.0;
 };

@@ -167,43 +167,62 @@ bool zdContour::CutTempLineSpikes(double radius) {
 }
 
 int zdContour::ExtendTempLine2Spans(double radius) {
+    return ExtendTempLineSpans(radius, true);
+}
+
+int zdContour::ExtendTempLine3Spans(double radius) {
+    return ExtendTempLineSpans(radius, false);
+}
+
+int zdContour::ExtendTempLineSpans(double radius, bool forward) {
+    const zdSpanType markerKind = forward ? zdSpanType::TempLine2 : zdSpanType::TempLine3;
+    const zdSpanType stopKind = forward ? zdSpanType::TempLine3 : zdSpanType::TempLine2;
     int count = 0;
     zdSpan* pending = nullptr;
     gePoint3 centre;
     bool secondPass = false;
-    zdSpanPosition pos = GetHeadPosition();
+    zdSpanPosition pos = forward ? GetHeadPosition() : GetTailPosition();
     for (;;) {
         if (!pos) {
             if (!pending || secondPass)
                 break;
             secondPass = true;
-            pos = GetHeadPosition();
+            pos = forward ? GetHeadPosition() : GetTailPosition();
             continue;
         }
         if (secondPass && !pending)
             break;
         zdSpan* x = GetAt(pos);
-        const zdSpanPosition next = NextPosition(pos);
+        const zdSpanPosition next = forward ? NextPosition(pos) : PrevPosition(pos);
         if (!pending) {
-            if (IsKind(x, zdSpanType::TempLine2) && x->ChordLength() < kShortTempLineFactor * radius) {
+            if (IsKind(x, markerKind) && x->ChordLength() < kShortTempLineFactor * radius) {
                 pending = x;
-                centre = x->StartPoint3D();
+                centre = forward ? x->StartPoint3D() : x->EndPoint3D();
                 ++count;
             }
             pos = next;
             continue;
         }
         std::unique_ptr<zdSpan> piece;
-        if (x == pending || IsKind(x, zdSpanType::TempLine3) ||
-            !TrimSpanStartAtCircle(x, centre, radius, piece)) {
+        const auto trimAtCircle = [&] {
+            return forward ? TrimSpanStartAtCircle(x, centre, radius, piece)
+                           : TrimSpanEndAtCircle(x, centre, radius, piece);
+        };
+        if (x == pending || IsKind(x, stopKind) || !trimAtCircle()) {
             pending = nullptr;
         } else if (!piece) {
             // x lies within the circle: the marker runs on over it.
-            pending->SetEndPoint3D(x->EndPoint3D());
+            if (forward)
+                pending->SetEndPoint3D(x->EndPoint3D());
+            else
+                pending->SetStartPoint3D(x->StartPoint3D());
             m_spans.erase(pos.m_it);
         } else {
-            pending->SetEndPoint3D(piece->StartPoint3D());
-            *pos.m_it = std::move(piece);
+            if (forward)
+                pending->SetEndPoint3D(piece->StartPoint3D());
+            else
+                pending->SetStartPoint3D(piece->EndPoint3D());
+            *Mutable(pos) = std::move(piece);
             pending = nullptr;
         }
         pos = next;
@@ -212,86 +231,36 @@ int zdContour::ExtendTempLine2Spans(double radius) {
     return count;
 }
 
-int zdContour::ExtendTempLine3Spans(double radius) {
-    int count = 0;
-    zdSpan* pending = nullptr;
-    gePoint3 centre;
-    bool secondPass = false;
-    zdSpanPosition pos = GetTailPosition();
-    for (;;) {
-        if (!pos) {
-            if (!pending || secondPass)
-                break;
-            secondPass = true;
-            pos = GetTailPosition();
-            continue;
-        }
-        if (secondPass && !pending)
-            break;
-        zdSpan* x = GetAt(pos);
-        const zdSpanPosition previous = PrevPosition(pos);
-        if (!pending) {
-            if (IsKind(x, zdSpanType::TempLine3) && x->ChordLength() < kShortTempLineFactor * radius) {
-                pending = x;
-                centre = x->EndPoint3D();
-                ++count;
-            }
-            pos = previous;
-            continue;
-        }
-        std::unique_ptr<zdSpan> piece;
-        if (x == pending || IsKind(x, zdSpanType::TempLine2) ||
-            !TrimSpanEndAtCircle(x, centre, radius, piece)) {
-            pending = nullptr;
-        } else if (!piece) {
-            pending->SetStartPoint3D(x->StartPoint3D());
-            m_spans.erase(pos.m_it);
-        } else {
-            pending->SetStartPoint3D(piece->EndPoint3D());
-            *pos.m_it = std::move(piece);
-            pending = nullptr;
-        }
-        pos = previous;
-    }
-    InvalidateBoundingBox();
-    return count;
-}
-
 bool zdContour::TrimSpanStartAtCircle(const zdSpan* span, const gePoint3& centre, double radius,
                                       std::unique_ptr<zdSpan>& newSpan) const {
-    newSpan.reset();
-    if (!span || DistBetweenPointsSq(span->StartPoint3D(), centre) > radius * radius)
-        return false;
-    const gePoint3& end = span->EndPoint3D();
-    if (DistBetweenPointsSq(end, centre) <= radius * radius)
-        return true;
-    gePoint3 p1, p2, arcCentre;
-    const int count = SpanCircleCrossings(*span, centre, radius, p1, p2, arcCentre);
-    if (count == 0)
-        return false;
-    const gePoint3 cut = NearerCrossing(count, p1, p2, end);
-    if (cut.IsCoincident(end, m_tolerance * kTrimEndFactor))
-        return true;
-    newSpan = SpanPiece(*span, arcCentre, cut, end);
-    return true;
+    return TrimSpanAtCircle(span, centre, radius, true, newSpan);
 }
 
 bool zdContour::TrimSpanEndAtCircle(const zdSpan* span, const gePoint3& centre, double radius,
                                     std::unique_ptr<zdSpan>& newSpan) const {
+    return TrimSpanAtCircle(span, centre, radius, false, newSpan);
+}
+
+bool zdContour::TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
+                                 std::unique_ptr<zdSpan>& newSpan) const {
     newSpan.reset();
-    if (!span || DistBetweenPointsSq(span->EndPoint3D(), centre) > radius * radius)
+    if (!span)
         return false;
-    const gePoint3& start = span->StartPoint3D();
-    if (DistBetweenPointsSq(start, centre) <= radius * radius)
+    // The trimmed end must lie in the circle; the kept end is the other one.
+    const gePoint3& trimmed = atStart ? span->StartPoint3D() : span->EndPoint3D();
+    const gePoint3& kept = atStart ? span->EndPoint3D() : span->StartPoint3D();
+    if (DistBetweenPointsSq(trimmed, centre) > radius * radius)
+        return false;
+    if (DistBetweenPointsSq(kept, centre) <= radius * radius)
         return true;
     gePoint3 p1, p2, arcCentre;
     const int count = SpanCircleCrossings(*span, centre, radius, p1, p2, arcCentre);
     if (count == 0)
         return false;
-    const gePoint3 cut = NearerCrossing(count, p1, p2, start);
-    if (cut.IsCoincident(start, m_tolerance * kTrimEndFactor))
+    const gePoint3 cut = NearerCrossing(count, p1, p2, kept);
+    if (cut.IsCoincident(kept, m_tolerance * kTrimEndFactor))
         return true;
-    newSpan = SpanPiece(*span, arcCentre, start, cut);
+    newSpan = atStart ? SpanPiece(*span, arcCentre, cut, kept) : SpanPiece(*span, arcCentre, kept, cut);
     return true;
 }
 
@@ -323,7 +292,7 @@ zdSpanPosition zdContour::FilletTempLinePair(zdSpan* a, zdSpanPosition posA, zdS
     if (std::unique_ptr<zdArcSpan> arc = MakeCornerArc(a, b)) {
         arc->SetCornerFlag(true);
         m_spans.erase(posA.m_it);
-        *posB.m_it = std::move(arc);
+        *Mutable(posB) = std::move(arc);
         InvalidateBoundingBox();
         return posB;
     }
@@ -394,8 +363,8 @@ bool zdContour::TrimCornerArcPairs() {
                 const gePoint3 cut(x, c->EndPoint3D().z);
                 std::unique_ptr<zdSpan> newP = ArcPiece(pArc, pc, p->StartPoint3D(), cut);
                 std::unique_ptr<zdSpan> newC = ArcPiece(cArc, cc, cut, c->EndPoint3D());
-                *previous.m_it = std::move(newP);
-                *pos.m_it = std::move(newC);
+                *Mutable(previous) = std::move(newP);
+                *Mutable(pos) = std::move(newC);
             }
         }
         previous = pos;

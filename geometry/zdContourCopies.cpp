@@ -431,7 +431,7 @@ void zdContour::CollapseRun(zdSpanPosition first, zdSpanPosition last) {
         f->SetEndPoint3D(end);
     } else {
         // The run is now a chord: a curve bent to the new end would leave it.
-        *first.m_it = std::make_unique<zdLineSpan>(f->StartPoint3D(), end, zdSpanType::NormalLine);
+        *Mutable(first) = std::make_unique<zdLineSpan>(f->StartPoint3D(), end, zdSpanType::NormalLine);
     }
     InvalidateBoundingBox();
 }

@@ -194,7 +194,7 @@ std::unique_ptr<zdSpan> zdContour::RemoveTail() {
 std::unique_ptr<zdSpan> zdContour::RemoveAt(zdSpanPosition pos) {
     if (!pos)
         return nullptr;
-    std::unique_ptr<zdSpan> span = std::move(*pos.m_it);
+    std::unique_ptr<zdSpan> span = std::move(*Mutable(pos));
     m_spans.erase(pos.m_it);
     InvalidateBoundingBox();
     return span;
@@ -575,7 +575,7 @@ bool zdContour::RemoveDegenerateSpans() {
                 continue;
             }
         }
-        *here.m_it =
+        *Mutable(here) =
             std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(), zdSpanType::NormalLine);
     }
     InvalidateBoundingBox();

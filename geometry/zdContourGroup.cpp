@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 GX_IMPLEMENT_SERIAL(zdContourGroup, SerialObject, 1)
@@ -35,7 +36,7 @@ void zdContourGroup::Dispose(zdContour* contour) const {
         delete contour;
 }
 
-void zdContourGroup::Link(zdContourList::iterator where, zdContour* contour) {
+void zdContourGroup::Link(zdContourList::const_iterator where, zdContour* contour) {
     if (!contour)
         return;
     if (contour->IsEmpty()) {
@@ -45,7 +46,7 @@ void zdContourGroup::Link(zdContourList::iterator where, zdContour* contour) {
     m_contours.insert(where, contour);
 }
 
-zdContourPosition zdContourGroup::MakePosition(zdContourList::iterator it) const {
+zdContourPosition zdContourGroup::MakePosition(zdContourList::const_iterator it) const {
     return it == m_contours.end() ? zdContourPosition() : zdContourPosition(it);
 }
 
@@ -70,6 +71,20 @@ bool zdContourGroup::AddHead(zdContour* contour) {
     return true;
 }
 
+bool zdContourGroup::AddHead(std::unique_ptr<zdContour>&& contour) {
+    if (!m_ownsContours)
+        return false;
+    Link(m_contours.begin(), contour.release());
+    return true;
+}
+
+bool zdContourGroup::AddTail(std::unique_ptr<zdContour>&& contour) {
+    if (!m_ownsContours)
+        return false;
+    Link(m_contours.end(), contour.release());
+    return true;
+}
+
 bool zdContourGroup::AddTail(zdContour* contour) {
     Link(m_contours.end(), contour);
     return true;
@@ -83,11 +98,19 @@ zdContour* zdContourGroup::RemoveTail() {
     return RemoveAt(GetTailPosition());
 }
 
-zdContour* zdContourGroup::GetHead() const {
+const zdContour* zdContourGroup::GetHead() const {
     return m_contours.empty() ? nullptr : m_contours.front();
 }
 
-zdContour* zdContourGroup::GetTail() const {
+const zdContour* zdContourGroup::GetTail() const {
+    return m_contours.empty() ? nullptr : m_contours.back();
+}
+
+zdContour* zdContourGroup::GetHead() {
+    return m_contours.empty() ? nullptr : m_contours.front();
+}
+
+zdContour* zdContourGroup::GetTail() {
     return m_contours.empty() ? nullptr : m_contours.back();
 }
 
@@ -99,24 +122,59 @@ zdContourPosition zdContourGroup::GetTailPosition() const {
     return m_contours.empty() ? zdContourPosition() : zdContourPosition(std::prev(m_contours.end()));
 }
 
-zdContour* zdContourGroup::GetNext(zdContourPosition& pos) const {
+const zdContour* zdContourGroup::GetNext(zdContourPosition& pos) const {
     if (!pos)
         return nullptr;
-    zdContour* contour = *pos.m_it;
+    const zdContour* contour = *pos.m_it;
     pos = MakePosition(std::next(pos.m_it));
     return contour;
 }
 
-zdContour* zdContourGroup::GetPrev(zdContourPosition& pos) const {
+const zdContour* zdContourGroup::GetPrev(zdContourPosition& pos) const {
     if (!pos)
         return nullptr;
-    zdContour* contour = *pos.m_it;
+    const zdContour* contour = *pos.m_it;
     pos = pos.m_it == m_contours.begin() ? zdContourPosition() : zdContourPosition(std::prev(pos.m_it));
     return contour;
 }
 
-zdContour* zdContourGroup::GetAt(zdContourPosition pos) const {
+const zdContour* zdContourGroup::GetAt(zdContourPosition pos) const {
     return pos ? *pos.m_it : nullptr;
+}
+
+zdContour* zdContourGroup::GetNext(zdContourPosition& pos) {
+    zdContour* contour = GetAt(pos);
+    std::as_const(*this).GetNext(pos);
+    return contour;
+}
+
+zdContour* zdContourGroup::GetPrev(zdContourPosition& pos) {
+    zdContour* contour = GetAt(pos);
+    std::as_const(*this).GetPrev(pos);
+    return contour;
+}
+
+zdContour* zdContourGroup::GetAt(zdContourPosition pos) {
+    // Erasing the empty range turns the position's const iterator into an editable one.
+    return pos ? *m_contours.erase(pos.m_it, pos.m_it) : nullptr;
+}
+
+void zdContourGroup::DiscardAt(zdContourPosition pos) {
+    Dispose(RemoveAt(pos));
+}
+
+std::unique_ptr<zdContour> zdContourGroup::TakeHead() {
+    return TakeOwned(GetHeadPosition());
+}
+
+std::unique_ptr<zdContour> zdContourGroup::TakeTail() {
+    return TakeOwned(GetTailPosition());
+}
+
+std::unique_ptr<zdContour> zdContourGroup::TakeOwned(zdContourPosition pos) {
+    if (!m_ownsContours)
+        return nullptr;
+    return std::unique_ptr<zdContour>(RemoveAt(pos));
 }
 
 zdContour* zdContourGroup::RemoveAt(zdContourPosition pos) {
@@ -153,7 +211,7 @@ std::unique_ptr<zdContourGroup> zdContourGroup::Clone() const {
             std::unique_ptr<zdContour> clone = contour->Clone();
             if (!clone)
                 return nullptr;
-            copy->Link(copy->m_contours.end(), clone.release());
+            copy->AddTail(std::move(clone));
         }
         return copy;
     } catch (const std::bad_alloc&) {
@@ -172,7 +230,7 @@ std::unique_ptr<zdContourGroup> zdContourGroup::CreateTolerancedCopy(double tol)
             std::unique_ptr<zdContour> toleranced = contour->CreateTolerancedCopy(tol);
             if (!toleranced)
                 return nullptr;
-            copy->Link(copy->m_contours.end(), toleranced.release());
+            copy->AddTail(std::move(toleranced));
         }
         if (copy->IsEmpty())
             return nullptr;

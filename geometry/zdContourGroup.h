@@ -9,6 +9,12 @@
 // Contours handed out by RemoveHead, RemoveTail, RemoveAt and TakeAt belong to the caller when
 // the group owned them.
 //
+// Hand-offs say who owns in their types: an owning group takes a contour as a unique_ptr
+// (AddHead, AddTail) and gives one back as a unique_ptr (TakeHead, TakeTail, TakeOwned); a
+// viewing group links a contour owned elsewhere by raw pointer and hands back raw pointers.  A
+// typed hand-off that does not fit the group's ownership is refused and leaves the contour
+// where it was.  A const group hands out const contours only.
+//
 // The adding operations never link an empty contour: an owning group deletes it, a viewing
 // group leaves it to its owner.  Loading an archive appends every contour read as it is.
 //
@@ -18,6 +24,7 @@
 #include "geometry/geBox2.h"
 #include "geometry/geBox3.h"
 #include "geometry/geMatrix3.h"
+#include "geometry/zdConstPointerRange.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -39,8 +46,8 @@ public:
 
 private:
     friend class zdContourGroup;
-    explicit zdContourPosition(zdContourList::iterator it) : m_it(it), m_valid(true) {}
-    zdContourList::iterator m_it;
+    explicit zdContourPosition(zdContourList::const_iterator it) : m_it(it), m_valid(true) {}
+    zdContourList::const_iterator m_it;
     bool m_valid = false;
 };
 
@@ -68,25 +75,44 @@ public:
     bool IsEmpty() const { return m_contours.empty(); }
     bool OwnsContours() const { return m_ownsContours; }
     // Null is ignored; an empty contour is not linked (an owning group deletes it).  Always true.
+    // Ownership follows the group's flag; new code uses the typed forms below.
     bool AddHead(zdContour* contour);
     bool AddTail(zdContour* contour);
+    // An owning group takes the contour (an empty one is deleted) and `contour` is left null;
+    // a viewing group refuses (false) and the caller keeps it.
+    bool AddHead(std::unique_ptr<zdContour>&& contour);
+    bool AddTail(std::unique_ptr<zdContour>&& contour);
     // Unlink and return the first (last) contour; null when empty.
     [[nodiscard]] zdContour* RemoveHead();
     [[nodiscard]] zdContour* RemoveTail();
+    // An owning group's first (last) contour or the one at pos, unlinked and handed to the
+    // caller; null when empty, for a null position or for a viewing group (nothing unlinked).
+    [[nodiscard]] std::unique_ptr<zdContour> TakeHead();
+    [[nodiscard]] std::unique_ptr<zdContour> TakeTail();
+    [[nodiscard]] std::unique_ptr<zdContour> TakeOwned(zdContourPosition pos);
+    // Unlinks the contour at pos and disposes of it as the group's ownership says.
+    void DiscardAt(zdContourPosition pos);
     // Null when empty.
-    zdContour* GetHead() const;
-    zdContour* GetTail() const;
+    const zdContour* GetHead() const;
+    const zdContour* GetTail() const;
+    zdContour* GetHead();
+    zdContour* GetTail();
 
     zdContourPosition GetHeadPosition() const;
     zdContourPosition GetTailPosition() const;
     // The contour at pos; pos moves to the next (previous) position, null past the end.
-    zdContour* GetNext(zdContourPosition& pos) const;
-    zdContour* GetPrev(zdContourPosition& pos) const;
-    zdContour* GetAt(zdContourPosition pos) const;
+    const zdContour* GetNext(zdContourPosition& pos) const;
+    const zdContour* GetPrev(zdContourPosition& pos) const;
+    const zdContour* GetAt(zdContourPosition pos) const;
+    zdContour* GetNext(zdContourPosition& pos);
+    zdContour* GetPrev(zdContourPosition& pos);
+    zdContour* GetAt(zdContourPosition pos);
     // Unlink the contour at pos and return it (null for a null position).
     [[nodiscard]] zdContour* RemoveAt(zdContourPosition pos);
     [[nodiscard]] zdContour* TakeAt(zdContourPosition pos);
-    const zdContourList& Contours() const { return m_contours; }
+    // The contours in order: const ones from a const group.
+    zdConstPointerRange<zdContourList> Contours() const { return zdConstPointerRange(m_contours); }
+    const zdContourList& Contours() { return m_contours; }
 
     // Moves every contour of `other` to the tail (empty ones are not linked) and deletes the
     // emptied group.  False, `other` left with the caller, when it is null or when the two
@@ -155,12 +181,12 @@ private:
     // The one place that decides whether a contour leaving the group is deleted.
     void Dispose(zdContour* contour) const;
     // Links a contour at `where`, or disposes of it when it is empty.
-    void Link(zdContourList::iterator where, zdContour* contour);
-    zdContourPosition MakePosition(zdContourList::iterator it) const;
+    void Link(zdContourList::const_iterator where, zdContour* contour);
+    zdContourPosition MakePosition(zdContourList::const_iterator it) const;
     // Unlinks (and disposes of) every contour for which pred holds; returns how many.
     template <class Pred> int RemoveIf(Pred&& pred);
 
-    mutable zdContourList m_contours;
+    zdContourList m_contours;
     bool m_ownsContours;
     bool m_stored = true;
     GUID m_uuid;

@@ -81,7 +81,7 @@ bool zdContourGroupSorter::SortGroup(zdContourGroup* group, bool collect, const 
         ok = tree.CollectJoinChains(&chains);
         if (ok) {
             chains.OrderForMachining(data, gePoint3(0.0, 0.0, 0.0));
-            for (const zdContourGroup* chain : chains) {
+            for (zdContourGroup* chain : chains) {
                 for (zdContour* contour : chain->Contours())
                     m_contours.push_back(contour);
             }

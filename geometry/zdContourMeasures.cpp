@@ -5,6 +5,7 @@
 #include "geometry/zdContour.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 // Farther than about 1e7 a point is never found by FindClosestPoint.
@@ -308,7 +309,7 @@ bool zdContour::HasCorner(double angleDegrees, double minLength) const {
     return bool(FindCorner(zdSpanPosition(), angleDegrees, minLength));
 }
 
-bool zdContour::GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*& next) const {
+bool zdContour::GetAdjacentSpans(zdSpanPosition pos, const zdSpan*& previous, const zdSpan*& next) const {
     previous = next = nullptr;
     if (!pos)
         return false;
@@ -318,4 +319,14 @@ bool zdContour::GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*&
     previous = before ? GetAt(before) : (closed ? GetLastSpan() : nullptr);
     next = after ? GetAt(after) : (closed ? GetFirstSpan() : nullptr);
     return previous && next && previous != next;
+}
+
+bool zdContour::GetAdjacentSpans(zdSpanPosition pos, zdSpan*& previous, zdSpan*& next) {
+    const zdSpan* before = nullptr;
+    const zdSpan* after = nullptr;
+    const bool found = std::as_const(*this).GetAdjacentSpans(pos, before, after);
+    // This contour is not const and owns its spans: handing them out editable is sound.
+    previous = const_cast<zdSpan*>(before);
+    next = const_cast<zdSpan*>(after);
+    return found;
 }

@@ -18,8 +18,8 @@ zdContourRejoiner::~zdContourRejoiner() {
 bool zdContourRejoiner::AddContour(std::unique_ptr<zdContour>&& contour) {
     if (!contour || !m_endStore.empty())
         return false;
-    zdContour* c = contour.release();
-    (c->IsSinglePoint() || !c->IsClosed() ? m_open : m_closed)->AddTail(c);
+    zdContourGroup& target = contour->IsSinglePoint() || !contour->IsClosed() ? *m_open : *m_closed;
+    target.AddTail(std::move(contour));
     return true;
 }
 
@@ -49,7 +49,7 @@ void zdContourRejoiner::DropStrayPoints() {
                        (p.IsCoincident(c->StartPoint3D(), tol) || p.IsCoincident(c->EndPoint3D(), tol));
             });
         if (onAnEnd)
-            delete m_open->RemoveAt(here);
+            m_open->TakeOwned(here).reset();
     }
 }
 
@@ -68,7 +68,7 @@ bool zdContourRejoiner::MakeEnds() {
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
-        m_pieces.emplace_back(m_open->RemoveHead());
+        m_pieces.push_back(m_open->TakeHead());
         zdContour* contour = m_pieces.back().get();
         zdContourEnd& start = m_endStore[2 * i];
         zdContourEnd& end = m_endStore[2 * i + 1];
@@ -118,9 +118,9 @@ bool zdContourRejoiner::JoinPass(double t, bool allowSameEnds, zdUuidRecorder* r
 void zdContourRejoiner::CollectEnds() {
     for (zdContourEnd* e : m_ends) {
         if (e->which == kZdEndClosed)
-            m_closed->AddTail(e->DetachContour(m_pieces).release());
+            m_closed->AddTail(e->DetachContour(m_pieces));
         else if (e->which == kZdEndStart)
-            m_open->AddTail(e->DetachContour(m_pieces).release());
+            m_open->AddTail(e->DetachContour(m_pieces));
     }
 }
 
@@ -148,20 +148,20 @@ bool zdContourRejoiner::Rejoin(double t, bool allowSameEnds, zdUuidRecorder* rec
             const zdContourPosition here = pos;
             zdContour* contour = m_open->GetNext(pos);
             if (contour->CloseEnds(t))
-                m_closed->AddTail(m_open->RemoveAt(here));
+                m_closed->AddTail(m_open->TakeOwned(here));
         }
         DeleteEnds();
         for (zdContourPosition pos = m_open->GetHeadPosition(); pos;) {
             const zdContourPosition here = pos;
             if (m_open->GetNext(pos)->IsSinglePoint())
-                m_points->AddTail(m_open->RemoveAt(here));
+                m_points->AddTail(m_open->TakeOwned(here));
         }
     } else if (m_open->Count() == 1) {
         zdContour* contour = m_open->GetHead();
         if (contour->CloseEnds(t))
-            m_closed->AddTail(m_open->RemoveHead());
+            m_closed->AddTail(m_open->TakeHead());
         else if (contour->IsSinglePoint())
-            m_points->AddTail(m_open->RemoveHead());
+            m_points->AddTail(m_open->TakeHead());
     }
     return true;
 }
@@ -172,7 +172,7 @@ std::unique_ptr<zdContourGroup> zdContourRejoiner::DetachResult() {
     // A failed rejoin's pieces are still with their ends: they belong to the result too.
     for (auto& piece : m_pieces) {
         if (piece)
-            result->AddTail(piece.release());
+            result->AddTail(std::move(piece));
     }
     DeleteEnds();
     m_open = std::make_unique<zdContourGroup>(true);

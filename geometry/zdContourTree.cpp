@@ -556,7 +556,7 @@ std::unique_ptr<zdContourGroup> zdContourTree::CloneOuterContours() const {
     for (const zdContourTreeNode* n = m_root->FirstChild(); n; n = n->NextSibling()) {
         if (const zdContour* contour = n->Contour()) {
             if (std::unique_ptr<zdContour> copy = contour->Clone())
-                group->AddTail(copy.release());
+                group->AddTail(std::move(copy));
         }
     }
     return group->IsEmpty() ? nullptr : std::move(group);
@@ -593,9 +593,7 @@ bool zdContourTree::DeleteInnerContours() {
         const zdContour* contour = m_source->GetNext(pos);
         if (outer.count(contour))
             continue;
-        zdContour* removed = m_source->RemoveAt(here);
-        if (m_source->OwnsContours())
-            delete removed;
+        m_source->DiscardAt(here);
     }
     return true;
 }

@@ -73,7 +73,7 @@ std::unique_ptr<zdContourGroup> zrGpcRegion::ClipLine(const gePoint2& from, cons
         if (!line->AddLine(ParameterPoint(from, to, std::min(a, b)),
                            ParameterPoint(from, to, std::max(a, b))))
             return nullptr;
-        result->AddTail(line.release());
+        result->AddTail(std::move(line));
     }
     if (result->IsEmpty())
         return nullptr;

@@ -66,7 +66,7 @@ std::unique_ptr<zdContourGroup> zrRasterFill::Clip(double spacing) {
         std::unique_ptr<zdContour> band = line->CreateBandContour(m_tolerance);
         if (!band)
             return nullptr;
-        (line->Flag() ? flagged : unflagged)->AddTail(band.release());
+        (line->Flag() ? flagged : unflagged)->AddTail(std::move(band));
     }
     std::unique_ptr<zdContourGroup> pieces[] = {
         ContourGroupBooleanOp(m_region, flagged.get(), kZdBooleanIntersection, m_tolerance),
@@ -96,7 +96,7 @@ std::unique_ptr<zdContourGroup> zrRasterFill::Clip(double spacing) {
     LinkNeighbours();
     auto result = std::make_unique<zdContourGroup>(true);
     while (std::unique_ptr<zdContour> chain = NextChain())
-        result->AddTail(chain.release());
+        result->AddTail(std::move(chain));
     if (result->IsEmpty())
         return nullptr;
     return result;

@@ -83,7 +83,7 @@ bool zrRasterTexture::AddStrokes(const gePoint2& a, const gePoint2& b) {
             auto stroke = std::make_unique<zdContour>(-1, tol);
             if (!stroke->AddLine(from, to, zdSpanType::NormalLine))
                 return false;
-            m_result->AddTail(stroke.release());
+            m_result->AddTail(std::move(stroke));
         }
         x = next;
     }

@@ -36,42 +36,13 @@ const QString k2ndSimColour = QStringLiteral("_pkpd2ndSimColour");
 const QString kUseSelectionOrder = QStringLiteral("_pkpdUseSelectionOrder");
 } // namespace
 
-mcPocketParameterData::mcPocketParameterData()
-    : RampDistance(InMM() ? kDefaultRampDistanceMM : kDefaultRampDistanceInch) {
+mcPocketParameterData::mcPocketParameterData() {
+    RampDistance = InMM() ? kDefaultRampDistanceMM : kDefaultRampDistanceInch;
     Tolerance = GetDefaultToolpathTolerance(InMM(), kTolerance2d);
     PreserveArcs = true;
 }
 
-mcPocketParameterData::mcPocketParameterData(const mcPocketParameterData& other)
-    : mcToolpathParameterData(other) {
-    CopyPocketFields(other);
-}
-
-mcPocketParameterData& mcPocketParameterData::operator=(const mcPocketParameterData& other) {
-    mcToolpathParameterData::operator=(other);
-    CopyPocketFields(other);
-    return *this;
-}
-
 mcPocketParameterData::~mcPocketParameterData() = default;
-
-void mcPocketParameterData::CopyPocketFields(const mcPocketParameterData& other) {
-    PocketMode = other.PocketMode;
-    DoRasterClearance = other.DoRasterClearance;
-    RasterAngle = other.RasterAngle;
-    Do2ndRaster = other.Do2ndRaster;
-    ProfilePassType = other.ProfilePassType;
-    RasterAllowance = other.RasterAllowance;
-    DoRamping = other.DoRamping;
-    RampDistance = other.RampDistance;
-    ProjectToolpath = other.ProjectToolpath;
-    UseSelectionOrder = other.UseSelectionOrder;
-    UseAreaClearTool = other.UseAreaClearTool;
-    GroupId = other.GroupId;
-    Notes = other.Notes;
-    SecondSimColourMode = other.SecondSimColourMode;
-    SecondSimColour = other.SecondSimColour;
-}
 
 bool mcPocketParameterData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kVersionKey, UTP_INT);

@@ -12,25 +12,10 @@
 
 enum mcPPD_PocketMode : int { POCKET_NORMAL = 0, POCKET_INLAY = 1 };
 
-class mcPocketParameterData : public mcToolpathParameterData {
-public:
-    static constexpr int kVersion = 9;
-    static constexpr double kDefaultRampDistanceMM = 25.0;
-    static constexpr double kDefaultRampDistanceInch = 1.0;
-
+// The pocket record's own fields, copied as a whole by the record's defaulted copy.
+struct mcPocketFields {
     // The boundary profile pass of a raster pocket.
     enum ProfilePassType : int { PROFILE_NONE = 0, PROFILE_FIRST = 1, PROFILE_LAST = 2 };
-
-    // Tolerance: the default 2D toolpath tolerance; RampDistance by the job's units.
-    mcPocketParameterData();
-    mcPocketParameterData(const mcPocketParameterData& other);
-    mcPocketParameterData& operator=(const mcPocketParameterData& other);
-    ~mcPocketParameterData() override;
-
-    // True when the holder has "_pkpdVersion" as an integer (the roughing record's key too).
-    static bool HasParameters(utParameterObject* holder);
-    bool ReadParameters(utParameterObject* holder) override;
-    bool WriteParameters(utParameterObject* holder) const override;
 
     mcPPD_PocketMode PocketMode = POCKET_NORMAL;
     bool DoRasterClearance = false;
@@ -48,8 +33,23 @@ public:
     // Given to the area-clearance toolpath; never stored.
     QString Notes;
     int SecondSimColourMode = 0;
-    int SecondSimColour = kDefaultSimColour;
+    int SecondSimColour = mcToolpathFields::kDefaultSimColour;
+};
 
-private:
-    void CopyPocketFields(const mcPocketParameterData& other);
+class mcPocketParameterData : public mcToolpathParameterData, public mcPocketFields {
+public:
+    static constexpr int kVersion = 9;
+    static constexpr double kDefaultRampDistanceMM = 25.0;
+    static constexpr double kDefaultRampDistanceInch = 1.0;
+
+    // Tolerance: the default 2D toolpath tolerance; RampDistance by the job's units.
+    mcPocketParameterData();
+    mcPocketParameterData(const mcPocketParameterData& other) = default;
+    mcPocketParameterData& operator=(const mcPocketParameterData& other) = default;
+    ~mcPocketParameterData() override;
+
+    // True when the holder has "_pkpdVersion" as an integer (the roughing record's key too).
+    static bool HasParameters(utParameterObject* holder);
+    bool ReadParameters(utParameterObject* holder) override;
+    bool WriteParameters(utParameterObject* holder) const override;
 };

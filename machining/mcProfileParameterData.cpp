@@ -35,40 +35,14 @@ const QString kInlayStepDepth = QStringLiteral("_ppdInlayStepDepth");
 const QString kInlayStepWidth = QStringLiteral("_ppdInlayStepWidth");
 } // namespace
 
-mcProfileParameterData::mcProfileParameterData()
-    : TabLength(InMM() ? kDefaultTabLengthMM : kDefaultTabLengthInch),
-      TabThickness(InMM() ? kDefaultTabThicknessMM : kDefaultTabThicknessInch) {
+mcProfileParameterData::mcProfileParameterData() {
+    TabLength = InMM() ? kDefaultTabLengthMM : kDefaultTabLengthInch;
+    TabThickness = InMM() ? kDefaultTabThicknessMM : kDefaultTabThicknessInch;
     Tolerance = GetDefaultToolpathTolerance(InMM(), kTolerance2d);
     PreserveArcs = true;
 }
 
-mcProfileParameterData::mcProfileParameterData(const mcProfileParameterData& other)
-    : mcToolpathParameterData(other) {
-    CopyProfileFields(other);
-}
-
-mcProfileParameterData& mcProfileParameterData::operator=(const mcProfileParameterData& other) {
-    mcToolpathParameterData::operator=(other);
-    CopyProfileFields(other);
-    return *this;
-}
-
 mcProfileParameterData::~mcProfileParameterData() = default;
-
-void mcProfileParameterData::CopyProfileFields(const mcProfileParameterData& other) {
-    ProfileMode = other.ProfileMode;
-    KeepStartPoints = other.KeepStartPoints;
-    CreateSquareCorners = other.CreateSquareCorners;
-    CornerSharpen = other.CornerSharpen;
-    UseTabs = other.UseTabs;
-    TabLength = other.TabLength;
-    TabThickness = other.TabThickness;
-    Use3dTabs = other.Use3dTabs;
-    ProjectToolpath = other.ProjectToolpath;
-    DoFluting = other.DoFluting;
-    InlayStepDepth = other.InlayStepDepth;
-    InlayStepWidth = other.InlayStepWidth;
-}
 
 bool mcProfileParameterData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kVersionKey, UTP_INT);

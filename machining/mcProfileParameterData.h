@@ -16,27 +16,8 @@ enum mcPPD_ProfileMode : int {
     PROFILE_FEMALE_INLAY = 3
 };
 
-class mcProfileParameterData : public mcToolpathParameterData {
-public:
-    static constexpr int kVersion = 6;
-    static constexpr double kDefaultTabLengthMM = 12.0;
-    static constexpr double kDefaultTabLengthInch = 0.5;
-    static constexpr double kDefaultTabThicknessMM = 3.0;
-    static constexpr double kDefaultTabThicknessInch = 0.125;
-
-    // Tolerance: the default 2D toolpath tolerance; tab sizes by the job's units.
-    mcProfileParameterData();
-    mcProfileParameterData(const mcProfileParameterData& other);
-    mcProfileParameterData& operator=(const mcProfileParameterData& other);
-    ~mcProfileParameterData() override;
-
-    // True when the holder has "_ppdVersion" as an integer.
-    static bool HasParameters(utParameterObject* holder);
-    // A holder without the version key is read as the newest version: it gains "_ppdVersion"
-    // 999 and every key it lacks, with the current values.
-    bool ReadParameters(utParameterObject* holder) override;
-    bool WriteParameters(utParameterObject* holder) const override;
-
+// The profile record's own fields, copied as a whole by the record's defaulted copy.
+struct mcProfileFields {
     mcPPD_ProfileMode ProfileMode = PROFILE_NORMAL;
     bool KeepStartPoints = false;
     bool CreateSquareCorners = false;
@@ -50,7 +31,26 @@ public:
     bool DoFluting = false;
     double InlayStepDepth = 0.0;
     double InlayStepWidth = 0.0;
+};
 
-private:
-    void CopyProfileFields(const mcProfileParameterData& other);
+class mcProfileParameterData : public mcToolpathParameterData, public mcProfileFields {
+public:
+    static constexpr int kVersion = 6;
+    static constexpr double kDefaultTabLengthMM = 12.0;
+    static constexpr double kDefaultTabLengthInch = 0.5;
+    static constexpr double kDefaultTabThicknessMM = 3.0;
+    static constexpr double kDefaultTabThicknessInch = 0.125;
+
+    // Tolerance: the default 2D toolpath tolerance; tab sizes by the job's units.
+    mcProfileParameterData();
+    mcProfileParameterData(const mcProfileParameterData& other) = default;
+    mcProfileParameterData& operator=(const mcProfileParameterData& other) = default;
+    ~mcProfileParameterData() override;
+
+    // True when the holder has "_ppdVersion" as an integer.
+    static bool HasParameters(utParameterObject* holder);
+    // A holder without the version key is read as the newest version: it gains "_ppdVersion"
+    // 999 and every key it lacks, with the current values.
+    bool ReadParameters(utParameterObject* holder) override;
+    bool WriteParameters(utParameterObject* holder) const override;
 };

@@ -22,27 +22,7 @@ const QString kRoughingRasterAngle = QStringLiteral("_pkpdRoughingRasterAngle");
 
 mcRoughMachineData::mcRoughMachineData() = default;
 
-mcRoughMachineData::mcRoughMachineData(const mcRoughMachineData& other) : mcToolpathParameterData(other) {
-    CopyRoughingFields(other);
-}
-
-mcRoughMachineData& mcRoughMachineData::operator=(const mcRoughMachineData& other) {
-    mcToolpathParameterData::operator=(other);
-    CopyRoughingFields(other);
-    return *this;
-}
-
 mcRoughMachineData::~mcRoughMachineData() = default;
-
-void mcRoughMachineData::CopyRoughingFields(const mcRoughMachineData& other) {
-    RoughingAllowance = other.RoughingAllowance;
-    DoZLevelRoughing = other.DoZLevelRoughing;
-    ZLevelStrategy = other.ZLevelStrategy;
-    ZLevelProfile = other.ZLevelProfile;
-    RoughingRasterAngle = other.RoughingRasterAngle;
-    DoRamping = other.DoRamping;
-    RampDistance = other.RampDistance;
-}
 
 bool mcRoughMachineData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kVersionKey, UTP_INT);

@@ -7,21 +7,8 @@
 // CutDirection and the engraving and nose-cone fields are not stored.
 #include "machining/mcToolpathParameterData.h"
 
-class mcRoughMachineData : public mcToolpathParameterData {
-public:
-    static constexpr int kVersion = 1;
-
-    // Tolerance: the default 3D toolpath tolerance.
-    mcRoughMachineData();
-    mcRoughMachineData(const mcRoughMachineData& other);
-    mcRoughMachineData& operator=(const mcRoughMachineData& other);
-    ~mcRoughMachineData() override;
-
-    // True when the holder has "_pkpdVersion" as an integer.
-    static bool HasParameters(utParameterObject* holder);
-    bool ReadParameters(utParameterObject* holder) override;
-    bool WriteParameters(utParameterObject* holder) const override;
-
+// The roughing record's own fields, copied as a whole by the record's defaulted copy.
+struct mcRoughingFields {
     double RoughingAllowance = 0.0; // material left on the model
     bool DoZLevelRoughing = true;
     // Indexes of the roughing form's lists; stored only.
@@ -30,7 +17,20 @@ public:
     double RoughingRasterAngle = 0.0; // degrees
     bool DoRamping = false;
     double RampDistance = 0.0;
+};
 
-private:
-    void CopyRoughingFields(const mcRoughMachineData& other);
+class mcRoughMachineData : public mcToolpathParameterData, public mcRoughingFields {
+public:
+    static constexpr int kVersion = 1;
+
+    // Tolerance: the default 3D toolpath tolerance.
+    mcRoughMachineData();
+    mcRoughMachineData(const mcRoughMachineData& other) = default;
+    mcRoughMachineData& operator=(const mcRoughMachineData& other) = default;
+    ~mcRoughMachineData() override;
+
+    // True when the holder has "_pkpdVersion" as an integer.
+    static bool HasParameters(utParameterObject* holder);
+    bool ReadParameters(utParameterObject* holder) override;
+    bool WriteParameters(utParameterObject* holder) const override;
 };

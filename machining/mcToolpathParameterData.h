@@ -14,24 +14,10 @@
 
 #include <QString>
 
-class mcToolpathParameterData : public utParameterObject {
-public:
+// The fields every record shares.  They live in a plain struct so that a record's copy takes
+// them as a whole: a field added here cannot be left out of a copy.
+struct mcToolpathFields {
     static constexpr int kDefaultSimColour = 0x20100;
-    // The version a holder without a version key is read as: every key.
-    static constexpr int kUnversioned = 999;
-
-    // Tolerance: the default 3D toolpath tolerance in the job's units.
-    mcToolpathParameterData();
-    // Copy every field, then merge the other's visible parameters into the own list.
-    mcToolpathParameterData(const mcToolpathParameterData& other);
-    mcToolpathParameterData& operator=(const mcToolpathParameterData& other);
-    ~mcToolpathParameterData() override;
-
-    // False without a holder, and (but for the profile record) without the record's version
-    // key; then nothing changes.
-    virtual bool ReadParameters(utParameterObject* holder) = 0;
-    // False without a holder.
-    virtual bool WriteParameters(utParameterObject* holder) const = 0;
 
     QString Name;
     // The toolpath made from or read into this record (nil for a new one); never stored.
@@ -50,13 +36,29 @@ public:
     double NoseConeDepth = 0.0;
     int SimColourMode = 0;
     int SimColour = kDefaultSimColour;
+};
+
+class mcToolpathParameterData : public utParameterObject, public mcToolpathFields {
+public:
+    // The version a holder without a version key is read as: every key.
+    static constexpr int kUnversioned = 999;
+
+    // Tolerance: the default 3D toolpath tolerance in the job's units.
+    mcToolpathParameterData();
+    // Copy every field, then merge the other's visible parameters into the own list.
+    mcToolpathParameterData(const mcToolpathParameterData& other);
+    mcToolpathParameterData& operator=(const mcToolpathParameterData& other);
+    ~mcToolpathParameterData() override;
+
+    // False without a holder, and (but for the profile record) without the record's version
+    // key; then nothing changes.
+    virtual bool ReadParameters(utParameterObject* holder) = 0;
+    // False without a holder.
+    virtual bool WriteParameters(utParameterObject* holder) const = 0;
 
 protected:
     // Copies the own list's visible parameters into the holder, replacing same-named ones.
     void MergeOwnParametersInto(utParameterObject* holder) const;
     // Copies the holder's visible parameters into the own list, replacing same-named ones.
     void MergeOwnParametersFrom(utParameterObject* holder);
-
-private:
-    void CopyFields(const mcToolpathParameterData& other);
 };

@@ -10,6 +10,7 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 #include "util/utUuid.h"
 
 #include <QByteArray>
@@ -21,20 +22,6 @@
 #include <vector>
 
 namespace cadtest {
-
-// Bytes from hexadecimal digits; spaces are ignored.
-inline QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
-
-// A new class in an archive: FFFF, schema 1, the name's length and the name.
-inline QByteArray NewClass(const char* name) {
-    QByteArray b = Hex("FFFF 0100");
-    const auto n = uint16_t(qstrlen(name));
-    b += char(n & 0xFF);
-    b += char(n >> 8);
-    return b + QByteArray(name);
-}
 
 // A class seen before, by its map index.
 inline QByteArray ClassTag(uint16_t index) {

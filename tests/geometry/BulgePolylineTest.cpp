@@ -3,6 +3,7 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,11 @@
 #include <cmath>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 // Little-endian doubles of the fixtures.
 const char* const D0 = "0000000000000000";
 const char* const D10 = "0000000000002440";
 const char* const DMax = "FFFFFFFFFFFFEF7F";
-
-QByteArray Doubles(std::initializer_list<const char*> ds) {
-    QByteArray b;
-    for (const char* d : ds)
-        b += Hex(d);
-    return b;
-}
 
 QByteArray Header(const char* size, const char* count, const char* uuid) {
     return Hex(size) + Hex("01000000") + Hex(uuid) + Hex(count) + Hex("00000000") + Hex(D0) +

@@ -1,14 +1,12 @@
 #include "geometry/utSerializeGeometry.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 QByteArray Store(const std::function<void(Archive&)>& write) {
     QByteArray bytes;

@@ -4,6 +4,7 @@
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,12 @@
 #include <memory>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 const char* const D0 = "0000000000000000";
 const char* const D10 = "0000000000002440";
 const char* const DHalf = "000000000000E03F";
 const char* const DQuarter = "000000000000D03F";
 const char* const D12_5 = "0000000000002940";
-
-QByteArray Doubles(std::initializer_list<const char*> ds) {
-    QByteArray b;
-    for (const char* d : ds)
-        b += Hex(d);
-    return b;
-}
-
-QByteArray NewClass(const char* name) {
-    QByteArray b = Hex("FFFF 0100");
-    const auto n = uint16_t(qstrlen(name));
-    b += char(n & 0xFF);
-    b += char(n >> 8);
-    return b + QByteArray(name);
-}
 
 // zdSpan part (version 2), kind word, ends.
 QByteArray SpanPart(const char* kindWord, std::initializer_list<const char*> ends) {

@@ -2,6 +2,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,6 @@
 #include <stdexcept>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
-
-QByteArray NewClass(const char* name) {
-    QByteArray b = Hex("FFFF 0100");
-    const auto n = uint16_t(qstrlen(name));
-    b += char(n & 0xFF);
-    b += char(n >> 8);
-    return b + QByteArray(name);
-}
 
 // Little-endian doubles of the fixtures.
 const char* const D0 = "0000000000000000";

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace grouptest;
@@ -97,7 +99,7 @@ TEST(zdContourGroup, AddsAtHeadAndTailAndWalksPositions) {
     EXPECT_TRUE(g.AddTail(b));
     EXPECT_TRUE(g.AddHead(a));
     EXPECT_TRUE(g.AddTail(c));
-    EXPECT_TRUE(g.AddTail(nullptr));
+    EXPECT_TRUE(g.AddTail(static_cast<zdContour*>(nullptr)));
     EXPECT_EQ(Members(g), (std::vector<const zdContour*>{a, b, c}));
     EXPECT_EQ(g.GetHead(), a);
     EXPECT_EQ(g.GetTail(), c);
@@ -623,4 +625,86 @@ TEST(zdContourGroup, RemoveDuplicatesKeepsTheFirstOfThreeCopies) {
     g.AddTail(Square(0, 0, 10).release());
     EXPECT_EQ(g.RemoveDuplicates(0.05), 2);
     EXPECT_EQ(g.Count(), 2);
+}
+
+// ---- Const access and typed hand-offs ---------------------------------------------------------
+
+// A const group hands out const contours only.
+static_assert(std::is_same_v<decltype(std::declval<const zdContourGroup&>().GetHead()), const zdContour*>);
+static_assert(std::is_same_v<decltype(std::declval<const zdContourGroup&>().GetTail()), const zdContour*>);
+static_assert(std::is_same_v<decltype(std::declval<const zdContourGroup&>().GetAt(zdContourPosition())),
+                             const zdContour*>);
+static_assert(std::is_same_v<
+              decltype(std::declval<const zdContourGroup&>().GetNext(std::declval<zdContourPosition&>())),
+              const zdContour*>);
+static_assert(
+    std::is_same_v<decltype(*std::declval<const zdContourGroup&>().Contours().begin()), const zdContour*>);
+
+TEST(zdContourGroup, SquaresScaledThroughTheGroupAnswerTheNewArea) {
+    zdContourGroup g;
+    g.AddTail(Square(0, 0, 1));
+    g.AddTail(Square(5, 0, 1));
+    const zdContourGroup& view = g;
+    for (const zdContour* c : view.Contours())
+        ASSERT_DOUBLE_EQ(c->GetSignedArea(), 1.0); // cached from here on
+    ASSERT_TRUE(g.Transform(ScalingMatrix2D(geVector2(2.0, 2.0))));
+    for (const zdContour* c : view.Contours())
+        EXPECT_DOUBLE_EQ(c->GetSignedArea(), 4.0);
+    EXPECT_DOUBLE_EQ(view.BoundingBox2D().max.x, 12.0);
+}
+
+TEST_F(zdContourGroupOwnership, AnOwningGroupTakesAndGivesBackUniquePointers) {
+    {
+        zdContourGroup g;
+        std::unique_ptr<zdContour> a(Counted(Square(0, 0, 1)));
+        const zdContour* address = a.get();
+        EXPECT_TRUE(g.AddTail(std::move(a)));
+        EXPECT_EQ(a, nullptr);
+        EXPECT_TRUE(g.AddHead(std::unique_ptr<zdContour>(Counted(Square(2, 0, 1)))));
+        std::unique_ptr<zdContour> empty(new CountedContour);
+        EXPECT_TRUE(g.AddTail(std::move(empty)));
+        EXPECT_EQ(CountedContour::s_deaths, 1); // an empty contour is never linked
+        ASSERT_EQ(g.Count(), 2);
+
+        std::unique_ptr<zdContour> tail = g.TakeTail();
+        EXPECT_EQ(tail.get(), address);
+        std::unique_ptr<zdContour> head = g.TakeHead();
+        ASSERT_NE(head, nullptr);
+        EXPECT_TRUE(g.IsEmpty());
+        EXPECT_EQ(g.TakeHead(), nullptr);
+        EXPECT_EQ(g.TakeOwned(zdContourPosition()), nullptr);
+        // Handed back and put in again: one owner at every step, so one death each.
+        EXPECT_TRUE(g.AddTail(std::move(head)));
+        EXPECT_EQ(CountedContour::s_deaths, 1);
+        EXPECT_TRUE(g.AddTail(std::unique_ptr<zdContour>(Counted(Square(4, 0, 1)))));
+        g.DiscardAt(g.GetTailPosition());
+        EXPECT_EQ(CountedContour::s_deaths, 2);
+    }
+    // The group deleted the one it held; `tail` the one it was given back.
+    EXPECT_EQ(CountedContour::s_deaths, 4);
+}
+
+TEST_F(zdContourGroupOwnership, AViewingGroupRefusesOwningHandOffsAndNeverDeletes) {
+    auto owned = std::unique_ptr<zdContour>(Counted(Square(0, 0, 1)));
+    auto kept = std::unique_ptr<zdContour>(Counted(Square(2, 0, 1)));
+    {
+        zdContourGroup view(false);
+        // Taking a contour would leave it with no owner once the view goes: refused, kept.
+        EXPECT_FALSE(view.AddTail(std::move(owned)));
+        EXPECT_FALSE(view.AddHead(std::move(owned)));
+        ASSERT_NE(owned, nullptr);
+        view.AddTail(kept.get());
+        view.AddTail(owned.get());
+        // Handing one out would give the caller a contour someone else deletes: refused, linked.
+        EXPECT_EQ(view.TakeHead(), nullptr);
+        EXPECT_EQ(view.TakeTail(), nullptr);
+        EXPECT_EQ(view.TakeOwned(view.GetHeadPosition()), nullptr);
+        EXPECT_EQ(view.Count(), 2);
+        view.DiscardAt(view.GetHeadPosition());
+        EXPECT_EQ(view.GetHead(), owned.get());
+    }
+    EXPECT_EQ(CountedContour::s_deaths, 0);
+    owned.reset();
+    kept.reset();
+    EXPECT_EQ(CountedContour::s_deaths, 2);
 }

@@ -7,6 +7,8 @@
 #include "util/utUuid.h"
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -528,4 +530,37 @@ TEST(zdContour, PolygonOfHugeArcsIsBoundedPerContour) {
         ASSERT_TRUE(one.AddArc(gePoint3(0, 0, 0), gePoint3(2 * c.radius, 0, 0), 1.0, 0.0));
         EXPECT_GT(one.GetPolygon(points, one.Tolerance()), 0) << c.what << ": one of them alone";
     }
+}
+
+// ---- Const access -----------------------------------------------------------------------------
+
+// A const contour hands out const spans only: nothing reached through it can change the geometry
+// behind the cached measures.
+template <class T> using SpanFromConst = decltype(std::declval<const zdContour&>().GetAt(std::declval<T>()));
+static_assert(std::is_same_v<SpanFromConst<zdSpanPosition>, const zdSpan*>);
+static_assert(std::is_same_v<decltype(std::declval<const zdContour&>().GetFirstSpan()), const zdSpan*>);
+static_assert(std::is_same_v<decltype(std::declval<const zdContour&>().GetLastSpan()), const zdSpan*>);
+static_assert(std::is_same_v<decltype(std::declval<const zdContour&>().GetSpanByIndex(0)), const zdSpan*>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const zdContour&>().GetNext(std::declval<zdSpanPosition&>())),
+                   const zdSpan*>);
+static_assert(std::is_same_v<
+              decltype(std::declval<const zdContour&>().GetPrevCircular(std::declval<zdSpanPosition&>())),
+              const zdSpan*>);
+
+TEST(zdContour, ASquareScaledThroughItsContourAnswersTheNewArea) {
+    auto square = std::make_unique<zdContour>(0, 0.001);
+    ASSERT_TRUE(square->AddLine(gePoint2(0, 0), gePoint2(1, 0)));
+    ASSERT_TRUE(square->LineTo(gePoint2(1, 1)));
+    ASSERT_TRUE(square->LineTo(gePoint2(0, 1)));
+    ASSERT_TRUE(square->LineTo(gePoint2(0, 0)));
+    const zdContour& view = *square;
+    ASSERT_DOUBLE_EQ(view.GetSignedArea(), 1.0); // cached from here on
+    ASSERT_DOUBLE_EQ(view.BoundingBox2D().max.x, 1.0);
+
+    const geMatrix3 twice = ScalingMatrix2D(geVector2(2.0, 2.0));
+    square->EditSpans([&](zdSpan& span) { EXPECT_TRUE(span.Transform(twice)); });
+    EXPECT_DOUBLE_EQ(view.GetSignedArea(), 4.0);
+    EXPECT_DOUBLE_EQ(view.BoundingBox2D().max.x, 2.0);
+    EXPECT_DOUBLE_EQ(view.CentreOfGravity().x, 1.0);
 }

@@ -2,14 +2,12 @@
 #include "RegionTestSupport.h"
 #include "geometry/z3dGraphicsView.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 #include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 struct Strip {
     std::vector<gePoint2> points;

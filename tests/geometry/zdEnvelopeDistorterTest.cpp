@@ -2,34 +2,18 @@
 #include "ContourTestSupport.h"
 #include "geometry/zdArcSpan.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 const char* const D0 = "0000000000000000";
 const char* const D5 = "0000000000001440";
 const char* const D10 = "0000000000002440";
 const char* const DTol = "7B14AE47E17A843F"; // 0.01
-
-QByteArray Doubles(std::initializer_list<const char*> ds) {
-    QByteArray b;
-    for (const char* d : ds)
-        b += Hex(d);
-    return b;
-}
-
-QByteArray NewClass(const char* name) {
-    QByteArray b = Hex("FFFF 0100");
-    b += char(qstrlen(name));
-    b += char(0);
-    return b + QByteArray(name);
-}
 
 // A line span's body: zdSpan version 2, kind NormalLine, the ends, zdLineSpan version 1.
 QByteArray LineBody(std::initializer_list<const char*> ends) {

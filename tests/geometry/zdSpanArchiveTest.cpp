@@ -3,16 +3,13 @@
 #include "geometry/zdLineSpan.h"
 #include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-// Bytes from hex digits; spaces separate fields for the reader.
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 QByteArray Ascii(const char* text) {
     return QByteArray(text);
 }
@@ -28,21 +25,6 @@ const char* const D10 = "0000000000002440";
 const char* const DQuarter = "000000000000D03F";
 const char* const DHalf = "000000000000E03F";
 const char* const DNaN = "000000000000F87F";
-
-QByteArray Doubles(std::initializer_list<const char*> ds) {
-    QByteArray b;
-    for (const char* d : ds)
-        b += Hex(d);
-    return b;
-}
-
-QByteArray NewClass(const char* name) {
-    QByteArray b = Hex("FFFF 0100");
-    const auto n = uint16_t(qstrlen(name));
-    b += char(n & 0xFF);
-    b += char(n >> 8);
-    return b + Ascii(name);
-}
 
 // The zdSpan part: version 2, the kind word, start and end.
 QByteArray SpanPart(const char* kindWord, std::initializer_list<const char*> ends) {

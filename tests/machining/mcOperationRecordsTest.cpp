@@ -4,6 +4,9 @@
 #include "mcRecordTestSupport.h"
 #include "util/utUuid.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const QStringList kPocketKeys = {"_pkpdVersion",          "_pkpdInMM",
@@ -534,4 +537,70 @@ TEST_F(mcOperationRecords, AssignmentCopiesTheFieldsAndMergesTheVisibleParameter
     FillRoughing(roughing);
     mcRoughMachineData roughingCopy(roughing);
     ExpectRoughingEq(roughing, roughingCopy, 1.0);
+}
+
+namespace {
+
+// Moves every stored value of the holder off what it was (numbers up, flags flipped, names
+// extended), but for the version and units keys; reading it back sets every stored field.
+void ShiftStoredValues(utParameterObject& holder) {
+    for (const auto& parameter : holder.m_parameters) {
+        const QString& name = parameter->GetName();
+        if (!name.startsWith('_') || name.endsWith("Version") || name.endsWith("InMM"))
+            continue;
+        if (parameter->IsType(UTP_DOUBLE))
+            parameter->SetDouble(parameter->GetDouble() + 1.25);
+        else if (parameter->IsType(UTP_INT))
+            parameter->SetInt(parameter->GetInt() + 1);
+        else if (parameter->IsType(UTP_BOOL))
+            parameter->SetBool(!parameter->GetBool());
+        else if (parameter->IsType(UTP_STRING))
+            parameter->SetString(parameter->GetString() + "+");
+    }
+}
+
+// The record as its own serialisation writes it: one line per parameter.
+std::vector<std::string> WrittenForm(const mcToolpathParameterData& record) {
+    utParameterObject holder;
+    EXPECT_TRUE(record.WriteParameters(&holder));
+    std::vector<std::string> lines;
+    for (const auto& parameter : holder.m_parameters)
+        lines.push_back(QString("%1 %2 %3 %4 %5 %6")
+                            .arg(parameter->GetName())
+                            .arg(parameter->GetType())
+                            .arg(parameter->GetDouble(), 0, 'g', 17)
+                            .arg(parameter->GetInt())
+                            .arg(parameter->GetBool())
+                            .arg(parameter->GetString())
+                            .toStdString());
+    return lines;
+}
+
+// A record with every stored field off its default, copied by construction and by assignment:
+// each copy writes what the original writes.  A field left out of a copy fails here.
+template <class Record> void ExpectCopiesWriteEveryField() {
+    Record original;
+    utParameterObject holder;
+    ASSERT_TRUE(original.WriteParameters(&holder));
+    ShiftStoredValues(holder);
+    ASSERT_TRUE(original.ReadParameters(&holder));
+    const std::vector<std::string> written = WrittenForm(original);
+    ASSERT_NE(written, WrittenForm(Record())) << "the shifted values did not reach the record";
+    utUuidCreate(&original.ToolpathId);
+
+    const Record constructed(original);
+    EXPECT_EQ(WrittenForm(constructed), written);
+    EXPECT_EQ(constructed.ToolpathId, original.ToolpathId);
+    Record assigned;
+    assigned = original;
+    EXPECT_EQ(WrittenForm(assigned), written);
+    EXPECT_EQ(assigned.ToolpathId, original.ToolpathId);
+}
+
+} // namespace
+
+TEST_F(mcOperationRecords, CopiesWriteEveryStoredFieldOfTheOriginal) {
+    ExpectCopiesWriteEveryField<mcPocketParameterData>();
+    ExpectCopiesWriteEveryField<mcProfileParameterData>();
+    ExpectCopiesWriteEveryField<mcRoughMachineData>();
 }

@@ -597,25 +597,33 @@ Outline RandomPolygon(std::mt19937& rng) {
     return pts;
 }
 
-} // namespace
-
-TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
-    std::mt19937 rng(20261213);
-    std::uniform_real_distribution<double> distance(0.05, 3.0);
-    int offsets = 0;
-    for (int i = 0; i < 2000; ++i) {
+// Calls check(index, rng, input, diagram) for the random polygons among `count` whose diagram
+// builds; the check draws its own values from rng after the polygon's.
+template <class Check> void ForRandomPolygons(unsigned seed, int count, Check check) {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; ++i) {
         Shape s;
         s.Add(Polygon(RandomPolygon(rng)));
         auto d = Diagram(s.group);
         if (d->IsFailed())
             continue;
+        check(i, rng, s.group, *d);
+    }
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
+    std::uniform_real_distribution<double> distance(0.05, 3.0);
+    int offsets = 0;
+    ForRandomPolygons(20261213, 2000, [&](int i, auto& rng, zdContourGroup& shape, zdVoronoiDiagram& d) {
         zdOffsetCreator creator(true, kTol);
         const double r = distance(rng);
-        auto g = creator.CreateOffset(r, false, d.get());
+        auto g = creator.CreateOffset(r, false, &d);
         EXPECT_FALSE(creator.IsAborted()) << i;
         if (!g)
-            continue;
-        const zdContour& input = *s.group.GetHead();
+            return;
+        const zdContour& input = *shape.GetHead();
         for (const zdContour* c : g->Contours()) {
             ASSERT_TRUE(c->IsClosed()) << "polygon " << i << " at " << r;
             std::vector<gePoint2> pts;
@@ -623,11 +631,11 @@ TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
             for (int k = 0; k < n; k += 3) {
                 ASSERT_TRUE(input.IsPointInside(pts[k])) << "polygon " << i << " at " << r;
                 // Vertices a few grid cells apart turn their short sides: within the tolerance.
-                ASSERT_NEAR(DistanceToInput(s.group, pts[k]), r, kTol) << "polygon " << i;
+                ASSERT_NEAR(DistanceToInput(shape, pts[k]), r, kTol) << "polygon " << i;
             }
         }
         ++offsets;
-    }
+    });
     EXPECT_GT(offsets, 1000);
 }
 
@@ -806,26 +814,20 @@ TEST(zdOffsetCreator, RandomArcPolygonsFollowTheAxisAtItsClearance) {
 TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
     // A run up the axis that drops below the band is finished there and resumed on the way back
     // up the same edge, so the rejoined pieces always close and the passes are never cut short.
-    std::mt19937 rng(20261214);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int passes = 0;
-    for (int i = 0; i < 300; ++i) {
-        Shape s;
-        s.Add(Polygon(RandomPolygon(rng)));
-        auto d = Diagram(s.group);
-        if (d->IsFailed())
-            continue;
+    ForRandomPolygons(20261214, 300, [&](int i, auto& rng, zdContourGroup&, zdVoronoiDiagram& d) {
         zdOffsetCreator creator(true, kTol);
         const double step = 0.2 + unit(rng);
         const double band = 0.9 * step * unit(rng);
-        auto g = creator.CreateOffsets(0.1 + 2.0 * unit(rng), step, 0.0, 0, band, true, true, d.get());
+        auto g = creator.CreateOffsets(0.1 + 2.0 * unit(rng), step, 0.0, 0, band, true, true, &d);
         EXPECT_FALSE(creator.WasCutShort()) << i;
         EXPECT_FALSE(creator.IsAborted()) << i;
         if (!g)
-            continue;
+            return;
         for (const zdContour* c : g->Contours())
             ASSERT_TRUE(c->IsClosed() || c->IsSinglePoint()) << "polygon " << i;
         passes += g->Count();
-    }
+    });
     EXPECT_GT(passes, 300);
 }

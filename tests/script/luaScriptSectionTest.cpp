@@ -2,16 +2,11 @@
 
 #include "platform/Archive.h"
 #include "script/luaScriptSection.h"
+#include "support/ByteFixture.h"
 
 #include <QDir>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
 
 // Start line 11, lines "a" and "".
 const QByteArray kTwoLineRecord = Bytes({1,  0, 0, 0,         // version

@@ -1,6 +1,7 @@
 #include "util/utCurveInterpolator.h"
 
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,6 @@ utCurveFacetter QuarterCircle(double r) {
         }
         return true;
     };
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values)
-        b.append(char(uint8_t(v)));
-    return b;
 }
 
 // Version 1, length 2, step 0.5, four entries 0, 1, 4, 9.

@@ -1,4 +1,5 @@
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 #include "util/utParameterObject.h"
 
 #include <gtest/gtest.h>
@@ -6,20 +7,6 @@
 #include <functional>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values)
-        b.append(char(uint8_t(v)));
-    return b;
-}
-
-// The one-byte-length wide string: FF FE FF, length, UTF-16LE units.
-QByteArray Wide(const char* ascii) {
-    QByteArray b = Bytes({0xFF, 0xFE, 0xFF, int(std::strlen(ascii))});
-    for (const char* c = ascii; *c; ++c)
-        b.append(*c).append('\0');
-    return b;
-}
 
 QByteArray Store(const std::function<void(Archive&)>& write) {
     QByteArray bytes;

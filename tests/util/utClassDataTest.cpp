@@ -1,26 +1,10 @@
 #include "util/utClassData.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values)
-        b.append(char(uint8_t(v)));
-    return b;
-}
-
-QByteArray Wide(const char* ascii) {
-    QByteArray b = Bytes({0xFF, 0xFE, 0xFF, int(std::strlen(ascii))});
-    for (const char* c = ascii; *c; ++c)
-        b.append(*c).append('\0');
-    return b;
-}
-
-QByteArray NewClass(const char* name) {
-    return Bytes({0xFF, 0xFF, 0x01, 0x00, int(std::strlen(name)), 0x00}) + QByteArray(name);
-}
 
 // "Depth" = 2.5 (a utParameter body, version 2, type double).
 const QByteArray kDepthBody = Bytes({0x02, 0, 0, 0}) + Wide("Depth") + Bytes({0, 0, 0, 0}) +

@@ -1,5 +1,6 @@
 #include "util/utRandomValue.h"
 #include "platform/Archive.h"
+#include "support/ByteFixture.h"
 #include "utTestFolders.h"
 #include "util/utParameterObject.h"
 #include "util/utRandom.h"
@@ -9,9 +10,6 @@
 #include <algorithm>
 
 namespace {
-QByteArray Hex(const char* digits) {
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 // Value 10, ratios 0.5 and 1.5.
 const QByteArray kFixture =
