@@ -70,6 +70,10 @@ TEST(zdContourGroupOffsetting, FilletAboutAReflexVertexKeepsTheDistance) {
         EXPECT_EQ(r.status, zdGroupOffsetStatus::Done);
         ASSERT_EQ(r.contours->Count(), 1);
         ExpectAtDistance(*g, *r.contours, 3.0, kTolMM);
+        // A loose tolerance may cost facets, never the side of the arc.
+        zdGroupOffsetResult loose = ops.OffsetWithOptions(Options(-3.0, 0.1));
+        ASSERT_TRUE(loose.contours) << loose.Reason();
+        EXPECT_LE(DepartureOf(SidesOf(*g), *loose.contours, 3.0).nearer, 1e-6);
     }
 }
 
@@ -80,13 +84,13 @@ TEST(zdContourGroupOffsetting, PositionalFormUsesTheTightTolerance) {
     zdContourGroupOffsetting ops(*g);
     auto r = ops.Offset(-3.0, 0, 0, true);
     ASSERT_TRUE(r);
-    ExpectAtDistance(*g, *r, 3.0, kZdGroupOffsetToleranceMM);
+    ExpectAtDistance(*g, *r, 3.0, kTolMM);
 }
 
 TEST(zdContourGroupOffsetting, ShallowArcSideOffsetOutwardsStaysOutside) {
     // A 2.68 x 5 block whose bottom is a shallow outward arc (radius about 20, sweep 7.7 degrees),
     // offset outwards by 0.03: the offset arc's sagitta is below the old 0.05 mm tolerance.
-    for (double tol : {0.01, 0.001}) {
+    for (double tol : {0.01, 0.001, 0.05}) {
         SCOPED_TRACE(tol);
         auto g = std::make_unique<zdContourGroup>(true);
         auto c = std::make_unique<zdContour>(0, 0.001);
@@ -101,6 +105,7 @@ TEST(zdContourGroupOffsetting, ShallowArcSideOffsetOutwardsStaysOutside) {
         ASSERT_TRUE(r.contours) << r.Reason();
         ASSERT_EQ(r.contours->Count(), 1);
         ExpectAtDistance(*g, *r.contours, 0.03, tol);
+        EXPECT_LE(DepartureOf(SidesOf(*g), *r.contours, 0.03).nearer, 1e-6);
     }
 }
 
