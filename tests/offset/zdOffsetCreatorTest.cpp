@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -57,5 +58,46 @@ TEST(zdOffsetCreator, MicroLoopAtACornerIsCleanedAway) {
         ASSERT_EQ(r->Count(), 1);
         ExpectClosedAtDistance(g, *r, 1.0, kTol);
         EXPECT_NEAR(std::fabs(r->GetHead()->GetSignedArea()), 64.0, 1e-3);
+    }
+}
+
+namespace {
+
+std::unique_ptr<zdContour> Outline(const std::vector<std::array<double, 5>>& spans) {
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    for (const auto& s : spans) {
+        const gePoint2 a(s[0], s[1]), b(s[2], s[3]);
+        if (s[4] == 0.0)
+            c->AddLine(a, b);
+        else
+            c->AddArc(a, b, s[4]);
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
+    // The notch points into the region; its apex is an arc with a 0.013 chord, bulging into the
+    // part.  Offset past its radius it vanishes: no circle about its centre, no open pieces.
+    zdContourGroup g;
+    g.AddTail(Outline({{4.32792169, 5.24371458, -4.5746763, 2.8854118, 0},
+                       {-4.5746763, 2.8854118, -8.80900601, -4.36347535, -0.0793553144},
+                       {-8.80900601, -4.36347535, -2.46981438, -3.38704873, 0},
+                       {-2.46981438, -3.38704873, -2.39223046, -2.42718888, 0},
+                       {-2.39223046, -2.42718888, -2.3794794, -2.42522484, 0.0305017929},
+                       {-2.3794794, -2.42522484, -2.01664972, -3.31724771, 0},
+                       {-2.01664972, -3.31724771, 4.32254191, -2.34082109, 0},
+                       {4.32254191, -2.34082109, 4.32792169, 5.24371458, -0.106134543}})
+                  .release());
+    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    ASSERT_FALSE(d.IsFailed());
+    for (double distance : {0.160728649, 0.0877, 0.05, 0.2}) {
+        SCOPED_TRACE(distance);
+        zdOffsetCreator creator(true, kTol);
+        auto r = creator.CreateOffset(distance, false, &d);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Count(), 1);
+        ExpectClosedAtDistance(g, *r, distance, kTol);
     }
 }
