@@ -439,7 +439,9 @@ bool zdOffsetCreator::EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoi
             if (std::fabs(chordMid) > std::fabs(depthError))
                 depthError = chordMid;
         }
-        const double tol = m_tolerance * m_diagram->GetScale();
+        // The error is measured at the mid points only: half the tolerance leaves room for the
+        // rest of the piece.
+        const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
         if (offSq > tol * tol || std::fabs(depthError) > tol)
             return EmitCurvePiece(edge, a, m, single, level + 1) &&
                    EmitCurvePiece(edge, m, b, single, level + 1);

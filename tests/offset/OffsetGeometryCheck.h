@@ -95,6 +95,34 @@ inline double DistanceToSides(const std::vector<Side>& sides, const gePoint2& p)
     return best;
 }
 
+// Whether p lies inside the outline by the even-odd rule (inside an outer contour and outside its
+// islands); the arcs are walked in pieces of at most 1/16 of their sweep, so p must lie clear of
+// the outline by more than their sagitta.
+inline bool IsInside(const std::vector<Side>& sides, const gePoint2& p) {
+    bool inside = false;
+    auto cross = [&](const gePoint2& a, const gePoint2& b) {
+        if ((a.y > p.y) != (b.y > p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) > p.x)
+            inside = !inside;
+    };
+    for (const Side& s : sides) {
+        if (!s.arc) {
+            cross(s.a, s.b);
+            continue;
+        }
+        const double a0 = std::atan2(s.a.y - s.centre.y, s.a.x - s.centre.x);
+        gePoint2 prev = s.a;
+        for (int i = 1; i <= 16; ++i) {
+            const double ang = a0 + s.sweep * i / 16;
+            const gePoint2 q = i == 16 ? s.b
+                                       : gePoint2(s.centre.x + s.radius * std::cos(ang),
+                                                  s.centre.y + s.radius * std::sin(ang));
+            cross(prev, q);
+            prev = q;
+        }
+    }
+    return inside;
+}
+
 // A point of a result with the depth its span carries there.
 struct Sample {
     gePoint2 p;

@@ -101,3 +101,32 @@ TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
         ExpectClosedAtDistance(g, *r, distance, kTol);
     }
 }
+
+// Open fault: at 4.78 the two arcs' offsets beside the small region left near the centre are joined
+// by a spur that runs back 0.08 and comes 0.034 too near the outline.
+TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
+    zdContourGroup g;
+    g.AddTail(Outline({{6.21411063, 1.03653806, 1.48545001, 5.39288647, -0.110443017},
+                       {1.48545001, 5.39288647, -3.05357561, 9.40022731, 0},
+                       {-3.05357561, 9.40022731, -8.1944692, 3.91263686, 0},
+                       {-8.1944692, 3.91263686, -7.50287548, -1.15667979, 0},
+                       {-7.50287548, -1.15667979, -4.07964881, -5.28265519, 0},
+                       {-4.07964881, -5.28265519, 2.95361231, -7.20001802, 0.226422357},
+                       {2.95361231, -7.20001802, 4.88841123, -2.61670292, 0.209537726},
+                       {4.88841123, -2.61670292, 5.32291354, -1.41934125, 0},
+                       {5.32291354, -1.41934125, 5.03366647, -0.618718584, 0},
+                       {5.03366647, -0.618718584, 5.04422408, -0.589624892, -0.257361437},
+                       {5.04422408, -0.589624892, 5.77960832, -0.160823614, 0},
+                       {5.77960832, -0.160823614, 6.21411063, 1.03653806, 0}})
+                  .release());
+    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    ASSERT_FALSE(d.IsFailed());
+    for (int k = 1; k <= 8; ++k) {
+        const double distance = 0.683340922 * k;
+        SCOPED_TRACE(distance);
+        zdOffsetCreator creator(true, kTol);
+        auto r = creator.CreateOffset(distance, false, &d);
+        ASSERT_TRUE(r);
+        ExpectClosedAtDistance(g, *r, distance, kTol);
+    }
+}
