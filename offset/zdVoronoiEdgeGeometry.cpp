@@ -181,7 +181,8 @@ bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, const zdSiteRef& site) const {
         const VPoint& t = m_kernel.Points()[chord.end];
         const geVector2 st(t.x - s.x, t.y - s.y);
         const double len2 = st.LengthSq();
-        const double u = len2 > 0.0 ? std::clamp(((far.x - s.x) * st.x + (far.y - s.y) * st.y) / len2, 0.0, 1.0) : 0.0;
+        const double u =
+            len2 > 0.0 ? std::clamp(((far.x - s.x) * st.x + (far.y - s.y) * st.y) / len2, 0.0, 1.0) : 0.0;
         foot = gePoint2(s.x + u * st.x, s.y + u * st.y);
     } else {
         const VPoint& p = m_kernel.Points()[site.index];

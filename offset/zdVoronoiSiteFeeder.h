@@ -40,7 +40,7 @@ private:
     int m_last = -1;
     int m_first = -1;
     bool m_closed = false;
-    gePoint3 m_lastPoint; // the last point fed; unset until the first point
+    gePoint3 m_lastPoint;   // the last point fed; unset until the first point
     double m_minSide = 0.0; // world units
     const zdSpan* m_lastSpan = nullptr;
     const zdContour& m_contour;

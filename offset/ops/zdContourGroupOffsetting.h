@@ -24,24 +24,24 @@ struct zdGroupOffsetOptions {
     int passCount = 0;     // with a stepover: the passes, 0 or less until the region is used up
     // Document units, above 0: the offset's error bound, the result contours' tolerance.
     double tolerance = kZdGroupOffsetToleranceMM;
-    bool inMM = true;          // the units of every length here
-    bool keepArcs = true;      // arcs are offset as arcs, else as facets
-    bool linkIdentity = false; // copy the sources' identities onto the offsets
-    bool followAxis = false;   // fall back onto the medial axis with z = minus the clearance
-    bool bothSides = false;    // offsets on both sides of every contour (bands round open contours)
+    bool inMM = true;                    // the units of every length here
+    bool keepArcs = true;                // arcs are offset as arcs, else as facets
+    bool linkIdentity = false;           // copy the sources' identities onto the offsets
+    bool followAxis = false;             // fall back onto the medial axis with z = minus the clearance
+    bool bothSides = false;              // offsets on both sides of every contour (bands round open contours)
     const zdToolProfile* tool = nullptr; // each offset contour becomes its profiled copy
     zdProgress* progress = nullptr;
 };
 
 enum class zdGroupOffsetStatus {
-    Done,            // a result, complete
-    Incomplete,      // a result, but a source was left without an offset or passes stopped early
-    ZeroSize,        // no result: the region is narrower than the distance everywhere
-    EmptySource,     // no result: nothing to offset
-    BadTolerance,    // no result: the tolerance is not a positive number
-    DiagramFailed,   // no result: the source's Voronoi diagram could not be built
-    WalkFailed,      // no result: the offset walk failed or was cancelled
-    LinkFailed,      // no result: the offsets could not be matched with their sources
+    Done,          // a result, complete
+    Incomplete,    // a result, but a source was left without an offset or passes stopped early
+    ZeroSize,      // no result: the region is narrower than the distance everywhere
+    EmptySource,   // no result: nothing to offset
+    BadTolerance,  // no result: the tolerance is not a positive number
+    DiagramFailed, // no result: the source's Voronoi diagram could not be built
+    WalkFailed,    // no result: the offset walk failed or was cancelled
+    LinkFailed,    // no result: the offsets could not be matched with their sources
 };
 
 // Message texts of the statuses.
@@ -51,7 +51,9 @@ struct zdGroupOffsetResult {
     std::unique_ptr<zdContourGroup> contours; // null exactly when the status says "no result"
     zdGroupOffsetStatus status = zdGroupOffsetStatus::EmptySource;
     // Why there is no result or why it is incomplete; empty for Done.
-    const char* Reason() const { return status == zdGroupOffsetStatus::Done ? "" : zdGroupOffsetReason(status); }
+    const char* Reason() const {
+        return status == zdGroupOffsetStatus::Done ? "" : zdGroupOffsetReason(status);
+    }
     bool IsIncomplete() const { return status == zdGroupOffsetStatus::Incomplete; }
 };
 

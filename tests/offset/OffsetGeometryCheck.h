@@ -69,8 +69,9 @@ inline double SideDistance(const Side& s, const gePoint2& p) {
     const double ends = std::min(std::hypot(p.x - s.a.x, p.y - s.a.y), std::hypot(p.x - s.b.x, p.y - s.b.y));
     if (p.x == s.centre.x && p.y == s.centre.y)
         return s.radius;
-    return WithinSweep(s, p) ? std::min(ends, std::fabs(std::hypot(p.x - s.centre.x, p.y - s.centre.y) - s.radius))
-                             : ends;
+    return WithinSweep(s, p)
+               ? std::min(ends, std::fabs(std::hypot(p.x - s.centre.x, p.y - s.centre.y) - s.radius))
+               : ends;
 }
 
 inline void AppendSides(const zdContour& c, std::vector<Side>& sides) {

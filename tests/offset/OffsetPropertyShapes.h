@@ -51,7 +51,8 @@ public:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
 
     // A star about c with radii in [rMin, rMax]; a share of the sides are arcs of |bulge| <= maxBulge.
-    std::vector<RawSide> Star(const gePoint2& c, double rMin, double rMax, int nMin, int nMax, double maxBulge) {
+    std::vector<RawSide> Star(const gePoint2& c, double rMin, double rMax, int nMin, int nMax,
+                              double maxBulge) {
         const int n = Int(nMin, nMax);
         std::vector<gePoint2> pts;
         for (int k = 0; k < n; ++k) {
@@ -61,7 +62,8 @@ public:
         }
         std::vector<RawSide> sides;
         for (int k = 0; k < n; ++k)
-            sides.push_back({pts[k], pts[(k + 1) % n], Uniform(0, 1) < 0.6 ? Uniform(-maxBulge, maxBulge) : 0.0});
+            sides.push_back(
+                {pts[k], pts[(k + 1) % n], Uniform(0, 1) < 0.6 ? Uniform(-maxBulge, maxBulge) : 0.0});
         return sides;
     }
 
@@ -81,7 +83,8 @@ public:
         const gePoint2 apex = m + in * (Uniform(0, 1) < 0.5 ? depth : -depth);
         const gePoint2 a1 = apex - u * (chord / 2), a2 = apex + u * (chord / 2);
         const double bulge = (Uniform(0, 1) < 0.5 ? 1 : -1) * Uniform(0.02, 0.6);
-        std::vector<RawSide> notch = {{s.a, p1, 0.0}, {p1, a1, 0.0}, {a1, a2, bulge}, {a2, p2, 0.0}, {p2, s.b, 0.0}};
+        std::vector<RawSide> notch = {
+            {s.a, p1, 0.0}, {p1, a1, 0.0}, {a1, a2, bulge}, {a2, p2, 0.0}, {p2, s.b, 0.0}};
         sides.erase(sides.begin() + k);
         sides.insert(sides.begin() + k, notch.begin(), notch.end());
     }

@@ -48,7 +48,7 @@ enum class EntryPoint { Creator, Group };
 struct Findings {
     int checked = 0;
     int failures = 0;
-    int failedWalks = 0; // null results that say the walk failed
+    int failedWalks = 0;       // null results that say the walk failed
     double worstNearer = 0.0;  // in tolerances
     double worstFurther = 0.0; // in tolerances
     std::vector<std::string> reports;
@@ -75,7 +75,9 @@ struct Case {
         std::ostringstream s;
         s << "outline " << index << " (" << FeatureName(outline->feature) << ", " << setting->name << ") "
           << (entry == EntryPoint::Creator ? "creator" : "group") << " "
-          << (op == Operation::Offset ? "offset" : op == Operation::Passes ? "passes" : "follow-axis")
+          << (op == Operation::Offset   ? "offset"
+              : op == Operation::Passes ? "passes"
+                                        : "follow-axis")
           << (outwards ? " outwards" : "") << " at " << distance;
         return s.str();
     }
@@ -139,7 +141,8 @@ void CheckResult(const Case& c, const zdContourGroup* result, bool nullExplained
             if (rs.empty())
                 continue;
             const double stepover = c.distance;
-            const double k = std::max(0.0, std::round((DistanceToSides(c.sides, rs[0].p) - c.distance) / stepover));
+            const double k =
+                std::max(0.0, std::round((DistanceToSides(c.sides, rs[0].p) - c.distance) / stepover));
             const double at = c.distance + k * stepover;
             for (const Sample& s : rs) {
                 const double r = DistanceToSides(c.sides, s.p);
@@ -246,7 +249,8 @@ template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting
             continue;
         const Setting& setting = settings[i % N];
         const double unit = setting.inMM ? 1.0 : 1.0 / kMMPerInch;
-        Case c{i, &setting, &outline, {}, kToleranceMM * unit, 0.0, EntryPoint::Creator, Operation::Offset, false};
+        Case c{i,    &setting, &outline, {}, kToleranceMM * unit, 0.0, EntryPoint::Creator, Operation::Offset,
+               false};
         // Half the distances are a cutter's radius whatever the scale, half grow with it.
         c.distance = (i % 2 ? 0.05 + 3.0 * u : (0.05 + 2.5 * u) * setting.scale) * unit;
         auto group = GroupOf(outline, setting.scale * unit, 0.001 * unit);
@@ -267,7 +271,9 @@ template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting
             }
         } else {
             c.entry = EntryPoint::Group;
-            c.op = (i / 2) % 3 == 0 ? Operation::Offset : (i / 2) % 3 == 1 ? Operation::FollowAxis : Operation::Passes;
+            c.op = (i / 2) % 3 == 0   ? Operation::Offset
+                   : (i / 2) % 3 == 1 ? Operation::FollowAxis
+                                      : Operation::Passes;
             c.outwards = c.op == Operation::Offset && v < 0.5;
             if (c.op == Operation::Passes)
                 boundedPasses();
@@ -282,8 +288,9 @@ template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting
 // Prints the findings; every failure fails the test unless `knownFaults` allows it (open faults
 // named where the test is called).
 void Report(const Findings& f, int count, int knownFaults = 0) {
-    std::printf("[ offsets ] %d outlines, worst %.3g tolerances nearer, %.3g further, %d failures, %d failed walks\n",
-                f.checked, f.worstNearer, f.worstFurther, f.failures, f.failedWalks);
+    std::printf(
+        "[ offsets ] %d outlines, worst %.3g tolerances nearer, %.3g further, %d failures, %d failed walks\n",
+        f.checked, f.worstNearer, f.worstFurther, f.failures, f.failedWalks);
     EXPECT_EQ(f.checked, count);
     for (const std::string& r : f.reports)
         std::printf("[ offsets ] %s\n", r.c_str());

@@ -40,7 +40,8 @@ zdGroupOffsetOptions Options(double distance, double tol = kTolMM) {
 
 // Every point of the result (exact arcs) and every facet point at the contours' own tolerance lies
 // within tol of |distance|, and never nearer.
-void ExpectAtDistance(const zdContourGroup& source, const zdContourGroup& result, double distance, double tol) {
+void ExpectAtDistance(const zdContourGroup& source, const zdContourGroup& result, double distance,
+                      double tol) {
     const std::vector<Side> sides = SidesOf(source);
     const Departure exact = DepartureOf(sides, result, std::fabs(distance));
     EXPECT_LE(exact.nearer, tol) << "near " << exact.worstNear.x << ", " << exact.worstNear.y;
@@ -135,7 +136,8 @@ TEST(zdContourGroupOffsetting, NullResultsSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto g = c.empty ? std::make_unique<zdContourGroup>(true) : PolygonGroup({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        auto g = c.empty ? std::make_unique<zdContourGroup>(true)
+                         : PolygonGroup({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
         zdContourGroupOffsetting ops(*g);
         zdGroupOffsetResult r = ops.OffsetWithOptions(Options(c.distance, c.tolerance));
         EXPECT_FALSE(r.contours);
@@ -149,7 +151,8 @@ TEST(zdContourGroupOffsetting, FollowTheAxisHoldsTheClearanceWithinTheCallersTol
     // arcs, where the clearance bends.
     auto g = std::make_unique<zdContourGroup>(true);
     auto c = std::make_unique<zdContour>(0, 0.001);
-    const std::vector<gePoint2> pts = {{0, 0}, {4, 0}, {5, 3}, {6, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 7}, {4, 10}, {0, 10}};
+    const std::vector<gePoint2> pts = {{0, 0},   {4, 0},  {5, 3}, {6, 0},  {10, 0},
+                                       {10, 10}, {6, 10}, {5, 7}, {4, 10}, {0, 10}};
     for (size_t i = 0; i < pts.size(); ++i) {
         if (i == 4)
             c->AddArc(pts[i], pts[i + 1], 0.3);
