@@ -23,6 +23,18 @@ bool Near(const gePoint2& a, const gePoint2& b, double tol) {
     return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
+// Drops zero-length spans.  The contour's own clean-up also flattens arcs whose sagitta lies within
+// its tolerance, into a chord or a sharp corner; about a reflex vertex the chord falls on the part's
+// side, so here it runs with a sagitta limit far below any offset tolerance.
+void RemoveDegenerateSpansKeepingArcs(zdContourGroup& group) {
+    for (zdContour* c : group.Contours()) {
+        const double tolerance = c->Tolerance();
+        c->SetTolerance(kZdOffsetFlatArcSagitta);
+        c->RemoveDegenerateSpans();
+        c->SetTolerance(tolerance);
+    }
+}
+
 bool IsLoneTempLine(const zdContour& c) {
     if (c.Count() != 1)
         return false;
@@ -427,7 +439,9 @@ bool zdOffsetCreator::EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoi
             if (std::fabs(chordMid) > std::fabs(depthError))
                 depthError = chordMid;
         }
-        const double tol = m_tolerance * m_diagram->GetScale();
+        // The error is measured at the mid points only: half the tolerance leaves room for the
+        // rest of the piece.
+        const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
         if (offSq > tol * tol || std::fabs(depthError) > tol)
             return EmitCurvePiece(edge, a, m, single, level + 1) &&
                    EmitCurvePiece(edge, m, b, single, level + 1);
@@ -629,7 +643,7 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffset(double distance, b
     result->CloseEnds();
     if (distance > 0.0 && followAxis)
         result->LiftZeroHeightSpans(m_inMM ? kZdOffsetLiftMM : kZdOffsetLiftInch);
-    result->RemoveDegenerateSpans();
+    RemoveDegenerateSpansKeepingArcs(*result);
     if (result->IsEmpty())
         return nullptr;
     return result;
@@ -690,7 +704,7 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
     if (result->IsEmpty())
         return nullptr;
     result->CloseEnds();
-    result->RemoveDegenerateSpans();
+    RemoveDegenerateSpansKeepingArcs(*result);
     return result;
 }
 
@@ -711,7 +725,7 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateBandOffset(double distanc
     std::unique_ptr<zdContourGroup> result = TakeResult(false);
     if (!result->IsEmpty()) {
         result->CloseEnds();
-        result->RemoveDegenerateSpans();
+        RemoveDegenerateSpansKeepingArcs(*result);
     }
     return result;
 }
@@ -733,7 +747,7 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateMedialAxisPaths(double in
     std::unique_ptr<zdContourGroup> result = TakeResult(true);
     result->SetZHeight(-depth);
     result->CloseEnds();
-    result->RemoveDegenerateSpans();
+    RemoveDegenerateSpansKeepingArcs(*result);
     if (result->IsEmpty())
         return nullptr;
     return result;

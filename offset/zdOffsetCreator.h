@@ -45,6 +45,8 @@ inline constexpr double kZdOffsetMaxPointBulge = 1.00000001;
 // A band arc about a point with a larger bulge and ends this close is taken as a full turn.
 inline constexpr double kZdOffsetBandFullTurnBulge = 10.0;
 inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
+// Arcs of the result flatter than this sagitta (document units) may become their chords.
+inline constexpr double kZdOffsetFlatArcSagitta = 1e-9;
 // Curved bisectors are halved at most this many times (256 lines): near an apex the clearance
 // bends sharply, and fewer lines would take the depth below it.
 inline constexpr int kZdOffsetMaxHalvings = 8;

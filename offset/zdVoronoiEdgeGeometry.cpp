@@ -164,12 +164,33 @@ int zdVoronoiEdgeGeometry::ArcOfSite(const zdSiteRef& site) const {
     return -1;
 }
 
-bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, int arc) const {
+bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, const zdSiteRef& site) const {
+    const int arc = ArcOfSite(site);
     const VEdge& e = m_kernel.Edges()[edge];
     const VNode& na = m_kernel.Nodes()[e.start];
     const VNode& nb = m_kernel.Nodes()[e.end];
     const VNode& far = nb.clearance > na.clearance ? nb : na;
     const VArc& a = m_kernel.Arcs()[arc];
+    // The side of the site the edge lies on: toward the centre or away from it.  The far node's
+    // distance from the centre alone misjudges an arc smaller than the offset, whose axis runs on
+    // far past the centre.
+    gePoint2 foot;
+    if (site.type == zdSiteType::Segment) {
+        const VSegment& chord = m_kernel.Segments()[site.index];
+        const VPoint& s = m_kernel.Points()[chord.start];
+        const VPoint& t = m_kernel.Points()[chord.end];
+        const geVector2 st(t.x - s.x, t.y - s.y);
+        const double len2 = st.LengthSq();
+        const double u =
+            len2 > 0.0 ? std::clamp(((far.x - s.x) * st.x + (far.y - s.y) * st.y) / len2, 0.0, 1.0) : 0.0;
+        foot = gePoint2(s.x + u * st.x, s.y + u * st.y);
+    } else {
+        const VPoint& p = m_kernel.Points()[site.index];
+        foot = gePoint2(p.x, p.y);
+    }
+    const double side = Dot(gePoint2(far.x, far.y) - foot, gePoint2(a.x, a.y) - foot);
+    if (side != 0.0)
+        return side > 0.0;
     const double dx = far.x - a.x, dy = far.y - a.y;
     return dx * dx + dy * dy < a.radius * a.radius;
 }
@@ -177,7 +198,7 @@ bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, int arc) const {
 zdOffsetSiteKind zdVoronoiEdgeGeometry::OffsetKind(int edge, const zdSiteRef& site) const {
     const int arc = ArcOfSite(site);
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size()))
-        return IsInsideArc(edge, arc) ? zdOffsetSiteKind::ArcInside : zdOffsetSiteKind::ArcOutside;
+        return IsInsideArc(edge, site) ? zdOffsetSiteKind::ArcInside : zdOffsetSiteKind::ArcOutside;
     return site.type == zdSiteType::Segment ? zdOffsetSiteKind::Segment : zdOffsetSiteKind::Point;
 }
 
@@ -219,7 +240,7 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
         const VArc& a = m_kernel.Arcs()[arc];
         c.point = {a.x, a.y};
-        c.radius = std::max(0.0, IsInsideArc(edge, arc) ? a.radius - d : a.radius + d);
+        c.radius = std::max(0.0, IsInsideArc(edge, site) ? a.radius - d : a.radius + d);
         return c;
     }
     if (site.type == zdSiteType::Point) {
@@ -254,7 +275,7 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     // An arc offset inwards by (nearly) its radius keeps no circle the chords' offset points sit
     // on: they are nearest its ends, or within the chords' reach of its centre, and the diagram's
     // own point (on the chords' offset) stands.
-    if (arc >= 0 && IsInsideArc(edge, arc) && IsVanishingOffset(arc, d))
+    if (arc >= 0 && IsInsideArc(edge, site) && IsVanishingOffset(arc, d))
         return p;
     auto project = [&](const OffsetCurve& c) -> gePoint2 {
         if (c.isLine)
@@ -268,7 +289,7 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
-    if (otherArc >= 0 && IsInsideArc(edge, otherArc) && IsVanishingOffset(otherArc, d))
+    if (otherArc >= 0 && IsInsideArc(edge, other) && IsVanishingOffset(otherArc, d))
         return project(mine);
     std::vector<gePoint2> hits;
     const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);

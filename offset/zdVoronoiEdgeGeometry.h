@@ -103,7 +103,8 @@ private:
         double radius = 0.0;
     };
     OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
-    bool IsInsideArc(int edge, int arc) const;
+    // Whether the edge lies on the centre's side of the arc site.
+    bool IsInsideArc(int edge, const zdSiteRef& site) const;
     // Whether x lies nearer than d to a site of an edge next to this one: a crossing of the two
     // sites' offset curves there lies past the edge's end.
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;

@@ -10,6 +10,7 @@ zdVoronoiSiteFeeder::zdVoronoiSiteFeeder(zdVoronoiKernel& kernel, const zdContou
     : m_kernel(kernel), m_closed(contour.IsClosed()), m_lastSpan(contour.GetLastSpan()), m_contour(contour) {}
 
 bool zdVoronoiSiteFeeder::Feed(bool keepArcs, double tolerance) {
+    m_minSide = kZdFeedMinSideFraction * tolerance;
     return m_contour.Polygonize(&zdVoronoiSiteFeeder::FeedPoint, this, keepArcs, tolerance);
 }
 
@@ -25,8 +26,8 @@ bool zdVoronoiSiteFeeder::OnPoint(const gePoint3& point, zdPointPosition positio
         if (!m_started) {
             m_first = m_last = m_kernel.AddPoint(point.x, point.y);
             m_started = true;
+            m_lastPoint = point;
         }
-        m_lastPoint = point;
         return true;
     }
     if (!m_started)
@@ -40,7 +41,10 @@ bool zdVoronoiSiteFeeder::OnPoint(const gePoint3& point, zdPointPosition positio
         arc->RadiusAndCentre(&centre);
     const int orientation = arc && arc->Bulge() > 0.0 ? 1 : -1;
 
-    if (position == zdPointPosition::Last && m_closed && span == m_lastSpan) {
+    const bool closing = position == zdPointPosition::Last && m_closed && span == m_lastSpan;
+    if (straight && !closing && m_lastPoint.XY().IsCoincident(point.XY(), m_minSide))
+        return true;
+    if (closing) {
         if (straight)
             m_kernel.AddClosingSegment(m_last, m_first);
         else

@@ -10,12 +10,17 @@ class zdVoronoiKernel;
 
 // Arcs flatter than this (|bulge|) are fed as segments.
 inline constexpr double kZdFeedStraightBulge = 1e-8;
+// Straight sides shorter than this fraction of the facetting tolerance are left out (their end
+// joins the next side): a micro loop of a few such sides would cross the outline and turn a lobe
+// of the region inside out.  The outline moves by less than the fraction times the tolerance.
+inline constexpr double kZdFeedMinSideFraction = 0.01;
 
 class zdVoronoiSiteFeeder {
 public:
     zdVoronoiSiteFeeder(zdVoronoiKernel& kernel, const zdContour& contour);
 
-    // Walks the contour at the facetting tolerance (world units).  keepArcs: plain arcs arrive by
+    // Walks the contour at the facetting tolerance (world units), leaving out straight sides shorter
+    // than kZdFeedMinSideFraction of it.  keepArcs: plain arcs arrive by
     // their ends and become arc sites; otherwise every curve arrives as facets.
     bool Feed(bool keepArcs, double tolerance);
 
@@ -35,7 +40,8 @@ private:
     int m_last = -1;
     int m_first = -1;
     bool m_closed = false;
-    gePoint3 m_lastPoint; // unset until the first point
+    gePoint3 m_lastPoint;   // the last point fed; unset until the first point
+    double m_minSide = 0.0; // world units
     const zdSpan* m_lastSpan = nullptr;
     const zdContour& m_contour;
 };

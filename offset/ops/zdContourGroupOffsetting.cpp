@@ -18,12 +18,6 @@
 #include <cmath>
 #include <vector>
 
-double zdContourGroupOffsetting::OffsetTolerance() const {
-    const double cap = InMM() ? kToleranceCapMM : kToleranceCapInch;
-    const zdContour* first = m_group.GetHead();
-    return std::min(first ? first->Tolerance() * kToleranceFactor : cap, cap);
-}
-
 namespace {
 
 double Dist(const gePoint2& a, const gePoint2& b) {
@@ -43,22 +37,48 @@ void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
 
 } // namespace
 
-std::unique_ptr<zdContourGroup>
-zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
-                                            bool* warning, bool followAxis, bool bothSides,
-                                            const zdToolProfile* tool, zdProgress* progress) {
+const char* zdGroupOffsetReason(zdGroupOffsetStatus status) {
+    switch (status) {
+    case zdGroupOffsetStatus::Done:
+        return "";
+    case zdGroupOffsetStatus::Incomplete:
+        return "The offset is incomplete: a contour has no offset or the passes stopped early";
+    case zdGroupOffsetStatus::ZeroSize:
+        return "Nothing is left at this offset distance";
+    case zdGroupOffsetStatus::EmptySource:
+        return "There is nothing to offset";
+    case zdGroupOffsetStatus::BadTolerance:
+        return "The offset tolerance must be a positive number";
+    case zdGroupOffsetStatus::DiagramFailed:
+        return "The shapes could not be offset - please check for duplicate lines, crossings etc";
+    case zdGroupOffsetStatus::WalkFailed:
+        return "The offset calculation failed or was cancelled";
+    case zdGroupOffsetStatus::LinkFailed:
+        return "The offsets could not be matched with their shapes";
+    }
+    return "";
+}
+
+zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOffsetOptions& o) {
     if (m_group.IsEmpty())
-        return nullptr;
-    const double tol = OffsetTolerance();
+        return {nullptr, zdGroupOffsetStatus::EmptySource};
+    if (!(o.tolerance > 0.0) || !std::isfinite(o.tolerance))
+        return {nullptr, zdGroupOffsetStatus::BadTolerance};
+    return OffsetClosed(o);
+}
+
+zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOptions& o) {
+    const double d = o.distance, s = o.stepover, tol = o.tolerance;
+    const int n = o.passCount;
     std::unique_ptr<zdContourGroup> clone = m_group.Clone();
     if (d == 0.0) {
-        Orient(*clone, tol, progress);
-        return clone;
+        Orient(*clone, tol, o.progress);
+        return {std::move(clone), zdGroupOffsetStatus::Done};
     }
     if (d > 0.0) {
         geBox2 box = clone->BoundingBox2D();
         if (box.IsInvalid())
-            return nullptr;
+            return {nullptr, zdGroupOffsetStatus::EmptySource};
         const double grow = kFrameMargin * (d + s * n);
         const double x0 = box.min.x - grow, y0 = box.min.y - grow;
         const double x1 = box.max.x + grow, y1 = box.max.y + grow;
@@ -70,25 +90,25 @@ zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keep
         frame->LineTo(x0, y0);
         clone->AddHead(frame.release());
     }
-    const bool inMM = InMM();
-    zdVoronoiDiagram diagram(clone.get(), true, inMM, keepArcs, true, true, bothSides, progress);
+    zdVoronoiDiagram diagram(clone.get(), true, o.inMM, o.keepArcs, true, true, o.bothSides, o.progress);
     if (diagram.IsFailed())
-        return nullptr;
-    zdOffsetCreator creator(inMM, tol);
+        return {nullptr, zdGroupOffsetStatus::DiagramFailed};
+    zdOffsetCreator creator(o.inMM, tol);
     std::unique_ptr<zdContourGroup> result;
+    bool incomplete = false;
     if (s <= 0.0) {
-        result = creator.CreateOffset(std::fabs(d), followAxis, &diagram, tool);
-        if (result && bothSides)
+        result = creator.CreateOffset(std::fabs(d), o.followAxis, &diagram, o.tool);
+        if (result && o.bothSides)
             result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
             RemoveLargestContour(*result);
-            if (!result->IsEmpty() && !bothSides)
-                Orient(*result, tol, progress);
+            if (!result->IsEmpty() && !o.bothSides)
+                Orient(*result, tol, o.progress);
         }
     } else {
         result = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, &diagram);
-        if (result && creator.WasCutShort() && warning)
-            *warning = true;
+        if (result && creator.WasCutShort())
+            incomplete = true;
         if (result && d > 0.0 && !result->IsEmpty()) {
             for (int i = 0; i < n; ++i)
                 RemoveLargestContour(*result);
@@ -96,23 +116,46 @@ zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keep
                 if (n > 0)
                     result->Reverse();
                 else
-                    Orient(*result, tol, progress);
+                    Orient(*result, tol, o.progress);
             }
         }
     }
     clone.reset();
+    if (creator.IsAborted())
+        return {nullptr, zdGroupOffsetStatus::WalkFailed};
     if (!result || result->IsEmpty())
-        return nullptr;
-    if (!followAxis)
+        return {nullptr, zdGroupOffsetStatus::ZeroSize};
+    if (!o.followAxis)
         result->SetZHeight(0.0);
-    if (s > 0.0 || !linkIdentity)
-        return result;
+    const auto done = incomplete ? zdGroupOffsetStatus::Incomplete : zdGroupOffsetStatus::Done;
+    if (s > 0.0 || !o.linkIdentity)
+        return {std::move(result), done};
     bool missing = false;
-    if (!LinkGeneratedContours(*result, d, &missing, progress))
-        return nullptr;
-    if (missing && warning)
+    if (!LinkGeneratedContours(*result, d, &missing, o.progress))
+        return {nullptr, zdGroupOffsetStatus::LinkFailed};
+    return {std::move(result), missing ? zdGroupOffsetStatus::Incomplete : done};
+}
+
+std::unique_ptr<zdContourGroup>
+zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
+                                            bool* warning, bool followAxis, bool bothSides,
+                                            const zdToolProfile* tool, zdProgress* progress) {
+    zdGroupOffsetOptions o;
+    o.distance = d;
+    o.stepover = s;
+    o.passCount = n;
+    o.inMM = InMM();
+    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    o.keepArcs = keepArcs;
+    o.linkIdentity = linkIdentity;
+    o.followAxis = followAxis;
+    o.bothSides = bothSides;
+    o.tool = tool;
+    o.progress = progress;
+    zdGroupOffsetResult r = OffsetWithOptions(o);
+    if (r.IsIncomplete() && warning)
         *warning = true;
-    return result;
+    return std::move(r.contours);
 }
 
 std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::Offset(double d, double s, int n, bool keepArcs) {

@@ -3,6 +3,10 @@
 // the right of an anticlockwise contour; for open contours, to the right of the direction of
 // travel).  Every result is a new group owned by the caller, or null; the source is not changed
 // except where a linking operation writes identities onto generated contours.
+//
+// Error bound: every offset point lies within the caller's tolerance of the distance, and the
+// tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
+// the contours carry the caller's tolerance for later facetting).
 #include <memory>
 
 class zdContour;
@@ -10,22 +14,64 @@ class zdContourGroup;
 class zdProgress;
 class zdToolProfile;
 
+// The tolerance the positional entry points use (they have no tolerance parameter), by units.
+inline constexpr double kZdGroupOffsetToleranceMM = 0.01;
+inline constexpr double kZdGroupOffsetToleranceInch = kZdGroupOffsetToleranceMM / 25.4;
+
+struct zdGroupOffsetOptions {
+    double distance = 0.0; // document units; positive outwards, negative inwards
+    double stepover = 0.0; // document units; above 0: passes
+    int passCount = 0;     // with a stepover: the passes, 0 or less until the region is used up
+    // Document units, above 0: the offset's error bound, the result contours' tolerance.
+    double tolerance = kZdGroupOffsetToleranceMM;
+    bool inMM = true;                    // the units of every length here
+    bool keepArcs = true;                // arcs are offset as arcs, else as facets
+    bool linkIdentity = false;           // copy the sources' identities onto the offsets
+    bool followAxis = false;             // fall back onto the medial axis with z = minus the clearance
+    bool bothSides = false;              // offsets on both sides of every contour (bands round open contours)
+    const zdToolProfile* tool = nullptr; // each offset contour becomes its profiled copy
+    zdProgress* progress = nullptr;
+};
+
+enum class zdGroupOffsetStatus {
+    Done,          // a result, complete
+    Incomplete,    // a result, but a source was left without an offset or passes stopped early
+    ZeroSize,      // no result: the region is narrower than the distance everywhere
+    EmptySource,   // no result: nothing to offset
+    BadTolerance,  // no result: the tolerance is not a positive number
+    DiagramFailed, // no result: the source's Voronoi diagram could not be built
+    WalkFailed,    // no result: the offset walk failed or was cancelled
+    LinkFailed,    // no result: the offsets could not be matched with their sources
+};
+
+// Message texts of the statuses.
+const char* zdGroupOffsetReason(zdGroupOffsetStatus status);
+
+struct zdGroupOffsetResult {
+    std::unique_ptr<zdContourGroup> contours; // null exactly when the status says "no result"
+    zdGroupOffsetStatus status = zdGroupOffsetStatus::EmptySource;
+    // Why there is no result or why it is incomplete; empty for Done.
+    const char* Reason() const {
+        return status == zdGroupOffsetStatus::Done ? "" : zdGroupOffsetReason(status);
+    }
+    bool IsIncomplete() const { return status == zdGroupOffsetStatus::Incomplete; }
+};
+
 class zdContourGroupOffsetting {
 public:
     // Margin of the frame put round a group for outward offsets, in multiples of the offset reach.
     static constexpr double kFrameMargin = 3.0;
     static constexpr int kFrameTag = -2;
-    // Offset tolerance: first contour's tolerance times this, at most the unit cap.
-    static constexpr double kToleranceFactor = 100.0;
-    static constexpr double kToleranceCapMM = 0.05;
-    static constexpr double kToleranceCapInch = 0.001968503937;
     // Containment tolerance of the link between sources and generated contours.
     static constexpr double kLinkToleranceFactor = 10.0;
 
     explicit zdContourGroupOffsetting(zdContourGroup& group) : m_group(group) {}
 
-    // *warning (when given) is set when the result is incomplete: a source left without a generated
-    // contour, or offset passes stopped early because a pass fell apart into too many open pieces.
+    // The offset (or passes) of the group's contours as the options say.
+    zdGroupOffsetResult OffsetWithOptions(const zdGroupOffsetOptions& options);
+    // The same with the job's units and kZdGroupOffsetTolerance*.  *warning (when given) is set
+    // when the result is incomplete: a source left without a generated contour, or offset passes
+    // stopped early because a pass fell apart into too many open pieces.
     std::unique_ptr<zdContourGroup> OffsetWithOptions(double distance, double stepover, int count,
                                                       bool keepArcs, bool linkIdentity, bool* warning,
                                                       bool followAxis, bool bothSides,
@@ -50,7 +96,7 @@ public:
     static void RemoveLargestContour(zdContourGroup& group);
 
 private:
-    double OffsetTolerance() const;
+    zdGroupOffsetResult OffsetClosed(const zdGroupOffsetOptions& options);
 
     zdContourGroup& m_group;
 };

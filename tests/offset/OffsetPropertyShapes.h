@@ -1,0 +1,256 @@
+#pragma once
+// Seeded random outlines for the offset property tests: star-shaped outlines of line and arc sides,
+// with islands, a near-touching second part, tiny sides, and notches whose apex is a tiny arc.
+// Outer contours run anticlockwise and islands clockwise, so the region lies left of every side.
+#include "offset/OffsetGeometryCheck.h"
+
+#include "geometry/geMatrix3.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace offsettest {
+
+enum class OutlineFeature { Plain, Island, NearTouching, TinySide, TinyArcNotch, Count };
+
+inline const char* FeatureName(OutlineFeature f) {
+    switch (f) {
+    case OutlineFeature::Plain:
+        return "plain";
+    case OutlineFeature::Island:
+        return "island";
+    case OutlineFeature::NearTouching:
+        return "near-touching";
+    case OutlineFeature::TinySide:
+        return "tiny side";
+    case OutlineFeature::TinyArcNotch:
+        return "tiny arc at a notch";
+    case OutlineFeature::Count:
+        break;
+    }
+    return "";
+}
+
+// One side of a generated outline before it becomes spans: a line (bulge 0) or an arc.
+struct RawSide {
+    gePoint2 a, b;
+    double bulge = 0.0;
+};
+
+class OutlineGenerator {
+public:
+    explicit OutlineGenerator(unsigned seed) : m_rng(seed) {}
+
+    double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    // A star about c with radii in [rMin, rMax]; a share of the sides are arcs of |bulge| <= maxBulge.
+    std::vector<RawSide> Star(const gePoint2& c, double rMin, double rMax, int nMin, int nMax,
+                              double maxBulge) {
+        const int n = Int(nMin, nMax);
+        std::vector<gePoint2> pts;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * std::numbers::pi * (k + 0.8 * Uniform(0, 1)) / n;
+            const double r = Uniform(rMin, rMax);
+            pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+        }
+        std::vector<RawSide> sides;
+        for (int k = 0; k < n; ++k)
+            sides.push_back(
+                {pts[k], pts[(k + 1) % n], Uniform(0, 1) < 0.6 ? Uniform(-maxBulge, maxBulge) : 0.0});
+        return sides;
+    }
+
+    // Replaces side k (made straight) by a V notch whose apex is a tiny arc, pointing into the
+    // region or out of it.
+    void InsertTinyArcNotch(std::vector<RawSide>& sides, int k) {
+        const RawSide s = sides[k];
+        const geVector2 t = s.b - s.a;
+        const double len = t.Length();
+        const geVector2 u(t.x / len, t.y / len);
+        const geVector2 in(-u.y, u.x); // left: into the region
+        const double width = std::min(Uniform(0.2, 2.0), 0.6 * len);
+        const double depth = Uniform(0.05, 1.0);
+        const double chord = Uniform(0.005, 0.06);
+        const gePoint2 m = s.a + t * 0.5;
+        const gePoint2 p1 = m - u * (width / 2), p2 = m + u * (width / 2);
+        const gePoint2 apex = m + in * (Uniform(0, 1) < 0.5 ? depth : -depth);
+        const gePoint2 a1 = apex - u * (chord / 2), a2 = apex + u * (chord / 2);
+        const double bulge = (Uniform(0, 1) < 0.5 ? 1 : -1) * Uniform(0.02, 0.6);
+        std::vector<RawSide> notch = {
+            {s.a, p1, 0.0}, {p1, a1, 0.0}, {a1, a2, bulge}, {a2, p2, 0.0}, {p2, s.b, 0.0}};
+        sides.erase(sides.begin() + k);
+        sides.insert(sides.begin() + k, notch.begin(), notch.end());
+    }
+
+    // Splits side k (made straight) near its start, leaving a side of tiny length.
+    void InsertTinySide(std::vector<RawSide>& sides, int k) {
+        RawSide& s = sides[k];
+        s.bulge = 0.0;
+        const geVector2 t = s.b - s.a;
+        const double tiny = std::pow(10.0, Uniform(-5, -2.5)) / t.Length();
+        const gePoint2 p = s.a + t * tiny;
+        // A small kink so the tiny side is not collinear with the rest.
+        const gePoint2 q(p.x + 0.3 * tiny * t.y, p.y - 0.3 * tiny * t.x);
+        const RawSide rest{q, s.b, 0.0};
+        s.b = q;
+        sides.insert(sides.begin() + k + 1, rest);
+    }
+
+    std::mt19937& Rng() { return m_rng; }
+
+private:
+    std::mt19937 m_rng;
+};
+
+inline std::unique_ptr<zdContour> ContourOf(const std::vector<RawSide>& sides, double tol) {
+    auto c = std::make_unique<zdContour>(0, tol);
+    for (const RawSide& s : sides) {
+        if (s.bulge == 0.0)
+            c->AddLine(s.a, s.b);
+        else
+            c->AddArc(s.a, s.b, s.bulge);
+    }
+    return c;
+}
+
+inline std::vector<Side> SidesOfRaw(const std::vector<RawSide>& raw) {
+    std::vector<Side> v;
+    for (const RawSide& s : raw)
+        v.push_back(SideOf(s.a, s.b, s.bulge));
+    return v;
+}
+
+// Whether two sides (not adjacent) come nearer than `gap`, by dense sampling of one against the
+// other's exact distance.
+inline bool SidesNear(const Side& s, const Side& t, double gap) {
+    const int n = 24;
+    for (int i = 0; i <= n; ++i) {
+        const double u = double(i) / n;
+        gePoint2 p;
+        if (!s.arc) {
+            p = gePoint2(s.a.x + u * (s.b.x - s.a.x), s.a.y + u * (s.b.y - s.a.y));
+        } else {
+            const double ang = std::atan2(s.a.y - s.centre.y, s.a.x - s.centre.x) + u * s.sweep;
+            p = gePoint2(s.centre.x + s.radius * std::cos(ang), s.centre.y + s.radius * std::sin(ang));
+        }
+        if (SideDistance(t, p) < gap)
+            return true;
+    }
+    return false;
+}
+
+// Whether the outlines are simple and apart from each other: no two non-adjacent sides nearer
+// than `gap`.  Rejects self-crossing stars, islands touching the outline and the like.
+inline bool IsCleanOutline(const std::vector<std::vector<RawSide>>& contours, double gap) {
+    std::vector<std::vector<Side>> all;
+    for (const auto& c : contours)
+        all.push_back(SidesOfRaw(c));
+    for (size_t ci = 0; ci < all.size(); ++ci)
+        for (size_t cj = ci; cj < all.size(); ++cj)
+            for (size_t i = 0; i < all[ci].size(); ++i)
+                for (size_t j = ci == cj ? i + 1 : 0; j < all[cj].size(); ++j) {
+                    const size_t n = all[ci].size();
+                    if (ci == cj && (j == i + 1 || (i == 0 && j == n - 1)))
+                        continue;
+                    if (SidesNear(all[ci][i], all[cj][j], gap) || SidesNear(all[cj][j], all[ci][i], gap))
+                        return false;
+                }
+    return true;
+}
+
+struct GeneratedOutline {
+    std::vector<std::vector<RawSide>> contours; // outer outlines anticlockwise, islands clockwise
+    OutlineFeature feature = OutlineFeature::Plain;
+    double smallestGap = 0.0; // the narrowest designed gap between parts, unscaled
+};
+
+inline std::vector<RawSide> Reversed(std::vector<RawSide> sides) {
+    std::reverse(sides.begin(), sides.end());
+    for (RawSide& s : sides) {
+        std::swap(s.a, s.b);
+        s.bulge = -s.bulge;
+    }
+    return sides;
+}
+
+// One outline with the feature; empty when the draw gave an unclean outline (the caller skips it).
+inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) {
+    GeneratedOutline out;
+    out.feature = feature;
+    switch (feature) {
+    case OutlineFeature::Plain:
+        out.contours.push_back(gen.Star({0, 0}, 2, 10, 3, 16, 0.3));
+        break;
+    case OutlineFeature::Island: {
+        out.contours.push_back(gen.Star({0, 0}, 5, 10, 6, 14, 0.25));
+        const int islands = gen.Int(1, 2);
+        for (int i = 0; i < islands; ++i) {
+            const gePoint2 c(islands == 1 ? 0.0 : (i == 0 ? -2.2 : 2.2), gen.Uniform(-0.5, 0.5));
+            out.contours.push_back(Reversed(gen.Star(c, 0.4, 1.6, 3, 9, 0.4)));
+        }
+        break;
+    }
+    case OutlineFeature::NearTouching: {
+        std::vector<RawSide> a = gen.Star({0, 0}, 2, 4, 4, 10, 0.3);
+        double maxX = -HUGE_VAL;
+        for (const Side& s : SidesOfRaw(a)) {
+            maxX = std::max({maxX, s.a.x, s.b.x});
+            if (s.arc && WithinSweep(s, gePoint2(s.centre.x + 1.0, s.centre.y)))
+                maxX = std::max(maxX, s.centre.x + s.radius);
+        }
+        const double gap = std::pow(10.0, gen.Uniform(-2.7, -0.7));
+        const double x0 = maxX + gap, w = gen.Uniform(1, 4), h = gen.Uniform(1, 4);
+        std::vector<RawSide> b = {{{x0, -h}, {x0 + w, -h}, 0.0},
+                                  {{x0 + w, -h}, {x0 + w, h}, gen.Uniform(0, 0.4)},
+                                  {{x0 + w, h}, {x0, h}, 0.0},
+                                  {{x0, h}, {x0, -h}, 0.0}};
+        out.contours.push_back(std::move(a));
+        out.contours.push_back(std::move(b));
+        out.smallestGap = gap;
+        break;
+    }
+    case OutlineFeature::TinySide: {
+        std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.3);
+        gen.InsertTinySide(a, gen.Int(0, int(a.size()) - 1));
+        out.contours.push_back(std::move(a));
+        break;
+    }
+    case OutlineFeature::TinyArcNotch: {
+        std::vector<RawSide> a = gen.Star({0, 0}, 4, 10, 3, 10, 0.3);
+        const int k = gen.Int(0, int(a.size()) - 1);
+        a[k].bulge = 0.0;
+        gen.InsertTinyArcNotch(a, k);
+        out.contours.push_back(std::move(a));
+        break;
+    }
+    case OutlineFeature::Count:
+        break;
+    }
+    const double gap = out.smallestGap > 0.0 ? out.smallestGap / 2 : 1e-3;
+    if (!IsCleanOutline(out.contours, std::min(gap, 1e-3) * 0.5))
+        out.contours.clear();
+    return out;
+}
+
+// The outline as a contour group, every coordinate multiplied by scale.
+inline std::unique_ptr<zdContourGroup> GroupOf(const GeneratedOutline& o, double scale, double contourTol) {
+    auto g = std::make_unique<zdContourGroup>(true);
+    for (const auto& raw : o.contours) {
+        std::vector<RawSide> scaled = raw;
+        for (RawSide& s : scaled) {
+            s.a = gePoint2(s.a.x * scale, s.a.y * scale);
+            s.b = gePoint2(s.b.x * scale, s.b.y * scale);
+        }
+        g->AddTail(ContourOf(scaled, contourTol).release());
+    }
+    return g;
+}
+
+} // namespace offsettest
