@@ -224,7 +224,7 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
             // would lack what the line was to write.
             if (!m_scriptState->RunCommand(QByteArray::fromStdString(*command))) {
                 ShowError(QString::fromUtf8(kScriptLineFailedText)
-                              .arg(Q(SectionName(section)), utHtmlEscape(m_definitionPath)));
+                              .arg(mcUtf8Text(SectionName(section)), utHtmlEscape(m_definitionPath)));
                 m_runFailed = true;
                 return false;
             }

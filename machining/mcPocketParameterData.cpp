@@ -5,28 +5,28 @@
 #include "util/utToolpathTolerances.h"
 
 namespace {
-const QString kVersionKey = QStringLiteral("_pkpdVersion");
-const QString kInMM = QStringLiteral("_pkpdInMM");
-const QString kToolpathName = QStringLiteral("_pkpdToolpathName");
-const QString kStartDepth = QStringLiteral("_pkpdStartDepth");
-const QString kCutDepth = QStringLiteral("_pkpdCutDepth");
-const QString kCutDirection = QStringLiteral("_pkpdCutDirection");
-const QString kAllowance = QStringLiteral("_pkpdAllowance");
-const QString kTolerance = QStringLiteral("_pkpdTolerance");
-const QString kPreserveArcs = QStringLiteral("_pkpdPreserveArcs");
+const QString kPocketVersionKey = QStringLiteral("_pkpdVersion");
+const QString kPocketInMM = QStringLiteral("_pkpdInMM");
+const QString kPocketToolpathName = QStringLiteral("_pkpdToolpathName");
+const QString kPocketStartDepth = QStringLiteral("_pkpdStartDepth");
+const QString kPocketCutDepth = QStringLiteral("_pkpdCutDepth");
+const QString kPocketCutDirection = QStringLiteral("_pkpdCutDirection");
+const QString kPocketAllowance = QStringLiteral("_pkpdAllowance");
+const QString kPocketTolerance = QStringLiteral("_pkpdTolerance");
+const QString kPocketPreserveArcs = QStringLiteral("_pkpdPreserveArcs");
 const QString kDoRaster = QStringLiteral("_pkpdDoRaster");
 const QString kRasterAngle = QStringLiteral("_pkpdRasterAngle");
 const QString kDo2ndRaster = QStringLiteral("_pkpdDo2ndRaster");
-const QString kProfileType = QStringLiteral("_pkpdProfileType");
+const QString kPocketProfileType = QStringLiteral("_pkpdProfileType");
 const QString kRasterAllowance = QStringLiteral("_pkpdRasterAllowance");
-const QString kDoRamping = QStringLiteral("_pkpdDoRamping");
-const QString kRampDistance = QStringLiteral("_pkpdRampDistance");
-const QString kDoEngraving = QStringLiteral("_pkpdDoEngraving");
-const QString kEngravingStepover = QStringLiteral("_pkpdEngravingStepover");
-const QString kUseNoseCone = QStringLiteral("_pkpdUseNoseCone");
-const QString kNumNoseConePasses = QStringLiteral("_pkpdNumNoseConePasses");
-const QString kNoseConeDepth = QStringLiteral("_pkpdNoseConeDepth");
-const QString kProjectToolpath = QStringLiteral("_pkpdProjectToolpath");
+const QString kPocketDoRamping = QStringLiteral("_pkpdDoRamping");
+const QString kPocketRampDistance = QStringLiteral("_pkpdRampDistance");
+const QString kPocketDoEngraving = QStringLiteral("_pkpdDoEngraving");
+const QString kPocketEngravingStepover = QStringLiteral("_pkpdEngravingStepover");
+const QString kPocketUseNoseCone = QStringLiteral("_pkpdUseNoseCone");
+const QString kPocketNumNoseConePasses = QStringLiteral("_pkpdNumNoseConePasses");
+const QString kPocketNoseConeDepth = QStringLiteral("_pkpdNoseConeDepth");
+const QString kPocketProjectToolpath = QStringLiteral("_pkpdProjectToolpath");
 const QString kUseAreaClearTool = QStringLiteral("_pkpdUseAreaClearTool");
 const QString kPocketMode = QStringLiteral("_pkpdPocketMode");
 const QString kSimColourMode = QStringLiteral("_pkpdSimColourMode");
@@ -45,41 +45,41 @@ mcPocketParameterData::mcPocketParameterData() {
 mcPocketParameterData::~mcPocketParameterData() = default;
 
 bool mcPocketParameterData::HasParameters(utParameterObject* holder) {
-    return holder && holder->ParameterExists(kVersionKey, UTP_INT);
+    return holder && holder->ParameterExists(kPocketVersionKey, UTP_INT);
 }
 
 bool mcPocketParameterData::ReadParameters(utParameterObject* holder) {
     if (!HasParameters(holder))
         return false;
-    const int version = holder->GetInt(kVersionKey, kUnversioned, true);
+    const int version = holder->GetInt(kPocketVersionKey, kUnversioned, true);
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kInMM);
+    mcParameterReader reader(*holder, kPocketInMM);
     if (Name.isEmpty())
-        Name = reader.String(kToolpathName, Name);
-    StartDepth = reader.Length(kStartDepth, StartDepth);
-    CutDepth = reader.Length(kCutDepth, CutDepth);
-    CutDirection = mcCutDirection(reader.Int(kCutDirection, CutDirection));
-    Allowance = reader.Length(kAllowance, Allowance);
-    Tolerance = reader.Length(kTolerance, Tolerance);
-    PreserveArcs = reader.Bool(kPreserveArcs, PreserveArcs);
+        Name = reader.String(kPocketToolpathName, Name);
+    StartDepth = reader.Length(kPocketStartDepth, StartDepth);
+    CutDepth = reader.Length(kPocketCutDepth, CutDepth);
+    CutDirection = mcCutDirection(reader.Int(kPocketCutDirection, CutDirection));
+    Allowance = reader.Length(kPocketAllowance, Allowance);
+    Tolerance = reader.Length(kPocketTolerance, Tolerance);
+    PreserveArcs = reader.Bool(kPocketPreserveArcs, PreserveArcs);
     if (version >= 2) {
         DoRasterClearance = reader.Bool(kDoRaster, DoRasterClearance);
         RasterAngle = reader.Double(kRasterAngle, RasterAngle);
         Do2ndRaster = reader.Bool(kDo2ndRaster, Do2ndRaster);
-        ProfilePassType = static_cast<enum ProfilePassType>(reader.Int(kProfileType, ProfilePassType));
+        ProfilePassType = static_cast<enum ProfilePassType>(reader.Int(kPocketProfileType, ProfilePassType));
         RasterAllowance = reader.Length(kRasterAllowance, RasterAllowance);
-        DoRamping = reader.Bool(kDoRamping, DoRamping);
-        RampDistance = reader.Length(kRampDistance, RampDistance);
+        DoRamping = reader.Bool(kPocketDoRamping, DoRamping);
+        RampDistance = reader.Length(kPocketRampDistance, RampDistance);
     }
     if (version >= 3) {
-        DoEngraving = reader.Bool(kDoEngraving, DoEngraving);
-        EngravingStepover = reader.Length(kEngravingStepover, EngravingStepover);
-        UseNoseCone = reader.Bool(kUseNoseCone, UseNoseCone);
-        NumNoseConePasses = reader.Int(kNumNoseConePasses, NumNoseConePasses);
-        NoseConeDepth = reader.Length(kNoseConeDepth, NoseConeDepth);
+        DoEngraving = reader.Bool(kPocketDoEngraving, DoEngraving);
+        EngravingStepover = reader.Length(kPocketEngravingStepover, EngravingStepover);
+        UseNoseCone = reader.Bool(kPocketUseNoseCone, UseNoseCone);
+        NumNoseConePasses = reader.Int(kPocketNumNoseConePasses, NumNoseConePasses);
+        NoseConeDepth = reader.Length(kPocketNoseConeDepth, NoseConeDepth);
     }
     if (version >= 4)
-        ProjectToolpath = reader.Bool(kProjectToolpath, ProjectToolpath);
+        ProjectToolpath = reader.Bool(kPocketProjectToolpath, ProjectToolpath);
     if (version >= 5)
         UseAreaClearTool = reader.Bool(kUseAreaClearTool, UseAreaClearTool);
     if (version >= 6)
@@ -103,28 +103,28 @@ bool mcPocketParameterData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return false;
     MergeOwnParametersInto(holder);
-    holder->SetInt(kVersionKey, kVersion);
-    holder->SetBool(kInMM, InMM());
-    holder->SetString(kToolpathName, Name);
-    holder->SetDouble(kStartDepth, StartDepth);
-    holder->SetDouble(kCutDepth, CutDepth);
-    holder->SetInt(kCutDirection, CutDirection);
-    holder->SetDouble(kAllowance, Allowance);
-    holder->SetDouble(kTolerance, Tolerance);
-    holder->SetBool(kPreserveArcs, PreserveArcs);
+    holder->SetInt(kPocketVersionKey, kVersion);
+    holder->SetBool(kPocketInMM, InMM());
+    holder->SetString(kPocketToolpathName, Name);
+    holder->SetDouble(kPocketStartDepth, StartDepth);
+    holder->SetDouble(kPocketCutDepth, CutDepth);
+    holder->SetInt(kPocketCutDirection, CutDirection);
+    holder->SetDouble(kPocketAllowance, Allowance);
+    holder->SetDouble(kPocketTolerance, Tolerance);
+    holder->SetBool(kPocketPreserveArcs, PreserveArcs);
     holder->SetBool(kDoRaster, DoRasterClearance);
     holder->SetDouble(kRasterAngle, RasterAngle);
     holder->SetBool(kDo2ndRaster, Do2ndRaster);
-    holder->SetInt(kProfileType, ProfilePassType);
+    holder->SetInt(kPocketProfileType, ProfilePassType);
     holder->SetDouble(kRasterAllowance, RasterAllowance);
-    holder->SetBool(kDoRamping, DoRamping);
-    holder->SetDouble(kRampDistance, RampDistance);
-    holder->SetBool(kDoEngraving, DoEngraving);
-    holder->SetDouble(kEngravingStepover, EngravingStepover);
-    holder->SetBool(kUseNoseCone, UseNoseCone);
-    holder->SetInt(kNumNoseConePasses, NumNoseConePasses);
-    holder->SetDouble(kNoseConeDepth, NoseConeDepth);
-    holder->SetBool(kProjectToolpath, ProjectToolpath);
+    holder->SetBool(kPocketDoRamping, DoRamping);
+    holder->SetDouble(kPocketRampDistance, RampDistance);
+    holder->SetBool(kPocketDoEngraving, DoEngraving);
+    holder->SetDouble(kPocketEngravingStepover, EngravingStepover);
+    holder->SetBool(kPocketUseNoseCone, UseNoseCone);
+    holder->SetInt(kPocketNumNoseConePasses, NumNoseConePasses);
+    holder->SetDouble(kPocketNoseConeDepth, NoseConeDepth);
+    holder->SetBool(kPocketProjectToolpath, ProjectToolpath);
     holder->SetBool(kUseAreaClearTool, UseAreaClearTool);
     holder->SetInt(kPocketMode, PocketMode);
     holder->SetInt(kSimColourMode, SimColourMode);

@@ -5,16 +5,16 @@
 #include "util/utToolpathTolerances.h"
 
 namespace {
-const QString kVersionKey = QStringLiteral("_ppdVersion");
-const QString kInMM = QStringLiteral("_ppdInMM");
-const QString kToolpathName = QStringLiteral("_ppdToolpathName");
-const QString kStartDepth = QStringLiteral("_ppdStartDepth");
-const QString kCutDepth = QStringLiteral("_ppdCutDepth");
-const QString kCutDirection = QStringLiteral("_ppdCutDirection");
-const QString kProfileType = QStringLiteral("_ppdProfileType");
-const QString kAllowance = QStringLiteral("_ppdAllowance");
-const QString kTolerance = QStringLiteral("_ppdTolerance");
-const QString kPreserveArcs = QStringLiteral("_ppdPreserveArcs");
+const QString kProfileVersionKey = QStringLiteral("_ppdVersion");
+const QString kProfileInMM = QStringLiteral("_ppdInMM");
+const QString kProfileToolpathName = QStringLiteral("_ppdToolpathName");
+const QString kProfileStartDepth = QStringLiteral("_ppdStartDepth");
+const QString kProfileCutDepth = QStringLiteral("_ppdCutDepth");
+const QString kProfileCutDirection = QStringLiteral("_ppdCutDirection");
+const QString kProfileTypeKey = QStringLiteral("_ppdProfileType");
+const QString kProfileAllowance = QStringLiteral("_ppdAllowance");
+const QString kProfileTolerance = QStringLiteral("_ppdTolerance");
+const QString kProfilePreserveArcs = QStringLiteral("_ppdPreserveArcs");
 // Saved files spell it so.
 const QString kKeepStartPoints = QStringLiteral("_ppdKeepStatrPoints");
 const QString kSquareCorners = QStringLiteral("_ppdSquareCorners");
@@ -23,12 +23,12 @@ const QString kUseTabs = QStringLiteral("_ppdUseTabs");
 const QString kTabLength = QStringLiteral("_ppdTabLength");
 const QString kTabThickness = QStringLiteral("_ppdTabThickness");
 const QString k3dTabs = QStringLiteral("_ppd3dTabs");
-const QString kDoEngraving = QStringLiteral("_ppdDoEngraving");
-const QString kEngravingStepover = QStringLiteral("_ppdEngravingStepover");
-const QString kUseNoseCone = QStringLiteral("_ppdUseNoseCone");
-const QString kNumNoseConePasses = QStringLiteral("_ppdNumNoseConePasses");
-const QString kNoseConeDepth = QStringLiteral("_ppdNoseConeDepth");
-const QString kProjectToolpath = QStringLiteral("_ppdProjectToolpath");
+const QString kProfileDoEngraving = QStringLiteral("_ppdDoEngraving");
+const QString kProfileEngravingStepover = QStringLiteral("_ppdEngravingStepover");
+const QString kProfileUseNoseCone = QStringLiteral("_ppdUseNoseCone");
+const QString kProfileNumNoseConePasses = QStringLiteral("_ppdNumNoseConePasses");
+const QString kProfileNoseConeDepth = QStringLiteral("_ppdNoseConeDepth");
+const QString kProfileProjectToolpath = QStringLiteral("_ppdProjectToolpath");
 const QString kDoFluting = QStringLiteral("_ppdDoFluting");
 const QString kProfileMode = QStringLiteral("_ppdProfileMode");
 const QString kInlayStepDepth = QStringLiteral("_ppdInlayStepDepth");
@@ -45,25 +45,25 @@ mcProfileParameterData::mcProfileParameterData() {
 mcProfileParameterData::~mcProfileParameterData() = default;
 
 bool mcProfileParameterData::HasParameters(utParameterObject* holder) {
-    return holder && holder->ParameterExists(kVersionKey, UTP_INT);
+    return holder && holder->ParameterExists(kProfileVersionKey, UTP_INT);
 }
 
 bool mcProfileParameterData::ReadParameters(utParameterObject* holder) {
     if (!holder)
         return false;
     // Unlike the other records, a holder without the version key is read as the newest.
-    const int version = holder->GetInt(kVersionKey, kUnversioned, true);
+    const int version = holder->GetInt(kProfileVersionKey, kUnversioned, true);
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kInMM);
+    mcParameterReader reader(*holder, kProfileInMM);
     if (Name.isEmpty())
-        Name = reader.String(kToolpathName, Name);
-    StartDepth = reader.Length(kStartDepth, StartDepth);
-    CutDepth = reader.Length(kCutDepth, CutDepth);
-    CutDirection = mcCutDirection(reader.Int(kCutDirection, CutDirection));
-    ProfileSide = mcProfileSide(reader.Int(kProfileType, ProfileSide));
-    Allowance = reader.Length(kAllowance, Allowance);
-    Tolerance = reader.Length(kTolerance, Tolerance);
-    PreserveArcs = reader.Bool(kPreserveArcs, PreserveArcs);
+        Name = reader.String(kProfileToolpathName, Name);
+    StartDepth = reader.Length(kProfileStartDepth, StartDepth);
+    CutDepth = reader.Length(kProfileCutDepth, CutDepth);
+    CutDirection = mcCutDirection(reader.Int(kProfileCutDirection, CutDirection));
+    ProfileSide = mcProfileSide(reader.Int(kProfileTypeKey, ProfileSide));
+    Allowance = reader.Length(kProfileAllowance, Allowance);
+    Tolerance = reader.Length(kProfileTolerance, Tolerance);
+    PreserveArcs = reader.Bool(kProfilePreserveArcs, PreserveArcs);
     KeepStartPoints = reader.Bool(kKeepStartPoints, KeepStartPoints);
     CreateSquareCorners = reader.Bool(kSquareCorners, CreateSquareCorners);
     CornerSharpen = reader.Bool(kCornerSharpen, CornerSharpen);
@@ -72,14 +72,14 @@ bool mcProfileParameterData::ReadParameters(utParameterObject* holder) {
     TabThickness = reader.Length(kTabThickness, TabThickness);
     Use3dTabs = reader.Bool(k3dTabs, Use3dTabs);
     if (version >= 2) {
-        DoEngraving = reader.Bool(kDoEngraving, DoEngraving);
-        EngravingStepover = reader.Length(kEngravingStepover, EngravingStepover);
-        UseNoseCone = reader.Bool(kUseNoseCone, UseNoseCone);
-        NumNoseConePasses = reader.Int(kNumNoseConePasses, NumNoseConePasses);
-        NoseConeDepth = reader.Length(kNoseConeDepth, NoseConeDepth);
+        DoEngraving = reader.Bool(kProfileDoEngraving, DoEngraving);
+        EngravingStepover = reader.Length(kProfileEngravingStepover, EngravingStepover);
+        UseNoseCone = reader.Bool(kProfileUseNoseCone, UseNoseCone);
+        NumNoseConePasses = reader.Int(kProfileNumNoseConePasses, NumNoseConePasses);
+        NoseConeDepth = reader.Length(kProfileNoseConeDepth, NoseConeDepth);
     }
     if (version >= 3)
-        ProjectToolpath = reader.Bool(kProjectToolpath, ProjectToolpath);
+        ProjectToolpath = reader.Bool(kProfileProjectToolpath, ProjectToolpath);
     if (version >= 4)
         DoFluting = reader.Bool(kDoFluting, DoFluting);
     if (version >= 5)
@@ -96,16 +96,16 @@ bool mcProfileParameterData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return false;
     MergeOwnParametersInto(holder);
-    holder->SetInt(kVersionKey, kVersion);
-    holder->SetBool(kInMM, InMM());
-    holder->SetString(kToolpathName, Name);
-    holder->SetDouble(kStartDepth, StartDepth);
-    holder->SetDouble(kCutDepth, CutDepth);
-    holder->SetInt(kCutDirection, CutDirection);
-    holder->SetInt(kProfileType, ProfileSide);
-    holder->SetDouble(kAllowance, Allowance);
-    holder->SetDouble(kTolerance, Tolerance);
-    holder->SetBool(kPreserveArcs, PreserveArcs);
+    holder->SetInt(kProfileVersionKey, kVersion);
+    holder->SetBool(kProfileInMM, InMM());
+    holder->SetString(kProfileToolpathName, Name);
+    holder->SetDouble(kProfileStartDepth, StartDepth);
+    holder->SetDouble(kProfileCutDepth, CutDepth);
+    holder->SetInt(kProfileCutDirection, CutDirection);
+    holder->SetInt(kProfileTypeKey, ProfileSide);
+    holder->SetDouble(kProfileAllowance, Allowance);
+    holder->SetDouble(kProfileTolerance, Tolerance);
+    holder->SetBool(kProfilePreserveArcs, PreserveArcs);
     holder->SetBool(kKeepStartPoints, KeepStartPoints);
     holder->SetBool(kSquareCorners, CreateSquareCorners);
     holder->SetBool(kCornerSharpen, CornerSharpen);
@@ -113,12 +113,12 @@ bool mcProfileParameterData::WriteParameters(utParameterObject* holder) const {
     holder->SetDouble(kTabLength, TabLength);
     holder->SetDouble(kTabThickness, TabThickness);
     holder->SetBool(k3dTabs, Use3dTabs);
-    holder->SetBool(kDoEngraving, DoEngraving);
-    holder->SetDouble(kEngravingStepover, EngravingStepover);
-    holder->SetBool(kUseNoseCone, UseNoseCone);
-    holder->SetInt(kNumNoseConePasses, NumNoseConePasses);
-    holder->SetDouble(kNoseConeDepth, NoseConeDepth);
-    holder->SetBool(kProjectToolpath, ProjectToolpath);
+    holder->SetBool(kProfileDoEngraving, DoEngraving);
+    holder->SetDouble(kProfileEngravingStepover, EngravingStepover);
+    holder->SetBool(kProfileUseNoseCone, UseNoseCone);
+    holder->SetInt(kProfileNumNoseConePasses, NumNoseConePasses);
+    holder->SetDouble(kProfileNoseConeDepth, NoseConeDepth);
+    holder->SetBool(kProfileProjectToolpath, ProjectToolpath);
     holder->SetBool(kDoFluting, DoFluting);
     holder->SetInt(kProfileMode, ProfileMode);
     holder->SetDouble(kInlayStepDepth, InlayStepDepth);

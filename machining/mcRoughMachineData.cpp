@@ -4,15 +4,15 @@
 #include "util/utAppServices.h"
 
 namespace {
-const QString kVersionKey = QStringLiteral("_pkpdVersion");
-const QString kInMM = QStringLiteral("_pkpdInMM");
-const QString kToolpathName = QStringLiteral("_pkpdToolpathName");
-const QString kStartDepth = QStringLiteral("_pkpdStartDepth");
-const QString kAllowance = QStringLiteral("_pkpdAllowance");
-const QString kTolerance = QStringLiteral("_pkpdTolerance");
-const QString kPreserveArcs = QStringLiteral("_pkpdPreserveArcs");
-const QString kDoRamping = QStringLiteral("_pkpdDoRamping");
-const QString kRampDistance = QStringLiteral("_pkpdRampDistance");
+const QString kRoughVersionKey = QStringLiteral("_pkpdVersion");
+const QString kRoughInMM = QStringLiteral("_pkpdInMM");
+const QString kRoughToolpathName = QStringLiteral("_pkpdToolpathName");
+const QString kRoughStartDepth = QStringLiteral("_pkpdStartDepth");
+const QString kRoughAllowance = QStringLiteral("_pkpdAllowance");
+const QString kRoughTolerance = QStringLiteral("_pkpdTolerance");
+const QString kRoughPreserveArcs = QStringLiteral("_pkpdPreserveArcs");
+const QString kRoughDoRamping = QStringLiteral("_pkpdDoRamping");
+const QString kRoughRampDistance = QStringLiteral("_pkpdRampDistance");
 const QString kRoughingAllowance = QStringLiteral("_pkpdRoughingAllowance");
 const QString kDoZLevelRoughing = QStringLiteral("_pkpdDoZLevelRoughing");
 const QString kZLevelStrategy = QStringLiteral("_pkpdZLevelStrategy");
@@ -25,7 +25,7 @@ mcRoughMachineData::mcRoughMachineData() = default;
 mcRoughMachineData::~mcRoughMachineData() = default;
 
 bool mcRoughMachineData::HasParameters(utParameterObject* holder) {
-    return holder && holder->ParameterExists(kVersionKey, UTP_INT);
+    return holder && holder->ParameterExists(kRoughVersionKey, UTP_INT);
 }
 
 bool mcRoughMachineData::ReadParameters(utParameterObject* holder) {
@@ -33,15 +33,15 @@ bool mcRoughMachineData::ReadParameters(utParameterObject* holder) {
         return false;
     // Version 1 is the only one: every key is read.
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kInMM);
+    mcParameterReader reader(*holder, kRoughInMM);
     if (Name.isEmpty())
-        Name = reader.String(kToolpathName, Name);
-    StartDepth = reader.Length(kStartDepth, StartDepth);
-    Allowance = reader.Length(kAllowance, Allowance);
-    Tolerance = reader.Length(kTolerance, Tolerance);
-    PreserveArcs = reader.Bool(kPreserveArcs, PreserveArcs);
-    DoRamping = reader.Bool(kDoRamping, DoRamping);
-    RampDistance = reader.Length(kRampDistance, RampDistance);
+        Name = reader.String(kRoughToolpathName, Name);
+    StartDepth = reader.Length(kRoughStartDepth, StartDepth);
+    Allowance = reader.Length(kRoughAllowance, Allowance);
+    Tolerance = reader.Length(kRoughTolerance, Tolerance);
+    PreserveArcs = reader.Bool(kRoughPreserveArcs, PreserveArcs);
+    DoRamping = reader.Bool(kRoughDoRamping, DoRamping);
+    RampDistance = reader.Length(kRoughRampDistance, RampDistance);
     RoughingAllowance = reader.Length(kRoughingAllowance, RoughingAllowance);
     DoZLevelRoughing = reader.Bool(kDoZLevelRoughing, DoZLevelRoughing);
     ZLevelStrategy = reader.Int(kZLevelStrategy, ZLevelStrategy);
@@ -55,15 +55,15 @@ bool mcRoughMachineData::WriteParameters(utParameterObject* holder) const {
     if (!holder)
         return false;
     MergeOwnParametersInto(holder);
-    holder->SetInt(kVersionKey, kVersion);
-    holder->SetBool(kInMM, InMM());
-    holder->SetString(kToolpathName, Name);
-    holder->SetDouble(kStartDepth, StartDepth);
-    holder->SetDouble(kAllowance, Allowance);
-    holder->SetDouble(kTolerance, Tolerance);
-    holder->SetBool(kPreserveArcs, PreserveArcs);
-    holder->SetBool(kDoRamping, DoRamping);
-    holder->SetDouble(kRampDistance, RampDistance);
+    holder->SetInt(kRoughVersionKey, kVersion);
+    holder->SetBool(kRoughInMM, InMM());
+    holder->SetString(kRoughToolpathName, Name);
+    holder->SetDouble(kRoughStartDepth, StartDepth);
+    holder->SetDouble(kRoughAllowance, Allowance);
+    holder->SetDouble(kRoughTolerance, Tolerance);
+    holder->SetBool(kRoughPreserveArcs, PreserveArcs);
+    holder->SetBool(kRoughDoRamping, DoRamping);
+    holder->SetDouble(kRoughRampDistance, RampDistance);
     holder->SetDouble(kRoughingAllowance, RoughingAllowance);
     holder->SetBool(kDoZLevelRoughing, DoZLevelRoughing);
     holder->SetInt(kZLevelStrategy, ZLevelStrategy);

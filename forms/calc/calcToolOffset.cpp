@@ -17,10 +17,9 @@ namespace {
 
 using Offsetting = zdContourGroupOffsetting;
 
-// The offsetting's tolerance: the first contour's times the factor, at most the job's cap.
-double OffsetTolerance(const zdContourGroup& contours, const utJobContext& job) {
-    const double cap = job.ByUnits(Offsetting::kToleranceCapMM, Offsetting::kToleranceCapInch);
-    return std::min(contours.GetHead()->Tolerance() * Offsetting::kToleranceFactor, cap);
+// The offset's error bound: the group offset's, in the job's units.
+double OffsetTolerance(const utJobContext& job) {
+    return job.ByUnits(kZdGroupOffsetToleranceMM, kZdGroupOffsetToleranceInch);
 }
 
 // An outward offset is the inward offset of the region between the contours and a frame well
@@ -52,7 +51,7 @@ calcToolOffsetResult calcOffsetByToolRadius(const mcTool& tool, const zdContourG
     std::unique_ptr<zdContourGroup> work = contours.Clone();
     if (!work || work->IsEmpty())
         return result;
-    const double tolerance = OffsetTolerance(contours, job);
+    const double tolerance = OffsetTolerance(job);
     const bool outward = result.distance > 0.0;
     if (outward) {
         if (work->BoundingBox2D().IsInvalid())

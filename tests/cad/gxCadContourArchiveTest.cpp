@@ -4,6 +4,8 @@
 #include "cad/gxCadPolyline.h"
 #include "cad/gxToolpathTab.h"
 
+namespace gxCadContourArchiveTest {
+
 using namespace cadtest;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(gxToolpathTabArchive, TwentyBytesAndTheTabsOwnVersion) {
     gxToolpathTab invalid;
     EXPECT_EQ(Store(invalid).toHex(' '), Hex("01000000 FFFFFFFF 0000000000000000 01000000").toHex(' '));
 }
+
+} // namespace gxCadContourArchiveTest

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace gxCadContourTest {
+
 using namespace cadtest;
 
 namespace {
@@ -525,3 +527,5 @@ TEST(gxCadContour, DrawTransformedMovesTheDrawingNotTheObject) {
     EXPECT_EQ(canvas.PenColours(), std::vector<COLORREF>{gxRGB(100, 100, 100)});
     ExpectNear(object->GetStartPoint().XY(), 0, 0);
 }
+
+} // namespace gxCadContourTest

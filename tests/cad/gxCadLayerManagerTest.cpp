@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace gxCadLayerManagerTest {
+
 using namespace cadtest;
 
 namespace {
@@ -510,3 +512,5 @@ TEST(gxCadLayerManagerArchive, StoredLayerOrderSurvivesSaveAndReopen) {
         }
     }
 }
+
+} // namespace gxCadLayerManagerTest

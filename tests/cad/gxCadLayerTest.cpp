@@ -6,6 +6,8 @@
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
 
+namespace gxCadLayerTest {
+
 using namespace cadtest;
 
 // A stand-in for the objects that show a 3D component: kept at the front of their layer.
@@ -246,3 +248,5 @@ TEST(gxCadLayerArchive, StepsTheFileProgressEveryHundredObjects) {
     gxSetFileProgressStepper(nullptr);
     EXPECT_EQ(read.GetCount(), 250);
 }
+
+} // namespace gxCadLayerTest

@@ -8,6 +8,8 @@
 #include "cad/gxHitTestRequest.h"
 #include "geometry/zdContourGroup.h"
 
+namespace gxCadObjectGroupTest {
+
 using namespace cadtest;
 
 namespace {
@@ -266,3 +268,5 @@ TEST(gxCadObjectGroupArchive, DeepNestingIsRefusedNotRecursedInto) {
         EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos);
     }
 }
+
+} // namespace gxCadObjectGroupTest

@@ -5,6 +5,8 @@
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadObjectList.h"
 
+namespace gxCadObjectListTest {
+
 using namespace cadtest;
 
 TEST(gxCadObjectList, OwningListDeletesItsObjectsViewingListNever) {
@@ -171,3 +173,5 @@ TEST(gxCadObjectListArchive, ErrorsAndMisuse) {
     Archive ar(Hex("01000000 01 00000000"), Archive::Mode::Load);
     EXPECT_THROW(viewer.Serialize(ar), std::logic_error);
 }
+
+} // namespace gxCadObjectListTest

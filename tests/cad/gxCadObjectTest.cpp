@@ -6,6 +6,8 @@
 #include "geometry/zdContourGroup.h"
 #include "util/utParameterList.h"
 
+namespace gxCadObjectTest {
+
 using namespace cadtest;
 
 namespace {
@@ -234,3 +236,5 @@ TEST(gxCadObjectArchive, ObjectReferenceRoundTrip) {
     EXPECT_EQ(read->GetId(), o.GetId());
     EXPECT_EQ(read->GetString("Name", ""), "vector");
 }
+
+} // namespace gxCadObjectTest

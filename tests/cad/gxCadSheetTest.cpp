@@ -3,6 +3,8 @@
 
 #include "cad/gxCadSheetManager.h"
 
+namespace gxCadSheetTest {
+
 using namespace cadtest;
 
 namespace {
@@ -90,3 +92,5 @@ TEST(gxCadSheetArchive, SheetRecordsOfBothVersions) {
     newer[0] = 3;
     EXPECT_EQ(LoadError<gxCadSheet>(newer), "gxCadSheet::Serialize - wrong version");
 }
+
+} // namespace gxCadSheetTest

@@ -4,6 +4,8 @@
 
 #include "cad/gxCadView.h"
 
+namespace gxCadViewTest {
+
 using namespace cadtest;
 
 TEST(gxCadView, MapsDrawingPointsToPixelsAndBack) {
@@ -58,3 +60,5 @@ TEST(gxCadView, DrawsNothingWithoutACanvasOrPoints) {
     EXPECT_EQ(canvas.calls.back().points.size(), 3u);
     EXPECT_EQ(canvas.calls.back().mode, gxRasterMode::Xor);
 }
+
+} // namespace gxCadViewTest

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace gxSelectionListTest {
+
 using namespace cadtest;
 
 namespace {
@@ -258,3 +260,5 @@ TEST(gxSelectionList, ClosesWithNoticesAndReleasesItsMonitors) {
     Archive ar(bytes, Archive::Mode::Load);
     EXPECT_THROW(read.Serialize(ar), std::logic_error);
 }
+
+} // namespace gxSelectionListTest

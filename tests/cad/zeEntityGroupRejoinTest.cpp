@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace zeEntityGroupRejoinTest {
+
 // The rejoiner records, in the drawing's entity group, the vectors it used up by joining them
 // into others; the one left standing is the one the joined contour keeps.
 TEST(zeEntityGroup, RecordsTheVectorsARejoinUsedUp) {
@@ -33,3 +35,5 @@ TEST(zeEntityGroup, RecordsTheVectorsARejoinUsedUp) {
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(utUuidToString(rejoiner.ClosedGroup().GetHead()->GetUuid()), *ids.begin());
 }
+
+} // namespace zeEntityGroupRejoinTest

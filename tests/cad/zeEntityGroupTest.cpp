@@ -7,6 +7,8 @@
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
 
+namespace zeEntityGroupTest {
+
 using namespace cadtest;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(zeEntityGroup, DocumentSelectsAGroupInPlaceOfTheSelection) {
     EXPECT_TRUE(drawing.objects[2]->IsSelected());
     EXPECT_EQ(selection.GetCount(), 1);
 }
+
+} // namespace zeEntityGroupTest

@@ -10,6 +10,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace BulgePolylineTest {
+
 namespace {
 
 // Little-endian doubles of the fixtures.
@@ -371,3 +373,5 @@ TEST(BulgePolyline, ArcEndsOnlyReportsTheArcCode) {
         true));
     EXPECT_EQ(codes, (std::vector<int>{BulgePolyline::ArcRecord, BulgePolyline::ArcRecord}));
 }
+
+} // namespace BulgePolylineTest

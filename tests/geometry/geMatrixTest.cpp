@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace geMatrixTest {
+
 namespace {
 class RecordingHooks : public utUiHooks {
 public:
@@ -197,3 +199,5 @@ TEST(geBezier2, FlatnessAndHalving) {
     // A closed piece still measures its controls.
     EXPECT_GT(geBezier2({0, 0}, {5, 5}, {-5, 5}, {0, 0}).Flatness(1e-6), 0.0);
 }
+
+} // namespace geMatrixTest

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace geValueTypesTest {
+
 TEST(gePoint2, DefaultIsUnsetAndAnyUnsetCoordinateMakesItInvalid) {
     EXPECT_TRUE(gePoint2().IsInvalid());
     EXPECT_TRUE(gePoint2(1.0, kGeUnset).IsInvalid());
@@ -219,3 +221,5 @@ TEST(geBox3, MergeCornersAndBox2) {
     EXPECT_EQ(first, gePoint3(1, 1, 0));
     EXPECT_EQ(last, gePoint3(1, 1, 4));
 }
+
+} // namespace geValueTypesTest

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace gpcHeapTest {
+
 namespace {
 std::string MessageOf(const std::function<void()>& f) {
     try {
@@ -114,3 +116,5 @@ TEST(gpcPolygon, ClipRejectsNonFiniteVertices) {
     gpc_add_contour(a.get(), &list, 0);
     EXPECT_THROW(gpc_polygon_clip(GPC_UNION, a.get(), b.get(), result.get()), gpcError);
 }
+
+} // namespace gpcHeapTest

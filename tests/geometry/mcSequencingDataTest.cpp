@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mcSequencingDataTest {
+
 namespace {
 
 const QString kSection = QStringLiteral("uiProfileMachineForm");
@@ -206,3 +208,5 @@ TEST_F(mcSequencingRecord, SettingsWithoutAVersionChangeNothing) {
     data.LoadSettings("");
     EXPECT_EQ(data.SequenceTypes(), std::vector<int>({0, 2, 6}));
 }
+
+} // namespace mcSequencingDataTest

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace mcTPO_OptimiserTest {
+
 namespace {
 
 // Pieces along the x axis, each from x to x + 1, given out of order.
@@ -86,3 +88,5 @@ TEST(mcSequencingData, ListsEachTypeOnce) {
 }
 
 } // namespace
+
+} // namespace mcTPO_OptimiserTest

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace utIntersectTest {
+
 TEST(utIntersect, AngleBetween) {
     EXPECT_DOUBLE_EQ(utAngleBetween(1, 0, 0, 0, 0, 1), kGePi / 2);
     EXPECT_DOUBLE_EQ(utAngleBetween(0, 1, 0, 0, 1, 0), 3 * kGePi / 2);
@@ -97,3 +99,5 @@ TEST(utIntersect, ArcCircle) {
     EXPECT_NEAR(a.y, std::sqrt(0.75), 1e-12);
     EXPECT_TRUE(b.IsInvalid());
 }
+
+} // namespace utIntersectTest

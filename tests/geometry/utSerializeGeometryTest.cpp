@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace utSerializeGeometryTest {
+
 namespace {
 
 QByteArray Store(const std::function<void(Archive&)>& write) {
@@ -77,3 +79,5 @@ TEST(utSerializeGeometry, BoxesNormaliseAndStayEmpty) {
     utSerializeBox2(back, whole);
     EXPECT_EQ(back, box);
 }
+
+} // namespace utSerializeGeometryTest

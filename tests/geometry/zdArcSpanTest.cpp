@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zdArcSpanTest {
+
 namespace {
 void ExpectNear(const gePoint2& a, const gePoint2& b, double tol = 1e-12) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -410,3 +412,5 @@ TEST(zdArcSpan, FacetsStayWithinTheToleranceOnTheAskedSide) {
         EXPECT_LE(out, c.tol + slack);
     }
 }
+
+} // namespace zdArcSpanTest

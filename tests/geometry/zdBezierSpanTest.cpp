@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace zdBezierSpanTest {
+
 namespace {
 void ExpectNear(const gePoint2& a, const gePoint2& b, double tol = 1e-12) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -215,3 +217,5 @@ TEST(utBezier, PointAtSplitAndNearest) {
     EXPECT_EQ(t, 0.0);
     EXPECT_EQ(p, gePoint2(1, 1));
 }
+
+} // namespace zdBezierSpanTest

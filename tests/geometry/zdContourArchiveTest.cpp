@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace zdContourArchiveTest {
+
 namespace {
 
 const char* const D0 = "0000000000000000";
@@ -237,3 +239,5 @@ TEST(zdContourArchive, StoredToleranceIsFlooredOrRefused) {
     }
     EXPECT_EQ(zdContour(-1, 1e-300).Tolerance(), kZdContourSmallestTolerance);
 }
+
+} // namespace zdContourArchiveTest

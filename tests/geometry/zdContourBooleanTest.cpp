@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace zdContourBooleanTest {
+
 namespace {
 constexpr double kTol = 0.01;
 
@@ -301,3 +303,5 @@ TEST_F(zdContourBooleanTest, GroupOfTooManyFacetsGivesNoPolygon) {
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->num_contours, 2);
 }
+
+} // namespace zdContourBooleanTest

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zdContourCarriageTest {
+
 TEST(zdContourCarriage, Construction) {
     EXPECT_TRUE(zdContourCarriage().IsInvalid());
     EXPECT_TRUE(zdContourCarriage(2, 1.5).IsInvalid());
@@ -137,3 +139,5 @@ TEST(zdContourCarriage, ArchiveForm) {
         EXPECT_THROW(k.Serialize(cut), ArchiveError) << n;
     }
 }
+
+} // namespace zdContourCarriageTest

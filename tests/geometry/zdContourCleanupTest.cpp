@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 
+namespace zdContourCleanupTest {
+
 using namespace grouptest;
 
 namespace {
@@ -55,7 +57,7 @@ TEST(zdContourCleanup, CutTempLineSpikesRemovesAnExcursionThatReturnsToItsStart)
     EXPECT_TRUE(c->CutTempLineSpikes(1.0));
     EXPECT_EQ(c->Count(), 4);
     EXPECT_EQ(Kinds(*c), std::vector<zdSpanType>(4, zdSpanType::NormalLine));
-    ExpectChained(*c);
+    ExpectChainedWithin(*c);
     ExpectCachesCleared(*c);
     EXPECT_NEAR(c->GetSignedArea(), 100.0, 1e-9);
 }
@@ -114,7 +116,7 @@ TEST(zdContourCleanup, TidyFlatAreaOffsetRoundsAnExcursionIntoArcsAboutTheAxisPo
     }
     ExpectNear3(c->GetSpanByIndex(0)->EndPoint3D(), {std::sqrt(0.5), std::sqrt(0.5), 0});
     EXPECT_TRUE(c->IsClosed());
-    ExpectChained(*c);
+    ExpectChainedWithin(*c);
 }
 
 TEST(zdContourCleanup, FilletTempLinePairWithoutArcJoinsTheNeighbours) {
@@ -152,7 +154,7 @@ TEST(zdContourCleanup, TrimCornerArcPairsCutsTwoCrossingArcsAtTheirOtherIntersec
     EXPECT_NEAR(static_cast<const zdArcSpan*>(c.GetSpanByIndex(1))->RadiusAndCentre(&centre), 1.0, 1e-9);
     ExpectNear3(centre, {1, 0, 0});
     EXPECT_EQ(CountCornerFlags(c), 0);
-    ExpectChained(c);
+    ExpectChainedWithin(c);
 }
 
 TEST(zdContourCleanup, TrimCornerArcPairsRemovesAPairThatReturnsToItsStart) {
@@ -164,7 +166,7 @@ TEST(zdContourCleanup, TrimCornerArcPairsRemovesAPairThatReturnsToItsStart) {
     Append(c, Line({-3, -2, 0}, {-3, 0, 0}));
     EXPECT_TRUE(c.TrimCornerArcPairs());
     EXPECT_EQ(Kinds(c), std::vector<zdSpanType>(3, zdSpanType::NormalLine));
-    ExpectChained(c);
+    ExpectChainedWithin(c);
 }
 
 TEST(zdContourCleanup, CutArcBetweenPointsReplacesTheMiddleByAChord) {
@@ -182,7 +184,7 @@ TEST(zdContourCleanup, CutArcBetweenPointsReplacesTheMiddleByAChord) {
     ExpectNear3(c.GetSpanByIndex(0)->EndPoint3D(), x1);
     ExpectNear3(c.GetSpanByIndex(1)->EndPoint3D(), x2);
     EXPECT_GT(static_cast<const zdArcSpan*>(c.GetSpanByIndex(2))->Bulge(), 0.0);
-    ExpectChained(c);
+    ExpectChainedWithin(c);
 }
 
 TEST(zdContourCleanup, ResolveOverlappingCornerArcsCutsBothArcs) {
@@ -199,7 +201,7 @@ TEST(zdContourCleanup, ResolveOverlappingCornerArcsCutsBothArcs) {
     ExpectNear3(c.GetSpanByIndex(1)->EndPoint3D(), {-0.8, 0.6, 0});
     ExpectNear3(c.GetSpanByIndex(4)->EndPoint3D(), {-0.8, 0.6, 0});
     ExpectNear3(c.GetSpanByIndex(5)->EndPoint3D(), {0.8, 0.6, 0});
-    ExpectChained(c);
+    ExpectChainedWithin(c);
     EXPECT_TRUE(c.IsClosed());
 }
 
@@ -222,7 +224,7 @@ TEST(zdContourCleanup, RemoveShortSpansJoinsTheNeighboursAtTheMidPoint) {
     EXPECT_EQ(c->RemoveShortSpans(0.00001), 1);
     ASSERT_EQ(c->Count(), 2);
     ExpectNear3(c->GetFirstSpan()->EndPoint3D(), {1 + 5e-7, 0, 0}, 1e-15);
-    ExpectChained(*c);
+    ExpectChainedWithin(*c);
     ExpectCachesCleared(*c);
 }
 
@@ -300,7 +302,7 @@ TEST(zdContourCleanup, ExtendTempLine2SpansRunsAShortMarkerOutToTheCircle) {
     ExpectNear3(c.GetFirstSpan()->EndPoint3D(), {1, 0, 0});
     EXPECT_EQ(c.GetFirstSpan()->Type(), kOut);
     ExpectNear3(c.GetLastSpan()->StartPoint3D(), {1, 0, 0});
-    ExpectChained(c);
+    ExpectChainedWithin(c);
 }
 
 TEST(zdContourCleanup, ExtendTempLine3SpansRunsAShortMarkerBackToTheCircle) {
@@ -355,7 +357,7 @@ TEST(zdContourCleanup, DeleteZeroHeightLoops) {
     EXPECT_TRUE(c->DeleteZeroHeightLoops());
     ExpectCachesCleared(*c);
     EXPECT_EQ(c->Count(), 3);
-    ExpectChained(*c);
+    ExpectChainedWithin(*c);
 
     auto open = Polyline({{0, 0, 0}, {1, 0, 0}});
     EXPECT_FALSE(open->DeleteZeroHeightLoops());
@@ -487,3 +489,5 @@ TEST(zdContourCleanup, EveryEditClearsTheCachedMeasures) {
         EXPECT_EQ(c->CentreOfGravity(), fresh->CentreOfGravity()) << k.name;
     }
 }
+
+} // namespace zdContourCleanupTest

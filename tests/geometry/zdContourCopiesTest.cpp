@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace zdContourCopiesTest {
+
 using namespace grouptest;
 
 namespace {
@@ -89,7 +91,7 @@ TEST(zdContourCopies, LeadingCopyOfASquare) {
         ASSERT_EQ(lengths.size(), k.sides.size()) << k.length;
         for (size_t i = 0; i < lengths.size(); ++i)
             EXPECT_NEAR(lengths[i], k.sides[i], 1e-9) << k.length;
-        ExpectChained(*copy);
+        ExpectChainedWithin(*copy);
     }
     EXPECT_EQ(square->CreateLeadingCopy(0.0, 0.001, true), nullptr);
     zdContour point;
@@ -121,7 +123,7 @@ TEST(zdContourCopies, LeadingCopyTurnsCurvesIntoLinesAtTheirHeight) {
         EXPECT_EQ(s.StartPoint3D().z, -3.0);
         EXPECT_EQ(s.EndPoint3D().z, -3.0);
     });
-    ExpectChained(*copy);
+    ExpectChainedWithin(*copy);
 }
 
 TEST(zdContourCopies, LeadingCopyEndsAtTheLengthAlongAnArc) {
@@ -261,14 +263,14 @@ TEST(zdContourCopies, SmashReplacesBeziersAndOptionallyArcs) {
     EXPECT_EQ(keep->GetLastSpan()->Type(), zdSpanType::TabLine);
     EXPECT_FALSE(keep->ContainsBeziers());
     EXPECT_GT(keep->Count(), 4);
-    ExpectChained(*keep);
+    ExpectChainedWithin(*keep);
 
     auto all = make();
     ASSERT_TRUE(all->Smash(0.0, false));
     EXPECT_FALSE(all->ContainsArcs());
     EXPECT_FALSE(all->ContainsBeziers());
     all->ForEachSpan([](const zdSpan& s) { EXPECT_EQ(s.StartPoint3D().z, 2.0); });
-    ExpectChained(*all);
+    ExpectChainedWithin(*all);
 }
 
 TEST(zdContourCopies, ReplaceSpanByLines) {
@@ -284,7 +286,7 @@ TEST(zdContourCopies, ReplaceSpanByLines) {
     EXPECT_GT(c.Count(), 4);
     EXPECT_FALSE(c.ContainsArcs());
     EXPECT_FALSE(c.ReplaceSpanByLines(zdSpanPosition(), 0.01));
-    ExpectChained(c);
+    ExpectChainedWithin(c);
 }
 
 TEST(zdContourCopies, ClampedCopyRaisesTheDipAndMergesItsFlatRun) {
@@ -296,7 +298,7 @@ TEST(zdContourCopies, ClampedCopyRaisesTheDipAndMergesItsFlatRun) {
     ASSERT_EQ(merged->Count(), 3);
     ExpectNear3(merged->GetSpanByIndex(1)->StartPoint3D(), {1, 0, -5});
     ExpectNear3(merged->GetSpanByIndex(1)->EndPoint3D(), {3, 0, -5});
-    ExpectChained(*merged);
+    ExpectChainedWithin(*merged);
 
     const auto kept = c->CreateCopyClampedToZ(-5.0, 0.0);
     ASSERT_NE(kept, nullptr);
@@ -336,3 +338,5 @@ TEST(zdContourCopies, FlatRunAtTheEndIsLeft) {
     EXPECT_TRUE(c->SimplifyFlatRuns(-5.0, 0.01));
     EXPECT_EQ(c->Count(), 3);
 }
+
+} // namespace zdContourCopiesTest

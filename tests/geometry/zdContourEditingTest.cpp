@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace zdContourEditingTest {
+
 namespace {
 std::vector<gePoint2> Starts(const zdContour& c) {
     std::vector<gePoint2> starts;
@@ -591,3 +593,5 @@ TEST(zdContourEditing, ShapePreservingEditsKeepTheMeasures) {
     ASSERT_TRUE(c->OffsetInZ(0.0));
     EXPECT_EQ(Starts(*c).size(), 8u);
 }
+
+} // namespace zdContourEditingTest

@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace zdContourGroupArchiveTest {
+
 namespace {
 
 // Little-endian doubles of the fixtures.
@@ -243,3 +245,5 @@ TEST(zdContourGroupArchive, ObjectReferenceForm) {
     EXPECT_THROW(ar >> third, ArchiveError);
     EXPECT_EQ(third, nullptr);
 }
+
+} // namespace zdContourGroupArchiveTest

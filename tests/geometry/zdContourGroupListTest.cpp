@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdContourGroupListTest {
+
 using namespace treetest;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(zdContourGroupList, OrderForMachiningFollowsTheOptimiser) {
     one.AddTail(new zdContourGroup(true));
     EXPECT_TRUE(one.OrderForMachining(&data, gePoint3(0, 0, 0)));
 }
+
+} // namespace zdContourGroupListTest

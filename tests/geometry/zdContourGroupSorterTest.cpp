@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <random>
 
+namespace zdContourGroupSorterTest {
+
 using namespace treetest;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(zdContourGroupSorter, RemoveBridgeEndsTrimsOnlyBridgeKinds) {
 }
 
 } // namespace
+
+} // namespace zdContourGroupSorterTest

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace zdContourGroupTest {
+
 using namespace grouptest;
 
 namespace {
@@ -708,3 +710,5 @@ TEST_F(zdContourGroupOwnership, AViewingGroupRefusesOwningHandOffsAndNeverDelete
     kept.reset();
     EXPECT_EQ(CountedContour::s_deaths, 2);
 }
+
+} // namespace zdContourGroupTest

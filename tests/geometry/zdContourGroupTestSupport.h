@@ -75,7 +75,7 @@ inline int CountCornerFlags(const zdContour& c) {
 }
 
 // Consecutive spans meet exactly.
-inline void ExpectChained(const zdContour& c, double tol = 1e-9) {
+inline void ExpectChainedWithin(const zdContour& c, double tol = 1e-9) {
     const zdSpan* previous = nullptr;
     c.ForEachSpan([&](const zdSpan& s) {
         if (previous)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace zdContourMeasuresTest {
+
 TEST(zdContourMeasures, LengthFollowsTheFacets) {
     EXPECT_NEAR(MakeSquare()->Length(), 40.0, 1e-12);
     EXPECT_EQ(zdContour().Length(), 0.0);
@@ -245,3 +247,5 @@ TEST(zdContourMeasures, AdjacentSpans) {
     EXPECT_FALSE(pair->GetAdjacentSpans(pair->GetHeadPosition(), previous, next));
     EXPECT_EQ(previous, next);
 }
+
+} // namespace zdContourMeasuresTest

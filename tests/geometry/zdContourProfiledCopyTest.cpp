@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace zdContourProfiledCopyTest {
+
 namespace {
 // A cutter whose profile is depth = slope (r - flat)^power beyond its flat bottom.
 class FakeTool : public zdToolProfile {
@@ -127,3 +129,5 @@ TEST(zdContourProfiledCopy, ClosedSourceGivesAClosedCopy) {
     EXPECT_TRUE(copy->IsClosed());
     EXPECT_EQ(copy->StartPoint3D().z, -4.0);
 }
+
+} // namespace zdContourProfiledCopyTest

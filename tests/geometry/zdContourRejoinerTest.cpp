@@ -10,6 +10,8 @@
 #include <cmath>
 #include <random>
 
+namespace zdContourRejoinerTest {
+
 using namespace treetest;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(zdContourRejoiner, ShuffledPiecesOfShapesComeBackWhole) {
 }
 
 } // namespace
+
+} // namespace zdContourRejoinerTest

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zdContourTabsTest {
+
 namespace {
 constexpr double kTol = 0.01;
 
@@ -330,3 +332,5 @@ TEST(zdContourTabs, TabOverAnArcStaysCloseToIt) {
         }
     }
 }
+
+} // namespace zdContourTabsTest

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace zdContourTest {
+
 namespace {
 class UnitsGuard {
 public:
@@ -564,3 +566,5 @@ TEST(zdContour, ASquareScaledThroughItsContourAnswersTheNewArea) {
     EXPECT_DOUBLE_EQ(view.BoundingBox2D().max.x, 2.0);
     EXPECT_DOUBLE_EQ(view.CentreOfGravity().x, 1.0);
 }
+
+} // namespace zdContourTest

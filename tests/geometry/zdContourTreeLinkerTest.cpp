@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdContourTreeLinkerTest {
+
 using namespace treetest;
 
 namespace {
@@ -73,3 +75,5 @@ TEST(zdContourTreeLinker, AGeneratedContourWithoutSourceIsReported) {
 }
 
 } // namespace
+
+} // namespace zdContourTreeLinkerTest

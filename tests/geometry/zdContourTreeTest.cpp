@@ -12,6 +12,8 @@
 #include <functional>
 #include <random>
 
+namespace zdContourTreeTest {
+
 using namespace treetest;
 
 namespace {
@@ -629,3 +631,5 @@ TEST(zdContourTree, OwnedSourceGoesWithTheTreeUnlessDetached) {
 }
 
 } // namespace
+
+} // namespace zdContourTreeTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdDrawableContourGroupTest {
+
 namespace {
 
 struct Strip {
@@ -171,3 +173,5 @@ TEST(zdDrawableContourGroup, BadArchivesAreRefused) {
     Archive in(stranger + QByteArray(64, '\0'), Archive::Mode::Load);
     EXPECT_THROW(d.Serialize(in), ArchiveError);
 }
+
+} // namespace zdDrawableContourGroupTest

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace zdEnvelopeDistorterTest {
+
 namespace {
 
 const char* const D0 = "0000000000000000";
@@ -235,3 +237,5 @@ TEST(zdEnvelopeDistorterArchive, BadContentsAreRefused) {
         }
     }
 }
+
+} // namespace zdEnvelopeDistorterTest

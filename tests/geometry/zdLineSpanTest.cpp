@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zdLineSpanTest {
+
 TEST(zdSpan, DefaultSpanIsUndefinedAndAnswersNothing) {
     zdSpan span;
     EXPECT_EQ(span.Type(), zdSpanType::Undefined);
@@ -211,3 +213,5 @@ TEST(zdTabLineSpan, ParametersClampAndApplyToZ) {
     EXPECT_EQ(tab.StartPoint3D().z, 3.0);
     EXPECT_EQ(tab.EndPoint3D().z, 6.0);
 }
+
+} // namespace zdLineSpanTest

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace zdSampledPolygonTest {
+
 using namespace treetest;
 
 TEST(zdSampledPolygon, BuildsFacetPointsAndDensifiesToTheSpacing) {
@@ -85,3 +87,5 @@ TEST(zdSampledPolygon, CrossingNeedsPointsOnBothSides) {
     EXPECT_FALSE(two.CrossesPolygon(bigO));
     EXPECT_FALSE(bigO.CrossesPolygon(two));
 }
+
+} // namespace zdSampledPolygonTest

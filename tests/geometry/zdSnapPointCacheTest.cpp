@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace zdSnapPointCacheTest {
+
 namespace {
 int CountKind(const std::vector<zdSnapPoint>& points, int kind) {
     return int(
@@ -86,3 +88,5 @@ TEST(zdSnapPointCache, EditsInvalidateIt) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->kind, zdSnapNode);
 }
+
+} // namespace zdSnapPointCacheTest

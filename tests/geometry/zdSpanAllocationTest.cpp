@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdSpanAllocationTest {
+
 TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
     const zdLineSpan line({0, 0, 0}, {10, 3, 0});
     const zdArcSpan arc({10, 0, 0}, {0, 10, 0}, kZdQuarterCircleBulge);
@@ -38,3 +40,5 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
     EXPECT_GT(points, 6);
     EXPECT_GT(sum, 0.0);
 }
+
+} // namespace zdSpanAllocationTest

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace zdSpanArchiveTest {
+
 namespace {
 QByteArray Ascii(const char* text) {
     return QByteArray(text);
@@ -297,3 +299,5 @@ TEST(zdSpanArchive, EverySpanClassIsRegisteredByName) {
     }
     EXPECT_EQ(SerialClass::Find("zdTabLineSpan")->base, &zdLineSpan::classInfo);
 }
+
+} // namespace zdSpanArchiveTest

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace zdSpanEndIndexTest {
+
 namespace {
 constexpr double kTol = 0.01;
 
@@ -233,3 +235,5 @@ TEST(zdSpanEndIndex, RunLeavingTheArcAtAFacetPointIsNotBentOntoTheOtherEdge) {
     ExpectOnCircle(*arcs[0], 0, 0, 5);
     EXPECT_EQ(restored->GetSpanByIndex(1)->EndPoint2D(), gePoint2(0, 0));
 }
+
+} // namespace zdSpanEndIndexTest

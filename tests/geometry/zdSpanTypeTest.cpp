@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdSpanTypeTest {
+
 namespace {
 
 struct KindCase {
@@ -49,3 +51,5 @@ TEST(zdSpanType, KindTestsFollowTheLowByte) {
         }
     }
 }
+
+} // namespace zdSpanTypeTest

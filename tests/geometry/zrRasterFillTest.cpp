@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zrRasterFillTest {
+
 namespace {
 constexpr double kTol = 0.001;
 
@@ -249,3 +251,5 @@ TEST(zrRasterFill, ClippingErrorIsReported) {
     EXPECT_EQ(hooks.texts[0], "Internal Error occured while creating raster paths");
     EXPECT_EQ(hooks.styles[0], 0x80u);
 }
+
+} // namespace zrRasterFillTest

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace zrRasterTextureTest {
+
 namespace {
 const geBox2 kBox(gePoint2(0, 0), gePoint2(20, 10));
 
@@ -125,3 +127,5 @@ TEST(zrRasterTexture, TheJobsUnitsWinOverTheProcessFlag) {
         EXPECT_EQ(texture.Result()->GetHead()->Tolerance(), c.tolerance);
     }
 }
+
+} // namespace zrRasterTextureTest

@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+namespace StoredBytesRoundTripTest {
+
 namespace {
 
 // Opens `bytes` (every byte must be read) and saves the result.
@@ -296,3 +298,5 @@ TEST_P(StoredBytesRoundTrip, SavedAgainGivesTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(StoredBytes, StoredBytesRoundTrip, ::testing::ValuesIn(kStoredTypes),
                          [](const ::testing::TestParamInfo<StoredType>& info) { return info.param.name; });
+
+} // namespace StoredBytesRoundTripTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mcContourGroupMoveBuilderTest {
+
 namespace {
 
 const mcToolpath& Frame() {
@@ -241,3 +243,5 @@ TEST(mcContourGroupToolpath, EditSelectsTheSourceVectorsInTheOpenDocument) {
     SetAppCadDocument(nullptr);
     EXPECT_FALSE(toolpath.Edit()); // no document open
 }
+
+} // namespace mcContourGroupMoveBuilderTest

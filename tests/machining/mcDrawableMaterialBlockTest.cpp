@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace mcDrawableMaterialBlockTest {
+
 namespace {
 
 // Records what the drawables ask of the view.
@@ -180,3 +182,5 @@ TEST(z3dDrawableList, ListDestroyedBeforeItsDrawables) {
     EXPECT_TRUE(z3dDrawableList::GetGlobal().Add(&kept, true, false));
     EXPECT_TRUE(z3dDrawableList::GetGlobal().Contains(&kept));
 }
+
+} // namespace mcDrawableMaterialBlockTest

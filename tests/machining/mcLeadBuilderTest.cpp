@@ -7,6 +7,8 @@
 
 #include <numbers>
 
+namespace mcLeadBuilderTest {
+
 namespace {
 
 mcLeadInOutData Leads(mcLeadType type, double length) {
@@ -265,3 +267,5 @@ TEST_F(LeadFixture, ContourOfNoLengthGetsNoLead) {
     ASSERT_EQ(result->Count(), 1);
     EXPECT_NEAR(result->GetHead()->StartPoint3D().y, -5.0, 1e-9); // the rectangle's lead
 }
+
+} // namespace mcLeadBuilderTest

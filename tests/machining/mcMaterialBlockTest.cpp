@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <limits>
 
+namespace mcMaterialBlockTest {
+
 namespace {
 
 mcMaterialBlock Block(int zOrigin, double thickness = 18.0, int xyOrigin = BLC, gePoint2 origin = {0, 0}) {
@@ -366,3 +368,5 @@ TEST(mcMaterialBlock, TheJobBlockDrivesTheApplicationUnits) {
     copy.SetInMM(true, true);
     EXPECT_FALSE(InMM());
 }
+
+} // namespace mcMaterialBlockTest

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace mcMoveBlockTest {
+
 namespace {
 
 // A line record field by field.
@@ -249,3 +251,5 @@ TEST(mcMoveBlock, LoadingADamagedBlockNamesTheOwner) {
         EXPECT_TRUE(block.IsEmpty());
     }
 }
+
+} // namespace mcMoveBlockTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mcMoveBuilderTest {
+
 namespace {
 
 const mcToolpath& Frame() {
@@ -174,3 +176,5 @@ TEST(mcMoveBuilder, ZigZagComesBackToTheStartAtTheTargetDepth) {
         EXPECT_FLOAT_EQ(moves[i + 1].end.z, z[i]);
     }
 }
+
+} // namespace mcMoveBuilderTest

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace mcMoveWriterTest {
+
 namespace {
 
 class mcMoveBuilders : public ::testing::Test {
@@ -169,3 +171,5 @@ TEST_F(mcMoveBuilders, ArcSpansBecomeAnArcWithItsPiecesOrOneFeed) {
     EXPECT_EQ(AppendArcSpan(quarter, start, end, coarse, 5.0, scratch), 32)
         << "flatter than a coarse tolerance";
 }
+
+} // namespace mcMoveWriterTest

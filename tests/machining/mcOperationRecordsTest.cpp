@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace mcOperationRecordsTest {
+
 namespace {
 
 const QStringList kPocketKeys = {"_pkpdVersion",          "_pkpdInMM",
@@ -604,3 +606,5 @@ TEST_F(mcOperationRecords, CopiesWriteEveryStoredFieldOfTheOriginal) {
     ExpectCopiesWriteEveryField<mcProfileParameterData>();
     ExpectCopiesWriteEveryField<mcRoughMachineData>();
 }
+
+} // namespace mcOperationRecordsTest

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace mcPP_VariablesTest {
+
 namespace {
 
 std::string Format(const char* format, double value) {
@@ -255,3 +257,5 @@ TEST(mcPP_VariableRegistry, EachPostProcessorHasItsOwnVariables) {
     EXPECT_FALSE(first.Registry().Register(&second.Get(mcPP_PostVariables::X_POSITION)))
         << "a long name is registered once";
 }
+
+} // namespace mcPP_VariablesTest

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace mcPostDefinitionTest {
+
 namespace {
 
 const std::string kFeed = "begin FEED_MOVE\n\"G1 [X]\"\n";
@@ -402,3 +404,5 @@ TEST_F(mcPostDefinitionTest, CharacterCodesFromOneTo255) {
               std::string("\x01\xFFx;\n"));
     EXPECT_EQ(post->Variables().Text(mcPP_PostVariables::LINE_ENDING).GetValue(), ";\n");
 }
+
+} // namespace mcPostDefinitionTest

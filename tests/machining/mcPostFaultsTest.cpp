@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace mcPostFaultsTest {
+
 namespace {
 
 class mcPostFaultsTest : public PostTest {
@@ -186,3 +188,5 @@ TEST_F(mcPostFaultsTest, NumbersIgnoreTheLocale) {
         "^\\((Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]+ \\d\\d, \\d{4}\\)$"))))
         << lines[0];
 }
+
+} // namespace mcPostFaultsTest

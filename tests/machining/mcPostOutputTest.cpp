@@ -3,6 +3,8 @@
 
 #include "util/utParameterList.h"
 
+namespace mcPostOutputTest {
+
 namespace {
 
 class mcPostOutputTest : public PostTest {};
@@ -287,3 +289,5 @@ TEST_F(mcPostOutputTest, TapeSplittingAtARapidAboveTheWork) {
               (Lines{"(head)", "G0 X620.000 Z6.000", "G0 X700.000 Z6.000", "G1 X701.000 Z6.000", "M30"}));
     EXPECT_TRUE(parameters.GetBool(QStringLiteral("ppRenamedFirstFile"), false, false));
 }
+
+} // namespace mcPostOutputTest

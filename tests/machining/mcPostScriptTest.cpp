@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+namespace mcPostScriptTest {
+
 namespace {
 
 class mcPostScriptTest : public PostTest {
@@ -197,3 +199,5 @@ TEST_P(mcPostScriptEscapeTest, FailsWithAMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptEscapeTest, ::testing::ValuesIn(kEscapeCases),
                          [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+} // namespace mcPostScriptTest

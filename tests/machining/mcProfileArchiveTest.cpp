@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mcProfileArchiveTest {
+
 namespace {
 
 QByteArray ProfileDataV2() {
@@ -218,3 +220,5 @@ TEST_F(ProfileArchiveTest, ContourGroupToolpathFixture) {
         t.Serialize(ar);
     });
 }
+
+} // namespace mcProfileArchiveTest

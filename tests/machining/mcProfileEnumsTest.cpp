@@ -7,6 +7,8 @@
 
 #include <type_traits>
 
+namespace mcProfileEnumsTest {
+
 static_assert(std::is_same_v<std::underlying_type_t<mcProfileSide>, int32_t>);
 static_assert(std::is_same_v<std::underlying_type_t<mcCutDirection>, int32_t>);
 
@@ -20,3 +22,5 @@ TEST(mcProfileEnums, BothRecordsIncludeTogetherWithStoredValues) {
     EXPECT_EQ(data.Side, int32_t(PROFILE_OUTSIDE));
     EXPECT_EQ(data.Direction, int32_t(CLIMB_DIRECTION));
 }
+
+} // namespace mcProfileEnumsTest

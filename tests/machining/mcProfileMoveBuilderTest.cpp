@@ -9,6 +9,8 @@
 
 #include <numbers>
 
+namespace mcProfileMoveBuilderTest {
+
 namespace {
 
 const mcToolpath& Frame() {
@@ -317,3 +319,5 @@ TEST(mcProfileMoveBuilder, ContourOfNoLengthIsNotCut) {
         }
     }
 }
+
+} // namespace mcProfileMoveBuilderTest

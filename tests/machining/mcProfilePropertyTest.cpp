@@ -11,6 +11,8 @@
 
 #include <random>
 
+namespace mcProfilePropertyTest {
+
 namespace {
 
 constexpr double kToolRadius = 3.0;
@@ -205,3 +207,5 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
         }
     }
 }
+
+} // namespace mcProfilePropertyTest

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace mcProfileToolpathBuildTest {
+
 namespace {
 
 class ProfileBuildTest : public ::testing::Test {
@@ -119,3 +121,5 @@ TEST_F(ProfileBuildTest, NoContoursGiveAnEmptyToolpath) {
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_FALSE(result.leadsChanged);
 }
+
+} // namespace mcProfileToolpathBuildTest

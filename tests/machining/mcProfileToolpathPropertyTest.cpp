@@ -23,6 +23,8 @@
 #include <random>
 #include <sstream>
 
+namespace mcProfileToolpathPropertyTest {
+
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
@@ -667,3 +669,5 @@ TEST_F(ProfileToolpathProperty, RandomOutlinesKeepOffThePartAndTheTabs) {
     EXPECT_GT(built, kCases / 2);
     EXPECT_GT(replayed, 0);
 }
+
+} // namespace mcProfileToolpathPropertyTest

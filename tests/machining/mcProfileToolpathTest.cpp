@@ -16,6 +16,8 @@
 
 #include <numbers>
 
+namespace mcProfileToolpathTest {
+
 namespace {
 
 constexpr double kCornerBulge = kZdQuarterCircleBulge;
@@ -445,3 +447,5 @@ TEST_F(ProfileToolpathTest, LeadsRiseOverTabsLikeThePass) {
         EXPECT_GT(offTheLoop, 0) << "the leads were cut";
     }
 }
+
+} // namespace mcProfileToolpathTest

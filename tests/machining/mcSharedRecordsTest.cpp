@@ -5,6 +5,8 @@
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 
+namespace mcSharedRecordsTest {
+
 namespace {
 
 constexpr double kToInch = 1.0 / 25.4;
@@ -431,3 +433,5 @@ TEST_F(mcSharedRecords, CopyingRampsLeavesTheFlutingFlag) {
     target = SomeRamps();
     EXPECT_TRUE(target.DoFluting);
 }
+
+} // namespace mcSharedRecordsTest

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <numbers>
 
+namespace mcShippedPostTest {
+
 namespace {
 
 enum class Flavour { generic, grbl, linuxcnc };
@@ -490,3 +492,5 @@ TEST_F(mcShippedPostTest, NamesWithBracketsStayInTheirComments) {
         EXPECT_FALSE(canonical.contains(QStringLiteral("-20.0000"))) << "no comment text became a move";
     }
 }
+
+} // namespace mcShippedPostTest

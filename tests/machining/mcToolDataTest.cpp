@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace mcToolDataTest {
+
 namespace {
 
 // A quarter-inch cutter as a tool database would hold it.
@@ -377,3 +379,5 @@ TEST(mcToolData, SettingsKeepTheTenNumbers) {
     EXPECT_EQ(partial.Stepover, 1.5);
     EXPECT_EQ(partial.ClearStepover, 1.5);
 }
+
+} // namespace mcToolDataTest

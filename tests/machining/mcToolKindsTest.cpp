@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace mcToolKindsTest {
+
 namespace {
 
 // Sampled profiles answer within the sampling step of a millimetre tool.
@@ -522,3 +524,5 @@ TEST(mcToolKinds, DegenerateDiametersLeaveNoProfile) {
     // A narrow bit's passes deepen so fast that late ones overflow; they stay infinite.
     EXPECT_TRUE(std::isinf(mcVBitTool(30.0, MMData(6)).GetPassDepth(100000, 1.0)));
 }
+
+} // namespace mcToolKindsTest

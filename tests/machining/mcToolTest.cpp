@@ -20,6 +20,8 @@
 #include <cmath>
 #include <memory>
 
+namespace mcToolTest {
+
 namespace {
 
 mcToolData MMData(double diameter) {
@@ -552,3 +554,5 @@ TEST(mcToolArchive, EveryKindRoundTrips) {
     }
     EXPECT_EQ(ar.BytesLeft(), 0u);
 }
+
+} // namespace mcToolTest

@@ -7,6 +7,8 @@
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpathOutputState.h"
 
+namespace mcToolpathAllocationTest {
+
 namespace {
 
 // Swallows every move.
@@ -60,3 +62,5 @@ TEST(mcToolpathAllocation, ReplayDoesNotAllocatePerMove) {
     ASSERT_TRUE(toolpath->OutputMoves(&output, nullptr));
     EXPECT_LT(AllocationCount() - ownStateBefore, 20);
 }
+
+} // namespace mcToolpathAllocationTest

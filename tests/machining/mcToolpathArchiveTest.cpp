@@ -5,6 +5,8 @@
 #include "cad/zeEntityGroup.h"
 #include "util/utUuid.h"
 
+namespace mcToolpathArchiveTest {
+
 namespace {
 
 GUID GuidFrom(uint8_t first) {
@@ -197,3 +199,5 @@ TEST_F(mcToolpathArchive, ToolpathWithoutMovesStoresAZeroCount) {
     EXPECT_TRUE(read.IsEmpty());
     EXPECT_EQ(read.GetMoveData(), nullptr);
 }
+
+} // namespace mcToolpathArchiveTest

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace mcToolpathDepthsTest {
+
 namespace {
 
 QByteArray DepthBytes(int32_t version, std::vector<double> depths, double start) {
@@ -131,3 +133,5 @@ TEST(mcToolpathDepths, PassesBecomeAbsoluteZOverTheJobBlock) {
         EXPECT_EQ(z, c.z);
     }
 }
+
+} // namespace mcToolpathDepthsTest

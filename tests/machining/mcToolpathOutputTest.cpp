@@ -4,6 +4,8 @@
 
 #include "machining/mcToolpathOutput.h"
 
+namespace mcToolpathOutputTest {
+
 namespace {
 
 // Records what a replay hands over, answering the capabilities it is given.
@@ -161,3 +163,5 @@ TEST(mcMoveListSource, ReplayFailsWithoutToolMovesOrRotarySupportAndStopsAtAFals
     EXPECT_FALSE(three.OutputMoves(&stopping));
     EXPECT_EQ(stopping.moves.size(), 2u);
 }
+
+} // namespace mcToolpathOutputTest

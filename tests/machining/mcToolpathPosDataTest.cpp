@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mcToolpathPosDataTest {
+
 namespace {
 
 mcMaterialBlock Block(int zOrigin, double thickness) {
@@ -238,3 +240,5 @@ TEST(mcToolpathPosData, ParametersRoundTripIntoTheJobUnits) {
     unchanged.ReadParameters(empty);
     EXPECT_EQ(unchanged.SafeZGap, 7.0);
 }
+
+} // namespace mcToolpathPosDataTest

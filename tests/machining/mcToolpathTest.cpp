@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace mcToolpathTest {
+
 namespace {
 
 class mcToolpathTest : public ::testing::Test {
@@ -645,3 +647,5 @@ TEST_F(mcToolpathTest, DrawsEachKindInItsColourWithTheRapidPartOfAPlunge) {
     EXPECT_EQ(hidden.lines[0].colour, 0xF00000u) << "feeds are always drawn";
     EXPECT_FALSE(toolpath->Draw(nullptr));
 }
+
+} // namespace mcToolpathTest

@@ -11,6 +11,8 @@
 #include "util/utProfile.h"
 #include "util/utTestFolders.h"
 
+namespace mcToolpathWriterTest {
+
 namespace {
 
 std::string Definition(const std::string& name, const std::string& extra = std::string(),
@@ -308,3 +310,5 @@ TEST_F(mcToolpathWriterTest, ScriptsWithoutAScriptEngineAreRefused) {
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("s.txt"))));
     }
 }
+
+} // namespace mcToolpathWriterTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_utPerfTimer {
+
 TEST(utPerfTimer, ResetTimerIsStoppedAtZero) {
     utPerfTimer t;
     t.Reset(false);
@@ -26,3 +28,5 @@ TEST(utPerfTimer, ReadingWhileRunningLeavesItRunningAndTimeOnlyGrows) {
     t.Reset(false);
     EXPECT_EQ(t.GetSeconds(), 0.0);
 }
+
+} // namespace test_utPerfTimer

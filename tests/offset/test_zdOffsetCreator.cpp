@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_zdOffsetCreator {
+
 namespace {
 
 constexpr double kTol = 0.01; // creator tolerance, mm
@@ -831,3 +833,5 @@ TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
     });
     EXPECT_GT(passes, 300);
 }
+
+} // namespace test_zdOffsetCreator

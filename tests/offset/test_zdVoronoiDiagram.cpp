@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_zdVoronoiDiagram {
+
 namespace {
 
 using Polygon = std::vector<gePoint2>;
@@ -466,3 +468,5 @@ TEST(zdVoronoiDiagram, ReleaseFreesOnceAndComputeClearsTheAbortState) {
     d->ReleaseKernelData();
     EXPECT_TRUE(d->IsReleased());
 }
+
+} // namespace test_zdVoronoiDiagram

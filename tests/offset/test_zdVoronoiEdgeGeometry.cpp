@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace test_zdVoronoiEdgeGeometry {
+
 namespace {
 
 // Kernel points sit on a grid of 2^-26 units.
@@ -272,3 +274,5 @@ TEST(zdVoronoiEdgeGeometry, LineMeetingAnArcGetsTheCrossingOfTheTrueOffsets) {
     EXPECT_EQ(checked, 2);
     (void)first;
 }
+
+} // namespace test_zdVoronoiEdgeGeometry

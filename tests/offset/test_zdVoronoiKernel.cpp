@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_zdVoronoiKernel {
+
 namespace {
 
 using Polygon = std::vector<std::pair<double, double>>;
@@ -354,3 +356,5 @@ TEST(zdVoronoiKernel, CancelThroughTheProgressHookThrowsAndIsRemembered) {
     EXPECT_FALSE(k.IsCancelled());
     EXPECT_FALSE(k.GetRestartFlag());
 }
+
+} // namespace test_zdVoronoiKernel

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_zdVoronoiOffsetCurves {
+
 namespace {
 
 using Polygon = std::vector<std::pair<double, double>>;
@@ -104,3 +106,5 @@ TEST(zdVoronoiOffsetCurves, OffsettingWithoutADiagramIsFatal) {
     k.Release();
     EXPECT_THROW(off.Compute(k, 0.1, true), zdVoronoiFatal);
 }
+
+} // namespace test_zdVoronoiOffsetCurves

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace zdOffsetCreatorTest {
+
 using namespace offsettest;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
         ExpectClosedAtDistance(g, *r, distance, kTol);
     }
 }
+
+} // namespace zdOffsetCreatorTest

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace zdOffsetPropertyTest {
+
 using namespace offsettest;
 
 namespace {
@@ -319,3 +321,5 @@ TEST(zdOffsetProperty, DISABLED_LargeCoordinatesKeepClosedRings) {
     Report(f, kOutlines / 10);
     EXPECT_EQ(f.failedWalks, 0);
 }
+
+} // namespace zdOffsetPropertyTest

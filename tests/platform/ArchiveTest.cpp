@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace ArchiveTest {
+
 namespace {
 
 QByteArray Ascii(const char* text) { return QByteArray(text); }
@@ -257,3 +259,5 @@ TEST(Archive, HugeStringLengthIsRefusedBeforeAllocating) {
     Archive in(bytes, Archive::Mode::Load);
     EXPECT_THROW(in.ReadString(), ArchiveError);
 }
+
+} // namespace ArchiveTest

@@ -7,6 +7,8 @@
 
 #include <luabind/luabind.hpp>
 
+namespace TolvaneScriptInterfaceTest {
+
 // Objects the program hands to scripts, to look at them through the base class Object.
 class luaTestSerialShape : public SerialObject {
     GX_DECLARE_SERIAL(luaTestSerialShape)
@@ -133,3 +135,5 @@ TEST(TolvaneScriptInterface, RefusesANullState) {
     TolvaneScriptInterface scriptInterface;
     EXPECT_FALSE(scriptInterface.RegisterInterface(nullptr));
 }
+
+} // namespace TolvaneScriptInterfaceTest

@@ -1,5 +1,7 @@
 #include "luaTestSupport.h"
 
+namespace luaCompat51Test {
+
 // A gadget as it was written for Lua 5.1.
 constexpr char kLua51Gadget[] = R"lua(
 local shapesSource = [[
@@ -106,3 +108,5 @@ TEST_F(luaScriptTest, TableIterationFunctionsStopAtTheFirstResult) {
                   "end"),
               QString::fromLatin1(kScriptCallSucceeded));
 }
+
+} // namespace luaCompat51Test

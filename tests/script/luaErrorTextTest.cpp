@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+namespace luaErrorTextTest {
+
 namespace {
 // The message Lua itself gives for a syntax error in a chunk of that name.
 QByteArray LuaSyntaxMessage(const QByteArray& chunkName, const char* source = "x = = 1") {
@@ -74,3 +76,5 @@ TEST(luaErrorValueText, NamesValuesThatAreNotText) {
     EXPECT_EQ(luaErrorValueText(L, 5), "(error object is a boolean value)");
     lua_close(L);
 }
+
+} // namespace luaErrorTextTest

@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+namespace luaSandboxTest {
+
 namespace {
 // Each expression must be true in a restricted state.
 const char* const kRestrictedChecks[] = {
@@ -143,3 +145,5 @@ TEST_F(luaScriptTest, RestrictedStateRunsNoPrecompiledFile) {
         EXPECT_TRUE(hooks.boxes[0].text.contains(path)) << hooks.boxes[0].text.toStdString();
     }
 }
+
+} // namespace luaSandboxTest

@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+namespace luaScriptGuardTest {
+
 namespace {
 // Small limits keep the runaway cases quick; the defaults are far above them.
 constexpr int64_t kTestInstructionLimit = 2'000'000;
@@ -126,3 +128,5 @@ TEST(luaScriptGuard, MemoryIsGivenBackWhenTheInterpreterCloses) {
     lua_close(L);
     EXPECT_EQ(guard.GetBytesInUse(), 0u);
 }
+
+} // namespace luaScriptGuardTest

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+namespace luaScriptSectionTest {
+
 namespace {
 
 // Start line 11, lines "a" and "".
@@ -183,3 +185,5 @@ TEST_F(luaScriptTest, SectionRunRefusals) {
     EXPECT_FALSE(MakeSection({"function main() return true end"}).Run(&closed));
     EXPECT_TRUE(hooks.boxes.empty());
 }
+
+} // namespace luaScriptSectionTest

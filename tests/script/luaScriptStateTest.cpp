@@ -7,6 +7,8 @@
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
 
+namespace luaScriptStateTest {
+
 namespace {
 struct FileCase {
     const char* name;
@@ -275,3 +277,5 @@ TEST_F(luaScriptTest, CommandTextMustBeSource) {
     EXPECT_EQ(state.RunCommand("\x1bLua\x52", false), QString::fromLatin1(kScriptCallFailed));
     EXPECT_EQ(hooks.Texts(), QStringList{QStringLiteral("attempt to load a binary chunk (mode is 't')")});
 }
+
+} // namespace luaScriptStateTest

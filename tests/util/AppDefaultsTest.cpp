@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AppDefaultsTest {
+
 namespace {
 const QString kSection = QStringLiteral("AppDefaults");
 
@@ -206,3 +208,5 @@ TEST(ToolpathTolerances, NonStandardMeansMoreThanOnePercentOff) {
     EXPECT_TRUE(IsNonStandardToolpathTolerance(0.0102, true));
     EXPECT_FALSE(IsNonStandardToolpathTolerance(kFactoryToolpathToleranceInch, false));
 }
+
+} // namespace AppDefaultsTest

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
+namespace CrashDumpTest {
+
 namespace {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -135,3 +137,5 @@ TEST_F(CrashReport, AFailedSaveNamesThePathAndTheErrorCode) {
                                        .arg(EISDIR));
     QDir(handler.SavedReportPath()).removeRecursively();
 }
+
+} // namespace CrashDumpTest

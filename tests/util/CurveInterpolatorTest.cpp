@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace CurveInterpolatorTest {
+
 namespace {
 
 struct Point {
@@ -320,3 +322,5 @@ TEST(utCurveInterpolatorArchive, EveryTruncationAndAHugeCountThrowArchiveError) 
     Archive load(huge, Archive::Mode::Load);
     EXPECT_THROW(table.Serialize(load), ArchiveError);
 }
+
+} // namespace CurveInterpolatorTest

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace DirReadTest {
+
 namespace {
 
 class utDirReadTest : public ::testing::Test {
@@ -266,3 +268,5 @@ TEST(utDirReadInstances, NumbersRestartWhenTheLastReaderGoes) {
     utDirRead c;
     EXPECT_EQ(c.GetInstanceNumber(), 1);
 }
+
+} // namespace DirReadTest

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace FFL_FileListTest {
+
 namespace {
 class utFFL_FileListTest : public ::testing::Test {
 protected:
@@ -67,3 +69,5 @@ TEST_F(utFFL_FileListTest, FindPathByIdAndEmptyInputs) {
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_TRUE(list.FindPathById(33400).isEmpty());
 }
+
+} // namespace FFL_FileListTest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+namespace FastSqrtTest {
+
 TEST(utFastSqrt, ExactAtPowersAndTheDocumentedValues) {
     EXPECT_EQ(utFastSqrt(4.0f), 2.0f);
     EXPECT_EQ(utFastSqrt(1.0f), 1.0f);
@@ -35,3 +37,5 @@ TEST(utFastSqrt, TableIsReadyBeforeMainAndRebuildingChangesNothing) {
     utInitFastSqrtTable();
     EXPECT_EQ(utFastSqrtTable[12345], before);
 }
+
+} // namespace FastSqrtTest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace FloatGridTest {
+
 namespace {
 
 // A grid drawn as rows of digits, top row first: row y of the text is grid row y.
@@ -217,3 +219,5 @@ TEST(utFloodFillGrid, AgreesWithABreadthFirstFillOnRandomGrids) {
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), grid.Cells())) << "round " << round;
     }
 }
+
+} // namespace FloatGridTest

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace MD5Test {
+
 TEST(utMD5, DigestStringAnswersTheRfc1321TestSuite) {
     struct Case {
         const char* text;
@@ -63,3 +65,5 @@ TEST(utMD5, GridWithoutHeightsDigestsTheEmptyMessage) {
     utMD5 md5;
     EXPECT_STREQ(md5.DigestMesh(grid), "D41D8CD98F00B204E9800998ECF8427E");
 }
+
+} // namespace MD5Test

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace MessageBoxServicesTest {
+
 TEST(utMessageBoxRes, TextComesFromTheStringTable) {
     utRecordingHooks hooks;
     SetAppStringLoader(
@@ -63,3 +65,5 @@ TEST(utHtmlEscape, ProtectsInsertedText) {
     EXPECT_EQ(utHtmlEscape(QStringLiteral("/tmp/a&b/<x>\"y\"")),
               QStringLiteral("/tmp/a&amp;b/&lt;x&gt;&quot;y&quot;"));
 }
+
+} // namespace MessageBoxServicesTest

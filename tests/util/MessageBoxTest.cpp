@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MessageBoxTest {
+
 namespace {
 class RecordingHooks : public utUiHooks {
 public:
@@ -38,3 +40,5 @@ TEST(utMessageBox, HeadlessDefaultAnswersTheDefaultButton) {
     EXPECT_EQ(utDefaultButton(0x104), IDNO);
     EXPECT_EQ(utDefaultButton(0x203), IDCANCEL);
 }
+
+} // namespace MessageBoxTest

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace ParameterArchiveTest {
+
 namespace {
 
 QByteArray Store(const std::function<void(Archive&)>& write) {
@@ -250,3 +252,5 @@ TEST(utParameterArchive, ListAsAnObjectReferenceNumbersClassesAndObjectsTogether
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetCount(), 2);
 }
+
+} // namespace ParameterArchiveTest

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace ParameterTest {
+
 namespace {
 const GUID kGuid{0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
 
@@ -205,3 +207,5 @@ TEST(utParameterObject, TypedAccessors) {
     EXPECT_EQ(o.GetUuid(QStringLiteral("ID"), GUID{}, false), kGuid);
     EXPECT_TRUE(o.ParameterExists(QStringLiteral("Id"), UTP_UUID));
 }
+
+} // namespace ParameterTest

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace ParameterTextFileTest {
+
 namespace {
 class MachineFile : public ::testing::Test {
 protected:
@@ -130,3 +132,5 @@ TEST_F(MachineFile, MissingFileGivesFalseWithoutAMessage) {
     EXPECT_FALSE(m_list.LoadFromTextFile(QString()));
     EXPECT_TRUE(m_hooks.boxes.empty());
 }
+
+} // namespace ParameterTextFileTest

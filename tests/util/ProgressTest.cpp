@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ProgressTest {
+
 namespace {
 // A clock the test moves by hand.
 class ManualClock {
@@ -201,3 +203,5 @@ TEST(CSkinProgress, WindowGoesWithTheBar) {
     { CSkinProgress bar(QStringLiteral("x")); }
     EXPECT_EQ(views.destroyed, 1);
 }
+
+} // namespace ProgressTest

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <map>
 
+namespace SSFileTest {
+
 namespace {
 
 constexpr unsigned kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;                      // 0x10
@@ -337,3 +339,5 @@ TEST_F(utSSFileTest, DamagedHeadersAreRefused) {
         EXPECT_TRUE(same) << "offset " << offset;
     }
 }
+
+} // namespace SSFileTest

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace SettingsTest {
+
 namespace {
 const char* const kChildVariable = "GRAVIX_SETTINGS_CHILD";
 
@@ -207,3 +209,5 @@ TEST(AppFolders, FileNameIsThePartAfterTheLastSeparator) {
     EXPECT_EQ(utGetFileName(QStringLiteral("dir/")), QString());
     EXPECT_EQ(utGetFileName(QString()), QString());
 }
+
+} // namespace SettingsTest

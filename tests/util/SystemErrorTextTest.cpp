@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace SystemErrorTextTest {
+
 TEST(utGetSystemErrorText, KnownCodesGiveTheSystemTextOnOneLine) {
     for (int code : {ENOENT, EACCES, ENOSPC, EEXIST, EROFS}) {
         const QString text = utGetSystemErrorText(unsigned(code));
@@ -22,3 +24,5 @@ TEST(utGetSystemErrorText, UnknownCodesShowTheWholeCodeAndItsLow16Bits) {
     EXPECT_EQ(utGetSystemErrorText(0x80070005u), QStringLiteral("Unknown error 0x80070005 (5)"));
     EXPECT_EQ(utGetSystemErrorText(0xFFFFFFFFu), QStringLiteral("Unknown error 0xffffffff (65535)"));
 }
+
+} // namespace SystemErrorTextTest

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+namespace TextFunctionsTest {
+
 struct DoubleTextCase {
     double x;
     int width, decimals, minDecimals;
@@ -136,3 +138,5 @@ TEST(utAppServices, ProductNameAndVersion) {
     EXPECT_EQ(GetMinorVersion(), 91);
     EXPECT_FALSE(IsBetaBuild());
 }
+
+} // namespace TextFunctionsTest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace TokenFileTest {
+
 namespace {
 
 class utTokenFileTest : public ::testing::Test {
@@ -143,3 +145,5 @@ TEST_F(utTokenFileTest, TokenAccessOutOfRangeIsEmptyAndCloseIsFinal) {
     file.Close();
     EXPECT_EQ(file.ReadTokenLine(true, true), utTokenFile::kEndOfFile);
 }
+
+} // namespace TokenFileTest

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QVariant>
 
+namespace WorkingFlagTest {
+
 namespace {
 // Stands in for a widget: an object with an "enabled" property.
 class FakeWindow : public QObject {
@@ -102,3 +104,5 @@ TEST(AppWorkingCounter, HandlerRunsOnTheEdgesOnly) {
     SetAppWorkingHandler(nullptr);
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
 }
+
+} // namespace WorkingFlagTest

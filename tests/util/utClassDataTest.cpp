@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utClassDataTest {
+
 namespace {
 
 // "Depth" = 2.5 (a utParameter body, version 2, type double).
@@ -88,3 +90,5 @@ TEST(utClassData, OtherClassesAndRepeatedListsAreRefused) {
     Archive in3(huge, Archive::Mode::Load);
     EXPECT_THROW(big.Serialize(in3), ArchiveError);
 }
+
+} // namespace utClassDataTest

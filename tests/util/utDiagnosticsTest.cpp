@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace utDiagnosticsTest {
+
 namespace {
 const utDiagnostic kQuestion{"Question", {}, QStringLiteral("Go on?"), MB_YESNO | MB_DEFBUTTON2};
 const utDiagnostic kNotice{"Notice", {QStringLiteral("7")}, QStringLiteral("7 things"), MB_OK | MB_USERICON};
@@ -88,3 +90,5 @@ TEST(utJobContext, FromAppFollowsTheFlagOnlyWhenMade) {
     EXPECT_TRUE(utJobContext::FromApp().InMM());
     SetAppInMM(saved);
 }
+
+} // namespace utDiagnosticsTest

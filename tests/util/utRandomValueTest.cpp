@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace utRandomValueTest {
+
 namespace {
 
 // Value 10, ratios 0.5 and 1.5.
@@ -143,3 +145,5 @@ TEST(utRandomValue, KeepsItselfInParameters) {
     defaults.WriteParameters(&empty, QString());
     EXPECT_EQ(empty.m_parameters.GetCount(), 3);
 }
+
+} // namespace utRandomValueTest

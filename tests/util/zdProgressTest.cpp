@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zdProgressTest {
+
 namespace {
 // A long computation in the kernels' manner: report before each unit of work, stop when told.
 int RunComputation(int units) {
@@ -116,3 +118,5 @@ TEST_F(zdProgressTest, CloseEndsTheDisplayButTheAdapterCountsUntilDeleted) {
     EXPECT_EQ(zdProgress::GetActiveCount(), 0);
     EXPECT_EQ(AppWorkingCount(), 0); // lowered once only
 }
+
+} // namespace zdProgressTest

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace calcToolOffsetTest {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -281,3 +283,5 @@ TEST(calcToolOffset, WithoutASinkAWorkerStillOpensNoWindow) {
     EXPECT_TRUE(result.diagramFailed);
     EXPECT_TRUE(hooks.Threads().empty());
 }
+
+} // namespace calcToolOffsetTest

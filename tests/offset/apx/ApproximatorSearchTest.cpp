@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace ApproximatorSearchTest {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -208,3 +210,5 @@ TEST(ApproximatorSearch, PieceRangesWidenByThreeEachWayAndWrap) {
     EXPECT_FALSE(a.hitsPieces(r, point.begin(), point.end(), point));
     EXPECT_TRUE(r.asked.empty());
 }
+
+} // namespace ApproximatorSearchTest

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace ApproximatorTest {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -283,3 +285,5 @@ TEST(Approximator, SegmentCurvesGetNoTransitions) {
     c->insertTransitions(true);
     EXPECT_EQ(c->m_elems->size(), 4u);
 }
+
+} // namespace ApproximatorTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ApxBiEllTest {
+
 using namespace apx;
 using apxtest::node;
 
@@ -73,3 +75,5 @@ TEST(ApxBiEll, TransitionUsesThePartAtTheCorner) {
     ASSERT_TRUE(t2);
     EXPECT_EQ(t2->kind(), kKindBiEll);
 }
+
+} // namespace ApxBiEllTest

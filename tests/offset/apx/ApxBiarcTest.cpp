@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ApxBiarcTest {
+
 using namespace apx;
 using apxtest::circleTangent;
 using apxtest::node;
@@ -225,3 +227,5 @@ TEST(ApxBiarc, NoFilletForSmoothCornersOrTooShortSegments) {
     ApxBiarc arc({5, 0}, node({0, 0}, {0, 1}), node({5, 5}, {1, 0}), false);
     EXPECT_FALSE(ApxBiarc::buildTransition(dot, arc, 0.5, true));
 }
+
+} // namespace ApxBiarcTest

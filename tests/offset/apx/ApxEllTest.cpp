@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ApxEllTest {
+
 using namespace apx;
 using apxtest::node;
 using apxtest::polar;
@@ -149,3 +151,5 @@ TEST(ApxEll, TransitionSplitsTheArcAtItsCorner) {
     EXPECT_TRUE(ApxEll::buildTransition(s, n2, 0.5, true));
     EXPECT_FALSE(ApxEll::buildTransition(s, n2, 0.5, false));
 }
+
+} // namespace ApxEllTest

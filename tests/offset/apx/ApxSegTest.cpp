@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ApxSegTest {
+
 using namespace apx;
 using apxtest::node;
 
@@ -62,3 +64,5 @@ TEST(ApxSeg, CopiesRunAlongsideAndBoundTheInput) {
     EXPECT_FALSE(s.keepsSegment({-0.6, 1}, {0.2, 3}));
     EXPECT_FALSE(s.keepsSegment({0, 1}, {0.3, 3}));
 }
+
+} // namespace ApxSegTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ApxSplineTest {
+
 using namespace apx;
 using apxtest::node;
 
@@ -137,3 +139,5 @@ TEST(ApxSpline, TransitionSplitsTheNeighbourAndHandsBackItsControls) {
     EXPECT_TRUE(ApxSpline::buildTransition(seg, n2, 0.5, true, 0.001).element);
     EXPECT_FALSE(ApxSpline::buildTransition(seg, n2, 0.5, false, 0.001).element);
 }
+
+} // namespace ApxSplineTest

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace test_ApxContext {
+
 using namespace apx;
 
 TEST(ApxAssert, FailedCheckThrowsWithCheckModuleAndLine) {
@@ -73,3 +75,5 @@ TEST(ApxNormalisation, FitsTheLongerSideAndRefusesNoExtent) {
     EXPECT_FALSE(ApxNormalisation::fromBounds({std::nan(""), 0}, {1, 1}).has_value());
     EXPECT_FALSE(ApxNormalisation::fromBounds({-1e308, 0}, {1e308, 1}).has_value()); // extent overflows
 }
+
+} // namespace test_ApxContext

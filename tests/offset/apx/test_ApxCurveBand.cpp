@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+namespace test_ApxCurveBand {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -257,3 +259,5 @@ TEST(ApxCurveBand, CurveFromCopyKeepsPointsAndBandOnly) {
     EXPECT_FALSE(copy->m_anodes);
     EXPECT_TRUE(copy->points().first()->leftPart == nullptr);
 }
+
+} // namespace test_ApxCurveBand

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+namespace test_ApxLibrary {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -244,3 +246,5 @@ TEST(ApxLibrary, CornerTransitionsKeepTheFitInTheBand) {
     ASSERT_EQ(out.curves.size(), 1u);
     EXPECT_LE(worstInputDistance(out.curves[0], square), 0.05 * 1.001);
 }
+
+} // namespace test_ApxLibrary

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace test_ApxPredicates {
+
 using namespace apx;
 
 TEST(ApxPredicates, OrientUsesAnAbsoluteToleranceOnTheDeterminant) {
@@ -165,3 +167,5 @@ TEST(ApxPredicates, EllipseDistanceOfACircleArc) {
     // A point on the axis beyond the far vertex, where the half-angle substitution has no root.
     EXPECT_NEAR(std::fabs(ellipseDistance({-3, 0}, el, {2, 0}, {0, 1}, {-2, 0}, {0, -1}, true)), 1.0, 1e-9);
 }
+
+} // namespace test_ApxPredicates

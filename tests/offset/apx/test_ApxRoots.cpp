@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace test_ApxRoots {
+
 using namespace apx;
 
 namespace {
@@ -132,3 +134,5 @@ TEST(ApxRoots, QuarticWithDoubleRootFindsEveryDistinctRoot) {
     EXPECT_TRUE(has(-3.0, 1e-8));
     EXPECT_TRUE(n == 2 || has(1.0, 1e-4));
 }
+
+} // namespace test_ApxRoots

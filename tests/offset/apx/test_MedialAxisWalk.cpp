@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace test_MedialAxisWalk {
+
 using apx::MedialAxisWalk;
 using apx::Vec2;
 using apx::VSite;
@@ -221,3 +223,5 @@ TEST(MedialAxisWalk, MiddleLineThatCirclesWithoutComingBackEndsAsAFailure) {
     MedialAxisWalk(k).buildMiddleLine(*curve);
     EXPECT_TRUE(curve->m_anodes);
 }
+
+} // namespace test_MedialAxisWalk

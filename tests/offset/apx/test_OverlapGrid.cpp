@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace test_OverlapGrid {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -231,3 +233,5 @@ TEST(OverlapGrid, SingleClosedCurveResolvesOnlyPartsOfOneSide) {
         mid = mid->next;
     EXPECT_LT(mid->leftPart->extentSq(2, 0), 0.02 * 0.02);
 }
+
+} // namespace test_OverlapGrid

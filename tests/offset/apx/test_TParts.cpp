@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_TParts {
+
 using namespace apx;
 using namespace apxtest;
 
@@ -182,3 +184,5 @@ TEST(TParts, ResolutionGivesUpWhenAPartCannotShrinkFurther) {
     OverlapEntry r0(a.at[0]->vertexPart.get()), r3(a.at[3]->vertexPart.get());
     EXPECT_FALSE(TPartPair::resolvePair(r0, r3));
 }
+
+} // namespace test_TParts

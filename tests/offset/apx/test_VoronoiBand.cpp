@@ -13,6 +13,8 @@
 #include <limits>
 #include <thread>
 
+namespace test_VoronoiBand {
+
 using apx::ApxCurve;
 using apx::Vec2;
 using apx::VoronoiBand;
@@ -220,3 +222,5 @@ TEST(VoronoiBand, OpenCurveGetsNoStartEdgeAndNoMiddleLine) {
     EXPECT_EQ(curve->m_startEdge, -1);
     EXPECT_FALSE(curve->m_anodes);
 }
+
+} // namespace test_VoronoiBand

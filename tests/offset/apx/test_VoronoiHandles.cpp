@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+namespace test_VoronoiHandles {
+
 using apx::Vec2;
 using apx::VSite;
 
@@ -170,3 +172,5 @@ TEST(VoronoiHandlesByHand, LoopEdgeAnswersItsOneNodeAsTheOther) {
     EXPECT_DOUBLE_EQ(apx::VNode(&k, 1).getRadius(), 2.0);
     EXPECT_EQ(apx::VNode(&k, 0).getPointSite(), -1);
 }
+
+} // namespace test_VoronoiHandles

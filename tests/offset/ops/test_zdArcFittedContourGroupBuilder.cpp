@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_zdArcFittedContourGroupBuilder {
+
 TEST(zdArcFittedContourGroupBuilder, BuildsContoursOfLinesArcsAndBeziers) {
     zdArcFittedContourGroupBuilder b(0.01);
     apx::OutputHandler& out = b;
@@ -42,3 +44,5 @@ TEST(zdArcFittedContourGroupBuilder, BuildsContoursOfLinesArcsAndBeziers) {
     EXPECT_EQ(d->Count(), 1);
     EXPECT_NEAR(d->StartPoint2D().x, 0.0, 1e-9);
 }
+
+} // namespace test_zdArcFittedContourGroupBuilder

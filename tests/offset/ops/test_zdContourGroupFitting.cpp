@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_zdContourGroupFitting {
+
 using namespace opstest;
 
 namespace {
@@ -159,3 +161,5 @@ TEST(zdContourGroupFitting, EmptyGroupAndBadArgumentsGiveNull) {
     auto c = letterD(1, 0.01);
     EXPECT_FALSE(fitting.FitContourSplitAtCorners(c.get(), 0.1, 0, 0));
 }
+
+} // namespace test_zdContourGroupFitting

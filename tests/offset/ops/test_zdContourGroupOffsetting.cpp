@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace test_zdContourGroupOffsetting {
+
 using namespace opstest;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(zdContourGroupOffsetting, RemoveLargestContourTakesTheFirstOfEqualAreas) {
     ASSERT_EQ(g.Count(), 2);
     EXPECT_EQ(g.GetTail()->Tag(), 7);
 }
+
+} // namespace test_zdContourGroupOffsetting

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace zdContourGroupOffsettingTest {
+
 using namespace offsettest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(zdContourGroupOffsetting, FollowTheAxisHoldsTheClearanceWithinTheCallersTol
         EXPECT_LE(worst, tol);
     }
 }
+
+} // namespace zdContourGroupOffsettingTest

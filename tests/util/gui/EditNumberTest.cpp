@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+namespace EditNumberTest {
+
 namespace {
 // Restores the job's units after a test changes them.
 class UnitsGuard {
@@ -125,3 +127,5 @@ TEST(utSetEditDouble, CaretGoesToTheEndOfAFocusedEdit) {
     utSetEditDouble(&edit, 12.5, true, 1);
     EXPECT_EQ(edit.cursorPosition(), 4);
 }
+
+} // namespace EditNumberTest

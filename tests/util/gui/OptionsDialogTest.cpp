@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+namespace OptionsDialogTest {
+
 namespace {
 const QString kSection = QStringLiteral("AppDefaults");
 
@@ -240,3 +242,5 @@ TEST_F(OptionsDialog, RendersOffscreenWithItsControls) {
             swatch = image.pixelColor(x, y) == QColor(180, 180, 255);
     EXPECT_TRUE(swatch);
 }
+
+} // namespace OptionsDialogTest

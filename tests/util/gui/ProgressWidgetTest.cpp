@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+namespace ProgressWidgetTest {
+
 namespace {
 class ProgressWidget : public ::testing::Test {
 protected:
@@ -139,3 +141,5 @@ TEST(ProgressWidgetSkin, HasNineSlicesOfTenPixels) {
     EXPECT_TRUE(qBlue(skin.pixel(45, 8)) > qRed(skin.pixel(45, 8)));       // filled body
     EXPECT_FALSE(qBlue(skin.pixel(75, 8)) > qRed(skin.pixel(75, 8)) + 40); // empty body
 }
+
+} // namespace ProgressWidgetTest

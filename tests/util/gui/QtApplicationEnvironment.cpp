@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+namespace QtApplicationEnvironment {
+
 namespace {
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
@@ -31,3 +33,5 @@ private:
 [[maybe_unused]] const auto* const environment =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 } // namespace
+
+} // namespace QtApplicationEnvironment

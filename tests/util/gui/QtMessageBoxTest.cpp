@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+namespace QtMessageBoxTest {
+
 namespace {
 void PressKey(QWidget* w, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -97,3 +99,5 @@ TEST(QtMessageBox, ProgramMessageBoxGoesThroughTheInstalledHooks) {
     EXPECT_EQ(seen.title, QStringLiteral("Gravix Pro"));
     utSetUiHooks(nullptr);
 }
+
+} // namespace QtMessageBoxTest

@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
+namespace SplashScreenTest {
+
 namespace {
 class SplashScreen : public ::testing::Test {
 protected:
@@ -96,3 +98,5 @@ TEST_F(SplashScreen, AMissingBitmapGivesAnEmptyWindow) {
     EXPECT_FALSE(resource.LoadBitmap()); // no such picture in this program's resources
     EXPECT_TRUE(CloseSplash(nullptr));
 }
+
+} // namespace SplashScreenTest

@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+namespace TaskPanelDlgTest {
+
 namespace {
 
 const QColor kPanel(0xD6, 0xE4, 0xF5);
@@ -379,3 +381,5 @@ TEST_F(utTaskPanelDlgTest, LayoutChangesCarryImagesAndRegionsAlong) {
     EXPECT_TRUE(RectOf(209).translated(4, 0).contains(image->rect));
     EXPECT_EQ(form->ToolTipTextAt(RectOf(1085).center()), QStringLiteral("Depth at which the cut starts"));
 }
+
+} // namespace TaskPanelDlgTest

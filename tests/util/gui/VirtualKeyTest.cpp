@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+namespace VirtualKeyTest {
+
 TEST(utVirtualKey, QtKeysMapToWindowsCodes) {
     struct Case {
         int key;
@@ -25,3 +27,5 @@ TEST(utVirtualKey, QtKeysMapToWindowsCodes) {
     EXPECT_EQ(utVirtualKeyFromEvent(&event), 'L');
     EXPECT_EQ(utVirtualKeyFromEvent(nullptr), 0);
 }
+
+} // namespace VirtualKeyTest

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QImage>
 
+namespace XPGroupBoxTest {
+
 namespace {
 const QColor kOutside(255, 0, 255);
 const QColor kBorder(0, 0, 0);
@@ -81,3 +83,5 @@ TEST(utXPGroupBox, SettersKeepTheirValues) {
     EXPECT_EQ(box.GetBodyColour(), QColor(Qt::red));
     EXPECT_GT(box.contentsMargins().top(), QFontMetrics(box.GetCaptionFont()).height());
 }
+
+} // namespace XPGroupBoxTest
