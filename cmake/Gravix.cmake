@@ -15,6 +15,9 @@ set(GRAVIX_UNITY_BATCH 12 CACHE STRING "Source files per unity batch")
 function(gravix_compile_fast target)
   if(GRAVIX_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GRAVIX_UNITY_BATCH})
+    # Every source is an included file of its batch, so GCC takes file-local fixtures and
+    # helpers for types declared in a header and warns about each class derived from them.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   else()
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()

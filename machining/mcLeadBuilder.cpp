@@ -130,8 +130,8 @@ template <class Fn> void ForEachCrossing(const LeadPiece& lead, const zdSpan& wa
                 pts[n++] = gePoint2(line->a.x + t * d.x, line->a.y + t * d.y);
         } else {
             double x1, y1, x2, y2;
-            if (!utIntersectCircles(lead.centre.x, lead.centre.y, lead.radius, w.centre.x, w.centre.y, w.radius, &x1,
-                                    &y1, &x2, &y2))
+            if (!utIntersectCircles(lead.centre.x, lead.centre.y, lead.radius, w.centre.x, w.centre.y,
+                                    w.radius, &x1, &y1, &x2, &y2))
                 return;
             if (x1 == x2 && y1 == y2)
                 return; // touching

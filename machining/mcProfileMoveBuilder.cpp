@@ -20,7 +20,8 @@ double DistXY(const gePoint3& a, const gePoint3& b) {
 double PointSegmentDistance(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
     const geVector2 ab = b - a;
     const double lenSq = ab.LengthSq();
-    const double t = lenSq > 0.0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / lenSq, 0.0, 1.0) : 0.0;
+    const double t =
+        lenSq > 0.0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / lenSq, 0.0, 1.0) : 0.0;
     return std::hypot(p.x - (a.x + t * ab.x), p.y - (a.y + t * ab.y));
 }
 
@@ -28,10 +29,11 @@ double SegmentDistance(const gePoint2& a, const gePoint2& b, const gePoint2& c, 
     auto cross = [](const geVector2& u, const geVector2& v) { return u.x * v.y - u.y * v.x; };
     const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
     const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
-    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) &&
+        ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
         return 0.0;
-    return std::min({PointSegmentDistance(a, c, d), PointSegmentDistance(b, c, d), PointSegmentDistance(c, a, b),
-                     PointSegmentDistance(d, a, b)});
+    return std::min({PointSegmentDistance(a, c, d), PointSegmentDistance(b, c, d),
+                     PointSegmentDistance(c, a, b), PointSegmentDistance(d, a, b)});
 }
 
 bool IsTabsOnly(const zdContour& c) {
@@ -219,7 +221,8 @@ void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
         m_out.Line(kMovePlunge, {float(s.x), float(s.y), cur.z, 0.0f});
 }
 
-double mcProfileMoveBuilder::PassZ(const PassState& state, const gePoint3& p, const zdSpan* span, double t) const {
+double mcProfileMoveBuilder::PassZ(const PassState& state, const gePoint3& p, const zdSpan* span,
+                                   double t) const {
     const double tabHeight = TabHeightOf(span, p);
     const bool tab = tabHeight >= 0.0;
     double lift = t;
@@ -236,7 +239,8 @@ double mcProfileMoveBuilder::PassZ(const PassState& state, const gePoint3& p, co
 }
 
 bool mcProfileMoveBuilder::IsRaisedLead(const zdSpan* span) const {
-    return span && ((span->IsLeadInType() && m_leadInTab >= 0.0) || (span->IsLeadOutType() && m_leadOutTab >= 0.0));
+    return span &&
+           ((span->IsLeadInType() && m_leadInTab >= 0.0) || (span->IsLeadOutType() && m_leadOutTab >= 0.0));
 }
 
 double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) const {
@@ -277,7 +281,8 @@ double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) cons
     const double reach = 2.0 * m_plan.toolRadius + 2.0 * tol;
     for (const auto& lead : leads)
         for (size_t i = 0; i < tabs.size(); ++i)
-            if (heights[i] > height && SegmentDistance(lead.first, lead.second, tabs[i].first, tabs[i].second) < reach)
+            if (heights[i] > height &&
+                SegmentDistance(lead.first, lead.second, tabs[i].first, tabs[i].second) < reach)
                 height = heights[i];
     return height;
 }
@@ -300,10 +305,12 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
     c.PolygonizeWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
             // Measured along the facets the walk writes.
-            if (span->IsArcType() && m_plan.partSide != mcPartSide::None && position != zdPointPosition::First) {
+            if (span->IsArcType() && m_plan.partSide != mcPartSide::None &&
+                position != zdPointPosition::First) {
                 if (position != zdPointPosition::Last)
                     return true;
-                for (const gePoint2& q : static_cast<const zdArcSpan*>(span)->FacetPoints(tol, FacetSideOf(span)))
+                for (const gePoint2& q :
+                     static_cast<const zdArcSpan*>(span)->FacetPoints(tol, FacetSideOf(span)))
                     add(gePoint3(q, p.z));
             }
             add(p);

@@ -59,8 +59,8 @@ private:
         gePoint3 last;           // last walk point (own coordinates)
         bool hasLast = false;
         bool stopped = false;
-        double walkTolerance = 0.0; // of the walk under way
-        const zdSpan* lastSpan = nullptr; // the span whose end was reported last
+        double walkTolerance = 0.0;           // of the walk under way
+        const zdSpan* lastSpan = nullptr;     // the span whose end was reported last
         std::unique_ptr<zdContour> collected; // collect mode
     };
 
@@ -96,7 +96,7 @@ private:
     mcMoveBuilder& m_out;
     const mcProfilePassPlan& m_plan;
     mcRampingData m_ramp;
-    gePoint2 m_lastEnd; // where the previous contour ended, for reordering
-    double m_leadInTab = -1.0;  // LeadTabHeight of the contour being cut
+    gePoint2 m_lastEnd;        // where the previous contour ended, for reordering
+    double m_leadInTab = -1.0; // LeadTabHeight of the contour being cut
     double m_leadOutTab = -1.0;
 };

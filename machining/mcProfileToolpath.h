@@ -33,8 +33,8 @@ struct mcProfileToolpathArgs {
     zdContourGroup* group = nullptr;
     std::unique_ptr<zeEntityGroup> entityGroup;
     bool reorderStartPoints = false;
-    double arcTolerance = 0.0;    // > 0: arcs written as arc records at this tolerance
-    bool singleRamp = false;      // each vector is one ramp from the start level to the depth
+    double arcTolerance = 0.0; // > 0: arcs written as arc records at this tolerance
+    bool singleRamp = false;   // each vector is one ramp from the start level to the depth
     // Outs of the older constructor only, may be null.  mcBuildProfileToolpath answers them in
     // its result instead.
     bool* leadsChanged = nullptr;                         // a lead was shortened or dropped

@@ -100,9 +100,10 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
     }
     if (scriptState && !postProcessor.GetRunScriptAfter().isEmpty() &&
         !scriptState->CheckScriptFile(ScriptAfterPath(postProcessor))) {
-        utMessageBox(QString::fromUtf8(kScriptAfterRefusedText)
-                         .arg(utHtmlEscape(post.definitionPath), utHtmlEscape(ScriptAfterPath(postProcessor))),
-                     MB_OK | MB_ICONSTOP);
+        utMessageBox(
+            QString::fromUtf8(kScriptAfterRefusedText)
+                .arg(utHtmlEscape(post.definitionPath), utHtmlEscape(ScriptAfterPath(postProcessor))),
+            MB_OK | MB_ICONSTOP);
         return false;
     }
     mcToolpathMoveSource* first = GetFirstToolpath(visibleOnly);

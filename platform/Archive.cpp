@@ -236,9 +236,13 @@ const SerialClass* Archive::ReadNewClass() {
     return cls;
 }
 
-SerialObject* Archive::ReadObject(const SerialClass* expected) { return ReadReference(expected, false); }
+SerialObject* Archive::ReadObject(const SerialClass* expected) {
+    return ReadReference(expected, false);
+}
 
-SerialObject* Archive::ReadSharedObject(const SerialClass* expected) { return ReadReference(expected, true); }
+SerialObject* Archive::ReadSharedObject(const SerialClass* expected) {
+    return ReadReference(expected, true);
+}
 
 SerialObject* Archive::ReadReference(const SerialClass* expected, bool allowShared) {
     RequireMode(Mode::Load);

@@ -63,7 +63,10 @@ public:
     Archive& operator<<(float v) { return WriteScalar(v); }
     Archive& operator<<(double v) { return WriteScalar(v); }
     Archive& operator<<(const GUID& v);
-    Archive& operator<<(const QString& v) { WriteString(v); return *this; }
+    Archive& operator<<(const QString& v) {
+        WriteString(v);
+        return *this;
+    }
 
     Archive& operator>>(bool& v);
     Archive& operator>>(int8_t& v) { return ReadScalar(v); }
@@ -77,7 +80,10 @@ public:
     Archive& operator>>(float& v) { return ReadScalar(v); }
     Archive& operator>>(double& v) { return ReadScalar(v); }
     Archive& operator>>(GUID& v);
-    Archive& operator>>(QString& v) { v = ReadString(); return *this; }
+    Archive& operator>>(QString& v) {
+        v = ReadString();
+        return *this;
+    }
 
     template <class T> T Read() {
         T v{};

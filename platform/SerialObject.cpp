@@ -26,4 +26,6 @@ const SerialClass* SerialClass::Find(std::string_view name) {
     return it == Registry().end() ? nullptr : it->second;
 }
 
-void SerialClass::Register(const SerialClass* cls) { Registry()[cls->name] = cls; }
+void SerialClass::Register(const SerialClass* cls) {
+    Registry()[cls->name] = cls;
+}

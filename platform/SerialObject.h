@@ -38,23 +38,25 @@ public:
 };
 
 // In the class body: the class record and its accessor.
-#define GX_DECLARE_SERIAL(Class)                                                                   \
-public:                                                                                            \
-    static const SerialClass classInfo;                                                            \
-    const SerialClass* GetRuntimeClass() const override { return &classInfo; }
+#define GX_DECLARE_SERIAL(Class)                                                                             \
+public:                                                                                                      \
+    static const SerialClass classInfo;                                                                      \
+    const SerialClass* GetRuntimeClass() const override {                                                    \
+        return &classInfo;                                                                                   \
+    }
 
 // In one source file: a class the archive can create by name, stored with that schema.
-#define GX_IMPLEMENT_SERIAL(Class, Base, schemaNumber)                                             \
-    const SerialClass Class::classInfo{#Class, schemaNumber, &Base::classInfo,                      \
-                                       []() -> SerialObject* { return new Class; }};               \
+#define GX_IMPLEMENT_SERIAL(Class, Base, schemaNumber)                                                       \
+    const SerialClass Class::classInfo{#Class, schemaNumber, &Base::classInfo,                               \
+                                       []() -> SerialObject* { return new Class; }};                         \
     static const SerialClassRegistrar Class##_serialRegistrar(&Class::classInfo);
 
 // A class whose stored schema may differ from its own (the reader asks the archive which it was).
-#define GX_IMPLEMENT_SERIAL_VERSIONABLE(Class, Base, schemaNumber)                                 \
-    const SerialClass Class::classInfo{#Class, schemaNumber, &Base::classInfo,                      \
-                                       []() -> SerialObject* { return new Class; }, true};         \
+#define GX_IMPLEMENT_SERIAL_VERSIONABLE(Class, Base, schemaNumber)                                           \
+    const SerialClass Class::classInfo{#Class, schemaNumber, &Base::classInfo,                               \
+                                       []() -> SerialObject* { return new Class; }, true};                   \
     static const SerialClassRegistrar Class##_serialRegistrar(&Class::classInfo);
 
 // In one source file: an abstract class that appears only as a base.
-#define GX_IMPLEMENT_DYNAMIC(Class, Base)                                                          \
+#define GX_IMPLEMENT_DYNAMIC(Class, Base)                                                                    \
     const SerialClass Class::classInfo{#Class, 0xFFFF, &Base::classInfo, nullptr};

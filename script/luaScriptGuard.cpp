@@ -96,8 +96,8 @@ void* luaScriptGuard::Allocate(void* guardPointer, void* block, size_t oldSize, 
         return nullptr;
     }
     if (newSize > held) {
-        const size_t cap = guard.m_limits.maxMemoryBytes +
-                           (guard.m_stop == luaScriptStop::None ? 0 : kStopHeadroomBytes);
+        const size_t cap =
+            guard.m_limits.maxMemoryBytes + (guard.m_stop == luaScriptStop::None ? 0 : kStopHeadroomBytes);
         const size_t growth = newSize - held;
         if (guard.m_bytesInUse > cap || growth > cap - guard.m_bytesInUse) {
             // Lua collects all garbage after a refusal and asks once more: only a second refusal
@@ -187,8 +187,9 @@ QString luaScriptGuard::StopText() const {
                               "instructions and may never end.")
             .arg(script, line, QString::number(m_limits.maxInstructions));
     case luaScriptStop::Memory:
-        return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it needed more than %3 MB "
-                              "of memory.")
+        return QStringLiteral(
+                   "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it needed more than %3 MB "
+                   "of memory.")
             .arg(script, line, QString::number(m_limits.maxMemoryBytes / kBytesPerMegabyte));
     case luaScriptStop::Cancelled:
         return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas cancelled at line %2.").arg(script, line);

@@ -178,8 +178,10 @@ int luaScriptState::LoadFile(const QByteArray& path) {
     const int status = luaL_loadfilex(L, path.constData(), m_restricted ? "t" : nullptr);
     if (status == LUA_ERRSYNTAX && m_restricted && luaErrorValueText(L, -1).contains("binary chunk")) {
         lua_pop(L, 1);
-        lua_pushfstring(L, "SCRIPT ERROR: The script file\n%s\nis a precompiled chunk; only Lua source "
-                           "text is run here.", path.constData());
+        lua_pushfstring(L,
+                        "SCRIPT ERROR: The script file\n%s\nis a precompiled chunk; only Lua source "
+                        "text is run here.",
+                        path.constData());
     }
     return status;
 }

@@ -1,6 +1,5 @@
 #include "util/utAppServices.h"
 
-
 namespace {
 struct AppState {
     bool inMM = true;
@@ -24,11 +23,19 @@ constexpr int kMajorVersion = 6;
 constexpr int kMinorVersion = 91;
 } // namespace
 
-bool InMM() { return State().inMM; }
-void SetAppInMM(bool inMM) { State().inMM = inMM; }
+bool InMM() {
+    return State().inMM;
+}
+void SetAppInMM(bool inMM) {
+    State().inMM = inMM;
+}
 
-bool IsAppWorking() { return State().workingCount > 0; }
-int AppWorkingCount() { return State().workingCount; }
+bool IsAppWorking() {
+    return State().workingCount > 0;
+}
+int AppWorkingCount() {
+    return State().workingCount;
+}
 
 void SetAppWorking(bool working) {
     AppState& s = State();
@@ -43,7 +50,9 @@ void SetAppWorking(bool working) {
         s.workingHandler(working);
 }
 
-void SetAppWorkingHandler(std::function<void(bool)> handler) { State().workingHandler = std::move(handler); }
+void SetAppWorkingHandler(std::function<void(bool)> handler) {
+    State().workingHandler = std::move(handler);
+}
 
 void SetAppInternalErrorHandler(std::function<void(const QString&)> handler) {
     State().internalErrorHandler = std::move(handler);
@@ -57,14 +66,20 @@ void HideSplashScreen() {
         hider();
 }
 
-bool IsSplashScreenShowing() { return bool(State().splashHider); }
-void SetSplashScreenHider(std::function<void()> hider) { State().splashHider = std::move(hider); }
+bool IsSplashScreenShowing() {
+    return bool(State().splashHider);
+}
+void SetSplashScreenHider(std::function<void()> hider) {
+    State().splashHider = std::move(hider);
+}
 
 QString LoadAppString(unsigned id) {
     const auto& loader = State().stringLoader;
     return loader ? loader(id) : QString();
 }
-void SetAppStringLoader(std::function<QString(unsigned)> loader) { State().stringLoader = std::move(loader); }
+void SetAppStringLoader(std::function<QString(unsigned)> loader) {
+    State().stringLoader = std::move(loader);
+}
 
 void RedrawApp3dView() {
     if (State().redraw3dView)
@@ -74,7 +89,9 @@ void UpdateAppDocumentViews() {
     if (State().updateDocumentViews)
         State().updateDocumentViews();
 }
-void SetApp3dViewRedrawHandler(std::function<void()> handler) { State().redraw3dView = std::move(handler); }
+void SetApp3dViewRedrawHandler(std::function<void()> handler) {
+    State().redraw3dView = std::move(handler);
+}
 void SetAppDocumentViewsUpdater(std::function<void()> handler) {
     State().updateDocumentViews = std::move(handler);
 }
@@ -83,7 +100,15 @@ QString GetProductName() {
     const QString& name = State().productNameOverride;
     return name.isEmpty() ? QString::fromLatin1(kBuiltInProductName) : name;
 }
-void SetProductNameOverride(const QString& name) { State().productNameOverride = name; }
-int GetMajorVersion() { return kMajorVersion; }
-int GetMinorVersion() { return kMinorVersion; }
-bool IsBetaBuild() { return false; }
+void SetProductNameOverride(const QString& name) {
+    State().productNameOverride = name;
+}
+int GetMajorVersion() {
+    return kMajorVersion;
+}
+int GetMinorVersion() {
+    return kMinorVersion;
+}
+bool IsBetaBuild() {
+    return false;
+}

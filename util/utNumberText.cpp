@@ -29,7 +29,9 @@ QString utDoubleToText(double x, int width, int decimals, int minDecimals) {
     return result;
 }
 
-QString utLengthToText(double x) { return utDoubleToText(x, 0, InMM() ? 3 : 4, 1); }
+QString utLengthToText(double x) {
+    return utDoubleToText(x, 0, InMM() ? 3 : 4, 1);
+}
 
 QString utFormatTime(int seconds) {
     return QString::asprintf("%02d:%02d:%02d", seconds / 3600, (seconds % 3600) / 60, seconds % 60);

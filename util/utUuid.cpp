@@ -12,9 +12,13 @@ int utUuidCreate(GUID* uuid) {
     return 0;
 }
 
-void utUuidCreateNil(GUID* uuid) { *uuid = GUID{}; }
+void utUuidCreateNil(GUID* uuid) {
+    *uuid = GUID{};
+}
 
-bool utUuidIsNil(const GUID* uuid) { return *uuid == GUID{}; }
+bool utUuidIsNil(const GUID* uuid) {
+    return *uuid == GUID{};
+}
 
 namespace {
 int HexValue(char c) {
@@ -67,7 +71,9 @@ bool utUuidFromString(const char* text, GUID* uuid) {
     return true;
 }
 
-bool utUuidEqual(const GUID* a, const GUID* b) { return *a == *b; }
+bool utUuidEqual(const GUID* a, const GUID* b) {
+    return *a == *b;
+}
 
 int utUuidCompare(const GUID& a, const GUID& b) {
     uint32_t wa[4], wb[4];
@@ -85,4 +91,6 @@ QString utUuidToString(const GUID& uuid) {
                              uuid.Data4[4], uuid.Data4[5], uuid.Data4[6], uuid.Data4[7]);
 }
 
-void utUuidToString(QString* out, const GUID* uuid) { *out = utUuidToString(*uuid); }
+void utUuidToString(QString* out, const GUID* uuid) {
+    *out = utUuidToString(*uuid);
+}

@@ -2,8 +2,8 @@
 
 #include "machining/mcConfigPostProcessor.h"
 
-#include <luabind/luabind.hpp>
 #include <exception>
+#include <luabind/luabind.hpp>
 #include <string>
 
 namespace {

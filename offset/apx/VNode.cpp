@@ -5,9 +5,7 @@
 
 namespace apx {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool VNode::isValid() const {
     return m_kernel && m_kernel->InNodesList(m_node);

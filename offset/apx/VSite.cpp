@@ -5,9 +5,7 @@
 
 namespace apx {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // The point site at one end of a segment (or arc) site.
 static VSite endOf(const VSite& s, bool atStart) {

@@ -359,7 +359,11 @@ struct FacetCase {
 };
 
 const FacetCase kFacetCases[] = {
-    {"half circle r 26 at 0.06 (a circle of radius 20 round a 12 mm cutter)", {26, 0, -1}, {-26, 0, -1}, 1.0, 0.06},
+    {"half circle r 26 at 0.06 (a circle of radius 20 round a 12 mm cutter)",
+     {26, 0, -1},
+     {-26, 0, -1},
+     1.0,
+     0.06},
     {"quarter clockwise r 10", {0, 10, 0}, {10, 0, 0}, -kZdQuarterCircleBulge, 0.01},
     {"shallow r 200", {0, 0, 0}, {40, 0, 0}, 0.05, 0.001},
     {"small r 0.5 at a coarse tolerance", {0.5, 0, 0}, {0, 0.5, 0}, kZdQuarterCircleBulge, 0.2},
@@ -378,7 +382,8 @@ std::pair<double, double> Stray(const zdArcSpan& arc, const std::vector<gePoint2
     for (size_t i = 1; i < all.size(); ++i) {
         for (int k = 0; k <= 32; ++k) {
             const double t = k / 32.0;
-            const gePoint2 q(all[i - 1].x + t * (all[i].x - all[i - 1].x), all[i - 1].y + t * (all[i].y - all[i - 1].y));
+            const gePoint2 q(all[i - 1].x + t * (all[i].x - all[i - 1].x),
+                             all[i - 1].y + t * (all[i].y - all[i - 1].y));
             const double d = std::hypot(q.x - centre.x, q.y - centre.y) - r;
             in = std::min(in, d);
             out = std::max(out, d);

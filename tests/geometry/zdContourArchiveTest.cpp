@@ -225,8 +225,9 @@ TEST(zdContourArchive, StoredToleranceIsFlooredOrRefused) {
         {"infinity", "000000000000F07F", 0.0},
     };
     for (const Case& c : cases) {
-        const QByteArray bytes = Hex("03000000 07000000") + Hex(c.tolerance) + Hex("01") + Hex(D12_5) + Hex("00") +
-                                 Hex("03000000") + SpanFixtures() + Hex(kUuidBytes) + Hex("09000000");
+        const QByteArray bytes = Hex("03000000 07000000") + Hex(c.tolerance) + Hex("01") + Hex(D12_5) +
+                                 Hex("00") + Hex("03000000") + SpanFixtures() + Hex(kUuidBytes) +
+                                 Hex("09000000");
         if (c.expected == 0.0) {
             Archive ar(bytes, Archive::Mode::Load);
             zdContour contour;

@@ -276,9 +276,13 @@ TEST(zdContourTabs, TabsCoveringAClosedContourWholeAreRefused) {
         size_t laid; // tabs accepted, in order
     };
     std::vector<Case> cases;
-    cases.push_back({"two 60 tabs on a circle of 81.7", zdContour::CreateCircle(0, 0, 13, kTol, 0.0),
-                     {{0, -13}, {0, 13}}, 60.0, 1});
-    cases.push_back({"three 40 tabs on a square of 100", Square(25.0), {{12.5, 0}, {25, 25}, {0, 12.5}}, 40.0, 2});
+    cases.push_back({"two 60 tabs on a circle of 81.7",
+                     zdContour::CreateCircle(0, 0, 13, kTol, 0.0),
+                     {{0, -13}, {0, 13}},
+                     60.0,
+                     1});
+    cases.push_back(
+        {"three 40 tabs on a square of 100", Square(25.0), {{12.5, 0}, {25, 25}, {0, 12.5}}, 40.0, 2});
     cases.push_back({"two 45 tabs leave a gap", Square(25.0), {{12.5, 0}, {12.5, 25}}, 45.0, 2});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

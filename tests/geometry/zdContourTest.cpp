@@ -516,7 +516,8 @@ TEST(zdContour, PolygonOfHugeArcsIsBoundedPerContour) {
         zdContour contour(-1, 0.001);
         double x = 0.0;
         for (int i = 0; i < c.arcs; ++i) {
-            ASSERT_TRUE(contour.AddArc(gePoint3(x, 0, 0), gePoint3(x + 2 * c.radius, 0, 0), 1.0, 0.0)) << c.what;
+            ASSERT_TRUE(contour.AddArc(gePoint3(x, 0, 0), gePoint3(x + 2 * c.radius, 0, 0), 1.0, 0.0))
+                << c.what;
             x += 2 * c.radius;
         }
         std::vector<gePoint2> points;

@@ -12,10 +12,6 @@
 namespace zdSpanArchiveTest {
 
 namespace {
-QByteArray Ascii(const char* text) {
-    return QByteArray(text);
-}
-
 // Little-endian doubles used in the fixtures.
 const char* const D0 = "0000000000000000";
 const char* const D1 = "000000000000F03F";
@@ -264,10 +260,10 @@ TEST(zdSpanArchive, NonFiniteCoordinatesAreArchiveErrors) {
         {"Bezier infinite second control", NewClass("zdBezierSpan") +
                                                SpanPart("06000000", {D0, D0, D0, D10, D0, D0}) +
                                                Hex("01000000") + Doubles({D1, D2, D4, DInf})},
-        {"line infinite start y", NewClass("zdLineSpan") + SpanPart("01000000", {D1, DMinusInf, D3, D4, D5, D0}) +
-                                      Hex("01000000")},
-        {"line NaN end z", NewClass("zdLineSpan") + SpanPart("01000000", {D1, D2, D3, D4, D5, DNaN}) +
-                               Hex("01000000")},
+        {"line infinite start y",
+         NewClass("zdLineSpan") + SpanPart("01000000", {D1, DMinusInf, D3, D4, D5, D0}) + Hex("01000000")},
+        {"line NaN end z",
+         NewClass("zdLineSpan") + SpanPart("01000000", {D1, D2, D3, D4, D5, DNaN}) + Hex("01000000")},
         {"arc infinite end", NewClass("zdArcSpan") + SpanPart("00000000", {D0, D0, D0, DInf, D0, D0}) +
                                  Hex("01000000") + Hex(DQuarter)},
         {"point span NaN", NewClass("zdSpan") + SpanPart("05000000", {DNaN, D2, D3, D1, D2, D3})},

@@ -1,7 +1,7 @@
 #include "machining/mcDrawableMaterialBlock.h"
+#include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableWrappedMaterialBlock.h"
 #include "machining/mcMaterialBlock.h"
-#include "geometry/z3dDrawableList.h"
 
 #include <gtest/gtest.h>
 

@@ -209,7 +209,8 @@ TEST_F(LeadFixture, LeadIsCutBackBeforeAThinNeighbourBetweenSamples) {
         withBand.AddTail(MakeRectangle(-10, c.y0, 5, c.y1).release());
         const zdContour& band = *withBand.GetTail();
         bool shortened = false;
-        auto lead = mcLeadBuilder(Leads(c.type, c.length)).MakeLeadIn(*withBand.GetHead(), withBand, false, shortened);
+        auto lead = mcLeadBuilder(Leads(c.type, c.length))
+                        .MakeLeadIn(*withBand.GetHead(), withBand, false, shortened);
         ASSERT_TRUE(lead);
         EXPECT_TRUE(shortened);
         ExpectPoint(lead->EndPoint3D(), 0.0, 0.0);

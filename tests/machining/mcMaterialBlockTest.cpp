@@ -272,8 +272,10 @@ TEST(mcMaterialBlock, NonFiniteCornersAreLoadErrors) {
         int coordinate; // 0..5: min x, y, z, max x, y, z
         double value;
     };
-    const Case cases[] = {{"infinite min x", 0, -kInf}, {"infinite max y", 4, kInf},
-                          {"NaN min z", 2, kNaN},       {"NaN max x", 3, kNaN},
+    const Case cases[] = {{"infinite min x", 0, -kInf},
+                          {"infinite max y", 4, kInf},
+                          {"NaN min z", 2, kNaN},
+                          {"NaN max x", 3, kNaN},
                           {"infinite max z", 5, kInf}};
     for (const Case& c : cases) {
         QByteArray bytes = Version5Fixture();

@@ -31,8 +31,9 @@ TEST_F(mcPostScriptTest, ScriptSectionRunsWhenTheDefinitionIsLoaded) {
     std::unique_ptr<mcPostScriptState> state = engine.OpenState();
     ASSERT_NE(state, nullptr);
     std::unique_ptr<mcConfigPostProcessor> post =
-        Load(Head() + "SCRIPT\n-- comment lines belong to the script\nfunction main()\n  loaded = \"loaded\"\n"
-                      "  return true\nend\nENDSCRIPT\n" +
+        Load(Head() +
+                 "SCRIPT\n-- comment lines belong to the script\nfunction main()\n  loaded = \"loaded\"\n"
+                 "  return true\nend\nENDSCRIPT\n" +
                  "begin FEED_MOVE\n\"G1\"\n",
              state.get());
     EXPECT_FALSE(post->LoadFailed()) << Messages();
@@ -85,11 +86,10 @@ TEST_F(mcPostScriptTest, SaverRunsTheSectionTheLinesAndTheScriptAfter) {
     post.name = QStringLiteral("Scripted");
     post.definitionPath = WriteFile(
         QStringLiteral("PostP/Scripted.pp"),
-        Head() +
-            "RUN_SCRIPT_AFTER = \"After.lua\"\nSCRIPT\nfunction main()\n  loaded = \"yes\"\n  return "
-            "true\nend\n"
-            "ENDSCRIPT\nbegin HEADER\n\"<!>PostProcessor():OutputLine('loaded ' .. loaded, true)\"\n"
-            "begin FEED_MOVE\n\"G1 X[X]\"\n");
+        Head() + "RUN_SCRIPT_AFTER = \"After.lua\"\nSCRIPT\nfunction main()\n  loaded = \"yes\"\n  return "
+                 "true\nend\n"
+                 "ENDSCRIPT\nbegin HEADER\n\"<!>PostProcessor():OutputLine('loaded ' .. loaded, true)\"\n"
+                 "begin FEED_MOVE\n\"G1 X[X]\"\n");
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
@@ -132,7 +132,8 @@ const EscapeCase kEscapeCases[] = {
      "  return true\nend\nENDSCRIPT\n",
      "Line: 8 "},
     {"PrecompiledScriptAfterTheRun", "RUN_SCRIPT_AFTER = \"Dumped.lua\"\n", "is a precompiled chunk"},
-    {"ReadingAFile", "SCRIPT\nfunction main()\n  secret = io.open('%V'):read('*a')\n  return true\nend\nENDSCRIPT\n",
+    {"ReadingAFile",
+     "SCRIPT\nfunction main()\n  secret = io.open('%V'):read('*a')\n  return true\nend\nENDSCRIPT\n",
      "attempt to index global 'io' (a nil value)"},
     {"ReadingAFileAsCode", "begin HEADER\n\"<!>dofile('%V')\"\n", "attempt to call global 'dofile'"},
     {"WritingAFile", "begin HEADER\n\"<!>io.open('%D/written.txt', 'w'):write('x')\"\n",
@@ -145,7 +146,8 @@ const EscapeCase kEscapeCases[] = {
     {"EndlessLoop", "SCRIPT\nfunction main()\n  while true do end\nend\nENDSCRIPT\n",
      "was stopped at line 7: it ran more than"},
     {"EndlessLoopInALine", "begin HEADER\n\"<!>while true do end\"\n", "did not run to its end"},
-    {"MemoryBomb", "SCRIPT\nfunction main()\n  local s = string.rep('x', 2^30)\n  return true\nend\nENDSCRIPT\n",
+    {"MemoryBomb",
+     "SCRIPT\nfunction main()\n  local s = string.rep('x', 2^30)\n  return true\nend\nENDSCRIPT\n",
      "was stopped at line 7: it needed more than"},
     {"GrowingMemoryBombInALine", "begin HEADER\n\"<!>local s = 'x' while true do s = s .. s end\"\n",
      "MB of memory"},

@@ -284,7 +284,10 @@ TEST(mcProfileMoveBuilder, ContourOfTabsAloneIsRefused) {
     group.AddTail(c.release());
     QString error;
     const auto bytes = BuildTwice(
-        Frame(), [&](mcMoveBuilder& b) { return mcProfileMoveBuilder(b, Plan({-3, -6}), {}).Build(group); },
+        Frame(),
+        [&](mcMoveBuilder& b) {
+            return mcProfileMoveBuilder(b, Plan({-3, -6}), {}).Build(group);
+        },
         &error);
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(error.contains(QStringLiteral("Tabs cover a whole contour"))) << error.toStdString();

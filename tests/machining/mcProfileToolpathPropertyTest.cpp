@@ -300,8 +300,14 @@ std::vector<gePoint2> Letter(std::mt19937& rng, int which) {
     case 0: // L
         return {{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}};
     case 1: // T
-        return {{x + w / 2 - t / 2, y}, {x + w / 2 + t / 2, y}, {x + w / 2 + t / 2, y + h - t}, {x + w, y + h - t},
-                {x + w, y + h},         {x, y + h},             {x, y + h - t},                 {x + w / 2 - t / 2, y + h - t}};
+        return {{x + w / 2 - t / 2, y},
+                {x + w / 2 + t / 2, y},
+                {x + w / 2 + t / 2, y + h - t},
+                {x + w, y + h - t},
+                {x + w, y + h},
+                {x, y + h},
+                {x, y + h - t},
+                {x + w / 2 - t / 2, y + h - t}};
     default: // U
         return {{x, y},         {x + w, y},     {x + w, y + h}, {x + w - t, y + h}, {x + w - t, y + t},
                 {x + t, y + t}, {x + t, y + h}, {x, y + h}};
@@ -351,8 +357,8 @@ std::optional<Shape> RandomShape(std::mt19937& rng, int index, double toolRadius
         const double radius = toolRadius + 1.0 + scale(rng) / 2;
         s.outline = CircleOutline(centre, radius);
         s.inside = coin(rng) < 0.5;
-        s.offset = zdContour::CreateCircle(centre.x, centre.y, radius + (s.inside ? -toolRadius : toolRadius), 0.001,
-                                           0.0);
+        s.offset = zdContour::CreateCircle(centre.x, centre.y, radius + (s.inside ? -toolRadius : toolRadius),
+                                           0.001, 0.0);
         s.kind = s.inside ? "circle, inside" : "circle, outside";
         break;
     }
@@ -377,8 +383,8 @@ std::optional<Shape> RandomShape(std::mt19937& rng, int index, double toolRadius
 struct Job {
     double toolRadius = 3.0;
     double depth = 6.0;
-    double tolerance = 0.0;   // of the build: the allowed error
-    double tabTop = 0.0;      // absolute Z of the tab tops (0 without tabs)
+    double tolerance = 0.0; // of the build: the allowed error
+    double tabTop = 0.0;    // absolute Z of the tab tops (0 without tabs)
     bool tabs = false;
     std::vector<std::pair<gePoint2, gePoint2>> tabStretch; // XY of the tab lines
     std::vector<std::unique_ptr<zdSpan>> ordinary;         // the offset contour's spans but its tabs
@@ -553,7 +559,8 @@ template <class Fn> void ForEachPosition(const std::vector<DecodedMove>& moves, 
             for (int k = 0; k <= 4 * kSamples; ++k) {
                 const double t = double(k) / (4 * kSamples);
                 visit(gePoint3(m.centre.x + m.radius * std::cos(a0 + t * sweep),
-                               m.centre.y + m.radius * std::sin(a0 + t * sweep), m.start.z + t * (m.end.z - m.start.z)));
+                               m.centre.y + m.radius * std::sin(a0 + t * sweep),
+                               m.start.z + t * (m.end.z - m.start.z)));
             }
         }
     }
@@ -583,8 +590,8 @@ template <class Fn> void ForEachReplayedPosition(const std::vector<Rs274Motion>&
             const double sense = m.rotation > 0 ? 1.0 : -1.0;
             for (int k = 0; k <= 4 * kSamples; ++k) {
                 const double t = double(k) / (4 * kSamples);
-                visit(gePoint3(m.cx + r * std::cos(a0 + sense * t * travel), m.cy + r * std::sin(a0 + sense * t * travel),
-                               z + t * (m.z - z)));
+                visit(gePoint3(m.cx + r * std::cos(a0 + sense * t * travel),
+                               m.cy + r * std::sin(a0 + sense * t * travel), z + t * (m.z - z)));
             }
         }
         x = m.x;
@@ -609,7 +616,8 @@ protected:
         const QString path = Path(QStringLiteral("case%1.ngc").arg(index));
         std::vector<mcToolpathMoveSource*> list{&toolpath};
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString()).RunPostProcessor(path, post, true, record))
+        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString())
+                 .RunPostProcessor(path, post, true, record))
             return QString();
         return path;
     }
@@ -635,7 +643,8 @@ TEST_F(ProfileToolpathProperty, RandomOutlinesKeepOffThePartAndTheTabs) {
         ASSERT_TRUE(job.toolpath->BuildError().isEmpty()) << job.toolpath->BuildError().toStdString();
         ASSERT_GT(job.toolpath->GetMoveByteCount(), 0);
         ++built;
-        const auto moves = DecodeMoves(job.toolpath->GetMoveData(), size_t(job.toolpath->GetMoveByteCount()), true);
+        const auto moves =
+            DecodeMoves(job.toolpath->GetMoveData(), size_t(job.toolpath->GetMoveByteCount()), true);
         std::string fault;
         double lowest = 0.0;
         ForEachPosition(moves, [&](const gePoint3& q) {

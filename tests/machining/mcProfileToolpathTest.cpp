@@ -427,7 +427,8 @@ TEST_F(ProfileToolpathTest, LeadsRiseOverTabsLikeThePass) {
                 continue;
             for (int k = 0; k <= 16; ++k) {
                 const double t = k / 16.0;
-                const gePoint2 q(m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y));
+                const gePoint2 q(m.start.x + t * (m.end.x - m.start.x),
+                                 m.start.y + t * (m.end.y - m.start.y));
                 const double z = m.start.z + t * (m.end.z - m.start.z);
                 double toTab = 1e300;
                 for (const auto& [p0, p1] : tab) {

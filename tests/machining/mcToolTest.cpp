@@ -267,7 +267,9 @@ TEST(mcTool, ProfileOfTooManyFacetsIsRefused) {
 
         // Stored with a tool, it loads as no profile.
         mcFormTool form;
-        Load(FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), profile->Bytes(), 0x21)).I32(1),
+        Load(FixtureBytes()
+                 .Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), profile->Bytes(), 0x21))
+                 .I32(1),
              form);
         EXPECT_FALSE(form.GetHeightSample()) << c.what;
     }
@@ -457,11 +459,13 @@ TEST(mcToolArchive, ProfileIsNotSampledBeforeTheKindVersionIsChecked) {
         const char* what;
         int32_t kindVersion;
     };
-    for (const Case& c : {Case{"kind version 2", 2}, Case{"kind version 0", 0}, Case{"kind version -7", -7}}) {
+    for (const Case& c :
+         {Case{"kind version 2", 2}, Case{"kind version 0", 0}, Case{"kind version -7", -7}}) {
         mcFormTool form;
         const QByteArray bytes =
-            FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), VeeProfileBlock(), 0x22)).I32(
-                c.kindVersion);
+            FixtureBytes()
+                .Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), VeeProfileBlock(), 0x22))
+                .I32(c.kindVersion);
         EXPECT_EQ(ErrorText(bytes, form), "mcFormTool::Serialize - wrong version") << c.what;
         EXPECT_FALSE(form.GetHeightSample()) << c.what;
         EXPECT_FALSE(form.GetRadiusSample()) << c.what;

@@ -18,8 +18,7 @@ namespace {
 std::string Definition(const std::string& name, const std::string& extra = std::string(),
                        const std::string& units = "MM") {
     return "POST_NAME = \"" + name + "\"\nFILE_EXTENSION = \"txt\"\nUNITS = " + units +
-           "\nLINE_ENDING = \"[10]\"\n" +
-           extra +
+           "\nLINE_ENDING = \"[10]\"\n" + extra +
            "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin TOOLCHANGE\n\"T[T]\"\nbegin "
            "NEW_SEGMENT\n\"([TOOLPATH_NAME])\"\n"
            "begin FEED_MOVE\n\"G1 X[X]\"\nbegin FOOTER\n\"M30\"\n";

@@ -1,136 +1,837 @@
-// Offsets of awkward input: micro loops, tiny arcs at a notch, shared edges, large coordinates.
-// Distances are checked against the exact sides of the source outline.
 #include "offset/zdOffsetCreator.h"
 
+#include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
-#include "offset/OffsetGeometryCheck.h"
 #include "offset/zdVoronoiDiagram.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace zdOffsetCreatorTest {
 
-using namespace offsettest;
-
 namespace {
 
 constexpr double kTol = 0.01; // creator tolerance, mm
+using Outline = std::vector<gePoint2>;
 
-std::unique_ptr<zdContour> Polygon(const std::vector<gePoint2>& pts) {
+std::unique_ptr<zdContour> Polygon(const Outline& pts) {
     auto c = std::make_unique<zdContour>(0, 0.001);
     for (size_t i = 0; i < pts.size(); ++i)
         c->AddLine(pts[i], pts[(i + 1) % pts.size()]);
     return c;
 }
 
-// The offset lies inside the outline at the distance, in closed rings, and nothing else.
-void ExpectClosedAtDistance(const zdContourGroup& source, const zdContourGroup& result, double distance,
-                            double tol) {
-    const std::vector<Side> sides = SidesOf(source);
-    for (const zdContour* c : result.Contours()) {
-        EXPECT_TRUE(c->IsClosed()) << "an open piece of " << c->Count() << " spans";
-        EXPECT_FALSE(c->IsSinglePoint());
+Outline Rectangle(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// A circle of four quarter arcs, anticlockwise.
+std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
+    return zdContour::CreateCircle(cx, cy, r, 0.001, 0.0);
+}
+
+struct Shape {
+    zdContourGroup group;
+    void Add(std::unique_ptr<zdContour> c) { group.AddTail(c.release()); }
+};
+
+// Distance from p to the nearest input contour.
+double DistanceToInput(const zdContourGroup& input, const gePoint2& p) {
+    double best = HUGE_VAL;
+    for (const zdContour* c : input.Contours()) {
+        gePoint2 q;
+        c->FindClosestPoint(q, p, nullptr, nullptr, 1e-5);
+        if (!q.IsInvalid())
+            best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
     }
-    const Departure d = DepartureOf(sides, result, distance);
-    EXPECT_LE(d.nearer, tol) << "at " << d.worstNear.x << ", " << d.worstNear.y;
-    EXPECT_LE(d.further, tol);
+    return best;
+}
+
+// Every sampled point of every result contour lies at distance r from the input.
+void ExpectAtDistance(const zdContourGroup& input, const zdContourGroup& result, double r, double tol) {
+    for (const zdContour* c : result.Contours()) {
+        std::vector<gePoint2> pts;
+        const int n = c->GetPolygon(pts, 1e-4);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(DistanceToInput(input, pts[i]), r, tol) << "at " << pts[i].x << ", " << pts[i].y;
+    }
+}
+
+int CountArcs(const zdContourGroup& g) {
+    int arcs = 0;
+    for (const zdContour* c : g.Contours())
+        c->ForEachSpan([&](const zdSpan& s) { arcs += s.Type() == zdSpanType::Arc; });
+    return arcs;
+}
+
+std::unique_ptr<zdVoronoiDiagram> Diagram(zdContourGroup& g, bool keepArcs = true) {
+    return std::make_unique<zdVoronoiDiagram>(&g, true, true, keepArcs, true, true, false, nullptr);
 }
 
 } // namespace
 
-TEST(zdOffsetCreator, MicroLoopAtACornerIsCleanedAway) {
-    // After (10, 0) the outline steps to a point a hair outside and back up: a loop smaller than
-    // the tolerance that crosses the bottom side.
-    for (double loop : {1e-5, 1e-7, 3e-5}) {
-        SCOPED_TRACE(loop);
-        zdContourGroup g;
-        g.AddTail(Polygon({{0, 0}, {10, 0}, {10 - loop, -loop}, {10, 10}, {0, 10}}).release());
-        zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
-        ASSERT_FALSE(d.IsFailed());
-        EXPECT_NEAR(d.GetMaxRadius(), 5.0, kTol);
-        zdOffsetCreator creator(true, kTol);
-        auto r = creator.CreateOffset(1.0, false, &d);
-        ASSERT_TRUE(r);
-        ASSERT_EQ(r->Count(), 1);
-        ExpectClosedAtDistance(g, *r, 1.0, kTol);
-        EXPECT_NEAR(std::fabs(r->GetHead()->GetSignedArea()), 64.0, 1e-3);
-    }
+TEST(zdOffsetCreator, SquareOffsetByTwoIsOneSquareOfSixAtDepthTwo) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto r = creator.CreateOffset(2.0, false, d.get());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 1);
+    const zdContour& c = *r->GetHead();
+    EXPECT_TRUE(c.IsClosed());
+    const geBox2 box = c.BoundingBox2D();
+    EXPECT_NEAR(box.min.x, 2.0, 1e-6);
+    EXPECT_NEAR(box.min.y, 2.0, 1e-6);
+    EXPECT_NEAR(box.max.x, 8.0, 1e-6);
+    EXPECT_NEAR(box.max.y, 8.0, 1e-6);
+    EXPECT_NEAR(std::fabs(c.GetSignedArea()), 36.0, 1e-5);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c.GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -2.0, 1e-9);
+    EXPECT_NEAR(hi, -2.0, 1e-9);
+    EXPECT_EQ(c.Count(), 4);
+    ExpectAtDistance(s.group, *r, 2.0, 1e-6);
 }
 
 namespace {
 
-std::unique_ptr<zdContour> Outline(const std::vector<std::array<double, 5>>& spans) {
+Outline Reversed(Outline pts) {
+    return Outline(pts.rbegin(), pts.rend());
+}
+
+// The result contours whose boxes lie within the box of `within` (drops the pieces along a frame).
+int CountWithin(const zdContourGroup& g, const geBox2& within) {
+    int n = 0;
+    for (const zdContour* c : g.Contours()) {
+        const geBox2 b = c->BoundingBox2D();
+        n += b.min.x >= within.min.x && b.min.y >= within.min.y && b.max.x <= within.max.x &&
+             b.max.y <= within.max.y;
+    }
+    return n;
+}
+
+void ExpectAllClosed(const zdContourGroup& g) {
+    for (const zdContour* c : g.Contours())
+        EXPECT_TRUE(c->IsClosed());
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, CircleOfTrueArcsOffsetsToArcs) {
+    Shape s;
+    s.Add(Circle(5, 5, 5));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {0.0, 1.0, 2.5, 4.9}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        ASSERT_EQ(g->Count(), 1) << r;
+        ExpectAllClosed(*g);
+        // Nothing but arcs, merged up to half turns.
+        const zdContour& c = *g->GetHead();
+        EXPECT_EQ(CountArcs(*g), c.Count()) << r;
+        EXPECT_LE(c.Count(), 8) << r;
+        EXPECT_TRUE(c.IsAntiClockwise());
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    EXPECT_FALSE(creator.CreateOffset(5.1, false, d.get()));
+}
+
+TEST(zdOffsetCreator, FacettedCircleOffsetsWithinTheFacetTolerance) {
+    Shape s;
+    s.Add(Circle(0, 0, 5));
+    auto d = Diagram(s.group, false);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(1.5, false, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 1.5, 0.011);
+}
+
+TEST(zdOffsetCreator, LetterOWithAHoleInwardAndOutward) {
+    // An "O" ring of width 3: outer radius 5, hole radius 2.
+    Shape s;
+    s.Add(Circle(0, 0, 5));
+    s.Add(Circle(0, 0, 2));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    EXPECT_NEAR(d->GetMaxRadius(), 1.5, 1e-3);
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {0.5, 1.0, 1.4}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->Count(), 2) << r;
+        ExpectAllClosed(*g);
+        EXPECT_EQ(CountArcs(*g), g->GetHead()->Count() + g->GetTail()->Count());
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    // The pocket vanishes past the half width.
+    EXPECT_FALSE(creator.CreateOffset(1.6, false, d.get()));
+}
+
+TEST(zdOffsetCreator, LetterAWithATriangularHole) {
+    Shape s;
+    s.Add(Polygon({{0, 0}, {2, 0}, {3, 3}, {7, 3}, {8, 0}, {10, 0}, {6, 12}, {4, 12}}));
+    s.Add(Polygon(Reversed({{3.7, 5}, {6.3, 5}, {5, 9}})));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto small = creator.CreateOffset(0.2, false, d.get());
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->Count(), 2); // around the outline and around the hole
+    ExpectAllClosed(*small);
+    ExpectAtDistance(s.group, *small, 0.2, 1e-6);
+    // Wider: the legs and the bar narrow off, the pieces separate, then vanish.
+    for (double r : {0.5, 0.7}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        ExpectAllClosed(*g);
+        ExpectAtDistance(s.group, *g, r, 1e-6);
+    }
+    EXPECT_FALSE(creator.CreateOffset(d->GetMaxRadius() + 0.01, false, d.get()));
+}
+
+TEST(zdOffsetCreator, OutwardOffsetsOfIslandsMerge) {
+    // Two islands 1 apart inside a far frame: outward offsets meet once they pass half the gap.
+    Shape s;
+    s.Add(Polygon(Rectangle(-20, -20, 30, 30)));
+    s.Add(Polygon(Rectangle(0, 0, 4, 4)));
+    s.Add(Circle(7, 2, 2)); // a round island, from x 5 to 9
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    const geBox2 near{{-5, -5}, {14, 9}};
+    auto apart = creator.CreateOffset(0.4, false, d.get());
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(CountWithin(*apart, near), 2);
+    ExpectAllClosed(*apart);
+    // The frame's size sets the kernel's grid: about 1e-6 here.
+    ExpectAtDistance(s.group, *apart, 0.4, 1e-5);
+    auto merged = creator.CreateOffset(0.6, false, d.get());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(CountWithin(*merged, near), 1);
+    ExpectAllClosed(*merged);
+    ExpectAtDistance(s.group, *merged, 0.6, 1e-5);
+    EXPECT_GT(CountArcs(*merged), 0);
+}
+
+TEST(zdOffsetCreator, ReflexVertexNearAWallGivesClosedOffsets) {
+    // A slot down from the top ends 1 above the bottom wall: its corners are reflex vertices.
+    Shape s;
+    s.Add(Polygon({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 1}, {4, 1}, {4, 10}, {0, 10}}));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(0.6, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Count(), 2);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 0.6, 1e-6);
+    auto thin = creator.CreateOffset(0.4, false, d.get());
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->Count(), 1);
+    ExpectAllClosed(*thin);
+    ExpectAtDistance(s.group, *thin, 0.4, 1e-6);
+}
+
+TEST(zdOffsetCreator, SquareFollowAxisRunsAlongTheDiagonals) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(6.0, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    const zdContour& c = *g->GetHead();
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c.GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -5.0, 1e-9);
+    // Every point lies on a diagonal at z = minus its clearance (the corners lifted by 0.5).
+    int centre = 0;
+    c.ForEachSpan([&](const zdSpan& span) {
+        const gePoint3 p = span.StartPoint3D();
+        EXPECT_TRUE(std::fabs(p.x - p.y) < 1e-9 || std::fabs(p.x + p.y - 10) < 1e-9) << p.x << "," << p.y;
+        const double clearance = std::min({p.x, p.y, 10 - p.x, 10 - p.y});
+        if (clearance > 0.0) {
+            EXPECT_NEAR(p.z, -clearance, 1e-9);
+        }
+        centre += std::fabs(p.x - 5) < 1e-9 && std::fabs(p.y - 5) < 1e-9;
+    });
+    EXPECT_GE(centre, 3);
+}
+
+TEST(zdOffsetCreator, CircleOfArcsFollowAxisIsOnePlungeAtTheCentre) {
+    // The branches between chords of one circle stand for its centre only: no spurs.
+    Shape s;
+    s.Add(Circle(3, 4, 1));
+    auto d = Diagram(s.group, true);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(3.0, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Count(), 1);
+    const zdContour& c = *g->GetHead();
+    ASSERT_TRUE(c.IsSinglePoint()) << c.Count();
+    const gePoint3 p = c.StartPoint3D();
+    EXPECT_NEAR(p.x, 3.0, 1e-3);
+    EXPECT_NEAR(p.y, 4.0, 1e-3);
+    EXPECT_NEAR(p.z, -1.0, 1e-6);
+}
+
+// A polygon of n vertices on the circle of radius 1 about (3, 4); the k-th facet sweeps an angle
+// proportional to weight(k).
+template <typename Weight> Outline FacettedCircle(int n, Weight weight) {
+    std::vector<double> sweeps(n);
+    double total = 0.0;
+    for (int k = 0; k < n; ++k)
+        total += sweeps[k] = weight(k);
+    Outline pts;
+    double angle = 0.3;
+    for (int k = 0; k < n; ++k) {
+        pts.push_back({3.0 + std::cos(angle), 4.0 + std::sin(angle)});
+        angle += sweeps[k] * 2.0 * std::numbers::pi / total;
+    }
+    return pts;
+}
+
+TEST(zdOffsetCreator, FacettedCircleFollowAxisIsOnePlungeAtTheCentre) {
+    // Facets of unequal sweep leave a small tree of edges between facets across the centre, which
+    // the corner filter's propagation does not reach: it must not come out as spurs.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<zdContour>()> make;
+    };
+    const Case cases[] = {
+        // Quarter arcs facetted by the diagram: the facets crowd toward the arcs' ends.
+        {"four quarter arcs", [] { return Circle(3, 4, 1); }},
+        {"36 equal facets", [] { return Polygon(FacettedCircle(36, [](int) { return 1.0; })); }},
+        // Sweeps from 0.4 to 1.6 times the mean, symmetric about the centre.
+        {"50 uneven facets",
+         [] {
+             return Polygon(FacettedCircle(
+                 50, [](int k) { return 1.0 + 0.6 * std::sin(4.0 * std::numbers::pi * k / 50 + 0.7); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s;
+        s.Add(c.make());
+        auto d = Diagram(s.group, false);
+        ASSERT_FALSE(d->IsFailed());
+        for (int e : d->ListedEdges())
+            EXPECT_TRUE(d->IsEdgeSuppressed(e)) << e;
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(3.0, true, d.get());
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Count(), 1);
+        const zdContour& path = *g->GetHead();
+        ASSERT_TRUE(path.IsSinglePoint()) << path.Count();
+        const gePoint3 p = path.StartPoint3D();
+        EXPECT_NEAR(p.x, 3.0, 1e-3);
+        EXPECT_NEAR(p.y, 4.0, 1e-3);
+        EXPECT_NEAR(p.z, -1.0, kZdVoronoiFeedToleranceMM);
+    }
+}
+
+TEST(zdOffsetCreator, SlotWithFacettedEndsKeepsItsCentreLine) {
+    // The centre line of a slot reaches no boundary vertex (its ends meet the suppressed fans of
+    // the round ends), yet it is real axis unless it is shorter than the tolerance.
+    struct Case {
+        double length;
+        bool line;
+    };
+    for (const Case c : {Case{0.5, true}, Case{2.0, true}, Case{0.004, false}}) {
+        SCOPED_TRACE(c.length);
+        Shape s;
+        auto slot = std::make_unique<zdContour>(0, 0.001);
+        slot->AppendPoint(3, 3);
+        slot->LineTo(3 + c.length, 3);
+        slot->ArcTo(gePoint2{3 + c.length, 5}, 1.0);
+        slot->LineTo(3, 5);
+        slot->ArcTo(gePoint2{3, 3}, 1.0);
+        s.Add(std::move(slot));
+        auto d = Diagram(s.group, false);
+        ASSERT_FALSE(d->IsFailed());
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(3.0, true, d.get());
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Count(), 1);
+        const zdContour& path = *g->GetHead();
+        EXPECT_EQ(!path.IsSinglePoint(), c.line);
+        const geBox2 box = path.BoundingBox2D();
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(path.GetZRange(lo, hi));
+        EXPECT_NEAR(lo, -1.0, kZdVoronoiFeedToleranceMM);
+        if (c.line) {
+            // Along the centre line, out to the centres of the ends.
+            EXPECT_NEAR(box.min.x, 3.0, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.max.x, 3.0 + c.length, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.min.y, 4.0, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.max.y, 4.0, kZdVoronoiFeedToleranceMM);
+        } else {
+            EXPECT_NEAR(box.min.x, 3.0 + c.length / 2, kZdVoronoiFeedToleranceMM);
+            EXPECT_NEAR(box.min.y, 4.0, 1e-3);
+        }
+    }
+}
+
+TEST(zdOffsetCreator, FollowAxisDepthNeverCutsBelowTheClearance) {
+    // Two notches point at each other across a neck: between their tips the axis is straight but
+    // its clearance grows as sqrt(4 + u^2), and on a fillet of the notched arc the clearance runs
+    // past the arc's centre.  A depth taken straight between far nodes would cut into the walls.
+    Shape s;
     auto c = std::make_unique<zdContour>(0, 0.001);
-    for (const auto& s : spans) {
-        const gePoint2 a(s[0], s[1]), b(s[2], s[3]);
-        if (s[4] == 0.0)
-            c->AddLine(a, b);
+    const Outline pts = {{0, 0},   {4, 0},  {5, 3}, {6, 0},  {10, 0},
+                         {10, 10}, {6, 10}, {5, 7}, {4, 10}, {0, 10}};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i == 4)
+            c->AddArc(pts[i], pts[i + 1], 0.3);
         else
-            c->AddArc(a, b, s[4]);
+            c->AddLine(pts[i], pts[(i + 1) % pts.size()]);
+    }
+    s.Add(std::move(c));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(3.0, true, d.get());
+    ASSERT_TRUE(g);
+    int samples = 0;
+    for (const zdContour* path : g->Contours())
+        path->ForEachSpan([&](const zdSpan& span) {
+            const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+            for (double t : {0.25, 0.5, 0.75}) {
+                const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                const double depth = -(a.z + t * (b.z - a.z));
+                ASSERT_LE(depth, DistanceToInput(s.group, p) + kTol) << p.x << ", " << p.y;
+                ++samples;
+            }
+        });
+    EXPECT_GT(samples, 30);
+}
+
+TEST(zdOffsetCreator, RectangleLargestRadiusIsHalfItsWidth) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    EXPECT_NEAR(d->GetMaxRadius(), 2.0, 1e-6);
+}
+
+TEST(zdOffsetCreator, PassesStopWhenNothingIsLeft) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Rings at 1, 2, 3, 4 and the centre point at 5; count 0 runs until a pass finds nothing.
+    auto g = creator.CreateOffsets(1.0, 1.0, 0.5, 0, 0.0, false, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Count(), 5);
+    EXPECT_FALSE(creator.WasCutShort());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_EQ(lo, -0.5);
+    EXPECT_EQ(hi, -0.5);
+    int ring = 0;
+    for (const zdContour* c : g->Contours()) {
+        EXPECT_TRUE(c->IsClosed());
+        const double side = 10.0 - 2.0 * (ring + 1);
+        EXPECT_NEAR(std::fabs(c->GetSignedArea()), side * side, 1e-5) << ring;
+        ++ring;
+    }
+    // A count limits the passes.
+    auto two = creator.CreateOffsets(1.0, 1.0, 0.0, 2, 0.0, false, false, d.get());
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->Count(), 2);
+    // Past the largest radius there is nothing.
+    EXPECT_FALSE(creator.CreateOffsets(5.5, 1.0, 0.0, 0, 0.0, false, false, d.get()));
+}
+
+TEST(zdOffsetCreator, PassesNeedAStep) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Without a step an unbounded count would repeat the first ring for ever.
+    EXPECT_FALSE(creator.CreateOffsets(1.0, 0.0, 0.0, 0, 0.0, false, false, d.get()));
+    EXPECT_FALSE(creator.CreateOffsets(1.0, -1.0, 0.0, 3, 0.0, false, false, d.get()));
+    auto one = creator.CreateOffsets(1.0, 0.0, 0.0, 1, 0.0, false, false, d.get());
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->Count(), 1);
+}
+
+TEST(zdOffsetCreator, BandedPassesRunUpTheMedialAxis) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    // Pass at 1 with a band down to 1 - 0.99 + 0.5: the rings carry axis pieces.
+    auto g = creator.CreateOffsets(1.0, 1.0, 0.0, 1, 0.5, true, true, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_GE(g->Count(), 1);
+    for (const zdContour* c : g->Contours()) {
+        EXPECT_TRUE(c->IsClosed());
+        std::vector<gePoint2> pts;
+        const int n = c->GetPolygon(pts, 1e-4);
+        for (int i = 0; i < n; ++i) {
+            const double r = DistanceToInput(s.group, pts[i]);
+            EXPECT_GE(r, 1.0 - 0.99 + 0.5 - 1e-6);
+            EXPECT_LE(r, 1.0 + 1e-6);
+        }
+    }
+}
+
+TEST(zdOffsetCreator, BandOffsetOfASquare) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateBandOffset(3.0, 3.0, 5.0, 1.5, d.get());
+    ASSERT_TRUE(g);
+    ASSERT_FALSE(g->IsEmpty());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_NEAR(lo, -1.5, 1e-12);
+    EXPECT_NEAR(hi, -1.5, 1e-12);
+    // The offset pieces lie 3 from the walls, inside the square of clearance 3 and more.
+    int offsetSpans = 0;
+    for (const zdContour* c : g->Contours())
+        c->ForEachSpan([&](const zdSpan& span) {
+            const gePoint2 a = span.StartPoint2D();
+            EXPECT_GE(a.x, 3.0 - 1e-6);
+            EXPECT_LE(a.x, 7.0 + 1e-6);
+            EXPECT_GE(a.y, 3.0 - 1e-6);
+            EXPECT_LE(a.y, 7.0 + 1e-6);
+            if (span.Type() == zdSpanType::NormalLine) {
+                ++offsetSpans;
+                EXPECT_NEAR(DistanceToInput(s.group, MidPoint(span.StartPoint2D(), span.EndPoint2D())), 3.0,
+                            1e-6);
+            }
+        });
+    EXPECT_GE(offsetSpans, 4);
+    // A band above the largest clearance leaves nothing.
+    auto none = creator.CreateBandOffset(3.0, 6.0, 7.0, 0.0, d.get());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->IsEmpty());
+}
+
+TEST(zdOffsetCreator, MedialAxisPathsWithinTheRadii) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
+    auto d = Diagram(s.group);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateMedialAxisPaths(1.0, 1.0, 2.5, 0.75, d.get());
+    ASSERT_TRUE(g);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(g->GetZRange(lo, hi));
+    EXPECT_EQ(lo, -0.75);
+    EXPECT_EQ(hi, -0.75);
+    bool centreLine = false;
+    for (const zdContour* c : g->Contours())
+        c->ForEachSpan([&](const zdSpan& span) {
+            for (const gePoint2& p : {span.StartPoint2D(), span.EndPoint2D()}) {
+                const double r = DistanceToInput(s.group, p);
+                EXPECT_GE(r, 1.0 - 1e-6);
+                EXPECT_LE(r, 2.0 + 1e-6);
+            }
+            centreLine |= std::fabs(span.StartPoint2D().y - 2) < 1e-6 &&
+                          std::fabs(span.EndPoint2D().y - 2) < 1e-6 &&
+                          std::fabs(span.StartPoint2D().x - span.EndPoint2D().x) > 5.9;
+        });
+    EXPECT_TRUE(centreLine);
+}
+
+TEST(zdOffsetCreator, AnEarlierCancelDoesNotFailTheNextOffset) {
+    Shape s;
+    s.Add(Polygon(Rectangle(0, 0, 10, 10)));
+    auto d = Diagram(s.group);
+    // A cancelled walk leaves the kernel's abort state behind.
+    d->Kernel().SetRestartFlag(true);
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(2.0, false, d.get());
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(creator.IsAborted());
+}
+
+TEST(zdOffsetCreator, FailedOrMissingDiagramGivesNull) {
+    zdContourGroup empty;
+    zdVoronoiDiagram failed(&empty, true, true, true, true, true, false, nullptr);
+    ASSERT_TRUE(failed.IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    EXPECT_FALSE(creator.CreateOffset(1.0, false, &failed));
+    EXPECT_FALSE(creator.CreateOffset(1.0, false, nullptr));
+    EXPECT_FALSE(creator.CreateOffsets(1.0, 1.0, 0.0, 0, 0.0, false, false, &failed));
+    EXPECT_FALSE(creator.CreateBandOffset(1.0, 0.0, 1.0, 0.0, &failed));
+}
+
+namespace {
+
+// A star-shaped polygon about the origin with jittered radii and a few near-coincident vertices.
+Outline RandomPolygon(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(3, 24);
+    std::uniform_real_distribution<double> radius(1.0, 10.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = count(rng);
+    Outline pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.8 * unit(rng)) / n;
+        const double r = radius(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+        if (unit(rng) < 0.15) {
+            // A vertex within about a micron of the last one, a little further round.
+            const double b = a + 1e-7 * (1 + unit(rng));
+            pts.push_back({r * std::cos(b), r * std::sin(b)});
+        }
+    }
+    return pts;
+}
+
+// Calls check(index, rng, input, diagram) for the random polygons among `count` whose diagram
+// builds; the check draws its own values from rng after the polygon's.
+template <class Check> void ForRandomPolygons(unsigned seed, int count, Check check) {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; ++i) {
+        Shape s;
+        s.Add(Polygon(RandomPolygon(rng)));
+        auto d = Diagram(s.group);
+        if (d->IsFailed())
+            continue;
+        check(i, rng, s.group, *d);
+    }
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, RandomPolygonsOffsetToClosedContoursInside) {
+    std::uniform_real_distribution<double> distance(0.05, 3.0);
+    int offsets = 0;
+    ForRandomPolygons(20261213, 2000, [&](int i, auto& rng, zdContourGroup& shape, zdVoronoiDiagram& d) {
+        zdOffsetCreator creator(true, kTol);
+        const double r = distance(rng);
+        auto g = creator.CreateOffset(r, false, &d);
+        EXPECT_FALSE(creator.IsAborted()) << i;
+        if (!g)
+            return;
+        const zdContour& input = *shape.GetHead();
+        for (const zdContour* c : g->Contours()) {
+            ASSERT_TRUE(c->IsClosed()) << "polygon " << i << " at " << r;
+            std::vector<gePoint2> pts;
+            const int n = c->GetPolygon(pts, 1e-3);
+            for (int k = 0; k < n; k += 3) {
+                ASSERT_TRUE(input.IsPointInside(pts[k])) << "polygon " << i << " at " << r;
+                // Vertices a few grid cells apart turn their short sides: within the tolerance.
+                ASSERT_NEAR(DistanceToInput(shape, pts[k]), r, kTol) << "polygon " << i;
+            }
+        }
+        ++offsets;
+    });
+    EXPECT_GT(offsets, 1000);
+}
+
+namespace {
+
+bool SegmentsCross(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d) {
+    auto side = [](const gePoint2& p, const gePoint2& q, const gePoint2& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0.0;
+    };
+    return side(a, b, c) != side(a, b, d) && side(c, d, a) != side(c, d, b);
+}
+
+bool CrossesItself(const zdContour& c) {
+    std::vector<gePoint2> p;
+    const int n = c.GetPolygon(p, 1e-3);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 2; j < n; ++j)
+            if ((i > 0 || j < n - 1) && SegmentsCross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
+                return true;
+    return false;
+}
+
+// A star-shaped outline about the origin whose sides are lines or arcs of random bulge.
+std::unique_ptr<zdContour> RandomArcPolygon(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(3, 16);
+    std::uniform_real_distribution<double> radius(2.0, 10.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> bulge(-0.3, 0.3);
+    const int n = count(rng);
+    Outline pts;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * std::numbers::pi * (k + 0.8 * unit(rng)) / n;
+        const double r = radius(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    for (int k = 0; k < n; ++k) {
+        if (unit(rng) < 0.6)
+            c->AddArc(pts[k], pts[(k + 1) % n], bulge(rng));
+        else
+            c->AddLine(pts[k], pts[(k + 1) % n]);
     }
     return c;
 }
 
 } // namespace
 
-TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
-    // The notch points into the region; its apex is an arc with a 0.013 chord, bulging into the
-    // part.  Offset past its radius it vanishes: no circle about its centre, no open pieces.
-    zdContourGroup g;
-    g.AddTail(Outline({{4.32792169, 5.24371458, -4.5746763, 2.8854118, 0},
-                       {-4.5746763, 2.8854118, -8.80900601, -4.36347535, -0.0793553144},
-                       {-8.80900601, -4.36347535, -2.46981438, -3.38704873, 0},
-                       {-2.46981438, -3.38704873, -2.39223046, -2.42718888, 0},
-                       {-2.39223046, -2.42718888, -2.3794794, -2.42522484, 0.0305017929},
-                       {-2.3794794, -2.42522484, -2.01664972, -3.31724771, 0},
-                       {-2.01664972, -3.31724771, 4.32254191, -2.34082109, 0},
-                       {4.32254191, -2.34082109, 4.32792169, 5.24371458, -0.106134543}})
-                  .release());
-    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
-    ASSERT_FALSE(d.IsFailed());
-    for (double distance : {0.160728649, 0.0877, 0.05, 0.2}) {
-        SCOPED_TRACE(distance);
-        zdOffsetCreator creator(true, kTol);
-        auto r = creator.CreateOffset(distance, false, &d);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->Count(), 1);
-        ExpectClosedAtDistance(g, *r, distance, kTol);
+namespace {
+
+// Calls check(index, input, diagram, distance) for the random arc outlines among `count` that do
+// not cross themselves, each with a distance drawn from [lo, lo + span); returns how many.
+template <class Check>
+int ForRandomArcOutlines(unsigned seed, int count, double lo, double span, Check check) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int checked = 0;
+    for (int i = 0; i < count; ++i) {
+        Shape s;
+        s.Add(RandomArcPolygon(rng));
+        const double r = lo + span * unit(rng);
+        if (CrossesItself(*s.group.GetHead()))
+            continue;
+        auto d = Diagram(s.group);
+        EXPECT_FALSE(d->IsFailed()) << i;
+        if (d->IsFailed())
+            continue;
+        check(i, s.group, *d, r);
+        ++checked;
     }
+    return checked;
 }
 
-// Open fault: at 4.78 the two arcs' offsets beside the small region left near the centre are joined
-// by a spur that runs back 0.08 and comes 0.034 too near the outline.
-TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
-    zdContourGroup g;
-    g.AddTail(Outline({{6.21411063, 1.03653806, 1.48545001, 5.39288647, -0.110443017},
-                       {1.48545001, 5.39288647, -3.05357561, 9.40022731, 0},
-                       {-3.05357561, 9.40022731, -8.1944692, 3.91263686, 0},
-                       {-8.1944692, 3.91263686, -7.50287548, -1.15667979, 0},
-                       {-7.50287548, -1.15667979, -4.07964881, -5.28265519, 0},
-                       {-4.07964881, -5.28265519, 2.95361231, -7.20001802, 0.226422357},
-                       {2.95361231, -7.20001802, 4.88841123, -2.61670292, 0.209537726},
-                       {4.88841123, -2.61670292, 5.32291354, -1.41934125, 0},
-                       {5.32291354, -1.41934125, 5.03366647, -0.618718584, 0},
-                       {5.03366647, -0.618718584, 5.04422408, -0.589624892, -0.257361437},
-                       {5.04422408, -0.589624892, 5.77960832, -0.160823614, 0},
-                       {5.77960832, -0.160823614, 6.21411063, 1.03653806, 0}})
-                  .release());
-    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
-    ASSERT_FALSE(d.IsFailed());
-    for (int k = 1; k <= 8; ++k) {
-        const double distance = 0.683340922 * k;
-        SCOPED_TRACE(distance);
+} // namespace
+
+TEST(zdOffsetCreator, RandomArcPolygonsOffsetToClosedContoursInside) {
+    // Arcs offset past their centres, crossings of offset curves that lie past the edge or a hair
+    // past the next point of a curve: no result may be lost, left open or off the distance.
+    const int offsets = ForRandomArcOutlines(
+        20261215, 1500, 0.05, 2.5, [](int i, zdContourGroup& input, zdVoronoiDiagram& d, double r) {
+            zdOffsetCreator creator(true, kTol);
+            auto g = creator.CreateOffset(r, false, &d);
+            if (!g) {
+                EXPECT_GE(r, d.GetMaxRadius() - kTol) << "shape " << i << " lost its offset at " << r;
+                return;
+            }
+            for (const zdContour* c : g->Contours()) {
+                ASSERT_TRUE(c->IsClosed()) << "shape " << i << " at " << r;
+                std::vector<gePoint2> pts;
+                const int n = c->GetPolygon(pts, 1e-3);
+                for (int k = 0; k < n; k += 2) {
+                    ASSERT_TRUE(input.GetHead()->IsPointInside(pts[k])) << "shape " << i << " at " << r;
+                    ASSERT_NEAR(DistanceToInput(input, pts[k]), r, kTol) << "shape " << i << " at " << r;
+                }
+            }
+        });
+    EXPECT_GT(offsets, 300);
+}
+
+TEST(zdOffsetCreator, ArcOffsetAlmostToItsCentreStaysClosedAndAtTheDistance) {
+    // The outline's arc from (-0.26, -6.98) to (0.87, -5.85) has radius 2.02: offset by 2.012 its
+    // circle is 0.008 across, smaller than the chords' own reach, and the chords' points stand.
+    const double outer[][5] = {{2.924667, 0.950755, 2.883722, 2.809648, -0.196456},
+                               {2.883722, 2.809648, 2.704508, 6.903913, -0.079114},
+                               {2.704508, 6.903913, -1.347423, 8.642661, -0.144872},
+                               {-1.347423, 8.642661, -2.792706, 4.246633, 0.0},
+                               {-2.792706, 4.246633, -7.405073, 2.718458, -0.064967},
+                               {-7.405073, 2.718458, -6.228356, 1.361252, 0.0},
+                               {-6.228356, 1.361252, -5.325024, -2.669221, -0.177937},
+                               {-5.325024, -2.669221, -4.989029, -7.656076, 0.0},
+                               {-4.989029, -7.656076, -0.255145, -6.979651, 0.0},
+                               {-0.255145, -6.979651, 0.874202, -5.852393, 0.205584},
+                               {0.874202, -5.852393, 5.423231, -7.503018, 0.086801},
+                               {5.423231, -7.503018, 9.014944, -1.510512, -0.045276},
+                               {9.014944, -1.510512, 2.924667, 0.950755, -0.090387}};
+    const double island[][5] = {{0.442027, 0.135446, 1.186415, -0.374359, 0.149195},
+                                {1.186415, -0.374359, 1.176265, -0.793828, 0.0},
+                                {1.176265, -0.793828, 0.262883, -0.488239, -0.363947},
+                                {0.262883, -0.488239, 0.062862, -0.314573, 0.269023},
+                                {0.062862, -0.314573, -0.310120, -1.005111, -0.220988},
+                                {-0.310120, -1.005111, -0.933631, -0.960997, 0.0},
+                                {-0.933631, -0.960997, -0.908442, -0.537077, 0.0},
+                                {-0.908442, -0.537077, -0.600857, -0.033437, 0.0},
+                                {-0.600857, -0.033437, -0.995672, 0.132140, -0.006647},
+                                {-0.995672, 0.132140, -0.572388, 0.550485, -0.272405},
+                                {-0.572388, 0.550485, -0.380459, 0.758620, 0.286697},
+                                {-0.380459, 0.758620, -0.358503, 1.389626, -0.081678},
+                                {-0.358503, 1.389626, 0.223735, 0.764173, -0.067842},
+                                {0.223735, 0.764173, 0.341471, 0.532801, -0.057609},
+                                {0.341471, 0.532801, 1.284073, 0.668967, -0.247696},
+                                {1.284073, 0.668967, 0.442027, 0.135446, -0.138195}};
+    Shape s;
+    auto contour = [](const double(*spans)[5], size_t count) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        for (size_t i = 0; i < count; ++i) {
+            const gePoint2 a(spans[i][0], spans[i][1]), b(spans[i][2], spans[i][3]);
+            if (spans[i][4] == 0.0)
+                c->AddLine(a, b);
+            else
+                c->AddArc(a, b, spans[i][4]);
+        }
+        return c;
+    };
+    s.Add(contour(outer, std::size(outer)));
+    s.Add(contour(island, std::size(island)));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    auto g = creator.CreateOffset(2.012, false, d.get());
+    ASSERT_TRUE(g);
+    ExpectAllClosed(*g);
+    ExpectAtDistance(s.group, *g, 2.012, kTol);
+}
+
+TEST(zdOffsetCreator, RandomArcPolygonsFollowTheAxisAtItsClearance) {
+    // Along the axis the depth is the clearance, on the ring it is the distance: within the
+    // tolerance everywhere, never below (into the walls).
+    const int paths = ForRandomArcOutlines(
+        20261216, 600, 0.3, 3.0, [](int i, zdContourGroup& input, zdVoronoiDiagram& d, double r) {
+            zdOffsetCreator creator(true, kTol);
+            auto g = creator.CreateOffset(r, true, &d);
+            ASSERT_TRUE(g) << "shape " << i;
+            for (const zdContour* path : g->Contours())
+                path->ForEachSpan([&](const zdSpan& span) {
+                    const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+                    for (double t : {0.0, 0.5, 1.0}) {
+                        const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                        const double depth = -(a.z + t * (b.z - a.z));
+                        ASSERT_NEAR(depth, std::min(DistanceToInput(input, p), r), kTol + 1e-6)
+                            << "shape " << i << " at " << p.x << ", " << p.y;
+                    }
+                });
+        });
+    EXPECT_GT(paths, 100);
+}
+
+TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
+    // A run up the axis that drops below the band is finished there and resumed on the way back
+    // up the same edge, so the rejoined pieces always close and the passes are never cut short.
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int passes = 0;
+    ForRandomPolygons(20261214, 300, [&](int i, auto& rng, zdContourGroup&, zdVoronoiDiagram& d) {
         zdOffsetCreator creator(true, kTol);
-        auto r = creator.CreateOffset(distance, false, &d);
-        ASSERT_TRUE(r);
-        ExpectClosedAtDistance(g, *r, distance, kTol);
-    }
+        const double step = 0.2 + unit(rng);
+        const double band = 0.9 * step * unit(rng);
+        auto g = creator.CreateOffsets(0.1 + 2.0 * unit(rng), step, 0.0, 0, band, true, true, &d);
+        EXPECT_FALSE(creator.WasCutShort()) << i;
+        EXPECT_FALSE(creator.IsAborted()) << i;
+        if (!g)
+            return;
+        for (const zdContour* c : g->Contours())
+            ASSERT_TRUE(c->IsClosed() || c->IsSinglePoint()) << "polygon " << i;
+        passes += g->Count();
+    });
+    EXPECT_GT(passes, 300);
 }
 
 } // namespace zdOffsetCreatorTest

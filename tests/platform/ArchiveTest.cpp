@@ -11,7 +11,9 @@ namespace ArchiveTest {
 
 namespace {
 
-QByteArray Ascii(const char* text) { return QByteArray(text); }
+QByteArray Ascii(const char* text) {
+    return QByteArray(text);
+}
 
 // A small archived class: a value and an optional reference to another node.
 class gxTestNode : public SerialObject {
@@ -56,8 +58,8 @@ TEST(Archive, ScalarsAreLittleEndian) {
     const QByteArray bytes = Store([](Archive& ar) {
         ar << int32_t(0x01020304) << uint16_t(0xBEEF) << true << false << int8_t(-1) << 1.0 << 0.5f;
     });
-    EXPECT_EQ(bytes, Bytes({0x04, 0x03, 0x02, 0x01, 0xEF, 0xBE, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
-                            0, 0, 0, 0x3F}));
+    EXPECT_EQ(bytes, Bytes({0x04, 0x03, 0x02, 0x01, 0xEF, 0xBE, 0x01, 0x00, 0xFF, 0,   0,
+                            0,    0,    0,    0,    0xF0, 0x3F, 0,    0,    0,    0x3F}));
 }
 
 TEST(Archive, NonZeroByteReadsAsTrue) {
@@ -69,8 +71,8 @@ TEST(Archive, NonZeroByteReadsAsTrue) {
 
 TEST(Archive, GuidIsStoredInWindowsLayout) {
     const GUID g{0x11223344, 0x5566, 0x7788, {0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}};
-    const QByteArray expected =
-        Bytes({0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x88, 0x77, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00});
+    const QByteArray expected = Bytes(
+        {0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x88, 0x77, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00});
     EXPECT_EQ(Store([&](Archive& ar) { ar << g; }), expected);
     Archive in(expected, Archive::Mode::Load);
     EXPECT_EQ(in.Read<GUID>(), g);
@@ -130,7 +132,7 @@ TEST(Archive, ObjectReferencesUseClassAndObjectTags) {
         ar.WriteObject(&second);
     });
     const QByteArray expected = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") +
-                                Bytes({1, 0, 0, 0, 7, 0, 0, 0}) +         // first: class 1, object 2
+                                Bytes({1, 0, 0, 0, 7, 0, 0, 0}) +             // first: class 1, object 2
                                 Bytes({0x01, 0x80, 1, 0, 0, 0, 8, 0, 0, 0}) + // second: class tag, object 3
                                 Bytes({0x02, 0x00}) +                         // second.next -> object 2
                                 Bytes({0x00, 0x00}) +                         // null
@@ -190,7 +192,8 @@ TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {
 }
 
 TEST(Archive, NewerVersionThrowsTheClassAndMethodText) {
-    const QByteArray bytes = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") + Bytes({2, 0, 0, 0});
+    const QByteArray bytes =
+        Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") + Bytes({2, 0, 0, 0});
     Archive in(bytes, Archive::Mode::Load);
     try {
         in.ReadObject<gxTestNode>();

@@ -141,7 +141,8 @@ TEST_F(luaScriptTest, RestrictedStateRunsNoPrecompiledFile) {
         const QString status = check == 0 ? state.RunScriptFile(path) : state.CheckScriptFile(path);
         EXPECT_EQ(status, QString::fromLatin1(kScriptCallFailed));
         ASSERT_EQ(hooks.boxes.size(), 1u);
-        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("is a precompiled chunk"))) << hooks.boxes[0].text.toStdString();
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("is a precompiled chunk")))
+            << hooks.boxes[0].text.toStdString();
         EXPECT_TRUE(hooks.boxes[0].text.contains(path)) << hooks.boxes[0].text.toStdString();
     }
 }

@@ -59,13 +59,15 @@ struct RunawayCase {
 const RunawayCase kRunawayCases[] = {
     {"EndlessLoop", "  while true do end", "instructions and may never end", 2},
     {"EndlessLoopOnALaterLine", "  local n = 0\n  while true do\n    n = n + 1\n  end", "instructions", 4},
-    {"LoopThatCatchesTheStop", "  while true do pcall(function() while true do end end) end", "instructions", 2},
-    {"LoopInAnErrorHandler",
-     "  while true do xpcall(error, function() while true do end end) end", "instructions", 2},
+    {"LoopThatCatchesTheStop", "  while true do pcall(function() while true do end end) end", "instructions",
+     2},
+    {"LoopInAnErrorHandler", "  while true do xpcall(error, function() while true do end end) end",
+     "instructions", 2},
     {"LoopInACoroutine",
      "  while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
      "instructions", 2},
-    {"EndlessRecursionThroughPcall", "  local function f() pcall(f) return f() end\n  f()", "instructions", 2},
+    {"EndlessRecursionThroughPcall", "  local function f() pcall(f) return f() end\n  f()", "instructions",
+     2},
     {"OneHugeString", "  local s = string.rep('x', 2^30)", "MB of memory", 2},
     {"DoublingString", "  local s = 'x'\n  while true do s = s .. s end", "MB of memory", 3},
     {"GrowingTable", "  local t = {}\n  for i = 1, 1e9 do t[i] = {i} end", "MB of memory", 3},
@@ -85,9 +87,10 @@ TEST_P(RunawayCases, AreStoppedWithTheirLine) {
 
     // The interpreter goes on with a fresh budget.
     hooks.boxes.clear();
-    EXPECT_EQ(state.RunCommand("function main() local n = 0 for i = 1, 1000 do n = n + i end return n == 500500 end",
-                               true),
-              QString::fromLatin1(kScriptCallSucceeded))
+    EXPECT_EQ(
+        state.RunCommand(
+            "function main() local n = 0 for i = 1, 1000 do n = n + i end return n == 500500 end", true),
+        QString::fromLatin1(kScriptCallSucceeded))
         << hooks.Texts().join("|").toStdString();
     EXPECT_FALSE(state.WasStopped());
 }
@@ -116,7 +119,8 @@ TEST_F(luaScriptGuardTest, CancelStopsTheScript) {
 TEST_F(luaScriptGuardTest, StopOfACommandNamesTheCommand) {
     EXPECT_EQ(state.RunCommand("while true do end", false), QString::fromLatin1(kScriptCallFailed));
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("[string \"while true do end\"]\nwas stopped at line 1")))
+    EXPECT_TRUE(
+        hooks.boxes[0].text.contains(QStringLiteral("[string \"while true do end\"]\nwas stopped at line 1")))
         << hooks.boxes[0].text.toStdString();
 }
 

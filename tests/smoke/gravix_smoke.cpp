@@ -16,7 +16,8 @@ int main() {
     const QString name = in.ReadString();
     const double inch = in.Read<double>();
     const bool ok = version == 1 && name == QLatin1String("Gravix") && inch == 25.4 && in.BytesLeft() == 0;
-    std::printf("%s %d.%d core libraries: %s (1 in = %s mm)\n", qPrintable(GetProductName()), GetMajorVersion(),
-                GetMinorVersion(), ok ? "OK" : "FAILED", qPrintable(utDoubleToText(inch, 0, 3, 1)));
+    std::printf("%s %d.%d core libraries: %s (1 in = %s mm)\n", qPrintable(GetProductName()),
+                GetMajorVersion(), GetMinorVersion(), ok ? "OK" : "FAILED",
+                qPrintable(utDoubleToText(inch, 0, 3, 1)));
     return ok ? 0 : 1;
 }

@@ -18,7 +18,8 @@ Rs274Runner::Rs274Runner(QString home, QString toolTable)
 Rs274Runner::Result Rs274Runner::Run(const QString& program) const {
     Result result;
     if (!Available()) {
-        result.messages = QStringLiteral("rs274 not found: install linuxcnc-uspace (scripts/gravix.sh installs it)");
+        result.messages =
+            QStringLiteral("rs274 not found: install linuxcnc-uspace (scripts/gravix.sh installs it)");
         return result;
     }
     const QString canonical = program + QStringLiteral(".canon");
@@ -26,14 +27,16 @@ Rs274Runner::Result Rs274Runner::Run(const QString& program) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home);
     process.setProcessEnvironment(environment);
-    process.start(m_interpreter, {QStringLiteral("-t"), m_toolTable, QStringLiteral("-g"), program, canonical});
+    process.start(m_interpreter,
+                  {QStringLiteral("-t"), m_toolTable, QStringLiteral("-g"), program, canonical});
     if (!process.waitForFinished(kRunTimeoutMs)) {
         process.kill();
         process.waitForFinished();
         result.messages = QStringLiteral("rs274 did not finish");
         return result;
     }
-    result.messages = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    result.messages =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return result;
     QFile file(canonical);
@@ -48,7 +51,8 @@ Rs274Runner::Result Rs274Runner::Run(const QString& program) const {
 
 std::vector<Rs274Motion> Rs274Runner::ParseCanonical(const QString& text) {
     std::vector<Rs274Motion> motions;
-    static const QRegularExpression call(QStringLiteral("(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\\(([^)]*)\\)"));
+    static const QRegularExpression call(
+        QStringLiteral("(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\\(([^)]*)\\)"));
     for (const QRegularExpressionMatch& match : call.globalMatch(text)) {
         const QStringList values = match.captured(2).split(QLatin1Char(','));
         std::vector<double> v;
@@ -62,8 +66,9 @@ std::vector<Rs274Motion> Rs274Runner::ParseCanonical(const QString& text) {
         } else {
             if (v.size() < 3)
                 continue;
-            motions.push_back({name == QLatin1String("STRAIGHT_FEED") ? Rs274Motion::feed : Rs274Motion::traverse,
-                               v[0], v[1], v[2]});
+            motions.push_back(
+                {name == QLatin1String("STRAIGHT_FEED") ? Rs274Motion::feed : Rs274Motion::traverse, v[0],
+                 v[1], v[2]});
         }
     }
     return motions;

@@ -23,14 +23,13 @@ TEST_P(utDoubleToTextCases, FormatsAndTrims) {
     EXPECT_EQ(utDoubleToText(c.x, c.width, c.decimals, c.minDecimals), QString::fromLatin1(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, utDoubleToTextCases,
-                         ::testing::Values(DoubleTextCase{2.5, 0, 4, 1, "2.5"}, DoubleTextCase{2.0, 0, 4, 1, "2.0"},
-                                           DoubleTextCase{2.0, 0, 4, 0, "2"}, DoubleTextCase{1e16, 0, 2, 0, "0"},
-                                           DoubleTextCase{-0.00001, 0, 3, 0, "-0"},
-                                           DoubleTextCase{1.25, 0, 2, 2, "1.25"},
-                                           DoubleTextCase{10.0, 0, 3, 0, "10"},
-                                           DoubleTextCase{3.14159, 8, 2, 2, "    3.14"},
-                                           DoubleTextCase{12.0, 0, 0, 0, "12"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, utDoubleToTextCases,
+    ::testing::Values(DoubleTextCase{2.5, 0, 4, 1, "2.5"}, DoubleTextCase{2.0, 0, 4, 1, "2.0"},
+                      DoubleTextCase{2.0, 0, 4, 0, "2"}, DoubleTextCase{1e16, 0, 2, 0, "0"},
+                      DoubleTextCase{-0.00001, 0, 3, 0, "-0"}, DoubleTextCase{1.25, 0, 2, 2, "1.25"},
+                      DoubleTextCase{10.0, 0, 3, 0, "10"}, DoubleTextCase{3.14159, 8, 2, 2, "    3.14"},
+                      DoubleTextCase{12.0, 0, 0, 0, "12"}));
 
 TEST(utLengthToText, FollowsTheJobUnits) {
     SetAppInMM(true);

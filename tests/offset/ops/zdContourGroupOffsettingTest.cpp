@@ -1,184 +1,175 @@
-// The group offset through its options: the caller's tolerance bounds the error on both sides,
-// arcs stay arcs, a null result always says why.
 #include "offset/ops/zdContourGroupOffsetting.h"
 
+#include "OpsTestShapes.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
-#include "offset/OffsetGeometryCheck.h"
+#include "geometry/zdSpan.h"
 #include "util/utAppServices.h"
+#include "util/utUuid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-#include <numbers>
-#include <string>
-#include <vector>
 
 namespace zdContourGroupOffsettingTest {
 
-using namespace offsettest;
+using namespace opstest;
 
 namespace {
 
-constexpr double kTolMM = 0.01;
-
-std::unique_ptr<zdContourGroup> PolygonGroup(const std::vector<gePoint2>& pts, double tol = 0.001) {
+std::unique_ptr<zdContourGroup> square(double size) {
     auto g = std::make_unique<zdContourGroup>(true);
-    auto c = std::make_unique<zdContour>(0, tol);
-    for (size_t i = 0; i < pts.size(); ++i)
-        c->AddLine(pts[i], pts[(i + 1) % pts.size()]);
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(0, 0);
+    c->LineTo(size, 0);
+    c->LineTo(size, size);
+    c->LineTo(0, size);
+    c->LineTo(0, 0);
     g->AddTail(c.release());
     return g;
 }
 
-zdGroupOffsetOptions Options(double distance, double tol = kTolMM) {
-    zdGroupOffsetOptions o;
-    o.distance = distance;
-    o.tolerance = tol;
-    o.inMM = true;
-    return o;
-}
-
-// Every point of the result (exact arcs) and every facet point at the contours' own tolerance lies
-// within tol of |distance|, and never nearer.
-void ExpectAtDistance(const zdContourGroup& source, const zdContourGroup& result, double distance,
-                      double tol) {
-    const std::vector<Side> sides = SidesOf(source);
-    const Departure exact = DepartureOf(sides, result, std::fabs(distance));
-    EXPECT_LE(exact.nearer, tol) << "near " << exact.worstNear.x << ", " << exact.worstNear.y;
-    EXPECT_LE(exact.further, tol);
-    for (const zdContour* c : result.Contours()) {
-        EXPECT_TRUE(c->IsClosed());
-        EXPECT_LE(c->Tolerance(), tol) << "later facetting would use a looser tolerance";
-        std::vector<gePoint2> facets;
-        const int n = c->GetPolygon(facets, c->Tolerance());
-        for (int i = 0; i < n; ++i)
-            EXPECT_GE(DistanceToSides(sides, facets[i]), std::fabs(distance) - tol)
-                << "facet point " << facets[i].x << ", " << facets[i].y;
-    }
-}
+class OffsetTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppInMM(true); }
+};
 
 } // namespace
 
-TEST(zdContourGroupOffsetting, FilletAboutAReflexVertexKeepsTheDistance) {
-    // A 50 x 30 rectangle whose top dips to a reflex vertex, offset inwards by a 6 mm cutter's
-    // radius: the fillet about the vertex is an arc (its sagitta 0.04 mm), not a chord or a corner.
-    for (double dip : {4.589, 4.0, 2.0, 8.0}) {
-        SCOPED_TRACE(dip);
-        auto g = PolygonGroup({{0, 0}, {50, 0}, {50, 30}, {25, 30 - dip}, {0, 30}});
-        zdContourGroupOffsetting ops(*g);
-        zdGroupOffsetResult r = ops.OffsetWithOptions(Options(-3.0));
-        ASSERT_TRUE(r.contours) << r.Reason();
-        EXPECT_EQ(r.status, zdGroupOffsetStatus::Done);
-        ASSERT_EQ(r.contours->Count(), 1);
-        ExpectAtDistance(*g, *r.contours, 3.0, kTolMM);
-        // A loose tolerance may cost facets, never the side of the arc.
-        zdGroupOffsetResult loose = ops.OffsetWithOptions(Options(-3.0, 0.1));
-        ASSERT_TRUE(loose.contours) << loose.Reason();
-        EXPECT_LE(DepartureOf(SidesOf(*g), *loose.contours, 3.0).nearer, 1e-6);
-    }
-}
-
-TEST(zdContourGroupOffsetting, PositionalFormUsesTheTightTolerance) {
-    // The positional entry point once worked at 100 times the contour's tolerance (0.05 mm).
-    SetAppInMM(true);
-    auto g = PolygonGroup({{0, 0}, {50, 0}, {50, 30}, {25, 30 - 4.589}, {0, 30}});
+TEST_F(OffsetTest, OutwardOffsetOfASquareGrowsItWithRoundCorners) {
+    auto g = square(10);
     zdContourGroupOffsetting ops(*g);
-    auto r = ops.Offset(-3.0, 0, 0, true);
+    auto r = ops.Offset(1, 0, 0, true);
     ASSERT_TRUE(r);
-    ExpectAtDistance(*g, *r, 3.0, kTolMM);
+    ASSERT_EQ(r->Count(), 1) << "the frame's own offset is gone";
+    const geBox2 box = r->BoundingBox2D();
+    EXPECT_NEAR(box.min.x, -1, 1e-3);
+    EXPECT_NEAR(box.max.x, 11, 1e-3);
+    EXPECT_NEAR(box.min.y, -1, 1e-3);
+    EXPECT_NEAR(box.max.y, 11, 1e-3);
+    EXPECT_NEAR(r->GetHead()->Area(), 144 - 4 + std::numbers::pi, 0.05);
+    double minZ = 0, maxZ = 0;
+    r->GetZRange(minZ, maxZ);
+    EXPECT_EQ(minZ, 0);
+    EXPECT_EQ(maxZ, 0);
+    EXPECT_EQ(g->Count(), 1) << "the source is not changed";
 }
 
-TEST(zdContourGroupOffsetting, ShallowArcSideOffsetOutwardsStaysOutside) {
-    // A 2.68 x 5 block whose bottom is a shallow outward arc (radius about 20, sweep 7.7 degrees),
-    // offset outwards by 0.03: the offset arc's sagitta is below the old 0.05 mm tolerance.
-    for (double tol : {0.01, 0.001, 0.05}) {
-        SCOPED_TRACE(tol);
-        auto g = std::make_unique<zdContourGroup>(true);
-        auto c = std::make_unique<zdContour>(0, 0.001);
-        const double bulge = -std::tan(7.7 * std::numbers::pi / 180.0 / 4.0);
-        c->AddArc(gePoint2(0, 0), gePoint2(2.68, 0), bulge); // clockwise: bulges down, outwards
-        c->AddLine(gePoint2(2.68, 0), gePoint2(2.68, 5));
-        c->AddLine(gePoint2(2.68, 5), gePoint2(0, 5));
-        c->AddLine(gePoint2(0, 5), gePoint2(0, 0));
-        g->AddTail(c.release());
-        zdContourGroupOffsetting ops(*g);
-        zdGroupOffsetResult r = ops.OffsetWithOptions(Options(0.03, tol));
-        ASSERT_TRUE(r.contours) << r.Reason();
-        ASSERT_EQ(r.contours->Count(), 1);
-        ExpectAtDistance(*g, *r.contours, 0.03, tol);
-        EXPECT_LE(DepartureOf(SidesOf(*g), *r.contours, 0.03).nearer, 1e-6);
-    }
-}
-
-TEST(zdContourGroupOffsetting, InchJobsTakeTheToleranceInInches) {
-    auto g = PolygonGroup({{0, 0}, {2, 0}, {2, 1.2}, {1, 1.2 - 0.18}, {0, 1.2}}, 0.0001);
-    zdGroupOffsetOptions o = Options(-0.125, 0.0004);
-    o.inMM = false;
+TEST_F(OffsetTest, ZeroDistanceReturnsAnOrientedCopy) {
+    auto g = letterWithIsland();
+    g->GetHead()->Reverse();
     zdContourGroupOffsetting ops(*g);
-    zdGroupOffsetResult r = ops.OffsetWithOptions(o);
-    ASSERT_TRUE(r.contours) << r.Reason();
-    ExpectAtDistance(*g, *r.contours, 0.125, 0.0004);
+    auto r = ops.Offset(0, 0, 0, true);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_GT(r->GetHead()->GetSignedArea(), 0);
+    EXPECT_LT(r->GetTail()->GetSignedArea(), 0);
+    EXPECT_LT(g->GetHead()->GetSignedArea(), 0) << "the source keeps its direction";
 }
 
-TEST(zdContourGroupOffsetting, NullResultsSayWhy) {
-    struct Case {
-        const char* name;
-        double distance;
-        double tolerance;
-        bool empty;
-        zdGroupOffsetStatus status;
-    };
-    const Case cases[] = {
-        {"nothing left", -6.0, kTolMM, false, zdGroupOffsetStatus::ZeroSize},
-        {"empty group", -1.0, kTolMM, true, zdGroupOffsetStatus::EmptySource},
-        {"zero tolerance", -1.0, 0.0, false, zdGroupOffsetStatus::BadTolerance},
-        {"NaN tolerance", -1.0, std::nan(""), false, zdGroupOffsetStatus::BadTolerance},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto g = c.empty ? std::make_unique<zdContourGroup>(true)
-                         : PolygonGroup({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-        zdContourGroupOffsetting ops(*g);
-        zdGroupOffsetResult r = ops.OffsetWithOptions(Options(c.distance, c.tolerance));
-        EXPECT_FALSE(r.contours);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_FALSE(std::string(r.Reason()).empty());
+TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
+    auto g = letterWithIsland();
+    g->NumberContours();
+    GUID ids[2];
+    int i = 0;
+    for (zdContour* c : g->Contours()) {
+        utUuidCreate(&ids[i]);
+        c->SetUuid(ids[i++]);
     }
-}
-
-TEST(zdContourGroupOffsetting, FollowTheAxisHoldsTheClearanceWithinTheCallersTolerance) {
-    // A V-carve path through the group offset: depth = clearance within the tolerance, also beside
-    // arcs, where the clearance bends.
-    auto g = std::make_unique<zdContourGroup>(true);
-    auto c = std::make_unique<zdContour>(0, 0.001);
-    const std::vector<gePoint2> pts = {{0, 0},   {4, 0},  {5, 3}, {6, 0},  {10, 0},
-                                       {10, 10}, {6, 10}, {5, 7}, {4, 10}, {0, 10}};
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (i == 4)
-            c->AddArc(pts[i], pts[i + 1], 0.3);
-        else
-            c->AddLine(pts[i], pts[(i + 1) % pts.size()]);
-    }
-    g->AddTail(c.release());
-    const std::vector<Side> sides = SidesOf(*g);
-    for (double tol : {0.01, 0.002}) {
-        SCOPED_TRACE(tol);
-        zdGroupOffsetOptions o = Options(-4.0, tol);
-        o.followAxis = true;
-        zdContourGroupOffsetting ops(*g);
-        zdGroupOffsetResult r = ops.OffsetWithOptions(o);
-        ASSERT_TRUE(r.contours) << r.Reason();
-        double worst = 0.0;
-        for (const Sample& s : SamplesOf(*r.contours, 8)) {
-            const double clearance = std::min(DistanceToSides(sides, s.p), 4.0);
-            if (s.z > -1e-9 || s.z < -4.0 - tol)
-                continue; // the lifted surface runs and the ring at the distance
-            worst = std::max(worst, std::fabs(-s.z - clearance));
+    zdContourGroupOffsetting ops(*g);
+    bool warning = false;
+    auto r = ops.OffsetWithOptions(-0.5, 0, 0, true, true, &warning, false, false, nullptr, nullptr);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_FALSE(warning);
+    // The ring between the letter and its island shrinks by 0.5 on both sides.
+    for (const zdContour* c : r->Contours())
+        for (const gePoint2& p : pointsOf(*c, 1e-4)) {
+            const double d = std::fmin(distanceTo(*g->GetHead(), p), distanceTo(*g->GetTail(), p));
+            EXPECT_NEAR(d, 0.5, 2e-3);
         }
-        EXPECT_LE(worst, tol);
+    for (const zdContour* c : r->Contours()) {
+        EXPECT_TRUE(c->GetUuid() == ids[0] || c->GetUuid() == ids[1]);
     }
+}
+
+TEST_F(OffsetTest, InwardPassesRunUntilTheRegionIsUsedUp) {
+    zdContourGroup g(true);
+    g.AddTail(jaggedCircle(20).release());
+    zdContourGroupOffsetting ops(g);
+    auto r = ops.Offset(-1, 1, 0, false);
+    ASSERT_TRUE(r);
+    EXPECT_GE(r->Count(), 15);
+    EXPECT_LE(r->Count(), 21);
+}
+
+TEST_F(OffsetTest, FollowAxisCarriesTheDepth) {
+    auto g = letterWithIsland();
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.OffsetWithOptions(-5, 0, 0, true, false, nullptr, true, false, nullptr, nullptr);
+    ASSERT_TRUE(r);
+    double minZ = 0, maxZ = 0;
+    ASSERT_TRUE(r->GetZRange(minZ, maxZ));
+    EXPECT_LT(minZ, -0.5);
+}
+
+TEST_F(OffsetTest, OpenLineIsOffsetToTheSideTheSignSelects) {
+    for (double d : {2.0, -2.0}) {
+        zdContourGroup g(true);
+        auto line = std::make_unique<zdContour>(0.001);
+        line->AppendPoint(0, 0);
+        line->LineTo(10, 0);
+        g.AddTail(line.release());
+        zdContourGroupOffsetting ops(g);
+        auto r = ops.OffsetOpenAndClosed(d, 0, 0, true);
+        ASSERT_TRUE(r) << d;
+        ASSERT_EQ(r->Count(), 1) << d;
+        const zdContour* c = r->GetHead();
+        EXPECT_TRUE(c->IsOpen());
+        EXPECT_NEAR(c->StartPoint2D().x, 0, 1e-3) << d;
+        EXPECT_NEAR(c->StartPoint2D().y, -d, 1e-3) << d;
+        EXPECT_NEAR(c->EndPoint2D().x, 10, 1e-3) << d;
+        EXPECT_NEAR(c->EndPoint2D().y, -d, 1e-3) << d;
+    }
+}
+
+TEST_F(OffsetTest, OpenJaggedPolylineAndClosedLetterTogether) {
+    auto g = letterWithIsland();
+    auto zig = std::make_unique<zdContour>(0.001);
+    zig->AppendPoint(20, 0);
+    for (int i = 1; i <= 10; ++i)
+        zig->LineTo(20 + i, (i % 2) * 0.3);
+    g->AddTail(zig.release());
+    zdContourGroupOffsetting ops(*g);
+    auto r = ops.OffsetOpenAndClosed(0.5, 0, 0, true);
+    ASSERT_TRUE(r);
+    int open = 0;
+    for (const zdContour* c : r->Contours())
+        open += c->IsOpen() ? 1 : 0;
+    EXPECT_EQ(open, 1) << "the pieces of the open band rejoin into one offset";
+    EXPECT_EQ(r->Count(), 3);
+}
+
+TEST_F(OffsetTest, EmptyGroupGivesNull) {
+    zdContourGroup g(true);
+    zdContourGroupOffsetting ops(g);
+    EXPECT_FALSE(ops.Offset(1, 0, 0, true));
+    EXPECT_FALSE(ops.OffsetOpenAndClosed(1, 0, 0, true));
+    zdContourGroup generated(true);
+    bool missing = false;
+    EXPECT_FALSE(ops.LinkGeneratedContours(generated, 1, &missing, nullptr));
+    EXPECT_TRUE(missing);
+}
+
+TEST(zdContourGroupOffsetting, RemoveLargestContourTakesTheFirstOfEqualAreas) {
+    zdContourGroup g(true);
+    g.AppendGroup(square(2));
+    g.AppendGroup(square(5));
+    g.AppendGroup(square(5));
+    g.GetTail()->SetTag(7);
+    zdContourGroupOffsetting::RemoveLargestContour(g);
+    ASSERT_EQ(g.Count(), 2);
+    EXPECT_EQ(g.GetTail()->Tag(), 7);
 }
 
 } // namespace zdContourGroupOffsettingTest

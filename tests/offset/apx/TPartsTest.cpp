@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace test_TParts {
+namespace TPartsTest {
 
 using namespace apx;
 using namespace apxtest;
@@ -185,4 +185,4 @@ TEST(TParts, ResolutionGivesUpWhenAPartCannotShrinkFurther) {
     EXPECT_FALSE(TPartPair::resolvePair(r0, r3));
 }
 
-} // namespace test_TParts
+} // namespace TPartsTest

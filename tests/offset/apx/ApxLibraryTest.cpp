@@ -1,5 +1,5 @@
-#include "offset/apx/ApxElem.h"
 #include "offset/apx/ApxLibrary.h"
+#include "offset/apx/ApxElem.h"
 
 #include "RecordingOutput.h"
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace test_ApxLibrary {
+namespace ApxLibraryTest {
 
 using namespace apx;
 using namespace apxtest;
@@ -247,4 +247,4 @@ TEST(ApxLibrary, CornerTransitionsKeepTheFitInTheBand) {
     EXPECT_LE(worstInputDistance(out.curves[0], square), 0.05 * 1.001);
 }
 
-} // namespace test_ApxLibrary
+} // namespace ApxLibraryTest

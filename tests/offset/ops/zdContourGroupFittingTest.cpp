@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace test_zdContourGroupFitting {
+namespace zdContourGroupFittingTest {
 
 using namespace opstest;
 
@@ -162,4 +162,4 @@ TEST(zdContourGroupFitting, EmptyGroupAndBadArgumentsGiveNull) {
     EXPECT_FALSE(fitting.FitContourSplitAtCorners(c.get(), 0.1, 0, 0));
 }
 
-} // namespace test_zdContourGroupFitting
+} // namespace zdContourGroupFittingTest

@@ -1,5 +1,5 @@
-#include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiKernel.h"
+#include "offset/zdVoronoiFatal.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_zdVoronoiKernel {
+namespace zdVoronoiKernelTest {
 
 namespace {
 
@@ -357,4 +357,4 @@ TEST(zdVoronoiKernel, CancelThroughTheProgressHookThrowsAndIsRemembered) {
     EXPECT_FALSE(k.GetRestartFlag());
 }
 
-} // namespace test_zdVoronoiKernel
+} // namespace zdVoronoiKernelTest

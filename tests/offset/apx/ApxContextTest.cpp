@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-namespace test_ApxContext {
+namespace ApxContextTest {
 
 using namespace apx;
 
@@ -76,4 +76,4 @@ TEST(ApxNormalisation, FitsTheLongerSideAndRefusesNoExtent) {
     EXPECT_FALSE(ApxNormalisation::fromBounds({-1e308, 0}, {1e308, 1}).has_value()); // extent overflows
 }
 
-} // namespace test_ApxContext
+} // namespace ApxContextTest

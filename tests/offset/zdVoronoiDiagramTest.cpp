@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_zdVoronoiDiagram {
+namespace zdVoronoiDiagramTest {
 
 namespace {
 
@@ -469,4 +469,4 @@ TEST(zdVoronoiDiagram, ReleaseFreesOnceAndComputeClearsTheAbortState) {
     EXPECT_TRUE(d->IsReleased());
 }
 
-} // namespace test_zdVoronoiDiagram
+} // namespace zdVoronoiDiagramTest

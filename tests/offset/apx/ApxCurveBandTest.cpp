@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-namespace test_ApxCurveBand {
+namespace ApxCurveBandTest {
 
 using namespace apx;
 using namespace apxtest;
@@ -260,4 +260,4 @@ TEST(ApxCurveBand, CurveFromCopyKeepsPointsAndBandOnly) {
     EXPECT_TRUE(copy->points().first()->leftPart == nullptr);
 }
 
-} // namespace test_ApxCurveBand
+} // namespace ApxCurveBandTest

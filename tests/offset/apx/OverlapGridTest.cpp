@@ -10,7 +10,7 @@
 
 #include <limits>
 
-namespace test_OverlapGrid {
+namespace OverlapGridTest {
 
 using namespace apx;
 using namespace apxtest;
@@ -234,4 +234,4 @@ TEST(OverlapGrid, SingleClosedCurveResolvesOnlyPartsOfOneSide) {
     EXPECT_LT(mid->leftPart->extentSq(2, 0), 0.02 * 0.02);
 }
 
-} // namespace test_OverlapGrid
+} // namespace OverlapGridTest

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace test_ApxRoots {
+namespace ApxRootsTest {
 
 using namespace apx;
 
@@ -135,4 +135,4 @@ TEST(ApxRoots, QuarticWithDoubleRootFindsEveryDistinctRoot) {
     EXPECT_TRUE(n == 2 || has(1.0, 1e-4));
 }
 
-} // namespace test_ApxRoots
+} // namespace ApxRootsTest

@@ -1,6 +1,6 @@
+#include "offset/zdVoronoiOffsetCurves.h"
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiKernel.h"
-#include "offset/zdVoronoiOffsetCurves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_zdVoronoiOffsetCurves {
+namespace zdVoronoiOffsetCurvesTest {
 
 namespace {
 
@@ -107,4 +107,4 @@ TEST(zdVoronoiOffsetCurves, OffsettingWithoutADiagramIsFatal) {
     EXPECT_THROW(off.Compute(k, 0.1, true), zdVoronoiFatal);
 }
 
-} // namespace test_zdVoronoiOffsetCurves
+} // namespace zdVoronoiOffsetCurvesTest

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace test_zdVoronoiEdgeGeometry {
+namespace zdVoronoiEdgeGeometryTest {
 
 namespace {
 
@@ -275,4 +275,4 @@ TEST(zdVoronoiEdgeGeometry, LineMeetingAnArcGetsTheCrossingOfTheTrueOffsets) {
     (void)first;
 }
 
-} // namespace test_zdVoronoiEdgeGeometry
+} // namespace zdVoronoiEdgeGeometryTest

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace test_MedialAxisWalk {
+namespace MedialAxisWalkTest {
 
 using apx::MedialAxisWalk;
 using apx::Vec2;
@@ -224,4 +224,4 @@ TEST(MedialAxisWalk, MiddleLineThatCirclesWithoutComingBackEndsAsAFailure) {
     EXPECT_TRUE(curve->m_anodes);
 }
 
-} // namespace test_MedialAxisWalk
+} // namespace MedialAxisWalkTest

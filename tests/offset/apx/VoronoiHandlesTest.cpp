@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-namespace test_VoronoiHandles {
+namespace VoronoiHandlesTest {
 
 using apx::Vec2;
 using apx::VSite;
@@ -173,4 +173,4 @@ TEST(VoronoiHandlesByHand, LoopEdgeAnswersItsOneNodeAsTheOther) {
     EXPECT_EQ(apx::VNode(&k, 0).getPointSite(), -1);
 }
 
-} // namespace test_VoronoiHandles
+} // namespace VoronoiHandlesTest

@@ -13,7 +13,7 @@
 #include <limits>
 #include <thread>
 
-namespace test_VoronoiBand {
+namespace VoronoiBandTest {
 
 using apx::ApxCurve;
 using apx::Vec2;
@@ -223,4 +223,4 @@ TEST(VoronoiBand, OpenCurveGetsNoStartEdgeAndNoMiddleLine) {
     EXPECT_FALSE(curve->m_anodes);
 }
 
-} // namespace test_VoronoiBand
+} // namespace VoronoiBandTest

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace test_ApxPredicates {
+namespace ApxPredicatesTest {
 
 using namespace apx;
 
@@ -168,4 +168,4 @@ TEST(ApxPredicates, EllipseDistanceOfACircleArc) {
     EXPECT_NEAR(std::fabs(ellipseDistance({-3, 0}, el, {2, 0}, {0, 1}, {-2, 0}, {0, -1}, true)), 1.0, 1e-9);
 }
 
-} // namespace test_ApxPredicates
+} // namespace ApxPredicatesTest

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace test_utPerfTimer {
+namespace utPerfTimerTest {
 
 TEST(utPerfTimer, ResetTimerIsStoppedAtZero) {
     utPerfTimer t;
@@ -29,4 +29,4 @@ TEST(utPerfTimer, ReadingWhileRunningLeavesItRunningAndTimeOnlyGrows) {
     EXPECT_EQ(t.GetSeconds(), 0.0);
 }
 
-} // namespace test_utPerfTimer
+} // namespace utPerfTimerTest

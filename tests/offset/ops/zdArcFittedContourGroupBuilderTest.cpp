@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace test_zdArcFittedContourGroupBuilder {
+namespace zdArcFittedContourGroupBuilderTest {
 
 TEST(zdArcFittedContourGroupBuilder, BuildsContoursOfLinesArcsAndBeziers) {
     zdArcFittedContourGroupBuilder b(0.01);
@@ -45,4 +45,4 @@ TEST(zdArcFittedContourGroupBuilder, BuildsContoursOfLinesArcsAndBeziers) {
     EXPECT_NEAR(d->StartPoint2D().x, 0.0, 1e-9);
 }
 
-} // namespace test_zdArcFittedContourGroupBuilder
+} // namespace zdArcFittedContourGroupBuilderTest
