@@ -1,6 +1,7 @@
 // Outside profiles of random shapes: rectangles, circles and letter-like outlines, each with its
 // offset at the tool radius built by hand.  Whatever the shape, the moves keep the tool radius
 // off the vector, never feed below the cut depth, close every pass and size what they write.
+#include "OrthogonalOffset.h"
 #include "mcMoveListTestSupport.h"
 
 #include "geometry/zdContourGroup.h"
@@ -29,44 +30,12 @@ struct Shape {
     std::unique_ptr<zdContour> offset;
 };
 
-// Outside offset of an anticlockwise polygon whose corners turn by right angles: the edges
-// moved out by r, an arc about each convex corner, the two offset edges meeting at concave ones.
-std::unique_ptr<zdContour> OffsetOrthogonal(const std::vector<gePoint2>& poly, double r) {
-    const size_t n = poly.size();
-    auto normal = [&](size_t i) {
-        const geVector2 d = poly[(i + 1) % n] - poly[i];
-        return geVector2(d.y, -d.x) / std::hypot(d.x, d.y);
-    };
-    std::vector<gePoint2> entry(n), exit(n);
-    std::vector<bool> convex(n);
-    for (size_t i = 0; i < n; ++i) {
-        const geVector2 a = poly[i] - poly[(i + n - 1) % n];
-        const geVector2 b = poly[(i + 1) % n] - poly[i];
-        convex[i] = a.x * b.y - a.y * b.x > 0.0;
-        const geVector2 np = normal((i + n - 1) % n), nn = normal(i);
-        if (convex[i]) {
-            entry[i] = poly[i] + r * np;
-            exit[i] = poly[i] + r * nn;
-        } else {
-            entry[i] = exit[i] = poly[i] + r * (np + nn);
-        }
-    }
-    auto c = std::make_unique<zdContour>(0, 0.001);
-    for (size_t i = 0; i < n; ++i) {
-        if (convex[i])
-            c->AppendSpan(std::make_unique<zdArcSpan>(gePoint3(entry[i], 0), gePoint3(exit[i], 0),
-                                                      kZdQuarterCircleBulge));
-        c->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(exit[i], 0), gePoint3(entry[(i + 1) % n], 0)));
-    }
-    return c;
-}
-
 Shape Rectangle(std::mt19937& rng) {
     std::uniform_real_distribution<double> pos(-200, 200), size(4, 80);
     const double x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
     Shape s;
     s.polygon = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-    s.offset = OffsetOrthogonal(s.polygon, kToolRadius);
+    s.offset = OutsideOffsetOfOrthogonal(s.polygon, kToolRadius);
     return s;
 }
 
@@ -103,7 +72,7 @@ Shape Letter(std::mt19937& rng, int which) {
                      {x + t, y + t}, {x + t, y + h}, {x, y + h}};
         break;
     }
-    s.offset = OffsetOrthogonal(s.polygon, kToolRadius);
+    s.offset = OutsideOffsetOfOrthogonal(s.polygon, kToolRadius);
     return s;
 }
 

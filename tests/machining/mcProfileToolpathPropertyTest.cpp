@@ -5,6 +5,7 @@
 // for outlines where that is simple: convex outlines with line and arc sides (outside), letter
 // outlines with concave corners (outside), convex polygons and circles (inside).  A sample is
 // written through the shipped LinuxCNC definition and replayed by rs274 to the same distances.
+#include "OrthogonalOffset.h"
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
 #include "mcMoveListTestSupport.h"
@@ -178,35 +179,6 @@ std::unique_ptr<zdContour> OutsideOffsetOfConvex(const Outline& o, double r) {
             const gePoint2 e = next.a + r * n2;
             c->AppendSpan(std::make_unique<zdArcSpan>(gePoint3(b, 0), gePoint3(e, 0), std::tan(turn / 4.0)));
         }
-    }
-    return c;
-}
-
-// The outside offset of an anticlockwise outline whose corners turn by right angles: the edges
-// moved out by r, an arc about each convex corner, the offset edges meeting at concave ones.
-std::unique_ptr<zdContour> OutsideOffsetOfOrthogonal(const std::vector<gePoint2>& poly, double r) {
-    const size_t n = poly.size();
-    auto normal = [&](size_t i) { return RightOf(Unit(poly[(i + 1) % n] - poly[i])); };
-    std::vector<gePoint2> entry(n), exit(n);
-    std::vector<bool> convex(n);
-    for (size_t i = 0; i < n; ++i) {
-        const geVector2 a = poly[i] - poly[(i + n - 1) % n];
-        const geVector2 b = poly[(i + 1) % n] - poly[i];
-        convex[i] = a.x * b.y - a.y * b.x > 0.0;
-        const geVector2 np = normal((i + n - 1) % n), nn = normal(i);
-        if (convex[i]) {
-            entry[i] = poly[i] + r * np;
-            exit[i] = poly[i] + r * nn;
-        } else {
-            entry[i] = exit[i] = poly[i] + r * (np + nn);
-        }
-    }
-    auto c = std::make_unique<zdContour>(0, 0.001);
-    for (size_t i = 0; i < n; ++i) {
-        if (convex[i])
-            c->AppendSpan(std::make_unique<zdArcSpan>(gePoint3(entry[i], 0), gePoint3(exit[i], 0),
-                                                      kZdQuarterCircleBulge));
-        c->AppendSpan(std::make_unique<zdLineSpan>(gePoint3(exit[i], 0), gePoint3(entry[(i + 1) % n], 0)));
     }
     return c;
 }
