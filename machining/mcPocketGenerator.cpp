@@ -1,0 +1,422 @@
+#include "machining/mcPocketGenerator.h"
+
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupSorter.h"
+#include "geometry/zrRasterFill.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileEnums.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpathDepths.h"
+#include "machining/zdPassDepthPlanner.h"
+#include "offset/zdOffsetCreator.h"
+#include "offset/zdVoronoiDiagram.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The most nose-cone passes a record may ask for.
+constexpr int kMaxNoseConePasses = 100000;
+
+// Rings of an offset walk run in the medial-axis band only on later passes.
+constexpr bool kBandOnFirstRing = false;
+constexpr bool kUseBand = true;
+
+double ProfileRadiusAt(const mcTool& tool, double depth, bool inMM) {
+    return std::fmin(double(tool.GetProfileRadius(float(depth), inMM)), double(tool.GetRadius(inMM)));
+}
+
+} // namespace
+
+const char* mcPocketMessageId(mcPocketStatus status) {
+    switch (status) {
+    case mcPocketStatus::Done:
+        return "";
+    case mcPocketStatus::NoTool:
+        return "PocketNoTool";
+    case mcPocketStatus::NoDiagram:
+        return "PocketNoDiagram";
+    case mcPocketStatus::BadTolerance:
+        return "PocketBadTolerance";
+    case mcPocketStatus::NoStepover:
+        return "PocketNoStepover";
+    case mcPocketStatus::NoStepDown:
+        return "PocketNoStepDown";
+    case mcPocketStatus::TooManyRings:
+        return "PocketTooManyRings";
+    case mcPocketStatus::Cancelled:
+        return "PocketCancelled";
+    case mcPocketStatus::Nothing:
+        return "PocketNothingToCut";
+    }
+    return "";
+}
+
+mcPocketGenerator::mcPocketGenerator(const mcPocketInputs& inputs) : m_in(inputs) {}
+
+bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
+    if (!m_in.tool || !m_in.record) {
+        result.status = mcPocketStatus::NoTool;
+        return false;
+    }
+    if (!m_in.diagram || m_in.diagram->IsFailed()) {
+        result.status = mcPocketStatus::NoDiagram;
+        return false;
+    }
+    if (!(m_in.record->Tolerance > 0.0)) {
+        result.status = mcPocketStatus::BadTolerance;
+        return false;
+    }
+    return true;
+}
+
+double mcPocketGenerator::ClearanceRadius(const mcTool& tool) const {
+    const bool inMM = m_in.job.InMM();
+    const double flat = tool.GetFlatRadius(inMM);
+    if (flat > 0.0 || tool.GetType() == DIAMOND_DRAG)
+        return flat;
+    return tool.GetRadius(inMM);
+}
+
+std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, double stepover, double depth,
+                                                         int count, double clearanceRadius,
+                                                         mcPocketResult& result) const {
+    if (count != 1 && !(stepover > 0.0)) {
+        result.status = mcPocketStatus::NoStepover;
+        return nullptr;
+    }
+    if (count > kMaxRings || (count <= 0 && m_in.diagram->GetMaxRadius() / stepover > double(kMaxRings))) {
+        result.status = mcPocketStatus::TooManyRings;
+        return nullptr;
+    }
+    zdOffsetCreator creator(m_in.job.InMM(), m_in.record->Tolerance);
+    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(
+        firstOffset, stepover, depth, count, clearanceRadius, kBandOnFirstRing, kUseBand, m_in.diagram);
+    if (creator.IsAborted()) {
+        result.status = mcPocketStatus::Cancelled;
+        return nullptr;
+    }
+    if (!rings || rings->IsEmpty()) {
+        result.status = mcPocketStatus::Nothing;
+        return nullptr;
+    }
+    return rings;
+}
+
+std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdContourGroup> rings,
+                                                          double stepover) const {
+    const double tolerance = m_in.record->Tolerance;
+    const mcSequencingData defaultOrder;
+    zdContourGroupSorter sorter;
+    sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance, stepover,
+                     nullptr);
+    if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(tolerance))
+        rings = std::move(copy);
+    if (m_in.record->CutDirection == CONVENTIONAL_DIRECTION)
+        rings->Reverse();
+    return rings;
+}
+
+std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcTool& tool,
+                                                                        const mcToolpathDepths& depths,
+                                                                        bool groupPerLevel,
+                                                                        const zdContourGroup& group) const {
+    const mcRampingData noRamps;
+    return std::make_unique<mcContourGroupToolpath>(m_in.record->Name, tool.Clone(tool.InMM()), depths, true,
+                                                    groupPerLevel, m_in.posData,
+                                                    m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr);
+}
+
+mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    if (m_in.record->DoRasterClearance)
+        return CreateShapedRasterPocket();
+    if (m_in.shapingTool)
+        return CreateShapedPocket();
+    return CreateOffsetPocket();
+}
+
+mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    const mcTool& tool = *m_in.tool;
+    const mcPocketParameterData& record = *m_in.record;
+    const bool inMM = m_in.job.InMM();
+    const double first =
+        record.DoEngraving ? 0.0
+                           : std::fmin(double(tool.GetRadiusAtHeight(float(record.CutDepth), inMM)),
+                                       double(tool.GetRadius(inMM)));
+    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
+                                                                                  : double(tool.GetStepover(inMM));
+    mcToolpathDepths depths;
+    if (!FillPocketDepths(depths, record, record.CutDepth, tool, m_in.job)) {
+        result.status = mcPocketStatus::NoStepDown;
+        return result;
+    }
+    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), result);
+    if (!rings)
+        return result;
+    rings = Finish(std::move(rings), stepover);
+    if (m_in.wantBoundary)
+        AppendGroupCopy(rings.get(), result.boundary, false);
+    result.toolpath = MakeToolpath(tool, depths, true, *rings);
+    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    return result;
+}
+
+mcPocketResult mcPocketGenerator::CreateShapedPocket() {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    const mcTool& tool = *m_in.tool;
+    const mcPocketParameterData& record = *m_in.record;
+    zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, m_in.shapingTool, &tool);
+    const int passes = planner.GetNumberOfPasses();
+    if (passes == 0) {
+        result.status = planner.ClearingStatus() == zdPassPlanStatus::Ok ? mcPocketStatus::Nothing
+                                                                          : mcPocketStatus::NoStepDown;
+        return result;
+    }
+    const double clearance = ClearanceRadius(tool);
+    auto all = std::make_unique<zdContourGroup>();
+    for (int i = 0; i < passes; ++i) {
+        zdPassDepthPlanner::PocketPass pass;
+        if (!planner.GetPocketPass(i, pass)) {
+            result.status = mcPocketStatus::Nothing;
+            return result;
+        }
+        std::unique_ptr<zdContourGroup> rings = Rings(pass.firstOffset, pass.stepover, pass.depth, 0, clearance, result);
+        if (!rings) {
+            result.boundary.reset();
+            return result;
+        }
+        rings = Finish(std::move(rings), pass.stepover);
+        if (i == passes - 1 && m_in.wantBoundary)
+            AppendGroupCopy(rings.get(), result.boundary, false);
+        all->AppendGroup(std::move(rings));
+    }
+    result.toolpath =
+        CreateSingleDepthToolpath(*all, record.Name, tool, record.StartDepth, m_in.ramping, m_in.posData, false);
+    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    return result;
+}
+
+mcPocketResult mcPocketGenerator::CreateShapedRasterPocket() {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    return CreateRasterPocket(ShapingToolClearance(m_in.shapingTool, m_in.record->CutDepth, m_in.job));
+}
+
+mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    const mcTool& tool = *m_in.tool;
+    const mcPocketParameterData& record = *m_in.record;
+    const bool inMM = m_in.job.InMM();
+    const double plain = record.DoEngraving ? 0.0 : ProfileRadiusAt(tool, record.CutDepth, inMM);
+    const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
+    const bool withAllowance = profile && record.RasterAllowance != 0.0;
+    const double reach = plain + (withAllowance ? std::fabs(record.RasterAllowance) : 0.0);
+    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
+                                                                                  : double(tool.GetStepover(inMM));
+    if (!(stepover > 0.0)) {
+        result.status = mcPocketStatus::NoStepover;
+        return result;
+    }
+    mcToolpathDepths depths;
+    if (!FillPocketDepths(depths, record, record.CutDepth, tool, m_in.job)) {
+        result.status = mcPocketStatus::NoStepDown;
+        return result;
+    }
+    zdOffsetCreator creator(inMM, record.Tolerance);
+    std::unique_ptr<zdContourGroup> boundary = creator.CreateOffset(reach + extraOffset, false, m_in.diagram);
+    if (creator.IsAborted()) {
+        result.status = mcPocketStatus::Cancelled;
+        return result;
+    }
+    const bool haveBoundary = boundary && !boundary->IsEmpty();
+    if (!haveBoundary && !withAllowance) {
+        result.status = mcPocketStatus::Nothing;
+        return result;
+    }
+    std::unique_ptr<zdContourGroup> lines;
+    if (haveBoundary) {
+        boundary->SetZHeight(0.0);
+        const geBox2 box = boundary->BoundingBox2D();
+        const double span = std::hypot(box.max.x - box.min.x, box.max.y - box.min.y);
+        if (span / stepover > double(kMaxRings)) {
+            result.status = mcPocketStatus::TooManyRings;
+            return result;
+        }
+        zrRasterFill fill(boundary.get(), kRasterToleranceFactor * record.Tolerance);
+        lines = fill.CreateRasterContours(stepover, record.RasterAngle);
+        if (record.Do2ndRaster) {
+            std::unique_ptr<zdContourGroup> second = fill.CreateRasterContours(stepover, record.RasterAngle + 90.0);
+            if (second && lines)
+                lines->AppendGroup(std::move(second));
+            else if (second)
+                lines = std::move(second);
+        }
+    }
+    std::unique_ptr<zdContourGroup> profileRings;
+    if (profile) {
+        if (withAllowance) {
+            profileRings = creator.CreateOffset(extraOffset + plain, false, m_in.diagram);
+            if (!profileRings || profileRings->IsEmpty()) {
+                result.status = mcPocketStatus::Nothing;
+                return result;
+            }
+            profileRings->SetZHeight(0.0);
+        } else {
+            profileRings = std::move(boundary);
+        }
+        if (record.CutDirection == CONVENTIONAL_DIRECTION)
+            profileRings->Reverse();
+    }
+    auto group = std::make_unique<zdContourGroup>();
+    auto append = [&](std::unique_ptr<zdContourGroup>& part) {
+        if (part && !part->IsEmpty())
+            group->AppendGroup(std::move(part));
+    };
+    if (record.ProfilePassType == mcPocketParameterData::PROFILE_FIRST) {
+        append(profileRings);
+        append(lines);
+    } else {
+        append(lines);
+        append(profileRings);
+    }
+    if (group->IsEmpty()) {
+        result.status = mcPocketStatus::Nothing;
+        return result;
+    }
+    if (m_in.wantBoundary)
+        AppendGroupCopy(group.get(), result.boundary, false);
+    result.toolpath = MakeToolpath(tool, depths, true, *group);
+    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    return result;
+}
+
+mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
+    mcPocketResult result;
+    if (!CheckCommon(result))
+        return result;
+    const mcTool& small = *m_in.tool;
+    const mcPocketParameterData& record = *m_in.record;
+    const bool inMM = m_in.job.InMM();
+
+    // The large tool, kept off the walls that the small one cuts.
+    mcPocketInputs large = m_in;
+    large.tool = &largeTool;
+    large.shapingTool = &small;
+    large.wantBoundary = false;
+    mcPocketResult cleared = mcPocketGenerator(large).CreateShapedPocket();
+    if (cleared.status != mcPocketStatus::Done) {
+        result.status = cleared.status;
+        return result;
+    }
+    // The nearest any large-tool pass comes to the walls.
+    zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, &small, &largeTool);
+    double nearest = 0.0;
+    for (int i = 0; i < planner.GetNumberOfPasses(); ++i) {
+        zdPassDepthPlanner::PocketPass pass;
+        if (planner.GetPocketPass(i, pass))
+            nearest = std::fmax(nearest, pass.firstOffset);
+    }
+
+    // The small tool's rings from the wall until they reach the band the large tool clears.
+    const double first = std::fmin(double(small.GetRadiusAtHeight(float(record.CutDepth), inMM)),
+                                   double(small.GetRadius(inMM)));
+    const double stepover = small.GetStepover(inMM);
+    if (!(stepover > 0.0)) {
+        result.status = mcPocketStatus::NoStepover;
+        return result;
+    }
+    const double rest = (nearest - first) - first;
+    if (rest / stepover > double(kMaxRings)) {
+        result.status = mcPocketStatus::TooManyRings;
+        return result;
+    }
+    const int count = rest > 0.0 ? int(std::ceil(rest / stepover)) + 1 : 1;
+    mcToolpathDepths depths;
+    if (!FillPocketDepths(depths, record, record.CutDepth, small, m_in.job)) {
+        result.status = mcPocketStatus::NoStepDown;
+        return result;
+    }
+    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, count, ClearanceRadius(small), result);
+    if (!rings)
+        return result;
+    rings = Finish(std::move(rings), stepover);
+    if (m_in.wantBoundary)
+        AppendGroupCopy(rings.get(), result.boundary, false);
+    result.toolpath = MakeToolpath(small, depths, true, *rings);
+    result.clearanceToolpath = std::move(cleared.toolpath);
+    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    return result;
+}
+
+double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext& job) {
+    if (!tool)
+        return 0.0;
+    const bool inMM = job.InMM();
+    const double flat = tool->GetFlatRadius(inMM);
+    double clearance = 0.0;
+    if (tool->GetType() != END_MILL)
+        clearance = double(tool->GetRadiusAtHeight(float(std::fabs(depth)), inMM)) - flat;
+    if (flat > 0.0)
+        clearance += mcPocketGenerator::kShapingStepoverShare * tool->GetStepover(inMM);
+    return clearance;
+}
+
+bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth, const mcTool& tool,
+                      const utJobContext& job) {
+    const double step = tool.GetType() == DIAMOND_DRAG ? mcPocketGenerator::kDiamondDragStepDown
+                                                       : double(tool.GetStepdown(job.InMM()));
+    if (!(step > 0.0) || !std::isfinite(cutDepth))
+        return false;
+    if (record.DoEngraving && record.UseNoseCone) {
+        const int passes = std::max(1, record.NumNoseConePasses);
+        if (passes > kMaxNoseConePasses)
+            return false;
+        const double spread = std::fmin(cutDepth, record.NoseConeDepth);
+        depths.SetStartDepth(record.StartDepth);
+        for (int i = passes - 1; i >= 0; --i)
+            depths.AddDepth(cutDepth - i * spread / passes);
+        return true;
+    }
+    return mcFillEqualPassDepths(depths, record.StartDepth, cutDepth, step);
+}
+
+std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name,
+                                                                  const mcTool& tool, double depth,
+                                                                  const mcRampingData* ramping,
+                                                                  const mcToolpathPosData& posData,
+                                                                  bool groupPerLevel) {
+    mcToolpathDepths depths;
+    depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
+    depths.AddDepth(0.0);
+    const mcRampingData noRamps;
+    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true, groupPerLevel,
+                                                    posData, ramping ? *ramping : noRamps, &group, nullptr);
+}
+
+void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse) {
+    if (!group || group->IsEmpty())
+        return;
+    std::unique_ptr<zdContourGroup> copy = group->Clone();
+    if (!copy || copy->IsEmpty())
+        return;
+    if (reverse)
+        copy->Reverse();
+    if (out)
+        out->AppendGroup(std::move(copy));
+    else
+        out = std::move(copy);
+}

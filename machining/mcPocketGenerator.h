@@ -1,0 +1,129 @@
+#pragma once
+// Pocket clearing: the medial axis of a set of closed vectors turned into an area-clearance
+// toolpath.  Strategies:
+//   - offset: rings at the tool's radius from the walls and then every step-over, until nothing
+//     is left, cut level after level (CreateOffsetPocket);
+//   - shaped: rings of a clearing tool that keep off the walls a second, shaping tool cuts, each
+//     clearing pass at its own depth (CreateShapedPocket, planned by zdPassDepthPlanner);
+//   - raster: parallel lines inside the boundary at the tool's radius, with an optional profile
+//     pass before or after (CreateRasterPocket);
+//   - two-tool: a large tool clears the inside as the shaped strategy plans it and a small tool
+//     cuts only the band along the walls that the large one cannot reach (CreateTwoToolPocket).
+// Every strategy ends in an mcContourGroupToolpath.
+//
+// Lengths are in the job's units (the context given; tool values are read in them), depths
+// positive downwards below the start depth.  The offsets come from zdOffsetCreator on the
+// caller's diagram (computed once, serially; independent regions are the caller's to split), the
+// raster lines from zrRasterFill.  Contours draped onto a 3D model are not made here: no model is
+// taken.
+//
+// Bounds: a tolerance or step-over not above 0 and more than kMaxRings rings per pass are
+// refused with a status and message id, never looped over; pass depths are bounded by
+// mcFillEqualPassDepths.  Cost: one offset walk of the diagram per ring, one raster fill.
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcToolpathPosData.h"
+#include "util/utJobContext.h"
+
+#include <memory>
+
+class mcPocketParameterData;
+class mcRampingData;
+class mcSequencingData;
+class mcTool;
+class mcToolpathDepths;
+struct mcToolpathFields;
+class zdContourGroup;
+class zdVoronoiDiagram;
+
+enum class mcPocketStatus {
+    Done,
+    NoTool,          // no clearing tool
+    NoDiagram,       // no diagram, or it failed
+    BadTolerance,    // the record's tolerance is not above 0
+    NoStepover,      // a step-over not above 0
+    NoStepDown,      // a step-down not above 0, or too many passes
+    TooManyRings,    // the step-over is too small for the pocket's size
+    Cancelled,       // the offsetting was cancelled
+    Nothing,         // the tool fits nowhere: nothing to cut
+};
+
+// Message ids of the statuses ("" for Done).
+const char* mcPocketMessageId(mcPocketStatus status);
+
+struct mcPocketInputs {
+    zdVoronoiDiagram* diagram = nullptr;       // of the closed vectors; not owned
+    const mcTool* tool = nullptr;              // the clearing tool; not owned
+    const mcTool* shapingTool = nullptr;       // the tool whose walls the rings keep off; may be null
+    const mcPocketParameterData* record = nullptr;
+    const mcRampingData* ramping = nullptr;    // null: no ramps
+    const mcSequencingData* sequencing = nullptr; // null: the default order
+    mcToolpathPosData posData;
+    utJobContext job = utJobContext::Millimetres();
+    bool wantBoundary = false;                 // return a copy of the contours the toolpath follows
+};
+
+struct mcPocketResult {
+    std::unique_ptr<mcContourGroupToolpath> toolpath;
+    // The two-tool strategy's large-tool toolpath (the main one above is the small tool's).
+    std::unique_ptr<mcContourGroupToolpath> clearanceToolpath;
+    std::unique_ptr<zdContourGroup> boundary; // when asked for
+    mcPocketStatus status = mcPocketStatus::Nothing;
+    const char* MessageId() const { return mcPocketMessageId(status); }
+};
+
+class mcPocketGenerator {
+public:
+    // The most rings one offset pass set may have.
+    static constexpr int kMaxRings = 100000;
+    // Raster lines are clipped at this multiple of the record's tolerance.
+    static constexpr double kRasterToleranceFactor = 10.0;
+    // Share of the shaping tool's step-over added to its clearance in a raster pocket.
+    static constexpr double kShapingStepoverShare = 0.8;
+    // The step-down of a diamond-drag tool: one pass.
+    static constexpr double kDiamondDragStepDown = 9999.99;
+
+    explicit mcPocketGenerator(const mcPocketInputs& inputs);
+
+    // By the record: raster, shaped (with a shaping tool) or offset.
+    mcPocketResult CreatePocketToolpath();
+    mcPocketResult CreateOffsetPocket();
+    mcPocketResult CreateShapedPocket();
+    // Raster lines inside the boundary offset by the tool (plus extraOffset, job units).
+    mcPocketResult CreateRasterPocket(double extraOffset);
+    mcPocketResult CreateShapedRasterPocket();
+    // inputs.tool is the small tool (inputs.shapingTool is not used): largeTool clears the inside
+    // as CreateShapedPocket plans it, and the small tool's rings run from the walls only until they
+    // reach the nearest ring of the large tool.
+    mcPocketResult CreateTwoToolPocket(const mcTool& largeTool);
+
+private:
+    bool CheckCommon(mcPocketResult& result) const;
+    // Rings of the offset walk, bounded and checked; null with the status set on failure.
+    std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
+                                          double clearanceRadius, mcPocketResult& result) const;
+    // Sort, toleranced copy, turn for conventional cutting.
+    std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
+    std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcTool& tool, const mcToolpathDepths& depths,
+                                                         bool groupPerLevel, const zdContourGroup& group) const;
+    double ClearanceRadius(const mcTool& tool) const;
+
+    mcPocketInputs m_in;
+};
+
+// The clearance a raster pocket keeps from the walls a shaping tool cuts at `depth` (job units).
+double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext& job);
+// The pocket pass depths down to cutDepth (job units): nose-cone passes spread over its last part
+// with DoEngraving and UseNoseCone, else equal passes of at most about the tool's step-down (one
+// pass for a diamond-drag tool).  False, with nothing filled, for a step-down not above 0 or too
+// many passes.
+bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
+                      const mcTool& tool, const utJobContext& job);
+// The contours at one depth (|depth| below the start, job units) as a toolpath.
+std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name,
+                                                                  const mcTool& tool, double depth,
+                                                                  const mcRampingData* ramping,
+                                                                  const mcToolpathPosData& posData,
+                                                                  bool groupPerLevel);
+// A copy of `group` (reversed when asked) appended to `out`, or becoming it; nothing for an empty
+// or missing group.
+void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse);

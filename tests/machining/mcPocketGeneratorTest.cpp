@@ -1,0 +1,383 @@
+// Pocket clearing checked from the geometry: the floor at final depth is swept by the cutter
+// everywhere it can reach, and no cut comes nearer the walls or islands than the cutter's radius.
+#include "PocketTestShapes.h"
+#include "PostTestSupport.h"
+#include "mcMachiningTestSupport.h"
+#include "mcMoveListTestSupport.h"
+
+#include "machining/mcDiamondDragTool.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcToolpathDepths.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "util/utDiagnostics.h"
+
+#include <gtest/gtest.h>
+
+namespace mcPocketGeneratorTest {
+
+constexpr double kCutDepth = 6.0;
+constexpr double kTolerance = 0.01; // the record's, mm
+// Allowed error of a cut's distance from the walls: the record's tolerance plus the float
+// precision of the stored moves and the facets of the test's round walls.
+constexpr double kWallSlack = 0.02;
+// Allowed gap in the floor coverage on top of the cutter's radius.
+constexpr double kCoverSlack = 0.02;
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kFloorGrid = 0.25; // mm
+#else
+constexpr double kFloorGrid = 0.1; // mm
+#endif
+
+class RecordingSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& d) override { ids.push_back(d.messageId); }
+    std::vector<std::string> ids;
+};
+
+mcToolData Mill(double diameter, double stepDown, double stepOverShare) {
+    mcToolData data = TestTool();
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepDown;
+    data.Stepover = stepOverShare * diameter;
+    data.ClearStepover = 0.0;
+    return data;
+}
+
+struct Job {
+    PocketShape shape;
+    std::unique_ptr<zdContourGroup> group;
+    std::unique_ptr<zdVoronoiDiagram> diagram;
+    RecordingSink sink;
+    mcPocketParameterData record;
+
+    explicit Job(PocketShape s) : shape(std::move(s)), group(shape.Group(kTolerance)) {
+        diagram = std::make_unique<zdVoronoiDiagram>(group.get(), zdVoronoiDiagram::Options{
+                                                                      .job = utJobContext::Millimetres(),
+                                                                      .orient = true,
+                                                                      .keepArcs = false,
+                                                                      .filterAfterCompute = true,
+                                                                      .leftSide = true,
+                                                                      .bothSides = false,
+                                                                      .diagnostics = &sink});
+        record.Name = QStringLiteral("Pocket 1");
+        record.CutDepth = kCutDepth;
+        record.StartDepth = 0.0;
+        record.Tolerance = kTolerance;
+        record.CutDirection = CLIMB_DIRECTION;
+    }
+
+    mcPocketInputs Inputs(const mcTool* tool) {
+        mcPocketInputs in;
+        in.diagram = diagram.get();
+        in.tool = tool;
+        in.record = &record;
+        in.posData = TestPosition();
+        in.job = utJobContext::Millimetres();
+        return in;
+    }
+};
+
+struct CutSegment {
+    gePoint2 a, b;
+    double za, zb;
+};
+
+std::vector<CutSegment> CutsOf(const mcToolpath& toolpath) {
+    std::vector<CutSegment> cuts;
+    for (const DecodedMove& m : DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), false))
+        if (m.kind == kMoveFeed || m.kind == kMovePlunge)
+            cuts.push_back({gePoint2(m.start.x, m.start.y), gePoint2(m.end.x, m.end.y), m.start.z, m.end.z});
+    return cuts;
+}
+
+// Every point of every cut below the surface keeps at least the radius from the walls.
+double NearestCutToWalls(const PocketShape& shape, const std::vector<CutSegment>& cuts) {
+    double nearest = 1e300;
+    for (const CutSegment& c : cuts) {
+        if (c.za >= 0 && c.zb >= 0)
+            continue;
+        const double len = std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+        const int steps = int(len / 0.25) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            nearest = std::min(nearest, shape.Clearance(gePoint2(c.a.x + t * (c.b.x - c.a.x), c.a.y + t * (c.b.y - c.a.y))));
+        }
+    }
+    return nearest;
+}
+
+// A cutter of radius r can sweep p without leaving the pocket: either p keeps r from the walls, or
+// a disc of radius r touching the nearest wall through p fits.
+bool Reachable(const PocketShape& shape, const gePoint2& p, double r) {
+    const double rho = shape.Clearance(p);
+    if (rho >= r)
+        return true;
+    // The nearest wall point lies rho away; step from p away from it (found by probing).
+    constexpr int kDirections = 72;
+    for (int k = 0; k < kDirections; ++k) {
+        const double angle = 2 * std::numbers::pi * k / kDirections;
+        const gePoint2 c(p.x + (r - rho) * std::cos(angle), p.y + (r - rho) * std::sin(angle));
+        if (shape.inside(c) && shape.Clearance(c) >= r - 1e-9)
+            return true;
+    }
+    return false;
+}
+
+struct FloorReport {
+    int tested = 0;
+    int skipped = 0;
+    int uncovered = 0;
+    gePoint2 firstUncovered;
+};
+
+FloorReport CheckFloor(const PocketShape& shape, const std::vector<const std::vector<CutSegment>*>& cutSets,
+                       double floorZ, double r) {
+    SegmentGrid grid(shape.minX, shape.minY, shape.maxX, shape.maxY, 2 * (r + kCoverSlack));
+    for (const auto* cuts : cutSets)
+        for (const CutSegment& c : *cuts)
+            if (std::fabs(c.za - floorZ) < 1e-4 && std::fabs(c.zb - floorZ) < 1e-4)
+                grid.Add(c.a, c.b);
+    FloorReport report;
+    for (double y = shape.minY + kFloorGrid / 2; y < shape.maxY; y += kFloorGrid) {
+        for (double x = shape.minX + kFloorGrid / 2; x < shape.maxX; x += kFloorGrid) {
+            const gePoint2 p(x, y);
+            if (!shape.inside(p))
+                continue;
+            // Within the corner reach only the cheap test decides; the probe runs near walls.
+            if (shape.Clearance(p) < r && !Reachable(shape, p, r)) {
+                ++report.skipped;
+                continue;
+            }
+            ++report.tested;
+            if (!grid.Within(p, r + kCoverSlack)) {
+                if (report.uncovered++ == 0)
+                    report.firstUncovered = p;
+            }
+        }
+    }
+    return report;
+}
+
+enum class Strategy { Offset, Raster };
+
+struct FloorCase {
+    const char* name;
+    PocketShape (*shape)();
+    Strategy strategy;
+};
+
+class PocketFloor : public ::testing::TestWithParam<FloorCase> {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+
+private:
+    AppJobGuard m_job;
+};
+
+// A 6 mm end mill at 40 % step-over and a 3 mm step-down, two levels to 6 mm.
+TEST_P(PocketFloor, IsSweptAndWallsKeepTheRadius) {
+    const FloorCase& c = GetParam();
+    Job job(c.shape());
+    ASSERT_FALSE(job.diagram->IsFailed());
+    job.record.DoRasterClearance = c.strategy == Strategy::Raster;
+    job.record.ProfilePassType = mcPocketParameterData::PROFILE_LAST;
+    mcEndMillTool mill(Mill(6.0, 3.0, 0.4));
+    mcPocketInputs in = job.Inputs(&mill);
+    in.wantBoundary = true;
+    mcPocketResult result = mcPocketGenerator(in).CreatePocketToolpath();
+    ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
+    ASSERT_TRUE(result.toolpath);
+    ASSERT_TRUE(result.boundary);
+    EXPECT_TRUE(result.toolpath->BuildError().isEmpty()) << result.toolpath->BuildError().toStdString();
+
+    const std::vector<CutSegment> cuts = CutsOf(*result.toolpath);
+    ASSERT_FALSE(cuts.empty());
+    EXPECT_GE(NearestCutToWalls(job.shape, cuts), 3.0 - kWallSlack);
+
+    const FloorReport floor = CheckFloor(job.shape, {&cuts}, -kCutDepth, 3.0);
+    EXPECT_GT(floor.tested, 1000);
+    EXPECT_EQ(floor.uncovered, 0) << "first uncovered floor point (" << floor.firstUncovered.x << ", "
+                                  << floor.firstUncovered.y << ") of " << floor.tested;
+    // Both levels are cut: the first at 3, then the floor.
+    double lowest = 0.0;
+    for (const CutSegment& s : cuts)
+        lowest = std::min({lowest, s.za, s.zb});
+    EXPECT_NEAR(lowest, -kCutDepth, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndMill6, PocketFloor,
+    ::testing::Values(FloorCase{"RectangleOffset", Rectangle100x50, Strategy::Offset},
+                      FloorCase{"RectangleRaster", Rectangle100x50, Strategy::Raster},
+                      FloorCase{"LetterDOffset", LetterD, Strategy::Offset},
+                      FloorCase{"LetterDRaster", LetterD, Strategy::Raster}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PocketGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+
+private:
+    AppJobGuard m_job;
+};
+
+// Two tools: the large one clears the inside and keeps off the walls, the small one cuts only the
+// band along the walls that the large one cannot reach; together they sweep the whole floor.
+TEST_F(PocketGeneratorTest, TwoToolClearingSplitsTheFloor) {
+    Job job(LetterD());
+    mcEndMillTool small(Mill(3.0, 3.0, 0.4));
+    mcEndMillTool large(Mill(10.0, 3.0, 0.4));
+    mcPocketResult result = mcPocketGenerator(job.Inputs(&small)).CreateTwoToolPocket(large);
+    ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
+    ASSERT_TRUE(result.toolpath && result.clearanceToolpath);
+
+    const std::vector<CutSegment> smallCuts = CutsOf(*result.toolpath);
+    const std::vector<CutSegment> largeCuts = CutsOf(*result.clearanceToolpath);
+    const double largeNearest = NearestCutToWalls(job.shape, largeCuts);
+    EXPECT_GE(largeNearest, 5.0 - kWallSlack);
+    EXPECT_GE(NearestCutToWalls(job.shape, smallCuts), 1.5 - kWallSlack);
+    // No small-tool cut lies deeper inside than the large tool's nearest ring.
+    double smallFarthest = 0.0;
+    for (const CutSegment& c : smallCuts)
+        for (const gePoint2& p : {c.a, c.b})
+            if (job.shape.inside(p))
+                smallFarthest = std::max(smallFarthest, job.shape.Clearance(p));
+    EXPECT_LT(smallFarthest, largeNearest);
+
+    // Together they sweep every floor point the small tool can reach.
+    auto floorGrid = [&](const std::vector<CutSegment>& cuts, double r) {
+        auto grid = std::make_unique<SegmentGrid>(job.shape.minX, job.shape.minY, job.shape.maxX, job.shape.maxY,
+                                                  2 * (r + kCoverSlack));
+        for (const CutSegment& c : cuts)
+            if (std::fabs(c.za + kCutDepth) < 1e-4 && std::fabs(c.zb + kCutDepth) < 1e-4)
+                grid->Add(c.a, c.b);
+        return grid;
+    };
+    const auto smallGrid = floorGrid(smallCuts, 1.5);
+    const auto largeGrid = floorGrid(largeCuts, 5.0);
+    ASSERT_FALSE(smallGrid->Empty());
+    ASSERT_FALSE(largeGrid->Empty());
+    int uncovered = 0, tested = 0;
+    for (double y = kFloorGrid / 2; y < 50; y += kFloorGrid) {
+        for (double x = kFloorGrid / 2; x < 50; x += kFloorGrid) {
+            const gePoint2 p(x, y);
+            if (!job.shape.inside(p) || (job.shape.Clearance(p) < 1.5 && !Reachable(job.shape, p, 1.5)))
+                continue;
+            ++tested;
+            if (!smallGrid->Within(p, 1.5 + kCoverSlack) && !largeGrid->Within(p, 5.0 + kCoverSlack))
+                ++uncovered;
+        }
+    }
+    EXPECT_GT(tested, 1000);
+    EXPECT_EQ(uncovered, 0);
+}
+
+TEST_F(PocketGeneratorTest, ConventionalCuttingReversesTheRings) {
+    Job climbJob(Rectangle100x50());
+    Job conventionalJob(Rectangle100x50());
+    conventionalJob.record.CutDirection = CONVENTIONAL_DIRECTION;
+    mcEndMillTool mill(Mill(6.0, 6.0, 0.4));
+    auto signedArea = [](const mcToolpath& tp) {
+        double area = 0.0;
+        for (const CutSegment& c : CutsOf(tp))
+            area += c.a.x * c.b.y - c.b.x * c.a.y;
+        return area;
+    };
+    mcPocketResult climb = mcPocketGenerator(climbJob.Inputs(&mill)).CreateOffsetPocket();
+    mcPocketResult conventional = mcPocketGenerator(conventionalJob.Inputs(&mill)).CreateOffsetPocket();
+    ASSERT_EQ(climb.status, mcPocketStatus::Done);
+    ASSERT_EQ(conventional.status, mcPocketStatus::Done);
+    EXPECT_LT(signedArea(*climb.toolpath) * signedArea(*conventional.toolpath), 0.0);
+}
+
+// A step-over of 0 with "until nothing is left" used to be handed on to the offset walk.
+TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
+    struct Case {
+        double stepDown;
+        double stepOver;
+        bool raster;
+        mcPocketStatus status;
+    };
+    for (const Case& c : {Case{3.0, 0.0, false, mcPocketStatus::NoStepover}, Case{3.0, 0.0, true, mcPocketStatus::NoStepover},
+                          Case{0.0, 0.4, false, mcPocketStatus::NoStepDown}, Case{-1.0, 0.4, true, mcPocketStatus::NoStepDown},
+                          Case{3.0, 1e-7, false, mcPocketStatus::TooManyRings}}) {
+        Job job(Rectangle100x50());
+        job.record.DoRasterClearance = c.raster;
+        mcEndMillTool mill(Mill(6.0, c.stepDown, c.stepOver));
+        mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
+        EXPECT_EQ(result.status, c.status) << c.stepDown << " " << c.stepOver << " " << c.raster;
+        EXPECT_FALSE(result.toolpath);
+        EXPECT_STRNE(result.MessageId(), "");
+    }
+}
+
+TEST_F(PocketGeneratorTest, ToolWiderThanThePocketGivesNothing) {
+    Job job(Rectangle100x50());
+    mcEndMillTool mill(Mill(60.0, 3.0, 0.4));
+    EXPECT_EQ(mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath().status, mcPocketStatus::Nothing);
+}
+
+TEST_F(PocketGeneratorTest, MissingToolOrToleranceIsRefused) {
+    Job job(Rectangle100x50());
+    EXPECT_EQ(mcPocketGenerator(job.Inputs(nullptr)).CreatePocketToolpath().status, mcPocketStatus::NoTool);
+    mcEndMillTool mill(Mill(6.0, 3.0, 0.4));
+    job.record.Tolerance = 0.0;
+    EXPECT_EQ(mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath().status, mcPocketStatus::BadTolerance);
+    mcPocketInputs in = job.Inputs(&mill);
+    in.diagram = nullptr;
+    EXPECT_EQ(mcPocketGenerator(in).CreatePocketToolpath().status, mcPocketStatus::NoDiagram);
+}
+
+struct DepthCase {
+    const char* name;
+    double cutDepth;
+    bool noseCone;
+    bool diamondDrag;
+    std::vector<double> depths;
+};
+
+class PocketDepths : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(PocketDepths, FollowTheTable) {
+    const DepthCase& c = GetParam();
+    mcPocketParameterData record;
+    record.StartDepth = 0.0;
+    record.DoEngraving = c.noseCone;
+    record.UseNoseCone = c.noseCone;
+    record.NumNoseConePasses = 3;
+    record.NoseConeDepth = 2.0;
+    std::unique_ptr<mcTool> tool;
+    if (c.diamondDrag)
+        tool = std::make_unique<mcDiamondDragTool>(0.2, 90.0, Mill(2.0, 3.0, 0.4));
+    else
+        tool = std::make_unique<mcEndMillTool>(Mill(6.0, 3.0, 0.4));
+    mcToolpathDepths depths;
+    ASSERT_TRUE(FillPocketDepths(depths, record, c.cutDepth, *tool, utJobContext::Millimetres()));
+    ASSERT_EQ(depths.GetCount(), int(c.depths.size()));
+    for (int i = 0; i < depths.GetCount(); ++i)
+        EXPECT_NEAR(depths.GetDepth(i), c.depths[size_t(i)], 1e-3) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StepDown3, PocketDepths,
+    ::testing::Values(DepthCase{"Depth10", 10.0, false, false, {2.5, 5.0, 7.5, 10.0}},
+                      DepthCase{"Depth9_2", 9.2, false, false, {3.0667, 6.1333, 9.2}},
+                      DepthCase{"NoseCone", 10.0, true, false, {8.667, 9.333, 10.0}},
+                      DepthCase{"DiamondDrag", 10.0, false, true, {10.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PocketDepthsRefused, NonPositiveStepDownFillsNothing) {
+    mcPocketParameterData record;
+    record.StartDepth = 1.0;
+    mcEndMillTool mill(Mill(6.0, 0.0, 0.4));
+    mcToolpathDepths depths;
+    EXPECT_FALSE(FillPocketDepths(depths, record, 10.0, mill, utJobContext::Millimetres()));
+    EXPECT_EQ(depths.GetCount(), 0);
+    EXPECT_EQ(depths.GetStartDepth(), 0.0);
+}
+
+} // namespace mcPocketGeneratorTest
