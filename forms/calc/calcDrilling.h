@@ -1,0 +1,54 @@
+#pragma once
+// The drilling calculation: one hole at the centre of every closed contour, drilled from the start
+// depth down by the cut depth in one plunge or in pecks of the tool's step-down, then checked
+// against the material's thickness.  Headless: heights come from the material block given, units
+// from the job context, messages go to the diagnostics sink.
+//
+// The holes stay in the contours' order here; ordering them is the toolpath ordering's job.
+#include "machining/mcDrillingToolpath.h"
+#include "machining/mcToolpathPosData.h"
+#include "util/utJobContext.h"
+
+#include <memory>
+
+class mcDrillParameterData;
+class mcMaterialBlock;
+class mcSequencingData;
+class mcTool;
+class utDiagnosticSink;
+class zdContourGroup;
+
+// One plunge to the bottom: the peck depth used when pecking is off.
+inline constexpr double kCalcNoPeckDepth = 99999.9;
+
+inline constexpr const char* kCalcNoDrillPointsId = "NoSuitableVectorsToDrill";
+inline constexpr const char* kCalcNoDrillPointsText = "No suitable vectors selected to drill";
+
+struct calcDrillingRequest {
+    utJobContext job = utJobContext::Millimetres();
+    const mcMaterialBlock* block = nullptr; // the job's material; not owned
+    mcToolpathPosData posData;
+    const mcTool* tool = nullptr;           // not owned; the toolpath gets a copy
+    const mcDrillParameterData* record = nullptr;
+    const mcSequencingData* sequencing = nullptr; // stored with the toolpath; may be null
+    bool wrappedDrawing = false;            // rotary jobs skip the cut-through check
+    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+};
+
+struct calcDrillingResult {
+    std::unique_ptr<mcDrillingToolpath> toolpath;
+    // Why there is none ("" with a toolpath).
+    const char* messageId = "";
+};
+
+// The heights the toolpath is built with, absolute Z.
+mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcTool& tool,
+                                      const mcToolpathPosData& posData, const mcMaterialBlock& block,
+                                      const utJobContext& job);
+
+// An empty group, or one whose contours have no centre, is reported as having nothing to drill.
+calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours, const calcDrillingRequest& request);
+
+// Writes the record and the order settings into the toolpath's parameters, with the form's keys.
+void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath, const mcDrillParameterData& record,
+                             const mcSequencingData* sequencing);

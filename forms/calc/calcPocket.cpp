@@ -1,0 +1,158 @@
+#include "forms/calc/calcPocket.h"
+
+#include "forms/calc/calcCutThrough.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupList.h"
+#include "geometry/zdContourTree.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTool.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
+
+#include <vector>
+
+namespace {
+
+// The sequence type that keeps the vectors' selection order.
+constexpr int kSelectionOrderType = 10;
+
+mcRampingData PocketRamping(const mcPocketParameterData& record) {
+    mcRampingData ramping;
+    if (record.DoRamping && record.RampDistance > 0.0) {
+        ramping.DoRamping = true;
+        ramping.RampType = RAMP_ZIG_ZAG;
+        ramping.RampConstraint = CONSTRAIN_DISTANCE;
+        ramping.RampDistance = record.RampDistance;
+    }
+    return ramping;
+}
+
+void ReportNoToolpath(const calcPocketRequest& request) {
+    if (!request.interactive)
+        return;
+    utDiagnostic d;
+    d.messageId = kCalcNoToolpathId;
+    d.text = QString::fromUtf8(kCalcNoToolpathText);
+    d.style = MB_USERICON;
+    utSinkOrDefault(request.diagnostics).Report(d);
+}
+
+} // namespace
+
+void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath, const mcPocketParameterData& record,
+                           const mcSequencingData* sequencing) {
+    record.WriteParameters(&toolpath);
+    if (sequencing)
+        sequencing->WriteParameters(&toolpath);
+    toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiPocketMachineForm"));
+    toolpath.SetString(QStringLiteral("ToolpathType"), toolpathType);
+    toolpath.SetGroupId(record.GroupId);
+    toolpath.SetDouble(QStringLiteral("_2dToolpathTolerance"), record.Tolerance);
+}
+
+calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request) {
+    calcPocketResult result;
+    if (shape.IsEmpty() || !request.tool || !request.record || !request.block) {
+        result.messageId = "NoPocketInput";
+        return result;
+    }
+    const mcPocketParameterData& record = *request.record;
+    std::unique_ptr<zdContourGroup> work = shape.Clone();
+    if (!work || work->IsEmpty()) {
+        result.messageId = "NoPocketInput";
+        return result;
+    }
+    work->NumberContours();
+    const mcRampingData ramping = PocketRamping(record);
+
+    zdContourTree tree(work.get(), false, true, true, record.Tolerance, nullptr);
+    if (tree.Failed()) {
+        result.messageId = "PocketContourTreeFailed";
+        return result;
+    }
+    std::unique_ptr<zdContourGroupList> regions = tree.CreateGroupList();
+    if (!regions || regions->GetCount() == 0) {
+        result.messageId = "PocketContourTreeFailed";
+        return result;
+    }
+    const bool selectionOrder = request.sequencing && request.sequencing->HasSequenceType(kSelectionOrderType);
+    std::vector<zdContourGroup*> ordered(regions->begin(), regions->end());
+    if (selectionOrder) {
+        std::stable_sort(ordered.begin(), ordered.end(), [](const zdContourGroup* a, const zdContourGroup* b) {
+            return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+        });
+    }
+
+    auto composite = std::make_unique<mcCompositeToolpath>(record.Name, request.tool->Clone(request.tool->InMM()),
+                                                           request.posData, nullptr);
+    // Serially, region after region: a failed diagram ends the calculation, a region the tool
+    // cannot enter is left out.
+    for (zdContourGroup* region : ordered) {
+        zdVoronoiDiagram diagram(region, {.job = request.job,
+                                          .orient = true,
+                                          .keepArcs = record.PreserveArcs,
+                                          .filterAfterCompute = true,
+                                          .leftSide = true,
+                                          .bothSides = false,
+                                          .progress = request.progress,
+                                          .timeLimit = request.timeLimit,
+                                          .diagnostics = request.diagnostics});
+        if (diagram.IsFailed()) {
+            result.messageId = "PocketDiagramFailed";
+            return result;
+        }
+        mcPocketInputs inputs;
+        inputs.diagram = &diagram;
+        inputs.tool = request.tool;
+        inputs.record = &record;
+        inputs.ramping = &ramping;
+        inputs.sequencing = request.sequencing;
+        inputs.posData = request.posData;
+        inputs.job = request.job;
+        mcPocketResult pocket = mcPocketGenerator(inputs).CreatePocketToolpath();
+        if (pocket.status == mcPocketStatus::Cancelled) {
+            result.messageId = pocket.MessageId();
+            return result;
+        }
+        if (pocket.status != mcPocketStatus::Done || !pocket.toolpath) {
+            // A step that is refused fails every region alike: say why.
+            if (pocket.status != mcPocketStatus::Nothing) {
+                result.messageId = pocket.MessageId();
+                return result;
+            }
+            ++result.skippedRegions;
+            continue;
+        }
+        composite->AddToolpath(std::move(pocket.toolpath));
+    }
+    if (composite->HasNoMembers()) {
+        ReportNoToolpath(request);
+        result.messageId = kCalcNoToolpathId;
+        return result;
+    }
+    if (ordered.size() > 1 || selectionOrder)
+        composite->OrderToolpaths(request.sequencing, false);
+
+    if (!request.wrappedDrawing && request.interactive && request.tool->GetType() != DIAMOND_DRAG) {
+        const geBox3& box = composite->GetBounds();
+        if (!box.IsInvalid()) {
+            const calcCutThroughCheck check =
+                record.DoEngraving && record.UseNoseCone
+                    ? calcCheckCutThroughDepth(*request.block, record.NoseConeDepth + record.StartDepth)
+                    : calcCheckCutThrough(*request.block, box.min.z);
+            if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
+                result.messageId = kCalcCutThroughMessageId;
+                return result;
+            }
+        }
+    }
+    if (record.ToolpathId != GUID{})
+        composite->SetId(record.ToolpathId);
+    StorePocketParameters(QStringLiteral("Pocket"), *composite, record, request.sequencing);
+    result.toolpath = std::move(composite);
+    return result;
+}

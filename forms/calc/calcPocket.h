@@ -1,0 +1,54 @@
+#pragma once
+// The pocket calculation: the closed contours split into regions (an outer contour with its
+// islands), each region's medial axis computed and cleared by the pocket generator, the results
+// collected in one composite toolpath, then checked against the material's thickness.  Headless:
+// units from the job context, heights from the material block given, messages to the sink.
+//
+// Regions are computed one after another (each with its own diagram, nothing shared), and joined
+// in region order before ordering, so the result does not depend on how they were computed.
+#include "machining/mcCompositeToolpath.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcToolpathPosData.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "util/utJobContext.h"
+
+#include <memory>
+
+class mcMaterialBlock;
+class mcPocketParameterData;
+class mcSequencingData;
+class mcTool;
+class utDiagnosticSink;
+class zdContourGroup;
+class zdProgress;
+
+inline constexpr const char* kCalcNoToolpathId = "NoToolpathGenerated";
+inline constexpr const char* kCalcNoToolpathText =
+    "<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated for current parameters.\n"
+    "Check tool can fit into selected vectors at machining depth";
+
+struct calcPocketRequest {
+    utJobContext job = utJobContext::Millimetres();
+    const mcMaterialBlock* block = nullptr; // the job's material; not owned
+    mcToolpathPosData posData;
+    const mcTool* tool = nullptr;           // not owned; the toolpaths get copies
+    const mcPocketParameterData* record = nullptr;
+    const mcSequencingData* sequencing = nullptr; // may be null
+    bool interactive = false;               // messages are shown and the cut-through is asked
+    bool wrappedDrawing = false;            // rotary jobs skip the cut-through check
+    zdVoronoiDiagram::TimeLimit timeLimit{};
+    zdProgress* progress = nullptr;           // not owned
+    utDiagnosticSink* diagnostics = nullptr;  // null: utDefaultDiagnosticSink()
+};
+
+struct calcPocketResult {
+    std::unique_ptr<mcCompositeToolpath> toolpath; // one member per region that could be cut
+    const char* messageId = "";                   // why there is none
+    int skippedRegions = 0;                        // regions the tool could not enter
+};
+
+calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request);
+
+// Writes the record and the order settings into the toolpath's parameters, with the form's keys.
+void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath, const mcPocketParameterData& record,
+                           const mcSequencingData* sequencing);

@@ -1,0 +1,88 @@
+#pragma once
+// A millimetre job with a 200 x 100 x 10 block for the calculation tests, a sink that records what
+// the calculations report and answers their questions, and small shapes.
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolData.h"
+#include "machining/mcToolpathPosData.h"
+#include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CalcJob {
+public:
+    explicit CalcJob(int zOrigin = Z_TOP) : m_savedInMM(InMM()), m_savedBlock(GetAppMaterialBlock()) {
+        GetAppMaterialBlock().Setup(true, 200, 100, 10, BLC, gePoint2(0, 0), zOrigin);
+        SetAppInMM(true);
+    }
+    ~CalcJob() {
+        GetAppMaterialBlock() = m_savedBlock;
+        SetAppInMM(m_savedInMM);
+    }
+    CalcJob(const CalcJob&) = delete;
+    CalcJob& operator=(const CalcJob&) = delete;
+
+    const mcMaterialBlock& Block() const { return GetAppMaterialBlock(); }
+
+    // Safe Z 6 above the surface, home 20 above it at the origin.
+    static mcToolpathPosData Position() {
+        mcToolpathPosData pos;
+        pos.InMM = true;
+        pos.SafeZGap = 6.0;
+        pos.StartZGap = 2.0;
+        pos.HomeX = pos.HomeY = pos.HomeA = 0.0f;
+        pos.HomeZ = 20.0f;
+        return pos;
+    }
+
+private:
+    bool m_savedInMM;
+    mcMaterialBlock m_savedBlock;
+};
+
+class RecordingSink : public utDiagnosticSink {
+public:
+    explicit RecordingSink(int answer = IDCANCEL) : m_answer(answer) {}
+    void Report(const utDiagnostic& d) override { reported.push_back(d.messageId); }
+    int Ask(const utDiagnostic& d) override {
+        asked.push_back(d.messageId);
+        askedArguments.push_back(d.arguments);
+        return m_answer;
+    }
+    std::vector<std::string> reported;
+    std::vector<std::string> asked;
+    std::vector<QStringList> askedArguments;
+
+private:
+    int m_answer;
+};
+
+inline std::unique_ptr<mcEndMillTool> CalcEndMill(double diameter, double stepDown) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepDown;
+    data.Stepover = 0.4 * diameter;
+    return std::make_unique<mcEndMillTool>(data);
+}
+
+// Closed axis-aligned rectangles.
+inline std::unique_ptr<zdContourGroup> Rectangles(const std::vector<std::array<double, 4>>& boxes) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (const auto& b : boxes) {
+        auto c = std::make_unique<zdContour>(0.001);
+        c->AppendPoint(b[0], b[1]);
+        c->LineTo(gePoint3(b[2], b[1], 0));
+        c->LineTo(gePoint3(b[2], b[3], 0));
+        c->LineTo(gePoint3(b[0], b[3], 0));
+        c->LineTo(gePoint3(b[0], b[1], 0));
+        group->AddTail(c.release());
+    }
+    return group;
+}

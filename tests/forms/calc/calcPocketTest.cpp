@@ -1,0 +1,111 @@
+#include "CalcJobSupport.h"
+
+#include "forms/calc/calcCutThrough.h"
+#include "forms/calc/calcPocket.h"
+#include "machining/mcPocketParameterData.h"
+
+#include <gtest/gtest.h>
+
+namespace calcPocketTest {
+
+class PocketCalc : public ::testing::Test {
+protected:
+    calcPocketRequest Request(const mcPocketParameterData& record, const mcTool& tool, RecordingSink& sink) const {
+        calcPocketRequest request;
+        request.job = utJobContext::Millimetres();
+        request.block = &GetAppMaterialBlock();
+        request.posData = CalcJob::Position();
+        request.tool = &tool;
+        request.record = &record;
+        request.interactive = true;
+        request.diagnostics = &sink;
+        return request;
+    }
+    static mcPocketParameterData Record(double cutDepth) {
+        mcPocketParameterData record;
+        record.Name = QStringLiteral("Pocket 1");
+        record.CutDepth = cutDepth;
+        record.Tolerance = 0.01;
+        return record;
+    }
+};
+
+TEST_F(PocketCalc, SeparateShapesBecomeOneMemberEach) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}, {60, 0, 100, 30}}),
+                                                      Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.skippedRegions, 0);
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("Pocket"));
+    EXPECT_TRUE(sink.asked.empty());
+}
+
+TEST_F(PocketCalc, RegionTheToolCannotEnterIsLeftOut) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}, {60, 0, 64, 30}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 1);
+    EXPECT_EQ(result.skippedRegions, 1);
+}
+
+// An empty composite used to pass as a result: no toolpath and the message instead.
+TEST_F(PocketCalc, NothingCutGivesNoToolpathAndSaysSo) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{60, 0, 64, 30}}), Request(record, *mill, sink));
+    EXPECT_FALSE(result.toolpath);
+    EXPECT_STREQ(result.messageId, kCalcNoToolpathId);
+    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoToolpathId}));
+}
+
+TEST_F(PocketCalc, ZeroStepDownIsRefusedWithItsReason) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 0.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    EXPECT_FALSE(result.toolpath);
+    EXPECT_STREQ(result.messageId, mcPocketMessageId(mcPocketStatus::NoStepDown));
+}
+
+struct CutThroughCase {
+    const char* name;
+    int zOrigin;
+    double cutDepth;
+    bool asks;
+};
+
+class PocketCutThrough : public PocketCalc, public ::testing::WithParamInterface<CutThroughCase> {};
+
+TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
+    const CutThroughCase& c = GetParam();
+    CalcJob job(c.zOrigin);
+    auto mill = CalcEndMill(6.0, 6.0);
+    const mcPocketParameterData record = Record(c.cutDepth);
+    RecordingSink sink(IDCANCEL);
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    EXPECT_EQ(sink.asked.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(bool(result.toolpath), !c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZOrigins, PocketCutThrough,
+                         ::testing::Values(CutThroughCase{"TopNine", Z_TOP, 9.0, false},
+                                           CutThroughCase{"CentreNine", Z_CENTRE, 9.0, false},
+                                           CutThroughCase{"TableNine", Z_BOTTOM, 9.0, false},
+                                           CutThroughCase{"TopTwelve", Z_TOP, 12.0, true},
+                                           CutThroughCase{"CentreTwelve", Z_CENTRE, 12.0, true},
+                                           CutThroughCase{"TableTwelve", Z_BOTTOM, 12.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace calcPocketTest
