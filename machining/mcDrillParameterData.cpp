@@ -12,8 +12,6 @@ const QString kDrillRetractGap = QStringLiteral("_dpdRetractGap");
 const QString kDrillPeckDrill = QStringLiteral("_dpdPeckDrill");
 const QString kDrillProjectToolpath = QStringLiteral("_dpdProjectToolpath");
 const QString kDrillUseSelectionOrder = QStringLiteral("_dpdUseSelectionOrder");
-// A holder without a readable version is read as the newest.
-constexpr int kDrillUnversioned = 999;
 } // namespace
 
 bool mcDrillParameterData::HasParameters(const utParameterObject* holder) {
@@ -23,7 +21,7 @@ bool mcDrillParameterData::HasParameters(const utParameterObject* holder) {
 bool mcDrillParameterData::ReadParameters(utParameterObject* holder) {
     if (!HasParameters(holder))
         return false;
-    const int version = holder->GetInt(kDrillVersion, kDrillUnversioned, true);
+    const int version = holder->GetInt(kDrillVersion, kMcUnversionedRecord, true);
     MergeParameters(holder, true, false);
     mcStandaloneRecordReader reader(*holder, kDrillInMM, m_job);
     if (Name.isEmpty())

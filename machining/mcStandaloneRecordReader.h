@@ -7,6 +7,9 @@
 
 #include <QString>
 
+// A holder without a readable version is read as the newest.
+inline constexpr int kMcUnversionedRecord = 999;
+
 class mcStandaloneRecordReader {
 public:
     mcStandaloneRecordReader(utParameterObject& holder, const QString& unitsKey, const utJobContext& job)
