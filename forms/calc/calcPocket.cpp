@@ -89,6 +89,11 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
 
     auto composite = std::make_unique<mcCompositeToolpath>(record.Name, request.tool->Clone(request.tool->InMM()),
                                                            request.posData, nullptr);
+    std::unique_ptr<mcCompositeToolpath> clearance;
+    if (request.clearanceTool)
+        clearance = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcClearNameSuffix),
+                                                          request.clearanceTool->Clone(request.clearanceTool->InMM()),
+                                                          request.posData, nullptr);
     // Serially, region after region: a failed diagram ends the calculation, a region the tool
     // cannot enter is left out.
     for (zdContourGroup* region : ordered) {
@@ -113,7 +118,9 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         inputs.sequencing = request.sequencing;
         inputs.posData = request.posData;
         inputs.job = request.job;
-        mcPocketResult pocket = mcPocketGenerator(inputs).CreatePocketToolpath();
+        mcPocketGenerator generator(inputs);
+        mcPocketResult pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
+                                                      : generator.CreatePocketToolpath();
         if (pocket.status == mcPocketStatus::Cancelled) {
             result.messageId = pocket.MessageId();
             return result;
@@ -128,14 +135,19 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
             continue;
         }
         composite->AddToolpath(std::move(pocket.toolpath));
+        if (clearance && pocket.clearanceToolpath)
+            clearance->AddToolpath(std::move(pocket.clearanceToolpath));
     }
     if (composite->HasNoMembers()) {
         ReportNoToolpath(request);
         result.messageId = kCalcNoToolpathId;
         return result;
     }
-    if (ordered.size() > 1 || selectionOrder)
+    if (ordered.size() > 1 || selectionOrder) {
         composite->OrderToolpaths(request.sequencing, false);
+        if (clearance)
+            clearance->OrderToolpaths(request.sequencing, false);
+    }
 
     if (!request.wrappedDrawing && request.interactive && request.tool->GetType() != DIAMOND_DRAG) {
         const geBox3& box = composite->GetBounds();
@@ -153,6 +165,14 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
     if (record.ToolpathId != GUID{})
         composite->SetId(record.ToolpathId);
     StorePocketParameters(QStringLiteral("Pocket"), *composite, record, request.sequencing);
+    if (clearance && !clearance->HasNoMembers()) {
+        StorePocketParameters(QStringLiteral("AreaClearToolpath"), *clearance, record, request.sequencing);
+        if (record.ToolpathId != GUID{}) {
+            clearance->SetPreviewColourSet(record.SecondSimColourMode != 0);
+            clearance->SetPreviewColour(uint32_t(record.SecondSimColour));
+        }
+        result.clearanceToolpath = std::move(clearance);
+    }
     result.toolpath = std::move(composite);
     return result;
 }

@@ -32,6 +32,9 @@ struct calcPocketRequest {
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData;
     const mcTool* tool = nullptr;           // not owned; the toolpaths get copies
+    // With it, this larger tool clears the inside and `tool` only what it cannot reach along the
+    // walls: two toolpaths of one group.  Not owned; may be null.
+    const mcTool* clearanceTool = nullptr;
     const mcPocketParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // may be null
     bool interactive = false;               // messages are shown and the cut-through is asked
@@ -41,8 +44,13 @@ struct calcPocketRequest {
     utDiagnosticSink* diagnostics = nullptr;  // null: utDefaultDiagnosticSink()
 };
 
+// Ends the clearance toolpath's name.
+inline constexpr const char* kCalcClearNameSuffix = " [Clear]";
+
 struct calcPocketResult {
     std::unique_ptr<mcCompositeToolpath> toolpath; // one member per region that could be cut
+    // The clearance tool's toolpath ("AreaClearToolpath"), when a clearance tool was given.
+    std::unique_ptr<mcCompositeToolpath> clearanceToolpath;
     const char* messageId = "";                   // why there is none
     int skippedRegions = 0;                        // regions the tool could not enter
 };

@@ -108,4 +108,28 @@ INSTANTIATE_TEST_SUITE_P(ZOrigins, PocketCutThrough,
                                            CutThroughCase{"TableTwelve", Z_BOTTOM, 12.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A clearance tool: two toolpaths of one group, the clearance one named " [Clear]" and typed
+// "AreaClearToolpath", one member per region each.
+TEST_F(PocketCalc, ClearanceToolGivesTwoToolpathsOfOneGroup) {
+    CalcJob job;
+    auto small = CalcEndMill(3.0, 3.0);
+    auto large = CalcEndMill(10.0, 3.0);
+    mcPocketParameterData record = Record(6.0);
+    record.GroupId = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    RecordingSink sink;
+    calcPocketRequest request = Request(record, *small, sink);
+    request.clearanceTool = large.get();
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 60, 40}, {80, 0, 140, 40}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    ASSERT_TRUE(result.clearanceToolpath);
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.clearanceToolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.clearanceToolpath->GetName(), QStringLiteral("Pocket 1 [Clear]"));
+    EXPECT_EQ(result.clearanceToolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("AreaClearToolpath"));
+    EXPECT_EQ(result.toolpath->GetGroupId(), record.GroupId);
+    EXPECT_EQ(result.clearanceToolpath->GetGroupId(), record.GroupId);
+    EXPECT_EQ(result.clearanceToolpath->GetTool()->GetRadius(true), 5.0f);
+}
+
 } // namespace calcPocketTest
