@@ -11,6 +11,7 @@
 #include "machining/mcPocketGenerator.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcToolpathDepths.h"
+#include "machining/mcVBitTool.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/utDiagnostics.h"
 
@@ -274,6 +275,23 @@ TEST_F(PocketGeneratorTest, TwoToolClearingSplitsTheFloor) {
     }
     EXPECT_GT(tested, 1000);
     EXPECT_EQ(uncovered, 0);
+}
+
+// A V-bit shapes the walls of a 50 mm wide pocket: a 40 mm clearing tool keeps 4 mm off them at
+// the first depth (fits) but 6 mm at the last (does not): no toolpath at all.
+TEST_F(PocketGeneratorTest, ShapedPocketWithoutRoomAtOneDepthGivesNothing) {
+    Job job(Rectangle100x50());
+    mcEndMillTool clearing(Mill(40.0, 3.0, 0.4));
+    mcToolData vbitData = Mill(20.0, 3.0, 0.05);
+    mcVBitTool vbit(90.0, vbitData);
+    mcPocketInputs in = job.Inputs(&clearing);
+    in.shapingTool = &vbit;
+    EXPECT_EQ(mcPocketGenerator(in).CreateShapedPocket().status, mcPocketStatus::Nothing);
+    // With a shallower cut the one pass fits.
+    job.record.CutDepth = 3.0;
+    mcPocketResult shallow = mcPocketGenerator(in).CreateShapedPocket();
+    ASSERT_EQ(shallow.status, mcPocketStatus::Done) << shallow.MessageId();
+    EXPECT_GE(NearestCutToWalls(job.shape, CutsOf(*shallow.toolpath)), 3.0 + 20.0 - kWallSlack);
 }
 
 TEST_F(PocketGeneratorTest, ConventionalCuttingReversesTheRings) {
