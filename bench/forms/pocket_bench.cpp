@@ -1,6 +1,6 @@
 // A pocket of a 600 x 400 sign whose 50 letters (L, T, O with its counter, E) stand as islands:
 // a 6 mm end mill, step-over 40 %, two levels of 3 mm.  The time of one pocket calculation (the
-// regions' diagrams, the offset rings, the move buffers) and the members it makes.  The regions
+// regions' diagrams, the offset rings, the move buffers), the members it makes and their bytes.  The regions
 // are computed one after another.
 #include "forms/calc/calcPocket.h"
 #include "geometry/zdContour.h"
@@ -94,6 +94,7 @@ void BM_PocketSign(benchmark::State& state) {
     request.diagnostics = &sink;
     request.timeLimit.timeoutSeconds = 600.0;
     int members = 0;
+    double moveBytes = 0;
     for (auto _ : state) {
         calcPocketResult result = CalculatePocketToolpath(*sign, request);
         if (!result.toolpath) {
@@ -101,9 +102,13 @@ void BM_PocketSign(benchmark::State& state) {
             break;
         }
         members = result.toolpath->GetMemberCount();
+        moveBytes = 0;
+        for (int i = 0; i < members; ++i)
+            moveBytes += result.toolpath->GetMember(i)->GetMoveByteCount();
         benchmark::DoNotOptimize(result.toolpath.get());
     }
     state.counters["regions"] = members;
+    state.counters["moveBytes"] = moveBytes;
     GetAppMaterialBlock() = savedBlock;
     SetAppInMM(savedInMM);
 }
