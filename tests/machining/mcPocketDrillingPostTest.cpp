@@ -63,8 +63,9 @@ protected:
         const double scale = GetParam().scale;
         double deepest = 0.0;
         for (const Rs274Motion& m : motions) {
-            if (m.kind == Rs274Motion::traverse)
+            if (m.kind == Rs274Motion::traverse) {
                 EXPECT_GE(m.z, -1e-9) << "rapid below the surface at (" << m.x << ", " << m.y << ")";
+            }
             deepest = std::min(deepest, m.z);
         }
         EXPECT_NEAR(deepest, -expectedDepthMM * scale, 0.002);
