@@ -43,7 +43,8 @@ constexpr size_t kMinMemberBytes = 2;
 mcCompositeToolpath::mcCompositeToolpath() = default;
 
 mcCompositeToolpath::mcCompositeToolpath(const QString& name, std::unique_ptr<mcTool> tool,
-                                         const mcToolpathPosData& posData, std::unique_ptr<zeEntityGroup> entityGroup)
+                                         const mcToolpathPosData& posData,
+                                         std::unique_ptr<zeEntityGroup> entityGroup)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)) {}
 
 mcCompositeToolpath::~mcCompositeToolpath() {

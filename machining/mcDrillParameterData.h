@@ -19,9 +19,9 @@ public:
     explicit mcDrillParameterData(const utJobContext& job) : m_job(job) {}
 
     QString Name;
-    GUID ToolpathId{};          // the toolpath made from or read into this record; never stored
-    double StartDepth = 0.0;    // below the material surface, job units
-    double CutDepth = 0.0;      // below the start depth, job units
+    GUID ToolpathId{};       // the toolpath made from or read into this record; never stored
+    double StartDepth = 0.0; // below the material surface, job units
+    double CutDepth = 0.0;   // below the start depth, job units
     bool DoPeckDrill = false;
     double PeckRetractGap = 0.0; // above the start level, job units
     bool ProjectToolpath = false;

@@ -39,7 +39,8 @@ mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTo
         }
     }
     mcMoveBlock block;
-    if (BuildMoveBlock(*this, [&](mcMoveBuilder& out) { return BuildMoves(out, holes); }, block, m_buildError))
+    if (BuildMoveBlock(
+            *this, [&](mcMoveBuilder& out) { return BuildMoves(out, holes); }, block, m_buildError))
         SetMoveData(std::move(block));
 }
 

@@ -111,8 +111,8 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     const double tolerance = m_in.record->Tolerance;
     const mcSequencingData defaultOrder;
     zdContourGroupSorter sorter;
-    sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance, stepover,
-                     nullptr);
+    sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance,
+                     stepover, nullptr);
     if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(tolerance))
         rings = std::move(copy);
     if (m_in.record->CutDirection == CONVENTIONAL_DIRECTION)
@@ -148,12 +148,13 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     const mcTool& tool = *m_in.tool;
     const mcPocketParameterData& record = *m_in.record;
     const bool inMM = m_in.job.InMM();
-    const double first =
-        record.DoEngraving ? 0.0
-                           : std::fmin(double(tool.GetRadiusAtHeight(float(record.CutDepth), inMM)),
-                                       double(tool.GetRadius(inMM)));
-    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
-                                                                                  : double(tool.GetStepover(inMM));
+    const double first = record.DoEngraving
+                             ? 0.0
+                             : std::fmin(double(tool.GetRadiusAtHeight(float(record.CutDepth), inMM)),
+                                         double(tool.GetRadius(inMM)));
+    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0
+                                ? record.EngravingStepover
+                                : double(tool.GetStepover(inMM));
     mcToolpathDepths depths;
     if (!FillPocketDepths(depths, record, record.CutDepth, tool, m_in.job)) {
         result.status = mcPocketStatus::NoStepDown;
@@ -180,7 +181,7 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     const int passes = planner.GetNumberOfPasses();
     if (passes == 0) {
         result.status = planner.ClearingStatus() == zdPassPlanStatus::Ok ? mcPocketStatus::Nothing
-                                                                          : mcPocketStatus::NoStepDown;
+                                                                         : mcPocketStatus::NoStepDown;
         return result;
     }
     const double clearance = ClearanceRadius(tool);
@@ -191,7 +192,8 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             result.status = mcPocketStatus::Nothing;
             return result;
         }
-        std::unique_ptr<zdContourGroup> rings = Rings(pass.firstOffset, pass.stepover, pass.depth, 0, clearance, result);
+        std::unique_ptr<zdContourGroup> rings =
+            Rings(pass.firstOffset, pass.stepover, pass.depth, 0, clearance, result);
         if (!rings) {
             result.boundary.reset();
             return result;
@@ -201,8 +203,8 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             AppendGroupCopy(rings.get(), result.boundary, false);
         all->AppendGroup(std::move(rings));
     }
-    result.toolpath =
-        CreateSingleDepthToolpath(*all, record.Name, tool, record.StartDepth, m_in.ramping, m_in.posData, false);
+    result.toolpath = CreateSingleDepthToolpath(*all, record.Name, tool, record.StartDepth, m_in.ramping,
+                                                m_in.posData, false);
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
@@ -225,8 +227,9 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
     const bool withAllowance = profile && record.RasterAllowance != 0.0;
     const double reach = plain + (withAllowance ? std::fabs(record.RasterAllowance) : 0.0);
-    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
-                                                                                  : double(tool.GetStepover(inMM));
+    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0
+                                ? record.EngravingStepover
+                                : double(tool.GetStepover(inMM));
     if (!(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
         return result;
@@ -259,7 +262,8 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         zrRasterFill fill(boundary.get(), kRasterToleranceFactor * record.Tolerance);
         lines = fill.CreateRasterContours(stepover, record.RasterAngle);
         if (record.Do2ndRaster) {
-            std::unique_ptr<zdContourGroup> second = fill.CreateRasterContours(stepover, record.RasterAngle + 90.0);
+            std::unique_ptr<zdContourGroup> second =
+                fill.CreateRasterContours(stepover, record.RasterAngle + 90.0);
             if (second && lines)
                 lines->AppendGroup(std::move(second));
             else if (second)
@@ -350,7 +354,8 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
         result.status = mcPocketStatus::NoStepDown;
         return result;
     }
-    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, count, ClearanceRadius(small), result);
+    std::unique_ptr<zdContourGroup> rings =
+        Rings(first, stepover, 0.0, count, ClearanceRadius(small), result);
     if (!rings)
         return result;
     rings = Finish(std::move(rings), stepover);
@@ -375,8 +380,8 @@ double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext
     return clearance;
 }
 
-bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth, const mcTool& tool,
-                      const utJobContext& job) {
+bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
+                      const mcTool& tool, const utJobContext& job) {
     const double step = tool.GetType() == DIAMOND_DRAG ? mcPocketGenerator::kDiamondDragStepDown
                                                        : double(tool.GetStepdown(job.InMM()));
     if (!(step > 0.0) || !std::isfinite(cutDepth))
@@ -394,17 +399,18 @@ bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, 
     return mcFillEqualPassDepths(depths, record.StartDepth, cutDepth, step);
 }
 
-std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name,
-                                                                  const mcTool& tool, double depth,
-                                                                  const mcRampingData* ramping,
+std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group,
+                                                                  const QString& name, const mcTool& tool,
+                                                                  double depth, const mcRampingData* ramping,
                                                                   const mcToolpathPosData& posData,
                                                                   bool groupPerLevel) {
     mcToolpathDepths depths;
     depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
     depths.AddDepth(0.0);
     const mcRampingData noRamps;
-    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true, groupPerLevel,
-                                                    posData, ramping ? *ramping : noRamps, &group, nullptr);
+    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true,
+                                                    groupPerLevel, posData, ramping ? *ramping : noRamps,
+                                                    &group, nullptr);
 }
 
 void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse) {

@@ -37,29 +37,29 @@ class zdVoronoiDiagram;
 
 enum class mcPocketStatus {
     Done,
-    NoTool,          // no clearing tool
-    NoDiagram,       // no diagram, or it failed
-    BadTolerance,    // the record's tolerance is not above 0
-    NoStepover,      // a step-over not above 0
-    NoStepDown,      // a step-down not above 0, or too many passes
-    TooManyRings,    // the step-over is too small for the pocket's size
-    Cancelled,       // the offsetting was cancelled
-    Nothing,         // the tool fits nowhere: nothing to cut
+    NoTool,       // no clearing tool
+    NoDiagram,    // no diagram, or it failed
+    BadTolerance, // the record's tolerance is not above 0
+    NoStepover,   // a step-over not above 0
+    NoStepDown,   // a step-down not above 0, or too many passes
+    TooManyRings, // the step-over is too small for the pocket's size
+    Cancelled,    // the offsetting was cancelled
+    Nothing,      // the tool fits nowhere: nothing to cut
 };
 
 // Message ids of the statuses ("" for Done).
 const char* mcPocketMessageId(mcPocketStatus status);
 
 struct mcPocketInputs {
-    zdVoronoiDiagram* diagram = nullptr;       // of the closed vectors; not owned
-    const mcTool* tool = nullptr;              // the clearing tool; not owned
-    const mcTool* shapingTool = nullptr;       // the tool whose walls the rings keep off; may be null
+    zdVoronoiDiagram* diagram = nullptr; // of the closed vectors; not owned
+    const mcTool* tool = nullptr;        // the clearing tool; not owned
+    const mcTool* shapingTool = nullptr; // the tool whose walls the rings keep off; may be null
     const mcPocketParameterData* record = nullptr;
-    const mcRampingData* ramping = nullptr;    // null: no ramps
+    const mcRampingData* ramping = nullptr;       // null: no ramps
     const mcSequencingData* sequencing = nullptr; // null: the default order
     mcToolpathPosData posData;
     utJobContext job = utJobContext::Millimetres();
-    bool wantBoundary = false;                 // return a copy of the contours the toolpath follows
+    bool wantBoundary = false; // return a copy of the contours the toolpath follows
 };
 
 struct mcPocketResult {
@@ -104,7 +104,8 @@ private:
     // Sort, toleranced copy, turn for conventional cutting.
     std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
     std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcTool& tool, const mcToolpathDepths& depths,
-                                                         bool groupPerLevel, const zdContourGroup& group) const;
+                                                         bool groupPerLevel,
+                                                         const zdContourGroup& group) const;
     double ClearanceRadius(const mcTool& tool) const;
 
     mcPocketInputs m_in;
@@ -119,11 +120,9 @@ double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext
 bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
                       const mcTool& tool, const utJobContext& job);
 // The contours at one depth (|depth| below the start, job units) as a toolpath.
-std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name,
-                                                                  const mcTool& tool, double depth,
-                                                                  const mcRampingData* ramping,
-                                                                  const mcToolpathPosData& posData,
-                                                                  bool groupPerLevel);
+std::unique_ptr<mcContourGroupToolpath>
+CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
+                          const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel);
 // A copy of `group` (reversed when asked) appended to `out`, or becoming it; nothing for an empty
 // or missing group.
 void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse);

@@ -20,13 +20,16 @@ public:
     void AddUnitsKey() { m_holder.GetBool(m_unitsKey, m_storedInMM, true); }
 
     double Length(const QString& key, double current) {
-        const double stored = m_holder.GetDouble(key, mcConvertLength(current, m_jobInMM, m_storedInMM), true);
+        const double stored =
+            m_holder.GetDouble(key, mcConvertLength(current, m_jobInMM, m_storedInMM), true);
         return mcConvertLength(stored, m_storedInMM, m_jobInMM);
     }
     double Double(const QString& key, double current) { return m_holder.GetDouble(key, current, true); }
     int Int(const QString& key, int current) { return m_holder.GetInt(key, current, true); }
     bool Bool(const QString& key, bool current) { return m_holder.GetBool(key, current, true); }
-    QString String(const QString& key, const QString& current) { return m_holder.GetString(key, current, true); }
+    QString String(const QString& key, const QString& current) {
+        return m_holder.GetString(key, current, true);
+    }
 
 private:
     utParameterObject& m_holder;

@@ -35,7 +35,8 @@ double StrokeDefault(const utJobContext& job, double mm) {
 } // namespace
 
 mcTextureParameterData::mcTextureParameterData(const utJobContext& job)
-    : Length(StrokeDefault(job, kDefaultStrokeLengthMM), 0.2, 1.0), Depth(StrokeDefault(job, kDefaultStrokeDepthMM), 0.1, 1.0),
+    : Length(StrokeDefault(job, kDefaultStrokeLengthMM), 0.2, 1.0),
+      Depth(StrokeDefault(job, kDefaultStrokeDepthMM), 0.1, 1.0),
       Stepover(StrokeDefault(job, kDefaultStrokeStepoverMM), -0.4, 0.4), Overlap(kDefaultOverlap, 0.5, 1.0),
       Angle(0.0, 1.0, 1.0), m_job(job) {}
 

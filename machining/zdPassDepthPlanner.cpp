@@ -17,10 +17,11 @@ const char* zdPassPlanMessageId(zdPassPlanStatus status) {
     return "";
 }
 
-zdPassDepthPlanner::zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth, const mcTool* shapingTool,
-                                       const mcTool* clearingTool)
-    : m_diagram(diagram), m_inMM(diagram ? diagram->IsInMM() : true), m_hasShapingTool(shapingTool != nullptr),
-      m_totalDepth(totalDepth), m_shapingTool(shapingTool), m_clearingTool(clearingTool) {
+zdPassDepthPlanner::zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth,
+                                       const mcTool* shapingTool, const mcTool* clearingTool)
+    : m_diagram(diagram), m_inMM(diagram ? diagram->IsInMM() : true),
+      m_hasShapingTool(shapingTool != nullptr), m_totalDepth(totalDepth), m_shapingTool(shapingTool),
+      m_clearingTool(clearingTool) {
     if (m_hasShapingTool)
         BuildDepthList();
 }
@@ -74,8 +75,9 @@ bool zdPassDepthPlanner::BuildDepthList() {
         return false;
     if (m_diagram)
         m_maxRadius = m_diagram->GetMaxRadius();
-    const double total = m_totalDepth > 0.0 ? m_totalDepth
-                                            : double(m_shapingTool->GetHeightAtRadius(float(m_maxRadius), m_inMM));
+    const double total = m_totalDepth > 0.0
+                             ? m_totalDepth
+                             : double(m_shapingTool->GetHeightAtRadius(float(m_maxRadius), m_inMM));
     if (total == 0.0)
         return true;
     double step = m_shapingTool->GetStepdown(m_inMM);
@@ -143,7 +145,8 @@ bool zdPassDepthPlanner::GetFlatAreaPass(int index, FlatAreaPass& pass) const {
     pass.isLast = index == GetDepthCount() - 1;
     pass.depth = m_depths[size_t(index)];
     pass.ringOffset = ShapingRadiusAt(pass.depth) + m_shapingOffset;
-    pass.ringStep = pass.isLast ? m_shapingTool->GetStepover(m_inMM) : m_shapingTool->GetClearStepover(m_inMM);
+    pass.ringStep =
+        pass.isLast ? m_shapingTool->GetStepover(m_inMM) : m_shapingTool->GetClearStepover(m_inMM);
     if (!m_clearingTool) {
         pass.clearOffset = 0.0;
         pass.clearStep = 0.0;

@@ -20,8 +20,8 @@ class zdVoronoiDiagram;
 
 enum class zdPassPlanStatus {
     Ok,
-    NoStepDown,     // a step-down not above 0 (or not a number)
-    TooManyPasses,  // the depth needs more than kMaxPasses passes
+    NoStepDown,    // a step-down not above 0 (or not a number)
+    TooManyPasses, // the depth needs more than kMaxPasses passes
 };
 
 // Message ids of the statuses ("" for Ok).
@@ -47,8 +47,8 @@ public:
     zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth, const mcTool* shapingTool,
                        const mcTool* clearingTool);
     // The same with the largest clearance radius already known (job units).
-    zdPassDepthPlanner(double maxRadius, const utJobContext& job, double totalDepth, const mcTool* shapingTool,
-                       const mcTool* clearingTool);
+    zdPassDepthPlanner(double maxRadius, const utJobContext& job, double totalDepth,
+                       const mcTool* shapingTool, const mcTool* clearingTool);
 
     // Clearing-tool passes: 0 without a clearing tool, with a total depth of exactly 0, or when the
     // step is refused (see Status).

@@ -48,7 +48,13 @@ void AddLetter(zdContourGroup& group, int which, double x, double y) {
         at({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}});
         break;
     case 1: // T
-        at({{(w - t) / 2, 0}, {(w + t) / 2, 0}, {(w + t) / 2, h - t}, {w, h - t}, {w, h}, {0, h}, {0, h - t},
+        at({{(w - t) / 2, 0},
+            {(w + t) / 2, 0},
+            {(w + t) / 2, h - t},
+            {w, h - t},
+            {w, h},
+            {0, h},
+            {0, h - t},
             {(w - t) / 2, h - t}});
         break;
     case 2: // O: its counter is a pocket region of its own
@@ -56,8 +62,18 @@ void AddLetter(zdContourGroup& group, int which, double x, double y) {
         at({{t, t}, {t, h - t}, {w - t, h - t}, {w - t, t}});
         break;
     default: // E
-        at({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, (h - t) / 2}, {w * 0.8, (h - t) / 2}, {w * 0.8, (h + t) / 2},
-            {t, (h + t) / 2}, {t, h - t}, {w, h - t}, {w, h}, {0, h}});
+        at({{0, 0},
+            {w, 0},
+            {w, t},
+            {t, t},
+            {t, (h - t) / 2},
+            {w * 0.8, (h - t) / 2},
+            {w * 0.8, (h + t) / 2},
+            {t, (h + t) / 2},
+            {t, h - t},
+            {w, h - t},
+            {w, h},
+            {0, h}});
         break;
     }
 }

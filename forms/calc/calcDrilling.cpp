@@ -28,8 +28,8 @@ mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const 
     return heights;
 }
 
-void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath, const mcDrillParameterData& record,
-                             const mcSequencingData* sequencing) {
+void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath,
+                             const mcDrillParameterData& record, const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     if (sequencing)
         sequencing->WriteParameters(&toolpath);
@@ -37,7 +37,8 @@ void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath, cons
     toolpath.SetString(QStringLiteral("ToolpathType"), typeText);
 }
 
-calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours, const calcDrillingRequest& request) {
+calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
+                                             const calcDrillingRequest& request) {
     calcDrillingResult result;
     if (!request.tool || !request.record || !request.block) {
         result.messageId = "NoDrillingInput";
@@ -46,7 +47,8 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours, con
     const mcDrillParameterData& record = *request.record;
     const mcMaterialBlock& block = *request.block;
     const double bottom = block.CalcAbsoluteZ(-std::fabs(record.CutDepth + record.StartDepth));
-    const mcDrillingHeights heights = calcDrillingHeights(record, *request.tool, request.posData, block, request.job);
+    const mcDrillingHeights heights =
+        calcDrillingHeights(record, *request.tool, request.posData, block, request.job);
 
     std::vector<gePoint3> holes;
     for (const zdContour* contour : contours.Contours()) {
@@ -64,8 +66,8 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours, con
         result.messageId = kCalcNoDrillPointsId;
         return result;
     }
-    auto toolpath = std::make_unique<mcDrillingToolpath>(record.Name, request.tool->Clone(request.tool->InMM()), holes,
-                                                         request.posData, heights, nullptr);
+    auto toolpath = std::make_unique<mcDrillingToolpath>(
+        record.Name, request.tool->Clone(request.tool->InMM()), holes, request.posData, heights, nullptr);
     if (toolpath->IsEmpty()) {
         result.messageId = *toolpath->BuildMessageId() ? toolpath->BuildMessageId() : "NoToolpathGenerated";
         return result;

@@ -28,11 +28,11 @@ struct calcDrillingRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData;
-    const mcTool* tool = nullptr;           // not owned; the toolpath gets a copy
+    const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
     const mcDrillParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // stored with the toolpath; may be null
-    bool wrappedDrawing = false;            // rotary jobs skip the cut-through check
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
+    utDiagnosticSink* diagnostics = nullptr;      // null: utDefaultDiagnosticSink()
 };
 
 struct calcDrillingResult {
@@ -47,8 +47,9 @@ mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const 
                                       const utJobContext& job);
 
 // An empty group, or one whose contours have no centre, is reported as having nothing to drill.
-calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours, const calcDrillingRequest& request);
+calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
+                                             const calcDrillingRequest& request);
 
 // Writes the record and the order settings into the toolpath's parameters, with the form's keys.
-void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath, const mcDrillParameterData& record,
-                             const mcSequencingData* sequencing);
+void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath,
+                             const mcDrillParameterData& record, const mcSequencingData* sequencing);

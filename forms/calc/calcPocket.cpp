@@ -43,8 +43,8 @@ void ReportNoToolpath(const calcPocketRequest& request) {
 
 } // namespace
 
-void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath, const mcPocketParameterData& record,
-                           const mcSequencingData* sequencing) {
+void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcPocketParameterData& record, const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     if (sequencing)
         sequencing->WriteParameters(&toolpath);
@@ -79,21 +79,23 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         result.messageId = "PocketContourTreeFailed";
         return result;
     }
-    const bool selectionOrder = request.sequencing && request.sequencing->HasSequenceType(kSelectionOrderType);
+    const bool selectionOrder =
+        request.sequencing && request.sequencing->HasSequenceType(kSelectionOrderType);
     std::vector<zdContourGroup*> ordered(regions->begin(), regions->end());
     if (selectionOrder) {
-        std::stable_sort(ordered.begin(), ordered.end(), [](const zdContourGroup* a, const zdContourGroup* b) {
-            return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
-        });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const zdContourGroup* a, const zdContourGroup* b) {
+                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+                         });
     }
 
-    auto composite = std::make_unique<mcCompositeToolpath>(record.Name, request.tool->Clone(request.tool->InMM()),
-                                                           request.posData, nullptr);
+    auto composite = std::make_unique<mcCompositeToolpath>(
+        record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
     std::unique_ptr<mcCompositeToolpath> clearance;
     if (request.clearanceTool)
-        clearance = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcClearNameSuffix),
-                                                          request.clearanceTool->Clone(request.clearanceTool->InMM()),
-                                                          request.posData, nullptr);
+        clearance = std::make_unique<mcCompositeToolpath>(
+            record.Name + QString::fromUtf8(kCalcClearNameSuffix),
+            request.clearanceTool->Clone(request.clearanceTool->InMM()), request.posData, nullptr);
     // Serially, region after region: a failed diagram ends the calculation, a region the tool
     // cannot enter is left out.
     for (zdContourGroup* region : ordered) {

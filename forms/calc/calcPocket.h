@@ -31,17 +31,17 @@ struct calcPocketRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData;
-    const mcTool* tool = nullptr;           // not owned; the toolpaths get copies
+    const mcTool* tool = nullptr; // not owned; the toolpaths get copies
     // With it, this larger tool clears the inside and `tool` only what it cannot reach along the
     // walls: two toolpaths of one group.  Not owned; may be null.
     const mcTool* clearanceTool = nullptr;
     const mcPocketParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // may be null
-    bool interactive = false;               // messages are shown and the cut-through is asked
-    bool wrappedDrawing = false;            // rotary jobs skip the cut-through check
+    bool interactive = false;                     // messages are shown and the cut-through is asked
+    bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
     zdVoronoiDiagram::TimeLimit timeLimit{};
-    zdProgress* progress = nullptr;           // not owned
-    utDiagnosticSink* diagnostics = nullptr;  // null: utDefaultDiagnosticSink()
+    zdProgress* progress = nullptr;          // not owned
+    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
 };
 
 // Ends the clearance toolpath's name.
@@ -51,12 +51,12 @@ struct calcPocketResult {
     std::unique_ptr<mcCompositeToolpath> toolpath; // one member per region that could be cut
     // The clearance tool's toolpath ("AreaClearToolpath"), when a clearance tool was given.
     std::unique_ptr<mcCompositeToolpath> clearanceToolpath;
-    const char* messageId = "";                   // why there is none
-    int skippedRegions = 0;                        // regions the tool could not enter
+    const char* messageId = ""; // why there is none
+    int skippedRegions = 0;     // regions the tool could not enter
 };
 
 calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request);
 
 // Writes the record and the order settings into the toolpath's parameters, with the form's keys.
-void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath, const mcPocketParameterData& record,
-                           const mcSequencingData* sequencing);
+void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcPocketParameterData& record, const mcSequencingData* sequencing);

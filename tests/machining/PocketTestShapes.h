@@ -108,7 +108,8 @@ inline bool InsideD(const gePoint2& p) {
 inline PocketShape LetterD() {
     PocketShape s;
     const double pi = std::numbers::pi;
-    s.segments = {{gePoint2(0, 50), gePoint2(0, 0)}, {gePoint2(0, 0), gePoint2(25, 0)},
+    s.segments = {{gePoint2(0, 50), gePoint2(0, 0)},
+                  {gePoint2(0, 0), gePoint2(25, 0)},
                   {gePoint2(25, 50), gePoint2(0, 50)}};
     const PocketArc bowl{gePoint2(25, 25), 25, -pi / 2, pi / 2};
     const PocketArc island{gePoint2(25, 25), 8, -pi, pi};
@@ -129,8 +130,8 @@ inline PocketShape LetterD() {
 class SegmentGrid {
 public:
     SegmentGrid(double minX, double minY, double maxX, double maxY, double cell)
-        : m_minX(minX - cell), m_minY(minY - cell), m_cell(cell),
-          m_nx(int((maxX - minX) / cell) + 3), m_ny(int((maxY - minY) / cell) + 3), m_cells(size_t(m_nx * m_ny)) {}
+        : m_minX(minX - cell), m_minY(minY - cell), m_cell(cell), m_nx(int((maxX - minX) / cell) + 3),
+          m_ny(int((maxY - minY) / cell) + 3), m_cells(size_t(m_nx * m_ny)) {}
 
     void Add(const gePoint2& a, const gePoint2& b) {
         const int index = int(m_segments.size());

@@ -17,13 +17,13 @@ protected:
     void SetUp() override { SetTestMaterial(true); }
 
     static std::unique_ptr<mcDrillingToolpath> Holes(std::vector<gePoint3> holes) {
-        return std::make_unique<mcDrillingToolpath>(QStringLiteral("Drill"), std::make_unique<mcEndMillTool>(TestTool()),
-                                                    holes, TestPosition(),
-                                                    mcDrillingHeights{.topZ = 0.0, .peckDepth = 0.0, .retractZ = 0.0},
-                                                    nullptr);
+        return std::make_unique<mcDrillingToolpath>(
+            QStringLiteral("Drill"), std::make_unique<mcEndMillTool>(TestTool()), holes, TestPosition(),
+            mcDrillingHeights{.topZ = 0.0, .peckDepth = 0.0, .retractZ = 0.0}, nullptr);
     }
     static std::unique_ptr<mcCompositeToolpath> Composite() {
-        return std::make_unique<mcCompositeToolpath>(QStringLiteral("Pocket 1"), nullptr, TestPosition(), nullptr);
+        return std::make_unique<mcCompositeToolpath>(QStringLiteral("Pocket 1"), nullptr, TestPosition(),
+                                                     nullptr);
     }
     // Two members: holes at x 10..20 (depth 5) and at x 60..70 (depth 8).
     static std::unique_ptr<mcCompositeToolpath> TwoMembers() {
@@ -114,7 +114,8 @@ TEST_F(CompositeTest, ArchiveRoundTripKeepsMembersInOrder) {
     }
     const std::vector<mcToolpathMove> before = Output(*composite), after = Output(*read);
     ASSERT_EQ(before.size(), after.size());
-    ExpectEveryTruncationFails(bytes, [](Archive& a) { std::unique_ptr<SerialObject> o(a.ReadObject(nullptr)); });
+    ExpectEveryTruncationFails(bytes,
+                               [](Archive& a) { std::unique_ptr<SerialObject> o(a.ReadObject(nullptr)); });
 }
 
 TEST_F(CompositeTest, OtherVersionIsRefused) {

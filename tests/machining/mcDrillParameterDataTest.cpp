@@ -5,9 +5,9 @@
 
 namespace mcDrillParameterDataTest {
 
-const QStringList kDrillKeys = {"_dpdVersion",     "_dpdInMM",        "_dpdToolpathName",
-                                "_dpdStartDepth",  "_dpdCutDepth",    "_dpdRetractGap",
-                                "_dpdPeckDrill",   "_dpdProjectToolpath", "_dpdUseSelectionOrder"};
+const QStringList kDrillKeys = {
+    "_dpdVersion",    "_dpdInMM",      "_dpdToolpathName",    "_dpdStartDepth",       "_dpdCutDepth",
+    "_dpdRetractGap", "_dpdPeckDrill", "_dpdProjectToolpath", "_dpdUseSelectionOrder"};
 
 mcDrillParameterData Sample(const utJobContext& job) {
     mcDrillParameterData record(job);

@@ -19,9 +19,11 @@ class DrillingTest : public ::testing::Test {
 protected:
     void SetUp() override { SetTestMaterial(true); }
 
-    static std::unique_ptr<mcDrillingToolpath> Drill(const std::vector<gePoint3>& holes, mcDrillingHeights heights) {
-        return std::make_unique<mcDrillingToolpath>(QStringLiteral("Drill 1"), std::make_unique<mcEndMillTool>(TestTool()),
-                                                    holes, TestPosition(), heights, nullptr);
+    static std::unique_ptr<mcDrillingToolpath> Drill(const std::vector<gePoint3>& holes,
+                                                     mcDrillingHeights heights) {
+        return std::make_unique<mcDrillingToolpath>(QStringLiteral("Drill 1"),
+                                                    std::make_unique<mcEndMillTool>(TestTool()), holes,
+                                                    TestPosition(), heights, nullptr);
     }
     static std::vector<DecodedMove> Moves(const mcToolpath& toolpath) {
         return DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), true);
@@ -78,15 +80,15 @@ TEST_P(PeckCycles, FollowTheRule) {
     EXPECT_NEAR(moves[moves.size() - 3].end.z, kSafeZ, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Top0Peck3, PeckCycles,
-    ::testing::Values(PeckCase{"Bottom10", -10.0, {-2.5, -5.0, -7.5, -10.0}},
-                      PeckCase{"Bottom9_02", -9.02, {-9.02 / 3, -2 * 9.02 / 3, -9.02}},
-                      PeckCase{"Bottom4", -4.0, {-2.0, -4.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Top0Peck3, PeckCycles,
+                         ::testing::Values(PeckCase{"Bottom10", -10.0, {-2.5, -5.0, -7.5, -10.0}},
+                                           PeckCase{"Bottom9_02", -9.02, {-9.02 / 3, -2 * 9.02 / 3, -9.02}},
+                                           PeckCase{"Bottom4", -4.0, {-2.0, -4.0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrillingTest, WithoutPeckingEachHoleIsOnePlunge) {
-    auto toolpath = Drill({gePoint3(10, 20, -8), gePoint3(30, 20, -8)}, {.topZ = 0.0, .peckDepth = 0.0, .retractZ = 1.0});
+    auto toolpath =
+        Drill({gePoint3(10, 20, -8), gePoint3(30, 20, -8)}, {.topZ = 0.0, .peckDepth = 0.0, .retractZ = 1.0});
     const std::vector<int32_t> hole = {kMoveSegmentStart, kMovePlunge, kMoveRetract, kMoveSegmentEnd};
     std::vector<int32_t> kinds = {kMoveStart, kMoveRapid};
     kinds.insert(kinds.end(), hole.begin(), hole.end());
@@ -121,8 +123,10 @@ TEST_P(RetractHeights, StayBetweenTopAndSafeZ) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Top0Safe6, RetractHeights,
-                         ::testing::Values(RetractCase{"Inside", 1.0, 1.0}, RetractCase{"AboveSafeZ", 50.0, kSafeZ},
-                                           RetractCase{"NegativeGap", -2.0, 0.0}, RetractCase{"FarBelow", -1e9, 0.0}),
+                         ::testing::Values(RetractCase{"Inside", 1.0, 1.0},
+                                           RetractCase{"AboveSafeZ", 50.0, kSafeZ},
+                                           RetractCase{"NegativeGap", -2.0, 0.0},
+                                           RetractCase{"FarBelow", -1e9, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrillingTest, SafeZAtOrBelowTheTopIsRefused) {

@@ -40,7 +40,8 @@ protected:
         post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
         const QString path = Path(name + QStringLiteral(".ngc"));
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString()).RunPostProcessor(path, post, true, record))
+        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString())
+                 .RunPostProcessor(path, post, true, record))
             return QString();
         return path;
     }
@@ -101,8 +102,8 @@ TEST_P(PocketDrillingPost, PocketIsAccepted) {
 
 TEST_P(PocketDrillingPost, PeckDrillingIsAccepted) {
     mcDrillingToolpath drill(QStringLiteral("Drill 1"), std::make_unique<mcEndMillTool>(TestTool()),
-                             {gePoint3(10, 10, -7.5), gePoint3(40, 10, -7.5), gePoint3(40, 30, -3)}, TestPosition(),
-                             {.topZ = 0.0, .peckDepth = 2.5, .retractZ = 1.0}, nullptr);
+                             {gePoint3(10, 10, -7.5), gePoint3(40, 10, -7.5), gePoint3(40, 30, -3)},
+                             TestPosition(), {.topZ = 0.0, .peckDepth = 2.5, .retractZ = 1.0}, nullptr);
     ASSERT_FALSE(drill.IsEmpty());
     const QString program = Write(drill, QStringLiteral("drill"));
     ASSERT_FALSE(program.isEmpty());
@@ -117,8 +118,10 @@ TEST_P(PocketDrillingPost, PeckDrillingIsAccepted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, PocketDrillingPost,
-                         ::testing::Values(Definition{"LinuxCNC_mm.pp", 1.0}, Definition{"LinuxCNC_inch.pp", 1 / 25.4},
-                                           Definition{"Grbl_mm.pp", 1.0}, Definition{"Grbl_inch.pp", 1 / 25.4}),
+                         ::testing::Values(Definition{"LinuxCNC_mm.pp", 1.0},
+                                           Definition{"LinuxCNC_inch.pp", 1 / 25.4},
+                                           Definition{"Grbl_mm.pp", 1.0},
+                                           Definition{"Grbl_inch.pp", 1 / 25.4}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -56,14 +56,14 @@ struct Job {
     mcPocketParameterData record;
 
     explicit Job(PocketShape s) : shape(std::move(s)), group(shape.Group(kTolerance)) {
-        diagram = std::make_unique<zdVoronoiDiagram>(group.get(), zdVoronoiDiagram::Options{
-                                                                      .job = utJobContext::Millimetres(),
-                                                                      .orient = true,
-                                                                      .keepArcs = false,
-                                                                      .filterAfterCompute = true,
-                                                                      .leftSide = true,
-                                                                      .bothSides = false,
-                                                                      .diagnostics = &sink});
+        diagram = std::make_unique<zdVoronoiDiagram>(
+            group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                   .orient = true,
+                                                   .keepArcs = false,
+                                                   .filterAfterCompute = true,
+                                                   .leftSide = true,
+                                                   .bothSides = false,
+                                                   .diagnostics = &sink});
         record.Name = QStringLiteral("Pocket 1");
         record.CutDepth = kCutDepth;
         record.StartDepth = 0.0;
@@ -89,7 +89,8 @@ struct CutSegment {
 
 std::vector<CutSegment> CutsOf(const mcToolpath& toolpath) {
     std::vector<CutSegment> cuts;
-    for (const DecodedMove& m : DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), false))
+    for (const DecodedMove& m :
+         DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), false))
         if (m.kind == kMoveFeed || m.kind == kMovePlunge)
             cuts.push_back({gePoint2(m.start.x, m.start.y), gePoint2(m.end.x, m.end.y), m.start.z, m.end.z});
     return cuts;
@@ -105,7 +106,8 @@ double NearestCutToWalls(const PocketShape& shape, const std::vector<CutSegment>
         const int steps = int(len / 0.25) + 1;
         for (int i = 0; i <= steps; ++i) {
             const double t = double(i) / steps;
-            nearest = std::min(nearest, shape.Clearance(gePoint2(c.a.x + t * (c.b.x - c.a.x), c.a.y + t * (c.b.y - c.a.y))));
+            nearest = std::min(
+                nearest, shape.Clearance(gePoint2(c.a.x + t * (c.b.x - c.a.x), c.a.y + t * (c.b.y - c.a.y))));
         }
     }
     return nearest;
@@ -210,13 +212,12 @@ TEST_P(PocketFloor, IsSweptAndWallsKeepTheRadius) {
     EXPECT_NEAR(lowest, -kCutDepth, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndMill6, PocketFloor,
-    ::testing::Values(FloorCase{"RectangleOffset", Rectangle100x50, Strategy::Offset},
-                      FloorCase{"RectangleRaster", Rectangle100x50, Strategy::Raster},
-                      FloorCase{"LetterDOffset", LetterD, Strategy::Offset},
-                      FloorCase{"LetterDRaster", LetterD, Strategy::Raster}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EndMill6, PocketFloor,
+                         ::testing::Values(FloorCase{"RectangleOffset", Rectangle100x50, Strategy::Offset},
+                                           FloorCase{"RectangleRaster", Rectangle100x50, Strategy::Raster},
+                                           FloorCase{"LetterDOffset", LetterD, Strategy::Offset},
+                                           FloorCase{"LetterDRaster", LetterD, Strategy::Raster}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class PocketGeneratorTest : public ::testing::Test {
 protected:
@@ -251,8 +252,8 @@ TEST_F(PocketGeneratorTest, TwoToolClearingSplitsTheFloor) {
 
     // Together they sweep every floor point the small tool can reach.
     auto floorGrid = [&](const std::vector<CutSegment>& cuts, double r) {
-        auto grid = std::make_unique<SegmentGrid>(job.shape.minX, job.shape.minY, job.shape.maxX, job.shape.maxY,
-                                                  2 * (r + kCoverSlack));
+        auto grid = std::make_unique<SegmentGrid>(job.shape.minX, job.shape.minY, job.shape.maxX,
+                                                  job.shape.maxY, 2 * (r + kCoverSlack));
         for (const CutSegment& c : cuts)
             if (std::fabs(c.za + kCutDepth) < 1e-4 && std::fabs(c.zb + kCutDepth) < 1e-4)
                 grid->Add(c.a, c.b);
@@ -320,9 +321,11 @@ TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
         bool raster;
         mcPocketStatus status;
     };
-    for (const Case& c : {Case{3.0, 0.0, false, mcPocketStatus::NoStepover}, Case{3.0, 0.0, true, mcPocketStatus::NoStepover},
-                          Case{0.0, 0.4, false, mcPocketStatus::NoStepDown}, Case{-1.0, 0.4, true, mcPocketStatus::NoStepDown},
-                          Case{3.0, 1e-7, false, mcPocketStatus::TooManyRings}}) {
+    for (const Case& c :
+         {Case{3.0, 0.0, false, mcPocketStatus::NoStepover}, Case{3.0, 0.0, true, mcPocketStatus::NoStepover},
+          Case{0.0, 0.4, false, mcPocketStatus::NoStepDown},
+          Case{-1.0, 0.4, true, mcPocketStatus::NoStepDown},
+          Case{3.0, 1e-7, false, mcPocketStatus::TooManyRings}}) {
         Job job(Rectangle100x50());
         job.record.DoRasterClearance = c.raster;
         mcEndMillTool mill(Mill(6.0, c.stepDown, c.stepOver));
@@ -344,7 +347,8 @@ TEST_F(PocketGeneratorTest, MissingToolOrToleranceIsRefused) {
     EXPECT_EQ(mcPocketGenerator(job.Inputs(nullptr)).CreatePocketToolpath().status, mcPocketStatus::NoTool);
     mcEndMillTool mill(Mill(6.0, 3.0, 0.4));
     job.record.Tolerance = 0.0;
-    EXPECT_EQ(mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath().status, mcPocketStatus::BadTolerance);
+    EXPECT_EQ(mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath().status,
+              mcPocketStatus::BadTolerance);
     mcPocketInputs in = job.Inputs(&mill);
     in.diagram = nullptr;
     EXPECT_EQ(mcPocketGenerator(in).CreatePocketToolpath().status, mcPocketStatus::NoDiagram);
@@ -380,13 +384,12 @@ TEST_P(PocketDepths, FollowTheTable) {
         EXPECT_NEAR(depths.GetDepth(i), c.depths[size_t(i)], 1e-3) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StepDown3, PocketDepths,
-    ::testing::Values(DepthCase{"Depth10", 10.0, false, false, {2.5, 5.0, 7.5, 10.0}},
-                      DepthCase{"Depth9_2", 9.2, false, false, {3.0667, 6.1333, 9.2}},
-                      DepthCase{"NoseCone", 10.0, true, false, {8.667, 9.333, 10.0}},
-                      DepthCase{"DiamondDrag", 10.0, false, true, {10.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StepDown3, PocketDepths,
+                         ::testing::Values(DepthCase{"Depth10", 10.0, false, false, {2.5, 5.0, 7.5, 10.0}},
+                                           DepthCase{"Depth9_2", 9.2, false, false, {3.0667, 6.1333, 9.2}},
+                                           DepthCase{"NoseCone", 10.0, true, false, {8.667, 9.333, 10.0}},
+                                           DepthCase{"DiamondDrag", 10.0, false, true, {10.0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PocketDepthsRefused, NonPositiveStepDownFillsNothing) {
     mcPocketParameterData record;

@@ -25,23 +25,29 @@ class StandaloneRecords : public mcRecordTest {};
 
 TEST_F(StandaloneRecords, WriteTheirKeysInOrder) {
     EXPECT_EQ(WrittenKeys<mcBevelCarveParameterData>(),
-              (QStringList{"_bcpdVersion", "_bcpdInMM", "_bcpdToolpathName", "_bcpdStartDepth", "_bcpdCutDepth",
-                           "_bcpdCutDirection", "_bcpdUseSelectionOrder"}));
+              (QStringList{"_bcpdVersion", "_bcpdInMM", "_bcpdToolpathName", "_bcpdStartDepth",
+                           "_bcpdCutDepth", "_bcpdCutDirection", "_bcpdUseSelectionOrder"}));
     EXPECT_EQ(WrittenKeys<mcFlutingParameterData>(),
-              (QStringList{"_mcfpdVersion", "_mcfpdInMM", "_mcfpdToolpathName", "_mcfpdStartDepth", "_mcfpdCutDepth",
-                           "_mcfpdFluteType", "_mcfpdRampType", "_mcfpdUseRampRatio", "_mcfpdRampRatio",
-                           "_mcfpdRampLength", "_mcfpdProjectToolpath", "_mcfpdUseSelectionOrder"}));
+              (QStringList{"_mcfpdVersion", "_mcfpdInMM", "_mcfpdToolpathName", "_mcfpdStartDepth",
+                           "_mcfpdCutDepth", "_mcfpdFluteType", "_mcfpdRampType", "_mcfpdUseRampRatio",
+                           "_mcfpdRampRatio", "_mcfpdRampLength", "_mcfpdProjectToolpath",
+                           "_mcfpdUseSelectionOrder"}));
     QStringList texture = {"_tpdVersion", "_tpdInMM", "_tpdToolpathName", "_tpdStartDepth"};
     for (const char* random : {"_tpdLength", "_tpdDepth", "_tpdStepover", "_tpdOverlap", "_tpdAngle"})
         for (const char* suffix : {"_Value", "_MinRatio", "_MaxRatio"})
             texture << QString::fromLatin1(random) + QString::fromLatin1(suffix);
-    texture << "_tpdLengthSlider" << "_tpdDepthlider" << "_tpdStepoverlider" << "_tpdOverlapSlider"
-            << "_tpdProjectToolpath" << "_tpdSelectionIsPattern" << "_tpdBoundaryOffsetDist";
+    texture << "_tpdLengthSlider"
+            << "_tpdDepthlider"
+            << "_tpdStepoverlider"
+            << "_tpdOverlapSlider"
+            << "_tpdProjectToolpath"
+            << "_tpdSelectionIsPattern"
+            << "_tpdBoundaryOffsetDist";
     EXPECT_EQ(WrittenKeys<mcTextureParameterData>(), texture);
     EXPECT_EQ(WrittenKeys<mcGravixParameterData>(),
-              (QStringList{"_gxpdVersion", "_gxpdInMM", "_gxpdToolpathName", "_gxpdStartDepth", "_gxpdFlatDepth",
-                           "_gxpdTolerance", "_gxpdPreserveArcs", "_gxpdDoFlatBottom", "_gxpdUseAreClearTool",
-                           "_gxpdProjectToolpath", "_gxpdUseSelectionOrder"}));
+              (QStringList{"_gxpdVersion", "_gxpdInMM", "_gxpdToolpathName", "_gxpdStartDepth",
+                           "_gxpdFlatDepth", "_gxpdTolerance", "_gxpdPreserveArcs", "_gxpdDoFlatBottom",
+                           "_gxpdUseAreClearTool", "_gxpdProjectToolpath", "_gxpdUseSelectionOrder"}));
 }
 
 TEST_F(StandaloneRecords, NewPrismRecordCutsConventional) {

@@ -1,8 +1,8 @@
+#include "machining/zdPassDepthPlanner.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolData.h"
 #include "machining/mcVBitTool.h"
-#include "machining/zdPassDepthPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(StepDown3, ClearingPasses,
 
 TEST(zdPassDepthPlanner, NoClearingToolOrZeroDepthGivesNoPasses) {
     mcEndMillTool mill(MillData(6.0, 3.0, 2.4));
-    EXPECT_EQ(zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 6.0, nullptr, nullptr).GetNumberOfPasses(), 0);
-    EXPECT_EQ(zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 0.0, nullptr, &mill).GetNumberOfPasses(), 0);
+    EXPECT_EQ(
+        zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 6.0, nullptr, nullptr).GetNumberOfPasses(), 0);
+    EXPECT_EQ(zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 0.0, nullptr, &mill).GetNumberOfPasses(),
+              0);
 }
 
 // A step-down of 0 used to divide by zero and plan an unbounded number of passes.
@@ -63,8 +65,9 @@ TEST(zdPassDepthPlanner, NonPositiveOrTinyStepIsRefused) {
         double depth;
         zdPassPlanStatus status;
     };
-    for (const Case& c : {Case{0.0, 6.0, zdPassPlanStatus::NoStepDown}, Case{-1.0, 6.0, zdPassPlanStatus::NoStepDown},
-                          Case{1e-9, 6.0, zdPassPlanStatus::TooManyPasses}}) {
+    for (const Case& c :
+         {Case{0.0, 6.0, zdPassPlanStatus::NoStepDown}, Case{-1.0, 6.0, zdPassPlanStatus::NoStepDown},
+          Case{1e-9, 6.0, zdPassPlanStatus::TooManyPasses}}) {
         mcEndMillTool mill(MillData(6.0, c.stepDown, 2.4));
         zdPassDepthPlanner planner(10.0, utJobContext::Millimetres(), c.depth, nullptr, &mill);
         EXPECT_EQ(planner.GetNumberOfPasses(), 0) << c.stepDown;

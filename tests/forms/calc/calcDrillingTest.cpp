@@ -16,7 +16,8 @@ struct DrillMove {
 
 std::vector<DrillMove> MovesOf(const mcToolpath& toolpath) {
     std::vector<DrillMove> moves;
-    for (mcMoveWalker walk(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount())); !walk.AtEnd(); walk.Next())
+    for (mcMoveWalker walk(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount())); !walk.AtEnd();
+         walk.Next())
         moves.push_back({ReadRecordKind(walk.Current()), ReadRecordEnd(walk.Current())});
     return moves;
 }
@@ -48,7 +49,8 @@ TEST_F(DrillingCalc, PecksFromTheStartLevel) {
     record.DoPeckDrill = true;
     record.PeckRetractGap = 1.0;
     RecordingSink sink;
-    calcDrillingResult result = CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
+    calcDrillingResult result =
+        CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     EXPECT_EQ(result.toolpath->TopZ(), -2.0);
     EXPECT_EQ(result.toolpath->RetractZ(), -1.0);
@@ -65,7 +67,8 @@ TEST_F(DrillingCalc, PecksFromTheStartLevel) {
     }
     EXPECT_EQ(plunges, (std::vector<float>{-3.5f, -5.0f}));
     EXPECT_EQ(retracts, (std::vector<float>{-1.0f, 6.0f}));
-    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false), QStringLiteral("Drill"));
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("Drill"));
     EXPECT_TRUE(mcDrillParameterData::HasParameters(result.toolpath.get()));
 }
 
@@ -77,7 +80,8 @@ TEST_F(DrillingCalc, RetractNeverAboveSafeZ) {
     record.DoPeckDrill = true;
     record.PeckRetractGap = 50.0;
     RecordingSink sink;
-    calcDrillingResult result = CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
+    calcDrillingResult result =
+        CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
     ASSERT_TRUE(result.toolpath);
     EXPECT_EQ(result.toolpath->RetractZ(), 6.0);
 }
@@ -112,7 +116,8 @@ TEST_P(DrillingCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
     mcDrillParameterData record(utJobContext::Millimetres());
     record.CutDepth = c.cutDepth;
     RecordingSink sink(IDCANCEL);
-    calcDrillingResult result = CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
+    calcDrillingResult result =
+        CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), Request(record, sink));
     EXPECT_EQ(sink.asked.size(), c.asks ? 1u : 0u);
     EXPECT_EQ(bool(result.toolpath), !c.asks);
 }

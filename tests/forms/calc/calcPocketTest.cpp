@@ -10,7 +10,8 @@ namespace calcPocketTest {
 
 class PocketCalc : public ::testing::Test {
 protected:
-    calcPocketRequest Request(const mcPocketParameterData& record, const mcTool& tool, RecordingSink& sink) const {
+    calcPocketRequest Request(const mcPocketParameterData& record, const mcTool& tool,
+                              RecordingSink& sink) const {
         calcPocketRequest request;
         request.job = utJobContext::Millimetres();
         request.block = &GetAppMaterialBlock();
@@ -63,7 +64,8 @@ TEST_F(PocketCalc, NothingCutGivesNoToolpathAndSaysSo) {
     auto mill = CalcEndMill(6.0, 3.0);
     const mcPocketParameterData record = Record(6.0);
     RecordingSink sink;
-    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{60, 0, 64, 30}}), Request(record, *mill, sink));
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{60, 0, 64, 30}}), Request(record, *mill, sink));
     EXPECT_FALSE(result.toolpath);
     EXPECT_STREQ(result.messageId, kCalcNoToolpathId);
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoToolpathId}));
@@ -74,7 +76,8 @@ TEST_F(PocketCalc, ZeroStepDownIsRefusedWithItsReason) {
     auto mill = CalcEndMill(6.0, 0.0);
     const mcPocketParameterData record = Record(6.0);
     RecordingSink sink;
-    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
     EXPECT_FALSE(result.toolpath);
     EXPECT_STREQ(result.messageId, mcPocketMessageId(mcPocketStatus::NoStepDown));
 }
@@ -94,7 +97,8 @@ TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
     auto mill = CalcEndMill(6.0, 6.0);
     const mcPocketParameterData record = Record(c.cutDepth);
     RecordingSink sink(IDCANCEL);
-    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
     EXPECT_EQ(sink.asked.size(), c.asks ? 1u : 0u);
     EXPECT_EQ(bool(result.toolpath), !c.asks);
 }
@@ -119,7 +123,8 @@ TEST_F(PocketCalc, ClearanceToolGivesTwoToolpathsOfOneGroup) {
     RecordingSink sink;
     calcPocketRequest request = Request(record, *small, sink);
     request.clearanceTool = large.get();
-    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 60, 40}, {80, 0, 140, 40}}), request);
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 60, 40}, {80, 0, 140, 40}}), request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
     ASSERT_TRUE(result.clearanceToolpath);
     EXPECT_EQ(result.toolpath->GetMemberCount(), 2);
