@@ -106,7 +106,10 @@ mcTPO_ToolpathOrderer::mcTPO_ToolpathOrderer(const mcToolpath* toolpath, const m
                 margin = tool->GetData().InMM ? margin / kMillimetresPerInch : margin * kMillimetresPerInch;
         }
     }
-    AssignStages(margin);
+    if (!AssignStages(margin, options.maxRunsAtSeveralDepths)) {
+        m_status = mcTPO_ToolpathOrderStatus::TooManyRunsAtSeveralDepths;
+        return;
+    }
     const mcToolpathPosData& pos = toolpath->GetPosData();
     if (!Optimise(sequencing, mcTPO_Point(pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA)))
         return;
@@ -177,14 +180,16 @@ bool mcTPO_ToolpathOrderer::CheckMarkerLevels() {
     return true;
 }
 
-void mcTPO_ToolpathOrderer::AssignStages(double planMargin) {
+bool mcTPO_ToolpathOrderer::AssignStages(double planMargin, int maxRuns) {
     const size_t n = m_runs.size();
     m_stageOf.assign(n, 0);
     m_stageCount = 1;
     const auto [lowest, highest] = std::minmax_element(
         m_runs.begin(), m_runs.end(), [](const auto& a, const auto& b) { return a->m_depth < b->m_depth; });
     if ((*highest)->m_depth - (*lowest)->m_depth <= kLevelTolerance)
-        return;
+        return true;
+    if (n > size_t(std::max(maxRuns, 0)))
+        return false;
     for (size_t later = 1; later < n; ++later) {
         const mcTPO_SegmentMcToolpath& b = *m_runs[later];
         int stage = 0;
@@ -197,6 +202,7 @@ void mcTPO_ToolpathOrderer::AssignStages(double planMargin) {
         m_stageOf[later] = stage;
         m_stageCount = std::max(m_stageCount, stage + 1);
     }
+    return true;
 }
 
 bool mcTPO_ToolpathOrderer::Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home) {

@@ -16,7 +16,8 @@
 //
 // Refused, with the toolpath left as it was: no moves, no runs (rotary toolpaths' markers are not
 // runs), unbalanced markers, markers at different heights (the joining rapids would then cut
-// through material), a strategy that fails, a block that does not come out sound.
+// through material), too many runs at several depths, a strategy that fails, a block that
+// does not come out sound.
 // Cost: the walk O(records), staging O(runs^2) when depths differ, plus the solvers'.
 #include "geometry/mcSequencingData.h"
 #include "geometry/mcTPO_Segment.h"
@@ -34,6 +35,9 @@ struct mcTPO_ToolpathOrderOptions {
     // Runs at other depths closer than this in plan keep their order (job units; negative: the
     // diameter of the toolpath's cutter, 0 without one).
     double planMargin = -1.0;
+    // Keeping the depth order compares every pair of runs; past this many runs at more than one
+    // depth the ordering is refused instead (the block stays as built, which is safe).
+    int maxRunsAtSeveralDepths = 20000;
     // Told when the ordering is refused for markers at different heights; may be null.
     utDiagnosticSink* sink = nullptr;
 };
@@ -44,6 +48,7 @@ enum class mcTPO_ToolpathOrderStatus {
     NoRuns,
     UnbalancedMarkers,
     MarkersAtDifferentHeights,
+    TooManyRunsAtSeveralDepths,
     OptimiserFailed,
     WriteFailed,
     OtherToolpath
@@ -81,7 +86,8 @@ private:
     class ByteWriter;
     bool BuildRuns();
     bool CheckMarkerLevels();
-    void AssignStages(double planMargin);
+    // False when the runs lie at several depths and are too many to compare.
+    bool AssignStages(double planMargin, int maxRuns);
     bool Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home);
     void Write(ByteWriter& out) const;
 

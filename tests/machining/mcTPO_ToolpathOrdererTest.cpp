@@ -74,8 +74,9 @@ void ExpectSoundAndContinuous(const mcToolpath& t) {
     gePoint3 at;
     for (mcMoveWalker walk(data, size); !walk.AtEnd(); walk.Next()) {
         const gePoint3 s = ReadRecordStart(walk.Current());
-        if (!first)
+        if (!first) {
             EXPECT_LT((s - at).Length(), 1e-5) << "gap before the record at byte " << walk.Offset();
+        }
         at = ReadRecordEnd(walk.Current());
         first = false;
     }
@@ -109,9 +110,10 @@ TEST(mcTPO_ToolpathOrderer, HolesAreReorderedWithEveryRunByteIdentical) {
         EXPECT_EQ(sortedAfter, sortedBefore) << "every run once, strategy " << type;
         // Along the line from home, in order of x: 10, 20, 30, 40, 50, 60 (the row serpentine
         // may run the line the other way, at the same cost).
-        if (type != kSequenceBottomToTop)
+        if (type != kSequenceBottomToTop) {
             EXPECT_EQ(after, (std::vector<QByteArray>{before[1], before[3], before[2], before[4], before[0], before[5]}))
                 << type;
+        }
         EXPECT_EQ(ReadRecordStart(toolpath->GetMoveData()), gePoint3(0, 0, kHomeZ)) << "start marker kept";
     }
 }
@@ -194,6 +196,18 @@ TEST(mcTPO_ToolpathOrderer, RunsOverlappingInPlanKeepTheirDepthOrder) {
     auto close = MakeToolpath(RunBlock({{5, 0, -2, 0}, {0, 0, -4, 0}}));
     mcTPO_ToolpathOrderer kept(close.get(), Strategies({kSequenceGrid}));
     EXPECT_EQ(kept.GetOrder(), (std::vector<int>{0, 1}));
+    // Too many runs at several depths to compare: refused, nothing moves.
+    mcTPO_ToolpathOrderOptions bounded;
+    bounded.maxRunsAtSeveralDepths = 3;
+    auto many = MakeToolpath(RunBlock(levels));
+    mcTPO_ToolpathOrderer refused(many.get(), Strategies({kSequenceGrid}), bounded);
+    EXPECT_EQ(refused.GetStatus(), mcTPO_ToolpathOrderStatus::TooManyRunsAtSeveralDepths);
+    EXPECT_FALSE(refused.ApplyToToolpath(many.get()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(many->GetMoveData()), many->GetMoveByteCount()), RunBlock(levels));
+    // At one depth the bound does not apply.
+    auto holes = MakeToolpath(RunBlock({{1, 0, -2, 0}, {3, 0, -2, 0}, {2, 0, -2, 0}, {4, 0, -2, 0}}));
+    EXPECT_EQ(mcTPO_ToolpathOrderer(holes.get(), Strategies({kSequenceGrid}), bounded).GetStatus(),
+              mcTPO_ToolpathOrderStatus::Ordered);
 }
 
 class RecordingSink : public utDiagnosticSink {
