@@ -1,6 +1,7 @@
 #include "geometry/mcTPO_LinKernighan.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 gePoint2 MidPoint(const mcTPO_Segment& s) {
@@ -41,6 +42,9 @@ bool mcTPO_LinKernighan::Solve(const mcTPO_Point& start) {
     points.emplace_back(double(start.v[0]), double(start.v[1]));
     for (const mcTPO_Segment* s : m_segments)
         points.push_back(MidPoint(*s));
+    for (const gePoint2& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
     const std::vector<int> path = mcTPO_TourSolver(m_options).FindPath(points, 0, int(n));
     if (path.size() != n + 1)
         return false;

@@ -19,7 +19,7 @@ public:
     bool IsInvalid() const override { return false; }
     // Refuses none.
     bool AddSegment(mcTPO_Segment* segment) override;
-    // Fewer than three elements keep their order.
+    // Fewer than three elements keep their order.  False for a point that is not finite.
     bool Solve(const mcTPO_Point& start) override;
     // False when there is no element.
     bool GetOrderedSegments(std::vector<mcTPO_Segment*>& ordered) const override;

@@ -35,6 +35,7 @@ class mcTPO_TourSolver {
 public:
     explicit mcTPO_TourSolver(const mcTPO_TourOptions& options = {}) : m_options(options) {}
 
+    // Points must be finite (the caller checks).
     // Every index once; a closed tour starting at index 0.
     std::vector<int> FindTour(const std::vector<gePoint2>& points) const;
     // Every index once, starting at `first` and ending at `last` (first != last, both valid);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -169,6 +170,24 @@ TEST(mcTPO_TourSolver, PathsKeepTheirEndsAndNoFlipShortensThem) {
             }
         }
     }
+}
+
+TEST(mcTPO_LinKernighan, ManyHolesAtOnePlaceAndAPointAtInfinity) {
+    Holes holes;
+    for (int i = 0; i < 60; ++i)
+        holes.Add(float(i % 3), 0);
+    for (int i = 0; i < 40; ++i)
+        holes.Add(5, 5);
+    const mcTPO_Point start(0, 0, 0, 0);
+    const std::vector<mcTPO_Segment*> order = holes.Solve(start);
+    ASSERT_EQ(order.size(), 100u);
+    // Three places on a line and one beside it: out along the line, over and back home.
+    EXPECT_NEAR(WalkCost(order, start), 2 + std::hypot(3.0, 5.0) + std::hypot(5.0, 5.0), 1e-6);
+    holes.Add(std::numeric_limits<float>::infinity(), 0);
+    mcTPO_LinKernighan solver;
+    for (mcTPO_Segment* s : holes.segments)
+        solver.AddSegment(s);
+    EXPECT_FALSE(solver.Solve(start));
 }
 
 TEST(mcTPO_TourSolver, RefusesBadEnds) {
