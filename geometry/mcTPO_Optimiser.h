@@ -30,7 +30,7 @@ public:
     static constexpr double kTrimmedFraction = 0.1;
 
     mcTPO_Optimiser() = default;
-    virtual ~mcTPO_Optimiser();
+    ~mcTPO_Optimiser();
 
     // Null options try LeftToRight, BottomToTop and Grid, as an empty list does.  False as soon
     // as one strategy fails (a null array, an unknown type, no segment with a box, a null

@@ -1,7 +1,8 @@
 // Ordering on the TSPLIB point sets (pcb442 ... d15112): the shortest-path ordering as a user
 // gets it (each point an element, the first point the start, the farthest point machined
 // last), the tour solver alone (a closed tour, nothing fixed), and the nearest-neighbour order
-// the ordering gave before, as the baseline.  Each reports "ratio": the closed tour's length
+// the ordering gave before, as the baseline; also the three grid strategies tried by default, and
+// the tour solver on uniform random points up to 100,000.  Each reports "ratio": the closed tour's length
 // under the set's own TSPLIB distance rule (EUC_2D: rounded to the nearest integer; pla7397
 // CEIL_2D: rounded up) over the known optimum.  One core; each run from scratch.
 //
@@ -132,6 +133,50 @@ void NearestNeighbourBaseline(benchmark::State& state, std::vector<gePoint2> poi
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
 }
 
+// The three grid strategies a toolpath tries by default, as one run of the optimiser.
+void DefaultGridStrategies(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    Holes holes(points);
+    const mcTPO_Point start(float(points[0].x), float(points[0].y), 0.0f, 0.0f);
+    std::vector<int> tour;
+    for (auto _ : state) {
+        mcTPO_Optimiser optimiser;
+        if (!optimiser.Optimise(&holes.segments, nullptr, start)) {
+            state.SkipWithError("ordering failed");
+            return;
+        }
+        const auto ordered = optimiser.GetOrderedSegments();
+        tour.assign(1, 0);
+        for (const mcTPO_Segment* s : *ordered)
+            tour.push_back(holes.index[s]);
+        benchmark::DoNotOptimize(tour.data());
+    }
+    state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+}
+
+// Uniform random points: how the tour solver scales past the TSPLIB sizes (no optimum known;
+// "per_point" is the tour length per point over the square's side).
+void RandomTour(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<gePoint2> points;
+    uint64_t x = 88172645463325252ULL;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return double(x % 1000000) / 1000000.0;
+    };
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(next() * 1000.0, next() * 1000.0);
+    std::vector<int> tour;
+    for (auto _ : state) {
+        tour = mcTPO_TourSolver().FindTour(points);
+        benchmark::DoNotOptimize(tour.data());
+    }
+    // Random uniform tours approach 0.7124 sqrt(n A).
+    state.counters["over_bhh"] = mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
+}
+BENCHMARK(RandomTour)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +204,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("TourSolver/" + name).c_str(), TourSolver, points, set)
             ->Unit(benchmark::kMillisecond)->Iterations(1);
         benchmark::RegisterBenchmark(("NearestNeighbour/" + name).c_str(), NearestNeighbourBaseline, points, set)
+            ->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("GridStrategies/" + name).c_str(), DefaultGridStrategies, points, set)
             ->Unit(benchmark::kMillisecond)->Iterations(1);
     }
     int count = int(rest.size());
