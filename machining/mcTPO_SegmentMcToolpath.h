@@ -1,8 +1,8 @@
 #pragma once
 // One run of a toolpath's packed moves as an ordering element: the bytes from its segment start
 // marker to the end of its segment end marker in the toolpath's block.  Start and end points
-// are the markers' (a = 0); the box covers the XY of every record between them; the depth is
-// the lowest Z those records reach.
+// are the markers' (a = 0); the box covers the XY of the start marker and of every record up to
+// the end marker; the depth is the lowest Z the records between the markers reach.
 #include "geometry/mcTPO_Segment.h"
 
 #include <cstddef>

@@ -131,6 +131,7 @@ bool mcTPO_ToolpathOrderer::BuildRuns() {
             open = std::make_unique<mcTPO_SegmentMcToolpath>();
             open->m_firstByte = walk.Offset();
             open->m_start = mcTPO_Point::FromPoint3(ReadRecordStart(record));
+            open->m_box.Merge(gePoint2(open->m_start.v[0], open->m_start.v[1]));
             open->m_depth = HUGE_VAL;
             continue;
         }
@@ -141,8 +142,6 @@ bool mcTPO_ToolpathOrderer::BuildRuns() {
             }
             open->m_end = mcTPO_Point::FromPoint3(ReadRecordEnd(record));
             open->m_endByte = walk.Offset() + VisitedSize(record);
-            if (open->m_box.IsInvalid())
-                open->m_box.Merge(gePoint2(open->m_start.v[0], open->m_start.v[1]));
             if (open->m_depth == HUGE_VAL)
                 open->m_depth = open->m_start.v[2];
             open->m_index = int(m_runs.size());
