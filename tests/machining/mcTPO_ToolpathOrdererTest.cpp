@@ -1,5 +1,9 @@
 #include "machining/mcTPO_ToolpathOrderer.h"
+#include "mcMoveListTestSupport.h"
 #include "mcToolpathTestSupport.h"
+
+#include "geometry/zdContourGroup.h"
+#include "machining/mcContourGroupMoveBuilder.h"
 
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWalker.h"
@@ -65,7 +69,8 @@ std::vector<QByteArray> Runs(const mcToolpath& t) {
     return Runs(t.GetMoveData(), size_t(t.GetMoveByteCount()));
 }
 
-// Every move starts where the one before it ended, and the block is sound.
+// Every move starts where the one before it ended, the block is sound and its end marker lies
+// at the home point, where the start marker is.
 void ExpectSoundAndContinuous(const mcToolpath& t) {
     const uint8_t* data = t.GetMoveData();
     const size_t size = size_t(t.GetMoveByteCount());
@@ -82,7 +87,7 @@ void ExpectSoundAndContinuous(const mcToolpath& t) {
     }
     const uint8_t* end = data + size - 32;
     EXPECT_EQ(ReadRecordKind(end), kMoveEnd);
-    EXPECT_LT((ReadRecordStart(end) - at).Length(), 1e-5) << "end marker where the moves end";
+    EXPECT_EQ(ReadRecordStart(end), ReadRecordStart(data)) << "end marker at the start marker's point";
 }
 
 mcSequencingData Strategies(std::initializer_list<int> types) {
@@ -208,6 +213,41 @@ TEST(mcTPO_ToolpathOrderer, RunsOverlappingInPlanKeepTheirDepthOrder) {
     auto holes = MakeToolpath(RunBlock({{1, 0, -2, 0}, {3, 0, -2, 0}, {2, 0, -2, 0}, {4, 0, -2, 0}}));
     EXPECT_EQ(mcTPO_ToolpathOrderer(holes.get(), Strategies({kSequenceGrid}), bounded).GetStatus(),
               mcTPO_ToolpathOrderStatus::Ordered);
+}
+
+// The move builder's level order over three separate areas, three levels each: every area
+// keeps -2, -4, -6 in that order whatever the strategy.
+TEST(mcTPO_ToolpathOrderer, ALevelOrderedPocketKeepsItsLevels) {
+    zdContourGroup group;
+    group.AddTail(MakeRectangle(200, 0, 240, 30).release());
+    group.AddTail(MakeRectangle(0, 100, 40, 130).release());
+    group.AddTail(MakeRectangle(100, 0, 140, 30).release());
+    mcContourPassPlan plan;
+    plan.levels = {-2, -4, -6};
+    plan.order = mcPassOrder::LevelFirst;
+    plan.tolerance = 0.01;
+    auto toolpath = MakeToolpath();
+    const std::vector<uint8_t> bytes = BuildTwice(*toolpath, [&](mcMoveBuilder& b) {
+        return mcContourGroupMoveBuilder(b, plan, mcRampingData{}).Build(group);
+    });
+    ASSERT_TRUE(toolpath->SetMoveData(bytes));
+    const std::vector<QByteArray> before = Runs(*toolpath);
+    ASSERT_EQ(before.size(), 9u);
+    for (int type : {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid, kSequenceShortestPath}) {
+        auto copy = MakeToolpath();
+        ASSERT_TRUE(copy->SetMoveData(bytes));
+        mcTPO_ToolpathOrderer orderer(copy.get(), Strategies({type}));
+        ASSERT_TRUE(orderer.ApplyToToolpath(copy.get())) << type;
+        ExpectSoundAndContinuous(*copy);
+        const std::vector<QByteArray> after = Runs(*copy);
+        ASSERT_EQ(after.size(), 9u);
+        const auto place = [&](size_t run) { return std::find(after.begin(), after.end(), before[run]) - after.begin(); };
+        // Block order: area k at level l is run 3 l + k.
+        for (size_t area = 0; area < 3; ++area) {
+            EXPECT_LT(place(area), place(3 + area)) << "area " << area << ", strategy " << type;
+            EXPECT_LT(place(3 + area), place(6 + area)) << "area " << area << ", strategy " << type;
+        }
+    }
 }
 
 class RecordingSink : public utDiagnosticSink {
