@@ -4,10 +4,10 @@
 #include <cmath>
 
 namespace {
-gePoint2 MidPoint(const mcTPO_Segment& s) {
+gePoint2 ElementMidPoint(const mcTPO_Segment& s) {
     return {(double(s.m_start.v[0]) + double(s.m_end.v[0])) * 0.5, (double(s.m_start.v[1]) + double(s.m_end.v[1])) * 0.5};
 }
-double XYDistance2(const mcTPO_Point& a, const mcTPO_Point& b) {
+double EndDistanceXY2(const mcTPO_Point& a, const mcTPO_Point& b) {
     const double dx = double(a.v[0]) - double(b.v[0]);
     const double dy = double(a.v[1]) - double(b.v[1]);
     return dx * dx + dy * dy;
@@ -28,7 +28,7 @@ bool mcTPO_LinKernighan::Solve(const mcTPO_Point& start) {
     size_t farthest = 0;
     double farthestDistance = -1.0;
     for (size_t i = 0; i < n; ++i) {
-        const double d = XYDistance2(m_segments[i]->m_end, start);
+        const double d = EndDistanceXY2(m_segments[i]->m_end, start);
         if (d > farthestDistance) {
             farthestDistance = d;
             farthest = i;
@@ -41,7 +41,7 @@ bool mcTPO_LinKernighan::Solve(const mcTPO_Point& start) {
     points.reserve(n + 1);
     points.emplace_back(double(start.v[0]), double(start.v[1]));
     for (const mcTPO_Segment* s : m_segments)
-        points.push_back(MidPoint(*s));
+        points.push_back(ElementMidPoint(*s));
     for (const gePoint2& p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return false;

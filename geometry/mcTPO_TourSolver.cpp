@@ -19,7 +19,7 @@ constexpr int kDepthCap = 12;
 // Kicks need three segments and a rest of at least one point each.
 constexpr int kMinKickPoints = 8;
 
-double Distance(const gePoint2& a, const gePoint2& b) {
+double TourEdgeLength(const gePoint2& a, const gePoint2& b) {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
@@ -51,13 +51,13 @@ std::vector<int> ExactOrder(const std::vector<gePoint2>& p, int first, int last,
         double sum = 0.0;
         int previous = first;
         for (int c : middle) {
-            sum += Distance(p[size_t(previous)], p[size_t(c)]);
+            sum += TourEdgeLength(p[size_t(previous)], p[size_t(c)]);
             previous = c;
         }
         if (last >= 0)
-            sum += Distance(p[size_t(previous)], p[size_t(last)]);
+            sum += TourEdgeLength(p[size_t(previous)], p[size_t(last)]);
         else if (closed)
-            sum += Distance(p[size_t(previous)], p[size_t(first)]);
+            sum += TourEdgeLength(p[size_t(previous)], p[size_t(first)]);
         return sum;
     };
     std::vector<int> best = inner;
@@ -152,7 +152,7 @@ private:
         double gain; // partial gain with (t3, t4) removed
     };
 
-    double D(int a, int b) const { return Distance(m_p[size_t(a)], m_p[size_t(b)]); }
+    double D(int a, int b) const { return TourEdgeLength(m_p[size_t(a)], m_p[size_t(b)]); }
     int Wrap(int p) const { return p >= m_n ? p - m_n : (p < 0 ? p + m_n : p); }
     int Next(int c) const { return m_order[size_t(Wrap(m_pos[size_t(c)] + 1))]; }
     bool IsFixed(int a, int b) const { return (a == m_fixedA && b == m_fixedB) || (a == m_fixedB && b == m_fixedA); }
@@ -464,13 +464,13 @@ std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points,
 double mcTPO_TourSolver::TourLength(const std::vector<gePoint2>& points, const std::vector<int>& tour) {
     double sum = 0.0;
     for (size_t i = 0; i < tour.size(); ++i)
-        sum += Distance(points[size_t(tour[i])], points[size_t(tour[(i + 1) % tour.size()])]);
+        sum += TourEdgeLength(points[size_t(tour[i])], points[size_t(tour[(i + 1) % tour.size()])]);
     return sum;
 }
 
 double mcTPO_TourSolver::PathLength(const std::vector<gePoint2>& points, const std::vector<int>& path) {
     double sum = 0.0;
     for (size_t i = 1; i < path.size(); ++i)
-        sum += Distance(points[size_t(path[i - 1])], points[size_t(path[i])]);
+        sum += TourEdgeLength(points[size_t(path[i - 1])], points[size_t(path[i])]);
     return sum;
 }

@@ -11,31 +11,31 @@
 
 namespace {
 // Two points are one for the joining rapids: a within this (degrees) ...
-constexpr double kSamePointAngle = 0.001;
+constexpr double kSameOrderingAngle = 0.001;
 // ... and XYZ closer than this (job units).
-constexpr double kSamePointDistance = 0.0001;
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double kSameOrderingDistance = 0.0001;
+constexpr double kOrdererMillimetresPerInch = 25.4;
 
-bool IsSamePoint(const mcTPO_Point& a, const mcTPO_Point& b) {
-    if (std::fabs(double(a.v[3]) - double(b.v[3])) > kSamePointAngle)
+bool IsSameOrderingPoint(const mcTPO_Point& a, const mcTPO_Point& b) {
+    if (std::fabs(double(a.v[3]) - double(b.v[3])) > kSameOrderingAngle)
         return false;
     const double dx = double(a.v[0]) - double(b.v[0]);
     const double dy = double(a.v[1]) - double(b.v[1]);
     const double dz = double(a.v[2]) - double(b.v[2]);
-    return dx * dx + dy * dy + dz * dz < kSamePointDistance * kSamePointDistance;
+    return dx * dx + dy * dy + dz * dz < kSameOrderingDistance * kSameOrderingDistance;
 }
 
-gePoint3 ToPoint3(const mcTPO_Point& p) {
+gePoint3 OrderingPointTo3D(const mcTPO_Point& p) {
     return gePoint3(p.v[0], p.v[1], p.v[2]);
 }
 
 // Bytes a visited record occupies by itself (an arc piece or a line record).
-size_t VisitedSize(const uint8_t* record) {
+size_t VisitedRecordSize(const uint8_t* record) {
     return size_t(ReadRecordLength(record));
 }
 
 // The gap between two boxes in plan (0 when they overlap).
-double BoxGap(const geBox2& a, const geBox2& b) {
+double PlanGapBetween(const geBox2& a, const geBox2& b) {
     const double dx = std::max({0.0, a.min.x - b.max.x, b.min.x - a.max.x});
     const double dy = std::max({0.0, a.min.y - b.max.y, b.min.y - a.max.y});
     return std::hypot(dx, dy);
@@ -58,7 +58,7 @@ public:
         }
         m_offset += size;
     }
-    void Rapid(const mcTPO_Point& from, const mcTPO_Point& to) { Line(kMoveRapid, ToPoint3(from), ToPoint3(to)); }
+    void Rapid(const mcTPO_Point& from, const mcTPO_Point& to) { Line(kMoveRapid, OrderingPointTo3D(from), OrderingPointTo3D(to)); }
     void Line(int32_t kind, const gePoint3& from, const gePoint3& to) {
         uint8_t record[kLineRecordSize];
         WriteLineRecord(kind, from, to, record, 0);
@@ -103,7 +103,7 @@ mcTPO_ToolpathOrderer::mcTPO_ToolpathOrderer(const mcToolpath* toolpath, const m
         if (const mcTool* tool = toolpath->GetTool()) {
             margin = tool->GetData().ToolDia;
             if (tool->GetData().InMM != toolpath->GetPosData().InMM)
-                margin = tool->GetData().InMM ? margin / kMillimetresPerInch : margin * kMillimetresPerInch;
+                margin = tool->GetData().InMM ? margin / kOrdererMillimetresPerInch : margin * kOrdererMillimetresPerInch;
         }
     }
     if (!AssignStages(margin, options.maxRunsAtSeveralDepths)) {
@@ -141,7 +141,7 @@ bool mcTPO_ToolpathOrderer::BuildRuns() {
                 return false;
             }
             open->m_end = mcTPO_Point::FromPoint3(ReadRecordEnd(record));
-            open->m_endByte = walk.Offset() + VisitedSize(record);
+            open->m_endByte = walk.Offset() + VisitedRecordSize(record);
             if (open->m_depth == HUGE_VAL)
                 open->m_depth = open->m_start.v[2];
             open->m_index = int(m_runs.size());
@@ -195,7 +195,7 @@ bool mcTPO_ToolpathOrderer::AssignStages(double planMargin, int maxRuns) {
         for (size_t earlier = 0; earlier < later; ++earlier) {
             const mcTPO_SegmentMcToolpath& a = *m_runs[earlier];
             if (m_stageOf[earlier] + 1 > stage && std::fabs(a.m_depth - b.m_depth) > kLevelTolerance &&
-                BoxGap(a.m_box, b.m_box) <= planMargin)
+                PlanGapBetween(a.m_box, b.m_box) <= planMargin)
                 stage = m_stageOf[earlier] + 1;
         }
         m_stageOf[later] = stage;
@@ -241,18 +241,18 @@ void mcTPO_ToolpathOrderer::Write(ByteWriter& out) const {
     const uint8_t* previous = nullptr;
     for (mcMoveWalker walk(m_bytes.data(), oldFirst.m_firstByte); !walk.AtEnd(); walk.Next()) {
         if (previous)
-            out.Put(previous, VisitedSize(previous));
+            out.Put(previous, VisitedRecordSize(previous));
         previous = walk.Current();
     }
     if (previous) {
         const int32_t kind = ReadRecordKind(previous);
         const mcTPO_Point from = mcTPO_Point::FromPoint3(kind == kMoveRapid ? ReadRecordStart(previous) : ReadRecordEnd(previous));
         if (kind == kMoveRapid) {
-            if (!IsSamePoint(from, first.m_start))
+            if (!IsSameOrderingPoint(from, first.m_start))
                 out.Rapid(from, first.m_start);
         } else {
-            out.Put(previous, VisitedSize(previous));
-            if (kind == kMoveStart && !IsSamePoint(from, first.m_start))
+            out.Put(previous, VisitedRecordSize(previous));
+            if (kind == kMoveStart && !IsSameOrderingPoint(from, first.m_start))
                 out.Rapid(from, first.m_start);
         }
     }
@@ -260,7 +260,7 @@ void mcTPO_ToolpathOrderer::Write(ByteWriter& out) const {
     mcTPO_Point current;
     for (int index : m_order) {
         const mcTPO_SegmentMcToolpath& run = *m_runs[size_t(index)];
-        if (!current.IsUnset() && !IsSamePoint(current, run.m_start))
+        if (!current.IsUnset() && !IsSameOrderingPoint(current, run.m_start))
             out.Rapid(current, run.m_start);
         out.Put(m_bytes.data() + run.m_firstByte, run.m_endByte - run.m_firstByte);
         current = run.m_end;
@@ -273,10 +273,10 @@ void mcTPO_ToolpathOrderer::Write(ByteWriter& out) const {
             break;
         const mcTPO_Point end = mcTPO_Point::FromPoint3(ReadRecordEnd(record));
         if (ReadRecordKind(record) == kMoveRapid) {
-            if (!IsSamePoint(current, end))
+            if (!IsSameOrderingPoint(current, end))
                 out.Rapid(current, end);
         } else {
-            out.Put(record, VisitedSize(record));
+            out.Put(record, VisitedRecordSize(record));
         }
         current = end;
     }
