@@ -44,7 +44,9 @@ public:
     // Serpentine position of the cell that receives a start at (x, y).
     int CellOf(double x, double y) const;
     const geBox2& GetCellBox(int cell) const { return m_cells[size_t(cell)].box; }
-    const std::vector<mcTPO_Segment*>& GetCellSegments(int cell) const { return m_cells[size_t(cell)].elements; }
+    const std::vector<mcTPO_Segment*>& GetCellSegments(int cell) const {
+        return m_cells[size_t(cell)].elements;
+    }
 
 private:
     struct Cell {
@@ -55,9 +57,9 @@ private:
     static bool OrderNearestNeighbour(Cell& cell, mcTPO_Point& from);
     void OrderCellsByNearest(const mcTPO_Point& start);
 
-    std::vector<Cell> m_cells;         // in serpentine order
-    std::vector<int> m_serpentineOf;   // row * columns + column -> serpentine position
-    std::vector<int> m_visit;          // visiting order, serpentine positions
+    std::vector<Cell> m_cells;       // in serpentine order
+    std::vector<int> m_serpentineOf; // row * columns + column -> serpentine position
+    std::vector<int> m_visit;        // visiting order, serpentine positions
     int m_columns = 0;
     int m_rows = 0;
     double m_x0 = 0.0, m_y0 = 0.0, m_cellWidth = 0.0, m_cellHeight = 0.0;

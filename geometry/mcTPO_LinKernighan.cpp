@@ -5,7 +5,8 @@
 
 namespace {
 gePoint2 ElementMidPoint(const mcTPO_Segment& s) {
-    return {(double(s.m_start.v[0]) + double(s.m_end.v[0])) * 0.5, (double(s.m_start.v[1]) + double(s.m_end.v[1])) * 0.5};
+    return {(double(s.m_start.v[0]) + double(s.m_end.v[0])) * 0.5,
+            (double(s.m_start.v[1]) + double(s.m_end.v[1])) * 0.5};
 }
 double EndDistanceXY2(const mcTPO_Point& a, const mcTPO_Point& b) {
     const double dx = double(a.v[0]) - double(b.v[0]);
@@ -34,8 +35,8 @@ bool mcTPO_LinKernighan::Solve(const mcTPO_Point& start) {
             farthest = i;
         }
     }
-    std::rotate(m_segments.begin() + std::ptrdiff_t(farthest), m_segments.begin() + std::ptrdiff_t(farthest) + 1,
-                m_segments.end());
+    std::rotate(m_segments.begin() + std::ptrdiff_t(farthest),
+                m_segments.begin() + std::ptrdiff_t(farthest) + 1, m_segments.end());
     // Point 0 is the start point, point k the k-th element.
     std::vector<gePoint2> points;
     points.reserve(n + 1);

@@ -91,9 +91,10 @@ bool mcTPO_Optimiser::RunSequenceType(const std::vector<mcTPO_Segment*>* segment
             Clear();
             return false;
         }
-        const mcTPO_Grid::Variant variant = type == kSequenceLeftToRight ? mcTPO_Grid::Variant::ColumnSerpentine
-                                            : type == kSequenceBottomToTop ? mcTPO_Grid::Variant::RowSerpentine
-                                                                           : mcTPO_Grid::Variant::NearestCell;
+        const mcTPO_Grid::Variant variant =
+            type == kSequenceLeftToRight   ? mcTPO_Grid::Variant::ColumnSerpentine
+            : type == kSequenceBottomToTop ? mcTPO_Grid::Variant::RowSerpentine
+                                           : mcTPO_Grid::Variant::NearestCell;
         m_solver = std::make_unique<mcTPO_Grid>(m_box, columns, rows, variant);
         break;
     }

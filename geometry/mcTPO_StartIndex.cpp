@@ -60,8 +60,9 @@ int mcTPO_StartIndex::Build(int first, int last, int parent) {
     }
     const int axis = node.maxX - node.minX >= node.maxY - node.minY ? 0 : 1;
     const int middle = first + (last - first) / 2;
-    std::nth_element(m_entries.begin() + first, m_entries.begin() + middle, m_entries.begin() + last,
-                     [axis](const Entry& a, const Entry& b) { return a.start.v[size_t(axis)] < b.start.v[size_t(axis)]; });
+    std::nth_element(
+        m_entries.begin() + first, m_entries.begin() + middle, m_entries.begin() + last,
+        [axis](const Entry& a, const Entry& b) { return a.start.v[size_t(axis)] < b.start.v[size_t(axis)]; });
     const int left = Build(first, middle, index);
     const int right = Build(middle, last, index);
     m_nodes[size_t(index)].left = left;

@@ -39,7 +39,7 @@ private:
 
     std::vector<Entry> m_entries; // in tree order
     std::vector<bool> m_alive;
-    std::vector<int> m_leafOf;    // leaf node of each entry
+    std::vector<int> m_leafOf; // leaf node of each entry
     std::vector<std::vector<int>> m_entriesOfGroup;
     std::vector<Node> m_nodes;
 };

@@ -155,7 +155,9 @@ private:
     double D(int a, int b) const { return TourEdgeLength(m_p[size_t(a)], m_p[size_t(b)]); }
     int Wrap(int p) const { return p >= m_n ? p - m_n : (p < 0 ? p + m_n : p); }
     int Next(int c) const { return m_order[size_t(Wrap(m_pos[size_t(c)] + 1))]; }
-    bool IsFixed(int a, int b) const { return (a == m_fixedA && b == m_fixedB) || (a == m_fixedB && b == m_fixedA); }
+    bool IsFixed(int a, int b) const {
+        return (a == m_fixedA && b == m_fixedB) || (a == m_fixedB && b == m_fixedA);
+    }
 
     // Position mapping through the stacked virtual flips (each flip is its own inverse).
     int MapFlip(const Flip& f, int p) const {
@@ -266,9 +268,11 @@ private:
         }
         if (depth >= m_maxDepth)
             return false;
-        std::sort(found, found + count, [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
+        std::sort(found, found + count,
+                  [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
         const std::vector<int>& breadths = m_options.breadth;
-        const int breadth = breadths.empty() ? 1 : breadths[size_t(std::min<int>(depth - 1, int(breadths.size()) - 1))];
+        const int breadth =
+            breadths.empty() ? 1 : breadths[size_t(std::min<int>(depth - 1, int(breadths.size()) - 1))];
         for (int k = 0; k < std::min(count, breadth); ++k) {
             const Candidate& c = found[k];
             rev ? PushFlip(c.t4, t2) : PushFlip(t2, c.t4);
@@ -405,7 +409,8 @@ private:
                             break;
                     }
                 }
-                const bool covered = cx - ring <= 0 && cy - ring <= 0 && cx + ring >= columns - 1 && cy + ring >= rows - 1;
+                const bool covered =
+                    cx - ring <= 0 && cy - ring <= 0 && cx + ring >= columns - 1 && cy + ring >= rows - 1;
                 if (covered || (int(heap.size()) == m_k && heap.top().first <= ring * cellSize))
                     break;
             }

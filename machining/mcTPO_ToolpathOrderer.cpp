@@ -58,7 +58,9 @@ public:
         }
         m_offset += size;
     }
-    void Rapid(const mcTPO_Point& from, const mcTPO_Point& to) { Line(kMoveRapid, OrderingPointTo3D(from), OrderingPointTo3D(to)); }
+    void Rapid(const mcTPO_Point& from, const mcTPO_Point& to) {
+        Line(kMoveRapid, OrderingPointTo3D(from), OrderingPointTo3D(to));
+    }
     void Line(int32_t kind, const gePoint3& from, const gePoint3& to) {
         uint8_t record[kLineRecordSize];
         WriteLineRecord(kind, from, to, record, 0);
@@ -78,8 +80,9 @@ private:
 utDiagnostic mcTPO_ToolpathOrderer::DifferentHeightsDiagnostic() {
     utDiagnostic d;
     d.messageId = kDifferentHeightsMessageId;
-    d.text = QStringLiteral("Internal Error: Attempt to optimize toolpath segments with different z values\n\n"
-                            "Optimisation pass ignored\n\nPlease report this problem to Tolvane");
+    d.text =
+        QStringLiteral("Internal Error: Attempt to optimize toolpath segments with different z values\n\n"
+                       "Optimisation pass ignored\n\nPlease report this problem to Tolvane");
     return d;
 }
 
@@ -103,7 +106,8 @@ mcTPO_ToolpathOrderer::mcTPO_ToolpathOrderer(const mcToolpath* toolpath, const m
         if (const mcTool* tool = toolpath->GetTool()) {
             margin = tool->GetData().ToolDia;
             if (tool->GetData().InMM != toolpath->GetPosData().InMM)
-                margin = tool->GetData().InMM ? margin / kOrdererMillimetresPerInch : margin * kOrdererMillimetresPerInch;
+                margin = tool->GetData().InMM ? margin / kOrdererMillimetresPerInch
+                                              : margin * kOrdererMillimetresPerInch;
         }
     }
     if (!AssignStages(margin, options.maxRunsAtSeveralDepths)) {
@@ -246,7 +250,8 @@ void mcTPO_ToolpathOrderer::Write(ByteWriter& out) const {
     }
     if (previous) {
         const int32_t kind = ReadRecordKind(previous);
-        const mcTPO_Point from = mcTPO_Point::FromPoint3(kind == kMoveRapid ? ReadRecordStart(previous) : ReadRecordEnd(previous));
+        const mcTPO_Point from =
+            mcTPO_Point::FromPoint3(kind == kMoveRapid ? ReadRecordStart(previous) : ReadRecordEnd(previous));
         if (kind == kMoveRapid) {
             if (!IsSameOrderingPoint(from, first.m_start))
                 out.Rapid(from, first.m_start);
@@ -267,7 +272,8 @@ void mcTPO_ToolpathOrderer::Write(ByteWriter& out) const {
     }
     // Tail: the records after the last run; a rapid leaves from where the moves now are.
     const size_t tailStart = oldLast.m_endByte;
-    for (mcMoveWalker walk(m_bytes.data() + tailStart, m_bytes.size() - tailStart); !walk.AtEnd(); walk.Next()) {
+    for (mcMoveWalker walk(m_bytes.data() + tailStart, m_bytes.size() - tailStart); !walk.AtEnd();
+         walk.Next()) {
         const uint8_t* record = walk.Current();
         if (IsEndMoveKind(ReadRecordKind(record)))
             break;

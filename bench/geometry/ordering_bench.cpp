@@ -31,7 +31,7 @@ struct TspSet {
     bool ceilDistances;
 };
 constexpr TspSet kSets[] = {
-    {"pcb442", 50778, false},   {"pr1002", 259045, false},   {"fnl4461", 182566, false},
+    {"pcb442", 50778, false},    {"pr1002", 259045, false},   {"fnl4461", 182566, false},
     {"pla7397", 23260728, true}, {"brd14051", 469385, false}, {"d15112", 1573084, false},
 };
 
@@ -173,7 +173,8 @@ void RandomTour(benchmark::State& state) {
         benchmark::DoNotOptimize(tour.data());
     }
     // Random uniform tours approach 0.7124 sqrt(n A).
-    state.counters["over_bhh"] = mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
+    state.counters["over_bhh"] =
+        mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
 }
 BENCHMARK(RandomTour)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -200,13 +201,18 @@ int main(int argc, char** argv) {
         }
         const std::string name = set.name;
         benchmark::RegisterBenchmark(("ShortestPath/" + name).c_str(), ShortestPathOrdering, points, set)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark(("TourSolver/" + name).c_str(), TourSolver, points, set)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark(("NearestNeighbour/" + name).c_str(), NearestNeighbourBaseline, points, set)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("NearestNeighbour/" + name).c_str(), NearestNeighbourBaseline, points,
+                                     set)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark(("GridStrategies/" + name).c_str(), DefaultGridStrategies, points, set)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());

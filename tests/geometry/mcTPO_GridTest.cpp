@@ -189,7 +189,8 @@ TEST(mcTPO_Grid, EqualsThePlainFormOnRandomInputs) {
         {
             const mcTPO_Grid probe(box, columns, rows, mcTPO_Grid::Variant(variant));
             for (int k = 0; k < 4; ++k) {
-                const geBox2& cell = probe.GetCellBox(std::uniform_int_distribution<int>(0, probe.GetCellCount() - 1)(random));
+                const geBox2& cell =
+                    probe.GetCellBox(std::uniform_int_distribution<int>(0, probe.GetCellCount() - 1)(random));
                 pieces.Hole(float(cell.min.x), float(cell.max.y));
             }
         }
@@ -217,7 +218,8 @@ TEST(mcTPO_Grid, ThreeHolesAreTakenNearestFirstByEveryGridStrategy) {
         EXPECT_EQ(columns, 1);
         EXPECT_EQ(rows, 1);
         EXPECT_EQ(*optimiser.GetOrderedSegments(), (std::vector<mcTPO_Segment*>{near, middle, far})) << type;
-        EXPECT_DOUBLE_EQ(optimiser.CalcCost(mcTPO_Point(0, 0, 0, 0)), 10 + std::sqrt(2000.0) + std::sqrt(5200.0) + 90);
+        EXPECT_DOUBLE_EQ(optimiser.CalcCost(mcTPO_Point(0, 0, 0, 0)),
+                         10 + std::sqrt(2000.0) + std::sqrt(5200.0) + 90);
     }
 }
 

@@ -153,7 +153,8 @@ TEST(mcTPO_TourSolver, PathsKeepTheirEndsAndNoFlipShortensThem) {
         for (int k = 0; k < n - 2; ++k) {
             int best = -1;
             for (int j = 0; j < n; ++j)
-                if (!used[size_t(j)] && (best < 0 || Edge(p, nearest.back(), j) < Edge(p, nearest.back(), best)))
+                if (!used[size_t(j)] &&
+                    (best < 0 || Edge(p, nearest.back(), j) < Edge(p, nearest.back(), best)))
                     best = j;
             used[size_t(best)] = true;
             nearest.push_back(best);

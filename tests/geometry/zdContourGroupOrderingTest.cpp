@@ -33,10 +33,12 @@ TEST(zdContourGroupOrdering, BothOrderingsPutTheContoursInMachiningOrder) {
     data.AddSequenceType(kSequenceGrid);
     Squares a;
     ASSERT_TRUE(a.group.OrderForMachining(&data, gePoint3(-1, 0, 0)));
-    EXPECT_EQ(Members(a.group), (std::vector<const zdContour*>{a.contours[1], a.contours[3], a.contours[2], a.contours[0]}));
+    EXPECT_EQ(Members(a.group),
+              (std::vector<const zdContour*>{a.contours[1], a.contours[3], a.contours[2], a.contours[0]}));
     Squares b;
     ASSERT_TRUE(b.group.SequenceContours(&data, gePoint3(-1, 0, 0)));
-    EXPECT_EQ(Members(b.group), (std::vector<const zdContour*>{b.contours[1], b.contours[3], b.contours[2], b.contours[0]}));
+    EXPECT_EQ(Members(b.group),
+              (std::vector<const zdContour*>{b.contours[1], b.contours[3], b.contours[2], b.contours[0]}));
 }
 
 TEST(zdContourGroupOrdering, AnEmptyContourStopsOneOrderingAndIsDroppedByTheOther) {

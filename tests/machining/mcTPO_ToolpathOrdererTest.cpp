@@ -60,7 +60,8 @@ std::vector<QByteArray> Runs(const uint8_t* data, size_t size) {
         if (kind == kMoveSegmentStart)
             open = walk.Offset();
         else if (kind == kMoveSegmentEnd)
-            runs.emplace_back(reinterpret_cast<const char*>(data + open), qsizetype(walk.Offset() + 32 - open));
+            runs.emplace_back(reinterpret_cast<const char*>(data + open),
+                              qsizetype(walk.Offset() + 32 - open));
     }
     return runs;
 }
@@ -74,7 +75,8 @@ std::vector<QByteArray> Runs(const mcToolpath& t) {
 void ExpectSoundAndContinuous(const mcToolpath& t) {
     const uint8_t* data = t.GetMoveData();
     const size_t size = size_t(t.GetMoveByteCount());
-    ASSERT_TRUE(mcMoveBlock::Validate(data, size).isEmpty()) << mcMoveBlock::Validate(data, size).toStdString();
+    ASSERT_TRUE(mcMoveBlock::Validate(data, size).isEmpty())
+        << mcMoveBlock::Validate(data, size).toStdString();
     bool first = true;
     gePoint3 at;
     for (mcMoveWalker walk(data, size); !walk.AtEnd(); walk.Next()) {
@@ -116,7 +118,8 @@ TEST(mcTPO_ToolpathOrderer, HolesAreReorderedWithEveryRunByteIdentical) {
         // Along the line from home, in order of x: 10, 20, 30, 40, 50, 60 (the row serpentine
         // may run the line the other way, at the same cost).
         if (type != kSequenceBottomToTop) {
-            EXPECT_EQ(after, (std::vector<QByteArray>{before[1], before[3], before[2], before[4], before[0], before[5]}))
+            EXPECT_EQ(after, (std::vector<QByteArray>{before[1], before[3], before[2], before[4], before[0],
+                                                      before[5]}))
                 << type;
         }
         EXPECT_EQ(ReadRecordStart(toolpath->GetMoveData()), gePoint3(0, 0, kHomeZ)) << "start marker kept";
@@ -128,7 +131,9 @@ TEST(mcTPO_ToolpathOrderer, ASingleRunIsRewrittenWithTheSameBytes) {
     auto toolpath = MakeToolpath(block);
     mcTPO_ToolpathOrderer orderer(toolpath.get(), Strategies({kSequenceGrid}));
     ASSERT_TRUE(orderer.ApplyToToolpath(toolpath.get()));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()), block);
+    EXPECT_EQ(
+        QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()),
+        block);
 }
 
 TEST(mcTPO_ToolpathOrderer, AStartMarkerBeforeTheFirstRunGainsARapid) {
@@ -174,10 +179,10 @@ TEST(mcTPO_ToolpathOrderer, RunsWithArcsAreCopiedWhole) {
 // may still be swapped.
 TEST(mcTPO_ToolpathOrderer, RunsOverlappingInPlanKeepTheirDepthOrder) {
     const std::vector<RunSpec> levels{
-        {8, 0, -2, -8},    // area A at -2, from x 8 back to 0
-        {108, 0, -2, -8},  // area B at -2
-        {0, 0, -4, 8},     // area A at -4, from x 0 to 8
-        {100, 0, -4, 8},   // area B at -4
+        {8, 0, -2, -8},   // area A at -2, from x 8 back to 0
+        {108, 0, -2, -8}, // area B at -2
+        {0, 0, -4, 8},    // area A at -4, from x 0 to 8
+        {100, 0, -4, 8},  // area B at -4
     };
     for (int type : {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid, kSequenceShortestPath}) {
         auto toolpath = MakeToolpath(RunBlock(levels));
@@ -188,7 +193,9 @@ TEST(mcTPO_ToolpathOrderer, RunsOverlappingInPlanKeepTheirDepthOrder) {
         ExpectSoundAndContinuous(*toolpath);
         const std::vector<QByteArray> after = Runs(*toolpath);
         ASSERT_EQ(after.size(), 4u);
-        const auto place = [&](int run) { return std::find(after.begin(), after.end(), before[size_t(run)]) - after.begin(); };
+        const auto place = [&](int run) {
+            return std::find(after.begin(), after.end(), before[size_t(run)]) - after.begin();
+        };
         EXPECT_LT(place(0), place(2)) << "area A: -2 before -4, strategy " << type;
         EXPECT_LT(place(1), place(3)) << "area B: -2 before -4, strategy " << type;
     }
@@ -208,7 +215,8 @@ TEST(mcTPO_ToolpathOrderer, RunsOverlappingInPlanKeepTheirDepthOrder) {
     mcTPO_ToolpathOrderer refused(many.get(), Strategies({kSequenceGrid}), bounded);
     EXPECT_EQ(refused.GetStatus(), mcTPO_ToolpathOrderStatus::TooManyRunsAtSeveralDepths);
     EXPECT_FALSE(refused.ApplyToToolpath(many.get()));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(many->GetMoveData()), many->GetMoveByteCount()), RunBlock(levels));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(many->GetMoveData()), many->GetMoveByteCount()),
+              RunBlock(levels));
     // At one depth the bound does not apply.
     auto holes = MakeToolpath(RunBlock({{1, 0, -2, 0}, {3, 0, -2, 0}, {2, 0, -2, 0}, {4, 0, -2, 0}}));
     EXPECT_EQ(mcTPO_ToolpathOrderer(holes.get(), Strategies({kSequenceGrid}), bounded).GetStatus(),
@@ -241,7 +249,9 @@ TEST(mcTPO_ToolpathOrderer, ALevelOrderedPocketKeepsItsLevels) {
         ExpectSoundAndContinuous(*copy);
         const std::vector<QByteArray> after = Runs(*copy);
         ASSERT_EQ(after.size(), 9u);
-        const auto place = [&](size_t run) { return std::find(after.begin(), after.end(), before[run]) - after.begin(); };
+        const auto place = [&](size_t run) {
+            return std::find(after.begin(), after.end(), before[run]) - after.begin();
+        };
         // Block order: area k at level l is run 3 l + k.
         for (size_t area = 0; area < 3; ++area) {
             EXPECT_LT(place(area), place(3 + area)) << "area " << area << ", strategy " << type;
@@ -297,10 +307,12 @@ TEST(mcTPO_ToolpathOrderer, RefusalsLeaveTheToolpathAsItWas) {
         mcTPO_ToolpathOrderer orderer(toolpath.get(), Strategies({kSequenceGrid}), options);
         EXPECT_EQ(orderer.GetStatus(), c.status) << c.name;
         EXPECT_FALSE(orderer.ApplyToToolpath(toolpath.get())) << c.name;
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()),
-                  c.block)
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()),
+            c.block)
             << c.name;
-        EXPECT_EQ(sink.ids.size(), c.status == mcTPO_ToolpathOrderStatus::MarkersAtDifferentHeights ? 1u : 0u) << c.name;
+        EXPECT_EQ(sink.ids.size(), c.status == mcTPO_ToolpathOrderStatus::MarkersAtDifferentHeights ? 1u : 0u)
+            << c.name;
     }
     auto toolpath = MakeToolpath(heights);
     auto other = MakeToolpath(heights);
