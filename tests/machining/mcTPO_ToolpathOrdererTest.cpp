@@ -4,6 +4,7 @@
 
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupMoveBuilder.h"
+#include "machining/mcTPO_SegmentMcCompositeToolpath.h"
 
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWalker.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -258,6 +260,20 @@ TEST(mcTPO_ToolpathOrderer, ALevelOrderedPocketKeepsItsLevels) {
             EXPECT_LT(place(3 + area), place(6 + area)) << "area " << area << ", strategy " << type;
         }
     }
+}
+
+TEST(mcTPO_SegmentMcCompositeToolpath, AMemberIsItsFirstCutToItsEnd) {
+    auto member = MakeToolpath();
+    const auto segment = mcTPO_SegmentMcCompositeToolpath::FromMember(member.get());
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->m_toolpath, member.get());
+    // The sample: plunge at (10, 0, 20), last move a retract to (20, 30, 20).
+    EXPECT_EQ(segment->m_start.v, (std::array<float, 4>{10, 0, 20, 0}));
+    EXPECT_EQ(segment->m_end.v, (std::array<float, 4>{20, 30, 20, 0}));
+    EXPECT_FALSE(segment->m_box.IsInvalid());
+    mcToolpath empty;
+    EXPECT_FALSE(mcTPO_SegmentMcCompositeToolpath::FromMember(&empty));
+    EXPECT_FALSE(mcTPO_SegmentMcCompositeToolpath::FromMember(nullptr));
 }
 
 class RecordingSink : public utDiagnosticSink {
