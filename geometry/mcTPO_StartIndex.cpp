@@ -19,8 +19,12 @@ float mcTPO_StartIndex::Distance2(const mcTPO_Point& a, const mcTPO_Point& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-mcTPO_StartIndex::mcTPO_StartIndex(std::vector<Entry> entries, int groupCount)
-    : m_entries(std::move(entries)) {
+mcTPO_StartIndex::mcTPO_StartIndex(std::vector<Entry> entries, int groupCount) {
+    // A start without finite XY is never nearer than anything, so it stays out of the tree
+    // (where it would break the ordering of the split).
+    for (Entry& e : entries)
+        if (std::isfinite(e.start.v[0]) && std::isfinite(e.start.v[1]))
+            m_entries.push_back(e);
     m_entriesOfGroup.resize(size_t(std::max(groupCount, 0)));
     if (m_entries.empty())
         return;

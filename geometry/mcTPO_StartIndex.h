@@ -15,7 +15,8 @@ public:
         mcTPO_Point start;
         int group = 0;
     };
-    // The group count bounds the group numbers, which must lie in [0, groupCount).
+    // The group count bounds the group numbers, which must lie in [0, groupCount).  Starts
+    // without finite XY are left out: no finite distance can be measured to them.
     mcTPO_StartIndex(std::vector<Entry> entries, int groupCount);
 
     // The group holding the nearest live start whose squared distance lies below `bound`;

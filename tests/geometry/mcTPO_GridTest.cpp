@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -201,6 +202,25 @@ TEST(mcTPO_Grid, EqualsThePlainFormOnRandomInputs) {
         const std::vector<mcTPO_Segment*> expected = naive.Solve(start);
         ASSERT_EQ(FastOrder(box, columns, rows, variant, pieces.segments, start), expected)
             << "trial " << trial << ", " << columns << " x " << rows << ", variant " << variant;
+    }
+}
+
+TEST(mcTPO_Grid, StartsThatAreNotFiniteAreOrderedAsByThePlainScan) {
+    for (int variant : {0, 1, 2}) {
+        Pieces pieces;
+        for (int i = 0; i < 30; ++i)
+            pieces.Hole(float((i * 7) % 10), float((i * 3) % 10));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        pieces.Add(nan, 1, 0, nan, 1, 0);
+        pieces.Add(2, inf, 0, 2, inf, 0);
+        pieces.Add(3, 3, nan, 3, 3, nan);
+        const geBox2 box(gePoint2(0, 0), gePoint2(10, 10));
+        NaiveGrid naive(box, 4, 4, variant);
+        for (mcTPO_Segment* s : pieces.segments)
+            naive.Add(s);
+        const mcTPO_Point start(5, 5, 0, 0);
+        EXPECT_EQ(FastOrder(box, 4, 4, variant, pieces.segments, start), naive.Solve(start)) << variant;
     }
 }
 
