@@ -102,11 +102,23 @@ public:
         index.RemoveGroup(first);
         if (last >= 0)
             index.RemoveGroup(last);
+        std::vector<bool> placed(size_t(m_n), false);
+        placed[size_t(first)] = true;
+        if (last >= 0)
+            placed[size_t(last)] = true;
         int current = first;
+        int firstUnplaced = 0;
         const int inner = m_n - (last >= 0 ? 2 : 1);
         for (int k = 0; k < inner; ++k) {
             const gePoint2& c = m_p[size_t(current)];
             current = index.NearestGroup(mcTPO_Point(float(c.x), float(c.y), 0.0f, 0.0f), HUGE_VAL);
+            if (current < 0) {
+                // Only points beyond float range are left: their order does not matter here.
+                while (placed[size_t(firstUnplaced)])
+                    ++firstUnplaced;
+                current = firstUnplaced;
+            }
+            placed[size_t(current)] = true;
             index.RemoveGroup(current);
             m_order.push_back(current);
         }
@@ -322,7 +334,8 @@ private:
     void Kick() {
         if (m_n < kMinKickPoints)
             return;
-        const int kicks = m_options.kickCount < 0 ? m_n : m_options.kickCount;
+        const int kicks = m_options.kickCount < 0 ? std::min(m_n, mcTPO_TourOptions::kMaxDefaultKicks)
+                                                  : m_options.kickCount;
         const int segment = std::max(1, std::min(m_options.kickSegmentLength, (m_n - 2) / 3));
         for (int kick = 0; kick < kicks; ++kick) {
             const int i = m_random.Below(m_n);
@@ -444,7 +457,7 @@ private:
 
 std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points) const {
     const int n = int(points.size());
-    if (n == 0)
+    if (n == 0 || points.size() > size_t(std::max(m_options.maxPoints, 0)))
         return {};
     if (n < kExactPointCount)
         return ExactOrder(points, 0, -1, true);
@@ -456,6 +469,8 @@ std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points)
 
 std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points, int first, int last) const {
     const int n = int(points.size());
+    if (points.size() > size_t(std::max(m_options.maxPoints, 0)))
+        return {};
     if (first < 0 || last < 0 || first >= n || last >= n || first == last)
         return {};
     if (n < kExactPointCount)

@@ -24,11 +24,15 @@ struct mcTPO_TourOptions {
     int maxDepth = 6;
     // Candidates tried at each depth of a move (the last entry for deeper levels).
     std::vector<int> breadth{5, 3, 1};
-    // Double-bridge kicks after the first local optimum; negative: one per point.
+    // Double-bridge kicks after the first local optimum; negative: one per point, at most
+    // kMaxDefaultKicks (200,000 points take about 13 s on one core with one kick each).
     int kickCount = -1;
+    static constexpr int kMaxDefaultKicks = 100000;
     // Longest of the three segments a kick exchanges, in tour positions.
     int kickSegmentLength = 50;
     uint64_t seed = 0x2545F4914F6CDD1DULL;
+    // More points than this are refused (an empty answer), which bounds the work.
+    int maxPoints = 1000000;
 };
 
 class mcTPO_TourSolver {
@@ -39,7 +43,7 @@ public:
     // Every index once; a closed tour starting at index 0.
     std::vector<int> FindTour(const std::vector<gePoint2>& points) const;
     // Every index once, starting at `first` and ending at `last` (first != last, both valid);
-    // empty when they are not.
+    // empty when they are not.  Both answer empty for more than maxPoints points.
     std::vector<int> FindPath(const std::vector<gePoint2>& points, int first, int last) const;
 
     // Lengths measured with the solver's distance, for tests and benchmarks.

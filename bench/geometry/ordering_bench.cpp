@@ -176,7 +176,13 @@ void RandomTour(benchmark::State& state) {
     state.counters["over_bhh"] =
         mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
 }
-BENCHMARK(RandomTour)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RandomTour)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -191,12 +191,32 @@ TEST(mcTPO_LinKernighan, ManyHolesAtOnePlaceAndAPointAtInfinity) {
     EXPECT_FALSE(solver.Solve(start));
 }
 
+TEST(mcTPO_TourSolver, PointsBeyondFloatRangeStillGiveAPath) {
+    std::vector<gePoint2> p = RandomPoints(30, 3);
+    p[4] = gePoint2(1e39, 0);
+    p[9] = gePoint2(-1e39, 5);
+    const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 0, 29);
+    EXPECT_TRUE(IsPermutation(path, 30));
+}
+
 TEST(mcTPO_TourSolver, RefusesBadEnds) {
     const std::vector<gePoint2> p = RandomPoints(5, 1);
     EXPECT_TRUE(mcTPO_TourSolver().FindPath(p, 2, 2).empty());
     EXPECT_TRUE(mcTPO_TourSolver().FindPath(p, -1, 2).empty());
     EXPECT_TRUE(mcTPO_TourSolver().FindPath(p, 0, 5).empty());
     EXPECT_TRUE(mcTPO_TourSolver().FindTour({}).empty());
+    mcTPO_TourOptions bounded;
+    bounded.maxPoints = 4;
+    EXPECT_TRUE(mcTPO_TourSolver(bounded).FindTour(p).empty());
+    EXPECT_TRUE(mcTPO_TourSolver(bounded).FindPath(p, 0, 1).empty());
+    // The shortest-path ordering then fails, and the optimiser with it.
+    Holes holes;
+    for (const gePoint2& q : p)
+        holes.Add(float(q.x), float(q.y));
+    mcTPO_LinKernighan solver(bounded);
+    for (mcTPO_Segment* s : holes.segments)
+        solver.AddSegment(s);
+    EXPECT_FALSE(solver.Solve(mcTPO_Point(0, 0, 0, 0)));
 }
 
 } // namespace
