@@ -243,6 +243,37 @@ TEST(mcTPO_Grid, ThreeHolesAreTakenNearestFirstByEveryGridStrategy) {
     }
 }
 
+// Four corner holes from one corner: both serpentines cost 40, so the strategy listed first wins
+// (run again when it was not the last), and an empty list behaves as 0, 2, 6.
+TEST(mcTPO_Grid, EqualCostsKeepTheStrategyListedFirst) {
+    Pieces pieces;
+    mcTPO_Segment* origin = pieces.Hole(0, 0);
+    mcTPO_Segment* right = pieces.Hole(10, 0);
+    mcTPO_Segment* top = pieces.Hole(0, 10);
+    mcTPO_Segment* far = pieces.Hole(10, 10);
+    const std::vector<mcTPO_Segment*> columnOrder{origin, top, far, right};
+    const std::vector<mcTPO_Segment*> rowOrder{origin, right, far, top};
+    struct Case {
+        std::vector<int> types;
+        const std::vector<mcTPO_Segment*>& expected;
+    };
+    const Case cases[] = {
+        {{kSequenceLeftToRight, kSequenceBottomToTop}, columnOrder},
+        {{kSequenceBottomToTop, kSequenceLeftToRight}, rowOrder},
+        {{kSequenceBottomToTop, kSequenceLeftToRight, kSequenceGrid}, rowOrder},
+        {{}, columnOrder},
+    };
+    for (const Case& c : cases) {
+        mcSequencingData data;
+        for (int type : c.types)
+            data.AddSequenceType(type);
+        mcTPO_Optimiser optimiser;
+        ASSERT_TRUE(optimiser.Optimise(&pieces.segments, &data, mcTPO_Point(0, 0, 0, 0)));
+        EXPECT_EQ(*optimiser.GetOrderedSegments(), c.expected) << c.types.size() << " types";
+        EXPECT_DOUBLE_EQ(optimiser.CalcCost(mcTPO_Point(0, 0, 0, 0)), 40.0);
+    }
+}
+
 // A start on the line between two cells belongs to the one visited first.
 TEST(mcTPO_Grid, AStartOnACellBoundaryGoesToTheCellVisitedFirst) {
     const geBox2 box(gePoint2(0, 0), gePoint2(100, 100));
