@@ -9,6 +9,7 @@
 #include <array>
 #include <limits>
 
+class zdContour;
 class zdContourGroup;
 class zdContourTreeNode;
 
@@ -53,4 +54,18 @@ public:
     mcTPO_SegmentContourTreeNode() = default;
     zdContourTreeNode* m_node = nullptr;
     int m_sourcePosition = 0;
+};
+
+// One contour of a group ordered by zdContourGroup::SequenceContours.
+class mcTPO_SegmentContour : public mcTPO_Segment {
+public:
+    mcTPO_SegmentContour() = default;
+    zdContour* m_contour = nullptr;
+};
+
+// One contour of a group ordered by zdContourGroup::OrderForMachining.
+class mcTPO_SegmentContourSort : public mcTPO_Segment {
+public:
+    mcTPO_SegmentContourSort() = default;
+    zdContour* m_contour = nullptr;
 };

@@ -31,6 +31,7 @@
 #include <list>
 #include <memory>
 
+class mcSequencingData;
 class zdContour;
 
 using zdContourList = std::list<zdContour*>;
@@ -169,6 +170,14 @@ public:
     int DeleteNegligibleContours();
     // Tidies every contour of a flat-area offset; those with nothing usable left go.
     int TidyFlatAreaOffsets(double radius);
+
+    // Machining order of the contours, each cut from its start to its end, by the options'
+    // strategies from `start` (see mcTPO_Optimiser).  OrderForMachining fails, the group
+    // untouched, when a contour is empty; SequenceContours leaves empty contours out, and they
+    // are gone from the rewritten group (deleted when the group owns them).  True when the
+    // group was rewritten (OrderForMachining: also with fewer than two contours).
+    bool OrderForMachining(const mcSequencingData* data, const gePoint3& start);
+    bool SequenceContours(const mcSequencingData* data, const gePoint3& start);
     // Deletes the zero-height loops of closed contours and lifts the remaining zero-height runs to
     // `height`; contours left empty go.  True.
     bool LiftZeroHeightSpans(double height);

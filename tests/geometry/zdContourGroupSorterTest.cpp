@@ -87,8 +87,9 @@ TEST(zdContourGroupSorter, TheShallowestChildLinksAndChainsAreOrdered) {
     EXPECT_TRUE(shallow->CanJoinToParent());
     EXPECT_FALSE(deep->CanJoinToParent());
     EXPECT_LT(StartGap(shallow, outer), kZdLinkInsideFactor * kStep);
-    // Chains {deepInner, deep} and {shallow, outer}; the first starts nearer the origin.
-    EXPECT_EQ(Members(group), (std::vector<const zdContour*>{deepInner, deep, shallow, outer}));
+    // Chains {shallow, outer} and {deepInner, deep}: the shortest-path ordering keeps two
+    // elements in their order, which here is also the shorter round trip from the origin.
+    EXPECT_EQ(Members(group), (std::vector<const zdContour*>{shallow, outer, deepInner, deep}));
 }
 
 TEST(zdContourGroupSorter, OrderForMachiningGoesLetterByLetterHolesFirst) {

@@ -1,0 +1,55 @@
+#pragma once
+// A short closed tour, or a short path between two given points, through 2D points under the
+// Euclidean distance in double precision.  Our own Lin-Kernighan-style local search, from the
+// public literature: a nearest-neighbour start, then sequential exchanges of 2-opt flips (each
+// step removes one tour edge and adds one candidate edge, with a positive partial gain, up to a
+// depth limit; depth 2 and 3 are the 3-opt and 4-opt sequential moves), searched from a queue
+// of points whose don't-look bit is off, over candidate lists of nearest neighbours; then
+// segment double-bridge kicks, each followed by a local repair, kept only when the tour got
+// shorter.  A fixed edge is never broken, which turns the closed tour into a path with fixed
+// ends.  Fewer than 10 points are solved exactly.
+//
+// Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
+// search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
+// each kick touches a window of at most 3 x kickSegmentLength points before its repair.
+#include "geometry/gePoint2.h"
+
+#include <cstdint>
+#include <vector>
+
+struct mcTPO_TourOptions {
+    // Candidate edges per point: its nearest neighbours.
+    int neighbourCount = 10;
+    // Flips in one sequential move.
+    int maxDepth = 6;
+    // Candidates tried at each depth of a move (the last entry for deeper levels).
+    std::vector<int> breadth{5, 3, 1};
+    // Double-bridge kicks after the first local optimum; negative: one per point, at most
+    // kMaxDefaultKicks (200,000 points take about 13 s on one core with one kick each).
+    int kickCount = -1;
+    static constexpr int kMaxDefaultKicks = 100000;
+    // Longest of the three segments a kick exchanges, in tour positions.
+    int kickSegmentLength = 50;
+    uint64_t seed = 0x2545F4914F6CDD1DULL;
+    // More points than this are refused (an empty answer), which bounds the work.
+    int maxPoints = 1000000;
+};
+
+class mcTPO_TourSolver {
+public:
+    explicit mcTPO_TourSolver(const mcTPO_TourOptions& options = {}) : m_options(options) {}
+
+    // Points must be finite (the caller checks).
+    // Every index once; a closed tour starting at index 0.
+    std::vector<int> FindTour(const std::vector<gePoint2>& points) const;
+    // Every index once, starting at `first` and ending at `last` (first != last, both valid);
+    // empty when they are not.  Both answer empty for more than maxPoints points.
+    std::vector<int> FindPath(const std::vector<gePoint2>& points, int first, int last) const;
+
+    // Lengths measured with the solver's distance, for tests and benchmarks.
+    static double TourLength(const std::vector<gePoint2>& points, const std::vector<int>& tour);
+    static double PathLength(const std::vector<gePoint2>& points, const std::vector<int>& path);
+
+private:
+    mcTPO_TourOptions m_options;
+};
