@@ -2,7 +2,7 @@
 
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
-#include "util/utRecordingHooks.h"
+#include "support/utRecordingHooks.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
