@@ -207,8 +207,7 @@ bool TolvaneApp::InitInstance() {
     // 26. The post-processors: the script engine first, or every definition with script parts is
     //     refused; a first start copies the shipped definitions into the user's folder.  The
     //     simulation textures are brought with the simulation.
-    static const bool engineRegistered = (mcRegisterLuaPostScriptEngine(), true);
-    (void)engineRegistered;
+    mcRegisterLuaPostScriptEngine();
     SeedPostProcessorFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
     if (!mcPostProcessorList::Instance().LoadPostProcessorList([](const mcConfigPostProcessor&) { return true; })) {
         CloseSplash(nullptr);
