@@ -249,6 +249,7 @@ bool TolvaneApp::InitInstance() {
 
 bool TolvaneApp::StartSplashIfWanted() {
     m_splashRunning = StartSplash<BundleSplash>();
+    m_splashShown = m_splashRunning && GetSplashWindow() != nullptr;
     return m_splashRunning;
 }
 

@@ -54,6 +54,9 @@ public:
     // The program folder, ending in '/'.
     QString GetProgramFolder() const { return m_programFolder; }
 
+    // Whether this start showed the splash.
+    bool SplashWasShown() const { return m_splashShown; }
+
     // The open document, if any (the document class registers it when it opens and closes).
     bool HasCadDoc() const { return m_cadDoc != nullptr; }
     QObject* GetCadDoc() const { return m_cadDoc; }
@@ -106,6 +109,7 @@ private:
     QPointer<QObject> m_cadDoc;
     std::map<int, FormSpec> m_toolpathForms;
     bool m_splashRunning = false;
+    bool m_splashShown = false;
 
     friend struct TolvaneAppCommands;
 };

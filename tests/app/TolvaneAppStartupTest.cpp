@@ -243,17 +243,6 @@ TEST(TolvaneAppStartup, MaterialBlockReadsTheNewFileSection) {
 
 namespace TolvaneAppStartupTest {
 
-namespace {
-// Whether a splash window shows while start-up runs: looked at from the event loop, which
-// start-up runs only while it lets a splash stay.
-bool SplashShowsDuringStart(AppTestHarness& harness) {
-    bool seen = false;
-    QObject guard;
-    QTimer::singleShot(100, &guard, [&seen] { seen = GetSplashWindow() != nullptr; });
-    EXPECT_TRUE(harness.Start());
-    return seen;
-}
-} // namespace
 
 TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
     struct Case {
@@ -276,7 +265,8 @@ TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
         AppTestHarness harness(options);
         utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"), c.showSplashSetting);
         harness.Hooks().keysDown = c.keys;
-        EXPECT_EQ(SplashShowsDuringStart(harness), c.shows) << c.name;
+        EXPECT_TRUE(harness.Start()) << c.name;
+        EXPECT_EQ(harness.App().SplashWasShown(), c.shows) << c.name;
         EXPECT_EQ(GetSplashWindow(), nullptr) << c.name << ": the splash is closed when start-up ends";
     }
 }
