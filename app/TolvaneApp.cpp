@@ -9,6 +9,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "util/AppDefaults.h"
+#include "util/gui/CCalcEdit.h"
 #include "util/gui/TolvaneOptions.h"
 #include "util/gui/utCSplashWnd.h"
 #include "util/gui/utSplashScreen.h"
@@ -218,6 +219,11 @@ bool TolvaneApp::InitInstance() {
 
     // 28. The job's material block from "NewFileMaterialBlock".
     GetAppMaterialBlock().LoadFromRegistry(QString::fromLatin1(kMaterialBlockSection));
+    // The numeric boxes' letters W, H and T stand for this block's sizes.
+    CFL_Calc::SetMaterialProvider([] {
+        const mcMaterialBlock& block = GetAppMaterialBlock();
+        return utCalcMaterial{block.GetWidth(), block.GetHeight(), block.GetThickness()};
+    });
 
     // 29. The default machine bed: brought with the machine properties.
     // 30. The single-line fonts of programFolder + "Fonts": the text subsystem wires its list in.
@@ -263,6 +269,7 @@ int TolvaneApp::ExitInstance() {
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
     SetAppWorkingHandler(nullptr);
+    CFL_Calc::SetMaterialProvider(nullptr);
     m_mainFrame.reset();
     return 0;
 }

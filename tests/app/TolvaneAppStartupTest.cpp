@@ -6,6 +6,7 @@
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcPostScriptEngine.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/CCalcEdit.h"
 #include "util/gui/utSplashScreen.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
@@ -269,6 +270,19 @@ TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
         EXPECT_EQ(harness.App().SplashWasShown(), c.shows) << c.name;
         EXPECT_EQ(GetSplashWindow(), nullptr) << c.name << ": the splash is closed when start-up ends";
     }
+}
+
+} // namespace TolvaneAppStartupTest
+
+namespace TolvaneAppStartupTest {
+
+TEST(TolvaneAppStartup, NumericBoxLettersReadTheJobsMaterial) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    GetAppMaterialBlock().Setup(true, 610.0, 305.0, 19.0, BLC, gePoint2(0.0, 0.0), Z_TOP);
+    EXPECT_EQ(CFL_Calc::Evaluate(QStringLiteral("W/2+T=")), QStringLiteral("324"));
+    GetAppMaterialBlock().SetEmpty();
+    EXPECT_EQ(CFL_Calc::Evaluate(QStringLiteral("W+H+T=")), QStringLiteral("0"));
 }
 
 } // namespace TolvaneAppStartupTest
