@@ -339,6 +339,27 @@ void TolvaneApp::CloseToolpathForm() {
         m_mainFrame->ShowToolpathCommands(true);
 }
 
+void TolvaneApp::AddFormAccelerators(utTaskPanelDlg* form) {
+    if (!form)
+        return;
+    struct Shortcut {
+        int virtualKey;
+        bool control;
+        bool shift;
+        int commandId;
+    };
+    static const Shortcut kShortcuts[] = {
+        {'Z', true, false, 57643},     {'Y', true, false, 57644},      {VK_NEXT, false, false, 57651},
+        {VK_NEXT, true, false, 57651}, {VK_NEXT, true, true, 57651},   {VK_PRIOR, false, false, 57652},
+        {VK_PRIOR, true, false, 57652}, {VK_PRIOR, true, true, 57652}, {VK_F1 + 1, false, false, 32918},
+        {VK_F1 + 2, false, false, 32917}, {VK_F1 + 3, false, false, 33151}, {VK_F1 + 5, false, false, 33047},
+        {VK_F1 + 5, false, true, 33047}, {VK_F1 + 7, false, false, 33189}, {VK_F1 + 8, false, false, 32938},
+        {VK_F1 + 10, false, false, 32974}, {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
+    };
+    for (const Shortcut& s : kShortcuts)
+        form->AddAccelerator(s.virtualKey, s.control, s.shift, s.commandId);
+}
+
 void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }

@@ -73,6 +73,9 @@ public:
     void SetStartupTasksMode(bool on);
     void CloseToolpathForm();
 
+    // Gives a task-panel form the application's key shortcuts (undo, redo, tiling, views, panes).
+    static void AddFormAccelerators(utTaskPanelDlg* form);
+
     // The forms of the toolpath commands: registered by the forms' library at start-up.
     using FormFactory = std::function<utTaskPanelDlg*()>;
     struct FormSpec {

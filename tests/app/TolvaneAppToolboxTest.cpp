@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -134,6 +135,29 @@ TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {
     EXPECT_EQ(frame.GetFormToolbox(), toolbox);
     frame.SetFormToolbox(frame.ToolpathToolbox());
     EXPECT_EQ(frame.GetFormToolbox(), toolbox);
+}
+
+} // namespace TolvaneAppToolboxTest
+
+namespace TolvaneAppToolboxTest {
+
+TEST_F(ToolboxFixture, FormsGetTheApplicationsShortcuts) {
+    auto* form = new utTaskPanelDlg;
+    TolvaneApp::AddFormAccelerators(form);
+    EXPECT_EQ(form->GetAccelerators().size(), 18u);
+    ASSERT_NE(toolbox->ShowForm(form, 230, 164, 230), nullptr);
+    std::vector<int> posted;
+    utSetMainWindowCommandPoster([&posted](int id) { posted.push_back(id); });
+    const QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    const QKeyEvent ctrlShiftZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    const QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+    const QKeyEvent shiftF6(QEvent::KeyPress, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(form->PreTranslateKey(&ctrlZ));
+    EXPECT_FALSE(form->PreTranslateKey(&ctrlShiftZ));
+    EXPECT_TRUE(form->PreTranslateKey(&f12));
+    EXPECT_TRUE(form->PreTranslateKey(&shiftF6));
+    EXPECT_EQ(posted, (std::vector<int>{57643, 32915, 33047}));
+    utSetMainWindowCommandPoster(nullptr);
 }
 
 } // namespace TolvaneAppToolboxTest
