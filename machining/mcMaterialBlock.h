@@ -13,6 +13,8 @@
 #include "geometry/gePoint2.h"
 #include "platform/SerialObject.h"
 
+#include <QString>
+
 class utParameterList;
 
 enum mcMBXYOrigin : int32_t {
