@@ -71,6 +71,8 @@ MainFrame::MainFrame(TolvaneApp& app) : m_app(app), m_toolboxWidth(kDefaultToolb
 
 MainFrame::~MainFrame() {
     utSetMainWindowCommandPoster(nullptr);
+    if (utProgressWidget::FindStatusBar() == statusBar())
+        utProgressWidget::SetStatusBar(nullptr);
 }
 
 int MainFrame::ScaleForScreenDpi(int pixels) {
@@ -99,7 +101,9 @@ bool MainFrame::Create() {
         return false;
     setAcceptDrops(true);
     utSetMainWindowCommandPoster([this](int id) { PostCommand(id); });
+    // Long operations show their progress in this status bar.
     utProgressWidget::SetStatusBar(statusBar());
+    utInstallStatusBarProgress();
     ShowStartupTasks(true);
     return true;
 }
@@ -498,7 +502,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    Q_EMIT closed();
 }
 
 bool MainFrame::UpdateCommand(int id, CommandUpdate& update) {

@@ -76,6 +76,10 @@ public:
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
+Q_SIGNALS:
+    // The main window closed for good: the program's event loop ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;

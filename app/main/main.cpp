@@ -1,4 +1,5 @@
 // The program: a Qt application around the one TolvaneApp.
+#include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
     TolvaneApp app(options);
     int result = 1;
     if (app.InitInstance()) {
+        QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
         crashHandler.OfferPendingReport();
         ScheduleScreenshot(app.GetMainWindow());
         result = QApplication::exec();

@@ -89,6 +89,7 @@ TEST(TolvaneAppStartup, DataFolderThatCannotBeMadeEndsWithItsMessage) {
     QDir dataParent = QFileInfo(harness.DataFolder()).dir();
     const QString blocker = QFileInfo(dataParent.path()).path();
     QDir(blocker).removeRecursively();
+    QDir().mkpath(QFileInfo(blocker).path());
     {
         QFile file(blocker);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

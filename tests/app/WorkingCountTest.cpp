@@ -4,7 +4,9 @@
 #include "app/TolvaneAppToolbox.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utTaskPanelDlg.h"
+#include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
+#include "util/zdProgress.h"
 #include "util/utUiHooks.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace WorkingCountTest {
 
@@ -86,12 +89,16 @@ TEST_F(WorkingCount, CommandsAreIgnoredWhileWorking) {
 
 TEST_F(WorkingCount, CloseBoxIsRefusedWhileWorking) {
     MainFrame& frame = harness.Frame();
+    int closed = 0;
+    QObject::connect(&frame, &MainFrame::closed, [&closed] { ++closed; });
     frame.show();
     Raise();
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(closed, 0);
     SetAppWorking(false);
     EXPECT_TRUE(frame.close());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(WorkingCount, ToolboxClicksAreIgnoredWhileWorking) {
@@ -158,6 +165,24 @@ TEST(ToolpathCommands, UnhandledCommandIsDisabled) {
     EXPECT_FALSE(harness.IsEnabled(32787)) << "the drawing tools arrive with the document";
     EXPECT_FALSE(harness.Run(32787));
     EXPECT_TRUE(harness.IsEnabled(33500)) << "accepted and ignored";
+}
+
+} // namespace WorkingCountTest
+
+namespace WorkingCountTest {
+
+TEST_F(WorkingCount, ProgressBarShowsInTheStatusBarAndHoldsTheWork) {
+    MainFrame& frame = harness.Frame();
+    {
+        zdProgress progress(QStringLiteral("Calculating"));
+        progress.SetPercent(40);
+        EXPECT_TRUE(IsAppWorking());
+        EXPECT_FALSE(frame.menuBar()->isEnabled());
+        EXPECT_NE(frame.statusBar()->findChild<utProgressWidget*>(), nullptr);
+    }
+    harness.ProcessEvents();
+    EXPECT_FALSE(IsAppWorking());
+    EXPECT_TRUE(frame.menuBar()->isEnabled());
 }
 
 } // namespace WorkingCountTest
