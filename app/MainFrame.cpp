@@ -224,6 +224,19 @@ bool MainFrame::IsPaneCollapsed(int paneId) const {
     return edge && !edge->isHidden();
 }
 
+TolvaneAppToolbox* MainFrame::FindToolbox(int paneId) const {
+    switch (paneId) {
+    case kStartupPaneId:
+        return m_startupToolbox;
+    case kDrawingPaneId:
+        return m_drawingToolbox;
+    case kToolpathPaneId:
+        return m_toolpathToolbox;
+    default:
+        return nullptr;
+    }
+}
+
 TolvaneAppToolbox* MainFrame::StartupToolbox() {
     if (!m_startupToolbox) {
         m_startupToolbox = MakeToolbox(false);

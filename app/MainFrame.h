@@ -49,6 +49,8 @@ public:
     void ActivateDrawingPane() { ShowDrawingPane(false, false); }
     void ShowToolpathsPane(bool collapseDrawing);
 
+    // The toolbox of a pane when it has been made, else null (makes nothing).
+    TolvaneAppToolbox* FindToolbox(int paneId) const;
     TolvaneAppToolbox* StartupToolbox();
     TolvaneAppToolbox* DrawingToolbox();
     TolvaneAppToolbox* ToolpathToolbox();

@@ -54,6 +54,8 @@ TEST_F(ToolboxFixture, ShownFormIsReachedByControlId) {
     ASSERT_NE(toolbox->ShowForm(form, 230, 164, 230), nullptr);
     EXPECT_TRUE(toolbox->HasActiveForm());
     EXPECT_NE(form->Item<QLineEdit>(1182), nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(1182), form->Item<QLineEdit>(1182)) << "the harness finds it too";
+    EXPECT_EQ(harness.Control<QLineEdit>(1183), nullptr);
     EXPECT_EQ(form->GetTaskPanelItem(), toolbox);
     EXPECT_EQ(form->GetPanelColour(), toolbox->GetBackgroundColour());
 }

@@ -1,8 +1,11 @@
 #include "support/AppTestHarness.h"
 
 #include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "machining/mcPostProcessorList.h"
 #include "support/utGuiTestApp.h"
 #include "support/utTestFolders.h"
@@ -99,6 +102,16 @@ bool AppTestHarness::IsEnabled(int commandId) {
 
 bool AppTestHarness::IsChecked(int commandId) {
     return m_app->Router().Update(commandId).checked;
+}
+
+QWidget* AppTestHarness::FindControl(int controlId) {
+    for (int pane : {kDrawingPaneId, kToolpathPaneId, kStartupPaneId}) {
+        const TolvaneAppToolbox* toolbox = Frame().FindToolbox(pane);
+        const utTaskPanelDlg* form = toolbox ? toolbox->GetActiveForm() : nullptr;
+        if (QWidget* control = form ? form->GetDlgItem(controlId) : nullptr)
+            return control;
+    }
+    return nullptr;
 }
 
 void AppTestHarness::ProcessEvents() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class MainFrame;
+class QWidget;
 class TolvaneApp;
 
 struct AppHarnessOptions {
@@ -44,6 +45,11 @@ public:
     void Post(int commandId);
     bool IsEnabled(int commandId);
     bool IsChecked(int commandId);
+
+    // The control of that id in the form a toolbox hosts (drawing, toolpath, then start-up);
+    // null when no hosted form has it or it is of another type.
+    QWidget* FindControl(int controlId);
+    template <class T> T* Control(int controlId) { return dynamic_cast<T*>(FindControl(controlId)); }
     // Dispatches pending events, including deferred deletes.
     static void ProcessEvents();
 
