@@ -40,7 +40,8 @@ template <class T> struct CommandEntry {
 };
 
 // The map's share of UpdateCommand and RunCommand.
-template <class T> bool UpdateFromMap(T* target, std::span<const CommandEntry<T>> map, int id, CommandUpdate& update) {
+template <class T>
+bool UpdateFromMap(T* target, std::span<const CommandEntry<T>> map, int id, CommandUpdate& update) {
     for (const CommandEntry<T>& entry : map)
         if (id >= entry.first && id <= entry.last) {
             if (entry.update)

@@ -92,10 +92,13 @@ bool MainFrame::Create() {
     BuildMenus();
     // The translated string may only widen the panes.
     bool found = false;
-    m_toolboxWidth = ToolboxWidthFromString(m_app.Strings().Text(kToolboxWidthStringId), m_toolboxWidth, &found);
+    m_toolboxWidth =
+        ToolboxWidthFromString(m_app.Strings().Text(kToolboxWidthStringId), m_toolboxWidth, &found);
     if (!found) {
         HideSplashScreen();
-        utMessageBox(QStringLiteral("Failed to find 'TOOLBOX_TAB_WIDTH=' string\nHas this been wrongly translated?"), MB_OK);
+        utMessageBox(
+            QStringLiteral("Failed to find 'TOOLBOX_TAB_WIDTH=' string\nHas this been wrongly translated?"),
+            MB_OK);
     }
     if (!CreateDockingPanes())
         return false;
@@ -144,7 +147,8 @@ void MainFrame::BuildStatusBar() {
     m_selectionPane->setObjectName(QStringLiteral("pane2"));
     const QFontMetrics metrics(bar->font());
     m_cursorPane->setMinimumWidth(metrics.horizontalAdvance(m_app.Strings().Text(kCursorPaneSizeStringId)));
-    m_selectionPane->setMinimumWidth(metrics.horizontalAdvance(m_app.Strings().Text(kSelectionPaneSizeStringId)));
+    m_selectionPane->setMinimumWidth(
+        metrics.horizontalAdvance(m_app.Strings().Text(kSelectionPaneSizeStringId)));
     bar->addPermanentWidget(m_cursorPane);
     bar->addPermanentWidget(m_selectionPane);
 }
@@ -398,8 +402,8 @@ bool MainFrame::FillRecentFilesGroup() {
     if (files.isEmpty())
         return toolbox->AddTextItem(kRecentFilesGroupId, m_app.Strings().Text(kNoRecentFilesStringId));
     for (int i = 0; i < files.size(); ++i)
-        toolbox->AddLinkItem(kRecentFilesGroupId, kFirstRecentFileCommandId + i, QFileInfo(files[i]).fileName(),
-                             files[i]);
+        toolbox->AddLinkItem(kRecentFilesGroupId, kFirstRecentFileCommandId + i,
+                             QFileInfo(files[i]).fileName(), files[i]);
     return true;
 }
 

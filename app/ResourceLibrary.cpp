@@ -26,12 +26,15 @@ bool LoadResourceDll(const QString& programFolder) {
     BundleState& bundle = Bundle();
     if (!bundle.path.isEmpty())
         return true;
-    const QString path = QDir(programFolder).filePath(QStringLiteral("%1/%2").arg(
-        QString::fromLatin1(kResourceBundleFolder), QString::fromLatin1(kResourceBundleFileName)));
+    const QString path =
+        QDir(programFolder)
+            .filePath(QStringLiteral("%1/%2").arg(QString::fromLatin1(kResourceBundleFolder),
+                                                  QString::fromLatin1(kResourceBundleFileName)));
     if (!QResource::registerResource(path, QString::fromLatin1(kMapRoot))) {
         // The framework's plain box: the product name may not be known yet.
-        utMessageBox(QString::fromLatin1(kResourceBundleFailedText).arg(QString::fromLatin1(kResourceBundleFileName)),
-                     MB_OK);
+        utMessageBox(
+            QString::fromLatin1(kResourceBundleFailedText).arg(QString::fromLatin1(kResourceBundleFileName)),
+            MB_OK);
         return false;
     }
     bundle.path = path;

@@ -6,10 +6,10 @@
 
 // What decides whether the splash shows.
 struct SplashInputs {
-    bool fontPreparation = false;      // the PostScript fonts are prepared during this start
-    int showSplashSetting = 1;         // "Settings"/"ShowSplashScreen"
-    bool appDefaultShowSplash = true;  // the WindowShowSplashScreen default
-    bool noSplashFile = false;         // "NoSplash.txt" lies in the program folder
+    bool fontPreparation = false;     // the PostScript fonts are prepared during this start
+    int showSplashSetting = 1;        // "Settings"/"ShowSplashScreen"
+    bool appDefaultShowSplash = true; // the WindowShowSplashScreen default
+    bool noSplashFile = false;        // "NoSplash.txt" lies in the program folder
     bool shiftDown = false;
     bool ctrlDown = false;
 };

@@ -36,11 +36,10 @@ constexpr int kMMTextId = 125;
 constexpr int kInchesTextId = 126;
 constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
-constexpr int kIdleStartCount = 100;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
-constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241, 33243,
-                                         32904, 32900, 33064, 32898, 32902, 32957, 32913};
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
+                                         33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
 
 // The splash of the resource bundle.
 class BundleSplash : public utCSplashWnd {
@@ -91,7 +90,8 @@ struct TolvaneAppCommands {
 TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)) {
     g_instance = this;
     m_registry = std::make_unique<CommandRegistry>(m_router, m_strings);
-    m_router.SetTarget(CommandRouter::Slot::Application, [this] { return static_cast<CommandTarget*>(this); });
+    m_router.SetTarget(CommandRouter::Slot::Application,
+                       [this] { return static_cast<CommandTarget*>(this); });
     m_router.SetTarget(CommandRouter::Slot::MainFrame,
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
 }
@@ -123,8 +123,8 @@ bool TolvaneApp::InitInstance() {
     SetAppInternalErrorHandler([this](const QString& text) { ShowInternalError(text); });
 
     // 2. The program folder.
-    m_programFolder = m_options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                        : m_options.programFolder;
+    m_programFolder =
+        m_options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.programFolder;
     if (!m_programFolder.endsWith(QLatin1Char('/')))
         m_programFolder += QLatin1Char('/');
 
@@ -143,7 +143,9 @@ bool TolvaneApp::InitInstance() {
 
     // 7. The user data folder; with Ctrl held it is made.
     if (!utDataFolderExists()) {
-        utMessageBox(m_strings.Text(kDataFolderMissingStringId).replace(QStringLiteral("%s"), utGetDataFolder()), MB_OK);
+        utMessageBox(
+            m_strings.Text(kDataFolderMissingStringId).replace(QStringLiteral("%s"), utGetDataFolder()),
+            MB_OK);
         if (!utIsKeyDown(VK_CONTROL))
             return false;
         if (!utCreateDataFolder()) {
@@ -210,7 +212,8 @@ bool TolvaneApp::InitInstance() {
     //     simulation textures are brought with the simulation.
     mcRegisterLuaPostScriptEngine();
     SeedPostProcessorFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
-    if (!mcPostProcessorList::Instance().LoadPostProcessorList([](const mcConfigPostProcessor&) { return true; })) {
+    if (!mcPostProcessorList::Instance().LoadPostProcessorList(
+            [](const mcConfigPostProcessor&) { return true; })) {
         CloseSplash(nullptr);
         return false;
     }
@@ -275,9 +278,9 @@ int TolvaneApp::ExitInstance() {
 }
 
 void TolvaneApp::ProcessIdle() {
+    // Idle time here is the commands' update pass; nothing else waits for it.
     QCoreApplication::processEvents();
     m_registry->UpdateAll();
-    (void)kIdleStartCount;
 }
 
 void TolvaneApp::ShowInternalError(const QString& text) {
@@ -349,12 +352,15 @@ void TolvaneApp::AddFormAccelerators(utTaskPanelDlg* form) {
         int commandId;
     };
     static const Shortcut kShortcuts[] = {
-        {'Z', true, false, 57643},     {'Y', true, false, 57644},      {VK_NEXT, false, false, 57651},
-        {VK_NEXT, true, false, 57651}, {VK_NEXT, true, true, 57651},   {VK_PRIOR, false, false, 57652},
-        {VK_PRIOR, true, false, 57652}, {VK_PRIOR, true, true, 57652}, {VK_F1 + 1, false, false, 32918},
-        {VK_F1 + 2, false, false, 32917}, {VK_F1 + 3, false, false, 33151}, {VK_F1 + 5, false, false, 33047},
-        {VK_F1 + 5, false, true, 33047}, {VK_F1 + 7, false, false, 33189}, {VK_F1 + 8, false, false, 32938},
-        {VK_F1 + 10, false, false, 32974}, {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
+        {'Z', true, false, 57643},         {'Y', true, false, 57644},
+        {VK_NEXT, false, false, 57651},    {VK_NEXT, true, false, 57651},
+        {VK_NEXT, true, true, 57651},      {VK_PRIOR, false, false, 57652},
+        {VK_PRIOR, true, false, 57652},    {VK_PRIOR, true, true, 57652},
+        {VK_F1 + 1, false, false, 32918},  {VK_F1 + 2, false, false, 32917},
+        {VK_F1 + 3, false, false, 33151},  {VK_F1 + 5, false, false, 33047},
+        {VK_F1 + 5, false, true, 33047},   {VK_F1 + 7, false, false, 33189},
+        {VK_F1 + 8, false, false, 32938},  {VK_F1 + 10, false, false, 32974},
+        {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
     };
     for (const Shortcut& s : kShortcuts)
         form->AddAccelerator(s.virtualKey, s.control, s.shift, s.commandId);
@@ -391,7 +397,8 @@ void TolvaneApp::OnToolpathCommand(int id) {
         return;
     m_mainFrame->ShowToolpathCommands(false);
     std::unique_ptr<utTaskPanelDlg> form(it->second.make());
-    if (form && toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
+    if (form &&
+        toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
         form.release();
     m_mainFrame->ShowToolpathsPane(true);
 }

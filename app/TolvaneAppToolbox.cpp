@@ -12,12 +12,13 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
-constexpr int kGroupSpacing = 10;   // pixels between groups
-constexpr int kIconMargin = 4;      // panel margins left and right in the icon layout
-constexpr int kDefaultMargin = 10;  // panel margins otherwise
-constexpr int kEmptyCellId = 0;     // ids 0 and -1 give an empty, disabled cell
+constexpr int kGroupSpacing = 10;  // pixels between groups
+constexpr int kIconMargin = 4;     // panel margins left and right in the icon layout
+constexpr int kDefaultMargin = 10; // panel margins otherwise
+constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
 } // namespace
 
@@ -97,8 +98,8 @@ QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption) {
     return frame;
 }
 
-bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids, QSize iconSize,
-                                        bool expandable) {
+bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids,
+                                        QSize iconSize, bool expandable) {
     const std::vector<int>* toolbar = m_services.toolbar ? m_services.toolbar(toolbarId) : nullptr;
     if (!toolbar)
         return false;
@@ -120,7 +121,9 @@ bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::v
         m_groups.push_back(std::move(made));
     }
     std::vector<int> items;
-    auto available = [toolbar](int id) { return std::find(toolbar->begin(), toolbar->end(), id) != toolbar->end(); };
+    auto available = [toolbar](int id) {
+        return std::find(toolbar->begin(), toolbar->end(), id) != toolbar->end();
+    };
     if (ids) {
         for (int id : *ids)
             if (id == kEmptyCellId || id == kAlsoEmptyCellId || available(id))
@@ -153,8 +156,9 @@ void TolvaneAppToolbox::AddButton(TolvaneAppToolboxGroup& group, int id, QSize i
     button->setText(caption);
     button->setToolTip(caption);
     button->setStatusTip(AppStringTable::PromptOf(entry));
-    button->setToolButtonStyle(group.maxItemsPerRow > 0 && !button->icon().isNull() ? Qt::ToolButtonIconOnly
-                                                                                   : Qt::ToolButtonTextBesideIcon);
+    button->setToolButtonStyle(group.maxItemsPerRow > 0 && !button->icon().isNull()
+                                   ? Qt::ToolButtonIconOnly
+                                   : Qt::ToolButtonTextBesideIcon);
     if (group.maxItemsPerRow > 0 && button->icon().isNull())
         button->setMinimumWidth(0);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -227,7 +231,8 @@ bool TolvaneAppToolbox::AddTextItem(int groupId, const QString& text) {
     return true;
 }
 
-bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip) {
+bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& caption,
+                                    const QString& toolTip) {
     TolvaneAppToolboxGroup* group = FindGroup(groupId);
     if (!group)
         return false;
@@ -262,8 +267,9 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     // A hosted form that cannot go now keeps its place: never host two.
     if (HasActiveForm() && !RemoveActiveForm())
         return nullptr;
-    const QString title =
-        titleStringId != 0 && m_services.strings ? m_services.strings->Text(unsigned(titleStringId)) : QString();
+    const QString title = titleStringId != 0 && m_services.strings
+                              ? m_services.strings->Text(unsigned(titleStringId))
+                              : QString();
     QFrame* frame = MakeGroupFrame(dialogId, title);
     frame->setProperty("iconId", iconId);
     if (title.isEmpty())

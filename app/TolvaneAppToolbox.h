@@ -84,8 +84,8 @@ public:
     // Adds the items of `ids` (all of the toolbar when null) that the toolbar holds, and empty
     // cells for ids 0 and -1, to group `groupId` (made when missing, with caption string
     // `groupId`).  False when the toolbar does not exist; calling it again appends to the group.
-    bool AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids, QSize iconSize = QSize(20, 20),
-                         bool expandable = false);
+    bool AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids,
+                         QSize iconSize = QSize(20, 20), bool expandable = false);
     TolvaneAppToolboxGroup* FindGroup(int groupId);
     const std::vector<std::unique_ptr<TolvaneAppToolboxGroup>>& Groups() const { return m_groups; }
     bool IsEmpty() const { return m_groups.empty(); }
@@ -121,7 +121,9 @@ public:
 
     // Called when a full-panel form arrives (hide = true) or leaves: the toolpath pane hides
     // its toolpath list meanwhile.
-    void SetFullPanelHandler(std::function<void(bool hide)> handler) { m_fullPanelHandler = std::move(handler); }
+    void SetFullPanelHandler(std::function<void(bool hide)> handler) {
+        m_fullPanelHandler = std::move(handler);
+    }
 
     const Services& GetServices() const { return m_services; }
 

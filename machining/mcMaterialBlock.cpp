@@ -201,9 +201,9 @@ void mcMaterialBlock::WriteParameters(utParameterList& list) const {
 
 namespace {
 const utSettingsKey kMaterialBlockKeys[] = {
-    {"InMM", UTP_BOOL},      {"ZOrigin", UTP_INT},   {"XYOrigin", UTP_INT}, {"ZOriginOnSurface", UTP_BOOL},
-    {"XYOriginInBlc", UTP_BOOL}, {"MinX", UTP_DOUBLE}, {"MinY", UTP_DOUBLE}, {"MinZ", UTP_DOUBLE},
-    {"MaxX", UTP_DOUBLE},    {"MaxY", UTP_DOUBLE},   {"MaxZ", UTP_DOUBLE},
+    {"InMM", UTP_BOOL},          {"ZOrigin", UTP_INT}, {"XYOrigin", UTP_INT}, {"ZOriginOnSurface", UTP_BOOL},
+    {"XYOriginInBlc", UTP_BOOL}, {"MinX", UTP_DOUBLE}, {"MinY", UTP_DOUBLE},  {"MinZ", UTP_DOUBLE},
+    {"MaxX", UTP_DOUBLE},        {"MaxY", UTP_DOUBLE}, {"MaxZ", UTP_DOUBLE},
 };
 } // namespace
 

@@ -83,8 +83,8 @@ void mcToolpathPosData::ReadParameters(utParameterList& list) {
 
 namespace {
 const utSettingsKey kPosDataKeys[] = {
-    {"InMM", UTP_BOOL},      {"SafeZGap", UTP_DOUBLE}, {"StartZGap", UTP_DOUBLE}, {"HomeX", UTP_DOUBLE},
-    {"HomeY", UTP_DOUBLE},   {"HomeZ", UTP_DOUBLE},    {"HomeA", UTP_DOUBLE},
+    {"InMM", UTP_BOOL},    {"SafeZGap", UTP_DOUBLE}, {"StartZGap", UTP_DOUBLE}, {"HomeX", UTP_DOUBLE},
+    {"HomeY", UTP_DOUBLE}, {"HomeZ", UTP_DOUBLE},    {"HomeA", UTP_DOUBLE},
 };
 } // namespace
 

@@ -1,13 +1,23 @@
 #include "util/utCalcEvaluator.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <list>
 #include <vector>
 
 namespace {
-enum TokenKind : int { NUMBER = 0, PLUS = 1, MINUS = 2, TIMES = 3, DIVIDE = 4, OPEN = 5, CLOSE = 6, POWER = 8, FACTORIAL = 9 };
+enum TokenKind : int {
+    NUMBER = 0,
+    PLUS = 1,
+    MINUS = 2,
+    TIMES = 3,
+    DIVIDE = 4,
+    OPEN = 5,
+    CLOSE = 6,
+    POWER = 8,
+    FACTORIAL = 9
+};
 
 struct CalcToken {
     int kind = NUMBER;
@@ -223,8 +233,8 @@ bool IsTwoOperand(int kind) {
 }
 
 // Stage 4.
-bool Reduce(std::vector<CalcToken>& order, const utCalcEvaluator::Options& options, utCalcEvaluator::Result& failure,
-            double& value) {
+bool Reduce(std::vector<CalcToken>& order, const utCalcEvaluator::Options& options,
+            utCalcEvaluator::Result& failure, double& value) {
     std::list<CalcToken> out(order.begin(), order.end());
     while (out.size() >= 2) {
         const size_t before = out.size();
@@ -265,7 +275,8 @@ bool Reduce(std::vector<CalcToken>& order, const utCalcEvaluator::Options& optio
             }
             if (it->kind == FACTORIAL && first != out.end() && first->kind == NUMBER) {
                 const double n = first->value;
-                if (n >= kCalcLongFactorial && options.confirmLongOperation && !options.confirmLongOperation()) {
+                if (n >= kCalcLongFactorial && options.confirmLongOperation &&
+                    !options.confirmLongOperation()) {
                     failure = utCalcEvaluator::Result();
                     failure.status = utCalcEvaluator::Status::Declined;
                     return false;

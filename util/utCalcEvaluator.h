@@ -27,12 +27,12 @@ struct utCalcMaterial {
 class utCalcEvaluator {
 public:
     enum class Status {
-        Evaluated,       // text holds the result
-        Unchanged,       // empty or "=" alone: text holds the input
-        NothingToDo,     // only blanks: text is empty, no message
-        SyntaxError,     // text is empty; message and caption say why
-        DivisionByZero,  // text is empty; message and caption say why
-        Declined,        // a long factorial was declined: text is empty, no message
+        Evaluated,      // text holds the result
+        Unchanged,      // empty or "=" alone: text holds the input
+        NothingToDo,    // only blanks: text is empty, no message
+        SyntaxError,    // text is empty; message and caption say why
+        DivisionByZero, // text is empty; message and caption say why
+        Declined,       // a long factorial was declined: text is empty, no message
     };
     struct Result {
         Status status = Status::Evaluated;

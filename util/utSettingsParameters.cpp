@@ -4,7 +4,8 @@
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 
-int utReadSettingsSection(const QString& section, std::span<const utSettingsKey> keys, utParameterList& list) {
+int utReadSettingsSection(const QString& section, std::span<const utSettingsKey> keys,
+                          utParameterList& list) {
     int read = 0;
     for (const utSettingsKey& key : keys) {
         const QString name = QString::fromLatin1(key.name);

@@ -22,7 +22,8 @@ TEST(AppStringTable, ReadsIdsAndEscapedTexts) {
     };
     const Case cases[] = {
         {"125 \"mm\"", 125, QStringLiteral("mm")},
-        {"104 \"X:123.456  Y:123.456 Z:123.456      \"", 104, QStringLiteral("X:123.456  Y:123.456 Z:123.456      ")},
+        {"104 \"X:123.456  Y:123.456 Z:123.456      \"", 104,
+         QStringLiteral("X:123.456  Y:123.456 Z:123.456      ")},
         {"789 \"<h2>A</h2>\\n\\n<b>%s</b>\"", 789, QStringLiteral("<h2>A</h2>\n\n<b>%s</b>")},
         {"1 \"say \\\"hi\\\" \\\\ back\\tslash\"", 1, QStringLiteral("say \"hi\" \\ back\tslash")},
         {"2 \"\\x41\\x42\"", 2, QStringLiteral("AB")},
@@ -51,20 +52,18 @@ TEST(AppStringTable, ReportsMalformedLinesAndKeepsTheRest) {
         const char* problem;
     };
     const Case cases[] = {
-        {"abc \"x\"", "expected a numeric id"},
-        {"7 x", "expected a quoted text"},
-        {"8 \"open", "missing closing quote"},
-        {"9 \"bad \\q\"", "unknown escape"},
-        {"10 \"a\" b", "text after the closing quote"},
-        {"11 \"\\xZZ\"", "bad \\x escape"},
+        {"abc \"x\"", "expected a numeric id"},         {"7 x", "expected a quoted text"},
+        {"8 \"open", "missing closing quote"},          {"9 \"bad \\q\"", "unknown escape"},
+        {"10 \"a\" b", "text after the closing quote"}, {"11 \"\\xZZ\"", "bad \\x escape"},
     };
     for (const Case& c : cases) {
         std::vector<AppStringTable::Problem> problems;
-        const AppStringTable table = Parsed(QByteArray("# comment\n\n1 \"kept\"\n") + c.line + "\n2 \"also kept\"\n",
-                                            &problems);
+        const AppStringTable table =
+            Parsed(QByteArray("# comment\n\n1 \"kept\"\n") + c.line + "\n2 \"also kept\"\n", &problems);
         ASSERT_EQ(problems.size(), 1u) << c.line;
         EXPECT_EQ(problems[0].line, 4) << c.line;
-        EXPECT_TRUE(problems[0].message.contains(QLatin1String(c.problem))) << qPrintable(problems[0].message);
+        EXPECT_TRUE(problems[0].message.contains(QLatin1String(c.problem)))
+            << qPrintable(problems[0].message);
         EXPECT_EQ(table.Entries().size(), 2u) << c.line;
     }
 }
@@ -79,7 +78,8 @@ TEST(AppStringTable, DuplicateIdIsReportedAndTheFirstWins) {
 }
 
 TEST(AppStringTable, CommandEntrySplitsIntoPromptAndToolTip) {
-    EXPECT_EQ(AppStringTable::PromptOf(QStringLiteral("Create a new job\nNew")), QStringLiteral("Create a new job"));
+    EXPECT_EQ(AppStringTable::PromptOf(QStringLiteral("Create a new job\nNew")),
+              QStringLiteral("Create a new job"));
     EXPECT_EQ(AppStringTable::ToolTipOf(QStringLiteral("Create a new job\nNew")), QStringLiteral("New"));
     EXPECT_EQ(AppStringTable::PromptOf(QStringLiteral("Only prompt")), QStringLiteral("Only prompt"));
     EXPECT_TRUE(AppStringTable::ToolTipOf(QStringLiteral("Only prompt")).isEmpty());

@@ -42,8 +42,9 @@ protected:
     void SetUp() override {
         using Slot = CommandRouter::Slot;
         const std::pair<Slot, RecordingTarget*> slots[] = {
-            {Slot::MdiClient, &mdi},         {Slot::ActiveView, &view},        {Slot::Document, &document},
-            {Slot::ChildFrame, &childFrame}, {Slot::Application, &application}, {Slot::MainFrame, &mainFrame}};
+            {Slot::MdiClient, &mdi},           {Slot::ActiveView, &view},
+            {Slot::Document, &document},       {Slot::ChildFrame, &childFrame},
+            {Slot::Application, &application}, {Slot::MainFrame, &mainFrame}};
         for (auto [slot, target] : slots)
             router.SetTarget(slot, [target] { return static_cast<CommandTarget*>(target); });
     }
@@ -65,8 +66,8 @@ TEST_F(CommandRouterFixture, FirstTargetInFrameworkOrderHandles) {
     EXPECT_TRUE(router.Execute(100));
     for (int id : {2, 3, 4, 5, 6})
         EXPECT_TRUE(router.Execute(id));
-    EXPECT_EQ(log, (std::vector<std::string>{"mdi:57651", "view:100", "view:2", "document:3", "child:4", "app:5",
-                                             "frame:6"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"mdi:57651", "view:100", "view:2", "document:3", "child:4",
+                                             "app:5", "frame:6"}));
 }
 
 TEST_F(CommandRouterFixture, MdiClientIsAskedOnlyAboutWindowArrangement) {

@@ -63,11 +63,11 @@ TEST(ToolboxWidthString, WidensOnlyWithinItsLimits) {
         bool found;
     };
     const Case cases[] = {
-        {"TOOLBOX_TAB_WIDTH=240", 245, true}, {"TOOLBOX_TAB_WIDTH=300", 300, true},
-        {"TOOLBOX_TAB_WIDTH=499", 499, true}, {"TOOLBOX_TAB_WIDTH=500", 245, true},
-        {"TOOLBOX_TAB_WIDTH=246", 246, true}, {"TOOLBOX_TAB_WIDTH=245", 245, true},
+        {"TOOLBOX_TAB_WIDTH=240", 245, true},      {"TOOLBOX_TAB_WIDTH=300", 300, true},
+        {"TOOLBOX_TAB_WIDTH=499", 499, true},      {"TOOLBOX_TAB_WIDTH=500", 245, true},
+        {"TOOLBOX_TAB_WIDTH=246", 246, true},      {"TOOLBOX_TAB_WIDTH=245", 245, true},
         {"xx TOOLBOX_TAB_WIDTH=320px", 320, true}, {"TOOLBOX_TAB_WIDTH=", 245, true},
-        {"TOOLBOX_WIDTH=300", 245, false},    {"", 245, false},
+        {"TOOLBOX_WIDTH=300", 245, false},         {"", 245, false},
     };
     for (const Case& c : cases) {
         bool found = !c.found;

@@ -97,7 +97,8 @@ TEST_F(StringTableAgreement, ToolDescriptionsUnitsAndRates) {
     }
     {
         // A group marker takes its name when it is made.
-        const auto [fallback, loaded] = BothWays([] { return mcToolGroupMarker(TOOL_GROUP_START, mcToolData()).GetName(); });
+        const auto [fallback, loaded] =
+            BothWays([] { return mcToolGroupMarker(TOOL_GROUP_START, mcToolData()).GetName(); });
         EXPECT_EQ(fallback, QStringLiteral("New Group"));
         EXPECT_EQ(loaded, fallback);
     }

@@ -27,9 +27,10 @@
 namespace TolvaneAppStartupTest {
 
 namespace {
-const QString kDataFolderMissingHead =
-    QStringLiteral("<h2><font color='maroon'>ERROR</font></h2>\n\nThe default user data location is missing ...\n\n<b>");
-const QString kDataFolderMissingTail = QStringLiteral("</b>\n\nReinstalling the application should resolve this problem");
+const QString kDataFolderMissingHead = QStringLiteral(
+    "<h2><font color='maroon'>ERROR</font></h2>\n\nThe default user data location is missing ...\n\n<b>");
+const QString kDataFolderMissingTail =
+    QStringLiteral("</b>\n\nReinstalling the application should resolve this problem");
 
 QString DataFolderMissingText(const QString& folder) {
     return kDataFolderMissingHead + folder + kDataFolderMissingTail;
@@ -51,7 +52,8 @@ QStringList ItemTexts(TolvaneAppToolbox* toolbox, int groupId) {
     for (QWidget* w : group->frame->findChildren<QWidget*>()) {
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
-        else if (auto* label = qobject_cast<QLabel*>(w); label && label->objectName() == QLatin1String("text"))
+        else if (auto* label = qobject_cast<QLabel*>(w);
+                 label && label->objectName() == QLatin1String("text"))
             texts << label->text();
     }
     return texts;
@@ -107,7 +109,8 @@ TEST(TolvaneAppStartup, MissingResourceBundleEndsWithItsMessage) {
     AppTestHarness harness(options);
     EXPECT_FALSE(harness.Start());
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
-    EXPECT_EQ(harness.Hooks().boxes[0].text, QStringLiteral("Error - Failed to load resource DLL \nGravixProRes.rcc"));
+    EXPECT_EQ(harness.Hooks().boxes[0].text,
+              QStringLiteral("Error - Failed to load resource DLL \nGravixProRes.rcc"));
     EXPECT_EQ(harness.App().GetMainFrame(), nullptr);
 }
 
@@ -118,11 +121,12 @@ TEST(TolvaneAppStartup, FirstStartSeedsPostPAndListsTheShippedDefinitions) {
     ASSERT_TRUE(harness.Start());
     EXPECT_TRUE(harness.Hooks().boxes.empty());
     EXPECT_EQ(QDir(userPostP).entryList({QStringLiteral("*.pp")}, QDir::Files).size(), 8);
-    EXPECT_EQ(PostNames(), (QStringList{QStringLiteral("Generic G-code (inch)"), QStringLiteral("Generic G-code (mm)"),
-                                        QStringLiteral("Generic G-code arcs (inch)"),
-                                        QStringLiteral("Generic G-code arcs (mm)"), QStringLiteral("Grbl (inch)"),
-                                        QStringLiteral("Grbl (mm)"), QStringLiteral("LinuxCNC (inch)"),
-                                        QStringLiteral("LinuxCNC (mm)")}));
+    EXPECT_EQ(
+        PostNames(),
+        (QStringList{QStringLiteral("Generic G-code (inch)"), QStringLiteral("Generic G-code (mm)"),
+                     QStringLiteral("Generic G-code arcs (inch)"), QStringLiteral("Generic G-code arcs (mm)"),
+                     QStringLiteral("Grbl (inch)"), QStringLiteral("Grbl (mm)"),
+                     QStringLiteral("LinuxCNC (inch)"), QStringLiteral("LinuxCNC (mm)")}));
 }
 
 TEST(TolvaneAppStartup, UsersOwnDefinitionIsNeverOverwritten) {
@@ -131,7 +135,8 @@ TEST(TolvaneAppStartup, UsersOwnDefinitionIsNeverOverwritten) {
     QDir().mkpath(userPostP);
     QFile mine(QDir(userPostP).filePath(QStringLiteral("Grbl_mm.pp")));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
-    mine.write("POST_NAME = \"My Grbl\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\nbegin HEADER\n\"%\"\nbegin FEED_MOVE\n\"G1\"\n");
+    mine.write("POST_NAME = \"My Grbl\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\nbegin HEADER\n\"%\"\nbegin "
+               "FEED_MOVE\n\"G1\"\n");
     mine.close();
     ASSERT_TRUE(harness.Start());
     EXPECT_TRUE(PostNames().contains(QStringLiteral("My Grbl")));
@@ -187,9 +192,11 @@ TEST(TolvaneAppStartup, PlainStartShowsOnlyTheStartupPane) {
     EXPECT_EQ(startup->Groups()[0]->groupId, kStartupTasksGroupId);
     EXPECT_EQ(startup->Groups()[0]->caption->text(), QStringLiteral("Startup Tasks"));
     EXPECT_EQ(startup->Groups()[0]->commandIds, (std::vector<int>{57600, 57601}));
-    EXPECT_EQ(ItemTexts(startup, kStartupTasksGroupId), (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
+    EXPECT_EQ(ItemTexts(startup, kStartupTasksGroupId),
+              (QStringList{QStringLiteral("New"), QStringLiteral("Open")}));
     EXPECT_EQ(startup->Groups()[1]->caption->text(), QStringLiteral("Recently opened files ..."));
-    EXPECT_EQ(ItemTexts(startup, kRecentFilesGroupId), QStringList{QStringLiteral("No recently opened files")});
+    EXPECT_EQ(ItemTexts(startup, kRecentFilesGroupId),
+              QStringList{QStringLiteral("No recently opened files")});
     EXPECT_FALSE(startup->HasActiveForm());
 }
 
@@ -245,7 +252,6 @@ TEST(TolvaneAppStartup, MaterialBlockReadsTheNewFileSection) {
 
 namespace TolvaneAppStartupTest {
 
-
 TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
     struct Case {
         const char* name;
@@ -255,17 +261,16 @@ TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
         bool shows;
     };
     const Case cases[] = {
-        {"plain", false, 1, {}, true},
-        {"setting off", false, 0, {}, false},
-        {"NoSplash.txt", true, 1, {}, false},
-        {"Shift+Ctrl", false, 1, {VK_SHIFT, VK_CONTROL}, false},
+        {"plain", false, 1, {}, true},         {"setting off", false, 0, {}, false},
+        {"NoSplash.txt", true, 1, {}, false},  {"Shift+Ctrl", false, 1, {VK_SHIFT, VK_CONTROL}, false},
         {"Shift", false, 1, {VK_SHIFT}, true},
     };
     for (const Case& c : cases) {
         AppHarnessOptions options;
         options.noSplashFile = c.noSplashFile;
         AppTestHarness harness(options);
-        utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"), c.showSplashSetting);
+        utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"),
+                          c.showSplashSetting);
         harness.Hooks().keysDown = c.keys;
         EXPECT_TRUE(harness.Start()) << c.name;
         EXPECT_EQ(harness.App().SplashWasShown(), c.shows) << c.name;

@@ -1,7 +1,7 @@
+#include "app/TolvaneAppToolbox.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
@@ -127,8 +127,9 @@ TEST_F(ToolboxFixture, DrawingToolboxHoldsItsDocumentedGroups) {
         groups.push_back(group->groupId);
     EXPECT_EQ(groups, (std::vector<int>{130, 131, 132, 133, 375}));
     EXPECT_EQ(toolbox->GetTaskPanel()->GetDoubleClickCommand(), 33189);
-    EXPECT_EQ(toolbox->FindGroup(130)->commandIds,
-              (std::vector<int>{57600, 57601, 57603, 32849, 33125, 0, 32937, 57635, 57634, 57637, 57643, 57644}));
+    EXPECT_EQ(
+        toolbox->FindGroup(130)->commandIds,
+        (std::vector<int>{57600, 57601, 57603, 32849, 33125, 0, 32937, 57635, 57634, 57637, 57643, 57644}));
 }
 
 TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {

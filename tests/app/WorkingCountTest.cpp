@@ -3,16 +3,16 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "support/AppTestHarness.h"
-#include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utProgressWidget.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
-#include "util/zdProgress.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -120,7 +120,8 @@ TEST_F(WorkingCount, ClosingAFormWhileWorkingShowsTheRefusalAndKeepsIt) {
     Raise();
     EXPECT_FALSE(toolbox->RemoveActiveForm());
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
-    EXPECT_EQ(harness.Hooks().boxes[0].text, QStringLiteral("Error: Removing dialog box while app is working !"));
+    EXPECT_EQ(harness.Hooks().boxes[0].text,
+              QStringLiteral("Error: Removing dialog box while app is working !"));
     EXPECT_EQ(toolbox->GetActiveForm(), form);
     harness.Frame().CloseForm(form);
     EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "the frame's close is ignored without a message";
@@ -146,7 +147,8 @@ TEST_F(WorkingCount, FocusReturnsAfterTheWork) {
 TEST(ToolpathCommands, WithoutDocumentBeepAndOpenNothing) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    const int commands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241, 33243, 32900, 32902, 32957};
+    const int commands[] = {32894, 32896, 33029, 33067, 33059, 33137,
+                            33239, 33241, 33243, 32900, 32902, 32957};
     for (int id : commands) {
         harness.Hooks().beeps.clear();
         EXPECT_TRUE(harness.IsEnabled(id)) << id;

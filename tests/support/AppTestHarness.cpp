@@ -5,11 +5,11 @@
 #include "app/ResourceLibrary.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
-#include "util/gui/utTaskPanelDlg.h"
 #include "machining/mcPostProcessorList.h"
 #include "support/utGuiTestApp.h"
 #include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "util/utSettings.h"
@@ -43,14 +43,16 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     const QDir program(m_programFolder.path());
     if (m_options.resourceBundle) {
         program.mkpath(QStringLiteral("Common"));
-        QFile::copy(QStringLiteral(GRAVIX_APP_RESOURCE_BUNDLE), program.filePath(QStringLiteral("Common/GravixProRes.rcc")));
+        QFile::copy(QStringLiteral(GRAVIX_APP_RESOURCE_BUNDLE),
+                    program.filePath(QStringLiteral("Common/GravixProRes.rcc")));
     }
     if (m_options.noSplashFile) {
         QFile file(program.filePath(QStringLiteral("NoSplash.txt")));
         file.open(QIODevice::WriteOnly);
     }
     if (m_options.shippedPostP)
-        CopyFolder(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP"), program.filePath(QStringLiteral("data/PostP")));
+        CopyFolder(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP"),
+                   program.filePath(QStringLiteral("data/PostP")));
 
     TolvaneAppOptions appOptions;
     appOptions.programFolder = m_programFolder.path();

@@ -15,10 +15,10 @@ class QWidget;
 class TolvaneApp;
 
 struct AppHarnessOptions {
-    bool resourceBundle = true;  // Common/GravixProRes.rcc in the program folder
-    bool noSplashFile = true;    // NoSplash.txt in the program folder
-    bool shippedPostP = true;    // data/PostP in the program folder
-    bool userDataFolder = true;  // the user's data folder exists (empty) before the start
+    bool resourceBundle = true; // Common/GravixProRes.rcc in the program folder
+    bool noSplashFile = true;   // NoSplash.txt in the program folder
+    bool shippedPostP = true;   // data/PostP in the program folder
+    bool userDataFolder = true; // the user's data folder exists (empty) before the start
 };
 
 class AppTestHarness {

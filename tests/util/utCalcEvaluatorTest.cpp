@@ -21,13 +21,33 @@ struct Case {
 
 TEST(CalcEvaluator, EvaluatesWhatTheUserTypes) {
     const Case cases[] = {
-        {"2+3*4=", "14"},      {"(2+3)*4=", "20"},    {"2^10=", "1024"},   {"2^3^2=", "64"},
-        {"8-3-2=", "3"},       {"5!=", "120"},        {"0!=", "1"},        {"7/2=", "3.5"},
-        {"1,5*2=", "3"},       {"5'=", "60"},         {"5'+6\"=", "66"},   {"6+5'=", "132"},
-        {"p*2=", "6.283185"},  {"P=", "3.141593"},    {"3 4=", "7"},       {"2*-3=", "-6"},
-        {"2--3=", "5"},        {"()=", "0"},          {"2^3!=", "40320"},  {"100/3=", "33.333333"},
-        {"  12.5=", "12.5"},   {"-4=", "-4"},         {"0.0000001-0.0000002=", "-0"},
-        {"1 2 3=", "6"},       {"((2))=", "2"},       {"(1+2)*(3+4)=", "21"}, {"10/4*2=", "5"},
+        {"2+3*4=", "14"},
+        {"(2+3)*4=", "20"},
+        {"2^10=", "1024"},
+        {"2^3^2=", "64"},
+        {"8-3-2=", "3"},
+        {"5!=", "120"},
+        {"0!=", "1"},
+        {"7/2=", "3.5"},
+        {"1,5*2=", "3"},
+        {"5'=", "60"},
+        {"5'+6\"=", "66"},
+        {"6+5'=", "132"},
+        {"p*2=", "6.283185"},
+        {"P=", "3.141593"},
+        {"3 4=", "7"},
+        {"2*-3=", "-6"},
+        {"2--3=", "5"},
+        {"()=", "0"},
+        {"2^3!=", "40320"},
+        {"100/3=", "33.333333"},
+        {"  12.5=", "12.5"},
+        {"-4=", "-4"},
+        {"0.0000001-0.0000002=", "-0"},
+        {"1 2 3=", "6"},
+        {"((2))=", "2"},
+        {"(1+2)*(3+4)=", "21"},
+        {"10/4*2=", "5"},
     };
     for (const Case& c : cases) {
         const utCalcEvaluator::Result result = Eval(QString::fromLatin1(c.typed));
@@ -50,7 +70,7 @@ TEST(CalcEvaluator, EmptyEqualsAndBlanksAreLeftAlone) {
 TEST(CalcEvaluator, MaterialLettersTakeTheMaterialsSizes) {
     const utCalcMaterial sheet{250.0, 120.0, 18.0};
     const Case cases[] = {
-        {"W/2=", "125"}, {"w+h=", "370"}, {"X-Y=", "130"}, {"t*2=", "36"},
+        {"W/2=", "125"}, {"w+h=", "370"}, {"X-Y=", "130"},      {"t*2=", "36"},
         {"Z=", "18"},    {"2W=", "2250"}, {"W/H=", "2.083333"},
     };
     for (const Case& c : cases)
@@ -100,7 +120,8 @@ TEST(CalcEvaluator, LongFactorialAsksFirst) {
     options.confirmLongOperation = [] { return true; };
     EXPECT_EQ(utCalcEvaluator::Evaluate(QStringLiteral("1000!="), options).text, QStringLiteral("inf"));
     EXPECT_EQ(utCalcEvaluator::Evaluate(QStringLiteral("1e9"), options).status, Status::SyntaxError);
-    EXPECT_EQ(utCalcEvaluator::Evaluate(QStringLiteral("2147483647000!="), options).text, QStringLiteral("inf"))
+    EXPECT_EQ(utCalcEvaluator::Evaluate(QStringLiteral("2147483647000!="), options).text,
+              QStringLiteral("inf"))
         << "a huge operand still ends";
 }
 

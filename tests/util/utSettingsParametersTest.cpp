@@ -1,8 +1,8 @@
+#include "util/utSettingsParameters.h"
 #include "support/utTestFolders.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
-#include "util/utSettingsParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ namespace {
 const QString kSection = QStringLiteral("NewFileMaterialBlock");
 
 const utSettingsKey kKeys[] = {
-    {"InMM", UTP_BOOL}, {"ZOrigin", UTP_INT}, {"MinX", UTP_DOUBLE}, {"Name", UTP_STRING}, {"Missing", UTP_DOUBLE},
+    {"InMM", UTP_BOOL},   {"ZOrigin", UTP_INT},    {"MinX", UTP_DOUBLE},
+    {"Name", UTP_STRING}, {"Missing", UTP_DOUBLE},
 };
 
 class SettingsParameters : public ::testing::Test {

@@ -1,5 +1,5 @@
-#include "support/utRecordingHooks.h"
 #include "util/utUiHooks.h"
+#include "support/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
 

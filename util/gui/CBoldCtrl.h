@@ -16,7 +16,9 @@ enum utFontFlag : int {
 
 template <class W> class CFontCtrl : public W {
 public:
-    template <class... Args> explicit CFontCtrl(Args&&... args) : W(std::forward<Args>(args)...) { ApplyFont(); }
+    template <class... Args> explicit CFontCtrl(Args&&... args) : W(std::forward<Args>(args)...) {
+        ApplyFont();
+    }
 
     void SetFontFlags(int setFlags, int clearFlags, int heightPixels) {
         m_set = setFlags;
@@ -74,7 +76,8 @@ private:
 
 template <class W, int SetFlags, int Height> class CFontCtrlEx : public CFontCtrl<W> {
 public:
-    template <class... Args> explicit CFontCtrlEx(Args&&... args) : CFontCtrl<W>(std::forward<Args>(args)...) {
+    template <class... Args>
+    explicit CFontCtrlEx(Args&&... args) : CFontCtrl<W>(std::forward<Args>(args)...) {
         this->SetFontFlags(SetFlags, 0, Height);
     }
 };

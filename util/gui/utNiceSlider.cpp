@@ -17,7 +17,8 @@ bool utNiceSlider::SetPosFromPoint(const QPoint& point) {
     const int length = (vertical ? channel.height() : channel.width()) - 2 * kSliderChannelInset;
     if (length <= 0)
         return false;
-    const int offset = (vertical ? point.y() - channel.top() : point.x() - channel.left()) - kSliderChannelInset;
+    const int offset =
+        (vertical ? point.y() - channel.top() : point.x() - channel.left()) - kSliderChannelInset;
     const double span = double(maximum()) - minimum() + 1.0;
     const int position = std::clamp(int(double(offset) / length * span + minimum()), minimum(), maximum());
     if (position == value())

@@ -10,14 +10,14 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QUrl>
-#include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 struct ButtonSet {
@@ -218,8 +218,9 @@ QPoint utQtUiHooks::CursorPosition() {
 }
 
 bool utQtUiHooks::OpenDocument(const QString& pathOrUrl) {
-    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath())
-                                                  : QUrl::fromUserInput(pathOrUrl);
+    const QUrl url = QFileInfo::exists(pathOrUrl)
+                         ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath())
+                         : QUrl::fromUserInput(pathOrUrl);
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 

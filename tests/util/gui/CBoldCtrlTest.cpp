@@ -1,5 +1,5 @@
-#include "support/utGuiTestApp.h"
 #include "util/gui/CBoldCtrl.h"
+#include "support/utGuiTestApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "util/gui/CCalcEdit.h"
 #include "support/utGuiTestApp.h"
 #include "support/utRecordingHooks.h"
-#include "util/gui/CCalcEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ TEST_F(CalcEdit, LongFactorialAsksAndNoKeepsTheText) {
     edit.setText(QStringLiteral("1000!="));
     TypeEquals(&edit);
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("This operation can take long time.\nAre You sure You want to continue?"));
+    EXPECT_EQ(hooks.boxes[0].text,
+              QStringLiteral("This operation can take long time.\nAre You sure You want to continue?"));
     EXPECT_EQ(hooks.boxes[0].caption, QStringLiteral("Confirm operation"));
     EXPECT_EQ(hooks.boxes[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
     EXPECT_EQ(edit.text(), QStringLiteral("1000!="));

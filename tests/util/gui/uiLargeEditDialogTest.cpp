@@ -1,5 +1,5 @@
-#include "support/utGuiTestApp.h"
 #include "util/gui/uiLargeEditDialog.h"
+#include "support/utGuiTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ TEST(LargeEditDialog, OkTakesTheEditedTextCancelKeepsTheOld) {
                 shown->reject();
         });
         EXPECT_EQ(dialog.exec(), ok ? QDialog::Accepted : QDialog::Rejected);
-        EXPECT_EQ(dialog.GetText(), ok ? QStringLiteral("changed") : QStringLiteral("first line\nsecond line"));
+        EXPECT_EQ(dialog.GetText(),
+                  ok ? QStringLiteral("changed") : QStringLiteral("first line\nsecond line"));
     }
 }
 
