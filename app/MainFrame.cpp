@@ -487,6 +487,24 @@ void MainFrame::ShowCursorPosition(bool show, double x, double y, double z, bool
                                 : QString::asprintf("X:%8.4f Y:%8.4f ", x, y));
 }
 
+void MainFrame::Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ) {
+    if (!show) {
+        m_selectionPane->setText(QStringLiteral(" "));
+        return;
+    }
+    m_cursorPane->setText(QStringLiteral(" "));
+    m_selectionPane->setText(omitZ ? QString::asprintf("X:%8.4f Y:%8.4f ", x, y)
+                                   : QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f", x, y, z));
+}
+
+void MainFrame::UpdateSelectionStatus() {
+    // The selection's size comes with the document; until one is open there is nothing to show.
+    if (!m_app.HasCadDoc()) {
+        m_selectionPane->setText(QString());
+        m_cursorPane->setText(QString());
+    }
+}
+
 QString MainFrame::StatusPaneText(int pane) const {
     switch (pane) {
     case 0:

@@ -69,6 +69,9 @@ public:
 
     // Status read-outs.
     void ShowCursorPosition(bool show, double x, double y, double z, bool withZ);
+    void Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ);
+    // The selection's size in pane 2; without a document both read-outs are emptied.
+    void UpdateSelectionStatus();
     QString StatusPaneText(int pane) const;
 
     QMdiArea* MdiArea() const { return m_mdiArea; }

@@ -12,8 +12,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QSet>
+#include <functional>
 
-namespace MainFrameRenderTest {
+namespace MainFrameTest {
 
 namespace {
 constexpr int kWidth = 1024;
@@ -75,4 +76,39 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
     EXPECT_EQ(DistinctColours(image, mdi.adjusted(20, 20, -20, -20)), 1) << "an empty MDI area";
 }
 
-} // namespace MainFrameRenderTest
+} // namespace MainFrameTest
+
+namespace MainFrameTest {
+
+TEST(MainFrameStatus, CursorReadOutsUseTheirFormats) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* pane1;
+        const char* pane2;
+    };
+    const Case cases[] = {
+        {"2D", [&] { frame.ShowCursorPosition(true, 12.5, -3.25, 1.0, false); }, "X: 12.5000 Y: -3.2500 ",
+         " "},
+        {"2D with Z", [&] { frame.ShowCursorPosition(true, 1.0, 2.0, -0.5, true); },
+         "X:  1.0000 Y:  2.0000 Z: -0.5000 ", " "},
+        {"2D off", [&] { frame.ShowCursorPosition(false, 1.0, 2.0, 3.0, true); }, " ", " "},
+        {"3D", [&] { frame.Show3dCursorPosition(true, 100.0, 20.0, 5.0, false); }, " ",
+         "X:100.0000 Y: 20.0000 Z:  5.0000"},
+        {"3D without Z", [&] { frame.Show3dCursorPosition(true, 1.0, 2.0, 5.0, true); }, " ",
+         "X:  1.0000 Y:  2.0000 "},
+        {"no document", [&] { frame.UpdateSelectionStatus(); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        frame.ShowCursorPosition(false, 0, 0, 0, false);
+        frame.Show3dCursorPosition(false, 0, 0, 0, false);
+        c.show();
+        EXPECT_EQ(frame.StatusPaneText(1), QString::fromLatin1(c.pane1)) << c.name;
+        EXPECT_EQ(frame.StatusPaneText(2), QString::fromLatin1(c.pane2)) << c.name;
+    }
+}
+
+} // namespace MainFrameTest
