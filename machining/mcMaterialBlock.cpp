@@ -4,6 +4,7 @@
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
+#include "util/utSettingsParameters.h"
 
 #include <initializer_list>
 #include <string>
@@ -196,6 +197,30 @@ void mcMaterialBlock::WriteParameters(utParameterList& list) const {
     list.SetDouble(QStringLiteral("MaxX"), m_box.max.x);
     list.SetDouble(QStringLiteral("MaxY"), m_box.max.y);
     list.SetDouble(QStringLiteral("MaxZ"), m_box.max.z);
+}
+
+namespace {
+const utSettingsKey kMaterialBlockKeys[] = {
+    {"InMM", UTP_BOOL},          {"ZOrigin", UTP_INT}, {"XYOrigin", UTP_INT}, {"ZOriginOnSurface", UTP_BOOL},
+    {"XYOriginInBlc", UTP_BOOL}, {"MinX", UTP_DOUBLE}, {"MinY", UTP_DOUBLE},  {"MinZ", UTP_DOUBLE},
+    {"MaxX", UTP_DOUBLE},        {"MaxY", UTP_DOUBLE}, {"MaxZ", UTP_DOUBLE},
+};
+} // namespace
+
+void mcMaterialBlock::LoadFromRegistry(const QString& section) {
+    utParameterList list;
+    utReadSettingsSection(section, kMaterialBlockKeys, list);
+    ReadParameters(list);
+}
+
+void mcMaterialBlock::SaveToRegistry(const QString& section) const {
+    utParameterList list;
+    WriteParameters(list);
+    utWriteSettingsSection(section, list);
+}
+
+void mcMaterialBlock::SetEmpty() {
+    m_box = geBox3();
 }
 
 void mcMaterialBlock::ReadParameters(utParameterList& list) {

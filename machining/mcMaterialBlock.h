@@ -13,6 +13,8 @@
 #include "geometry/gePoint2.h"
 #include "platform/SerialObject.h"
 
+#include <QString>
+
 class utParameterList;
 
 enum mcMBXYOrigin : int32_t {
@@ -93,6 +95,11 @@ public:
     // The block from those keys (older "ZOriginOnSurface" and "XYOriginInBlc" understood);
     // missing sizes give the new-job block of the units read, laid out for the Z origin.
     void ReadParameters(utParameterList& list);
+    // The same keys in a settings section ("NewFileMaterialBlock" holds a new job's block).
+    void LoadFromRegistry(const QString& section);
+    void SaveToRegistry(const QString& section) const;
+    // Back to the empty box (no material set up); units and origin modes stay.
+    void SetEmpty();
 
     void Serialize(Archive& ar) override;
 

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
+#include "util/utSettingsParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,25 @@ void mcToolpathPosData::ReadParameters(utParameterList& list) {
     HomeZ = float(list.GetDouble(QStringLiteral("HomeZ"), HomeZ, false));
     HomeA = float(list.GetDouble(QStringLiteral("HomeA"), HomeA, false));
     SetInMM(::InMM());
+}
+
+namespace {
+const utSettingsKey kPosDataKeys[] = {
+    {"InMM", UTP_BOOL},    {"SafeZGap", UTP_DOUBLE}, {"StartZGap", UTP_DOUBLE}, {"HomeX", UTP_DOUBLE},
+    {"HomeY", UTP_DOUBLE}, {"HomeZ", UTP_DOUBLE},    {"HomeA", UTP_DOUBLE},
+};
+} // namespace
+
+void mcToolpathPosData::LoadFromRegistry(const QString& section) {
+    utParameterList list;
+    utReadSettingsSection(section, kPosDataKeys, list);
+    ReadParameters(list);
+}
+
+void mcToolpathPosData::SaveToRegistry(const QString& section) const {
+    utParameterList list;
+    WriteParameters(list);
+    utWriteSettingsSection(section, list);
 }
 
 bool mcToolpathPosData::IsEqual(const mcToolpathPosData& other, double tolerance) const {

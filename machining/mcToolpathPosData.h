@@ -9,6 +9,8 @@
 // HomeX, HomeY, HomeZ and HomeA (from 2).  A record read is converted to the job's units.
 #include "platform/SerialObject.h"
 
+#include <QString>
+
 class mcMaterialBlock;
 class utParameterList;
 
@@ -51,6 +53,9 @@ public:
     void WriteParameters(utParameterList& list) const;
     // The same keys, each defaulting to the current value; then converted to the job's units.
     void ReadParameters(utParameterList& list);
+    // The same keys in a settings section ("Material" holds those of the material setup).
+    void LoadFromRegistry(const QString& section);
+    void SaveToRegistry(const QString& section) const;
 
     // Same units, gaps within `tolerance`, HomeA within kHomeAngleTolerance and home points no
     // farther apart than `tolerance`.

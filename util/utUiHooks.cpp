@@ -23,6 +23,32 @@ int utUiHooks::DoModal(QObject*) {
 bool utUiHooks::ChooseColour(QObject*, int*) {
     return false;
 }
+void utUiHooks::Beep(int, int) {}
+QString utUiHooks::ChooseFile(QObject*, const utFileDialogOptions&) {
+    return QString();
+}
+QString utUiHooks::ChooseFolder(QObject*, const QString&, const QString&) {
+    return QString();
+}
+int utUiHooks::TrackPopupMenu(QObject*, const QPoint&) {
+    return 0;
+}
+bool utUiHooks::IsKeyDown(int) {
+    return false;
+}
+QPoint utUiHooks::CursorPosition() {
+    return QPoint();
+}
+bool utUiHooks::OpenDocument(const QString&) {
+    return false;
+}
+
+void utBeep(int frequencyHz, int durationMs) {
+    utGetUiHooks().Beep(frequencyHz, durationMs);
+}
+bool utIsKeyDown(int virtualKey) {
+    return utGetUiHooks().IsKeyDown(virtualKey);
+}
 
 utUiHooks& utGetUiHooks() {
     return *g_hooks;

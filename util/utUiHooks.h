@@ -1,8 +1,10 @@
 #pragma once
-// The one seam through which headless code reaches anything modal: message boxes now, and
-// beeps, file dialogs and the like as they are needed.  The GUI installs a Qt implementation at
-// start-up; tests install recording hooks with scripted answers; without either, the headless
-// default below answers.
+// The one seam through which headless code reaches anything modal or anything the user's
+// desktop answers: message boxes, beeps, file and folder dialogs, context menus, the state of a
+// key right now, the cursor position and opening documents in their own programs.  The GUI
+// installs a Qt implementation at start-up; tests install recording hooks with scripted
+// answers; without either, the headless default below answers.
+#include <QPoint>
 #include <QString>
 
 class QObject;
@@ -27,6 +29,17 @@ enum utMessageStyle : unsigned {
     MB_DEFMASK = 0xF00,
 };
 
+// What a file dialog asks for.  The filter uses Qt's form: "Gravix Pro Files (*.gvx);;All Files (*)".
+struct utFileDialogOptions {
+    enum class Mode { Open, Save };
+    Mode mode = Mode::Open;
+    QString caption;
+    QString folder;   // where the dialog starts
+    QString fileName; // proposed name (saving) or selection
+    QString filter;
+    QString defaultSuffix; // without the dot; added when a saved name has none
+};
+
 class utUiHooks {
 public:
     virtual ~utUiHooks() = default;
@@ -42,6 +55,21 @@ public:
     // Lets the user pick a colour (COLORREF 0x00BBGGRR), starting from *colour; false when
     // cancelled or nothing can be shown.
     virtual bool ChooseColour(QObject* owner, int* colour);
+    // Sounds a beep of `frequencyHz` for `durationMs` where the platform can; the default is silent.
+    virtual void Beep(int frequencyHz, int durationMs);
+    // The chosen file's path, or an empty text when cancelled or nothing can be shown.
+    virtual QString ChooseFile(QObject* owner, const utFileDialogOptions& options);
+    // The chosen folder, or an empty text when cancelled or nothing can be shown.
+    virtual QString ChooseFolder(QObject* owner, const QString& caption, const QString& startFolder);
+    // Runs `menu` (a QMenu whose actions carry their command id as data) at `screenPosition`;
+    // the chosen command id, or 0 when the menu was dismissed or cannot be shown.
+    virtual int TrackPopupMenu(QObject* menu, const QPoint& screenPosition);
+    // True while the key of that virtual-key code is held down now (not when its event arrives).
+    virtual bool IsKeyDown(int virtualKey);
+    // The mouse cursor's position on the screen, in pixels.
+    virtual QPoint CursorPosition();
+    // Opens a file or web address in the program the desktop chooses; false when it cannot.
+    virtual bool OpenDocument(const QString& pathOrUrl);
 };
 
 // The hooks in force; never null.
@@ -51,3 +79,11 @@ utUiHooks* utSetUiHooks(utUiHooks* hooks);
 
 // The button a box of this style answers when Enter is pressed: its default button.
 int utDefaultButton(unsigned style);
+
+// Shortcuts through the hooks in force.
+void utBeep(int frequencyHz, int durationMs);
+bool utIsKeyDown(int virtualKey);
+
+// The beep of a command that needs an open document and finds none.
+inline constexpr int kNoDocumentBeepHz = 3000;
+inline constexpr int kNoDocumentBeepMs = 250;

@@ -1,5 +1,5 @@
 #include "util/AppDefaults.h"
-#include "utTestFolders.h"
+#include "support/utTestFolders.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"

@@ -1,5 +1,5 @@
-#include "utRecordingHooks.h"
-#include "utTestFolders.h"
+#include "support/utRecordingHooks.h"
+#include "support/utTestFolders.h"
 #include "util/utAppFolders.h"
 #include "util/utCrashDumpHandler.h"
 

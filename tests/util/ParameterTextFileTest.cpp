@@ -1,4 +1,4 @@
-#include "utRecordingHooks.h"
+#include "support/utRecordingHooks.h"
 #include "util/utParameterList.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "utTestFolders.h"
+#include "support/utTestFolders.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"

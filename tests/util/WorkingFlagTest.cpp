@@ -1,4 +1,4 @@
-#include "utRecordingHooks.h"
+#include "support/utRecordingHooks.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utWorkingFlag.h"

@@ -1,8 +1,8 @@
 #include "util/utDiagnostics.h"
 
+#include "support/utRecordingHooks.h"
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
-#include "util/utRecordingHooks.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "util/utRandomValue.h"
 #include "platform/Archive.h"
 #include "support/ByteFixture.h"
-#include "utTestFolders.h"
+#include "support/utTestFolders.h"
 #include "util/utParameterObject.h"
 #include "util/utRandom.h"
 

@@ -1,26 +1,3 @@
 #pragma once
-// Points the user's configuration and data folders (and so the settings store) into one
-// temporary home for the whole test process, and empties the settings between tests.
-#include "util/utAppFolders.h"
-#include "util/utSettings.h"
-
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <memory>
-
-inline QString utUseTemporaryHome() {
-    static const std::unique_ptr<QTemporaryDir> home = [] {
-        auto dir = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", dir->path().toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-        return dir;
-    }();
-    utResetAppFolderCache();
-    return home->path();
-}
-
-inline void utClearSettings() {
-    utUseTemporaryHome();
-    QSettings(utSettings::FilePath(), QSettings::IniFormat).clear();
-}
+// Moved to the shared test support; kept so that older includes still build.
+#include "support/utTestFolders.h"

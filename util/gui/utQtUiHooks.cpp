@@ -3,12 +3,21 @@
 #include "util/gui/utColorRef.h"
 #include "util/gui/utProgressWidget.h"
 
+#include "util/gui/utVirtualKey.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 struct ButtonSet {
@@ -151,6 +160,68 @@ bool utQtUiHooks::ChooseColour(QObject* owner, int* colour) {
         return false;
     *colour = ToColorRef(chosen);
     return true;
+}
+
+void utQtUiHooks::Beep(int, int) {
+    QApplication::beep();
+}
+
+QString utQtUiHooks::ChooseFile(QObject* owner, const utFileDialogOptions& options) {
+    QFileDialog dialog(utOwnerWindow(owner), options.caption, options.folder, options.filter);
+    const bool save = options.mode == utFileDialogOptions::Mode::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!options.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(options.defaultSuffix);
+    if (!options.fileName.isEmpty())
+        dialog.selectFile(options.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString utQtUiHooks::ChooseFolder(QObject* owner, const QString& caption, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(utOwnerWindow(owner), caption, startFolder);
+}
+
+int utQtUiHooks::TrackPopupMenu(QObject* menu, const QPoint& screenPosition) {
+    auto* m = qobject_cast<QMenu*>(menu);
+    if (!m)
+        return 0;
+    QAction* chosen = m->exec(screenPosition);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+bool utQtUiHooks::IsKeyDown(int virtualKey) {
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    switch (virtualKey) {
+    case VK_SHIFT:
+        return modifiers.testFlag(Qt::ShiftModifier);
+    case VK_CONTROL:
+        return modifiers.testFlag(Qt::ControlModifier);
+    case VK_MENU:
+        return modifiers.testFlag(Qt::AltModifier);
+    case VK_LBUTTON:
+        return buttons.testFlag(Qt::LeftButton);
+    case VK_RBUTTON:
+        return buttons.testFlag(Qt::RightButton);
+    case VK_MBUTTON:
+        return buttons.testFlag(Qt::MiddleButton);
+    default:
+        return false;
+    }
+}
+
+QPoint utQtUiHooks::CursorPosition() {
+    return QCursor::pos();
+}
+
+bool utQtUiHooks::OpenDocument(const QString& pathOrUrl) {
+    const QUrl url = QFileInfo::exists(pathOrUrl)
+                         ? QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath())
+                         : QUrl::fromUserInput(pathOrUrl);
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 void utInstallQtUiHooks() {

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt side of the modal seam: the program's message box (a QMessageBox with rich text),
-// modal dialog runs and the colour picker.  Installed once at start-up.
+// modal dialog runs, the colour picker, file and folder dialogs, context menus, key and cursor
+// state and the desktop's document opener.  Installed once at start-up.
 #include "util/utUiHooks.h"
 
 class QMainWindow;
@@ -13,6 +14,16 @@ public:
     int MessageBoxOwned(QObject* owner, const QString& text, unsigned style, const QString& caption) override;
     int DoModal(QObject* dialog) override;
     bool ChooseColour(QObject* owner, int* colour) override;
+    // Qt has no tone generator: the system beep stands for every frequency.
+    void Beep(int frequencyHz, int durationMs) override;
+    QString ChooseFile(QObject* owner, const utFileDialogOptions& options) override;
+    QString ChooseFolder(QObject* owner, const QString& caption, const QString& startFolder) override;
+    int TrackPopupMenu(QObject* menu, const QPoint& screenPosition) override;
+    // Only the modifier keys and mouse buttons can be asked for outside an event; other keys
+    // answer false.
+    bool IsKeyDown(int virtualKey) override;
+    QPoint CursorPosition() override;
+    bool OpenDocument(const QString& pathOrUrl) override;
 
     // The program's HTML: rich text ignores "\n", so line ends become <br>.
     static QString ToRichText(const QString& text);

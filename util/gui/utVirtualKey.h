@@ -7,6 +7,9 @@ class QKeyEvent;
 
 // Virtual-key codes the program names.
 enum utVirtualKeyCode : int {
+    VK_LBUTTON = 0x01,
+    VK_RBUTTON = 0x02,
+    VK_MBUTTON = 0x04,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_RETURN = 0x0D,

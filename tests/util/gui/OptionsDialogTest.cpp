@@ -1,11 +1,11 @@
-#include "utGuiTestApp.h"
+#include "support/utGuiTestApp.h"
+#include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
 #include "util/gui/TolvaneOptions.h"
 #include "util/gui/utPropertyGrid.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
-#include "util/utTestFolders.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "utGuiTestApp.h"
+#include "support/utGuiTestApp.h"
 #include "util/CSkinProgress.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utQtUiHooks.h"

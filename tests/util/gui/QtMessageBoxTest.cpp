@@ -1,4 +1,4 @@
-#include "utGuiTestApp.h"
+#include "support/utGuiTestApp.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utMessageBox.h"
 

@@ -1,9 +1,9 @@
-#include "utGuiTestApp.h"
+#include "support/utGuiTestApp.h"
+#include "support/utRecordingHooks.h"
 #include "util/gui/utCSplashWnd.h"
 #include "util/gui/utSplashScreen.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
-#include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
 

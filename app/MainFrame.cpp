@@ -1,0 +1,575 @@
+#include "app/MainFrame.h"
+
+#include "app/AppStringTable.h"
+#include "app/CommandRegistry.h"
+#include "app/MainFrameTables.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupSteps.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "util/gui/utProgressWidget.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <array>
+
+namespace {
+// A command posted to the frame.
+class CommandEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const int kind = QEvent::registerEventType();
+        return QEvent::Type(kind);
+    }
+    explicit CommandEvent(int id) : QEvent(Kind()), commandId(id) {}
+    const int commandId;
+};
+
+constexpr int kPaneHeight = 140;
+constexpr int kStartupTopMargin = 132; // below the start-up picture when no margin is given
+constexpr int kDrawingGroupIconsPerRow = 7;
+constexpr int kToolpathGroupIconsPerRow = 8;
+constexpr int kToolpathGroupId = 135;
+constexpr int kCreateVectorsGroupId = 132;
+constexpr int kEditObjectsGroupId = 133;
+constexpr int kStartupToolbarId = 128;
+constexpr int kComponentManagerCommandId = 33189;
+constexpr int kZoomToDrawingCommandId = 32800;
+constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
+} // namespace
+
+struct MainFrameCommands {
+    static std::span<const CommandEntry<MainFrame>> Map() {
+        static const CommandEntry<MainFrame> map[] = {
+            {57649, 57652, &MainFrame::OnWindowArrange, &MainFrame::OnUpdateNeedsChild},
+            {32974, 32974, &MainFrame::OnShowDrawingTab, nullptr},
+            {32915, 32915, &MainFrame::OnShowToolpathsTab, nullptr},
+            {35001, 35001, &MainFrame::OnCustomize, nullptr},
+        };
+        return map;
+    }
+};
+
+MainFrame::MainFrame(TolvaneApp& app) : m_app(app), m_toolboxWidth(kDefaultToolboxWidth) {
+    setObjectName(QStringLiteral("MainFrame"));
+}
+
+MainFrame::~MainFrame() {
+    utSetMainWindowCommandPoster(nullptr);
+    if (utProgressWidget::FindStatusBar() == statusBar())
+        utProgressWidget::SetStatusBar(nullptr);
+}
+
+int MainFrame::ScaleForScreenDpi(int pixels) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return int(pixels * dpi / 96.0);
+}
+
+bool MainFrame::Create() {
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+    m_mdiArea->setTabsClosable(false);
+    m_mdiArea->setDocumentMode(true);
+    m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(m_mdiArea);
+    BuildStatusBar();
+    BuildMenus();
+    // The translated string may only widen the panes.
+    bool found = false;
+    m_toolboxWidth =
+        ToolboxWidthFromString(m_app.Strings().Text(kToolboxWidthStringId), m_toolboxWidth, &found);
+    if (!found) {
+        HideSplashScreen();
+        utMessageBox(
+            QStringLiteral("Failed to find 'TOOLBOX_TAB_WIDTH=' string\nHas this been wrongly translated?"),
+            MB_OK);
+    }
+    if (!CreateDockingPanes())
+        return false;
+    setAcceptDrops(true);
+    utSetMainWindowCommandPoster([this](int id) { PostCommand(id); });
+    // Long operations show their progress in this status bar.
+    utProgressWidget::SetStatusBar(statusBar());
+    utInstallStatusBarProgress();
+    ShowStartupTasks(true);
+    return true;
+}
+
+void MainFrame::BuildMenus() {
+    CommandRegistry& registry = m_app.Registry();
+    const QString product = GetProductName();
+    for (const MenuTable& table : MainMenuTables()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
+        registry.WatchMenu(menu);
+        for (const MenuEntry& entry : table.entries) {
+            if (entry.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QString text = QString::fromLatin1(entry.text);
+            text.replace(QStringLiteral("Gravix Pro"), product);
+            menu->addAction(registry.Action(entry.id, text));
+        }
+    }
+    m_mainToolbar = addToolBar(QStringLiteral("Standard"));
+    m_mainToolbar->setObjectName(QStringLiteral("StandardBar"));
+    m_mainToolbar->setMovable(false);
+    for (int id : MainToolbarCommands()) {
+        if (id == 0)
+            m_mainToolbar->addSeparator();
+        else
+            m_mainToolbar->addAction(registry.Action(id));
+    }
+}
+
+void MainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("59393"));
+    m_cursorPane = new QLabel(QStringLiteral(" "), bar);
+    m_cursorPane->setObjectName(QStringLiteral("pane1"));
+    m_selectionPane = new QLabel(QStringLiteral(" "), bar);
+    m_selectionPane->setObjectName(QStringLiteral("pane2"));
+    const QFontMetrics metrics(bar->font());
+    m_cursorPane->setMinimumWidth(metrics.horizontalAdvance(m_app.Strings().Text(kCursorPaneSizeStringId)));
+    m_selectionPane->setMinimumWidth(
+        metrics.horizontalAdvance(m_app.Strings().Text(kSelectionPaneSizeStringId)));
+    bar->addPermanentWidget(m_cursorPane);
+    bar->addPermanentWidget(m_selectionPane);
+}
+
+TolvaneAppToolbox* MainFrame::MakeToolbox(bool iconLayout) {
+    TolvaneAppToolbox::Services services;
+    services.strings = &m_app.Strings();
+    services.registry = &m_app.Registry();
+    services.toolbar = [](int id) { return FindToolbarTable(id); };
+    services.postCommand = [this](TolvaneAppToolbox* toolbox, int id) {
+        m_formToolbox = toolbox;
+        PostCommand(id);
+    };
+    auto* toolbox = new TolvaneAppToolbox(std::move(services));
+    toolbox->SetIconLayout(iconLayout);
+    return toolbox;
+}
+
+bool MainFrame::CreateDockingPanes() {
+    const int width = ScaleForScreenDpi(m_toolboxWidth);
+    const int toolpathWidth = ScaleForScreenDpi(m_toolboxWidth + kToolpathPaneExtraWidth);
+    struct PaneSpec {
+        int id;
+        Qt::DockWidgetArea area;
+        int width;
+    };
+    const PaneSpec specs[] = {{kDrawingPaneId, Qt::LeftDockWidgetArea, width},
+                              {kToolpathPaneId, Qt::RightDockWidgetArea, toolpathWidth},
+                              {kStartupPaneId, Qt::LeftDockWidgetArea, width}};
+    for (const PaneSpec& spec : specs) {
+        auto* dock = new QDockWidget(m_app.Strings().Text(unsigned(spec.id)), this);
+        dock->setObjectName(QStringLiteral("pane%1").arg(spec.id));
+        dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        // Docking above or below the views is refused.
+        dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        dock->setMinimumWidth(spec.width);
+        if (spec.id != kStartupPaneId)
+            dock->setMaximumWidth(toolpathWidth);
+        dock->resize(spec.width, kPaneHeight);
+        addDockWidget(spec.area, dock);
+        dock->hide();
+        m_panes[spec.id] = dock;
+        if (spec.id == kStartupPaneId)
+            continue;
+        // The tab through which a collapsed pane comes back.
+        auto* edge = new QToolBar(dock->windowTitle(), this);
+        edge->setObjectName(QStringLiteral("edge%1").arg(spec.id));
+        edge->setMovable(false);
+        edge->setOrientation(Qt::Vertical);
+        QAction* tab = edge->addAction(dock->windowTitle());
+        const int id = spec.id;
+        connect(tab, &QAction::triggered, this, [this, id] { ActivatePane(id); });
+        addToolBar(spec.area == Qt::LeftDockWidgetArea ? Qt::LeftToolBarArea : Qt::RightToolBarArea, edge);
+        edge->hide();
+        m_edgeBars[spec.id] = edge;
+    }
+    return true;
+}
+
+QDockWidget* MainFrame::Pane(int paneId) const {
+    const auto it = m_panes.find(paneId);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+QToolBar* MainFrame::EdgeBar(int paneId) const {
+    const auto it = m_edgeBars.find(paneId);
+    return it == m_edgeBars.end() ? nullptr : it->second;
+}
+
+bool MainFrame::IsPaneVisible(int paneId) const {
+    const QDockWidget* pane = Pane(paneId);
+    return pane && !pane->isHidden();
+}
+
+bool MainFrame::IsPaneCollapsed(int paneId) const {
+    const QToolBar* edge = EdgeBar(paneId);
+    return edge && !edge->isHidden();
+}
+
+TolvaneAppToolbox* MainFrame::FindToolbox(int paneId) const {
+    switch (paneId) {
+    case kStartupPaneId:
+        return m_startupToolbox;
+    case kDrawingPaneId:
+        return m_drawingToolbox;
+    case kToolpathPaneId:
+        return m_toolpathToolbox;
+    default:
+        return nullptr;
+    }
+}
+
+TolvaneAppToolbox* MainFrame::StartupToolbox() {
+    if (!m_startupToolbox) {
+        m_startupToolbox = MakeToolbox(false);
+        m_startupToolbox->setObjectName(QStringLiteral("startupToolbox"));
+        Pane(kStartupPaneId)->setWidget(m_startupToolbox);
+    }
+    return m_startupToolbox;
+}
+
+TolvaneAppToolbox* MainFrame::DrawingToolbox() {
+    if (!m_drawingToolbox) {
+        m_drawingToolbox = MakeToolbox(true);
+        m_drawingToolbox->setObjectName(QStringLiteral("drawingToolbox"));
+        m_drawingToolbox->GetTaskPanel()->SetDoubleClickCommand(kComponentManagerCommandId);
+        Pane(kDrawingPaneId)->setWidget(m_drawingToolbox);
+        m_drawingToolbox->setProperty(kWorkingPaneProperty, true);
+        if (!m_formToolbox)
+            m_formToolbox = m_drawingToolbox;
+    }
+    return m_drawingToolbox;
+}
+
+TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
+    if (!m_toolpathToolbox) {
+        m_toolpathToolbox = MakeToolbox(true);
+        m_toolpathToolbox->setObjectName(QStringLiteral("toolpathToolbox"));
+        m_toolpathSplitter = new QSplitter(Qt::Vertical);
+        m_toolpathSplitter->setObjectName(QStringLiteral("toolpathSplitter"));
+        m_toolpathList = new QListWidget;
+        m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
+        m_toolpathSplitter->addWidget(m_toolpathList);
+        m_toolpathSplitter->addWidget(m_toolpathToolbox);
+        m_toolpathSplitter->setStretchFactor(1, 3);
+        m_toolpathToolbox->SetFullPanelHandler([this](bool hide) { m_toolpathList->setVisible(!hide); });
+        Pane(kToolpathPaneId)->setWidget(m_toolpathSplitter);
+        m_toolpathSplitter->setProperty(kWorkingPaneProperty, true);
+    }
+    return m_toolpathToolbox;
+}
+
+void MainFrame::ShowPane(int paneId) {
+    // The toolbox of a pane is made, and filled, the first time the pane shows.
+    if (paneId == kStartupPaneId && !m_startupToolbox)
+        StartupToolbox();
+    if (paneId == kDrawingPaneId && !m_drawingToolbox) {
+        DrawingToolbox();
+        ShowDrawingCommands();
+    }
+    if (paneId == kToolpathPaneId && !m_toolpathToolbox) {
+        ToolpathToolbox();
+        ShowToolpathCommands(true);
+    }
+    if (QToolBar* edge = EdgeBar(paneId))
+        edge->hide();
+    if (QDockWidget* pane = Pane(paneId)) {
+        pane->show();
+        pane->raise();
+    }
+}
+
+void MainFrame::HidePane(int paneId) {
+    if (QToolBar* edge = EdgeBar(paneId))
+        edge->hide();
+    if (QDockWidget* pane = Pane(paneId))
+        pane->hide();
+}
+
+void MainFrame::CollapsePane(int paneId) {
+    QDockWidget* pane = Pane(paneId);
+    if (!pane || pane->isFloating())
+        return;
+    pane->hide();
+    if (QToolBar* edge = EdgeBar(paneId))
+        edge->show();
+}
+
+void MainFrame::ActivatePane(int paneId) {
+    ShowPane(paneId);
+    m_app.Registry().UpdateAll();
+}
+
+void MainFrame::ShowDrawingPane(bool collapseToolpaths, bool keepCommands) {
+    if (collapseToolpaths)
+        CollapsePane(kToolpathPaneId);
+    if (!keepCommands && m_drawingToolbox && m_drawingToolbox->IsEmpty())
+        ShowDrawingCommands();
+    ActivatePane(kDrawingPaneId);
+}
+
+void MainFrame::ShowToolpathsPane(bool collapseDrawing) {
+    if (collapseDrawing)
+        CollapsePane(kDrawingPaneId);
+    ActivatePane(kToolpathPaneId);
+}
+
+bool MainFrame::ShowStartupTasks(bool on) {
+    m_startupMode = on;
+    QDockWidget* startup = Pane(kStartupPaneId);
+    if (on) {
+        StartupToolbox();
+        ShowStartupCommands();
+        // Without a document the start-up tasks are all there is: no caption, no closing.
+        startup->setTitleBarWidget(new QWidget(startup));
+        startup->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        HidePane(kDrawingPaneId);
+        HidePane(kToolpathPaneId);
+        ShowPane(kStartupPaneId);
+        statusBar()->hide();
+        return true;
+    }
+    if (m_drawingToolbox && m_drawingToolbox->IsEmpty())
+        ShowDrawingCommands();
+    ShowPane(kDrawingPaneId);
+    ShowPane(kToolpathPaneId);
+    ShowPane(kDrawingPaneId);
+    CollapsePane(kToolpathPaneId);
+    HidePane(kStartupPaneId);
+    statusBar()->show();
+    PostCommand(kZoomToDrawingCommandId);
+    return true;
+}
+
+bool MainFrame::ShowStartupCommands() {
+    SetupStartupToolbox(true, -1);
+    TolvaneAppToolbox* toolbox = StartupToolbox();
+    const std::vector<int> tasks = {57600, 57601};
+    if (!toolbox->AddCommandGroup(kStartupToolbarId, kStartupTasksGroupId, &tasks))
+        return false;
+    const std::vector<int> none;
+    if (!toolbox->AddCommandGroup(kStartupToolbarId, kRecentFilesGroupId, &none))
+        return false;
+    return FillRecentFilesGroup();
+}
+
+void MainFrame::SetupStartupToolbox(bool startupLook, int topMargin) {
+    TolvaneAppToolbox* toolbox = StartupToolbox();
+    toolbox->Clear();
+    QWidget* content = toolbox->GetTaskPanel()->Content();
+    const int top = topMargin < 0 ? kStartupTopMargin : topMargin;
+    content->setContentsMargins(10, top, 10, 20);
+    // The start-up look: the bundle's picture above the groups.
+    QLabel* picture = content->findChild<QLabel*>(QStringLiteral("startupPicture"));
+    if (!picture) {
+        picture = new QLabel(content);
+        picture->setObjectName(QStringLiteral("startupPicture"));
+        picture->setPixmap(LoadResourceDllBitmap(223));
+    }
+    picture->move(10, 20);
+    picture->adjustSize();
+    picture->setVisible(startupLook);
+}
+
+bool MainFrame::FillRecentFilesGroup() {
+    TolvaneAppToolbox* toolbox = StartupToolbox();
+    if (!toolbox->FindGroup(kRecentFilesGroupId))
+        return false;
+    toolbox->RemoveGroupItems(kRecentFilesGroupId);
+    const QStringList files = m_app.RecentFiles();
+    if (files.isEmpty())
+        return toolbox->AddTextItem(kRecentFilesGroupId, m_app.Strings().Text(kNoRecentFilesStringId));
+    for (int i = 0; i < files.size(); ++i)
+        toolbox->AddLinkItem(kRecentFilesGroupId, kFirstRecentFileCommandId + i,
+                             QFileInfo(files[i]).fileName(), files[i]);
+    return true;
+}
+
+bool MainFrame::ShowDrawingCommands() {
+    TolvaneAppToolbox* toolbox = DrawingToolbox();
+    if (!toolbox->IsEmpty())
+        return toolbox->ShowCommandGroups();
+    for (const GroupRow& row : DrawingGroupRows())
+        if (!toolbox->AddCommandGroup(row.toolbarId, row.groupId, &row.ids))
+            return false;
+    toolbox->SetMaxItemsPerRow(kCreateVectorsGroupId, kDrawingGroupIconsPerRow);
+    toolbox->SetMaxItemsPerRow(kEditObjectsGroupId, kDrawingGroupIconsPerRow);
+    return true;
+}
+
+bool MainFrame::ShowToolpathCommands(bool build) {
+    if (!m_toolpathToolbox)
+        return false;
+    if (!m_toolpathToolbox->IsEmpty())
+        return m_toolpathToolbox->ShowCommandGroups();
+    if (build) {
+        for (const GroupRow& row : ToolpathGroupRows())
+            if (!m_toolpathToolbox->AddCommandGroup(row.toolbarId, row.groupId, &row.ids))
+                return false;
+        m_toolpathToolbox->SetMaxItemsPerRow(kToolpathGroupId, kToolpathGroupIconsPerRow);
+    }
+    return true;
+}
+
+TolvaneAppToolbox* MainFrame::GetFormToolbox() {
+    if (m_formToolbox && m_formToolbox != m_startupToolbox && m_formToolbox != m_toolpathToolbox)
+        return m_formToolbox;
+    return DrawingToolbox();
+}
+
+void MainFrame::CloseForm(utTaskPanelDlg* form) {
+    if (IsAppWorking() || !form)
+        return;
+    for (TolvaneAppToolbox* toolbox : {m_drawingToolbox, m_startupToolbox, m_toolpathToolbox}) {
+        if (toolbox && toolbox->GetActiveForm() == form) {
+            if (toolbox->RemoveActiveForm())
+                toolbox->ShowCommandGroups();
+            return;
+        }
+    }
+}
+
+void MainFrame::CloseDrawingForm(bool showCommands) {
+    if (m_drawingToolbox)
+        m_drawingToolbox->RemoveActiveForm();
+    if (showCommands)
+        ShowDrawingCommands();
+}
+
+bool MainFrame::EnableWindows(bool enable) {
+    if (!enable)
+        m_focusBeforeWorking = QApplication::focusWidget();
+    menuBar()->setEnabled(enable);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        bar->setEnabled(enable);
+    // The start-up toolbox stays usable: it starts nothing long.
+    if (m_drawingToolbox)
+        m_drawingToolbox->setEnabled(enable);
+    if (m_toolpathSplitter)
+        m_toolpathSplitter->setEnabled(enable);
+    m_mdiArea->setEnabled(enable);
+    if (enable) {
+        if (m_focusBeforeWorking)
+            m_focusBeforeWorking->setFocus();
+        m_focusBeforeWorking = nullptr;
+    }
+    return true;
+}
+
+void MainFrame::ShowCursorPosition(bool show, double x, double y, double z, bool withZ) {
+    if (!show) {
+        m_cursorPane->setText(QStringLiteral(" "));
+        return;
+    }
+    m_cursorPane->setText(withZ ? QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f ", x, y, z)
+                                : QString::asprintf("X:%8.4f Y:%8.4f ", x, y));
+}
+
+void MainFrame::Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ) {
+    if (!show) {
+        m_selectionPane->setText(QStringLiteral(" "));
+        return;
+    }
+    m_cursorPane->setText(QStringLiteral(" "));
+    m_selectionPane->setText(omitZ ? QString::asprintf("X:%8.4f Y:%8.4f ", x, y)
+                                   : QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f", x, y, z));
+}
+
+void MainFrame::UpdateSelectionStatus() {
+    // The selection's size comes with the document; until one is open there is nothing to show.
+    if (!m_app.HasCadDoc()) {
+        m_selectionPane->setText(QString());
+        m_cursorPane->setText(QString());
+    }
+}
+
+QString MainFrame::StatusPaneText(int pane) const {
+    switch (pane) {
+    case 0:
+        return statusBar()->currentMessage();
+    case 1:
+        return m_cursorPane->text();
+    case 2:
+        return m_selectionPane->text();
+    default:
+        return QString();
+    }
+}
+
+void MainFrame::PostCommand(int id) {
+    QCoreApplication::postEvent(this, new CommandEvent(id));
+}
+
+bool MainFrame::event(QEvent* event) {
+    if (event->type() == CommandEvent::Kind()) {
+        m_app.Registry().Run(static_cast<CommandEvent*>(event)->commandId);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    // A close during a long operation would start the save question (and a save) inside it.
+    if (IsAppWorking() || !m_app.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT closed();
+}
+
+bool MainFrame::UpdateCommand(int id, CommandUpdate& update) {
+    return UpdateFromMap(this, MainFrameCommands::Map(), id, update);
+}
+
+bool MainFrame::RunCommand(int id) {
+    return RunFromMap(this, MainFrameCommands::Map(), id);
+}
+
+void MainFrame::OnUpdateNeedsChild(CommandUpdate& update) {
+    update.Enable(!m_mdiArea->subWindowList().isEmpty());
+}
+
+void MainFrame::OnWindowArrange(int id) {
+    switch (id) {
+    case 57650:
+        m_mdiArea->cascadeSubWindows();
+        break;
+    case 57651:
+    case 57652:
+        m_mdiArea->tileSubWindows();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFrame::OnShowDrawingTab(int) {
+    ShowDrawingPane(true, false);
+}
+
+void MainFrame::OnShowToolpathsTab(int) {
+    m_app.ShowToolpathsTab();
+}

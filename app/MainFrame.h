@@ -1,0 +1,125 @@
+#pragma once
+// The main window: menu bar and toolbar from the command tables, a status bar with the
+// message, cursor and selection panes (progress bars appear in it), the tabbed MDI area and
+// three docked panes holding the toolboxes: start-up (154), drawing (4000) and toolpaths (4003,
+// the toolpath list above its toolbox).  Without a document only the start-up pane shows.  A
+// collapsed pane is hidden behind a tab on a bar at the window's edge.  While the program
+// works the frame's panes, toolboxes and views are disabled and the close box is refused.
+#include "app/CommandTarget.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMdiArea;
+class QSplitter;
+class QToolBar;
+class TolvaneApp;
+class TolvaneAppToolbox;
+class utTaskPanelDlg;
+
+class MainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit MainFrame(TolvaneApp& app);
+    ~MainFrame() override;
+
+    // Builds bars, panes and the start-up tasks; false when a part cannot be made.
+    bool Create();
+
+    // Posts `id` to the frame: it runs from the event loop like a menu command.
+    void PostCommand(int id);
+
+    // Called by the working counter when it leaves and returns to 0.
+    bool EnableWindows(bool enable);
+    bool ShowStartupTasks(bool on);
+    bool IsStartupMode() const { return m_startupMode; }
+
+    // Panes by id; each toolbox is made when its pane first shows.
+    QDockWidget* Pane(int paneId) const;
+    bool IsPaneVisible(int paneId) const;
+    bool IsPaneCollapsed(int paneId) const;
+    void CollapsePane(int paneId);
+    void ActivatePane(int paneId);
+    void ShowDrawingPane(bool collapseToolpaths, bool keepCommands);
+    void ActivateDrawingPane() { ShowDrawingPane(false, false); }
+    void ShowToolpathsPane(bool collapseDrawing);
+
+    // The toolbox of a pane when it has been made, else null (makes nothing).
+    TolvaneAppToolbox* FindToolbox(int paneId) const;
+    TolvaneAppToolbox* StartupToolbox();
+    TolvaneAppToolbox* DrawingToolbox();
+    TolvaneAppToolbox* ToolpathToolbox();
+    QListWidget* ToolpathList() const { return m_toolpathList; }
+
+    // The toolbox commands (see the task-panel toolboxes).
+    bool ShowStartupCommands();
+    void SetupStartupToolbox(bool startupLook, int topMargin);
+    bool FillRecentFilesGroup();
+    bool ShowDrawingCommands();
+    bool ShowToolpathCommands(bool build);
+    TolvaneAppToolbox* GetFormToolbox();
+    void SetFormToolbox(TolvaneAppToolbox* toolbox) { m_formToolbox = toolbox; }
+    void CloseForm(utTaskPanelDlg* form);
+    void CloseDrawingForm(bool showCommands);
+
+    // Status read-outs.
+    void ShowCursorPosition(bool show, double x, double y, double z, bool withZ);
+    void Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ);
+    // The selection's size in pane 2; without a document both read-outs are emptied.
+    void UpdateSelectionStatus();
+    QString StatusPaneText(int pane) const;
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    int ToolboxWidth() const { return m_toolboxWidth; }
+    static int ScaleForScreenDpi(int pixels);
+
+    bool UpdateCommand(int id, CommandUpdate& update) override;
+    bool RunCommand(int id) override;
+
+Q_SIGNALS:
+    // The main window closed for good: the program's event loop ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    bool CreateDockingPanes();
+    TolvaneAppToolbox* MakeToolbox(bool iconLayout);
+    void ShowPane(int paneId);
+    void HidePane(int paneId);
+    QToolBar* EdgeBar(int paneId) const;
+
+    void OnWindowArrange(int id);
+    void OnShowDrawingTab(int id);
+    void OnShowToolpathsTab(int id);
+    void OnCustomize(int id) {}
+    void OnUpdateNeedsChild(CommandUpdate& update);
+
+    TolvaneApp& m_app;
+    QMdiArea* m_mdiArea = nullptr;
+    std::map<int, QDockWidget*> m_panes;
+    std::map<int, QToolBar*> m_edgeBars; // the tab of a collapsed pane
+    QToolBar* m_mainToolbar = nullptr;
+    QLabel* m_cursorPane = nullptr;
+    QLabel* m_selectionPane = nullptr;
+    TolvaneAppToolbox* m_startupToolbox = nullptr;
+    TolvaneAppToolbox* m_drawingToolbox = nullptr;
+    TolvaneAppToolbox* m_toolpathToolbox = nullptr;
+    QSplitter* m_toolpathSplitter = nullptr;
+    QListWidget* m_toolpathList = nullptr;
+    TolvaneAppToolbox* m_formToolbox = nullptr;
+    QPointer<QWidget> m_focusBeforeWorking;
+    int m_toolboxWidth;
+    bool m_startupMode = false;
+
+    friend struct MainFrameCommands;
+};

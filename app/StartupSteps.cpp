@@ -1,0 +1,47 @@
+#include "app/StartupSteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool ShouldShowSplash(const SplashInputs& in) {
+    if (in.noSplashFile || (in.shiftDown && in.ctrlDown))
+        return false;
+    if (in.fontPreparation)
+        return true;
+    return in.showSplashSetting != 0 && in.appDefaultShowSplash;
+}
+
+int ToolboxWidthFromString(const QString& text, int current, bool* found) {
+    const QString key = QString::fromLatin1(kToolboxWidthKey);
+    const qsizetype at = text.indexOf(key);
+    if (found)
+        *found = at >= 0;
+    if (at < 0)
+        return current;
+    // The number after the key, as atoi reads it: leading digits, anything after ignored.
+    const QString rest = text.mid(at + key.size());
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end].isDigit())
+        ++end;
+    const int width = rest.left(end).toInt();
+    return width > current && width < kToolboxWidthLimit ? width : current;
+}
+
+int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFolder) {
+    if (!QDir().mkpath(userFolder))
+        return -1;
+    const QDir shipped(shippedFolder);
+    int copied = 0;
+    for (const QFileInfo& file : shipped.entryInfoList(QDir::Files)) {
+        const QString target = QDir(userFolder).filePath(file.fileName());
+        if (QFileInfo::exists(target))
+            continue;
+        if (QFile::copy(file.absoluteFilePath(), target)) {
+            // Shipped files may be read-only in the program folder; the user's copy is theirs.
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            ++copied;
+        }
+    }
+    return copied;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The decisions and file work of start-up that need no window, so that tests can run them
+// one by one: the splash decision, the toolbox width from its string, the resource bundle and
+// the first start's copy of the shipped post-processors.
+#include <QString>
+
+// What decides whether the splash shows.
+struct SplashInputs {
+    bool fontPreparation = false;     // the PostScript fonts are prepared during this start
+    int showSplashSetting = 1;        // "Settings"/"ShowSplashScreen"
+    bool appDefaultShowSplash = true; // the WindowShowSplashScreen default
+    bool noSplashFile = false;        // "NoSplash.txt" lies in the program folder
+    bool shiftDown = false;
+    bool ctrlDown = false;
+};
+// Font preparation always shows the splash (with its own picture) unless NoSplash.txt or
+// Shift+Ctrl suppress it; otherwise the two settings may switch it off too.
+bool ShouldShowSplash(const SplashInputs& inputs);
+
+// Toolbox width in pixels at 96 DPI before the translated string 406 ("TOOLBOX_TAB_WIDTH=240")
+// is read, and the widths it may widen to (exclusive bounds).
+inline constexpr int kDefaultToolboxWidth = 245;
+inline constexpr int kToolboxWidthLimit = 500;
+inline constexpr int kToolpathPaneExtraWidth = 35;
+inline constexpr const char* kToolboxWidthKey = "TOOLBOX_TAB_WIDTH=";
+// The width the string gives: wider than `current` and below the limit, else `current`.
+// `found` tells whether the key was in the text at all.
+int ToolboxWidthFromString(const QString& text, int current, bool* found);
+
+// The program folder's copy of the shipped post-processors, and where the user's live.
+inline constexpr const char* kShippedPostPFolder = "data/PostP";
+// Copies every file of `shippedFolder` missing from `userFolder` (made when missing); a user's
+// file of the same name is never overwritten.  The number of files copied, -1 when the user's
+// folder cannot be made.
+int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFolder);
+
+// The settings of start-up.
+inline constexpr const char* kSettingsSection = "Settings";
+inline constexpr const char* kNoSplashFileName = "NoSplash.txt";
+inline constexpr const char* kMaterialBlockSection = "NewFileMaterialBlock";
+inline constexpr int kRecentFileCount = 4;

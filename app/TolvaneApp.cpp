@@ -1,0 +1,428 @@
+#include "app/TolvaneApp.h"
+
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/ResourceLibrary.h"
+#include "app/StartupSteps.h"
+#include "app/TolvaneAppToolbox.h"
+#include "machining/lua/mcLuaPostScriptEngine.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPostProcessorList.h"
+#include "util/AppDefaults.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/TolvaneOptions.h"
+#include "util/gui/utCSplashWnd.h"
+#include "util/gui/utSplashScreen.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/utAppFolders.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utProfile.h"
+#include "util/utSettings.h"
+#include "util/utUiHooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+TolvaneApp* g_instance = nullptr;
+
+constexpr const char* kRegistryKey = "Tolvane";
+constexpr const char* kRecentFileSection = "Recent File List";
+constexpr int kMMTextId = 125;
+constexpr int kInchesTextId = 126;
+constexpr int kSplashBitmapId = 260;
+constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
+
+// The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
+                                         33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
+
+// The splash of the resource bundle.
+class BundleSplash : public utCSplashWnd {
+public:
+    BundleSplash() { SetBitmapFile(ResourceDllBitmapPath(kSplashBitmapId)); }
+};
+
+bool IsToolpathFormCommand(int id) {
+    return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
+           std::end(kToolpathFormCommands);
+}
+} // namespace
+
+struct TolvaneAppCommands {
+    static std::span<const CommandEntry<TolvaneApp>> Map() {
+        static const CommandEntry<TolvaneApp> map[] = {
+            {32894, 32894, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32896, 32896, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33029, 33029, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33067, 33067, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33059, 33059, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33137, 33137, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33239, 33239, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33241, 33241, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33243, 33243, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32904, 32904, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32900, 32900, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33064, 33064, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32898, 32898, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {33251, 33251, &TolvaneApp::OnOptions, nullptr},
+            {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
+            {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
+            {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
+            {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
+            // Accepted and ignored.
+            {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
+            {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
+            {33037, 33037, &TolvaneApp::OnIgnored, nullptr},
+            {33500, 33530, &TolvaneApp::OnIgnored, nullptr},
+        };
+        return map;
+    }
+};
+
+TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)) {
+    g_instance = this;
+    m_registry = std::make_unique<CommandRegistry>(m_router, m_strings);
+    m_router.SetTarget(CommandRouter::Slot::Application,
+                       [this] { return static_cast<CommandTarget*>(this); });
+    m_router.SetTarget(CommandRouter::Slot::MainFrame,
+                       [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
+}
+
+TolvaneApp::~TolvaneApp() {
+    SetAppWorkingHandler(nullptr);
+    SetAppInternalErrorHandler(nullptr);
+    SetAppStringLoader(nullptr);
+    if (qApp)
+        qApp->removeEventFilter(m_registry.get());
+    m_mainFrame.reset();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QWidget* TolvaneApp::GetMainWindow() const {
+    return m_mainFrame.get();
+}
+
+TolvaneApp* TolvaneApp::Instance() {
+    return g_instance;
+}
+
+bool TolvaneApp::InitInstance() {
+    // 1. Common controls, ActiveX containment and the framework's own start-up: Windows only.
+    //    The string table comes first here, since every message of start-up reads it.
+    m_strings.Load(QString::fromLatin1(kAppStringTablePath));
+    SetAppStringLoader([this](unsigned id) { return m_strings.Text(id); });
+    SetAppInternalErrorHandler([this](const QString& text) { ShowInternalError(text); });
+
+    // 2. The program folder.
+    m_programFolder =
+        m_options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.programFolder;
+    if (!m_programFolder.endsWith(QLatin1Char('/')))
+        m_programFolder += QLatin1Char('/');
+
+    // 3. The resource library (it shows its own message).
+    if (!LoadResourceDll(m_programFolder))
+        return false;
+
+    // 4. Its product name names the application (message-box captions).
+    QCoreApplication::setApplicationName(GetProductName());
+
+    // 5. OLE initialisation: Windows only.
+
+    // 6. The settings profile "<product>V<major>" under the company key.
+    utSettings::SetRegistryKey(QString::fromLatin1(kRegistryKey));
+    utSettings::SetProfileName(QStringLiteral("%1V%2").arg(GetProductName()).arg(GetMajorVersion()));
+
+    // 7. The user data folder; with Ctrl held it is made.
+    if (!utDataFolderExists()) {
+        utMessageBox(
+            m_strings.Text(kDataFolderMissingStringId).replace(QStringLiteral("%s"), utGetDataFolder()),
+            MB_OK);
+        if (!utIsKeyDown(VK_CONTROL))
+            return false;
+        if (!utCreateDataFolder()) {
+            utMessageBox(QString::fromLatin1(kDataFolderCreateFailedText), MB_OK);
+            return false;
+        }
+    }
+
+    // 8. Processor faults: the crash report handler (made in main) writes a report and lets the
+    //    signal end the process; nothing here catches them again.
+
+    // 9. The application defaults.
+    AppDefaults::LoadAll();
+
+    // 10. The sample-file list: the gadget and sample-file commands bring it.
+    // 11. The window-layout store: brought with window layouts.
+    // 12. The image library: initialised by the bitmap import that uses it.
+    // 13. The 3D view's start state: brought with the 3D view.
+    // 14. The machine list and tool database ("tools.tool_db"): brought with the tool database.
+    // 15. The gadget list: brought with gadgets.
+    // 16. PostScript font preparation: brought with the PostScript fonts; until then none is due.
+    const bool fontPreparation = false;
+
+    // 17, 18. The splash decision, and the splash itself on the GUI thread.
+    SplashInputs splash;
+    splash.fontPreparation = fontPreparation;
+    splash.showSplashSetting =
+        utGetProfileInt(QString::fromLatin1(kSettingsSection), QStringLiteral("ShowSplashScreen"), 1);
+    splash.appDefaultShowSplash = AppDefaults::GetWindowShowSplashScreen();
+    splash.noSplashFile = QFileInfo::exists(m_programFolder + QString::fromLatin1(kNoSplashFileName));
+    splash.shiftDown = utIsKeyDown(VK_SHIFT);
+    splash.ctrlDown = utIsKeyDown(VK_CONTROL);
+    if (ShouldShowSplash(splash) && !StartSplashIfWanted()) {
+        utMessageBox(QString::fromLatin1(kSplashFailedText), MB_ICONSTOP);
+        return false;
+    }
+
+    // 19. Font preparation: see step 16.
+    // 20. Box-relative lighting of relief drawing: brought with the relief view.
+    // 21. The recent-file list (4 entries) is read from the settings when the start-up pane fills.
+    // 22. The document templates: brought with the document and its view.
+
+    // 23. The main frame.
+    qApp->installEventFilter(m_registry.get());
+    m_mainFrame = std::make_unique<MainFrame>(*this);
+    SetAppWorkingHandler([this](bool working) {
+        if (m_mainFrame)
+            m_mainFrame->EnableWindows(!working);
+    });
+    if (!m_mainFrame->Create()) {
+        CloseSplash(nullptr);
+        return false;
+    }
+
+    // 24. The caption.
+    m_mainFrame->setWindowTitle(GetProductName());
+
+    // 25. The unit names.
+    m_unitTextMM = m_strings.Text(kMMTextId);
+    m_unitTextInches = m_strings.Text(kInchesTextId);
+
+    // 26. The post-processors: the script engine first, or every definition with script parts is
+    //     refused; a first start copies the shipped definitions into the user's folder.  The
+    //     simulation textures are brought with the simulation.
+    mcRegisterLuaPostScriptEngine();
+    SeedPostProcessorFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
+    if (!mcPostProcessorList::Instance().LoadPostProcessorList(
+            [](const mcConfigPostProcessor&) { return true; })) {
+        CloseSplash(nullptr);
+        return false;
+    }
+
+    // 27. The snap settings: brought with snapping.
+
+    // 28. The job's material block from "NewFileMaterialBlock".
+    GetAppMaterialBlock().LoadFromRegistry(QString::fromLatin1(kMaterialBlockSection));
+    // The numeric boxes' letters W, H and T stand for this block's sizes.
+    CFL_Calc::SetMaterialProvider([] {
+        const mcMaterialBlock& block = GetAppMaterialBlock();
+        return utCalcMaterial{block.GetWidth(), block.GetHeight(), block.GetThickness()};
+    });
+
+    // 29. The default machine bed: brought with the machine properties.
+    // 30. The single-line fonts of programFolder + "Fonts": the text subsystem wires its list in.
+
+    // 31. Dropped files; the shell's open command (DDE) is Windows only, and the ".gvx" type is
+    //     registered by the installed .desktop and MIME files.
+    m_mainFrame->setAcceptDrops(true);
+
+    // 32. The command line: a plain start opens no document; a file named on it is opened by the
+    //     document's framework once documents exist.
+
+    // 33. Show the main window.
+    if (m_options.showMainWindow) {
+        m_mainFrame->resize(1280, 800);
+        m_mainFrame->show();
+    }
+    m_registry->UpdateAll();
+
+    // 34, 35. Let the splash stay a moment, then close it.
+    if (m_splashRunning) {
+        QEventLoop wait;
+        QTimer::singleShot(kSplashWaitMs, &wait, &QEventLoop::quit);
+        wait.exec();
+        CloseSplash(m_mainFrame.get());
+        m_splashRunning = false;
+    }
+    return true;
+}
+
+bool TolvaneApp::StartSplashIfWanted() {
+    m_splashRunning = StartSplash<BundleSplash>();
+    m_splashShown = m_splashRunning && GetSplashWindow() != nullptr;
+    return m_splashRunning;
+}
+
+int TolvaneApp::ExitInstance() {
+    // 1.-5. The 3D template, the converter's console, the machine bed, the simulation texture and
+    //       the sample-file list belong to the subsystems that bring them.
+    if (m_splashRunning) {
+        CloseSplash(nullptr);
+        m_splashRunning = false;
+    }
+    if (qApp)
+        qApp->removeEventFilter(m_registry.get());
+    SetAppWorkingHandler(nullptr);
+    CFL_Calc::SetMaterialProvider(nullptr);
+    m_mainFrame.reset();
+    return 0;
+}
+
+void TolvaneApp::ProcessIdle() {
+    // Idle time here is the commands' update pass; nothing else waits for it.
+    QCoreApplication::processEvents();
+    m_registry->UpdateAll();
+}
+
+void TolvaneApp::ShowInternalError(const QString& text) {
+    utMessageBox(text, MB_OK);
+}
+
+void TolvaneApp::SetCadDoc(QObject* document) {
+    m_cadDoc = document;
+}
+
+bool TolvaneApp::SaveAllModified() {
+    // The document's save question comes with the document.
+    return true;
+}
+
+QString TolvaneApp::GetUnitsText() const {
+    return InMM() ? m_unitTextMM : m_unitTextInches;
+}
+
+QStringList TolvaneApp::RecentFiles() const {
+    QStringList files;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString path = utGetProfileString(QString::fromLatin1(kRecentFileSection),
+                                                QStringLiteral("File%1").arg(i), QString());
+        if (!path.isEmpty())
+            files << path;
+    }
+    return files;
+}
+
+void TolvaneApp::AddToRecentFiles(const QString& path) {
+    QStringList files = RecentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    for (int i = 1; i <= kRecentFileCount; ++i)
+        utWriteProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i),
+                             i <= files.size() ? files[i - 1] : QString());
+}
+
+void TolvaneApp::ShowToolpathsTab() {
+    if (m_mainFrame)
+        m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::SetStartupTasksMode(bool on) {
+    if (!m_mainFrame)
+        return;
+    if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
+        drawing->RemoveActiveForm();
+    m_mainFrame->ShowStartupTasks(on);
+}
+
+void TolvaneApp::CloseToolpathForm() {
+    if (!m_mainFrame)
+        return;
+    TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+    toolbox->RemoveActiveForm();
+    if (toolbox->Groups().size() < 2)
+        m_mainFrame->ShowToolpathCommands(true);
+}
+
+void TolvaneApp::AddFormAccelerators(utTaskPanelDlg* form) {
+    if (!form)
+        return;
+    struct Shortcut {
+        int virtualKey;
+        bool control;
+        bool shift;
+        int commandId;
+    };
+    static const Shortcut kShortcuts[] = {
+        {'Z', true, false, 57643},         {'Y', true, false, 57644},
+        {VK_NEXT, false, false, 57651},    {VK_NEXT, true, false, 57651},
+        {VK_NEXT, true, true, 57651},      {VK_PRIOR, false, false, 57652},
+        {VK_PRIOR, true, false, 57652},    {VK_PRIOR, true, true, 57652},
+        {VK_F1 + 1, false, false, 32918},  {VK_F1 + 2, false, false, 32917},
+        {VK_F1 + 3, false, false, 33151},  {VK_F1 + 5, false, false, 33047},
+        {VK_F1 + 5, false, true, 33047},   {VK_F1 + 7, false, false, 33189},
+        {VK_F1 + 8, false, false, 32938},  {VK_F1 + 10, false, false, 32974},
+        {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
+    };
+    for (const Shortcut& s : kShortcuts)
+        form->AddAccelerator(s.virtualKey, s.control, s.shift, s.commandId);
+}
+
+void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
+    m_toolpathForms[commandId] = std::move(spec);
+}
+
+bool TolvaneApp::UpdateCommand(int id, CommandUpdate& update) {
+    return UpdateFromMap(this, TolvaneAppCommands::Map(), id, update);
+}
+
+bool TolvaneApp::RunCommand(int id) {
+    return RunFromMap(this, TolvaneAppCommands::Map(), id);
+}
+
+void TolvaneApp::OnUpdateNotWorking(CommandUpdate& update) {
+    update.Enable(!IsAppWorking());
+}
+
+void TolvaneApp::OnToolpathCommand(int id) {
+    if (IsAppWorking() || !IsToolpathFormCommand(id))
+        return;
+    if (!HasCadDoc()) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    const auto it = m_toolpathForms.find(id);
+    if (it == m_toolpathForms.end() || !m_mainFrame)
+        return;
+    TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+    if (!toolbox->Clear())
+        return;
+    m_mainFrame->ShowToolpathCommands(false);
+    std::unique_ptr<utTaskPanelDlg> form(it->second.make());
+    if (form &&
+        toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
+        form.release();
+    m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::OnOptions(int) {
+    TolvaneOptions dialog(m_mainFrame.get());
+    if (utGetUiHooks().DoModal(&dialog) != 0)
+        dialog.SaveValues();
+}
+
+void TolvaneApp::OnOpenDataFolder(int) {
+    utGetUiHooks().OpenDocument(utGetDataFolder());
+}
+
+void TolvaneApp::OnHelpContents(int) {
+    utGetUiHooks().OpenDocument(m_programFolder + QStringLiteral("Help/Help.pdf"));
+}
+
+void TolvaneApp::OnAppExit(int) {
+    if (m_mainFrame)
+        m_mainFrame->close();
+}
+
+void TolvaneApp::OnUpdateStartupState(int) {
+    if (!HasCadDoc() && m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+}

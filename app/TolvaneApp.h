@@ -1,0 +1,123 @@
+#pragma once
+// The application object: starts the program in its documented order (InitInstance), owns the
+// string table, the command router and registry and the main frame, runs the application's
+// commands and offers the services the rest of the program reaches through it.  One exists at
+// a time, reached through TolvaneApp::Instance().
+#include "app/AppStringTable.h"
+#include "app/CommandRegistry.h"
+#include "app/CommandRouter.h"
+#include "app/CommandTarget.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class MainFrame;
+class QWidget;
+class utTaskPanelDlg;
+
+struct TolvaneAppOptions {
+    // The folder of the program file (with "Common", "data/PostP", "NoSplash.txt"); empty: the
+    // executable's folder.
+    QString programFolder;
+    // The command line after the program name.
+    QStringList arguments;
+    // Tests build the window without showing it.
+    bool showMainWindow = true;
+};
+
+class TolvaneApp : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit TolvaneApp(TolvaneAppOptions options = {});
+    ~TolvaneApp() override;
+    TolvaneApp(const TolvaneApp&) = delete;
+    TolvaneApp& operator=(const TolvaneApp&) = delete;
+
+    // The one application object, or null.
+    static TolvaneApp* Instance();
+
+    // Start-up; false ends the program before the event loop.
+    bool InitInstance();
+    // Shut-down; also after a failed start.
+    int ExitInstance();
+    // Lets the user interface catch up: the idle-time update of the commands.
+    void ProcessIdle();
+
+    MainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    QWidget* GetMainWindow() const;
+    const AppStringTable& Strings() const { return m_strings; }
+    CommandRouter& Router() { return m_router; }
+    CommandRegistry& Registry() { return *m_registry; }
+    // The program folder, ending in '/'.
+    QString GetProgramFolder() const { return m_programFolder; }
+
+    // Whether this start showed the splash.
+    bool SplashWasShown() const { return m_splashShown; }
+
+    // The open document, if any (the document class registers it when it opens and closes).
+    bool HasCadDoc() const { return m_cadDoc != nullptr; }
+    QObject* GetCadDoc() const { return m_cadDoc; }
+    void SetCadDoc(QObject* document);
+    // Asked before the main window closes: true when nothing stops the close.
+    bool SaveAllModified();
+
+    QString GetUnitsText() const;
+    QStringList RecentFiles() const;
+    void AddToRecentFiles(const QString& path);
+
+    // Toolbox services.
+    void ShowToolpathsTab();
+    void SetStartupTasksMode(bool on);
+    void CloseToolpathForm();
+
+    // Gives a task-panel form the application's key shortcuts (undo, redo, tiling, views, panes).
+    static void AddFormAccelerators(utTaskPanelDlg* form);
+
+    // The forms of the toolpath commands: registered by the forms' library at start-up.
+    using FormFactory = std::function<utTaskPanelDlg*()>;
+    struct FormSpec {
+        FormFactory make;
+        int dialogId = 0;
+        int titleStringId = 0;
+        int iconId = 0;
+    };
+    void RegisterToolpathForm(int commandId, FormSpec spec);
+
+    bool UpdateCommand(int id, CommandUpdate& update) override;
+    bool RunCommand(int id) override;
+
+private:
+    void OnToolpathCommand(int id);
+    void OnUpdateNotWorking(CommandUpdate& update);
+    void OnOptions(int id);
+    void OnOpenDataFolder(int id);
+    void OnHelpContents(int id);
+    void OnAppExit(int id);
+    void OnUpdateStartupState(int id);
+    void OnIgnored(int id) {}
+    bool StartSplashIfWanted();
+    void ShowInternalError(const QString& text);
+
+    TolvaneAppOptions m_options;
+    QString m_programFolder;
+    QString m_unitTextMM;
+    QString m_unitTextInches;
+    AppStringTable m_strings;
+    CommandRouter m_router;
+    std::unique_ptr<CommandRegistry> m_registry;
+    std::unique_ptr<MainFrame> m_mainFrame;
+    QPointer<QObject> m_cadDoc;
+    std::map<int, FormSpec> m_toolpathForms;
+    bool m_splashRunning = false;
+    bool m_splashShown = false;
+
+    friend struct TolvaneAppCommands;
+};
+
+inline constexpr const char* kWorkingCountNegativeText = "Internal Error: Working count went negative";
+inline constexpr const char* kDataFolderCreateFailedText = "Failed to create data location";
+inline constexpr const char* kSplashFailedText = "Failed to create splash screen";
+inline constexpr unsigned kDataFolderMissingStringId = 789;

@@ -1,0 +1,316 @@
+#include "app/TolvaneAppToolbox.h"
+
+#include "app/AppStringTable.h"
+#include "app/CommandRegistry.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kGroupSpacing = 10;  // pixels between groups
+constexpr int kIconMargin = 4;     // panel margins left and right in the icon layout
+constexpr int kDefaultMargin = 10; // panel margins otherwise
+constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
+constexpr int kAlsoEmptyCellId = -1;
+} // namespace
+
+TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
+    : QScrollArea(toolbox), m_toolbox(toolbox), m_content(new QWidget), m_layout(new QVBoxLayout(m_content)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    m_layout->setSpacing(kGroupSpacing);
+    m_layout->addStretch(1);
+    m_content->setObjectName(QStringLiteral("taskPanelContent"));
+    setWidget(m_content);
+}
+
+void TolvaneTaskPanel::OnClick(int id) {
+    if (IsAppWorking())
+        return;
+    if (const auto& post = m_toolbox->GetServices().postCommand)
+        post(m_toolbox, id);
+}
+
+void TolvaneTaskPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QScrollArea::mouseDoubleClickEvent(event);
+    if (m_doubleClickCommand == 0 || IsAppWorking())
+        return;
+    // Only empty space and group captions: a double-click on a button is two clicks.
+    QWidget* hit = m_content->childAt(m_content->mapFrom(this, event->position().toPoint()));
+    if (hit && !qobject_cast<QLabel*>(hit) && !qobject_cast<QFrame*>(hit))
+        return;
+    if (const auto& post = m_toolbox->GetServices().postCommand)
+        post(m_toolbox, m_doubleClickCommand);
+}
+
+TolvaneAppToolbox::TolvaneAppToolbox(Services services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_panel(new TolvaneTaskPanel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_panel);
+    QPalette palette = m_panel->Content()->palette();
+    palette.setColor(QPalette::Window, m_background);
+    m_panel->Content()->setPalette(palette);
+    m_panel->Content()->setAutoFillBackground(true);
+}
+
+TolvaneAppToolbox::~TolvaneAppToolbox() {
+    // Leaving the window: the hosted form must still run its OnDestroy.
+    if (m_activeForm)
+        m_activeForm->DestroyWindow();
+}
+
+QColor TolvaneAppToolbox::GetBackgroundColour() const {
+    return m_background;
+}
+
+QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption) {
+    auto* frame = new QFrame(m_panel->Content());
+    frame->setObjectName(QStringLiteral("group%1").arg(groupId));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* title = new QLabel(caption, frame);
+    title->setObjectName(QStringLiteral("caption"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setContentsMargins(6, 4, 6, 4);
+    title->setAutoFillBackground(true);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::Window, m_background.darker(115));
+    title->setPalette(palette);
+    layout->addWidget(title);
+    const int margin = m_iconLayout ? kIconMargin : kDefaultMargin;
+    frame->setContentsMargins(margin, 0, margin, 0);
+    // Groups stack above the stretch that closes the panel's layout.
+    QVBoxLayout* content = m_panel->ContentLayout();
+    content->insertWidget(content->count() - 1, frame);
+    return frame;
+}
+
+bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids,
+                                        QSize iconSize, bool expandable) {
+    const std::vector<int>* toolbar = m_services.toolbar ? m_services.toolbar(toolbarId) : nullptr;
+    if (!toolbar)
+        return false;
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group) {
+        auto made = std::make_unique<TolvaneAppToolboxGroup>();
+        made->groupId = groupId;
+        made->toolbarId = toolbarId;
+        const QString caption = m_services.strings ? m_services.strings->Text(unsigned(groupId)) : QString();
+        made->frame = MakeGroupFrame(groupId, caption);
+        made->caption = made->frame->findChild<QLabel*>(QStringLiteral("caption"));
+        auto* body = new QWidget(made->frame);
+        made->grid = new QGridLayout(body);
+        made->grid->setContentsMargins(4, 4, 4, 4);
+        made->grid->setSpacing(2);
+        made->frame->layout()->addWidget(body);
+        made->maxItemsPerRow = m_iconLayout ? 6 : 0;
+        group = made.get();
+        m_groups.push_back(std::move(made));
+    }
+    std::vector<int> items;
+    auto available = [toolbar](int id) {
+        return std::find(toolbar->begin(), toolbar->end(), id) != toolbar->end();
+    };
+    if (ids) {
+        for (int id : *ids)
+            if (id == kEmptyCellId || id == kAlsoEmptyCellId || available(id))
+                items.push_back(id);
+    } else {
+        items = *toolbar;
+    }
+    for (int id : items)
+        AddButton(*group, id, iconSize);
+    (void)expandable; // groups never collapse here: every caller asks for fixed groups
+    return true;
+}
+
+void TolvaneAppToolbox::AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize) {
+    group.commandIds.push_back(id);
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("item%1").arg(id));
+    button->setAutoRaise(true);
+    button->setIconSize(iconSize);
+    if (id == kEmptyCellId || id == kAlsoEmptyCellId) {
+        button->setEnabled(false);
+        PlaceItem(group, button);
+        return;
+    }
+    const QString entry = m_services.strings ? m_services.strings->Text(unsigned(id)) : QString();
+    const QString caption = AppStringTable::ToolTipOf(entry);
+    const QIcon icon(QStringLiteral(":/bitmaps/command%1.png").arg(id));
+    if (!icon.availableSizes().isEmpty())
+        button->setIcon(icon);
+    button->setText(caption);
+    button->setToolTip(caption);
+    button->setStatusTip(AppStringTable::PromptOf(entry));
+    button->setToolButtonStyle(group.maxItemsPerRow > 0 && !button->icon().isNull()
+                                   ? Qt::ToolButtonIconOnly
+                                   : Qt::ToolButtonTextBesideIcon);
+    if (group.maxItemsPerRow > 0 && button->icon().isNull())
+        button->setMinimumWidth(0);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QToolButton::clicked, this, [this, id] { m_panel->OnClick(id); });
+    if (m_services.registry)
+        m_services.registry->AddMirror(id, button);
+    PlaceItem(group, button);
+}
+
+void TolvaneAppToolbox::PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item) {
+    const int index = group.grid->count();
+    // Buttons without pictures need their captions: one a row until the art arrives.
+    auto* button = qobject_cast<QToolButton*>(item);
+    const bool iconsInRows = group.maxItemsPerRow > 0 && button && !button->icon().isNull();
+    if (iconsInRows)
+        group.grid->addWidget(item, index / group.maxItemsPerRow, index % group.maxItemsPerRow);
+    else
+        group.grid->addWidget(item, index, 0);
+}
+
+TolvaneAppToolboxGroup* TolvaneAppToolbox::FindGroup(int groupId) {
+    for (auto& group : m_groups)
+        if (group->groupId == groupId)
+            return group.get();
+    return nullptr;
+}
+
+void TolvaneAppToolbox::SetMaxItemsPerRow(int groupId, int count) {
+    if (TolvaneAppToolboxGroup* group = FindGroup(groupId))
+        group->maxItemsPerRow = count;
+}
+
+bool TolvaneAppToolbox::ShowCommandGroups() {
+    for (auto& group : m_groups)
+        group->frame->show();
+    return true;
+}
+
+bool TolvaneAppToolbox::HideCommandGroups() {
+    for (auto& group : m_groups)
+        group->frame->hide();
+    return true;
+}
+
+bool TolvaneAppToolbox::HideCommandGroup(int groupId) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group)
+        return false;
+    group->frame->hide();
+    return true;
+}
+
+bool TolvaneAppToolbox::Clear() {
+    if (HasActiveForm() && !RemoveActiveForm())
+        return false;
+    for (auto& group : m_groups)
+        delete group->frame;
+    m_groups.clear();
+    return true;
+}
+
+bool TolvaneAppToolbox::AddTextItem(int groupId, const QString& text) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group)
+        return false;
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("text"));
+    label->setContentsMargins(6, 2, 6, 2);
+    group->grid->addWidget(label, group->grid->count(), 0);
+    return true;
+}
+
+bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& caption,
+                                    const QString& toolTip) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group)
+        return false;
+    group->commandIds.push_back(commandId);
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("item%1").arg(commandId));
+    button->setAutoRaise(true);
+    button->setText(caption);
+    button->setToolTip(toolTip);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QToolButton::clicked, this, [this, commandId] { m_panel->OnClick(commandId); });
+    group->grid->addWidget(button, group->grid->count(), 0);
+    return true;
+}
+
+bool TolvaneAppToolbox::RemoveGroupItems(int groupId) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group)
+        return false;
+    group->commandIds.clear();
+    while (QLayoutItem* item = group->grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    return true;
+}
+
+QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId) {
+    if (!form)
+        return nullptr;
+    // A hosted form that cannot go now keeps its place: never host two.
+    if (HasActiveForm() && !RemoveActiveForm())
+        return nullptr;
+    const QString title = titleStringId != 0 && m_services.strings
+                              ? m_services.strings->Text(unsigned(titleStringId))
+                              : QString();
+    QFrame* frame = MakeGroupFrame(dialogId, title);
+    frame->setProperty("iconId", iconId);
+    if (title.isEmpty())
+        frame->findChild<QLabel*>(QStringLiteral("caption"))->hide();
+    m_activeForm = form;
+    m_activeGroup = frame;
+    form->Create(frame);
+    frame->layout()->addWidget(form);
+    m_formWidth = form->width();
+    form->SetTaskPanelItem(this);
+    form->show();
+    if (form->IsFilled() && m_fullPanelHandler)
+        m_fullPanelHandler(true);
+    return frame;
+}
+
+bool TolvaneAppToolbox::RemoveActiveForm() {
+    if (!m_activeGroup && !m_activeForm)
+        return true;
+    if (IsAppWorking()) {
+        utMessageBox(QString::fromLatin1(kRemoveWhileWorkingText), MB_OK);
+        return false;
+    }
+    QPointer<utTaskPanelDlg> form = m_activeForm;
+    QPointer<QFrame> group = m_activeGroup;
+    m_activeForm = nullptr;
+    m_activeGroup = nullptr;
+    m_formWidth = 0;
+    if (form) {
+        // Whatever became of its group, the form detaches its monitors and goes.
+        const bool fullPanel = form->IsFilled();
+        form->SetTaskPanelItem(nullptr);
+        form->setParent(nullptr);
+        const bool selfDeleting = form->GetAutoDelete();
+        form->DestroyWindow();
+        if (!selfDeleting)
+            form->deleteLater();
+        if (fullPanel && m_fullPanelHandler)
+            m_fullPanelHandler(false);
+    }
+    if (group)
+        group->deleteLater();
+    return true;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// A toolbox of the main frame's panes: a task panel of command groups (a caption over a grid
+// of buttons) and at most one hosted task-panel form below them.  A button click is ignored
+// while the program works; otherwise the toolbox becomes the frame's form toolbox and the
+// command is posted to the main window, exactly like a menu command.  Removing the hosted form
+// is refused while the program works; a form that cannot replace the hosted one is refused.
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/gui/utTaskPanelItem.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppStringTable;
+class CommandRegistry;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+class TolvaneAppToolbox;
+class utTaskPanelDlg;
+
+class TolvaneTaskPanel : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TolvaneTaskPanel(TolvaneAppToolbox* toolbox);
+
+    // Posted on a double-click on empty panel space or on a group caption; 0: none.
+    void SetDoubleClickCommand(int id) { m_doubleClickCommand = id; }
+    int GetDoubleClickCommand() const { return m_doubleClickCommand; }
+    // An item was clicked.
+    void OnClick(int id);
+
+    QWidget* Content() const { return m_content; }
+    QVBoxLayout* ContentLayout() const { return m_layout; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TolvaneAppToolbox* m_toolbox;
+    int m_doubleClickCommand = 0;
+    QWidget* m_content;
+    QVBoxLayout* m_layout;
+};
+
+// One command group of a toolbox.
+struct TolvaneAppToolboxGroup {
+    int groupId = 0;   // also the string id of its caption
+    int toolbarId = 0; // the toolbar table it was first built from
+    std::vector<int> commandIds;
+    QFrame* frame = nullptr; // owned by the panel
+    QLabel* caption = nullptr;
+    QGridLayout* grid = nullptr;
+    int maxItemsPerRow = 0; // 0: one item a row (captions beside icons), else icons in rows
+};
+
+class TolvaneAppToolbox : public QWidget, public utTaskPanelItem {
+    Q_OBJECT
+public:
+    // What the toolbox needs from the application.
+    struct Services {
+        const AppStringTable* strings = nullptr;
+        CommandRegistry* registry = nullptr; // buttons mirror their command's state
+        // The command ids of a toolbar table, or null when there is no such toolbar.
+        std::function<const std::vector<int>*(int toolbarId)> toolbar;
+        // Posts a command clicked in this toolbox to the main window.
+        std::function<void(TolvaneAppToolbox* toolbox, int commandId)> postCommand;
+    };
+
+    explicit TolvaneAppToolbox(Services services, QWidget* parent = nullptr);
+    ~TolvaneAppToolbox() override;
+
+    TolvaneTaskPanel* GetTaskPanel() const { return m_panel; }
+    // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
+    void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
+    bool GetIconLayout() const { return m_iconLayout; }
+
+    // Adds the items of `ids` (all of the toolbar when null) that the toolbar holds, and empty
+    // cells for ids 0 and -1, to group `groupId` (made when missing, with caption string
+    // `groupId`).  False when the toolbar does not exist; calling it again appends to the group.
+    bool AddCommandGroup(int toolbarId, int groupId, const std::vector<int>* ids,
+                         QSize iconSize = QSize(20, 20), bool expandable = false);
+    TolvaneAppToolboxGroup* FindGroup(int groupId);
+    const std::vector<std::unique_ptr<TolvaneAppToolboxGroup>>& Groups() const { return m_groups; }
+    bool IsEmpty() const { return m_groups.empty(); }
+    // Limits the icons of a row; 0 lays the group out one item a row.
+    void SetMaxItemsPerRow(int groupId, int count);
+
+    bool ShowCommandGroups();
+    bool HideCommandGroups();
+    bool HideCommandGroup(int groupId);
+    // Removes the hosted form and every group; false (and nothing changed) when the form
+    // cannot be removed now.
+    bool Clear();
+
+    // Group items: a line of text, or a link that runs `commandId` with a tool tip.
+    bool AddTextItem(int groupId, const QString& text);
+    bool AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip);
+    bool RemoveGroupItems(int groupId);
+
+    // Hosts `form` in a group of its own (caption string `titleStringId`), below the command
+    // groups, after removing the hosted form.  The toolbox owns the form from then on.  Null
+    // when the hosted form cannot be removed now: the caller keeps `form`.
+    QWidget* ShowForm(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
+    // Takes the form out (OnDestroy, then deleted); false while the program works, with the
+    // message of that refusal, and the form stays.
+    bool RemoveActiveForm();
+    bool HasActiveForm() const { return m_activeForm != nullptr; }
+    utTaskPanelDlg* GetActiveForm() const { return m_activeForm; }
+    int GetFormWidth() const { return m_formWidth; }
+
+    // The item's colour behind a hosted form.
+    QColor GetBackgroundColour() const override;
+    void SetBackgroundColour(const QColor& colour) { m_background = colour; }
+
+    // Called when a full-panel form arrives (hide = true) or leaves: the toolpath pane hides
+    // its toolpath list meanwhile.
+    void SetFullPanelHandler(std::function<void(bool hide)> handler) {
+        m_fullPanelHandler = std::move(handler);
+    }
+
+    const Services& GetServices() const { return m_services; }
+
+private:
+    QFrame* MakeGroupFrame(int groupId, const QString& caption);
+    void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
+    void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
+
+    Services m_services;
+    TolvaneTaskPanel* m_panel;
+    std::vector<std::unique_ptr<TolvaneAppToolboxGroup>> m_groups;
+    QPointer<utTaskPanelDlg> m_activeForm;
+    QPointer<QFrame> m_activeGroup;
+    int m_formWidth = 0;
+    bool m_iconLayout = false;
+    QColor m_background{0xD6, 0xE4, 0xF5};
+    std::function<void(bool)> m_fullPanelHandler;
+};
+
+inline constexpr const char* kRemoveWhileWorkingText = "Error: Removing dialog box while app is working !";

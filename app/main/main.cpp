@@ -1,0 +1,60 @@
+// The program: a Qt application around the one TolvaneApp.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "util/gui/utQtUiHooks.h"
+#include "util/utAppServices.h"
+#include "util/utCrashDumpHandler.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QWidget>
+#include <clocale>
+
+namespace {
+constexpr int kGlMajor = 2;
+constexpr int kGlMinor = 1;
+
+// GRAVIX_SCREENSHOT=<file.png>: the window saves a picture of itself once it shows, then the
+// program ends (for documentation and checks on machines without a screen grabber).
+void ScheduleScreenshot(QWidget* window) {
+    const QString path = qEnvironmentVariable("GRAVIX_SCREENSHOT");
+    if (path.isEmpty() || !window)
+        return;
+    QTimer::singleShot(1500, window, [window, path] {
+        window->grab().save(path);
+        QCoreApplication::quit();
+    });
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(kGlMajor, kGlMinor);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication application(argc, argv);
+    // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    utInstallQtUiHooks();
+
+    // A fatal signal writes the report and ends the process; the report is offered next time.
+    utCrashDumpHandler crashHandler(GetProductName());
+
+    TolvaneAppOptions options;
+    options.arguments = QApplication::arguments().mid(1);
+    TolvaneApp app(options);
+    int result = 1;
+    if (app.InitInstance()) {
+        QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
+        crashHandler.OfferPendingReport();
+        ScheduleScreenshot(app.GetMainWindow());
+        result = QApplication::exec();
+    }
+    const int exitResult = app.ExitInstance();
+    return result != 0 ? result : exitResult;
+}

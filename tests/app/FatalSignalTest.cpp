@@ -1,0 +1,37 @@
+#include "app/TolvaneApp.h"
+#include "support/AppTestHarness.h"
+#include "util/utCrashDumpHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <csignal>
+
+namespace FatalSignalTest {
+
+// After a fatal signal the program writes its report and ends: nothing in the application
+// catches the signal again and carries on.
+TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
+    // Forked, so that the child writes into this process's temporary home.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QString report;
+    {
+        AppTestHarness probe; // the same temporary home as the child's
+        report = utCrashDumpHandler(QStringLiteral("Gravix Pro")).PendingReportPath();
+    }
+    QFile::remove(report);
+    EXPECT_EXIT(
+        {
+            AppTestHarness harness;
+            utCrashDumpHandler handler(QStringLiteral("Gravix Pro"));
+            if (!harness.Start())
+                std::_Exit(3);
+            std::raise(SIGSEGV);
+            std::_Exit(4); // carried on
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_TRUE(QFile::exists(report));
+    QFile::remove(report);
+}
+
+} // namespace FatalSignalTest

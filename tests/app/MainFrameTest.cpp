@@ -1,0 +1,114 @@
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "support/AppTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSet>
+#include <functional>
+
+namespace MainFrameTest {
+
+namespace {
+constexpr int kWidth = 1024;
+constexpr int kHeight = 700;
+
+int DistinctColours(const QImage& image, const QRect& area) {
+    QSet<QRgb> colours;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The start-up picture is dark blue at its top-left and lighter below.
+bool LooksLikeStartupPicture(const QImage& image, const QRect& area) {
+    if (area.isEmpty() || !image.rect().contains(area))
+        return false;
+    const QColor top(image.pixel(area.left() + 2, area.top() + 2));
+    return top.blue() > top.red() + 40 && top.blue() > top.green();
+}
+
+QRect InFrame(const QWidget* widget, const QWidget* frame) {
+    return QRect(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+}
+} // namespace
+
+TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    frame.resize(kWidth, kHeight);
+    frame.show();
+    harness.ProcessEvents();
+    const QImage image = frame.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight) * frame.devicePixelRatio());
+
+    // The menu bar carries its titles: text on a plain bar.
+    const QRect menu = InFrame(frame.menuBar(), &frame);
+    EXPECT_GT(menu.height(), 10);
+    EXPECT_GT(DistinctColours(image, menu), 3);
+    EXPECT_EQ(frame.menuBar()->actions().size(), 6);
+
+    // The start-up pane at the left, with its picture, groups and the MDI area beside it.
+    QDockWidget* startup = frame.Pane(kStartupPaneId);
+    ASSERT_TRUE(startup->isVisible());
+    const QRect pane = InFrame(startup, &frame);
+    EXPECT_EQ(pane.left(), 0);
+    EXPECT_GE(pane.width(), 245);
+    auto* picture = startup->findChild<QLabel*>(QStringLiteral("startupPicture"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->isVisible());
+    EXPECT_TRUE(LooksLikeStartupPicture(image, InFrame(picture, &frame)));
+    TolvaneAppToolboxGroup* tasks = frame.StartupToolbox()->FindGroup(kStartupTasksGroupId);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_GT(DistinctColours(image, InFrame(tasks->caption, &frame)), 3) << "the group caption is written";
+    const QRect mdi = InFrame(frame.MdiArea(), &frame);
+    EXPECT_GE(mdi.left(), pane.right());
+    EXPECT_EQ(DistinctColours(image, mdi.adjusted(20, 20, -20, -20)), 1) << "an empty MDI area";
+}
+
+} // namespace MainFrameTest
+
+namespace MainFrameTest {
+
+TEST(MainFrameStatus, CursorReadOutsUseTheirFormats) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* pane1;
+        const char* pane2;
+    };
+    const Case cases[] = {
+        {"2D", [&] { frame.ShowCursorPosition(true, 12.5, -3.25, 1.0, false); }, "X: 12.5000 Y: -3.2500 ",
+         " "},
+        {"2D with Z", [&] { frame.ShowCursorPosition(true, 1.0, 2.0, -0.5, true); },
+         "X:  1.0000 Y:  2.0000 Z: -0.5000 ", " "},
+        {"2D off", [&] { frame.ShowCursorPosition(false, 1.0, 2.0, 3.0, true); }, " ", " "},
+        {"3D", [&] { frame.Show3dCursorPosition(true, 100.0, 20.0, 5.0, false); }, " ",
+         "X:100.0000 Y: 20.0000 Z:  5.0000"},
+        {"3D without Z", [&] { frame.Show3dCursorPosition(true, 1.0, 2.0, 5.0, true); }, " ",
+         "X:  1.0000 Y:  2.0000 "},
+        {"no document", [&] { frame.UpdateSelectionStatus(); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        frame.ShowCursorPosition(false, 0, 0, 0, false);
+        frame.Show3dCursorPosition(false, 0, 0, 0, false);
+        c.show();
+        EXPECT_EQ(frame.StatusPaneText(1), QString::fromLatin1(c.pane1)) << c.name;
+        EXPECT_EQ(frame.StatusPaneText(2), QString::fromLatin1(c.pane2)) << c.name;
+    }
+}
+
+} // namespace MainFrameTest

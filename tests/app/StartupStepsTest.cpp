@@ -1,0 +1,109 @@
+#include "app/StartupSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace StartupStepsTest {
+
+namespace {
+struct SplashCase {
+    const char* name;
+    SplashInputs in;
+    bool shows;
+};
+
+SplashInputs Inputs(bool fonts, int setting, bool appDefault, bool noSplash, bool shift, bool ctrl) {
+    SplashInputs in;
+    in.fontPreparation = fonts;
+    in.showSplashSetting = setting;
+    in.appDefaultShowSplash = appDefault;
+    in.noSplashFile = noSplash;
+    in.shiftDown = shift;
+    in.ctrlDown = ctrl;
+    return in;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(SplashDecision, FollowsSettingsFileAndKeys) {
+    const SplashCase cases[] = {
+        {"plain start", Inputs(false, 1, true, false, false, false), true},
+        {"setting off", Inputs(false, 0, true, false, false, false), false},
+        {"app default off", Inputs(false, 1, false, false, false, false), false},
+        {"NoSplash.txt", Inputs(false, 1, true, true, false, false), false},
+        {"Shift+Ctrl", Inputs(false, 1, true, false, true, true), false},
+        {"Shift alone", Inputs(false, 1, true, false, true, false), true},
+        {"Ctrl alone", Inputs(false, 1, true, false, false, true), true},
+        {"fonts ignore the setting", Inputs(true, 0, true, false, false, false), true},
+        {"fonts ignore the app default", Inputs(true, 1, false, false, false, false), true},
+        {"fonts and NoSplash.txt", Inputs(true, 0, false, true, false, false), false},
+        {"fonts and Shift+Ctrl", Inputs(true, 1, true, false, true, true), false},
+    };
+    for (const SplashCase& c : cases)
+        EXPECT_EQ(ShouldShowSplash(c.in), c.shows) << c.name;
+}
+
+TEST(ToolboxWidthString, WidensOnlyWithinItsLimits) {
+    struct Case {
+        const char* text;
+        int width;
+        bool found;
+    };
+    const Case cases[] = {
+        {"TOOLBOX_TAB_WIDTH=240", 245, true},      {"TOOLBOX_TAB_WIDTH=300", 300, true},
+        {"TOOLBOX_TAB_WIDTH=499", 499, true},      {"TOOLBOX_TAB_WIDTH=500", 245, true},
+        {"TOOLBOX_TAB_WIDTH=246", 246, true},      {"TOOLBOX_TAB_WIDTH=245", 245, true},
+        {"xx TOOLBOX_TAB_WIDTH=320px", 320, true}, {"TOOLBOX_TAB_WIDTH=", 245, true},
+        {"TOOLBOX_WIDTH=300", 245, false},         {"", 245, false},
+    };
+    for (const Case& c : cases) {
+        bool found = !c.found;
+        EXPECT_EQ(ToolboxWidthFromString(QString::fromLatin1(c.text), kDefaultToolboxWidth, &found), c.width)
+            << c.text;
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+}
+
+TEST(PostProcessorSeeding, CopiesMissingFilesAndNeverOverwrites) {
+    QTemporaryDir shipped, user;
+    WriteFile(QDir(shipped.path()).filePath(QStringLiteral("A.pp")), "shipped A");
+    WriteFile(QDir(shipped.path()).filePath(QStringLiteral("B.pp")), "shipped B");
+    const QString userPostP = QDir(user.path()).filePath(QStringLiteral("PostP"));
+    QDir().mkpath(userPostP);
+    WriteFile(QDir(userPostP).filePath(QStringLiteral("B.pp")), "the user's B");
+
+    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 1);
+    EXPECT_EQ(ReadFile(QDir(userPostP).filePath(QStringLiteral("A.pp"))), "shipped A");
+    EXPECT_EQ(ReadFile(QDir(userPostP).filePath(QStringLiteral("B.pp"))), "the user's B");
+    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 0) << "a second start copies nothing";
+}
+
+TEST(PostProcessorSeeding, MakesTheUsersFolder) {
+    QTemporaryDir shipped, user;
+    WriteFile(QDir(shipped.path()).filePath(QStringLiteral("A.pp")), "A");
+    const QString userPostP = QDir(user.path()).filePath(QStringLiteral("deeper/PostP"));
+    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 1);
+    EXPECT_TRUE(QFile::exists(QDir(userPostP).filePath(QStringLiteral("A.pp"))));
+}
+
+TEST(PostProcessorSeeding, UnmakeableFolderIsReported) {
+    QTemporaryDir shipped, user;
+    const QString blocker = QDir(user.path()).filePath(QStringLiteral("file"));
+    WriteFile(blocker, "not a folder");
+    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), blocker + QStringLiteral("/PostP")), -1);
+}
+
+} // namespace StartupStepsTest

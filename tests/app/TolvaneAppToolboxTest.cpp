@@ -1,0 +1,166 @@
+#include "app/TolvaneAppToolbox.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "support/AppTestHarness.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/utAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+namespace TolvaneAppToolboxTest {
+
+namespace {
+// A form that counts its OnDestroy calls (where forms detach their monitors).
+class CountingForm : public utTaskPanelDlg {
+public:
+    explicit CountingForm(int* destroyed) : m_destroyed(destroyed) {}
+    void CreateControls() override { Add(1182, new QLineEdit(this)); }
+    void OnDestroy() override { ++*m_destroyed; }
+
+private:
+    int* m_destroyed;
+};
+
+int HostedForms(const TolvaneAppToolbox* toolbox) {
+    int count = 0;
+    for (utTaskPanelDlg* form : toolbox->findChildren<utTaskPanelDlg*>())
+        count += form->isHidden() ? 0 : 1;
+    return count;
+}
+
+class ToolboxFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        toolbox = harness.Frame().DrawingToolbox();
+        ASSERT_TRUE(harness.Frame().ShowDrawingCommands());
+    }
+    // Counters outlive the forms: the toolbox still hosts one when the harness ends.
+    int first = 0;
+    int second = 0;
+    AppTestHarness harness;
+    TolvaneAppToolbox* toolbox = nullptr;
+};
+} // namespace
+
+TEST_F(ToolboxFixture, ShownFormIsReachedByControlId) {
+    auto* form = new CountingForm(&first);
+    ASSERT_NE(toolbox->ShowForm(form, 230, 164, 230), nullptr);
+    EXPECT_TRUE(toolbox->HasActiveForm());
+    EXPECT_NE(form->Item<QLineEdit>(1182), nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(1182), form->Item<QLineEdit>(1182)) << "the harness finds it too";
+    EXPECT_EQ(harness.Control<QLineEdit>(1183), nullptr);
+    EXPECT_EQ(form->GetTaskPanelItem(), toolbox);
+    EXPECT_EQ(form->GetPanelColour(), toolbox->GetBackgroundColour());
+}
+
+TEST_F(ToolboxFixture, SecondFormReplacesTheFirst) {
+    QPointer<CountingForm> a = new CountingForm(&first);
+    ASSERT_NE(toolbox->ShowForm(a, 230, 164, 230), nullptr);
+    auto* b = new CountingForm(&second);
+    ASSERT_NE(toolbox->ShowForm(b, 229, 161, 229), nullptr);
+    EXPECT_EQ(first, 1) << "the first form ran OnDestroy";
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(toolbox->GetActiveForm(), b);
+    harness.ProcessEvents();
+    EXPECT_TRUE(a.isNull()) << "and was deleted";
+    EXPECT_EQ(HostedForms(toolbox), 1);
+}
+
+TEST_F(ToolboxFixture, RefusedRemovalRefusesTheNewFormInsteadOfHostingTwo) {
+    auto* a = new CountingForm(&first);
+    ASSERT_NE(toolbox->ShowForm(a, 230, 164, 230), nullptr);
+    SetAppWorking(true);
+    auto b = std::make_unique<CountingForm>(&second);
+    EXPECT_EQ(toolbox->ShowForm(b.get(), 229, 161, 229), nullptr);
+    SetAppWorking(false);
+    EXPECT_EQ(toolbox->GetActiveForm(), a);
+    EXPECT_EQ(HostedForms(toolbox), 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(b->parent(), nullptr) << "the refused form stays the caller's";
+}
+
+TEST_F(ToolboxFixture, RemovingDetachesEvenWhenTheGroupWasLost) {
+    QPointer<CountingForm> form = new CountingForm(&first);
+    QWidget* group = toolbox->ShowForm(form, 230, 164, 230);
+    ASSERT_NE(group, nullptr);
+    form->setParent(nullptr); // the group no longer holds it
+    delete group;
+    EXPECT_TRUE(toolbox->RemoveActiveForm());
+    EXPECT_EQ(first, 1);
+    EXPECT_FALSE(toolbox->HasActiveForm());
+    harness.ProcessEvents();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(ToolboxFixture, ClearRemovesFormAndGroups) {
+    ASSERT_FALSE(toolbox->IsEmpty());
+    toolbox->ShowForm(new CountingForm(&first), 230, 164, 230);
+    EXPECT_TRUE(toolbox->Clear());
+    EXPECT_EQ(first, 1);
+    EXPECT_TRUE(toolbox->IsEmpty());
+    EXPECT_FALSE(toolbox->HasActiveForm());
+}
+
+TEST_F(ToolboxFixture, GroupsTakeOnlyTheirToolbarsCommandsAndEmptyCells) {
+    const std::vector<int> ids = {57600, 0, 32787, -1, 57601};
+    ASSERT_TRUE(toolbox->AddCommandGroup(128, 999, &ids));
+    TolvaneAppToolboxGroup* group = toolbox->FindGroup(999);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->commandIds, (std::vector<int>{57600, 0, -1, 57601})) << "32787 is not on toolbar 128";
+    EXPECT_FALSE(toolbox->AddCommandGroup(4242, 998, &ids)) << "no such toolbar";
+    EXPECT_EQ(toolbox->FindGroup(998), nullptr);
+    const std::vector<int> more = {57603};
+    ASSERT_TRUE(toolbox->AddCommandGroup(128, 999, &more));
+    EXPECT_EQ(group->commandIds.back(), 57603) << "a second call appends to the group";
+}
+
+TEST_F(ToolboxFixture, DrawingToolboxHoldsItsDocumentedGroups) {
+    std::vector<int> groups;
+    for (const auto& group : toolbox->Groups())
+        groups.push_back(group->groupId);
+    EXPECT_EQ(groups, (std::vector<int>{130, 131, 132, 133, 375}));
+    EXPECT_EQ(toolbox->GetTaskPanel()->GetDoubleClickCommand(), 33189);
+    EXPECT_EQ(
+        toolbox->FindGroup(130)->commandIds,
+        (std::vector<int>{57600, 57601, 57603, 32849, 33125, 0, 32937, 57635, 57634, 57637, 57643, 57644}));
+}
+
+TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {
+    MainFrame& frame = harness.Frame();
+    frame.SetFormToolbox(frame.StartupToolbox());
+    EXPECT_EQ(frame.GetFormToolbox(), toolbox);
+    frame.SetFormToolbox(frame.ToolpathToolbox());
+    EXPECT_EQ(frame.GetFormToolbox(), toolbox);
+}
+
+} // namespace TolvaneAppToolboxTest
+
+namespace TolvaneAppToolboxTest {
+
+TEST_F(ToolboxFixture, FormsGetTheApplicationsShortcuts) {
+    auto* form = new utTaskPanelDlg;
+    TolvaneApp::AddFormAccelerators(form);
+    EXPECT_EQ(form->GetAccelerators().size(), 18u);
+    ASSERT_NE(toolbox->ShowForm(form, 230, 164, 230), nullptr);
+    std::vector<int> posted;
+    utSetMainWindowCommandPoster([&posted](int id) { posted.push_back(id); });
+    const QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    const QKeyEvent ctrlShiftZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    const QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+    const QKeyEvent shiftF6(QEvent::KeyPress, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(form->PreTranslateKey(&ctrlZ));
+    EXPECT_FALSE(form->PreTranslateKey(&ctrlShiftZ));
+    EXPECT_TRUE(form->PreTranslateKey(&f12));
+    EXPECT_TRUE(form->PreTranslateKey(&shiftF6));
+    EXPECT_EQ(posted, (std::vector<int>{57643, 32915, 33047}));
+    utSetMainWindowCommandPoster(nullptr);
+}
+
+} // namespace TolvaneAppToolboxTest

@@ -1,0 +1,62 @@
+#pragma once
+// Starts the application headless for a test: a temporary program folder (the resource
+// bundle in Common/, the shipped post-processors in data/PostP, NoSplash.txt), the settings and
+// the user's data folder in a temporary home, and recording hooks that answer every box and
+// dialog from scripts.  Tests run commands by id, ask their enabled and checked state, and
+// reach the frame, its toolboxes and form controls.  One harness at a time.
+#include "support/utRecordingHooks.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class MainFrame;
+class QWidget;
+class TolvaneApp;
+
+struct AppHarnessOptions {
+    bool resourceBundle = true; // Common/GravixProRes.rcc in the program folder
+    bool noSplashFile = true;   // NoSplash.txt in the program folder
+    bool shippedPostP = true;   // data/PostP in the program folder
+    bool userDataFolder = true; // the user's data folder exists (empty) before the start
+};
+
+class AppTestHarness {
+public:
+    explicit AppTestHarness(AppHarnessOptions options = {});
+    ~AppTestHarness();
+    AppTestHarness(const AppTestHarness&) = delete;
+    AppTestHarness& operator=(const AppTestHarness&) = delete;
+
+    // InitInstance's answer; the window is built but not shown.
+    bool Start();
+    bool Started() const { return m_started; }
+
+    TolvaneApp& App() { return *m_app; }
+    MainFrame& Frame();
+    utRecordingHooks& Hooks() { return m_hooks; }
+    QString ProgramFolder() const { return m_programFolder.path(); }
+    // The user's data folder of this run.
+    QString DataFolder() const;
+
+    // Runs a command as a menu would (its update handler first); false when it was dropped.
+    bool Run(int commandId);
+    // Posts a command to the main window and lets it run.
+    void Post(int commandId);
+    bool IsEnabled(int commandId);
+    bool IsChecked(int commandId);
+
+    // The control of that id in the form a toolbox hosts (drawing, toolpath, then start-up);
+    // null when no hosted form has it or it is of another type.
+    QWidget* FindControl(int controlId);
+    template <class T> T* Control(int controlId) { return dynamic_cast<T*>(FindControl(controlId)); }
+    // Dispatches pending events, including deferred deletes.
+    static void ProcessEvents();
+
+private:
+    AppHarnessOptions m_options;
+    QTemporaryDir m_programFolder;
+    utRecordingHooks m_hooks;
+    std::unique_ptr<TolvaneApp> m_app;
+    bool m_started = false;
+};

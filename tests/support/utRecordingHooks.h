@@ -1,0 +1,88 @@
+#pragma once
+// Hooks for tests: record every message box, beep, dialog, menu and document opened, and
+// answer from scripts (then the default button, a cancelled dialog, a dismissed menu).  Keys
+// and the cursor report what the test sets.  Installed for the lifetime of the object.
+#include "util/utUiHooks.h"
+
+#include <QPoint>
+#include <QString>
+#include <deque>
+#include <set>
+#include <vector>
+
+class utRecordingHooks : public utUiHooks {
+public:
+    struct Box {
+        QString text, caption;
+        unsigned style = 0;
+    };
+    struct BeepRecord {
+        int frequencyHz = 0;
+        int durationMs = 0;
+        bool operator==(const BeepRecord&) const = default;
+    };
+
+    utRecordingHooks() : m_previous(utSetUiHooks(this)) {}
+    ~utRecordingHooks() override { utSetUiHooks(m_previous); }
+    utRecordingHooks(const utRecordingHooks&) = delete;
+    utRecordingHooks& operator=(const utRecordingHooks&) = delete;
+
+    int MessageBox(const QString& text, unsigned style, const QString& caption) override {
+        boxes.push_back({text, caption, style});
+        return Next(answers, utDefaultButton(style));
+    }
+    int DoModal(QObject* dialog) override {
+        ++modalRuns;
+        return Next(modalAnswers, 0);
+    }
+    void Beep(int frequencyHz, int durationMs) override { beeps.push_back({frequencyHz, durationMs}); }
+    QString ChooseFile(QObject*, const utFileDialogOptions& options) override {
+        fileDialogs.push_back(options);
+        return Next(fileAnswers, QString());
+    }
+    QString ChooseFolder(QObject*, const QString& caption, const QString&) override {
+        folderDialogs.push_back(caption);
+        return Next(folderAnswers, QString());
+    }
+    int TrackPopupMenu(QObject*, const QPoint& screenPosition) override {
+        menuPositions.push_back(screenPosition);
+        return Next(menuAnswers, 0);
+    }
+    bool IsKeyDown(int virtualKey) override { return keysDown.count(virtualKey) != 0; }
+    QPoint CursorPosition() override { return cursor; }
+    bool OpenDocument(const QString& pathOrUrl) override {
+        openedDocuments.push_back(pathOrUrl);
+        return openDocumentResult;
+    }
+
+    // What happened, in order.
+    std::vector<Box> boxes;
+    std::vector<BeepRecord> beeps;
+    std::vector<utFileDialogOptions> fileDialogs;
+    std::vector<QString> folderDialogs;
+    std::vector<QPoint> menuPositions;
+    std::vector<QString> openedDocuments;
+    int modalRuns = 0;
+
+    // Scripted answers, used first to last.
+    std::deque<int> answers;      // message boxes
+    std::deque<int> modalAnswers; // DoModal
+    std::deque<QString> fileAnswers;
+    std::deque<QString> folderAnswers;
+    std::deque<int> menuAnswers;
+    // The state the desktop reports.
+    std::set<int> keysDown; // virtual-key codes held down
+    QPoint cursor;
+    bool openDocumentResult = true;
+
+private:
+    template <class T> static T Next(std::deque<T>& script, T fallback) {
+        if (script.empty())
+            return fallback;
+        T answer = script.front();
+        script.pop_front();
+        return answer;
+    }
+
+    utUiHooks* m_previous;
+};
