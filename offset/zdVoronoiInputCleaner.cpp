@@ -1,5 +1,7 @@
 #include "offset/zdVoronoiInputCleaner.h"
 
+#include "offset/zdSegmentPairFinder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -182,16 +184,23 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         }
     };
     if (!ForEachCloseSegmentPair(segs, testPair)) {
-        // Too many long segments for the grid: a sweep over the segments sorted by their left end.
-        std::vector<size_t> order(segs.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
-        for (size_t oi = 0; oi < order.size(); ++oi)
-            for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]);
-                 ++oj)
-                testPair(order[oi], order[oj]);
+        // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
+        std::vector<zdSegmentPairFinder::Pair> pairs;
+        if (zdSegmentPairFinder::FindPairs(segs, pairs)) {
+            for (const auto& [i, j] : pairs)
+                testPair(i, j);
+        } else {
+            // Ends beyond the tree's exact range: every pair whose x ranges overlap.
+            std::vector<size_t> order(segs.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(),
+                      [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
+            for (size_t oi = 0; oi < order.size(); ++oi)
+                for (size_t oj = oi + 1;
+                     oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]); ++oj)
+                    testPair(order[oi], order[oj]);
+        }
     }
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
@@ -212,8 +221,14 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         auto param = [&](const zdGridPoint& p) {
             return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
         };
-        std::sort(at.begin(), at.end(),
-                  [&](const zdGridPoint& l, const zdGridPoint& r) { return param(l) < param(r); });
+        // Rounded crossings may share a parameter: order them by position too, so the pieces do not
+        // depend on the order the pairs were found in.
+        std::sort(at.begin(), at.end(), [&](const zdGridPoint& l, const zdGridPoint& r) {
+            const i128 pl = param(l), pr = param(r);
+            if (pl != pr)
+                return pl < pr;
+            return l.x != r.x ? l.x < r.x : l.y < r.y;
+        });
         at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
         for (const zdGridPoint& p : at) {
