@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
-namespace {
+// Named apart: unity builds compile this file together with others of the library.
+namespace zdSegmentPairFinderDetail {
 
 using i128 = __int128;
 using Pair = zdSegmentPairFinder::Pair;
+
+// Heights are first compared in doubles: these carry an error of a few 1e-6 grid cells for
+// coordinates within kMaxCoordinate, so differences beyond this margin (in grid cells) are decided
+// there and only nearer ones in exact integers.
+constexpr double kApproxMargin = 1e-3;
 
 // Below this many segments a node tests all its pairs directly: cheaper than sorting.
 constexpr size_t kDirectPairsBelow = 24;
@@ -18,27 +24,58 @@ struct Seg {
     bool Vertical() const { return ax == bx; }
 };
 
-// The exact height num / den (den > 0) of a segment at some x.
+// The height of a segment at an x of its range: rounded, with the exact value num / den (den > 0)
+// worked out only when two heights are too close for the rounded ones.
 struct Height {
+    double approx;
+    const Seg* seg; // null: exactly y
+    int64_t x;
+    int64_t y;
+};
+
+struct Fraction {
     i128 num;
     int64_t den;
 };
 
+Fraction Exact(const Height& h) {
+    if (!h.seg)
+        return {h.y, 1};
+    const Seg& s = *h.seg;
+    const int64_t dx = s.bx - s.ax;
+    return {i128(s.ay) * dx + i128(h.x - s.ax) * (s.by - s.ay), dx};
+}
+
+// -1, 0 or 1 as a is below, level with or above b.
+int Compare(const Height& a, const Height& b) {
+    if (a.approx < b.approx - kApproxMargin)
+        return -1;
+    if (a.approx > b.approx + kApproxMargin)
+        return 1;
+    const Fraction fa = Exact(a), fb = Exact(b);
+    const i128 l = fa.num * fb.den, r = fb.num * fa.den;
+    return l < r ? -1 : (l > r ? 1 : 0);
+}
 bool Less(const Height& a, const Height& b) {
-    return a.num * b.den < b.num * a.den;
+    return Compare(a, b) < 0;
 }
 bool Equal(const Height& a, const Height& b) {
-    return a.num * b.den == b.num * a.den;
+    return Compare(a, b) == 0;
+}
+
+Height Exactly(int64_t y) {
+    return {static_cast<double>(y), nullptr, 0, y};
 }
 
 // Height of a non-vertical segment at an x within its range.
 Height HeightAt(const Seg& s, int64_t x) {
     if (x == s.ax)
-        return {s.ay, 1};
+        return Exactly(s.ay);
     if (x == s.bx)
-        return {s.by, 1};
-    const int64_t dx = s.bx - s.ax;
-    return {i128(s.ay) * dx + i128(x - s.ax) * (s.by - s.ay), dx};
+        return Exactly(s.by);
+    return {static_cast<double>(s.ay) + static_cast<double>(x - s.ax) * static_cast<double>(s.by - s.ay) /
+                                            static_cast<double>(s.bx - s.ax),
+            &s, x, 0};
 }
 
 i128 Orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
@@ -173,13 +210,14 @@ void SlabTree::SearchSpans(const std::vector<Spanning>& ordered, int64_t xLeft, 
     auto counts = [&](int64_t x, const Height& h) {
         const auto below = std::partition_point(ordered.begin(), ordered.end(),
                                                 [&](const Spanning& t) { return Less(heightOf(t, x), h); });
-        const auto atOrBelow = std::partition_point(
-            below, ordered.end(), [&](const Spanning& t) { return !Less(h, heightOf(t, x)); });
+        auto atOrBelow = below;
+        while (atOrBelow != ordered.end() && Equal(heightOf(*atOrBelow, x), h))
+            ++atOrBelow;
         return std::pair<size_t, size_t>(static_cast<size_t>(below - ordered.begin()),
                                          static_cast<size_t>(atOrBelow - ordered.begin()));
     };
-    const Height h1 = seg.Vertical() ? Height{seg.ay, 1} : HeightAt(seg, x1);
-    const Height h2 = seg.Vertical() ? Height{seg.by, 1} : HeightAt(seg, x2);
+    const Height h1 = seg.Vertical() ? Exactly(seg.ay) : HeightAt(seg, x1);
+    const Height h2 = seg.Vertical() ? Exactly(seg.by) : HeightAt(seg, x2);
     const auto [below1, upTo1] = counts(x1, h1);
     const auto [below2, upTo2] = counts(x2, h2);
     // A span meets the part iff the part's ends are not both strictly on one side of it.
@@ -282,9 +320,10 @@ void VerticalPairs(const std::vector<Seg>& segs, std::vector<Pair>& pairs) {
     }
 }
 
-} // namespace
+} // namespace zdSegmentPairFinderDetail
 
 bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std::vector<Pair>& pairs) {
+    using namespace zdSegmentPairFinderDetail;
     pairs.clear();
     auto outside = [](const zdGridPoint& p) {
         return p.x > kMaxCoordinate || p.x < -kMaxCoordinate || p.y > kMaxCoordinate || p.y < -kMaxCoordinate;

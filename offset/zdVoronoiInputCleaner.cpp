@@ -52,6 +52,10 @@ void AddSplit(std::vector<SplitList>& splits, const std::vector<zdGridSegment>& 
     splits[i].at.push_back(p);
 }
 
+// Later passes test the pieces the last pass made against every segment directly while this many
+// pairs (about 20 ms) are cheaper than a whole new search.
+constexpr size_t kFreshPairBudget = size_t(1) << 24;
+
 // Rounded crossing point of two properly crossing segments.
 zdGridPoint CrossingPoint(const zdGridSegment& s, const zdGridSegment& t) {
     const long double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
@@ -125,7 +129,7 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
 
 } // namespace
 
-void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs) {
+void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh) {
     // Undirected end pairs sorted together; the first of duplicates keeps its place and direction.
     struct Key {
         zdGridPoint lo, hi;
@@ -153,13 +157,16 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs) {
             keep[keys[k].index] = 1;
     size_t out = 0;
     for (size_t i = 0; i < segs.size(); ++i)
-        if (keep[i])
+        if (keep[i]) {
+            fresh[out] = fresh[i];
             segs[out++] = segs[i];
+        }
     segs.resize(out);
+    fresh.resize(out);
 }
 
-bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
-                                      const std::vector<zdGridPoint>& points) {
+bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                                      std::vector<char>& fresh) {
     std::vector<SplitList> splits(segs.size());
     auto testPair = [&](size_t i, size_t j) {
         const zdGridSegment& s = segs[i];
@@ -183,7 +190,25 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             AddSplit(splits, segs, j, p);
         }
     };
-    if (!ForEachCloseSegmentPair(segs, testPair)) {
+    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
+    if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget) {
+        // A later pass: pairs of segments that came through the last pass unsplit split nothing now.
+        struct FreshBox {
+            int64_t minX, maxX, minY, maxY;
+            size_t index;
+        };
+        std::vector<FreshBox> boxes;
+        for (size_t f = 0; f < segs.size(); ++f)
+            if (fresh[f])
+                boxes.push_back({MinX(segs[f]), MaxX(segs[f]), MinY(segs[f]), MaxY(segs[f]), f});
+        for (size_t j = 0; j < segs.size(); ++j) {
+            const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
+            for (const FreshBox& b : boxes)
+                if (b.minX <= x1 && x0 <= b.maxX && b.minY <= y1 && y0 <= b.maxY && b.index != j &&
+                    !(fresh[j] && j < b.index))
+                    testPair(std::min(b.index, j), std::max(b.index, j));
+        }
+    } else if (!ForEachCloseSegmentPair(segs, testPair)) {
         // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
         std::vector<zdSegmentPairFinder::Pair> pairs;
         if (zdSegmentPairFinder::FindPairs(segs, pairs)) {
@@ -199,21 +224,24 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             for (size_t oi = 0; oi < order.size(); ++oi)
                 for (size_t oj = oi + 1;
                      oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]); ++oj)
-                    testPair(order[oi], order[oj]);
+                    testPair(std::min(order[oi], order[oj]), std::max(order[oi], order[oj]));
         }
     }
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
-            if (StrictlyInside(segs[i], p))
+            if (fresh[i] && StrictlyInside(segs[i], p))
                 AddSplit(splits, segs, i, p);
 
     bool changed = false;
     std::vector<zdGridSegment> out;
+    std::vector<char> outFresh;
     out.reserve(segs.size());
+    outFresh.reserve(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) {
         std::vector<zdGridPoint>& at = splits[i].at;
         if (at.empty()) {
             out.push_back(segs[i]);
+            outFresh.push_back(0);
             continue;
         }
         changed = true;
@@ -236,15 +264,18 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             from = p;
         }
         out.push_back({from, s.b, s.arc, s.input});
+        outFresh.resize(out.size(), 1);
     }
     segs.swap(out);
+    fresh.swap(outFresh);
     return changed;
 }
 
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {
-    DropDegenerate(segs);
-    while (SplitPass(segs, points)) {
-        DropDegenerate(segs);
+    std::vector<char> fresh(segs.size(), 1);
+    DropDegenerate(segs, fresh);
+    while (SplitPass(segs, points, fresh)) {
+        DropDegenerate(segs, fresh);
         if (m_onRestart)
             m_onRestart();
     }

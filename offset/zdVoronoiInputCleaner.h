@@ -31,9 +31,12 @@ public:
     void Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points);
 
 private:
-    static void DropDegenerate(std::vector<zdGridSegment>& segs);
-    // One pass over all close pairs; true when a segment was split.
-    static bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points);
+    // fresh: a flag per segment, kept in step.
+    static void DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh);
+    // One pass over the close pairs with a fresh segment (one made by the last pass; all at first);
+    // true when a segment was split.  fresh comes back flagging the pieces this pass made.
+    static bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                          std::vector<char>& fresh);
 
     RestartHook m_onRestart;
 };

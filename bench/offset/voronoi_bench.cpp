@@ -6,11 +6,13 @@
 //                        kernel, corner filter and listing.
 // The kernel's overhead over the bare builder is the ratio of the first two.
 //   BM_Star*:            the same on one star of long near-radial sides (MakeStarSegments), plus the
-//                        kernel's input repair alone on its grid segments (BM_StarInputRepair).
+//                        kernel's input repair alone on its grid segments (BM_StarInputRepair) and
+//                        the repair's search for meeting pairs alone (BM_StarPairFinder).
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContourGroup.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "offset/zdSegmentPairFinder.h"
 #include "offset/zdVoronoiInputCleaner.h"
 #include "offset/zdVoronoiKernel.h"
 
@@ -86,12 +88,28 @@ void BM_StarInputRepair(benchmark::State& state) {
     std::vector<zdGridSegment> segs;
     for (const BenchGridSegment& s : SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))))
         segs.push_back({{s.x0, s.y0}, {s.x1, s.y1}});
+    int passes = 0;
     for (auto _ : state) {
         std::vector<zdGridSegment> work = segs;
         std::vector<zdGridPoint> points;
-        zdVoronoiInputCleaner(nullptr).Clean(work, points);
+        passes = 1;
+        zdVoronoiInputCleaner([&] { ++passes; }).Clean(work, points);
         benchmark::DoNotOptimize(work.size());
     }
+    state.counters["passes"] = passes;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StarPairFinder(benchmark::State& state) {
+    std::vector<zdGridSegment> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))))
+        segs.push_back({{s.x0, s.y0}, {s.x1, s.y1}});
+    std::vector<zdSegmentPairFinder::Pair> pairs;
+    for (auto _ : state) {
+        zdSegmentPairFinder::FindPairs(segs, pairs);
+        benchmark::DoNotOptimize(pairs.size());
+    }
+    state.counters["pairs"] = double(pairs.size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -113,6 +131,7 @@ void BM_StarKernelOneSide(benchmark::State& state) {
 
 BENCHMARK(BM_StarBareBoost)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarInputRepair)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarPairFinder)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarKernelOneSide)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoost)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
