@@ -3,8 +3,12 @@
 // ClipperOffset with round joins at the same arc tolerance on the facetted outline, in one call for
 // the whole region and once per island, on both flattenings.  The creator's
 // time splits into the diagram (BM_DiagramOnly) and the ten walks over it (BM_WalksOnly).
+#include "voronoi_bench_input.h"
+
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
+#include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 
@@ -122,9 +126,12 @@ std::vector<ClipperLib::Paths> OrientByContainment(ClipperLib::Paths& paths) {
         }
         boxes.push_back(r);
     }
+    // A counter touching its outline may poke out of the facetted outline by a chord's sagitta.
+    const ClipperLib::cInt margin = ClipperLib::cInt(kTolerance * kClipperScale);
     auto holds = [&](size_t outer, size_t inner) {
         const auto &o = boxes[outer], &i = boxes[inner];
-        if (i.left < o.left || i.right > o.right || i.top < o.top || i.bottom > o.bottom)
+        if (i.left < o.left - margin || i.right > o.right + margin || i.top < o.top - margin ||
+            i.bottom > o.bottom + margin)
             return false;
         for (const auto& v : paths[inner]) {
             const int at = ClipperLib::PointInPolygon(v, paths[outer]);
@@ -173,11 +180,21 @@ ClipperLib::Paths FlattenForClipper(const zdContourGroup& outline, double flatte
     return paths;
 }
 
+// The paths' even-odd region as Clipper's own outers and holes: a counter touching its outline
+// (the D's) otherwise confuses ClipperOffset's union of the offset rings.
+ClipperLib::Paths EvenOddRegion(const ClipperLib::Paths& paths) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths region;
+    clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    return region;
+}
+
 enum class ClipperCalls { WholeRegion, PerIsland };
 
 // Clipper's input is the outline flattened at `flattening`: the offsets' arc tolerance, or the
-// chord sagitta the Voronoi kernel itself works with (the same outline both sides see).  Flattening
-// and nesting are timed, as the diagram's orientation pass is.
+// chord sagitta the Voronoi kernel itself works with (the same outline both sides see).  Flattening,
+// nesting and the even-odd union are timed, as the diagram's orientation pass is.
 void ClipperOffsets(benchmark::State& state, double flattening, ClipperCalls calls) {
     auto outline = TextOutline();
     size_t contours = 0, vertices = 0;
@@ -189,7 +206,7 @@ void ClipperOffsets(benchmark::State& state, double flattening, ClipperCalls cal
         contours = vertices = 0;
         for (const ClipperLib::Paths& island : islands) {
             ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
-            offset.AddPaths(island, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            offset.AddPaths(EvenOddRegion(island), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
             for (int k = 0; k < kOffsets; ++k) {
                 ClipperLib::Paths solution;
                 offset.Execute(solution, -(kFirst + k * kStep) * kClipperScale);
@@ -276,4 +293,129 @@ void BM_WalksOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalksOnly)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// The group offset entry point as the forms call it: ten separate calls for the ten distances
+// (without and with a session keeping the diagrams) against one call with ten passes.  One thread,
+// to compare with Clipper's single-threaded per-island runs; then the default thread count.
+namespace {
+
+zdGroupOffsetOptions InwardOptions(double distance, int threads) {
+    zdGroupOffsetOptions o;
+    o.distance = -distance;
+    o.tolerance = kTolerance;
+    o.inMM = true;
+    o.threads = threads;
+    return o;
+}
+
+void GroupOffsetTenCalls(benchmark::State& state, bool keepDiagrams) {
+    auto outline = TextOutline();
+    const int threads = static_cast<int>(state.range(0));
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetSession session;
+        contours = 0;
+        for (int k = 0; k < kOffsets; ++k) {
+            zdGroupOffsetOptions o = InwardOptions(kFirst + k * kStep, threads);
+            o.session = keepDiagrams ? &session : nullptr;
+            zdGroupOffsetResult r = zdContourGroupOffsetting(*outline).OffsetWithOptions(o);
+            contours += r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+
+void BM_GroupOffsetTenCalls(benchmark::State& state) {
+    GroupOffsetTenCalls(state, false);
+}
+BENCHMARK(BM_GroupOffsetTenCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GroupOffsetTenCallsOneSession(benchmark::State& state) {
+    GroupOffsetTenCalls(state, true);
+}
+BENCHMARK(BM_GroupOffsetTenCallsOneSession)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GroupOffsetOneCallTenPasses(benchmark::State& state) {
+    auto outline = TextOutline();
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetOptions o = InwardOptions(kFirst, static_cast<int>(state.range(0)));
+        o.stepover = kStep;
+        o.passCount = kOffsets;
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*outline).OffsetWithOptions(o);
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_GroupOffsetOneCallTenPasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The islands job: 2,500 gears of 40 sides (100k segments) offset inwards once.  Bare Boost on the
+// whole job is the single-thread floor; the whole-group diagram is how the offset ran before the
+// regions got diagrams of their own; the group offset runs on 1, 2, 8 and all hardware threads (0).
+constexpr int kIslandSegments = 100000;
+constexpr double kIslandOffset = 0.1; // mm inwards
+
+void BM_IslandsBareBoost(benchmark::State& state) {
+    namespace bp = boost::polygon;
+    std::vector<bp::segment_data<int32_t>> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeGearSegments(kIslandSegments)))
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+}
+BENCHMARK(BM_IslandsBareBoost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsWholeDiagram(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        auto clone = group->Clone();
+        zdVoronoiDiagram diagram(clone.get(), true, true, true, true, true, false, nullptr);
+        zdOffsetCreator creator(true, kTolerance);
+        auto r = creator.CreateOffset(kIslandOffset, false, &diagram);
+        contours = r ? static_cast<size_t>(r->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsWholeDiagram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsGroupOffset(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(
+            InwardOptions(kIslandOffset, static_cast<int>(state.range(0))));
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsGroupOffset)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsClipperPerIsland(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        ClipperLib::Paths paths = FlattenForClipper(*group, kTolerance);
+        std::vector<ClipperLib::Paths> islands = OrientByContainment(paths);
+        contours = 0;
+        for (const ClipperLib::Paths& island : islands) {
+            ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
+            offset.AddPaths(EvenOddRegion(island), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths solution;
+            offset.Execute(solution, -kIslandOffset * kClipperScale);
+            contours += solution.size();
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsClipperPerIsland)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
