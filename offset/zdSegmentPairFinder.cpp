@@ -8,8 +8,8 @@ namespace zdSegmentPairFinderDetail {
 using i128 = __int128;
 using Pair = zdSegmentPairFinder::Pair;
 
-// Heights are first compared in doubles: these carry an error of a few 1e-6 grid cells for
-// coordinates within kMaxCoordinate, so differences beyond this margin (in grid cells) are decided
+// Heights are first compared in doubles (from a rounded slope): these carry an error below 1e-6
+// grid cells for coordinates within kMaxCoordinate, so differences beyond this margin (in grid cells) are decided
 // there and only nearer ones in exact integers.
 constexpr double kApproxMargin = 1e-3;
 
@@ -21,6 +21,7 @@ struct Seg {
     int64_t ax, ay, bx, by;
     uint32_t left, right; // indices of ax and bx among the distinct end x values
     uint32_t id;          // the caller's index
+    double slope;         // dy / dx rounded; 0 when vertical
     bool Vertical() const { return ax == bx; }
 };
 
@@ -73,9 +74,7 @@ Height HeightAt(const Seg& s, int64_t x) {
         return Exactly(s.ay);
     if (x == s.bx)
         return Exactly(s.by);
-    return {static_cast<double>(s.ay) + static_cast<double>(x - s.ax) * static_cast<double>(s.by - s.ay) /
-                                            static_cast<double>(s.bx - s.ax),
-            &s, x, 0};
+    return {static_cast<double>(s.ay) + static_cast<double>(x - s.ax) * s.slope, &s, x, 0};
 }
 
 i128 Orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
@@ -340,7 +339,8 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         const bool swap = s.b.x < s.a.x || (s.b.x == s.a.x && s.b.y < s.a.y);
         const zdGridPoint& a = swap ? s.b : s.a;
         const zdGridPoint& b = swap ? s.a : s.b;
-        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, static_cast<uint32_t>(segs.size())});
+        const double slope = a.x == b.x ? 0.0 : static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
+        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, static_cast<uint32_t>(segs.size()), slope});
         xs.push_back(a.x);
         xs.push_back(b.x);
     }
