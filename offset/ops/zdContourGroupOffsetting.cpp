@@ -105,7 +105,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             frame->LineTo(x0, y0);
             clone->AddHead(frame.release());
         }
-        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true};
+        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics};
         diagrams = &session.Keep(key, std::make_unique<zdRegionDiagrams>(std::move(clone), settings));
     }
 

@@ -17,6 +17,7 @@ class zdContourGroup;
 class zdGroupOffsetSession;
 class zdProgress;
 class zdToolProfile;
+class utDiagnosticSink;
 
 // The tolerance the positional entry points use (they have no tolerance parameter), by units.
 inline constexpr double kZdGroupOffsetToleranceMM = 0.01;
@@ -40,6 +41,8 @@ struct zdGroupOffsetOptions {
     // Threads for the group's independent regions (an outer with its holes); 0: one per hardware
     // thread.  The result is the same for any count.
     int threads = 0;
+    // Where the diagrams report failures, from any thread; null: utDefaultDiagnosticSink().
+    utDiagnosticSink* diagnostics = nullptr;
 };
 
 enum class zdGroupOffsetStatus {

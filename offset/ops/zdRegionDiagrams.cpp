@@ -72,7 +72,8 @@ zdVoronoiDiagram* zdRegionDiagrams::Diagram(size_t region) {
                                           .keepArcs = m_settings.keepArcs,
                                           .filterAfterCompute = true,
                                           .leftSide = true,
-                                          .bothSides = m_settings.bothSides};
+                                          .bothSides = m_settings.bothSides,
+                                          .diagnostics = m_settings.diagnostics};
         options.timeLimit.timeoutSeconds = m_timeoutSeconds;
         diagram = std::make_unique<zdVoronoiDiagram>(m_regions[region].get(), std::move(options));
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class utDiagnosticSink;
 class zdContourGroup;
 class zdVoronoiDiagram;
 
@@ -24,6 +25,9 @@ public:
         bool keepArcs = true;   // feed plain arcs as arcs
         bool bothSides = false; // list both sides of every contour (no split)
         bool split = true;      // one diagram per region, else one for the whole group
+        // Where the diagrams report (from the threads they are built on); null: the default sink,
+        // which hands messages from worker threads to the GUI thread.  Not owned.
+        utDiagnosticSink* diagnostics = nullptr;
     };
 
     // prepared: the group to offset (the source's copy, with any frame), kept and owned.

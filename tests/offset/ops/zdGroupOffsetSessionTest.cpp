@@ -7,13 +7,16 @@
 #include "geometry/zdSpan.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/ops/zdRegionDiagrams.h"
+#include "util/utDiagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zdGroupOffsetSessionTest {
@@ -197,6 +200,46 @@ TEST(zdRegionDiagrams, RegionsAreOutersWithTheirHoles) {
     line->AddLine(gePoint2(50, 0), gePoint2(60, 0));
     open->AddTail(line.release());
     EXPECT_EQ(zdRegionDiagrams(std::move(open), {}).RegionCount(), 1u);
+}
+
+namespace {
+class RecordingSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& d) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ids.push_back(d.messageId);
+    }
+    std::vector<std::string> ids;
+
+private:
+    std::mutex m_mutex;
+};
+} // namespace
+
+// A diagram that fails reports to the caller's sink, not to a message box; the call fails as a
+// whole and the session keeps nothing.
+TEST(zdGroupOffsetSession, AFailingDiagramReportsToTheCallersSink) {
+    auto group = RandomLayout(5, 4);
+    auto far = std::make_unique<zdContour>(0, 0.001);
+    // An extent that overflows: the diagram is refused.
+    far->AppendPoint(1.7e308, 0);
+    far->LineTo(1.7e308, 1e300);
+    far->LineTo(-1.7e308, 1e300);
+    far->LineTo(1.7e308, 0);
+    group->AddTail(far.release());
+    RecordingSink sink;
+    zdGroupOffsetSession session;
+    zdGroupOffsetOptions o = Options(-1.0, 4);
+    o.diagnostics = &sink;
+    o.session = &session;
+    const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
+    EXPECT_EQ(r.status, zdGroupOffsetStatus::DiagramFailed);
+    EXPECT_FALSE(r.contours);
+    ASSERT_FALSE(sink.ids.empty());
+    EXPECT_EQ(sink.ids.front(), "ZdProcessingDataErrorText");
+    const int built = session.DiagramsBuilt();
+    zdContourGroupOffsetting(*group).OffsetWithOptions(o);
+    EXPECT_GT(session.DiagramsBuilt(), built) << "a failed set of diagrams is not reused";
 }
 
 } // namespace zdGroupOffsetSessionTest
