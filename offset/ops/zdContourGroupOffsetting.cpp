@@ -130,6 +130,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             regions[i].contours = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, diagram);
         regions[i].aborted = creator.IsAborted();
         regions[i].cutShort = creator.WasCutShort();
+        if (!o.session)
+            diagrams->Drop(i);
     };
     utTaskPool::Options pool;
     pool.threads = o.threads;

@@ -76,10 +76,11 @@ zdVoronoiDiagram* zdRegionDiagrams::Diagram(size_t region) {
                                           .diagnostics = m_settings.diagnostics};
         options.timeLimit.timeoutSeconds = m_timeoutSeconds;
         diagram = std::make_unique<zdVoronoiDiagram>(m_regions[region].get(), std::move(options));
+        ++m_built;
     }
     return diagram->IsFailed() ? nullptr : diagram.get();
 }
 
-int zdRegionDiagrams::BuiltCount() const {
-    return static_cast<int>(std::count_if(m_diagrams.begin(), m_diagrams.end(), [](const auto& d) { return d != nullptr; }));
+void zdRegionDiagrams::Drop(size_t region) {
+    m_diagrams[region].reset();
 }

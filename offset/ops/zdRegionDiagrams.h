@@ -11,6 +11,7 @@
 //
 // Threading: Diagram(i) may run on any thread, concurrently for different i; each diagram owns its
 // kernel and reorients only its region's contours.  Everything else runs on the owner's thread.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,9 +41,11 @@ public:
     // Region i's diagram, built on first need; null when it failed (or was cancelled): a failed
     // diagram is kept, so the owner starts over with a new object.
     zdVoronoiDiagram* Diagram(size_t region);
-    bool IsBuilt(size_t region) const { return m_diagrams[region] != nullptr; }
-    // Diagrams built so far.
-    int BuiltCount() const;
+    // Frees region i's diagram once its offsets are made and nobody keeps it: the next region built
+    // on this thread reuses the memory instead of touching fresh pages.
+    void Drop(size_t region);
+    // Diagrams built so far (dropped ones included).
+    int BuiltCount() const { return m_built.load(); }
 
 private:
     std::unique_ptr<zdContourGroup> m_prepared;
@@ -50,4 +53,5 @@ private:
     double m_timeoutSeconds = 0.0; // read on the owner's thread, not on a worker's
     std::vector<std::unique_ptr<zdContourGroup>> m_regions; // non-owning groups into m_prepared
     std::vector<std::unique_ptr<zdVoronoiDiagram>> m_diagrams;
+    std::atomic<int> m_built{0};
 };
