@@ -47,20 +47,23 @@ Fraction Exact(const Height& h) {
     return {i128(s.ay) * dx + i128(h.x - s.ax) * (s.by - s.ay), dx};
 }
 
-// -1, 0 or 1 as a is below, level with or above b.
-int Compare(const Height& a, const Height& b) {
-    if (a.approx < b.approx - kApproxMargin)
-        return -1;
-    if (a.approx > b.approx + kApproxMargin)
-        return 1;
+// -1, 0 or 1 as a is below, level with or above b, in exact integers.
+[[gnu::noinline]] int CompareExactly(const Height& a, const Height& b) {
     const Fraction fa = Exact(a), fb = Exact(b);
     const i128 l = fa.num * fb.den, r = fb.num * fa.den;
     return l < r ? -1 : (l > r ? 1 : 0);
 }
-bool Less(const Height& a, const Height& b) {
+inline int Compare(const Height& a, const Height& b) {
+    if (a.approx < b.approx - kApproxMargin)
+        return -1;
+    if (a.approx > b.approx + kApproxMargin)
+        return 1;
+    return CompareExactly(a, b);
+}
+inline bool Less(const Height& a, const Height& b) {
     return Compare(a, b) < 0;
 }
-bool Equal(const Height& a, const Height& b) {
+inline bool Equal(const Height& a, const Height& b) {
     return Compare(a, b) == 0;
 }
 
@@ -69,7 +72,7 @@ Height Exactly(int64_t y) {
 }
 
 // Height of a non-vertical segment at an x within its range.
-Height HeightAt(const Seg& s, int64_t x) {
+inline Height HeightAt(const Seg& s, int64_t x) {
     if (x == s.ax)
         return Exactly(s.ay);
     if (x == s.bx)
