@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -136,25 +137,57 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
         size_t index;
     };
     auto less = [](const zdGridPoint& a, const zdGridPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
-    std::vector<Key> keys;
-    keys.reserve(segs.size());
-    for (size_t i = 0; i < segs.size(); ++i) {
+    auto keyOf = [&](size_t i) {
         const zdGridSegment& s = segs[i];
-        if (s.a == s.b)
-            continue;
-        keys.push_back(less(s.b, s.a) ? Key{s.b, s.a, i} : Key{s.a, s.b, i});
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& l, const Key& r) {
+        return less(s.b, s.a) ? Key{s.b, s.a, i} : Key{s.a, s.b, i};
+    };
+    auto keyLess = [&](const Key& l, const Key& r) {
         if (!(l.lo == r.lo))
             return less(l.lo, r.lo);
         if (!(l.hi == r.hi))
             return less(l.hi, r.hi);
         return l.index < r.index;
-    });
+    };
+    auto sameEnds = [](const Key& l, const Key& r) { return l.lo == r.lo && l.hi == r.hi; };
     std::vector<char> keep(segs.size(), 0);
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (k == 0 || !(keys[k].lo == keys[k - 1].lo && keys[k].hi == keys[k - 1].hi))
-            keep[keys[k].index] = 1;
+    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
+    if (freshCount == segs.size()) {
+        std::vector<Key> keys;
+        keys.reserve(segs.size());
+        for (size_t i = 0; i < segs.size(); ++i)
+            if (!(segs[i].a == segs[i].b))
+                keys.push_back(keyOf(i));
+        std::sort(keys.begin(), keys.end(), keyLess);
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (k == 0 || !sameEnds(keys[k], keys[k - 1]))
+                keep[keys[k].index] = 1;
+    } else {
+        // The other segments have no duplicates among themselves: only groups with a fresh piece
+        // lose members, found by looking every segment up among the fresh pieces' ends.
+        std::vector<Key> freshKeys;
+        freshKeys.reserve(freshCount);
+        for (size_t i = 0; i < segs.size(); ++i)
+            if (fresh[i] && !(segs[i].a == segs[i].b))
+                freshKeys.push_back(keyOf(i));
+        std::sort(freshKeys.begin(), freshKeys.end(), keyLess);
+        std::vector<size_t> firstOfGroup(freshKeys.size(), SIZE_MAX);
+        for (size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].a == segs[i].b)
+                continue;
+            Key k = keyOf(i);
+            k.index = 0;
+            const auto at = std::lower_bound(freshKeys.begin(), freshKeys.end(), k, keyLess);
+            if (at == freshKeys.end() || !sameEnds(*at, k)) {
+                keep[i] = 1;
+                continue;
+            }
+            size_t& first = firstOfGroup[static_cast<size_t>(at - freshKeys.begin())];
+            if (first == SIZE_MAX) {
+                first = i;
+                keep[i] = 1;
+            }
+        }
+    }
     size_t out = 0;
     for (size_t i = 0; i < segs.size(); ++i)
         if (keep[i]) {
@@ -193,20 +226,31 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
     const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
     if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget) {
         // A later pass: pairs of segments that came through the last pass unsplit split nothing now.
-        struct FreshBox {
-            int64_t minX, maxX, minY, maxY;
-            size_t index;
-        };
-        std::vector<FreshBox> boxes;
+        // The fresh boxes side by side, so the test of one segment against all of them vectorises.
+        std::vector<int64_t> minX, maxX, minY, maxY;
+        std::vector<size_t> index;
         for (size_t f = 0; f < segs.size(); ++f)
-            if (fresh[f])
-                boxes.push_back({MinX(segs[f]), MaxX(segs[f]), MinY(segs[f]), MaxY(segs[f]), f});
+            if (fresh[f]) {
+                minX.push_back(MinX(segs[f]));
+                maxX.push_back(MaxX(segs[f]));
+                minY.push_back(MinY(segs[f]));
+                maxY.push_back(MaxY(segs[f]));
+                index.push_back(f);
+            }
+        const size_t count = index.size();
         for (size_t j = 0; j < segs.size(); ++j) {
             const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
-            for (const FreshBox& b : boxes)
-                if (b.minX <= x1 && x0 <= b.maxX && b.minY <= y1 && y0 <= b.maxY && b.index != j &&
-                    !(fresh[j] && j < b.index))
-                    testPair(std::min(b.index, j), std::max(b.index, j));
+            bool any = false;
+            for (size_t k = 0; k < count; ++k)
+                any |= (minX[k] <= x1) & (x0 <= maxX[k]) & (minY[k] <= y1) & (y0 <= maxY[k]);
+            if (!any)
+                continue;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t f = index[k];
+                if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
+                    !(fresh[j] && j < f))
+                    testPair(std::min(f, j), std::max(f, j));
+            }
         }
     } else if (!ForEachCloseSegmentPair(segs, testPair)) {
         // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
