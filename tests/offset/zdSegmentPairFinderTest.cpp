@@ -211,6 +211,12 @@ TEST(zdSegmentPairFinder, CleanerRepairsStarsWhoseSidesDefeatTheGrid) {
                 }
             }
         }
+        std::set<std::pair<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>>> ends;
+        for (const zdGridSegment& piece : segs) {
+            ASSERT_FALSE(piece.a == piece.b) << "seed " << seed;
+            const std::pair<int64_t, int64_t> p{piece.a.x, piece.a.y}, q{piece.b.x, piece.b.y};
+            EXPECT_TRUE(ends.insert(p < q ? std::pair{p, q} : std::pair{q, p}).second) << "seed " << seed;
+        }
         for (const zdGridSegment& piece : segs) {
             ASSERT_GE(piece.input, 0);
             const zdGridSegment& source = before[static_cast<size_t>(piece.input)];
@@ -222,6 +228,36 @@ TEST(zdSegmentPairFinder, CleanerRepairsStarsWhoseSidesDefeatTheGrid) {
                                    std::hypot(dx, dy);
                 EXPECT_LE(off, 2.0) << "seed " << seed;
             }
+        }
+    }
+}
+
+// A split can make a piece that repeats another segment; the first in order stays, whichever of
+// the two was split, and no piece of zero length is left.
+TEST(zdSegmentPairFinder, CleanerKeepsTheFirstOfSegmentsThatSplittingMadeEqual) {
+    const zdGridSegment a{{0, 0}, {10, 0}, -1, 0}, b{{5, -5}, {5, 5}, -1, 1}, c{{0, 0}, {5, 0}, -1, 2};
+    struct Case {
+        const char* name;
+        Segments input;
+        std::vector<std::pair<zdGridSegment, int>> expected; // piece and its input
+    };
+    auto piece = [](zdGridPoint p, zdGridPoint q) { return zdGridSegment{p, q}; };
+    const std::vector<Case> cases = {
+        {"SplitPieceFirst",
+         {a, b, c},
+         {{piece({0, 0}, {5, 0}), 0}, {piece({5, 0}, {10, 0}), 0}, {piece({5, -5}, {5, 0}), 1}, {piece({5, 0}, {5, 5}), 1}}},
+        {"UnsplitSegmentFirst",
+         {c, a, b},
+         {{piece({0, 0}, {5, 0}), 2}, {piece({5, 0}, {10, 0}), 0}, {piece({5, -5}, {5, 0}), 1}, {piece({5, 0}, {5, 5}), 1}}},
+    };
+    for (const Case& t : cases) {
+        Segments segs = t.input;
+        std::vector<zdGridPoint> points;
+        zdVoronoiInputCleaner(nullptr).Clean(segs, points);
+        ASSERT_EQ(segs.size(), t.expected.size()) << t.name;
+        for (size_t i = 0; i < segs.size(); ++i) {
+            EXPECT_TRUE(segs[i].a == t.expected[i].first.a && segs[i].b == t.expected[i].first.b) << t.name << " " << i;
+            EXPECT_EQ(segs[i].input, t.expected[i].second) << t.name << " " << i;
         }
     }
 }
