@@ -2,6 +2,10 @@
 // Repairs integer segment input so that the Voronoi builder sees only segments that meet at shared end
 // points: drops zero-length segments and duplicates, and splits T-junctions, collinear overlaps and
 // crossings.  The builder silently returns wrong cells or NaN vertices for any of these.
+//
+// Cost per repair pass: close pairs come from a uniform grid of about one cell per segment, or, when
+// long segments would cover too many cells, from zdSegmentPairFinder's slab tree (O(n log^2 n) plus
+// the pairs that meet).  Later passes test only the pieces the last pass made against the rest.
 #include <cstdint>
 #include <functional>
 #include <vector>
