@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
     std::vector<std::exception_ptr> errors(count);
     std::mutex mutex;
     std::condition_variable finished;
-    size_t running = threads;
+    size_t running = 0; // workers started and not yet done
     auto work = [&] {
         {
             const zdProgress::WorkerScope scope(cancelled);
@@ -48,8 +49,25 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (size_t t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    for (size_t t = 0; t < threads; ++t) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started take every task.
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            break;
+        }
+    }
+    if (pool.empty()) {
+        for (size_t i = 0; i < count; ++i)
+            task(i, cancelled);
+        return true;
+    }
     bool userCancelled = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
