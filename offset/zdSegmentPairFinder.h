@@ -12,9 +12,9 @@
 //
 // Cost: O((n + k) log^2 n) time and O(n log n + k) memory for n segments and k pairs in common.
 // Input: segment ends within +-kMaxCoordinate (all predicates exact in 128-bit integers); zero-length
-// segments are allowed.  Output: every pair (i < j) with a point in common, once, sorted, except
-// pairs whose only common point is an end of both with the two segments on opposite sides of its x;
-// such pairs need no repair.  A few pairs of small sets whose boxes merely overlap may also be listed.
+// segments are allowed.  Output: pairs (i < j) of segments with a point in common, each once, sorted:
+// all of them, except that a pair whose only common point is an end of both, with the two segments
+// on opposite sides of its x, may be left out (such a pair needs no repair).
 #include "offset/zdVoronoiInputCleaner.h"
 
 #include <cstdint>
