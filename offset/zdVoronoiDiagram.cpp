@@ -127,7 +127,7 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
     m_timer->Start();
     std::unique_ptr<zdProgress> ownProgress;
     // A calculation on a worker thread shows no bar of its own: no window off the GUI thread.
-    if (zdProgress::GetActiveCount() == 0 && utIsGuiThread())
+    if (utIsGuiThread() && zdProgress::GetActiveCount() == 0)
         ownProgress = std::make_unique<zdProgress>(QString::fromUtf8(kZdCalculatingTitle));
 
     m_edgeFlags.reset();

@@ -1,7 +1,10 @@
 #include "offset/zdVoronoiInputCleaner.h"
 
+#include "offset/zdSegmentPairFinder.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -49,6 +52,10 @@ void AddSplit(std::vector<SplitList>& splits, const std::vector<zdGridSegment>& 
         return;
     splits[i].at.push_back(p);
 }
+
+// Later passes test the pieces the last pass made against every segment directly while this many
+// pairs (about 20 ms) are cheaper than a whole new search.
+constexpr size_t kFreshPairBudget = size_t(1) << 24;
 
 // Rounded crossing point of two properly crossing segments.
 zdGridPoint CrossingPoint(const zdGridSegment& s, const zdGridSegment& t) {
@@ -123,41 +130,76 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
 
 } // namespace
 
-void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs) {
+void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh) {
     // Undirected end pairs sorted together; the first of duplicates keeps its place and direction.
     struct Key {
         zdGridPoint lo, hi;
         size_t index;
     };
     auto less = [](const zdGridPoint& a, const zdGridPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
-    std::vector<Key> keys;
-    keys.reserve(segs.size());
-    for (size_t i = 0; i < segs.size(); ++i) {
+    auto keyOf = [&](size_t i) {
         const zdGridSegment& s = segs[i];
-        if (s.a == s.b)
-            continue;
-        keys.push_back(less(s.b, s.a) ? Key{s.b, s.a, i} : Key{s.a, s.b, i});
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& l, const Key& r) {
+        return less(s.b, s.a) ? Key{s.b, s.a, i} : Key{s.a, s.b, i};
+    };
+    auto keyLess = [&](const Key& l, const Key& r) {
         if (!(l.lo == r.lo))
             return less(l.lo, r.lo);
         if (!(l.hi == r.hi))
             return less(l.hi, r.hi);
         return l.index < r.index;
-    });
+    };
+    auto sameEnds = [](const Key& l, const Key& r) { return l.lo == r.lo && l.hi == r.hi; };
     std::vector<char> keep(segs.size(), 0);
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (k == 0 || !(keys[k].lo == keys[k - 1].lo && keys[k].hi == keys[k - 1].hi))
-            keep[keys[k].index] = 1;
+    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
+    if (freshCount == segs.size()) {
+        std::vector<Key> keys;
+        keys.reserve(segs.size());
+        for (size_t i = 0; i < segs.size(); ++i)
+            if (!(segs[i].a == segs[i].b))
+                keys.push_back(keyOf(i));
+        std::sort(keys.begin(), keys.end(), keyLess);
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (k == 0 || !sameEnds(keys[k], keys[k - 1]))
+                keep[keys[k].index] = 1;
+    } else {
+        // The other segments have no duplicates among themselves: only groups with a fresh piece
+        // lose members, found by looking every segment up among the fresh pieces' ends.
+        std::vector<Key> freshKeys;
+        freshKeys.reserve(freshCount);
+        for (size_t i = 0; i < segs.size(); ++i)
+            if (fresh[i] && !(segs[i].a == segs[i].b))
+                freshKeys.push_back(keyOf(i));
+        std::sort(freshKeys.begin(), freshKeys.end(), keyLess);
+        std::vector<size_t> firstOfGroup(freshKeys.size(), SIZE_MAX);
+        for (size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].a == segs[i].b)
+                continue;
+            Key k = keyOf(i);
+            k.index = 0;
+            const auto at = std::lower_bound(freshKeys.begin(), freshKeys.end(), k, keyLess);
+            if (at == freshKeys.end() || !sameEnds(*at, k)) {
+                keep[i] = 1;
+                continue;
+            }
+            size_t& first = firstOfGroup[static_cast<size_t>(at - freshKeys.begin())];
+            if (first == SIZE_MAX) {
+                first = i;
+                keep[i] = 1;
+            }
+        }
+    }
     size_t out = 0;
     for (size_t i = 0; i < segs.size(); ++i)
-        if (keep[i])
+        if (keep[i]) {
+            fresh[out] = fresh[i];
             segs[out++] = segs[i];
+        }
     segs.resize(out);
+    fresh.resize(out);
 }
 
-bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
-                                      const std::vector<zdGridPoint>& points) {
+bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                                      std::vector<char>& fresh) {
     std::vector<SplitList> splits(segs.size());
     auto testPair = [&](size_t i, size_t j) {
         const zdGridSegment& s = segs[i];
@@ -181,30 +223,69 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             AddSplit(splits, segs, j, p);
         }
     };
-    if (!ForEachCloseSegmentPair(segs, testPair)) {
-        // Too many long segments for the grid: a sweep over the segments sorted by their left end.
-        std::vector<size_t> order(segs.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
-        for (size_t oi = 0; oi < order.size(); ++oi)
-            for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]);
-                 ++oj)
-                testPair(order[oi], order[oj]);
+    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
+    if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget) {
+        // A later pass: pairs of segments that came through the last pass unsplit split nothing now.
+        // The fresh boxes side by side, so the test of one segment against all of them vectorises.
+        std::vector<int64_t> minX, maxX, minY, maxY;
+        std::vector<size_t> index;
+        for (size_t f = 0; f < segs.size(); ++f)
+            if (fresh[f]) {
+                minX.push_back(MinX(segs[f]));
+                maxX.push_back(MaxX(segs[f]));
+                minY.push_back(MinY(segs[f]));
+                maxY.push_back(MaxY(segs[f]));
+                index.push_back(f);
+            }
+        const size_t count = index.size();
+        for (size_t j = 0; j < segs.size(); ++j) {
+            const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
+            bool any = false;
+            for (size_t k = 0; k < count; ++k)
+                any |= (minX[k] <= x1) & (x0 <= maxX[k]) & (minY[k] <= y1) & (y0 <= maxY[k]);
+            if (!any)
+                continue;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t f = index[k];
+                if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
+                    !(fresh[j] && j < f))
+                    testPair(std::min(f, j), std::max(f, j));
+            }
+        }
+    } else if (!ForEachCloseSegmentPair(segs, testPair)) {
+        // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
+        std::vector<zdSegmentPairFinder::Pair> pairs;
+        if (zdSegmentPairFinder::FindPairs(segs, pairs)) {
+            for (const auto& [i, j] : pairs)
+                testPair(i, j);
+        } else {
+            // Ends beyond the tree's exact range: every pair whose x ranges overlap.
+            std::vector<size_t> order(segs.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(),
+                      [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
+            for (size_t oi = 0; oi < order.size(); ++oi)
+                for (size_t oj = oi + 1;
+                     oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]); ++oj)
+                    testPair(std::min(order[oi], order[oj]), std::max(order[oi], order[oj]));
+        }
     }
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
-            if (StrictlyInside(segs[i], p))
+            if (fresh[i] && StrictlyInside(segs[i], p))
                 AddSplit(splits, segs, i, p);
 
     bool changed = false;
     std::vector<zdGridSegment> out;
+    std::vector<char> outFresh;
     out.reserve(segs.size());
+    outFresh.reserve(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) {
         std::vector<zdGridPoint>& at = splits[i].at;
         if (at.empty()) {
             out.push_back(segs[i]);
+            outFresh.push_back(0);
             continue;
         }
         changed = true;
@@ -212,8 +293,14 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         auto param = [&](const zdGridPoint& p) {
             return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
         };
-        std::sort(at.begin(), at.end(),
-                  [&](const zdGridPoint& l, const zdGridPoint& r) { return param(l) < param(r); });
+        // Rounded crossings may share a parameter: order them by position too, so the pieces do not
+        // depend on the order the pairs were found in.
+        std::sort(at.begin(), at.end(), [&](const zdGridPoint& l, const zdGridPoint& r) {
+            const i128 pl = param(l), pr = param(r);
+            if (pl != pr)
+                return pl < pr;
+            return l.x != r.x ? l.x < r.x : l.y < r.y;
+        });
         at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
         for (const zdGridPoint& p : at) {
@@ -221,15 +308,18 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             from = p;
         }
         out.push_back({from, s.b, s.arc, s.input});
+        outFresh.resize(out.size(), 1);
     }
     segs.swap(out);
+    fresh.swap(outFresh);
     return changed;
 }
 
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {
-    DropDegenerate(segs);
-    while (SplitPass(segs, points)) {
-        DropDegenerate(segs);
+    std::vector<char> fresh(segs.size(), 1);
+    DropDegenerate(segs, fresh);
+    while (SplitPass(segs, points, fresh)) {
+        DropDegenerate(segs, fresh);
         if (m_onRestart)
             m_onRestart();
     }

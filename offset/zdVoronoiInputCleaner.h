@@ -2,6 +2,10 @@
 // Repairs integer segment input so that the Voronoi builder sees only segments that meet at shared end
 // points: drops zero-length segments and duplicates, and splits T-junctions, collinear overlaps and
 // crossings.  The builder silently returns wrong cells or NaN vertices for any of these.
+//
+// Cost per repair pass: close pairs come from a uniform grid of about one cell per segment, or, when
+// long segments would cover too many cells, from zdSegmentPairFinder's slab tree (O(n log^2 n) plus
+// the pairs that meet).  Later passes test only the pieces the last pass made against the rest.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,9 +35,12 @@ public:
     void Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points);
 
 private:
-    static void DropDegenerate(std::vector<zdGridSegment>& segs);
-    // One pass over all close pairs; true when a segment was split.
-    static bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points);
+    // fresh: a flag per segment, kept in step.
+    static void DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh);
+    // One pass over the close pairs with a fresh segment (one made by the last pass; all at first);
+    // true when a segment was split.  fresh comes back flagging the pieces this pass made.
+    static bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                          std::vector<char>& fresh);
 
     RestartHook m_onRestart;
 };

@@ -20,7 +20,22 @@ ProgressModule& Module() {
     static ProgressModule module;
     return module;
 }
+
+// The cancel flag of the worker scope this thread runs in, or null.
+thread_local const std::atomic<bool>* t_workerCancel = nullptr;
+
+int WorkerCallback(void*, int) {
+    return t_workerCancel && t_workerCancel->load(std::memory_order_relaxed) ? 0 : 1;
+}
 } // namespace
+
+zdProgress::WorkerScope::WorkerScope(const std::atomic<bool>& cancel) : m_outer(t_workerCancel) {
+    t_workerCancel = &cancel;
+}
+
+zdProgress::WorkerScope::~WorkerScope() {
+    t_workerCancel = m_outer;
+}
 
 int zdProgressCallback(void* userData, int value) {
     ProgressModule& m = Module();
@@ -97,6 +112,8 @@ bool zdProgress::IsSuppressed() {
     return Module().suppressed;
 }
 zdProgressCallbackFn zdProgress::GetCallback() {
+    if (t_workerCancel)
+        return WorkerCallback;
     return Module().callback;
 }
 CSkinProgress* zdProgress::GetControl() {
@@ -104,6 +121,8 @@ CSkinProgress* zdProgress::GetControl() {
 }
 
 bool zdProgress::ReportUnitOfWork() {
+    if (t_workerCancel)
+        return WorkerCallback(nullptr, -1) != 0;
     ProgressModule& m = Module();
     if (--m.countdown >= 0)
         return true;

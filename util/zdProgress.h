@@ -7,6 +7,7 @@
 #include "util/utProgressBar.h"
 #include "util/utWorkingFlag.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CSkinProgress;
@@ -44,6 +45,20 @@ public:
     static bool ReportUnitOfWork();
     // The control shown, or null.
     static CSkinProgress* GetControl();
+
+    // On a worker thread, for the scope's lifetime: ReportUnitOfWork and the callback GetCallback
+    // gives answer from `cancel` (set: abandon) instead of the display, which belongs to the GUI
+    // thread.  The thread that owns the display polls it and sets the flag.
+    class WorkerScope {
+    public:
+        explicit WorkerScope(const std::atomic<bool>& cancel);
+        ~WorkerScope();
+        WorkerScope(const WorkerScope&) = delete;
+        WorkerScope& operator=(const WorkerScope&) = delete;
+
+    private:
+        const std::atomic<bool>* m_outer;
+    };
 
     static constexpr int32_t kCountdownReset = 300;
     static constexpr int kBouncePeriodMs = 2000;

@@ -1,9 +1,14 @@
 // Ten inward offsets of a line of 50 letter-like outlines made of arcs and lines (O, D and C
 // shapes with holes): the Voronoi offset creator, which keeps true arcs, against Clipper's
-// ClipperOffset with round joins at the same arc tolerance on the facetted outline.  The creator's
+// ClipperOffset with round joins at the same arc tolerance on the facetted outline, in one call for
+// the whole region and once per island, on both flattenings.  The creator's
 // time splits into the diagram (BM_DiagramOnly) and the ten walks over it (BM_WalksOnly).
+#include "voronoi_bench_input.h"
+
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
+#include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 
@@ -104,9 +109,12 @@ void BM_VoronoiOffsets(benchmark::State& state) {
 }
 BENCHMARK(BM_VoronoiOffsets)->Unit(benchmark::kMillisecond);
 
-// Clipper wants outer boundaries anticlockwise and holes clockwise; in this outline a hole is a
-// contour whose box lies inside another's (touching on one side, as the D's counter does).
-void OrientForClipper(ClipperLib::Paths& paths) {
+// Clipper wants outer boundaries anticlockwise and holes clockwise.  The region is the even-odd one
+// the diagram sees: a path's depth is the number of other paths holding it, tested with one of its
+// vertices strictly inside or outside (the D's counter touches its outline after facetting, so
+// vertices on another path are skipped).  Each island is an outer path with the holes right inside.
+std::vector<ClipperLib::Paths> OrientByContainment(ClipperLib::Paths& paths) {
+    const size_t n = paths.size();
     std::vector<ClipperLib::IntRect> boxes;
     for (const auto& p : paths) {
         ClipperLib::IntRect r{p[0].X, p[0].Y, p[0].X, p[0].Y};
@@ -118,43 +126,95 @@ void OrientForClipper(ClipperLib::Paths& paths) {
         }
         boxes.push_back(r);
     }
-    for (size_t i = 0; i < paths.size(); ++i) {
-        bool hole = false;
-        for (size_t j = 0; j < paths.size() && !hole; ++j)
-            hole = j != i && boxes[j].left < boxes[i].left && boxes[j].right >= boxes[i].right &&
-                   boxes[j].top < boxes[i].top && boxes[j].bottom > boxes[i].bottom;
+    // A counter touching its outline may poke out of the facetted outline by a chord's sagitta.
+    const ClipperLib::cInt margin = ClipperLib::cInt(kTolerance * kClipperScale);
+    auto holds = [&](size_t outer, size_t inner) {
+        const auto &o = boxes[outer], &i = boxes[inner];
+        if (i.left < o.left - margin || i.right > o.right + margin || i.top < o.top - margin ||
+            i.bottom > o.bottom + margin)
+            return false;
+        for (const auto& v : paths[inner]) {
+            const int at = ClipperLib::PointInPolygon(v, paths[outer]);
+            if (at >= 0)
+                return at == 1;
+        }
+        return false;
+    };
+    std::vector<std::vector<size_t>> holders(n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            if (j != i && holds(j, i))
+                holders[i].push_back(j);
+    std::vector<int> island(n, -1);
+    std::vector<ClipperLib::Paths> islands;
+    for (size_t i = 0; i < n; ++i)
+        if (holders[i].size() % 2 == 0) {
+            island[i] = static_cast<int>(islands.size());
+            islands.emplace_back();
+        }
+    for (size_t i = 0; i < n; ++i) {
+        const bool hole = holders[i].size() % 2 == 1;
         if (ClipperLib::Orientation(paths[i]) == hole)
             ClipperLib::ReversePath(paths[i]);
+        size_t owner = i;
+        if (hole)
+            for (size_t j : holders[i])
+                if (holders[j].size() + 1 == holders[i].size())
+                    owner = j;
+        islands[static_cast<size_t>(island[owner])].push_back(paths[i]);
     }
+    return islands;
 }
 
+ClipperLib::Paths FlattenForClipper(const zdContourGroup& outline, double flattening) {
+    ClipperLib::Paths paths;
+    for (const zdContour* c : outline.Contours()) {
+        std::vector<gePoint2> pts;
+        const int n = c->GetPolygon(pts, flattening);
+        ClipperLib::Path path;
+        for (int i = 0; i < n; ++i)
+            path.emplace_back(ClipperLib::cInt(std::llround(pts[i].x * kClipperScale)),
+                              ClipperLib::cInt(std::llround(pts[i].y * kClipperScale)));
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// The paths' even-odd region as Clipper's own outers and holes: a counter touching its outline
+// (the D's) otherwise confuses ClipperOffset's union of the offset rings.
+ClipperLib::Paths EvenOddRegion(const ClipperLib::Paths& paths) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths region;
+    clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    return region;
+}
+
+enum class ClipperCalls { WholeRegion, PerIsland };
+
 // Clipper's input is the outline flattened at `flattening`: the offsets' arc tolerance, or the
-// chord sagitta the Voronoi kernel itself works with (the same outline both sides see).
-void ClipperOffsets(benchmark::State& state, double flattening) {
+// chord sagitta the Voronoi kernel itself works with (the same outline both sides see).  Flattening,
+// nesting and the even-odd union are timed, as the diagram's orientation pass is.
+void ClipperOffsets(benchmark::State& state, double flattening, ClipperCalls calls) {
     auto outline = TextOutline();
     size_t contours = 0, vertices = 0;
     for (auto _ : state) {
-        ClipperLib::Paths paths;
-        for (const zdContour* c : outline->Contours()) {
-            std::vector<gePoint2> pts;
-            const int n = c->GetPolygon(pts, flattening);
-            ClipperLib::Path path;
-            for (int i = 0; i < n; ++i)
-                path.emplace_back(ClipperLib::cInt(std::llround(pts[i].x * kClipperScale)),
-                                  ClipperLib::cInt(std::llround(pts[i].y * kClipperScale)));
-            paths.push_back(std::move(path));
-        }
-        OrientForClipper(paths);
-        ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
-        offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths paths = FlattenForClipper(*outline, flattening);
+        std::vector<ClipperLib::Paths> islands = OrientByContainment(paths);
+        if (calls == ClipperCalls::WholeRegion)
+            islands = {paths};
         contours = vertices = 0;
-        for (int k = 0; k < kOffsets; ++k) {
-            ClipperLib::Paths solution;
-            offset.Execute(solution, -(kFirst + k * kStep) * kClipperScale);
-            contours += solution.size();
-            for (const auto& p : solution)
-                vertices += p.size();
-            benchmark::DoNotOptimize(solution);
+        for (const ClipperLib::Paths& island : islands) {
+            ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
+            offset.AddPaths(EvenOddRegion(island), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            for (int k = 0; k < kOffsets; ++k) {
+                ClipperLib::Paths solution;
+                offset.Execute(solution, -(kFirst + k * kStep) * kClipperScale);
+                contours += solution.size();
+                for (const auto& p : solution)
+                    vertices += p.size();
+                benchmark::DoNotOptimize(solution);
+            }
         }
     }
     state.counters["contours"] = double(contours);
@@ -162,14 +222,24 @@ void ClipperOffsets(benchmark::State& state, double flattening) {
 }
 
 void BM_ClipperOffsets(benchmark::State& state) {
-    ClipperOffsets(state, kTolerance);
+    ClipperOffsets(state, kTolerance, ClipperCalls::WholeRegion);
 }
 BENCHMARK(BM_ClipperOffsets)->Unit(benchmark::kMillisecond);
 
 void BM_ClipperOffsetsOnKernelChords(benchmark::State& state) {
-    ClipperOffsets(state, kKernelChordSagitta);
+    ClipperOffsets(state, kKernelChordSagitta, ClipperCalls::WholeRegion);
 }
 BENCHMARK(BM_ClipperOffsetsOnKernelChords)->Unit(benchmark::kMillisecond);
+
+void BM_ClipperOffsetsPerIsland(benchmark::State& state) {
+    ClipperOffsets(state, kTolerance, ClipperCalls::PerIsland);
+}
+BENCHMARK(BM_ClipperOffsetsPerIsland)->Unit(benchmark::kMillisecond);
+
+void BM_ClipperOffsetsPerIslandOnKernelChords(benchmark::State& state) {
+    ClipperOffsets(state, kKernelChordSagitta, ClipperCalls::PerIsland);
+}
+BENCHMARK(BM_ClipperOffsetsPerIslandOnKernelChords)->Unit(benchmark::kMillisecond);
 
 // The floor under the creator's time: Boost.Polygon's bare construction of the chords the kernel
 // feeds it, on a grid as fine as the kernel's.
@@ -223,4 +293,129 @@ void BM_WalksOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalksOnly)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// The group offset entry point as the forms call it: ten separate calls for the ten distances
+// (without and with a session keeping the diagrams) against one call with ten passes.  One thread,
+// to compare with Clipper's single-threaded per-island runs; then the default thread count.
+namespace {
+
+zdGroupOffsetOptions InwardOptions(double distance, int threads) {
+    zdGroupOffsetOptions o;
+    o.distance = -distance;
+    o.tolerance = kTolerance;
+    o.inMM = true;
+    o.threads = threads;
+    return o;
+}
+
+void GroupOffsetTenCalls(benchmark::State& state, bool keepDiagrams) {
+    auto outline = TextOutline();
+    const int threads = static_cast<int>(state.range(0));
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetSession session;
+        contours = 0;
+        for (int k = 0; k < kOffsets; ++k) {
+            zdGroupOffsetOptions o = InwardOptions(kFirst + k * kStep, threads);
+            o.session = keepDiagrams ? &session : nullptr;
+            zdGroupOffsetResult r = zdContourGroupOffsetting(*outline).OffsetWithOptions(o);
+            contours += r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+
+void BM_GroupOffsetTenCalls(benchmark::State& state) {
+    GroupOffsetTenCalls(state, false);
+}
+BENCHMARK(BM_GroupOffsetTenCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GroupOffsetTenCallsOneSession(benchmark::State& state) {
+    GroupOffsetTenCalls(state, true);
+}
+BENCHMARK(BM_GroupOffsetTenCallsOneSession)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GroupOffsetOneCallTenPasses(benchmark::State& state) {
+    auto outline = TextOutline();
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetOptions o = InwardOptions(kFirst, static_cast<int>(state.range(0)));
+        o.stepover = kStep;
+        o.passCount = kOffsets;
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*outline).OffsetWithOptions(o);
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_GroupOffsetOneCallTenPasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The islands job: 2,500 gears of 40 sides (100k segments) offset inwards once.  Bare Boost on the
+// whole job is the single-thread floor; the whole-group diagram is how the offset ran before the
+// regions got diagrams of their own; the group offset runs on 1, 2, 8 and all hardware threads (0).
+constexpr int kIslandSegments = 100000;
+constexpr double kIslandOffset = 0.1; // mm inwards
+
+void BM_IslandsBareBoost(benchmark::State& state) {
+    namespace bp = boost::polygon;
+    std::vector<bp::segment_data<int32_t>> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeGearSegments(kIslandSegments)))
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+}
+BENCHMARK(BM_IslandsBareBoost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsWholeDiagram(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        auto clone = group->Clone();
+        zdVoronoiDiagram diagram(clone.get(), true, true, true, true, true, false, nullptr);
+        zdOffsetCreator creator(true, kTolerance);
+        auto r = creator.CreateOffset(kIslandOffset, false, &diagram);
+        contours = r ? static_cast<size_t>(r->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsWholeDiagram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsGroupOffset(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(
+            InwardOptions(kIslandOffset, static_cast<int>(state.range(0))));
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsGroupOffset)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsClipperPerIsland(benchmark::State& state) {
+    auto group = MakeGearGroup(kIslandSegments);
+    size_t contours = 0;
+    for (auto _ : state) {
+        ClipperLib::Paths paths = FlattenForClipper(*group, kTolerance);
+        std::vector<ClipperLib::Paths> islands = OrientByContainment(paths);
+        contours = 0;
+        for (const ClipperLib::Paths& island : islands) {
+            ClipperLib::ClipperOffset offset(2.0, kTolerance * kClipperScale);
+            offset.AddPaths(EvenOddRegion(island), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths solution;
+            offset.Execute(solution, -kIslandOffset * kClipperScale);
+            contours += solution.size();
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_IslandsClipperPerIsland)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

@@ -5,10 +5,15 @@
 //   BM_DiagramOneSide:   the whole zdVoronoiDiagram from a contour group: orientation pass, feeding,
 //                        kernel, corner filter and listing.
 // The kernel's overhead over the bare builder is the ratio of the first two.
+//   BM_Star*:            the same on one star of long near-radial sides (MakeStarSegments), plus the
+//                        kernel's input repair alone on its grid segments (BM_StarInputRepair) and
+//                        the repair's search for meeting pairs alone (BM_StarPairFinder).
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContourGroup.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "offset/zdSegmentPairFinder.h"
+#include "offset/zdVoronoiInputCleaner.h"
 #include "offset/zdVoronoiKernel.h"
 
 #include <boost/polygon/point_data.hpp>
@@ -61,8 +66,73 @@ void BM_DiagramOneSide(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+std::vector<bp::segment_data<int32_t>> BoostSegments(const std::vector<BenchGridSegment>& grid) {
+    std::vector<bp::segment_data<int32_t>> segs;
+    segs.reserve(grid.size());
+    for (const BenchGridSegment& s : grid)
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    return segs;
+}
+
+void BM_StarBareBoost(benchmark::State& state) {
+    const auto segs = BoostSegments(SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StarInputRepair(benchmark::State& state) {
+    std::vector<zdGridSegment> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))))
+        segs.push_back({{s.x0, s.y0}, {s.x1, s.y1}});
+    int passes = 0;
+    for (auto _ : state) {
+        std::vector<zdGridSegment> work = segs;
+        std::vector<zdGridPoint> points;
+        passes = 1;
+        zdVoronoiInputCleaner([&] { ++passes; }).Clean(work, points);
+        benchmark::DoNotOptimize(work.size());
+    }
+    state.counters["passes"] = passes;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StarPairFinder(benchmark::State& state) {
+    std::vector<zdGridSegment> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))))
+        segs.push_back({{s.x0, s.y0}, {s.x1, s.y1}});
+    std::vector<zdSegmentPairFinder::Pair> pairs;
+    for (auto _ : state) {
+        zdSegmentPairFinder::FindPairs(segs, pairs);
+        benchmark::DoNotOptimize(pairs.size());
+    }
+    state.counters["pairs"] = double(pairs.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StarKernelOneSide(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<BenchSegment> star = MakeStarSegments(n);
+    for (auto _ : state) {
+        zdVoronoiKernel kernel;
+        FeedClosedChain(kernel, star);
+        kernel.ComputeVD();
+        kernel.SplitBisectorsAtApex();
+        const std::vector<int> listed = kernel.EdgeList(true, false);
+        benchmark::DoNotOptimize(listed.size());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 } // namespace
 
+BENCHMARK(BM_StarBareBoost)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarInputRepair)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarPairFinder)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarKernelOneSide)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoost)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiagramOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

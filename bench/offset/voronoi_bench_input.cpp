@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 constexpr double kPitch = 12.0;
@@ -59,6 +60,36 @@ std::unique_ptr<zdContourGroup> MakeGearGroup(int segmentCount) {
         group->AddTail(c.release());
     }
     return group;
+}
+
+std::vector<BenchSegment> MakeStarSegments(int segmentCount) {
+    std::mt19937 rng(static_cast<unsigned>(segmentCount));
+    std::uniform_real_distribution<double> turn(0.0, 2.0 * kPi), inner(0.01, 1.0), outer(50.0, 60.0);
+    std::vector<double> angles(static_cast<size_t>(segmentCount));
+    for (double& a : angles)
+        a = turn(rng);
+    std::sort(angles.begin(), angles.end());
+    std::vector<gePoint2> corners;
+    corners.reserve(angles.size());
+    for (size_t k = 0; k < angles.size(); ++k) {
+        const double r = k % 2 ? outer(rng) : inner(rng);
+        corners.push_back({r * std::cos(angles[k]), r * std::sin(angles[k])});
+    }
+    std::vector<BenchSegment> out;
+    out.reserve(corners.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+        out.push_back({corners[k], corners[(k + 1) % corners.size()]});
+    return out;
+}
+
+void FeedClosedChain(zdVoronoiKernel& kernel, const std::vector<BenchSegment>& chain) {
+    if (chain.empty())
+        return;
+    const int first = kernel.AddPoint(chain[0].a.x, chain[0].a.y);
+    int last = first;
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        last = kernel.AddSegmentTo(chain[i].b.x, chain[i].b.y);
+    kernel.AddClosingSegment(last, first);
 }
 
 std::vector<BenchGridSegment> SnapToKernelGrid(const std::vector<BenchSegment>& segments) {

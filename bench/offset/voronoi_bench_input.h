@@ -22,6 +22,13 @@ void FeedGears(zdVoronoiKernel& kernel, const std::vector<BenchSegment>& segment
 // The same as a group of closed contours.
 std::unique_ptr<zdContourGroup> MakeGearGroup(int segmentCount);
 
+// One closed star of n sides about the origin: random angles, corners alternately near the centre
+// (radius 0.01..1 mm) and far out (50..60 mm), so nearly every side is long and nearly radial.
+// Seeded: the same n gives the same star.
+std::vector<BenchSegment> MakeStarSegments(int segmentCount);
+// A closed chain of segments (each starting where the last ended) fed into a kernel.
+void FeedClosedChain(zdVoronoiKernel& kernel, const std::vector<BenchSegment>& chain);
+
 // The segments on the kernel's integer grid (unit box, 2^26 cells per unit) for the bare builder.
 struct BenchGridSegment {
     int32_t x0, y0, x1, y1;

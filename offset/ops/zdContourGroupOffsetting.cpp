@@ -9,12 +9,16 @@
 #include "geometry/zdContourTree.h"
 #include "geometry/zdContourTreeLinker.h"
 #include "geometry/zdSpan.h"
+#include "offset/ops/zdGroupOffsetSession.h"
+#include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/utAppServices.h"
+#include "util/utTaskPool.h"
 #include "util/zdProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -70,34 +74,90 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
 zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOptions& o) {
     const double d = o.distance, s = o.stepover, tol = o.tolerance;
     const int n = o.passCount;
-    std::unique_ptr<zdContourGroup> clone = m_group.Clone();
     if (d == 0.0) {
+        std::unique_ptr<zdContourGroup> clone = m_group.Clone();
         Orient(*clone, tol, o.progress);
         return {std::move(clone), zdGroupOffsetStatus::Done};
     }
+    double grow = 0.0;
     if (d > 0.0) {
-        geBox2 box = clone->BoundingBox2D();
+        const geBox2 box = m_group.BoundingBox2D();
         if (box.IsInvalid())
             return {nullptr, zdGroupOffsetStatus::EmptySource};
-        const double grow = kFrameMargin * (d + s * n);
-        const double x0 = box.min.x - grow, y0 = box.min.y - grow;
-        const double x1 = box.max.x + grow, y1 = box.max.y + grow;
-        auto frame = std::make_unique<zdContour>(kFrameTag, m_group.GetHead()->Tolerance());
-        frame->AppendPoint(x0, y0);
-        frame->LineTo(x1, y0);
-        frame->LineTo(x1, y1);
-        frame->LineTo(x0, y1);
-        frame->LineTo(x0, y0);
-        clone->AddHead(frame.release());
+        grow = kFrameMargin * (d + s * n);
     }
-    zdVoronoiDiagram diagram(clone.get(), true, o.inMM, o.keepArcs, true, true, o.bothSides, o.progress);
-    if (diagram.IsFailed())
-        return {nullptr, zdGroupOffsetStatus::DiagramFailed};
-    zdOffsetCreator creator(o.inMM, tol);
+    const zdGroupOffsetSession::Key key{&m_group, m_group.Count(), m_group.BoundingBox2D(), o.inMM,
+                                        o.keepArcs,  o.bothSides,    grow};
+    zdGroupOffsetSession ownSession;
+    zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
+    zdRegionDiagrams* diagrams = session.Find(key);
+    if (!diagrams) {
+        std::unique_ptr<zdContourGroup> clone = m_group.Clone();
+        if (d > 0.0) {
+            const geBox2 box = clone->BoundingBox2D();
+            const double x0 = box.min.x - grow, y0 = box.min.y - grow;
+            const double x1 = box.max.x + grow, y1 = box.max.y + grow;
+            auto frame = std::make_unique<zdContour>(kFrameTag, m_group.GetHead()->Tolerance());
+            frame->AppendPoint(x0, y0);
+            frame->LineTo(x1, y0);
+            frame->LineTo(x1, y1);
+            frame->LineTo(x0, y1);
+            frame->LineTo(x0, y0);
+            clone->AddHead(frame.release());
+        }
+        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics};
+        diagrams = &session.Keep(key, std::make_unique<zdRegionDiagrams>(std::move(clone), settings));
+    }
+
+    // Each region's offsets into its own slot; joined below in region order.
+    struct RegionOffsets {
+        std::unique_ptr<zdContourGroup> contours;
+        bool diagramFailed = false;
+        bool aborted = false;
+        bool cutShort = false;
+    };
+    std::vector<RegionOffsets> regions(diagrams->RegionCount());
+    auto offsetRegion = [&](size_t i, const std::atomic<bool>&) {
+        zdVoronoiDiagram* diagram = diagrams->Diagram(i);
+        if (!diagram) {
+            regions[i].diagramFailed = true;
+            return;
+        }
+        zdOffsetCreator creator(o.inMM, tol);
+        if (s <= 0.0)
+            regions[i].contours = creator.CreateOffset(std::fabs(d), o.followAxis, diagram, o.tool);
+        else
+            regions[i].contours = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, diagram);
+        regions[i].aborted = creator.IsAborted();
+        regions[i].cutShort = creator.WasCutShort();
+        if (!o.session)
+            diagrams->Drop(i);
+    };
+    utTaskPool::Options pool;
+    pool.threads = o.threads;
+    pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    const bool finished = utTaskPool::Run(regions.size(), offsetRegion, pool);
+
     std::unique_ptr<zdContourGroup> result;
     bool incomplete = false;
+    bool failed = false, aborted = !finished;
+    for (RegionOffsets& r : regions) {
+        failed = failed || r.diagramFailed;
+        aborted = aborted || r.aborted;
+        incomplete = incomplete || (r.contours && s > 0.0 && r.cutShort);
+        if (!r.contours)
+            continue;
+        if (!result)
+            result = std::move(r.contours);
+        else
+            result->AppendGroup(std::move(r.contours));
+    }
+    if (failed || aborted) {
+        // A failed or cancelled diagram, or a walk that stopped a diagram's kernel: start over next time.
+        session.Clear();
+        return {nullptr, failed ? zdGroupOffsetStatus::DiagramFailed : zdGroupOffsetStatus::WalkFailed};
+    }
     if (s <= 0.0) {
-        result = creator.CreateOffset(std::fabs(d), o.followAxis, &diagram, o.tool);
         if (result && o.bothSides)
             result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
@@ -106,9 +166,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
                 Orient(*result, tol, o.progress);
         }
     } else {
-        result = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, &diagram);
-        if (result && creator.WasCutShort())
-            incomplete = true;
         if (result && d > 0.0 && !result->IsEmpty()) {
             for (int i = 0; i < n; ++i)
                 RemoveLargestContour(*result);
@@ -120,9 +177,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             }
         }
     }
-    clone.reset();
-    if (creator.IsAborted())
-        return {nullptr, zdGroupOffsetStatus::WalkFailed};
     if (!result || result->IsEmpty())
         return {nullptr, zdGroupOffsetStatus::ZeroSize};
     if (!o.followAxis)

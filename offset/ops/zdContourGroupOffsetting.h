@@ -4,6 +4,9 @@
 // travel).  Every result is a new group owned by the caller, or null; the source is not changed
 // except where a linking operation writes identities onto generated contours.
 //
+// Independent regions (an outer with its holes) get a diagram each, built and walked on a few
+// threads; their results are joined in the group's order.
+//
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
 // the contours carry the caller's tolerance for later facetting).
@@ -11,8 +14,10 @@
 
 class zdContour;
 class zdContourGroup;
+class zdGroupOffsetSession;
 class zdProgress;
 class zdToolProfile;
+class utDiagnosticSink;
 
 // The tolerance the positional entry points use (they have no tolerance parameter), by units.
 inline constexpr double kZdGroupOffsetToleranceMM = 0.01;
@@ -31,6 +36,13 @@ struct zdGroupOffsetOptions {
     bool bothSides = false;              // offsets on both sides of every contour (bands round open contours)
     const zdToolProfile* tool = nullptr; // each offset contour becomes its profiled copy
     zdProgress* progress = nullptr;
+    // Keeps the diagrams for the next call on the same group (not owned); null: built and dropped.
+    zdGroupOffsetSession* session = nullptr;
+    // Threads for the group's independent regions (an outer with its holes); 0: one per hardware
+    // thread.  The result is the same for any count.
+    int threads = 0;
+    // Where the diagrams report failures, from any thread; null: utDefaultDiagnosticSink().
+    utDiagnosticSink* diagnostics = nullptr;
 };
 
 enum class zdGroupOffsetStatus {

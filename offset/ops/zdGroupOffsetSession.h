@@ -1,0 +1,54 @@
+#pragma once
+// Keeps a contour group's Voronoi diagrams between offset calls: several offsets of the same group
+// (passes, rings, a form's recalculations) build the diagrams once.  Pass one in
+// zdGroupOffsetOptions::session; a call reuses the kept diagrams when the group (the same object
+// with the same contour count and box) and the settings that shape the diagrams (units, arcs, both
+// sides, the frame round an outward offset) are the same as last time, and builds new ones otherwise.
+// Inward offsets share one set of diagrams whatever their distance; outward ones only at the same
+// reach, since the frame round the group grows with it.
+//
+// The session cannot see edits inside the group's contours: call Clear() after changing the group.
+// One session serves one call at a time.
+#include "geometry/geBox2.h"
+
+#include <memory>
+
+class zdContourGroup;
+class zdRegionDiagrams;
+
+class zdGroupOffsetSession {
+public:
+    // What the kept diagrams were built from.
+    struct Key {
+        const zdContourGroup* source = nullptr;
+        int contours = 0;
+        geBox2 box;
+        bool inMM = true;
+        bool keepArcs = true;
+        bool bothSides = false;
+        double frameGrow = 0.0; // document units round the group; 0: no frame
+        bool operator==(const Key& other) const;
+    };
+
+    zdGroupOffsetSession();
+    ~zdGroupOffsetSession();
+    zdGroupOffsetSession(const zdGroupOffsetSession&) = delete;
+    zdGroupOffsetSession& operator=(const zdGroupOffsetSession&) = delete;
+
+    // Drops the kept diagrams.
+    void Clear();
+    // Diagrams this session has built, over all calls (a reused diagram counts once).
+    int DiagramsBuilt() const { return m_builtBefore + CurrentBuilt(); }
+
+    // The kept diagrams for key, or null.
+    zdRegionDiagrams* Find(const Key& key) const;
+    // Keeps diagrams for key (replacing any kept ones) and returns them.
+    zdRegionDiagrams& Keep(const Key& key, std::unique_ptr<zdRegionDiagrams> diagrams);
+
+private:
+    int CurrentBuilt() const;
+
+    Key m_key;
+    std::unique_ptr<zdRegionDiagrams> m_diagrams;
+    int m_builtBefore = 0;
+};

@@ -1,0 +1,66 @@
+#include "util/utTaskPool.h"
+
+#include "util/zdProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace utTaskPoolTest {
+
+TEST(utTaskPool, RunsEveryTaskOnceWhateverTheThreadCount) {
+    for (int threads : {1, 2, 8}) {
+        std::vector<std::atomic<int>> runs(50);
+        utTaskPool::Options options;
+        options.threads = threads;
+        EXPECT_TRUE(utTaskPool::Run(runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
+        for (const auto& r : runs)
+            EXPECT_EQ(r.load(), 1) << threads << " threads";
+    }
+}
+
+TEST(utTaskPool, NoTasksIsDone) {
+    EXPECT_TRUE(utTaskPool::Run(0, [](size_t, const std::atomic<bool>&) { FAIL(); }, {}));
+}
+
+TEST(utTaskPool, ATaskExceptionReachesTheCaller) {
+    utTaskPool::Options options;
+    options.threads = 4;
+    EXPECT_THROW(utTaskPool::Run(
+                     20,
+                     [](size_t i, const std::atomic<bool>&) {
+                         if (i == 7)
+                             throw std::runtime_error("task 7");
+                     },
+                     options),
+                 std::runtime_error);
+}
+
+// The waiting thread's hook cancels: running tasks see the flag, and so does the progress report
+// the kernels make on the worker threads.
+TEST(utTaskPool, CancelFromTheWaitingThreadReachesTheWorkers) {
+    std::atomic<int> sawCancel{0}, started{0};
+    utTaskPool::Options options;
+    options.threads = 2;
+    options.keepWaiting = [&] { return started.load() < 2; };
+    const bool finished = utTaskPool::Run(
+        100,
+        [&](size_t, const std::atomic<bool>& cancelled) {
+            ++started;
+            while (zdProgress::ReportUnitOfWork())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(cancelled.load());
+            EXPECT_TRUE(zdProgress::GetCallback() != nullptr);
+            ++sawCancel;
+        },
+        options);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(sawCancel.load(), started.load());
+    EXPECT_LT(started.load(), 100);
+}
+
+} // namespace utTaskPoolTest

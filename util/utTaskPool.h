@@ -1,0 +1,35 @@
+#pragma once
+// Runs independent tasks 0 .. count-1 on a few threads and waits for all of them.  Tasks are handed
+// out in index order to whichever thread is free; each task writes only its own slot of the
+// caller's results, so what the caller joins (in index order) never depends on the timing.
+//
+// The calling thread only waits: it keeps whatever it owns (a progress display, message boxes) and
+// polls the caller's hook about every kPollMilliseconds; the hook answering false sets the cancel
+// flag every running task sees (and, through zdProgress::WorkerScope, every kernel's progress
+// report on the worker threads), and no further task starts.  With one thread the tasks run on the
+// calling thread itself, exactly as plain serial code, without the hook.
+//
+// An exception from a task is caught on its thread and rethrown on the calling thread after all
+// threads have stopped (the first one by task index).  Cost: one std::thread per worker and call.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+class utTaskPool {
+public:
+    static constexpr int kPollMilliseconds = 20;
+
+    struct Options {
+        // Threads to use; 0 or less: std::thread::hardware_concurrency().  Never more than tasks.
+        int threads = 0;
+        // Polled on the calling thread while it waits; false cancels.  May be empty.
+        std::function<bool()> keepWaiting;
+    };
+
+    using Task = std::function<void(size_t index, const std::atomic<bool>& cancelled)>;
+
+    // False when cancelled (some tasks may not have run).
+    static bool Run(size_t count, const Task& task, const Options& options);
+    // The thread count Options::threads stands for.
+    static int ThreadsFor(int requested);
+};
