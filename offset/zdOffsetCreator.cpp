@@ -82,6 +82,7 @@ bool zdOffsetCreator::BeginPath(zdVoronoiDiagram*) {
     m_deepestPoint = gePoint3();
     m_pathStart = true;
     m_pending = Pending{};
+    m_overlap = Overlap{};
     if (m_mode == Mode::Offset) {
         StartContour();
     } else {
@@ -230,6 +231,9 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
             m_pending.raw = m_geometry->PointAt(edge, m_d);
             if (m_pending.point.IsInvalid())
                 return false;
+            if (m_overlap.set && Near(m_pending.point, m_overlap.to, kZdOffsetSamePoint))
+                m_pending.point = m_overlap.from;
+            m_overlap = Overlap{};
             m_pending.set = true;
             m_pending.site = site;
             m_pending.kind = m_geometry->OffsetKind(edge, site);
@@ -281,6 +285,17 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
                fitted - zdVoronoiEdgeGeometry::Sweep(m_pending.raw, rawTo, centre, orientation) >
                    std::numbers::pi;
     };
+    // A piece that runs backwards is not on the offset at all: the curves on either side of it
+    // cross before it starts, and the piece's far end lies nearer than the distance to the site
+    // before it.  The next piece, which starts at that far end, starts where this one would have
+    // started instead.  A follow-the-axis path goes down the axis from the far end: it keeps the
+    // short line, which runs at the surface.
+    auto skipBackwards = [&]() {
+        if (m_followAxis)
+            return AddOffsetLine(from, to, z);
+        m_overlap = {true, from, to};
+        return true;
+    };
     const zdSiteRef site = m_pending.site;
     const zdOffsetSiteKind kind = m_pending.kind;
     switch (kind) {
@@ -293,7 +308,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const gePoint2 centre(p.x, p.y);
         const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
         if (runsBackwards(rawTo, centre, -1))
-            return AddOffsetLine(from, to, z);
+            return skipBackwards();
         // About a corner the diagram turns at most half a turn; fitted ends may take it a hair
         // further, and the contour splits such an arc.
         if (std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, -1)) >
@@ -314,7 +329,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
             m_geometry->IsVanishingOffset(m_geometry->CircleOfSite(site), clearance))
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
         if (runsBackwards(m_geometry->PointAt(edge, clearance), centre, orientation))
-            return AddOffsetLine(from, to, z);
+            return skipBackwards();
         return AddOffsetArc(from, to, centre, orientation, z);
     }
     }

@@ -172,6 +172,12 @@ private:
     double m_depth = 0.0; // kernel units
     const zdToolProfile* m_tool = nullptr;
     Pending m_pending;
+    // The ends of a skipped piece that ran backwards: the next piece from `to` starts at `from`.
+    struct Overlap {
+        bool set = false;
+        gePoint2 from; // kernel units
+        gePoint2 to;
+    } m_overlap;
     double m_bandMin = 0.0; // kernel units
     double m_bandMax = 0.0;
     gePoint2 m_lastOffset; // kernel units, unset when none

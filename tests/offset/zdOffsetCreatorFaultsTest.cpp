@@ -104,9 +104,9 @@ TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
     }
 }
 
-// Open fault: at 4.78 the two arcs' offsets beside the small region left near the centre are joined
-// by a spur that runs back 0.08 and comes 0.034 too near the outline.
-TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
+// At 4.78 the offset about the corner before a tiny arc ends past the start of the arc's own offset:
+// that piece runs backwards, and joined by a line it made a spur 0.034 too near the outline.
+TEST(zdOffsetCreator, NearlyVanishedRegionHasNoSpur) {
     zdContourGroup g;
     g.AddTail(Outline({{6.21411063, 1.03653806, 1.48545001, 5.39288647, -0.110443017},
                        {1.48545001, 5.39288647, -3.05357561, 9.40022731, 0},
