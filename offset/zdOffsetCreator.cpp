@@ -1,6 +1,7 @@
 #include "offset/zdOffsetCreator.h"
 
 #include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
@@ -286,13 +287,22 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
                    std::numbers::pi;
     };
     // A piece that runs backwards is not on the offset at all: the curves on either side of it
-    // cross before it starts, and the piece's far end lies nearer than the distance to the site
-    // before it.  The next piece, which starts at that far end, starts where this one would have
-    // started instead.  A follow-the-axis path goes down the axis from the far end: it keeps the
+    // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
+    // one of its ends lies nearer than the distance to the site beyond the other end.  A start
+    // too near the next site is moved onto this piece's end; else the next piece starts at this
+    // piece's start.  A follow-the-axis path goes down the axis from the far end: it keeps the
     // short line, which runs at the surface.
     auto skipBackwards = [&]() {
         if (m_followAxis)
             return AddOffsetLine(from, to, z);
+        const VEdge& e = k.Edges()[edge];
+        const zdSiteRef mine = m_pending.site;
+        const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)
+                                   ? zdSiteRef{e.left, e.leftType}
+                                   : zdSiteRef{e.right, e.rightType};
+        const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
+        if (m_geometry->TrueDistance(from, next) < clearance - tol && MoveLastEnd(to, z))
+            return true;
         m_overlap = {true, from, to};
         return true;
     };
@@ -351,6 +361,27 @@ bool zdOffsetCreator::AddOffsetAboutChordEnd(const gePoint2& from, const gePoint
         }
     }
     return AddOffsetLine(from, to, z);
+}
+
+bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
+    if (!m_current || m_current->IsEmpty())
+        return false;
+    const zdSpan* last = m_current->GetLastSpan();
+    const gePoint3 start = last->StartPoint3D();
+    const gePoint3 end = World(to, z);
+    zdVoronoiPathBuilder& builder = *m_current;
+    m_arcRun.valid = false;
+    if (const auto* arc = dynamic_cast<const zdArcSpan*>(last)) {
+        // The same circle's centre, the sweep to the new end.
+        gePoint3 centre;
+        arc->RadiusAndCentre(&centre);
+        const int orientation = arc->Bulge() > 0.0 ? 1 : -1;
+        const double bulge = zdVoronoiEdgeGeometry::Bulge(start.XY(), end.XY(), centre.XY(), orientation);
+        if (std::fabs(bulge) > 1.0 || !m_current->DeleteLastSpan())
+            return false;
+        return builder.AddArc(start, end, bulge, std::hypot(end.x - centre.x, end.y - centre.y));
+    }
+    return m_current->DeleteLastSpan() && builder.AddLine(start, end);
 }
 
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {

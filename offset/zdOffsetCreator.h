@@ -143,6 +143,9 @@ private:
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
                       double z);
     bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // Moves the end of the current contour's last span to `to` (kernel units), an arc keeping its
+    // centre; false (nothing changed) when there is no span or the arc would pass a half turn.
+    bool MoveLastEnd(const gePoint2& to, double z);
     // The piece beside an arc offset past its centre: about the end of the chord both ends keep
     // the distance to, else straight.
     bool AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,

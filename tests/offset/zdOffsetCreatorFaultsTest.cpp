@@ -133,4 +133,35 @@ TEST(zdOffsetCreator, NearlyVanishedRegionHasNoSpur) {
     }
 }
 
+// A notch into the region ends in a tiny arc whose far end is a corner with the next side.  At
+// 4.62 the corner's circle touches the arc's offset from inside only past the point where the next
+// side's offset crosses the arc's: the arc's offset ran on to that touching point, 0.094 too near
+// the next side, and came back by a line.
+TEST(zdOffsetCreator, OffsetPastATinyArcsCornerStopsAtTheNextSide) {
+    zdContourGroup g;
+    g.AddTail(Outline({{5.075590823, 1.423670305, 6.40355893, 7.007949786, 0.1291003337},
+                       {6.40355893, 7.007949786, -3.306946072, 8.365112764, 0},
+                       {-3.306946072, 8.365112764, -3.49085305, 3.044981987, 0},
+                       {-3.49085305, 3.044981987, -6.031504283, -0.567896387, 0.1979947941},
+                       {-6.031504283, -0.567896387, -4.994619449, -6.313921756, 0.2105144521},
+                       {-4.994619449, -6.313921756, -3.319002343, -6.112929647, 0},
+                       {-3.319002343, -6.112929647, -2.582688667, -5.369352196, 0},
+                       {-2.582688667, -5.369352196, -2.560833018, -5.366730587, -0.2959916795},
+                       {-2.560833018, -5.366730587, -1.669551749, -5.915076239, 0},
+                       {-1.669551749, -5.915076239, 0.006065357249, -5.714084129, 0},
+                       {0.006065357249, -5.714084129, 8.557750144, -3.2180436, 0.1658513193},
+                       {8.557750144, -3.2180436, 5.075590823, 1.423670305, 0.1076626572}})
+                  .release());
+    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    ASSERT_FALSE(d.IsFailed());
+    for (double distance : {2.31165, 4.6233, 4.5, 4.7}) {
+        SCOPED_TRACE(distance);
+        zdOffsetCreator creator(true, kTol);
+        auto r = creator.CreateOffset(distance, false, &d);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Count(), 1);
+        ExpectClosedAtDistance(g, *r, distance, kTol);
+    }
+}
+
 } // namespace zdOffsetCreatorFaultsTest
