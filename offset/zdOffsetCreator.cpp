@@ -290,11 +290,8 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
     // one of its ends lies nearer than the distance to the site beyond the other end.  A start
     // too near the next site is moved onto this piece's end; else the next piece starts at this
-    // piece's start.  A follow-the-axis path goes down the axis from the far end: it keeps the
-    // short line, which runs at the surface.
+    // piece's start.
     auto skipBackwards = [&]() {
-        if (m_followAxis)
-            return AddOffsetLine(from, to, z);
         const VEdge& e = k.Edges()[edge];
         const zdSiteRef mine = m_pending.site;
         const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)

@@ -47,9 +47,11 @@ inline constexpr double kZdOffsetBandFullTurnBulge = 10.0;
 inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
 // Arcs of the result flatter than this sagitta (document units) may become their chords.
 inline constexpr double kZdOffsetFlatArcSagitta = 1e-9;
-// Curved bisectors are halved at most this many times (256 lines): near an apex the clearance
-// bends sharply, and fewer lines would take the depth below it.
-inline constexpr int kZdOffsetMaxHalvings = 8;
+// Curved bisectors are halved at most this many times (65,536 lines), and only while a piece's
+// mid point strays beyond half the tolerance: near an apex the clearance bends sharply, and on
+// outlines a metre across a bisector runs for hundreds of millimetres; fewer lines would take the
+// depth below the clearance.
+inline constexpr int kZdOffsetMaxHalvings = 16;
 
 class zdOffsetCreator : public zdVisitor {
 public:
