@@ -27,12 +27,20 @@ bool Near(const gePoint2& a, const gePoint2& b, double tol) {
 // Drops zero-length spans.  The contour's own clean-up also flattens arcs whose sagitta lies within
 // its tolerance, into a chord or a sharp corner; about a reflex vertex the chord falls on the part's
 // side, so here it runs with a sagitta limit far below any offset tolerance.
+// A lone span no longer than the tolerance that does not close (the ring of a region that nearly
+// vanished, its other spans gone) is a point, like the ring of a region that vanished.
 void RemoveDegenerateSpansKeepingArcs(zdContourGroup& group) {
     for (zdContour* c : group.Contours()) {
         const double tolerance = c->Tolerance();
         c->SetTolerance(kZdOffsetFlatArcSagitta);
         c->RemoveDegenerateSpans();
         c->SetTolerance(tolerance);
+        if (c->Count() == 1 && !c->IsClosed() &&
+            c->StartPoint3D().XY().IsCoincident(c->EndPoint3D().XY(), tolerance)) {
+            const gePoint3 mid = MidPoint(c->StartPoint3D(), c->EndPoint3D());
+            c->RemoveAll();
+            c->AppendPoint(mid);
+        }
     }
 }
 
@@ -288,10 +296,13 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     };
     // A piece that runs backwards is not on the offset at all: the curves on either side of it
     // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
-    // one of its ends lies nearer than the distance to the site beyond the other end.  A start
-    // too near the next site is moved onto this piece's end; else the next piece starts at this
-    // piece's start.
+    // one of its ends lies nearer than the distance to the outline.  A start too near the next
+    // site is moved onto this piece's end; else the next piece starts at this piece's start.  A
+    // piece that closes its ring (the far side of a sliver of a region) is short: a line.
     auto skipBackwards = [&]() {
+        if (m_current && !m_current->IsEmpty() &&
+            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance))
+            return AddOffsetLine(from, to, z);
         const VEdge& e = k.Edges()[edge];
         const zdSiteRef mine = m_pending.site;
         const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)
