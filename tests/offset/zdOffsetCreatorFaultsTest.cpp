@@ -104,6 +104,46 @@ TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
     }
 }
 
+// A square with a V notch down from its top side whose apex is an arc with a 0.041 chord (six
+// vertices).  Arcs shorter than the tolerance bulging either way: the offsets are one closed ring
+// at the distance, never a circle about the arc's centre, and the passes exist.
+TEST(zdOffsetCreator, TinyArcAtTheApexOfAVNotchKeepsOneRingAndPasses) {
+    struct Row {
+        const char* name;
+        double bulge;
+    };
+    const Row rows[] = {{"clockwise", -0.0765}, {"anticlockwise", 0.0765}, {"nearly flat", -0.005},
+                        {"half turn", -0.9}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zdContourGroup g;
+        g.AddTail(Outline({{0, 0, 10, 0, 0},
+                           {10, 0, 10, 10, 0},
+                           {10, 10, 5.0205, 4, 0},
+                           {5.0205, 4, 4.9795, 4, row.bulge},
+                           {4.9795, 4, 0, 10, 0},
+                           {0, 10, 0, 0, 0}})
+                      .release());
+        zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+        ASSERT_FALSE(d.IsFailed());
+        for (double distance : {0.0877, 0.02, 0.05, 0.2}) {
+            SCOPED_TRACE(distance);
+            zdOffsetCreator creator(true, kTol);
+            auto r = creator.CreateOffset(distance, false, &d);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->Count(), 1);
+            ExpectClosedAtDistance(g, *r, distance, kTol);
+            auto passes = creator.CreateOffsets(distance, 1.0, 0.0, 2, 0.0, false, false, &d);
+            ASSERT_TRUE(passes);
+            EXPECT_FALSE(creator.WasCutShort());
+            // The neck below the apex is 4 wide: two passes keep one ring each.
+            EXPECT_EQ(passes->Count(), 2);
+            for (const zdContour* c : passes->Contours())
+                EXPECT_TRUE(c->IsClosed());
+        }
+    }
+}
+
 // At 4.78 the offset about the corner before a tiny arc ends past the start of the arc's own offset:
 // that piece runs backwards, and joined by a line it made a spur 0.034 too near the outline.
 TEST(zdOffsetCreator, NearlyVanishedRegionHasNoSpur) {
