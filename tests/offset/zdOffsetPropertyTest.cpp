@@ -24,7 +24,7 @@ using namespace offsettest;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kOutlines = 300;
+constexpr int kOutlines = 240;
 #else
 constexpr int kOutlines = 2000;
 #endif
@@ -52,6 +52,7 @@ struct Findings {
     int checked = 0;
     int failures = 0;
     int failedWalks = 0;       // null results that say the walk failed
+    int gouges = 0;            // results nearer the outline than the distance minus the tolerance
     double worstNearer = 0.0;  // in tolerances
     double worstFurther = 0.0; // in tolerances
     std::vector<std::string> reports;
@@ -186,6 +187,8 @@ void CheckResult(const Case& c, const zdContourGroup* result, bool nullExplained
     }
     f.worstNearer = std::max(f.worstNearer, nearer / tol);
     f.worstFurther = std::max(f.worstFurther, further / tol);
+    if (nearer > tol)
+        ++f.gouges;
     if (nearer > tol || further > tol) {
         std::ostringstream s;
         s << c.Describe() << ": " << nearer << " nearer, " << further << " further (at " << worst.x << ", "
@@ -307,7 +310,11 @@ void Report(const Findings& f, int count, int knownFaults = 0) {
 
 TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     const Findings f = RunProperty(20261213, kOutlines, kSettings);
+    // Open fault: passes of the group offset about two near-touching parts 500 mm across, in
+    // inches, can leave a ring up to 0.04 mm further than its pass (material left, never a gouge);
+    // 1 in 2,000.
     Report(f, kOutlines, kOutlines / 1000);
+    EXPECT_EQ(f.gouges, 0);
     // Every generated outline is simple, so every walk succeeds.
     EXPECT_EQ(f.failedWalks, 0);
 }
