@@ -310,9 +310,9 @@ void Report(const Findings& f, int count, int knownFaults = 0) {
 
 TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     const Findings f = RunProperty(20261213, kOutlines, kSettings);
-    // Open fault: passes of the group offset about two near-touching parts 500 mm across, in
-    // inches, can leave a ring up to 0.04 mm further than its pass (material left, never a gouge);
-    // 1 in 2,000.
+    // Open fault: an inward offset of an arc whose circle has shrunk below what its chords resolve
+    // (about 0.16 mm for a 54 mm arc) runs about the chords' ends instead, up to 0.04 mm further
+    // than the distance (material left, never a gouge); 1 in 2,000.
     Report(f, kOutlines, kOutlines / 1000);
     EXPECT_EQ(f.gouges, 0);
     // Every generated outline is simple, so every walk succeeds.
