@@ -112,8 +112,8 @@ TEST(zdOffsetCreator, TinyArcAtTheApexOfAVNotchKeepsOneRingAndPasses) {
         const char* name;
         double bulge;
     };
-    const Row rows[] = {{"clockwise", -0.0765}, {"anticlockwise", 0.0765}, {"nearly flat", -0.005},
-                        {"half turn", -0.9}};
+    const Row rows[] = {
+        {"clockwise", -0.0765}, {"anticlockwise", 0.0765}, {"nearly flat", -0.005}, {"half turn", -0.9}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         zdContourGroup g;

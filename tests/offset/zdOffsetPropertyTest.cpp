@@ -38,8 +38,9 @@ struct Setting {
     double scale; // of the generated millimetre outline
 };
 // Outlines about 1, 20 and 500 mm across (0.04, 0.8 and 20 inches).
-constexpr Setting kSettings[] = {{"mm x1", true, 1.0},     {"inch x1", false, 1.0},  {"mm x0.05", true, 0.05},
-                                 {"inch x0.05", false, 0.05}, {"mm x25", true, 25.0}, {"inch x25", false, 25.0}};
+constexpr Setting kSettings[] = {{"mm x1", true, 1.0},     {"inch x1", false, 1.0},
+                                 {"mm x0.05", true, 0.05}, {"inch x0.05", false, 0.05},
+                                 {"mm x25", true, 25.0},   {"inch x25", false, 25.0}};
 // Coordinates of 1e3, 1e4 and 1e5.
 constexpr Setting kLargeSettings[] = {{"mm x100", true, 100.0}, {"inch x100", false, 100.0},
                                       {"mm x1e3", true, 1e3},   {"inch x1e3", false, 1e3},
