@@ -1,6 +1,7 @@
 #include "offset/zdOffsetCreator.h"
 
 #include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
@@ -26,12 +27,20 @@ bool Near(const gePoint2& a, const gePoint2& b, double tol) {
 // Drops zero-length spans.  The contour's own clean-up also flattens arcs whose sagitta lies within
 // its tolerance, into a chord or a sharp corner; about a reflex vertex the chord falls on the part's
 // side, so here it runs with a sagitta limit far below any offset tolerance.
+// A lone span no longer than the tolerance that does not close (the ring of a region that nearly
+// vanished, its other spans gone) is a point, like the ring of a region that vanished.
 void RemoveDegenerateSpansKeepingArcs(zdContourGroup& group) {
     for (zdContour* c : group.Contours()) {
         const double tolerance = c->Tolerance();
         c->SetTolerance(kZdOffsetFlatArcSagitta);
         c->RemoveDegenerateSpans();
         c->SetTolerance(tolerance);
+        if (c->Count() == 1 && !c->IsClosed() &&
+            c->StartPoint3D().XY().IsCoincident(c->EndPoint3D().XY(), tolerance)) {
+            const gePoint3 mid = MidPoint(c->StartPoint3D(), c->EndPoint3D());
+            c->RemoveAll();
+            c->AppendPoint(mid);
+        }
     }
 }
 
@@ -82,6 +91,7 @@ bool zdOffsetCreator::BeginPath(zdVoronoiDiagram*) {
     m_deepestPoint = gePoint3();
     m_pathStart = true;
     m_pending = Pending{};
+    m_overlap = Overlap{};
     if (m_mode == Mode::Offset) {
         StartContour();
     } else {
@@ -230,6 +240,9 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
             m_pending.raw = m_geometry->PointAt(edge, m_d);
             if (m_pending.point.IsInvalid())
                 return false;
+            if (m_overlap.set && Near(m_pending.point, m_overlap.to, kZdOffsetSamePoint))
+                m_pending.point = m_overlap.from;
+            m_overlap = Overlap{};
             m_pending.set = true;
             m_pending.site = site;
             m_pending.kind = m_geometry->OffsetKind(edge, site);
@@ -281,6 +294,26 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
                fitted - zdVoronoiEdgeGeometry::Sweep(m_pending.raw, rawTo, centre, orientation) >
                    std::numbers::pi;
     };
+    // A piece that runs backwards is not on the offset at all: the curves on either side of it
+    // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
+    // one of its ends lies nearer than the distance to the outline.  A start too near the next
+    // site is moved onto this piece's end; else the next piece starts at this piece's start.  A
+    // piece that closes its ring (the far side of a sliver of a region) is short: a line.
+    auto skipBackwards = [&]() {
+        if (m_current && !m_current->IsEmpty() &&
+            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance))
+            return AddOffsetLine(from, to, z);
+        const VEdge& e = k.Edges()[edge];
+        const zdSiteRef mine = m_pending.site;
+        const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)
+                                   ? zdSiteRef{e.left, e.leftType}
+                                   : zdSiteRef{e.right, e.rightType};
+        const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
+        if (m_geometry->TrueDistance(from, next) < clearance - tol && MoveLastEnd(to, z))
+            return true;
+        m_overlap = {true, from, to};
+        return true;
+    };
     const zdSiteRef site = m_pending.site;
     const zdOffsetSiteKind kind = m_pending.kind;
     switch (kind) {
@@ -293,7 +326,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const gePoint2 centre(p.x, p.y);
         const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
         if (runsBackwards(rawTo, centre, -1))
-            return AddOffsetLine(from, to, z);
+            return skipBackwards();
         // About a corner the diagram turns at most half a turn; fitted ends may take it a hair
         // further, and the contour splits such an arc.
         if (std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, -1)) >
@@ -314,7 +347,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
             m_geometry->IsVanishingOffset(m_geometry->CircleOfSite(site), clearance))
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
         if (runsBackwards(m_geometry->PointAt(edge, clearance), centre, orientation))
-            return AddOffsetLine(from, to, z);
+            return skipBackwards();
         return AddOffsetArc(from, to, centre, orientation, z);
     }
     }
@@ -336,6 +369,27 @@ bool zdOffsetCreator::AddOffsetAboutChordEnd(const gePoint2& from, const gePoint
         }
     }
     return AddOffsetLine(from, to, z);
+}
+
+bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
+    if (!m_current || m_current->IsEmpty())
+        return false;
+    const zdSpan* last = m_current->GetLastSpan();
+    const gePoint3 start = last->StartPoint3D();
+    const gePoint3 end = World(to, z);
+    zdVoronoiPathBuilder& builder = *m_current;
+    m_arcRun.valid = false;
+    if (const auto* arc = dynamic_cast<const zdArcSpan*>(last)) {
+        // The same circle's centre, the sweep to the new end.
+        gePoint3 centre;
+        arc->RadiusAndCentre(&centre);
+        const int orientation = arc->Bulge() > 0.0 ? 1 : -1;
+        const double bulge = zdVoronoiEdgeGeometry::Bulge(start.XY(), end.XY(), centre.XY(), orientation);
+        if (std::fabs(bulge) > 1.0 || !m_current->DeleteLastSpan())
+            return false;
+        return builder.AddArc(start, end, bulge, std::hypot(end.x - centre.x, end.y - centre.y));
+    }
+    return m_current->DeleteLastSpan() && builder.AddLine(start, end);
 }
 
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {

@@ -47,9 +47,11 @@ inline constexpr double kZdOffsetBandFullTurnBulge = 10.0;
 inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
 // Arcs of the result flatter than this sagitta (document units) may become their chords.
 inline constexpr double kZdOffsetFlatArcSagitta = 1e-9;
-// Curved bisectors are halved at most this many times (256 lines): near an apex the clearance
-// bends sharply, and fewer lines would take the depth below it.
-inline constexpr int kZdOffsetMaxHalvings = 8;
+// Curved bisectors are halved at most this many times (65,536 lines), and only while a piece's
+// mid point strays beyond half the tolerance: near an apex the clearance bends sharply, and on
+// outlines a metre across a bisector runs for hundreds of millimetres; fewer lines would take the
+// depth below the clearance.
+inline constexpr int kZdOffsetMaxHalvings = 16;
 
 class zdOffsetCreator : public zdVisitor {
 public:
@@ -143,6 +145,9 @@ private:
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
                       double z);
     bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // Moves the end of the current contour's last span to `to` (kernel units), an arc keeping its
+    // centre; false (nothing changed) when there is no span or the arc would pass a half turn.
+    bool MoveLastEnd(const gePoint2& to, double z);
     // The piece beside an arc offset past its centre: about the end of the chord both ends keep
     // the distance to, else straight.
     bool AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,
@@ -172,6 +177,12 @@ private:
     double m_depth = 0.0; // kernel units
     const zdToolProfile* m_tool = nullptr;
     Pending m_pending;
+    // The ends of a skipped piece that ran backwards: the next piece from `to` starts at `from`.
+    struct Overlap {
+        bool set = false;
+        gePoint2 from; // kernel units
+        gePoint2 to;
+    } m_overlap;
     double m_bandMin = 0.0; // kernel units
     double m_bandMax = 0.0;
     gePoint2 m_lastOffset; // kernel units, unset when none

@@ -292,7 +292,12 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     if (otherArc >= 0 && IsInsideArc(edge, other) && IsVanishingOffset(otherArc, d))
         return project(mine);
     std::vector<gePoint2> hits;
-    const double tangent = std::max(kZdNearTangentFraction * d, kZdNearTangentFloor);
+    // Curves that touch are taken to meet half way between them: never further apart than the
+    // chords stand from their arcs, whatever the distance.
+    const double tangent =
+        std::max(std::min(kZdNearTangentFraction * d,
+                          kZdNearTangentChords * m_kernel.GetArcTolerance() * m_kernel.GetScale()),
+                 kZdNearTangentFloor);
     auto lineCircle = [&](const OffsetCurve& line, const OffsetCurve& circle) {
         const geVector2 w = line.point - circle.point;
         const double bq = Dot(line.direction, w);

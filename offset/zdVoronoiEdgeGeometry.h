@@ -53,6 +53,8 @@ inline constexpr double kZdSameCircle = 1e-9;
 // point of closest approach (tangent arcs and lines: their crossing is lost in rounding).
 inline constexpr double kZdNearTangentFraction = 0.01;
 inline constexpr double kZdNearTangentFloor = 1e-7;
+// ... and at most this many chord sagittas (the kernel's arc tolerance) apart.
+inline constexpr double kZdNearTangentChords = 2.0;
 // Angle (radians) by which a point may leave a chord's sector and still be measured to its circle.
 inline constexpr double kZdChordSectorSlack = 1e-6;
 

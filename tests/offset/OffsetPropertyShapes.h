@@ -127,27 +127,55 @@ inline std::vector<Side> SidesOfRaw(const std::vector<RawSide>& raw) {
     return v;
 }
 
-// Whether two sides (not adjacent) come nearer than `gap`, by dense sampling of one against the
-// other's exact distance.
-inline bool SidesNear(const Side& s, const Side& t, double gap) {
-    const int n = 24;
+// The signed distance of p from side t's line or circle, positive on its left (for an arc: towards
+// its centre when it turns anticlockwise); 0 where p's foot lies outside the side.
+inline double LeftOfSide(const Side& t, const gePoint2& p) {
+    if (!t.arc) {
+        const double dx = t.b.x - t.a.x, dy = t.b.y - t.a.y;
+        const double len2 = dx * dx + dy * dy;
+        const double u = len2 > 0.0 ? ((p.x - t.a.x) * dx + (p.y - t.a.y) * dy) / len2 : -1.0;
+        if (u <= 0.0 || u >= 1.0)
+            return 0.0;
+        return (dx * (p.y - t.a.y) - dy * (p.x - t.a.x)) / std::sqrt(len2);
+    }
+    if (!WithinSweep(t, p))
+        return 0.0;
+    const double out = std::hypot(p.x - t.centre.x, p.y - t.centre.y) - t.radius;
+    return t.sweep > 0 ? -out : out;
+}
+
+inline gePoint2 PointOfSide(const Side& s, double u) {
+    if (!s.arc)
+        return gePoint2(s.a.x + u * (s.b.x - s.a.x), s.a.y + u * (s.b.y - s.a.y));
+    const double ang = std::atan2(s.a.y - s.centre.y, s.a.x - s.centre.x) + u * s.sweep;
+    return gePoint2(s.centre.x + s.radius * std::cos(ang), s.centre.y + s.radius * std::sin(ang));
+}
+
+// Whether side s comes nearer than `gap` to side t or crosses it (two samples in a row on opposite
+// sides of t), by dense sampling of s against t's exact geometry.  With `sharedEnd` (s ends where t
+// starts) the samples at that end are left out of the distance test: two arcs meeting at a sharp
+// spike can still bend into each other further on.
+inline bool SidesNear(const Side& s, const Side& t, double gap, bool sharedEnd = false) {
+    const int n = 48;
+    double previous = 0.0;
     for (int i = 0; i <= n; ++i) {
-        const double u = double(i) / n;
-        gePoint2 p;
-        if (!s.arc) {
-            p = gePoint2(s.a.x + u * (s.b.x - s.a.x), s.a.y + u * (s.b.y - s.a.y));
-        } else {
-            const double ang = std::atan2(s.a.y - s.centre.y, s.a.x - s.centre.x) + u * s.sweep;
-            p = gePoint2(s.centre.x + s.radius * std::cos(ang), s.centre.y + s.radius * std::sin(ang));
-        }
-        if (SideDistance(t, p) < gap)
+        const gePoint2 p = PointOfSide(s, double(i) / n);
+        const double left = LeftOfSide(t, p);
+        if (left != 0.0 && previous != 0.0 && (left > 0.0) != (previous > 0.0))
             return true;
+        previous = left;
+        if (sharedEnd) {
+            if (i < n && left != 0.0 && std::fabs(left) < gap)
+                return true;
+        } else if (SideDistance(t, p) < gap) {
+            return true;
+        }
     }
     return false;
 }
 
 // Whether the outlines are simple and apart from each other: no two non-adjacent sides nearer
-// than `gap`.  Rejects self-crossing stars, islands touching the outline and the like.
+// than `gap`, no two sides crossing.  Rejects self-crossing stars, islands touching the outline and the like.
 inline bool IsCleanOutline(const std::vector<std::vector<RawSide>>& contours, double gap) {
     std::vector<std::vector<Side>> all;
     for (const auto& c : contours)
@@ -157,8 +185,13 @@ inline bool IsCleanOutline(const std::vector<std::vector<RawSide>>& contours, do
             for (size_t i = 0; i < all[ci].size(); ++i)
                 for (size_t j = ci == cj ? i + 1 : 0; j < all[cj].size(); ++j) {
                     const size_t n = all[ci].size();
-                    if (ci == cj && (j == i + 1 || (i == 0 && j == n - 1)))
+                    if (ci == cj && (j == i + 1 || (i == 0 && j == n - 1))) {
+                        const Side& before = j == i + 1 ? all[ci][i] : all[cj][j];
+                        const Side& after = j == i + 1 ? all[cj][j] : all[ci][i];
+                        if (SidesNear(before, after, gap, true))
+                            return false;
                         continue;
+                    }
                     if (SidesNear(all[ci][i], all[cj][j], gap) || SidesNear(all[cj][j], all[ci][i], gap))
                         return false;
                 }

@@ -104,9 +104,49 @@ TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
     }
 }
 
-// Open fault: at 4.78 the two arcs' offsets beside the small region left near the centre are joined
-// by a spur that runs back 0.08 and comes 0.034 too near the outline.
-TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
+// A square with a V notch down from its top side whose apex is an arc with a 0.041 chord (six
+// vertices).  Arcs shorter than the tolerance bulging either way: the offsets are one closed ring
+// at the distance, never a circle about the arc's centre, and the passes exist.
+TEST(zdOffsetCreator, TinyArcAtTheApexOfAVNotchKeepsOneRingAndPasses) {
+    struct Row {
+        const char* name;
+        double bulge;
+    };
+    const Row rows[] = {
+        {"clockwise", -0.0765}, {"anticlockwise", 0.0765}, {"nearly flat", -0.005}, {"half turn", -0.9}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zdContourGroup g;
+        g.AddTail(Outline({{0, 0, 10, 0, 0},
+                           {10, 0, 10, 10, 0},
+                           {10, 10, 5.0205, 4, 0},
+                           {5.0205, 4, 4.9795, 4, row.bulge},
+                           {4.9795, 4, 0, 10, 0},
+                           {0, 10, 0, 0, 0}})
+                      .release());
+        zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+        ASSERT_FALSE(d.IsFailed());
+        for (double distance : {0.0877, 0.02, 0.05, 0.2}) {
+            SCOPED_TRACE(distance);
+            zdOffsetCreator creator(true, kTol);
+            auto r = creator.CreateOffset(distance, false, &d);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->Count(), 1);
+            ExpectClosedAtDistance(g, *r, distance, kTol);
+            auto passes = creator.CreateOffsets(distance, 1.0, 0.0, 2, 0.0, false, false, &d);
+            ASSERT_TRUE(passes);
+            EXPECT_FALSE(creator.WasCutShort());
+            // The neck below the apex is 4 wide: two passes keep one ring each.
+            EXPECT_EQ(passes->Count(), 2);
+            for (const zdContour* c : passes->Contours())
+                EXPECT_TRUE(c->IsClosed());
+        }
+    }
+}
+
+// At 4.78 the offset about the corner before a tiny arc ends past the start of the arc's own offset:
+// that piece runs backwards, and joined by a line it made a spur 0.034 too near the outline.
+TEST(zdOffsetCreator, NearlyVanishedRegionHasNoSpur) {
     zdContourGroup g;
     g.AddTail(Outline({{6.21411063, 1.03653806, 1.48545001, 5.39288647, -0.110443017},
                        {1.48545001, 5.39288647, -3.05357561, 9.40022731, 0},
@@ -129,6 +169,37 @@ TEST(zdOffsetCreator, DISABLED_NearlyVanishedRegionHasNoSpur) {
         zdOffsetCreator creator(true, kTol);
         auto r = creator.CreateOffset(distance, false, &d);
         ASSERT_TRUE(r);
+        ExpectClosedAtDistance(g, *r, distance, kTol);
+    }
+}
+
+// A notch into the region ends in a tiny arc whose far end is a corner with the next side.  At
+// 4.62 the corner's circle touches the arc's offset from inside only past the point where the next
+// side's offset crosses the arc's: the arc's offset ran on to that touching point, 0.094 too near
+// the next side, and came back by a line.
+TEST(zdOffsetCreator, OffsetPastATinyArcsCornerStopsAtTheNextSide) {
+    zdContourGroup g;
+    g.AddTail(Outline({{5.075590823, 1.423670305, 6.40355893, 7.007949786, 0.1291003337},
+                       {6.40355893, 7.007949786, -3.306946072, 8.365112764, 0},
+                       {-3.306946072, 8.365112764, -3.49085305, 3.044981987, 0},
+                       {-3.49085305, 3.044981987, -6.031504283, -0.567896387, 0.1979947941},
+                       {-6.031504283, -0.567896387, -4.994619449, -6.313921756, 0.2105144521},
+                       {-4.994619449, -6.313921756, -3.319002343, -6.112929647, 0},
+                       {-3.319002343, -6.112929647, -2.582688667, -5.369352196, 0},
+                       {-2.582688667, -5.369352196, -2.560833018, -5.366730587, -0.2959916795},
+                       {-2.560833018, -5.366730587, -1.669551749, -5.915076239, 0},
+                       {-1.669551749, -5.915076239, 0.006065357249, -5.714084129, 0},
+                       {0.006065357249, -5.714084129, 8.557750144, -3.2180436, 0.1658513193},
+                       {8.557750144, -3.2180436, 5.075590823, 1.423670305, 0.1076626572}})
+                  .release());
+    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    ASSERT_FALSE(d.IsFailed());
+    for (double distance : {2.31165, 4.6233, 4.5, 4.7}) {
+        SCOPED_TRACE(distance);
+        zdOffsetCreator creator(true, kTol);
+        auto r = creator.CreateOffset(distance, false, &d);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Count(), 1);
         ExpectClosedAtDistance(g, *r, distance, kTol);
     }
 }

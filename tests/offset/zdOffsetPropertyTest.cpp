@@ -24,7 +24,7 @@ using namespace offsettest;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kOutlines = 300;
+constexpr int kOutlines = 240;
 #else
 constexpr int kOutlines = 2000;
 #endif
@@ -37,8 +37,10 @@ struct Setting {
     bool inMM;
     double scale; // of the generated millimetre outline
 };
-// Outlines about 20 mm (0.8 inch) across.
-constexpr Setting kSettings[] = {{"mm x1", true, 1.0}, {"inch x1", false, 1.0}};
+// Outlines about 1, 20 and 500 mm across (0.04, 0.8 and 20 inches).
+constexpr Setting kSettings[] = {{"mm x1", true, 1.0},     {"inch x1", false, 1.0},
+                                 {"mm x0.05", true, 0.05}, {"inch x0.05", false, 0.05},
+                                 {"mm x25", true, 25.0},   {"inch x25", false, 25.0}};
 // Coordinates of 1e3, 1e4 and 1e5.
 constexpr Setting kLargeSettings[] = {{"mm x100", true, 100.0}, {"inch x100", false, 100.0},
                                       {"mm x1e3", true, 1e3},   {"inch x1e3", false, 1e3},
@@ -51,6 +53,7 @@ struct Findings {
     int checked = 0;
     int failures = 0;
     int failedWalks = 0;       // null results that say the walk failed
+    int gouges = 0;            // results nearer the outline than the distance minus the tolerance
     double worstNearer = 0.0;  // in tolerances
     double worstFurther = 0.0; // in tolerances
     std::vector<std::string> reports;
@@ -185,6 +188,8 @@ void CheckResult(const Case& c, const zdContourGroup* result, bool nullExplained
     }
     f.worstNearer = std::max(f.worstNearer, nearer / tol);
     f.worstFurther = std::max(f.worstFurther, further / tol);
+    if (nearer > tol)
+        ++f.gouges;
     if (nearer > tol || further > tol) {
         std::ostringstream s;
         s << c.Describe() << ": " << nearer << " nearer, " << further << " further (at " << worst.x << ", "
@@ -306,12 +311,13 @@ void Report(const Findings& f, int count, int knownFaults = 0) {
 
 TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     const Findings f = RunProperty(20261213, kOutlines, kSettings);
-    // Open fault: near a vanishing region two arc offsets can be joined by a short spur that comes
-    // up to 0.034 too near (zdOffsetCreator.DISABLED_NearlyVanishedRegionHasNoSpur); 2 in 2,000.
+    // Open fault: an inward offset of an arc whose circle has shrunk below what its chords resolve
+    // (about 0.16 mm for a 54 mm arc) runs about the chords' ends instead, up to 0.04 mm further
+    // than the distance (material left, never a gouge); 1 in 2,000.
     Report(f, kOutlines, kOutlines / 1000);
-    // Open fault: a walk that fails says so (the group offset with a reason), but beside some sharp
-    // spikes the walk still leaves the region and fails; about 1 in 100.
-    EXPECT_LE(f.failedWalks, kOutlines / 80);
+    EXPECT_EQ(f.gouges, 0);
+    // Every generated outline is simple, so every walk succeeds.
+    EXPECT_EQ(f.failedWalks, 0);
 }
 
 // Coordinates of 1e3 to 1e5: rings still come out open there, and passes about islands and
