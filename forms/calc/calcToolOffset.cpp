@@ -35,7 +35,7 @@ void AddFrame(zdContourGroup& group, double reach, double tolerance) {
     frame->LineTo(x1, y1);
     frame->LineTo(x0, y1);
     frame->LineTo(x0, y0);
-    group.AddHead(frame.release());
+    group.AddHead(std::move(frame));
 }
 
 } // namespace

@@ -88,7 +88,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         frame->LineTo(x1, y1);
         frame->LineTo(x0, y1);
         frame->LineTo(x0, y0);
-        clone->AddHead(frame.release());
+        clone->AddHead(std::move(frame));
     }
     zdVoronoiDiagram diagram(clone.get(), true, o.inMM, o.keepArcs, true, true, o.bothSides, o.progress);
     if (diagram.IsFailed())
@@ -188,7 +188,7 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
     auto result = std::make_unique<zdContourGroup>(true);
     for (const zdContour* source : open.Contours()) {
         zdContourGroup single(true);
-        single.AddTail(source->Clone().release());
+        single.AddTail(source->Clone());
         zdContourGroupOffsetting one(single);
         std::unique_ptr<zdContourGroup> band = one.OffsetWithOptions(std::fabs(d), s, n, keepArcs, false,
                                                                      nullptr, false, true, nullptr, progress);
@@ -288,7 +288,7 @@ void zdContourGroupOffsetting::CutAtEndCaps(zdContourGroup& group, const zdConto
         }
     }
     for (auto& p : pieces)
-        group.AddTail(p.release());
+        group.AddTail(std::move(p));
 }
 
 void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightSide, double x,
@@ -331,7 +331,7 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
         return;
     }
     for (auto& c : kept)
-        group.AddTail(c.release());
+        group.AddTail(std::move(c));
 }
 
 void zdContourGroupOffsetting::RemoveLargestContour(zdContourGroup& group) {
