@@ -90,7 +90,15 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         frame->LineTo(x0, y0);
         clone->AddHead(std::move(frame));
     }
-    zdVoronoiDiagram diagram(clone.get(), true, o.inMM, o.keepArcs, true, true, o.bothSides, o.progress);
+    zdVoronoiDiagram diagram(clone.get(), {.job = utJobContext::InUnits(o.inMM),
+                                           .orient = true,
+                                           .keepArcs = o.keepArcs,
+                                           .filterAfterCompute = true,
+                                           .leftSide = true,
+                                           .bothSides = o.bothSides,
+                                           .progress = o.progress,
+                                           .timeLimit = o.timeLimit,
+                                           .diagnostics = o.diagnostics});
     if (diagram.IsFailed())
         return {nullptr, zdGroupOffsetStatus::DiagramFailed};
     zdOffsetCreator creator(o.inMM, tol);

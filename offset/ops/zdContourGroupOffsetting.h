@@ -7,8 +7,11 @@
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
 // the contours carry the caller's tolerance for later facetting).
+#include "offset/zdVoronoiDiagram.h"
+
 #include <memory>
 
+class utDiagnosticSink;
 class zdContour;
 class zdContourGroup;
 class zdProgress;
@@ -31,6 +34,10 @@ struct zdGroupOffsetOptions {
     bool bothSides = false;              // offsets on both sides of every contour (bands round open contours)
     const zdToolProfile* tool = nullptr; // each offset contour becomes its profiled copy
     zdProgress* progress = nullptr;
+    // The diagram's geometry-fixing time limit; the default reads the program's setting on the
+    // calling thread, so a worker gets it from its caller.
+    zdVoronoiDiagram::TimeLimit timeLimit{};
+    utDiagnosticSink* diagnostics = nullptr; // the diagram's failures; null: utDefaultDiagnosticSink()
 };
 
 enum class zdGroupOffsetStatus {
