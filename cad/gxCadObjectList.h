@@ -10,11 +10,10 @@
 // (read and ignored: a list read from an archive owns what it read), int32 count, the objects as
 // object references.
 #include "geometry/geMatrix3.h"
+#include "geometry/zdConstPointerRange.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
-#include <cstddef>
-#include <iterator>
 #include <list>
 
 class gxCadObject;
@@ -22,32 +21,7 @@ class gxCadObject;
 using gxCadObjectContainer = std::list<gxCadObject*>;
 
 // Walks a list's objects as read-only objects: what a const list hands out.
-class gxCadObjectConstIterator {
-public:
-    using iterator_category = std::bidirectional_iterator_tag;
-    using value_type = const gxCadObject*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const gxCadObject* const*;
-    using reference = const gxCadObject*;
-
-    gxCadObjectConstIterator() = default;
-    explicit gxCadObjectConstIterator(gxCadObjectContainer::const_iterator it) : m_it(it) {}
-    const gxCadObject* operator*() const { return *m_it; }
-    gxCadObjectConstIterator& operator++() {
-        ++m_it;
-        return *this;
-    }
-    gxCadObjectConstIterator operator++(int) { return gxCadObjectConstIterator(m_it++); }
-    gxCadObjectConstIterator& operator--() {
-        --m_it;
-        return *this;
-    }
-    gxCadObjectConstIterator operator--(int) { return gxCadObjectConstIterator(m_it--); }
-    friend bool operator==(const gxCadObjectConstIterator&, const gxCadObjectConstIterator&) = default;
-
-private:
-    gxCadObjectContainer::const_iterator m_it;
-};
+using gxCadObjectConstIterator = zdConstPointerRange<gxCadObjectContainer>::iterator;
 
 // A position in a list, or null.  Stays valid until its own object is unlinked.
 class gxCadObjectPosition {
@@ -123,7 +97,9 @@ public:
     gxCadObjectPosition Find(const gxCadObject* object) const;
     // Puts another object at pos; the one that was there is handed back (not deleted).
     gxCadObject* SetAt(gxCadObjectPosition pos, gxCadObject* object);
-    // The objects for editing, in order (the list itself changes only through its operations).
+    // The objects in order, read-only through a const list; for editing through a list that is
+    // not (the list itself changes only through its operations).
+    zdConstPointerRange<gxCadObjectContainer> Objects() const { return zdConstPointerRange(m_objects); }
     const gxCadObjectContainer& Objects() { return m_objects; }
     gxCadObjectContainer::const_iterator begin() { return m_objects.begin(); }
     gxCadObjectContainer::const_iterator end() { return m_objects.end(); }

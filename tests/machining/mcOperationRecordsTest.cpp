@@ -233,14 +233,6 @@ TEST_F(mcOperationRecords, DefaultsFollowTheJobUnits) {
     }
 }
 
-// Each row runs with the process flag in the other units than the job the record is made for.
-struct JobUnitsCase {
-    const char* name;
-    bool jobInMM;
-};
-constexpr JobUnitsCase kJobAgainstFlag[] = {{"inch job, millimetre flag", false},
-                                            {"millimetre job, inch flag", true}};
-
 TEST_F(mcOperationRecords, TheRecordsJobWinsOverTheProcessUnits) {
     for (const JobUnitsCase& c : kJobAgainstFlag) {
         SCOPED_TRACE(c.name);

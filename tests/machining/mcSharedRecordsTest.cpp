@@ -438,14 +438,6 @@ TEST_F(mcSharedRecords, CopyingRampsLeavesTheFlutingFlag) {
     EXPECT_TRUE(target.DoFluting);
 }
 
-// Each row runs with the process flag in the other units than the job.
-struct JobUnitsCase {
-    const char* name;
-    bool jobInMM;
-};
-constexpr JobUnitsCase kJobAgainstFlag[] = {{"inch job, millimetre flag", false},
-                                            {"millimetre job, inch flag", true}};
-
 TEST_F(mcSharedRecords, TheJobWinsOverTheProcessUnits) {
     for (const JobUnitsCase& c : kJobAgainstFlag) {
         SCOPED_TRACE(c.name);
