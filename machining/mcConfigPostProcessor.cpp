@@ -118,15 +118,20 @@ bool mcConfigPostProcessor::SupportsFeature(int32_t feature) const {
     }
 }
 
+bool mcConfigPostProcessor::JobInMM() const {
+    // Before an output begins there is no job record: the application's units.
+    return info ? info->jobInMM : utJobContext::FromApp().InMM();
+}
+
 double mcConfigPostProcessor::ToOutputUnits(double length) const {
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     if (jobInMM == outputInMM)
         return length;
     return outputInMM ? length * kMcInchToMM : length / kMcInchToMM;
 }
 
 double mcConfigPostProcessor::ToJobUnits(double length) const {
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     if (jobInMM == outputInMM)
         return length;
     return outputInMM ? length / kMcInchToMM : length * kMcInchToMM;
@@ -403,7 +408,7 @@ void mcConfigPostProcessor::SetScriptJobValues() {
     m_parameters->SetDouble(QStringLiteral("ppWrapZOffset"), m_wrapZOffset);
     m_parameters->SetString(QStringLiteral("ppOutputUnits"),
                             outputInMM ? QStringLiteral("MM") : QStringLiteral("INCHES"));
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     m_parameters->SetString(QStringLiteral("ppJobUnits"),
                             jobInMM ? QStringLiteral("MM") : QStringLiteral("INCHES"));
 }

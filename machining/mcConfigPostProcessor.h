@@ -180,6 +180,8 @@ private:
     bool IsWrapping() const;
     bool CheckRun();
     void ShowError(const char* messageId, const QString& text) const;
+    // The job's units: the output record's.
+    bool JobInMM() const;
     QString ToolpathName() const;
 
     QString m_definitionPath;
