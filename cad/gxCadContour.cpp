@@ -58,7 +58,7 @@ void gxCadContour::InvalidateBounds() {
         m_contour->InvalidateBoundingBox();
 }
 
-void gxCadContour::RecalcBounds() {
+void gxCadContour::RecalcBounds() const {
     m_bounds.SetInvalid();
     if (m_contour)
         m_bounds = m_contour->BoundingBox2D();
@@ -97,7 +97,7 @@ int gxCadContour::GetPolyline(std::vector<gePoint2>& buffer, double tolerance) c
     return m_contour->GetPolygon(buffer, tolerance);
 }
 
-void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) {
+void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (!m_contour)
         return;
     const COLORREF entryColour = view.GetPenColour();
@@ -124,7 +124,7 @@ void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObj
         view.SetPen(entryColour, entryDotted, true);
 }
 
-void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) {
+void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
     if (!m_contour)
         return;
     view.SetPen(colour, false, false);
@@ -144,7 +144,7 @@ void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF
     }
 }
 
-bool gxCadContour::HitTest(gxHitTestRequest& request) {
+bool gxCadContour::HitTest(gxHitTestRequest& request) const {
     if (!m_contour || m_contour->IsEmpty())
         return false;
     const gePoint2& cursor = request.cursor;
@@ -189,7 +189,7 @@ bool gxCadContour::HitTest(gxHitTestRequest& request) {
     return false;
 }
 
-bool gxCadContour::IsInBox(const geBox2& box, bool crossing, gxCadView* view) {
+bool gxCadContour::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
     if (!crossing)
         return gxCadObject::IsInBox(box, crossing, view);
     if (!m_contour || box.IsInvalid())

@@ -56,12 +56,12 @@ public:
     std::unique_ptr<gxCadObject> Clone() const override;
     // Tabs are not moved: they are positions on the contour and follow it.
     void Transform(const geMatrix3& m) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // Nodes first (flag kGxHitNodes), then spans (kGxHitSpans); the record is a gxCadContourHitInfo.
-    bool HitTest(gxHitTestRequest& request) override;
+    bool HitTest(gxHitTestRequest& request) const override;
     // Crossing: any point of the flattened contour lies strictly inside the box.
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) override;
+    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
     zdContour* GetContour() const override { return m_contour.get(); }
     bool CanEditNodes() const override;
     bool BeginNodeEdit() override;
@@ -70,7 +70,7 @@ public:
     bool ApplyHandleEdits(gxHandleList& handles) override;
     std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                              const zdSnapFilter& filter) override;
-    void RecalcBounds() override;
+    void RecalcBounds() const override;
 
     // ---- Own virtual operations -----------------------------------------------------------------
     // Only for a span of this contour; the cached bounds are emptied first.

@@ -9,12 +9,12 @@ class gxCadContourHitInfo : public zCursorHitInfo {
 public:
     // parameter: 0 for a span's start node, 1 for the end node of the last span, else the span
     // parameter of the nearest point.
-    gxCadContourHitInfo(zHitKind kind, gxCadContour* object, const gePoint2& hitPoint, const gePoint2& cursor,
-                        double distanceSq, double parameter, zdSpanPosition span)
+    gxCadContourHitInfo(zHitKind kind, const gxCadContour* object, const gePoint2& hitPoint,
+                        const gePoint2& cursor, double distanceSq, double parameter, zdSpanPosition span)
         : zCursorHitInfo(kind, object, hitPoint, cursor, distanceSq), m_contourObject(object),
           m_parameter(parameter), m_span(span) {}
 
-    gxCadContour* ContourObject() const { return m_contourObject; }
+    const gxCadContour* ContourObject() const { return m_contourObject; }
     double Parameter() const { return m_parameter; }
     zdSpanPosition Span() const { return m_span; }
     // Forgets both objects.
@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    gxCadContour* m_contourObject;
+    const gxCadContour* m_contourObject;
     double m_parameter;
     zdSpanPosition m_span;
 };

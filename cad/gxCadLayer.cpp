@@ -159,7 +159,7 @@ gxCadObjectPosition gxCadLayer::Find(const UUID& id) const {
     return {};
 }
 
-gxCadObject* gxCadLayer::FindObjectByIdDeep(const UUID& id) const {
+gxCadObject* gxCadLayer::FindObjectByIdDeep(const UUID& id) {
     for (gxCadObject* object : m_objects) {
         if (object->GetId() == id)
             return object;
@@ -169,7 +169,12 @@ gxCadObject* gxCadLayer::FindObjectByIdDeep(const UUID& id) const {
     return nullptr;
 }
 
-gxCadObject* gxCadLayer::FindByIntId(int32_t id) const {
+const gxCadObject* gxCadLayer::FindObjectByIdDeep(const UUID& id) const {
+    // The search changes nothing; the object found comes back read-only.
+    return const_cast<gxCadLayer*>(this)->FindObjectByIdDeep(id);
+}
+
+gxCadObject* gxCadLayer::FindByIntId(int32_t id) {
     if (id == -1)
         return nullptr;
     for (gxCadObject* object : m_objects) {
@@ -177,6 +182,10 @@ gxCadObject* gxCadLayer::FindByIntId(int32_t id) const {
             return object;
     }
     return nullptr;
+}
+
+const gxCadObject* gxCadLayer::FindByIntId(int32_t id) const {
+    return const_cast<gxCadLayer*>(this)->FindByIntId(id);
 }
 
 void gxCadLayer::DeleteAllObjects() {
@@ -217,7 +226,7 @@ void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
     if (!m_visible)
         return;
     const int sheet = ActiveSheet();
-    for (gxCadObject* object : m_objects) {
+    for (const gxCadObject* object : m_objects) {
         if (object->GetSheetIndex() != sheet || !object->IsDrawable())
             continue;
         const bool draw = object->IsBitmap() ? !selectedPass : object->IsSelected() == selectedPass;
@@ -228,7 +237,7 @@ void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
 
 bool gxCadLayer::HitTest(gxHitTestRequest& request) const {
     const int sheet = ActiveSheet();
-    for (gxCadObject* object : m_objects) {
+    for (const gxCadObject* object : m_objects) {
         if (object->IsVisible() && object->GetSheetIndex() == sheet && object->HitTest(request))
             return true;
     }
@@ -237,7 +246,7 @@ bool gxCadLayer::HitTest(gxHitTestRequest& request) const {
 
 void gxCadLayer::GetBounds(geBox2& box, bool visibleOnly) const {
     const int sheet = ActiveSheet();
-    for (gxCadObject* object : m_objects) {
+    for (const gxCadObject* object : m_objects) {
         if (object->GetSheetIndex() != sheet || (visibleOnly && !object->IsVisible()))
             continue;
         box.Merge(object->GetBoundingBox());

@@ -57,9 +57,11 @@ public:
     // Position of the top-level object with that Id, or null.
     gxCadObjectPosition Find(const UUID& id) const;
     // The object with that Id, looking inside groups.
-    gxCadObject* FindObjectByIdDeep(const UUID& id) const;
+    gxCadObject* FindObjectByIdDeep(const UUID& id);
+    const gxCadObject* FindObjectByIdDeep(const UUID& id) const;
     // The first object with that IntId (-1 never matches).
-    gxCadObject* FindByIntId(int32_t id) const;
+    gxCadObject* FindByIntId(int32_t id);
+    const gxCadObject* FindByIntId(int32_t id) const;
     void DeleteAllObjects();
     // Every object, in order, to the other layer (on its manager's active sheet); this layer
     // ends empty.
@@ -67,14 +69,19 @@ public:
     // The object with that Id to the other layer (sheet stamped); false when absent.
     bool MoveObjectTo(const UUID& id, gxCadLayer* other);
 
+    // A const layer hands out const objects; editing one takes the layer itself.
     const gxCadObjectList& Objects() const { return m_objects; }
+    const gxCadObjectContainer& Objects() { return m_objects.Objects(); }
     int GetCount() const { return m_objects.GetCount(); }
     bool IsEmpty() const { return m_objects.IsEmpty(); }
     gxCadObjectPosition GetHeadPosition() const { return m_objects.GetHeadPosition(); }
     gxCadObjectPosition GetTailPosition() const { return m_objects.GetTailPosition(); }
-    gxCadObject* GetNext(gxCadObjectPosition& pos) const { return m_objects.GetNext(pos); }
-    gxCadObject* GetPrev(gxCadObjectPosition& pos) const { return m_objects.GetPrev(pos); }
-    gxCadObject* GetAt(gxCadObjectPosition pos) const { return m_objects.GetAt(pos); }
+    const gxCadObject* GetNext(gxCadObjectPosition& pos) const { return m_objects.GetNext(pos); }
+    gxCadObject* GetNext(gxCadObjectPosition& pos) { return m_objects.GetNext(pos); }
+    const gxCadObject* GetPrev(gxCadObjectPosition& pos) const { return m_objects.GetPrev(pos); }
+    gxCadObject* GetPrev(gxCadObjectPosition& pos) { return m_objects.GetPrev(pos); }
+    const gxCadObject* GetAt(gxCadObjectPosition pos) const { return m_objects.GetAt(pos); }
+    gxCadObject* GetAt(gxCadObjectPosition pos) { return m_objects.GetAt(pos); }
 
     // ---- Drawing and hit testing (objects of the active sheet only) -----------------------------
     // Nothing when hidden.  Bitmaps draw in the unselected pass only; other objects in the pass

@@ -539,7 +539,7 @@ void gxCadLayerManager::DrawSheets(gxCadView& view, const QString& labelFormat,
         for (const auto& layer : m_layers) {
             if (!layer->IsVisible())
                 continue;
-            for (gxCadObject* object : layer->Objects()) {
+            for (const gxCadObject* object : layer->Objects()) {
                 if (object->IsVisible() && object->GetSheetIndex() == i)
                     object->DrawTransformed(view, m, kGxOtherSheetObjectColour);
             }

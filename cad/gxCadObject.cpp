@@ -65,7 +65,7 @@ std::unique_ptr<gxCadObject> gxCadObject::Clone() const {
     return nullptr;
 }
 
-const geBox2& gxCadObject::GetBoundingBox() {
+const geBox2& gxCadObject::GetBoundingBox() const {
     if (m_bounds.IsInvalid())
         RecalcBounds();
     return m_bounds;
@@ -75,13 +75,13 @@ bool gxCadObject::CanTransform(int) const {
     return true;
 }
 void gxCadObject::Transform(const geMatrix3&) {}
-void gxCadObject::DrawTransformed(gxCadView&, const geMatrix3&, COLORREF) {}
-void gxCadObject::Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) {}
-bool gxCadObject::HitTest(gxHitTestRequest&) {
+void gxCadObject::DrawTransformed(gxCadView&, const geMatrix3&, COLORREF) const {}
+void gxCadObject::Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) const {}
+bool gxCadObject::HitTest(gxHitTestRequest&) const {
     return false;
 }
 
-bool gxCadObject::IsInBox(const geBox2& box, bool, gxCadView*) {
+bool gxCadObject::IsInBox(const geBox2& box, bool, gxCadView*) const {
     const geBox2& bounds = GetBoundingBox();
     return !bounds.IsInvalid() && !box.IsInvalid() && box.IsInside(bounds);
 }
@@ -179,7 +179,7 @@ std::optional<zdSnapPoint> gxCadObject::FindSnapPoint(const gePoint2&, double, c
     return std::nullopt;
 }
 
-void gxCadObject::RecalcBounds() {}
+void gxCadObject::RecalcBounds() const {}
 bool gxCadObject::IsComponentPreview() const {
     return false;
 }

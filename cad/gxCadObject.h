@@ -78,18 +78,18 @@ public:
     // An independent copy with a new Id and this object's attributes (CopyAttributes), or null.
     virtual std::unique_ptr<gxCadObject> Clone() const;
     // The cached bounds, computed through RecalcBounds when empty.
-    virtual const geBox2& GetBoundingBox();
+    virtual const geBox2& GetBoundingBox() const;
     virtual bool CanTransform(int kind) const;
     // Applies a 2D transform to the geometry, counts the modification, empties the bounds.
     virtual void Transform(const geMatrix3& m);
     // Draws the object moved by a matrix in one colour (rubber bands, other sheets).
-    virtual void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour);
+    virtual void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const;
     // layer supplies the layer colour; parent is the enclosing group when drawn as a member.
-    virtual void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent);
+    virtual void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const;
     // On a hit: stores a hit record in the request and returns true.
-    virtual bool HitTest(gxHitTestRequest& request);
+    virtual bool HitTest(gxHitTestRequest& request) const;
     // Window selection: the bounds lie inside the box (crossing is for subclasses).
-    virtual bool IsInBox(const geBox2& box, bool crossing, gxCadView* view);
+    virtual bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const;
     // The object's own contour (owned by the object), or null.
     virtual zdContour* GetContour() const;
     // Appends copies of the object's contours, each tagged with this object's Id, to an owning
@@ -130,7 +130,7 @@ public:
     // The snap candidate nearest the point within the tolerance, or none.
     virtual std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                                      const zdSnapFilter& filter);
-    virtual void RecalcBounds();
+    virtual void RecalcBounds() const;
     // Objects that stand for a 3D component (model previews, component envelopes): layers keep
     // them at the front, under the vectors, and they never go to the bitmap layer.
     virtual bool IsComponentPreview() const;
@@ -191,7 +191,8 @@ protected:
     UUID m_id;
     UUID m_layerId;
     int32_t m_sheetIndex = 0;
-    geBox2 m_bounds;
+    // A cache of the geometry's bounds (stored, but filled by the const RecalcBounds).
+    mutable geBox2 m_bounds;
     COLORREF m_colour = 0;
     int32_t m_reserved = 0;
     uint32_t m_drawFlags = kGxDefaultDrawFlags;

@@ -99,7 +99,7 @@ void gxCadObjectGroup::Transform(const geMatrix3& m) {
     InvalidateBounds();
 }
 
-void gxCadObjectGroup::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) {
+void gxCadObjectGroup::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
     view.SetPen(colour, false, false);
     for (const auto& member : m_members) {
         if (auto* inner = dynamic_cast<gxCadObjectGroup*>(member.get())) {
@@ -111,7 +111,7 @@ void gxCadObjectGroup::DrawTransformed(gxCadView& view, const geMatrix3& m, COLO
     }
 }
 
-void gxCadObjectGroup::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) {
+void gxCadObjectGroup::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (!parent) {
         SelectDrawPen(view, layer);
         view.SetPen(view.GetPenColour(), false, true);
@@ -121,7 +121,7 @@ void gxCadObjectGroup::Draw(gxCadView& view, const gxCadLayer* layer, const gxCa
         member->Draw(view, layer, memberParent);
 }
 
-bool gxCadObjectGroup::HitTest(gxHitTestRequest& request) {
+bool gxCadObjectGroup::HitTest(gxHitTestRequest& request) const {
     for (const auto& member : m_members) {
         if (member->HitTest(request)) {
             if (request.hit)
@@ -132,7 +132,7 @@ bool gxCadObjectGroup::HitTest(gxHitTestRequest& request) {
     return false;
 }
 
-bool gxCadObjectGroup::IsInBox(const geBox2& box, bool crossing, gxCadView* view) {
+bool gxCadObjectGroup::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
     if (!crossing)
         return gxCadObject::IsInBox(box, false, view);
     for (const auto& member : m_members) {
@@ -212,7 +212,7 @@ std::optional<zdSnapPoint> gxCadObjectGroup::FindSnapPoint(const gePoint2& point
     return best;
 }
 
-void gxCadObjectGroup::RecalcBounds() {
+void gxCadObjectGroup::RecalcBounds() const {
     m_bounds.SetInvalid();
     for (const auto& member : m_members)
         m_bounds.Merge(member->GetBoundingBox());

@@ -32,12 +32,12 @@ public:
     // Null when any member cannot be cloned.
     std::unique_ptr<gxCadObject> Clone() const override;
     void Transform(const geMatrix3& m) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) override;
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
     // The whole group draws in one solid pen chosen by the group's own selection state.
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // The first member hit; the record then names the group.
-    bool HitTest(gxHitTestRequest& request) override;
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) override;
+    bool HitTest(gxHitTestRequest& request) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
     bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
     gxCadObject* FindById(const UUID& id) override;
     void SetSheetIndex(int index) override;
@@ -49,7 +49,7 @@ public:
     // Only for groups of contours: the members' candidate nearest the point.
     std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                              const zdSnapFilter& filter) override;
-    void RecalcBounds() override;
+    void RecalcBounds() const override;
 
     // Hands every member to `layer` (made visible) or, with toOwnLayers, to the layer its LayerId
     // names when the layer's manager has it (made visible too), stamped with the active sheet and

@@ -138,7 +138,7 @@ gxCadObjectPosition gxCadObjectList::GetTailPosition() const {
     return m_objects.empty() ? gxCadObjectPosition() : gxCadObjectPosition(std::prev(m_objects.end()));
 }
 
-gxCadObject* gxCadObjectList::GetNext(gxCadObjectPosition& pos) const {
+gxCadObject* gxCadObjectList::StepNext(gxCadObjectPosition& pos) const {
     if (!pos)
         return nullptr;
     gxCadObject* object = *pos.m_it;
@@ -146,7 +146,7 @@ gxCadObject* gxCadObjectList::GetNext(gxCadObjectPosition& pos) const {
     return object;
 }
 
-gxCadObject* gxCadObjectList::GetPrev(gxCadObjectPosition& pos) const {
+gxCadObject* gxCadObjectList::StepPrev(gxCadObjectPosition& pos) const {
     if (!pos)
         return nullptr;
     gxCadObject* object = *pos.m_it;
@@ -154,7 +154,7 @@ gxCadObject* gxCadObjectList::GetPrev(gxCadObjectPosition& pos) const {
     return object;
 }
 
-gxCadObject* gxCadObjectList::GetAt(gxCadObjectPosition pos) const {
+gxCadObject* gxCadObjectList::ObjectAt(gxCadObjectPosition pos) const {
     return pos ? *pos.m_it : nullptr;
 }
 

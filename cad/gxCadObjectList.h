@@ -10,6 +10,7 @@
 // (read and ignored: a list read from an archive owns what it read), int32 count, the objects as
 // object references.
 #include "geometry/geMatrix3.h"
+#include "geometry/zdConstPointerRange.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -18,6 +19,9 @@
 class gxCadObject;
 
 using gxCadObjectContainer = std::list<gxCadObject*>;
+
+// Walks a list's objects as read-only objects: what a const list hands out.
+using gxCadObjectConstIterator = zdConstPointerRange<gxCadObjectContainer>::iterator;
 
 // A position in a list, or null.  Stays valid until its own object is unlinked.
 class gxCadObjectPosition {
@@ -72,24 +76,35 @@ public:
     virtual gxCadObject* RemoveAt(gxCadObjectPosition pos);
 
     // ---- Queries and plain operations -----------------------------------------------------------
+    // A const list hands out const objects; editing an object takes the list itself.
     bool OwnsObjects() const { return m_ownsObjects; }
     bool IsEmpty() const { return m_objects.empty(); }
     int GetCount() const { return int(m_objects.size()); }
     gxCadObjectPosition GetHeadPosition() const;
     gxCadObjectPosition GetTailPosition() const;
     // The object at pos; pos moves on (back), null past the end.
-    gxCadObject* GetNext(gxCadObjectPosition& pos) const;
-    gxCadObject* GetPrev(gxCadObjectPosition& pos) const;
-    gxCadObject* GetAt(gxCadObjectPosition pos) const;
-    gxCadObject* GetHead() const { return m_objects.empty() ? nullptr : m_objects.front(); }
-    gxCadObject* GetTail() const { return m_objects.empty() ? nullptr : m_objects.back(); }
+    const gxCadObject* GetNext(gxCadObjectPosition& pos) const { return StepNext(pos); }
+    gxCadObject* GetNext(gxCadObjectPosition& pos) { return StepNext(pos); }
+    const gxCadObject* GetPrev(gxCadObjectPosition& pos) const { return StepPrev(pos); }
+    gxCadObject* GetPrev(gxCadObjectPosition& pos) { return StepPrev(pos); }
+    const gxCadObject* GetAt(gxCadObjectPosition pos) const { return ObjectAt(pos); }
+    gxCadObject* GetAt(gxCadObjectPosition pos) { return ObjectAt(pos); }
+    const gxCadObject* GetHead() const { return m_objects.empty() ? nullptr : m_objects.front(); }
+    gxCadObject* GetHead() { return m_objects.empty() ? nullptr : m_objects.front(); }
+    const gxCadObject* GetTail() const { return m_objects.empty() ? nullptr : m_objects.back(); }
+    gxCadObject* GetTail() { return m_objects.empty() ? nullptr : m_objects.back(); }
     // Position of the object (by address), null when absent.
     gxCadObjectPosition Find(const gxCadObject* object) const;
     // Puts another object at pos; the one that was there is handed back (not deleted).
     gxCadObject* SetAt(gxCadObjectPosition pos, gxCadObject* object);
-    const gxCadObjectContainer& Objects() const { return m_objects; }
-    gxCadObjectContainer::const_iterator begin() const { return m_objects.begin(); }
-    gxCadObjectContainer::const_iterator end() const { return m_objects.end(); }
+    // The objects in order, read-only through a const list; for editing through a list that is
+    // not (the list itself changes only through its operations).
+    zdConstPointerRange<gxCadObjectContainer> Objects() const { return zdConstPointerRange(m_objects); }
+    const gxCadObjectContainer& Objects() { return m_objects; }
+    gxCadObjectContainer::const_iterator begin() { return m_objects.begin(); }
+    gxCadObjectContainer::const_iterator end() { return m_objects.end(); }
+    gxCadObjectConstIterator begin() const { return gxCadObjectConstIterator(m_objects.cbegin()); }
+    gxCadObjectConstIterator end() const { return gxCadObjectConstIterator(m_objects.cend()); }
 
     void CreateNewIds();
     // The head's layer UUID; false when the list is empty (nil out) or when another object lies
@@ -109,6 +124,10 @@ protected:
     gxCadObjectContainer& Container() { return m_objects; }
 
 private:
+    gxCadObject* StepNext(gxCadObjectPosition& pos) const;
+    gxCadObject* StepPrev(gxCadObjectPosition& pos) const;
+    gxCadObject* ObjectAt(gxCadObjectPosition pos) const;
+
     // The one place that decides whether an object leaving the list for good is deleted.
     void Dispose(gxCadObject* object) const;
 

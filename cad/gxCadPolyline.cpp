@@ -1,7 +1,6 @@
 #include "cad/gxCadPolyline.h"
 
 #include "platform/Archive.h"
-#include "util/utAppServices.h"
 
 GX_IMPLEMENT_SERIAL(gxCadPolyline, gxCadContour, 1)
 
@@ -10,6 +9,8 @@ namespace {
 constexpr double kFirstControlFraction = 0.333;
 constexpr double kSecondControlFraction = 0.666;
 } // namespace
+
+gxCadPolyline::gxCadPolyline() : gxCadPolyline(utJobContext::FromApp()) {}
 
 void gxCadPolyline::Serialize(Archive& ar) {
     gxCadContour::Serialize(ar);
@@ -22,7 +23,7 @@ void gxCadPolyline::Serialize(Archive& ar) {
 }
 
 std::unique_ptr<gxCadObject> gxCadPolyline::Clone() const {
-    auto copy = std::make_unique<gxCadPolyline>();
+    auto copy = std::make_unique<gxCadPolyline>(m_job);
     if (!CloneInto(*copy))
         return nullptr;
     return copy;
@@ -42,8 +43,8 @@ bool gxCadPolyline::Add(const gePoint2& point, SpanKind kind, double bulge) {
     zdContour* contour = GetContour();
     if (!contour || contour->IsEmpty()) {
         if (!contour) {
-            SetContour(std::make_unique<zdContour>(-1, InMM() ? kZdContourMinToleranceMM
-                                                              : kZdContourMinToleranceInch));
+            SetContour(std::make_unique<zdContour>(
+                -1, m_job.ByUnits(kZdContourMinToleranceMM, kZdContourMinToleranceInch)));
             contour = GetContour();
         }
         const bool added = contour->AppendPoint(gePoint3(point, 0.0));

@@ -5,13 +5,16 @@
 //
 // Archive form (class "gxCadPolyline", schema 1): the gxCadContour record, then uint32 version 1.
 #include "cad/gxCadContour.h"
+#include "util/utJobContext.h"
 
 class gxCadPolyline : public gxCadContour {
     GX_DECLARE_SERIAL(gxCadPolyline)
 public:
     static constexpr int32_t kVersion = 1;
 
-    gxCadPolyline() = default;
+    // The first point's contour takes the job's default tolerance.
+    explicit gxCadPolyline(const utJobContext& job) : m_job(job) {}
+    gxCadPolyline(); // the application's current job
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
@@ -25,4 +28,6 @@ public:
 private:
     enum class SpanKind { Line, Bezier, Arc };
     bool Add(const gePoint2& point, SpanKind kind, double bulge);
+
+    utJobContext m_job;
 };

@@ -140,7 +140,7 @@ int gxSelectionList::RemoveUntransformable(int kind) {
 
 int gxSelectionList::CountUntransformable(int kind) const {
     int count = 0;
-    for (const gxCadObject* object : Objects()) {
+    for (const gxCadObject* object : *this) {
         if (!object->CanTransform(kind))
             ++count;
     }
@@ -152,7 +152,7 @@ void gxSelectionList::NotifySelectionEdited() {
 }
 
 bool gxSelectionList::HitTest(gxHitTestRequest& request) const {
-    for (gxCadObject* object : Objects()) {
+    for (const gxCadObject* object : *this) {
         if (object->IsVisible() && object->HitTest(request))
             return true;
     }
@@ -161,7 +161,7 @@ bool gxSelectionList::HitTest(gxHitTestRequest& request) const {
 
 const geBox2& gxSelectionList::GetBoundingBox() const {
     if (m_bounds.IsInvalid()) {
-        for (gxCadObject* object : Objects())
+        for (const gxCadObject* object : *this)
             m_bounds.Merge(object->GetBoundingBox());
     }
     return m_bounds;

@@ -9,15 +9,16 @@ enum class zHitKind : int { Node = 1, Span = 2 };
 
 class zCursorHitInfo {
 public:
-    zCursorHitInfo(zHitKind kind, gxCadObject* object, const gePoint2& hitPoint, const gePoint2& cursor,
+    zCursorHitInfo(zHitKind kind, const gxCadObject* object, const gePoint2& hitPoint, const gePoint2& cursor,
                    double distanceSq)
         : m_kind(kind), m_object(object), m_hitPoint(hitPoint), m_cursor(cursor), m_distanceSq(distanceSq) {}
     virtual ~zCursorHitInfo() = default;
 
     zHitKind Kind() const { return m_kind; }
-    // The object reported as hit: a group replaces its member here.
-    gxCadObject* Object() const { return m_object; }
-    void SetObject(gxCadObject* object) { m_object = object; }
+    // The object reported as hit (a group replaces its member here), read-only: an edit finds the
+    // object through its layer.
+    const gxCadObject* Object() const { return m_object; }
+    void SetObject(const gxCadObject* object) { m_object = object; }
     const gePoint2& HitPoint() const { return m_hitPoint; }
     const gePoint2& Cursor() const { return m_cursor; }
     double DistanceSq() const { return m_distanceSq; }
@@ -27,7 +28,7 @@ protected:
 
 private:
     zHitKind m_kind;
-    gxCadObject* m_object;
+    const gxCadObject* m_object;
     gePoint2 m_hitPoint;
     gePoint2 m_cursor;
     double m_distanceSq;

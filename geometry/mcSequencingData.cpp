@@ -1,6 +1,5 @@
 #include "geometry/mcSequencingData.h"
 
-#include "util/utAppServices.h"
 #include "util/utParameterObject.h"
 #include "util/utProfile.h"
 #include "util/utUuid.h"
@@ -107,30 +106,42 @@ bool mcSequencingData::HasParameters(utParameterObject* holder) {
 }
 
 bool mcSequencingData::ReadParameters(utParameterObject* holder) {
+    return ReadParameters(holder, utJobContext::FromApp());
+}
+
+bool mcSequencingData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!HasParameters(holder))
         return false;
     Clear();
-    holder->GetBool(kParamInMM, InMM(), true);
+    holder->GetBool(kParamInMM, job.InMM(), true);
     ParseOptions(holder->GetString(kParamOptions, QString(), true));
     SequenceContourUUID = holder->GetUuid(kParamContour, SequenceContourUUID, true);
     return true;
 }
 
 bool mcSequencingData::WriteParameters(utParameterObject* holder) const {
+    return WriteParameters(holder, utJobContext::FromApp());
+}
+
+bool mcSequencingData::WriteParameters(utParameterObject* holder, const utJobContext& job) const {
     if (!holder)
         return false;
     holder->SetInt(kParamVersion, kVersion);
-    holder->SetBool(kParamInMM, InMM());
+    holder->SetBool(kParamInMM, job.InMM());
     holder->SetString(kParamOptions, FormatOptions());
     holder->SetUuid(kParamContour, SequenceContourUUID);
     return true;
 }
 
 void mcSequencingData::SaveSettings(const QString& section) const {
+    SaveSettings(section, utJobContext::FromApp());
+}
+
+void mcSequencingData::SaveSettings(const QString& section, const utJobContext& job) const {
     if (section.isEmpty())
         return;
     utWriteProfileInt(section, kSetVersion, kVersion);
-    utWriteProfileBool(section, kSetInMM, InMM());
+    utWriteProfileBool(section, kSetInMM, job.InMM());
     utWriteProfileString(section, kSetOptions, FormatOptions());
 }
 

@@ -8,6 +8,7 @@
 // "sequencingVersion", "sequencingInMM", "sequencingSequenceOptions".
 // Options text: "V1|" then the count and "|", then each strategy followed by "|" ("V1|3|0|2|6|").
 #include "platform/Guid.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 #include <cstddef>
@@ -61,10 +62,14 @@ public:
 
     // True when the holder has "_mcsdVersion" as an integer.
     static bool HasParameters(utParameterObject* holder);
-    // False without a holder or without the version key.
+    // False without a holder or without the version key.  The units key is the job's: the
+    // options hold no lengths.
+    bool ReadParameters(utParameterObject* holder, const utJobContext& job);
+    bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
     bool ReadParameters(utParameterObject* holder);
     bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section; loading also nothing without "sequencingVersion".
+    void SaveSettings(const QString& section, const utJobContext& job) const;
     void SaveSettings(const QString& section) const;
     void LoadSettings(const QString& section);
 

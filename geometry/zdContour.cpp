@@ -7,7 +7,6 @@
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
-#include "util/utAppServices.h"
 #include "util/utUuid.h"
 
 #include <cmath>
@@ -46,12 +45,12 @@ bool GuardedPoint(const gePoint3& p, zdPointPosition position, const zdSpan* spa
     return walk->callback(p, position, span, code, walk->user);
 }
 
-double FlooredTolerance(double tolerance) {
+double FlooredTolerance(double tolerance, const utJobContext& job) {
     if (tolerance >= kSmallestTolerance)
         return tolerance;
     if (tolerance > 0.0)
         return kSmallestTolerance;
-    return InMM() ? kZdContourMinToleranceMM : kZdContourMinToleranceInch;
+    return job.ByUnits(kZdContourMinToleranceMM, kZdContourMinToleranceInch);
 }
 } // namespace
 
@@ -61,19 +60,19 @@ zdContour::zdContour() {
     utUuidCreateNil(&m_uuid);
 }
 
-zdContour::zdContour(int tag, double tolerance) {
-    Init(tolerance);
+zdContour::zdContour(int tag, double tolerance, const utJobContext& job) {
+    Init(tolerance, job);
     m_tag = tag;
 }
 
-zdContour::zdContour(double tolerance) {
-    Init(tolerance);
-}
+zdContour::zdContour(int tag, double tolerance) : zdContour(tag, tolerance, utJobContext::FromApp()) {}
+
+zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
 zdContour::~zdContour() = default;
 
-void zdContour::Init(double tolerance) {
-    m_tolerance = FlooredTolerance(tolerance);
+void zdContour::Init(double tolerance, const utJobContext& job) {
+    m_tolerance = FlooredTolerance(tolerance, job);
     m_areaCached = false;
     m_signedArea = 0.0;
     m_box.SetInvalid();
@@ -591,7 +590,7 @@ void zdContour::Serialize(Archive& ar) {
     const int32_t version = ar.ReadVersion(kContourVersion, "zdContour::Serialize");
     ar >> m_tag;
     // Floored as the constructor floors it: a tolerance of 1e-308 faceted arcs into millions of points.
-    m_tolerance = FlooredTolerance(ar.ReadFinite("zdContour tolerance"));
+    m_tolerance = FlooredTolerance(ar.ReadFinite("zdContour tolerance"), utJobContext::FromApp());
     ar >> m_areaCached >> m_signedArea >> m_forcedOpen;
     const int32_t count = ar.ReadBoundedCount(kMinStoredSpanBytes);
     for (int32_t i = 0; i < count; ++i) {

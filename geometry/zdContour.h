@@ -28,6 +28,7 @@
 #include "geometry/zdVoronoiPathBuilder.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
+#include "util/utJobContext.h"
 
 #include <cstdint>
 #include <list>
@@ -83,8 +84,10 @@ public:
     // ---- Construction -------------------------------------------------------------------------
     // Tolerance 1.0, tag -1, order index -1, nil UUID, no spans.
     zdContour();
-    // A tolerance of zero or below becomes the floor of the job's units (InMM); a positive one
-    // below kZdContourSmallestTolerance becomes that.  Loading floors a stored tolerance alike.
+    // A tolerance of zero or below becomes the floor of the job's units; a positive one below
+    // kZdContourSmallestTolerance becomes that.  Loading floors a stored tolerance alike, in the
+    // application's units.  Without a job, the application's current one.
+    zdContour(int tag, double tolerance, const utJobContext& job);
     zdContour(int tag, double tolerance);
     explicit zdContour(double tolerance);
     ~zdContour() override;
@@ -428,7 +431,7 @@ public:
     void CollapseRun(zdSpanPosition first, zdSpanPosition last);
 
 private:
-    void Init(double tolerance);
+    void Init(double tolerance, const utJobContext& job);
     void PushBackSpan(std::unique_ptr<zdSpan> span);
     zdSpanPosition InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span);
     zdSpanPosition MakePosition(zdSpanList::const_iterator it) const;

@@ -7,6 +7,7 @@
 #include "machining/mcUnits.h"
 #include "machining/mcUtf8Text.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterList.h"
 #include "util/utTextConvert.h"
@@ -53,7 +54,11 @@ const char* mcConfigPostProcessor::SectionName(int section) {
 }
 
 mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState)
-    : m_definitionPath(definitionPath), m_scriptState(scriptState) {
+    : mcConfigPostProcessor(definitionPath, scriptState, nullptr) {}
+
+mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
+                                             utDiagnosticSink* diagnostics)
+    : m_definitionPath(definitionPath), m_scriptState(scriptState), m_diagnostics(diagnostics) {
     Current = this;
     m_variables.Text(V::POST_NAME).SetValue(kNoDescription);
     m_variables.Text(V::LINE_ENDING).SetValue("\r\n");
@@ -113,15 +118,20 @@ bool mcConfigPostProcessor::SupportsFeature(int32_t feature) const {
     }
 }
 
+bool mcConfigPostProcessor::JobInMM() const {
+    // Before an output begins there is no job record: the application's units.
+    return info ? info->jobInMM : utJobContext::FromApp().InMM();
+}
+
 double mcConfigPostProcessor::ToOutputUnits(double length) const {
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     if (jobInMM == outputInMM)
         return length;
     return outputInMM ? length * kMcInchToMM : length / kMcInchToMM;
 }
 
 double mcConfigPostProcessor::ToJobUnits(double length) const {
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     if (jobInMM == outputInMM)
         return length;
     return outputInMM ? length / kMcInchToMM : length * kMcInchToMM;
@@ -176,8 +186,8 @@ void mcConfigPostProcessor::SetPosition(V::Id id, double jobValue, int axis) {
     m_variables.Number(id).SetValue(value);
 }
 
-void mcConfigPostProcessor::ShowError(const QString& text) const {
-    utMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+void mcConfigPostProcessor::ShowError(const char* messageId, const QString& text) const {
+    utSinkOrDefault(m_diagnostics).Report({messageId, {}, text, MB_OK | MB_ICONEXCLAMATION});
 }
 
 QString mcConfigPostProcessor::ToolpathName() const {
@@ -189,7 +199,8 @@ bool mcConfigPostProcessor::CheckRun() {
     if (m_runFailed)
         return false;
     if (const mcPP_MasterNumericVariable* bad = m_variables.Registry().GetInvalidValue()) {
-        ShowError(QStringLiteral(
+        ShowError("ValueNotWritable",
+                  QStringLiteral(
                       "ERROR: The toolpath\n%1\nhas a value for %2 that cannot be written (not a number, "
                       "or beyond +/-1e30).\nNo file was written.")
                       .arg(utHtmlEscape(ToolpathName()), mcUtf8Text(bad->GetName().c_str())));
@@ -197,7 +208,8 @@ bool mcConfigPostProcessor::CheckRun() {
         return false;
     }
     if (m_file && m_file->HasFailed()) {
-        ShowError(QStringLiteral("ERROR: Failed to write the output file\n%1\n\n%2")
+        ShowError("OutputWriteFailed",
+                  QStringLiteral("ERROR: Failed to write the output file\n%1\n\n%2")
                       .arg(utHtmlEscape(m_file->GetPath()), utHtmlEscape(m_file->GetErrorText())));
         m_runFailed = true;
         return false;
@@ -213,7 +225,8 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
     for (const std::unique_ptr<mcPP_Line>& line : paragraph->GetLines()) {
         if (std::optional<std::string> command = line->GetScriptCommand()) {
             if (!m_scriptState) {
-                ShowError(QStringLiteral(
+                ShowError("ScriptLineWithoutEngine",
+                          QStringLiteral(
                               "ERROR: The %1 section of the post processor\n%2\nholds a script line, but "
                               "no script engine is available to run it.")
                               .arg(mcUtf8Text(SectionName(section)), utHtmlEscape(m_definitionPath)));
@@ -223,7 +236,8 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
             // The state has shown why the line failed or was stopped.  The output ends: the file
             // would lack what the line was to write.
             if (!m_scriptState->RunCommand(QByteArray::fromStdString(*command))) {
-                ShowError(QString::fromUtf8(kScriptLineFailedText)
+                ShowError("ScriptLineFailedText",
+                          QString::fromUtf8(kScriptLineFailedText)
                               .arg(mcUtf8Text(SectionName(section)), utHtmlEscape(m_definitionPath)));
                 m_runFailed = true;
                 return false;
@@ -394,7 +408,7 @@ void mcConfigPostProcessor::SetScriptJobValues() {
     m_parameters->SetDouble(QStringLiteral("ppWrapZOffset"), m_wrapZOffset);
     m_parameters->SetString(QStringLiteral("ppOutputUnits"),
                             outputInMM ? QStringLiteral("MM") : QStringLiteral("INCHES"));
-    const bool jobInMM = info ? info->jobInMM : InMM();
+    const bool jobInMM = JobInMM();
     m_parameters->SetString(QStringLiteral("ppJobUnits"),
                             jobInMM ? QStringLiteral("MM") : QStringLiteral("INCHES"));
 }
@@ -432,7 +446,8 @@ bool mcConfigPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcToolpath
     if (m_tapeSplitting && m_splitIndexOnFirstFile) {
         firstPath = MakeSplitPath(record->outputPath, 0);
         if (firstPath.isEmpty()) {
-            ShowError(QStringLiteral("ERROR: Failed to create new file pathname for initial file segment"));
+            ShowError("SegmentPathFailed",
+                      QStringLiteral("ERROR: Failed to create new file pathname for initial file segment"));
             return false;
         }
         if (parameters)
@@ -447,8 +462,8 @@ bool mcConfigPostProcessor::OpenFile(mcToolpathOutputInfo* record, const QString
         return false;
     auto file = std::make_unique<mcOutputFile>();
     if (!file->Open(path)) {
-        ShowError(QStringLiteral("ERROR: Failed to create the output file\n%1\n\n%2")
-                      .arg(utHtmlEscape(path), utHtmlEscape(file->GetErrorText())));
+        ShowError("OutputCreateFailed", QStringLiteral("ERROR: Failed to create the output file\n%1\n\n%2")
+                                            .arg(utHtmlEscape(path), utHtmlEscape(file->GetErrorText())));
         m_runFailed = true;
         return false;
     }
@@ -499,7 +514,8 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
     m_lastA.clear();
     if (previousTool != m_variables.Number(V::TOOL_NUMBER).PeekValue()) {
         if (!HasSection(TOOLCHANGE)) {
-            ShowError(QStringLiteral(
+            ShowError("NoToolChangeSection",
+                      QStringLiteral(
                           "ERROR: The post processor cannot change tools (it has no TOOLCHANGE section), "
                           "but the toolpath\n%1\nuses tool %2 after tool %3.")
                           .arg(utHtmlEscape(ToolpathName()))
@@ -514,7 +530,8 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
     }
     if (std::fabs(record->position.HomeA - previousHomeA) > kSameA) {
         if (!HasSection(ROTARY_A_INDEX)) {
-            ShowError(QStringLiteral("ERROR: Attempt to output indexed file through non-indexed PP"));
+            ShowError("IndexedOutputNotSupported",
+                      QStringLiteral("ERROR: Attempt to output indexed file through non-indexed PP"));
             m_runFailed = true;
             return false;
         }
@@ -581,6 +598,7 @@ bool mcConfigPostProcessor::WriteMoveSection(int kind, bool& written) {
         const Section next = cw ? CW_ARC_MOVE : CCW_ARC_MOVE;
         if (!HasSection(next)) {
             ShowError(
+                "ArcSectionMissing",
                 QStringLiteral("ERROR: An arc move reached the post processor\n%1\nwhich has no %2 section.")
                     .arg(utHtmlEscape(m_definitionPath), mcUtf8Text(SectionName(next))));
             m_runFailed = true;
@@ -721,7 +739,7 @@ bool mcConfigPostProcessor::SplitFile(const mcToolpathMove& move) {
     auto fail = [&](const char* message) {
         m_splittingOn = true;
         if (!m_runFailed)
-            ShowError(mcUtf8Text(message));
+            ShowError("PostOutputError", mcUtf8Text(message));
         m_runFailed = true;
         return false;
     };
@@ -782,7 +800,8 @@ bool mcConfigPostProcessor::CommitFiles() {
     bool ok = true;
     for (std::unique_ptr<mcOutputFile>& file : m_finishedFiles) {
         if (ok && !file->Commit()) {
-            ShowError(QStringLiteral("ERROR: Failed to write the output file\n%1\n\n%2")
+            ShowError("OutputWriteFailed",
+                      QStringLiteral("ERROR: Failed to write the output file\n%1\n\n%2")
                           .arg(utHtmlEscape(file->GetPath()), utHtmlEscape(file->GetErrorText())));
             ok = false;
         }

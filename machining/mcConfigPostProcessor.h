@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+class utDiagnosticSink;
 class utTokenFile;
 
 class mcConfigPostProcessor : public mcToolpathOutput {
@@ -79,6 +80,10 @@ public:
 
     // Reads the definition; with a script state, also runs its SCRIPT section there (the state
     // is borrowed for the post-processor's life and runs its "<!>" lines).  Check LoadFailed.
+    // Faults in the definition and in writing go to `diagnostics` (not owned; null:
+    // utDefaultDiagnosticSink()).
+    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
+                          utDiagnosticSink* diagnostics);
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState);
     ~mcConfigPostProcessor() override;
 
@@ -174,7 +179,9 @@ private:
     double WrapValue(double outputValue, int axis) const;
     bool IsWrapping() const;
     bool CheckRun();
-    void ShowError(const QString& text) const;
+    void ShowError(const char* messageId, const QString& text) const;
+    // The job's units: the output record's.
+    bool JobInMM() const;
     QString ToolpathName() const;
 
     QString m_definitionPath;
@@ -185,6 +192,7 @@ private:
     std::array<std::unique_ptr<mcPP_Paragraph>, kSectionCount> m_sections;
     std::optional<mcPostScriptSection> m_script;
     mcPostScriptState* m_scriptState = nullptr;
+    utDiagnosticSink* m_diagnostics = nullptr;
     bool m_hasScriptLines = false;
     bool m_hasUnits = false, m_hasPostName = false, m_hasExtension = false;
     std::string m_fileExtension = kNoExtension;

@@ -4,6 +4,7 @@
 #include "machining/mcPP_NumberFormat.h"
 #include "machining/mcSplitFileName.h"
 #include "machining/mcUtf8Text.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utTextConvert.h"
 #include "util/utTokenFile.h"
@@ -112,7 +113,12 @@ void mcConfigPostProcessor::ReportParseError(const QString& title, const QString
                              .arg(utHtmlEscape(title), utHtmlEscape(shownMessage))
                              .arg(reader ? reader->GetLineNumber() : 0)
                              .arg(utHtmlEscape(m_definitionPath), utHtmlEscape(lineText));
-    utMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    utSinkOrDefault(m_diagnostics)
+        .Report({"ParseErrorFormat",
+                 {title, shownMessage, QString::number(reader ? reader->GetLineNumber() : 0),
+                  m_definitionPath, lineText},
+                 text,
+                 MB_OK | MB_ICONEXCLAMATION});
 }
 
 bool mcConfigPostProcessor::ReadDefinition(const QString& path) {

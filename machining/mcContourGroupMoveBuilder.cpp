@@ -179,7 +179,8 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
     double length = 0.0;
     bool zigzag = false, onLeadIn = false;
     int count = 0;
-    if (!m_ramp.ComputeRamp(portion.get(), drop, m_plan.tolerance, length, zigzag, count, onLeadIn, false) ||
+    if (!m_ramp.ComputeRamp(portion.get(), drop, m_plan.tolerance, length, zigzag, count, onLeadIn, false,
+                            m_out.Frame().job) ||
         !(length > 0.0)) {
         m_out.AppendLink(target);
         return;

@@ -188,7 +188,7 @@ std::unique_ptr<zdContourGroup> mcLeadBuilder::AddLeads(const zdContourGroup& gr
         std::unique_ptr<zdContour> with = AddLeadsToContour(*c, group, side, changed);
         if (!with)
             return nullptr;
-        result->AddTail(with.release());
+        result->AddTail(std::move(with));
     }
     return result;
 }

@@ -2,7 +2,6 @@
 
 #include "machining/mcParameterReader.h"
 #include "machining/mcSettingsReader.h"
-#include "util/utAppServices.h"
 #include "util/utParameterObject.h"
 #include "util/utProfile.h"
 
@@ -22,18 +21,20 @@ const QString kCircularRadius = QStringLiteral("_mcldCircularRadius");
 const QString kOvercutDistance = QStringLiteral("_mcldOvercutDistance");
 } // namespace
 
-mcLeadInOutData::mcLeadInOutData()
-    : LeadLength(InMM() ? kDefaultLeadLengthMM : kDefaultLeadLengthInch),
-      CircularLeadRadius(InMM() ? kDefaultCircularRadiusMM : kDefaultCircularRadiusInch) {}
+mcLeadInOutData::mcLeadInOutData(const utJobContext& job)
+    : LeadLength(job.ByUnits(kDefaultLeadLengthMM, kDefaultLeadLengthInch)),
+      CircularLeadRadius(job.ByUnits(kDefaultCircularRadiusMM, kDefaultCircularRadiusInch)) {}
+
+mcLeadInOutData::mcLeadInOutData() : mcLeadInOutData(utJobContext::FromApp()) {}
 
 bool mcLeadInOutData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kLeadsParamVersion, UTP_INT);
 }
 
-bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
+bool mcLeadInOutData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!HasParameters(holder))
         return false;
-    mcParameterReader reader(*holder, kLeadsParamInMM);
+    mcParameterReader reader(*holder, kLeadsParamInMM, job);
     DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
     DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
     LeadType = mcLeadType(reader.Int(kLeadType, LeadType));
@@ -45,11 +46,11 @@ bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
     return true;
 }
 
-bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
+bool mcLeadInOutData::WriteParameters(utParameterObject* holder, const utJobContext& job) const {
     if (!holder)
         return false;
     holder->SetInt(kLeadsParamVersion, kVersion);
-    holder->SetBool(kLeadsParamInMM, InMM());
+    holder->SetBool(kLeadsParamInMM, job.InMM());
     holder->SetBool(kDoLeadIn, DoLeadIn);
     holder->SetBool(kDoLeadOut, DoLeadOut);
     holder->SetInt(kLeadType, LeadType);
@@ -60,11 +61,11 @@ bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
     return true;
 }
 
-void mcLeadInOutData::SaveSettings(const QString& section) const {
+void mcLeadInOutData::SaveSettings(const QString& section, const utJobContext& job) const {
     if (section.isEmpty())
         return;
     utWriteProfileInt(section, kLeadsSetVersion, kVersion);
-    utWriteProfileBool(section, kLeadsSetInMM, InMM());
+    utWriteProfileBool(section, kLeadsSetInMM, job.InMM());
     utWriteProfileBool(section, kDoLeadIn, DoLeadIn);
     utWriteProfileBool(section, kDoLeadOut, DoLeadOut);
     utWriteProfileInt(section, kLeadType, LeadType);
@@ -74,10 +75,10 @@ void mcLeadInOutData::SaveSettings(const QString& section) const {
     utWriteProfileDouble(section, kOvercutDistance, OvercutDistance);
 }
 
-void mcLeadInOutData::LoadSettings(const QString& section) {
+void mcLeadInOutData::LoadSettings(const QString& section, const utJobContext& job) {
     if (section.isEmpty())
         return;
-    const mcSettingsReader reader(section, kLeadsSetInMM);
+    const mcSettingsReader reader(section, kLeadsSetInMM, job);
     DoLeadIn = reader.Bool(kDoLeadIn, DoLeadIn);
     DoLeadOut = reader.Bool(kDoLeadOut, DoLeadOut);
     LeadType = mcLeadType(reader.Int(kLeadType, LeadType));
@@ -85,4 +86,20 @@ void mcLeadInOutData::LoadSettings(const QString& section) {
     LinearLeadAngle = reader.Double(kLinearAngle, LinearLeadAngle);
     CircularLeadRadius = reader.Length(kCircularRadius, CircularLeadRadius);
     OvercutDistance = reader.Length(kOvercutDistance, OvercutDistance);
+}
+
+bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
+    return ReadParameters(holder, utJobContext::FromApp());
+}
+
+bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
+    return WriteParameters(holder, utJobContext::FromApp());
+}
+
+void mcLeadInOutData::SaveSettings(const QString& section) const {
+    SaveSettings(section, utJobContext::FromApp());
+}
+
+void mcLeadInOutData::LoadSettings(const QString& section) {
+    LoadSettings(section, utJobContext::FromApp());
 }

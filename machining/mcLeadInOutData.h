@@ -7,6 +7,8 @@
 // units keys ("_mcldVersion"/"leadsVersion", "_mcldInMM"/"leadsInMM"): "_mcldDoRamping" (it
 // holds DoLeadIn), "_mcldDoLeadOut", "_mcldLeadType", "_mcldLeadLength", "_mcldLinearAngle",
 // "_mcldCircularRadius", "_mcldOvercutDistance".
+#include "util/utJobContext.h"
+
 #include <QString>
 
 class utParameterObject;
@@ -23,15 +25,21 @@ public:
     static constexpr double kDefaultLinearAngle = 90.0; // degrees
 
     // Defaults in the job's units.
+    explicit mcLeadInOutData(const utJobContext& job);
+    // Defaults in the application's current units.
     mcLeadInOutData();
 
     // True when the holder has "_mcldVersion" as an integer.
     static bool HasParameters(utParameterObject* holder);
     // False without a holder or without the version key; missing keys are added with the
     // current values, and lengths stored in the other units are converted to the job's.
+    bool ReadParameters(utParameterObject* holder, const utJobContext& job);
+    bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
     bool ReadParameters(utParameterObject* holder);
     bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
+    void SaveSettings(const QString& section, const utJobContext& job) const;
+    void LoadSettings(const QString& section, const utJobContext& job);
     void SaveSettings(const QString& section) const;
     void LoadSettings(const QString& section);
 

@@ -38,7 +38,8 @@ mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
     const mcToolpathPosData& pos = toolpath.GetPosData();
     m_frame.home = {pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};
     m_frame.safeZ = float(pos.GetSafeZ());
-    m_frame.moveTolerance = MoveTolerance();
+    m_frame.job = utJobContext::InUnits(pos.InMM);
+    m_frame.moveTolerance = MoveTolerance(m_frame.job);
     m_current = m_frame.home;
 }
 

@@ -6,6 +6,7 @@
 // Failures stick: once a write fails or the writer overruns, every later write is refused, so a
 // builder checks the result once at the end.
 #include "machining/mcMovePoint.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 #include <cstddef>
@@ -22,6 +23,8 @@ struct mcMoveFrame {
     mcMovePoint home;           // start and end of every toolpath
     float safeZ = 0.0f;         // absolute Z of rapid moves
     double moveTolerance = 0.0; // point tolerance of the links (MoveTolerance)
+    // The toolpath's units (its position data's).
+    utJobContext job = utJobContext::Millimetres();
 };
 
 // How AppendArc handled a span.

@@ -1,19 +1,23 @@
 #include "machining/mcParameterReader.h"
 
 #include "machining/mcUnits.h"
-#include "util/utAppServices.h"
 #include "util/utParameterObject.h"
 
+mcParameterReader::mcParameterReader(utParameterObject& holder, const QString& unitsKey,
+                                     const utJobContext& job)
+    : m_holder(holder), m_unitsKey(unitsKey), m_jobInMM(job.InMM()),
+      m_storedInMM(holder.GetBool(unitsKey, m_jobInMM, false)) {}
+
 mcParameterReader::mcParameterReader(utParameterObject& holder, const QString& unitsKey)
-    : m_holder(holder), m_unitsKey(unitsKey), m_storedInMM(holder.GetBool(unitsKey, InMM(), false)) {}
+    : mcParameterReader(holder, unitsKey, utJobContext::FromApp()) {}
 
 void mcParameterReader::AddUnitsKey() {
     m_holder.GetBool(m_unitsKey, m_storedInMM, true);
 }
 
 double mcParameterReader::Length(const QString& key, double current) {
-    const double stored = m_holder.GetDouble(key, mcConvertLength(current, InMM(), m_storedInMM), true);
-    return mcConvertLength(stored, m_storedInMM, InMM());
+    const double stored = m_holder.GetDouble(key, mcConvertLength(current, m_jobInMM, m_storedInMM), true);
+    return mcConvertLength(stored, m_storedInMM, m_jobInMM);
 }
 
 double mcParameterReader::Double(const QString& key, double current) {

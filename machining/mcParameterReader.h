@@ -5,6 +5,7 @@
 // units: the holder stays consistent, and the length comes back unchanged instead of being
 // scaled a second time.  Every read adds a missing key with its default.
 #include "platform/Guid.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 
@@ -13,6 +14,8 @@ class utParameterObject;
 class mcParameterReader {
 public:
     // The units key is read without being added; AddUnitsKey adds it when it is missing.
+    mcParameterReader(utParameterObject& holder, const QString& unitsKey, const utJobContext& job);
+    // For the application's current job.
     mcParameterReader(utParameterObject& holder, const QString& unitsKey);
 
     bool StoredInMM() const { return m_storedInMM; }
@@ -30,5 +33,6 @@ public:
 private:
     utParameterObject& m_holder;
     QString m_unitsKey;
+    bool m_jobInMM;
     bool m_storedInMM;
 };

@@ -1,7 +1,6 @@
 #include "machining/mcPocketParameterData.h"
 
 #include "machining/mcParameterReader.h"
-#include "util/utAppServices.h"
 #include "util/utToolpathTolerances.h"
 
 namespace {
@@ -36,11 +35,13 @@ const QString k2ndSimColour = QStringLiteral("_pkpd2ndSimColour");
 const QString kUseSelectionOrder = QStringLiteral("_pkpdUseSelectionOrder");
 } // namespace
 
-mcPocketParameterData::mcPocketParameterData() {
-    RampDistance = InMM() ? kDefaultRampDistanceMM : kDefaultRampDistanceInch;
-    Tolerance = GetDefaultToolpathTolerance(InMM(), kTolerance2d);
+mcPocketParameterData::mcPocketParameterData(const utJobContext& job) : mcToolpathParameterData(job) {
+    RampDistance = job.ByUnits(kDefaultRampDistanceMM, kDefaultRampDistanceInch);
+    Tolerance = GetDefaultToolpathTolerance(job.InMM(), kTolerance2d);
     PreserveArcs = true;
 }
+
+mcPocketParameterData::mcPocketParameterData() : mcPocketParameterData(utJobContext::FromApp()) {}
 
 mcPocketParameterData::~mcPocketParameterData() = default;
 
@@ -53,7 +54,7 @@ bool mcPocketParameterData::ReadParameters(utParameterObject* holder) {
         return false;
     const int version = holder->GetInt(kPocketVersionKey, kUnversioned, true);
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kPocketInMM);
+    mcParameterReader reader(*holder, kPocketInMM, Job());
     if (Name.isEmpty())
         Name = reader.String(kPocketToolpathName, Name);
     StartDepth = reader.Length(kPocketStartDepth, StartDepth);
@@ -104,7 +105,7 @@ bool mcPocketParameterData::WriteParameters(utParameterObject* holder) const {
         return false;
     MergeOwnParametersInto(holder);
     holder->SetInt(kPocketVersionKey, kVersion);
-    holder->SetBool(kPocketInMM, InMM());
+    holder->SetBool(kPocketInMM, Job().InMM());
     holder->SetString(kPocketToolpathName, Name);
     holder->SetDouble(kPocketStartDepth, StartDepth);
     holder->SetDouble(kPocketCutDepth, CutDepth);

@@ -43,6 +43,7 @@ public:
     static constexpr double kDefaultRampDistanceInch = 1.0;
 
     // Tolerance: the default 2D toolpath tolerance; RampDistance by the job's units.
+    explicit mcPocketParameterData(const utJobContext& job);
     mcPocketParameterData();
     mcPocketParameterData(const mcPocketParameterData& other) = default;
     mcPocketParameterData& operator=(const mcPocketParameterData& other) = default;

@@ -3,6 +3,7 @@
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcSaverTexts.h"
 #include "util/utAppFolders.h"
+#include "util/utDiagnostics.h"
 #include "util/utDirRead.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
@@ -41,6 +42,12 @@ void mcPostProcessorList::SaveSelection() const {
 }
 
 bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder) {
+    return LoadPostProcessorList(filter, folder, nullptr);
+}
+
+bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder,
+                                                utDiagnosticSink* diagnostics) {
+    utDiagnosticSink& sink = utSinkOrDefault(diagnostics);
     if (!m_entries.empty())
         return true;
     const QString section = QString::fromLatin1(kToolpathsSection);
@@ -52,12 +59,15 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
     reader.ReadFiles(QStringLiteral("*.pp"), true, false);
     reader.SortEntries(utDirRead::kSortAlpha, false);
     if (reader.GetFileCount() == 0) {
-        utMessageBox(mcSaverText(kTextNoPostProcessors).arg(utHtmlEscape(postFolder)), MB_OK | MB_ICONSTOP);
+        sink.Report({"TextNoPostProcessors",
+                     {postFolder},
+                     mcSaverText(kTextNoPostProcessors).arg(utHtmlEscape(postFolder)),
+                     MB_OK | MB_ICONSTOP});
         return false;
     }
     for (unsigned i = 1; i <= reader.GetFileCount(); ++i) {
         const QString path = reader.GetFile(i).path;
-        mcConfigPostProcessor post(path, nullptr);
+        mcConfigPostProcessor post(path, nullptr, diagnostics);
         if (post.LoadFailed() || (filter && !filter(post)))
             continue;
         const QString name = post.GetPostName();
@@ -65,9 +75,11 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
             return entry.name.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (same != m_entries.end()) {
-            utMessageBox(mcSaverText(kTextDuplicatePostName)
+            sink.Report({"TextDuplicatePostName",
+                         {name, same->definitionPath, path},
+                         mcSaverText(kTextDuplicatePostName)
                              .arg(utHtmlEscape(name), utHtmlEscape(same->definitionPath), utHtmlEscape(path)),
-                         MB_OK | MB_ICONEXCLAMATION);
+                         MB_OK | MB_ICONEXCLAMATION});
             continue;
         }
         mcPostPInfo entry;

@@ -161,7 +161,8 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
     double length = 0.0;
     bool zigzag = false, onLeadIn = false;
     int count = 0;
-    if (!m_ramp.ComputeRamp(&c, drop, WalkTolerance(), length, zigzag, count, onLeadIn, m_plan.singleRamp)) {
+    if (!m_ramp.ComputeRamp(&c, drop, WalkTolerance(), length, zigzag, count, onLeadIn, m_plan.singleRamp,
+                            m_out.Frame().job)) {
         const mcMovePoint& cur = m_out.Current();
         m_out.AppendLink({cur.x, cur.y, target, 0.0f});
         return;

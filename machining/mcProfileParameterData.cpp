@@ -1,7 +1,6 @@
 #include "machining/mcProfileParameterData.h"
 
 #include "machining/mcParameterReader.h"
-#include "util/utAppServices.h"
 #include "util/utToolpathTolerances.h"
 
 namespace {
@@ -35,12 +34,14 @@ const QString kInlayStepDepth = QStringLiteral("_ppdInlayStepDepth");
 const QString kInlayStepWidth = QStringLiteral("_ppdInlayStepWidth");
 } // namespace
 
-mcProfileParameterData::mcProfileParameterData() {
-    TabLength = InMM() ? kDefaultTabLengthMM : kDefaultTabLengthInch;
-    TabThickness = InMM() ? kDefaultTabThicknessMM : kDefaultTabThicknessInch;
-    Tolerance = GetDefaultToolpathTolerance(InMM(), kTolerance2d);
+mcProfileParameterData::mcProfileParameterData(const utJobContext& job) : mcToolpathParameterData(job) {
+    TabLength = job.ByUnits(kDefaultTabLengthMM, kDefaultTabLengthInch);
+    TabThickness = job.ByUnits(kDefaultTabThicknessMM, kDefaultTabThicknessInch);
+    Tolerance = GetDefaultToolpathTolerance(job.InMM(), kTolerance2d);
     PreserveArcs = true;
 }
+
+mcProfileParameterData::mcProfileParameterData() : mcProfileParameterData(utJobContext::FromApp()) {}
 
 mcProfileParameterData::~mcProfileParameterData() = default;
 
@@ -54,7 +55,7 @@ bool mcProfileParameterData::ReadParameters(utParameterObject* holder) {
     // Unlike the other records, a holder without the version key is read as the newest.
     const int version = holder->GetInt(kProfileVersionKey, kUnversioned, true);
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kProfileInMM);
+    mcParameterReader reader(*holder, kProfileInMM, Job());
     if (Name.isEmpty())
         Name = reader.String(kProfileToolpathName, Name);
     StartDepth = reader.Length(kProfileStartDepth, StartDepth);
@@ -97,7 +98,7 @@ bool mcProfileParameterData::WriteParameters(utParameterObject* holder) const {
         return false;
     MergeOwnParametersInto(holder);
     holder->SetInt(kProfileVersionKey, kVersion);
-    holder->SetBool(kProfileInMM, InMM());
+    holder->SetBool(kProfileInMM, Job().InMM());
     holder->SetString(kProfileToolpathName, Name);
     holder->SetDouble(kProfileStartDepth, StartDepth);
     holder->SetDouble(kProfileCutDepth, CutDepth);

@@ -42,6 +42,7 @@ public:
     static constexpr double kDefaultTabThicknessInch = 0.125;
 
     // Tolerance: the default 2D toolpath tolerance; tab sizes by the job's units.
+    explicit mcProfileParameterData(const utJobContext& job);
     mcProfileParameterData();
     mcProfileParameterData(const mcProfileParameterData& other) = default;
     mcProfileParameterData& operator=(const mcProfileParameterData& other) = default;

@@ -2,7 +2,6 @@
 
 #include "machining/mcParameterReader.h"
 #include "machining/mcSettingsReader.h"
-#include "util/utAppServices.h"
 #include "util/utParameterObject.h"
 #include "util/utProfile.h"
 
@@ -28,9 +27,11 @@ const QString kSetMaxAngleDist = QStringLiteral("rampingRampingAngleMaxDistance"
 const QString kSetOnLeadIn = QStringLiteral("rampingRampOnLeadIn");
 } // namespace
 
-mcRampingData::mcRampingData()
-    : RampDistance(InMM() ? kDefaultRampDistanceMM : kDefaultRampDistanceInch),
-      RampMaxAngleDist(InMM() ? kDefaultRampDistanceMM : kDefaultRampDistanceInch) {}
+mcRampingData::mcRampingData(const utJobContext& job)
+    : RampDistance(job.ByUnits(kDefaultRampDistanceMM, kDefaultRampDistanceInch)),
+      RampMaxAngleDist(job.ByUnits(kDefaultRampDistanceMM, kDefaultRampDistanceInch)) {}
+
+mcRampingData::mcRampingData() : mcRampingData(utJobContext::FromApp()) {}
 
 mcRampingData::mcRampingData(const mcRampingData& other) {
     *this = other;
@@ -59,10 +60,10 @@ bool mcRampingData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kRampingParamVersion, UTP_INT);
 }
 
-bool mcRampingData::ReadParameters(utParameterObject* holder) {
+bool mcRampingData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!HasParameters(holder))
         return false;
-    mcParameterReader reader(*holder, kRampingParamInMM);
+    mcParameterReader reader(*holder, kRampingParamInMM, job);
     DoRamping = reader.Bool(kParamDoRamping, DoRamping);
     RampType = mcRampType(reader.Int(kParamType, RampType));
     RampConstraint = mcRampConstraint(reader.Int(kParamConstraint, RampConstraint));
@@ -74,11 +75,11 @@ bool mcRampingData::ReadParameters(utParameterObject* holder) {
     return true;
 }
 
-bool mcRampingData::WriteParameters(utParameterObject* holder) const {
+bool mcRampingData::WriteParameters(utParameterObject* holder, const utJobContext& job) const {
     if (!holder)
         return false;
     holder->SetInt(kRampingParamVersion, kVersion);
-    holder->SetBool(kRampingParamInMM, InMM());
+    holder->SetBool(kRampingParamInMM, job.InMM());
     holder->SetBool(kParamDoRamping, DoRamping);
     holder->SetInt(kParamType, RampType);
     holder->SetInt(kParamConstraint, RampConstraint);
@@ -89,11 +90,11 @@ bool mcRampingData::WriteParameters(utParameterObject* holder) const {
     return true;
 }
 
-void mcRampingData::SaveSettings(const QString& section) const {
+void mcRampingData::SaveSettings(const QString& section, const utJobContext& job) const {
     if (section.isEmpty())
         return;
     utWriteProfileInt(section, kRampingSetVersion, kVersion);
-    utWriteProfileBool(section, kRampingSetInMM, InMM());
+    utWriteProfileBool(section, kRampingSetInMM, job.InMM());
     utWriteProfileBool(section, kSetDoRamping, DoRamping);
     utWriteProfileInt(section, kSetType, RampType);
     utWriteProfileInt(section, kSetConstraint, RampConstraint);
@@ -103,10 +104,10 @@ void mcRampingData::SaveSettings(const QString& section) const {
     utWriteProfileBool(section, kSetOnLeadIn, RampOnLeadIn);
 }
 
-void mcRampingData::LoadSettings(const QString& section) {
+void mcRampingData::LoadSettings(const QString& section, const utJobContext& job) {
     if (section.isEmpty())
         return;
-    const mcSettingsReader reader(section, kRampingSetInMM);
+    const mcSettingsReader reader(section, kRampingSetInMM, job);
     DoRamping = reader.Bool(kSetDoRamping, DoRamping);
     RampType = mcRampType(reader.Int(kSetType, RampType));
     RampConstraint = mcRampConstraint(reader.Int(kSetConstraint, RampConstraint));
@@ -114,4 +115,20 @@ void mcRampingData::LoadSettings(const QString& section) {
     RampAngle = reader.Double(kSetAngle, RampAngle);
     RampMaxAngleDist = reader.Length(kSetMaxAngleDist, RampMaxAngleDist);
     RampOnLeadIn = reader.Bool(kSetOnLeadIn, RampOnLeadIn);
+}
+
+bool mcRampingData::ReadParameters(utParameterObject* holder) {
+    return ReadParameters(holder, utJobContext::FromApp());
+}
+
+bool mcRampingData::WriteParameters(utParameterObject* holder) const {
+    return WriteParameters(holder, utJobContext::FromApp());
+}
+
+void mcRampingData::SaveSettings(const QString& section) const {
+    SaveSettings(section, utJobContext::FromApp());
+}
+
+void mcRampingData::LoadSettings(const QString& section) {
+    LoadSettings(section, utJobContext::FromApp());
 }

@@ -8,6 +8,8 @@
 // "_mcrdRampingType", "_mcrdRampingConstraint", "_mcrdRampingDistance", "_mcrdRampingAngle",
 // "_mcrdRampingAngleMaxDistance", "_mcrdRampOnLeadIn".  Settings use the prefix "ramping"
 // instead of "_mcrd" and "rampingVersion"/"rampingInMM".
+#include "util/utJobContext.h"
+
 #include <QString>
 
 class utParameterObject;
@@ -28,6 +30,8 @@ public:
     static constexpr double kDefaultRampAngle = 20.0; // degrees
 
     // Defaults in the job's units.
+    explicit mcRampingData(const utJobContext& job);
+    // Defaults in the application's current units.
     mcRampingData();
     mcRampingData(const mcRampingData& other);
     // Every field but DoFluting, which belongs to the script that set it.
@@ -41,9 +45,13 @@ public:
     static bool HasParameters(utParameterObject* holder);
     // False without a holder or without the version key; missing keys are added with the
     // current values, and lengths stored in the other units are converted to the job's.
+    bool ReadParameters(utParameterObject* holder, const utJobContext& job);
+    bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
     bool ReadParameters(utParameterObject* holder);
     bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
+    void SaveSettings(const QString& section, const utJobContext& job) const;
+    void LoadSettings(const QString& section, const utJobContext& job);
     void SaveSettings(const QString& section) const;
     void LoadSettings(const QString& section);
 
@@ -51,7 +59,10 @@ public:
     // flattens arcs.  Out: the ramp's length along the path, whether it zig-zags and how often,
     // and whether it runs along the lead-in.  A forced zig-zag (open paths and lead-ins must come
     // back along themselves) is left out with `noForcedZigZag`.  False when there is no ramp.
-    // The record clamps an out-of-range RampAngle in place.
+    // The record clamps an out-of-range RampAngle in place.  `job` gives the units of the
+    // shortest contour and drop worth a ramp; the form without it takes the application's.
+    bool ComputeRamp(const zdContour* contour, double drop, double tolerance, double& length, bool& zigZag,
+                     int& zigZagCount, bool& onLeadIn, bool noForcedZigZag, const utJobContext& job);
     bool ComputeRamp(const zdContour* contour, double drop, double tolerance, double& length, bool& zigZag,
                      int& zigZagCount, bool& onLeadIn, bool noForcedZigZag);
 

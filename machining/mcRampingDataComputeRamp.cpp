@@ -3,7 +3,6 @@
 
 #include "geometry/zdContour.h"
 #include "machining/mcUnits.h"
-#include "util/utAppServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +38,13 @@ bool mcStartsWithLeadIn(const zdContour& contour) {
 
 bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double tolerance, double& length,
                                 bool& zigzag, int& zigzagCount, bool& onLeadIn, bool noForcedZigZag) {
+    return ComputeRamp(path, drop, tolerance, length, zigzag, zigzagCount, onLeadIn, noForcedZigZag,
+                       utJobContext::FromApp());
+}
+
+bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double tolerance, double& length,
+                                bool& zigzag, int& zigzagCount, bool& onLeadIn, bool noForcedZigZag,
+                                const utJobContext& job) {
     length = 0.0;
     zigzag = false;
     zigzagCount = 0;
@@ -49,7 +55,7 @@ bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double toler
 
     const double total = contour.Length();
     const bool open = !contour.IsClosed() || mcStartsWithLeadIn(contour);
-    const double unit = InMM() ? kMinRampContourMM : kMinRampContourInch;
+    const double unit = job.ByUnits(kMinRampContourMM, kMinRampContourInch);
     if (unit > total || kMinRampDropFactor * unit > drop)
         return false;
     const bool zz = RampType == RAMP_ZIG_ZAG;

@@ -1,7 +1,6 @@
 #include "machining/mcRoughMachineData.h"
 
 #include "machining/mcParameterReader.h"
-#include "util/utAppServices.h"
 
 namespace {
 const QString kRoughVersionKey = QStringLiteral("_pkpdVersion");
@@ -20,6 +19,8 @@ const QString kZLevelProfile = QStringLiteral("_pkpdZLevelProfile");
 const QString kRoughingRasterAngle = QStringLiteral("_pkpdRoughingRasterAngle");
 } // namespace
 
+mcRoughMachineData::mcRoughMachineData(const utJobContext& job) : mcToolpathParameterData(job) {}
+
 mcRoughMachineData::mcRoughMachineData() = default;
 
 mcRoughMachineData::~mcRoughMachineData() = default;
@@ -33,7 +34,7 @@ bool mcRoughMachineData::ReadParameters(utParameterObject* holder) {
         return false;
     // Version 1 is the only one: every key is read.
     MergeOwnParametersFrom(holder);
-    mcParameterReader reader(*holder, kRoughInMM);
+    mcParameterReader reader(*holder, kRoughInMM, Job());
     if (Name.isEmpty())
         Name = reader.String(kRoughToolpathName, Name);
     StartDepth = reader.Length(kRoughStartDepth, StartDepth);
@@ -56,7 +57,7 @@ bool mcRoughMachineData::WriteParameters(utParameterObject* holder) const {
         return false;
     MergeOwnParametersInto(holder);
     holder->SetInt(kRoughVersionKey, kVersion);
-    holder->SetBool(kRoughInMM, InMM());
+    holder->SetBool(kRoughInMM, Job().InMM());
     holder->SetString(kRoughToolpathName, Name);
     holder->SetDouble(kRoughStartDepth, StartDepth);
     holder->SetDouble(kRoughAllowance, Allowance);

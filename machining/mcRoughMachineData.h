@@ -24,6 +24,7 @@ public:
     static constexpr int kVersion = 1;
 
     // Tolerance: the default 3D toolpath tolerance.
+    explicit mcRoughMachineData(const utJobContext& job);
     mcRoughMachineData();
     mcRoughMachineData(const mcRoughMachineData& other) = default;
     mcRoughMachineData& operator=(const mcRoughMachineData& other) = default;

@@ -1,17 +1,20 @@
 #include "machining/mcSettingsReader.h"
 
 #include "machining/mcUnits.h"
-#include "util/utAppServices.h"
 #include "util/utProfile.h"
 
+mcSettingsReader::mcSettingsReader(const QString& section, const QString& unitsKey, const utJobContext& job)
+    : m_section(section), m_jobInMM(job.InMM()),
+      m_storedInMM(utGetProfileBool(section, unitsKey, m_jobInMM)) {}
+
 mcSettingsReader::mcSettingsReader(const QString& section, const QString& unitsKey)
-    : m_section(section), m_storedInMM(utGetProfileBool(section, unitsKey, InMM())) {}
+    : mcSettingsReader(section, unitsKey, utJobContext::FromApp()) {}
 
 double mcSettingsReader::Length(const QString& key, double current) const {
     // Absent: the current value as it is, not sent through the other units and "%f" and back.
     if (!utProfileDoubleExists(m_section, key))
         return current;
-    return mcConvertLength(utGetProfileDouble(m_section, key, current), m_storedInMM, InMM());
+    return mcConvertLength(utGetProfileDouble(m_section, key, current), m_storedInMM, m_jobInMM);
 }
 
 double mcSettingsReader::Double(const QString& key, double current) const {

@@ -2,10 +2,14 @@
 // Reads a record's values from a settings section whose lengths may be in other units than the
 // job's: the section's units value is read first (the job's units when absent), and a missing
 // length keeps the record's current value instead of being scaled.
+#include "util/utJobContext.h"
+
 #include <QString>
 
 class mcSettingsReader {
 public:
+    mcSettingsReader(const QString& section, const QString& unitsKey, const utJobContext& job);
+    // For the application's current job.
     mcSettingsReader(const QString& section, const QString& unitsKey);
 
     bool StoredInMM() const { return m_storedInMM; }
@@ -18,5 +22,6 @@ public:
 
 private:
     QString m_section;
+    bool m_jobInMM;
     bool m_storedInMM;
 };

@@ -2,7 +2,6 @@
 
 #include "machining/mcParameterReader.h"
 #include "machining/mcSettingsReader.h"
-#include "util/utAppServices.h"
 #include "util/utParameterObject.h"
 #include "util/utProfile.h"
 
@@ -18,13 +17,16 @@ const QString kTabDistance = QStringLiteral("tabsTabDistance");
 const QString kTabAtStart = QStringLiteral("tabsTabAtStart");
 } // namespace
 
-mcTabFormData::mcTabFormData() : TabDistance(InMM() ? kDefaultTabDistanceMM : kDefaultTabDistanceInch) {}
+mcTabFormData::mcTabFormData(const utJobContext& job)
+    : TabDistance(job.ByUnits(kDefaultTabDistanceMM, kDefaultTabDistanceInch)) {}
 
-void mcTabFormData::ReadParameters(utParameterObject* holder) {
+mcTabFormData::mcTabFormData() : mcTabFormData(utJobContext::FromApp()) {}
+
+void mcTabFormData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!holder)
         return;
     // The version key, when there is one, changes nothing: version 1 is the only one.
-    mcParameterReader reader(*holder, kTabsInMM);
+    mcParameterReader reader(*holder, kTabsInMM, job);
     AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
     NumTabs = reader.Int(kNumTabs, NumTabs);
     MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);
@@ -34,11 +36,11 @@ void mcTabFormData::ReadParameters(utParameterObject* holder) {
     reader.AddUnitsKey();
 }
 
-void mcTabFormData::WriteParameters(utParameterObject* holder) const {
+void mcTabFormData::WriteParameters(utParameterObject* holder, const utJobContext& job) const {
     if (!holder)
         return;
     holder->SetInt(kTabsVersionKey, kVersion);
-    holder->SetBool(kTabsInMM, InMM());
+    holder->SetBool(kTabsInMM, job.InMM());
     holder->SetInt(kAutoType, AutoTabTypeIndex);
     holder->SetInt(kNumTabs, NumTabs);
     holder->SetInt(kMinNumTabs, MinNumTabs);
@@ -47,11 +49,11 @@ void mcTabFormData::WriteParameters(utParameterObject* holder) const {
     holder->SetBool(kTabAtStart, TabAtStart);
 }
 
-void mcTabFormData::SaveSettings(const QString& section) const {
+void mcTabFormData::SaveSettings(const QString& section, const utJobContext& job) const {
     if (section.isEmpty())
         return;
     // The units go with the distance, so that a job in the other units reads it correctly.
-    utWriteProfileBool(section, kTabsInMM, InMM());
+    utWriteProfileBool(section, kTabsInMM, job.InMM());
     utWriteProfileInt(section, kAutoType, AutoTabTypeIndex);
     utWriteProfileInt(section, kNumTabs, NumTabs);
     utWriteProfileInt(section, kMinNumTabs, MinNumTabs);
@@ -60,15 +62,31 @@ void mcTabFormData::SaveSettings(const QString& section) const {
     utWriteProfileBool(section, kTabAtStart, TabAtStart);
 }
 
-void mcTabFormData::LoadSettings(const QString& section) {
+void mcTabFormData::LoadSettings(const QString& section, const utJobContext& job) {
     if (section.isEmpty())
         return;
     // Settings saved without a units value are taken to be in the job's units.
-    const mcSettingsReader reader(section, kTabsInMM);
+    const mcSettingsReader reader(section, kTabsInMM, job);
     AutoTabTypeIndex = reader.Int(kAutoType, AutoTabTypeIndex);
     NumTabs = reader.Int(kNumTabs, NumTabs);
     MinNumTabs = reader.Int(kMinNumTabs, MinNumTabs);
     MaxNumTabs = reader.Int(kMaxNumTabs, MaxNumTabs);
     TabDistance = reader.Length(kTabDistance, TabDistance);
     TabAtStart = reader.Bool(kTabAtStart, TabAtStart);
+}
+
+void mcTabFormData::ReadParameters(utParameterObject* holder) {
+    ReadParameters(holder, utJobContext::FromApp());
+}
+
+void mcTabFormData::WriteParameters(utParameterObject* holder) const {
+    WriteParameters(holder, utJobContext::FromApp());
+}
+
+void mcTabFormData::SaveSettings(const QString& section) const {
+    SaveSettings(section, utJobContext::FromApp());
+}
+
+void mcTabFormData::LoadSettings(const QString& section) {
+    LoadSettings(section, utJobContext::FromApp());
 }

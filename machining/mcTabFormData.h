@@ -8,6 +8,8 @@
 // "tabsAutoType", "tabsNumTabs", "tabsMinNumTabs", "tabsMaxNumTabs", "tabsTabDistance",
 // "tabsTabAtStart".  The settings use the same names; "tabsInMM" tells the units of a saved
 // distance there too.
+#include "util/utJobContext.h"
+
 #include <QString>
 
 class utParameterObject;
@@ -19,13 +21,19 @@ public:
     static constexpr double kDefaultTabDistanceInch = 8.0;
 
     // Defaults in the job's units.
+    explicit mcTabFormData(const utJobContext& job);
+    // Defaults in the application's current units.
     mcTabFormData();
 
     // Holders without "tabsVersion" are read all the same.  Missing keys are added with the current values; a
     // distance stored in the other units is converted to the job's.  Nothing without a holder.
+    void ReadParameters(utParameterObject* holder, const utJobContext& job);
+    void WriteParameters(utParameterObject* holder, const utJobContext& job) const;
     void ReadParameters(utParameterObject* holder);
     void WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
+    void SaveSettings(const QString& section, const utJobContext& job) const;
+    void LoadSettings(const QString& section, const utJobContext& job);
     void SaveSettings(const QString& section) const;
     void LoadSettings(const QString& section);
 

@@ -3,7 +3,7 @@
 #include "machining/mcToolText.h"
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
-#include "util/utMessageBox.h"
+#include "util/utDiagnostics.h"
 #include "util/utProfile.h"
 
 #include <array>
@@ -95,7 +95,33 @@ void mcToolData::CopyFrom(const mcToolData& source, bool inMM) {
 
 bool mcToolData::Validate(bool showMessage, bool testStepover, bool testClearStepover,
                           QString* errors) const {
+    if (showMessage)
+        return Validate(utDefaultDiagnosticSink(), testStepover, testClearStepover, errors);
     QString lines;
+    const bool valid = CheckFields(testStepover, testClearStepover, lines);
+    if (errors)
+        *errors += lines;
+    return valid;
+}
+
+bool mcToolData::Validate(utDiagnosticSink& diagnostics, bool testStepover, bool testClearStepover,
+                          QString* errors) const {
+    QString lines;
+    const bool valid = CheckFields(testStepover, testClearStepover, lines);
+    if (errors)
+        *errors += lines;
+    if (!valid)
+        diagnostics.Report(
+            {"ToolDataInvalid",
+             {lines},
+             mcToolString(kInvalidHeadingId,
+                          "<h2><font color='maroon'>Tool data is invalid ...</font></h2><br><hr><br>\n") +
+                 lines,
+             kInvalidDataBoxStyle});
+    return valid;
+}
+
+bool mcToolData::CheckFields(bool testStepover, bool testClearStepover, QString& lines) const {
     bool valid = true;
     auto fail = [&](unsigned id, const char* text) {
         lines += mcToolString(id, text);
@@ -119,14 +145,6 @@ bool mcToolData::Validate(bool showMessage, bool testStepover, bool testClearSte
     if (!(SpindleSpeed > 0))
         fail(kSpindleErrorId, "Spindle speed must be greater than 0\n");
 
-    if (errors)
-        *errors += lines;
-    if (!valid && showMessage)
-        utMessageBox(
-            mcToolString(kInvalidHeadingId,
-                         "<h2><font color='maroon'>Tool data is invalid ...</font></h2><br><hr><br>\n") +
-                lines,
-            kInvalidDataBoxStyle);
     return valid;
 }
 

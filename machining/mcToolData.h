@@ -26,6 +26,8 @@ enum mcFeedRateUnits : int {
     FEET_MIN = 5,
 };
 
+class utDiagnosticSink;
+
 class mcToolData : public SerialObject, public utParameterObject {
     GX_DECLARE_SERIAL(mcToolData)
 public:
@@ -57,6 +59,10 @@ public:
     // record is reported in the program's message box.
     virtual bool Validate(bool showMessage, bool testStepover, bool testClearStepover,
                           QString* errors = nullptr) const;
+    // The same, reporting a failed record to `diagnostics` ("ToolDataInvalid", the failed lines
+    // as its argument) instead of a message box.
+    bool Validate(utDiagnosticSink& diagnostics, bool testStepover, bool testClearStepover,
+                  QString* errors = nullptr) const;
 
     void Serialize(Archive& ar) override;
 
@@ -89,6 +95,9 @@ public:
     int ToolNumber = 0;
 
 private:
+    // Appends a line per failed check; false when any failed.
+    bool CheckFields(bool testStepover, bool testClearStepover, QString& lines) const;
+
     std::optional<QByteArray> m_name;
     QString m_notes;
     QString m_groupPath;

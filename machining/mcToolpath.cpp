@@ -746,7 +746,7 @@ void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const
 
 void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const {
     const double safeZ = m_posData.GetSafeZ();
-    const double tolerance = MoveTolerance();
+    const double tolerance = MoveTolerance(utJobContext::InUnits(m_posData.InMM));
     if (safeZ > current.z) {
         const bool sameA = std::fabs(double(current.a) - target.a) <= kSameAngle;
         const bool sameXY =
@@ -808,12 +808,20 @@ int32_t AppendArcSpan(const zdArcSpan& arcSpan, const gePoint3& start, const geP
 
 // ---- Free functions -----------------------------------------------------------------------------
 
+double MoveTolerance(const utJobContext& job) {
+    return job.ByUnits(kMoveToleranceMM, kMoveToleranceInch);
+}
+
 double MoveTolerance() {
-    return InMM() ? kMoveToleranceMM : kMoveToleranceInch;
+    return MoveTolerance(utJobContext::FromApp());
+}
+
+float DepthToZ(double depth, const mcMaterialBlock& block) {
+    return float(block.CalcAbsoluteZFromDepth(depth));
 }
 
 float DepthToZ(double depth) {
-    return float(GetAppMaterialBlock().CalcAbsoluteZFromDepth(depth));
+    return DepthToZ(depth, GetAppMaterialBlock());
 }
 
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees) {

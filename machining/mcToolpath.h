@@ -35,6 +35,7 @@
 #include <vector>
 
 class geMatrix3;
+class mcMaterialBlock;
 class gxCadObjectList;
 class mcMoveWriter;
 class mcToolpathOutput;
@@ -234,9 +235,11 @@ private:
 };
 
 // 0.001 in a millimetre job, else the same length in inches: the builders' point tolerance.
-double MoveTolerance();
-// Absolute Z of a depth below the job block's surface, in single precision.
-float DepthToZ(double depth);
+double MoveTolerance(const utJobContext& job);
+double MoveTolerance(); // the application's current job
+// Absolute Z of a depth below the block's surface, in single precision.
+float DepthToZ(double depth, const mcMaterialBlock& block);
+float DepthToZ(double depth); // the application's block
 // The point at `angleDegrees` on a cylinder of `radius` about the Y axis:
 // (radius sin A, axial, radius cos A).
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees);

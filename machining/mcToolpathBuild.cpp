@@ -10,7 +10,7 @@
 
 double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
     const double radius = tool.GetRadius(pos.InMM);
-    return std::max(kToolRadiusToleranceShare * radius, MoveTolerance());
+    return std::max(kToolRadiusToleranceShare * radius, MoveTolerance(utJobContext::InUnits(pos.InMM)));
 }
 
 bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,

@@ -1,7 +1,6 @@
 #include "machining/mcToolpathOutputInfo.h"
 
 #include "machining/mcToolpathMoveSource.h"
-#include "util/utAppServices.h"
 #include "util/utTextConvert.h"
 
 void mcToolpathOutputInfo::SetText(const QString& path) {
@@ -9,15 +8,20 @@ void mcToolpathOutputInfo::SetText(const QString& path) {
 }
 
 bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath) {
+    return SetFromToolpath(toolpath, utJobContext::FromApp(), GetAppMaterialBlock());
+}
+
+bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath, const utJobContext& job,
+                                           const mcMaterialBlock& block) {
     toolpathName = utChar_LPCSTR(toolpath.GetName());
     toolpathNotes = utChar_LPCSTR(toolpath.GetToolpathNotes());
-    jobInMM = InMM();
+    jobInMM = job.InMM();
     position = toolpath.GetPositionData();
     const mcToolData* toolData = toolpath.GetToolData();
     if (!toolData)
         return false;
     tool = *toolData;
-    material = GetAppMaterialBlock();
+    material = block;
     // A job without a material box has no extent to write: zeros rather than the empty marker.
     if (!material.IsEmpty()) {
         const geBox3& box = material.GetBox();

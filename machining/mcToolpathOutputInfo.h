@@ -4,6 +4,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolData.h"
 #include "machining/mcToolpathPosData.h"
+#include "util/utJobContext.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,9 @@ public:
     // Takes the toolpath's name, notes, the job's units and the position data; then, when the
     // toolpath has a tool, its cutting data and the job's material block.  False for a toolpath
     // without a tool (tool data and material are then left as they were).  The wrap values stay.
+    bool SetFromToolpath(const mcToolpathMoveSource& toolpath, const utJobContext& job,
+                         const mcMaterialBlock& block);
+    // For the application's job and block.
     bool SetFromToolpath(const mcToolpathMoveSource& toolpath);
     // Copies every value; each text only when the other record has it.
     void CopyFrom(const mcToolpathOutputInfo& other);

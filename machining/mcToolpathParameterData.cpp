@@ -1,14 +1,15 @@
 #include "machining/mcToolpathParameterData.h"
 
-#include "util/utAppServices.h"
 #include "util/utToolpathTolerances.h"
 
-mcToolpathParameterData::mcToolpathParameterData() {
-    Tolerance = GetDefaultToolpathTolerance(InMM(), kTolerance3d);
+mcToolpathParameterData::mcToolpathParameterData(const utJobContext& job) : m_job(job) {
+    Tolerance = GetDefaultToolpathTolerance(job.InMM(), kTolerance3d);
 }
 
+mcToolpathParameterData::mcToolpathParameterData() : mcToolpathParameterData(utJobContext::FromApp()) {}
+
 mcToolpathParameterData::mcToolpathParameterData(const mcToolpathParameterData& other)
-    : utParameterObject(), mcToolpathFields(other) {
+    : utParameterObject(), mcToolpathFields(other), m_job(other.m_job) {
     MergeParameters(&other, true, false);
 }
 
@@ -16,6 +17,7 @@ mcToolpathParameterData& mcToolpathParameterData::operator=(const mcToolpathPara
     if (this == &other)
         return *this;
     mcToolpathFields::operator=(other);
+    m_job = other.m_job;
     MergeParameters(&other, true, false);
     return *this;
 }

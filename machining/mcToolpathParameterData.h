@@ -10,6 +10,7 @@
 // travel with the toolpath.
 #include "machining/mcProfileEnums.h"
 #include "platform/Guid.h"
+#include "util/utJobContext.h"
 #include "util/utParameterObject.h"
 
 #include <QString>
@@ -43,7 +44,10 @@ public:
     // The version a holder without a version key is read as: every key.
     static constexpr int kUnversioned = 999;
 
-    // Tolerance: the default 3D toolpath tolerance in the job's units.
+    // Tolerance: the default 3D toolpath tolerance in the job's units.  The record keeps the job:
+    // its lengths are in the job's units, and it reads and writes them so.
+    explicit mcToolpathParameterData(const utJobContext& job);
+    // For the application's current job.
     mcToolpathParameterData();
     // Copy every field, then merge the other's visible parameters into the own list.
     mcToolpathParameterData(const mcToolpathParameterData& other);
@@ -56,9 +60,14 @@ public:
     // False without a holder.
     virtual bool WriteParameters(utParameterObject* holder) const = 0;
 
+    const utJobContext& Job() const { return m_job; }
+
 protected:
     // Copies the own list's visible parameters into the holder, replacing same-named ones.
     void MergeOwnParametersInto(utParameterObject* holder) const;
     // Copies the holder's visible parameters into the own list, replacing same-named ones.
     void MergeOwnParametersFrom(utParameterObject* holder);
+
+private:
+    utJobContext m_job;
 };

@@ -12,9 +12,11 @@
 
 GX_IMPLEMENT_SERIAL(mcToolpathPosData, SerialObject, 1)
 
-mcToolpathPosData::mcToolpathPosData()
-    : InMM(::InMM()), SafeZGap(InMM ? kDefaultGapMM : kDefaultGapInch), StartZGap(SafeZGap),
+mcToolpathPosData::mcToolpathPosData(const utJobContext& job)
+    : InMM(job.InMM()), SafeZGap(InMM ? kDefaultGapMM : kDefaultGapInch), StartZGap(SafeZGap),
       HomeZ(InMM ? kDefaultHomeZMM : kDefaultHomeZInch) {}
+
+mcToolpathPosData::mcToolpathPosData() : mcToolpathPosData(utJobContext::FromApp()) {}
 
 mcToolpathPosData::~mcToolpathPosData() = default;
 
@@ -52,7 +54,7 @@ void mcToolpathPosData::Validate() {
 
 void mcToolpathPosData::Validate(const mcMaterialBlock& block) {
     if (!(SafeZGap > 0.0)) {
-        SafeZGap = ::InMM() ? kRepairedSafeGapMM : kRepairedSafeGapInch;
+        SafeZGap = InMM ? kRepairedSafeGapMM : kRepairedSafeGapInch;
         StartZGap = std::min(StartZGap, SafeZGap);
     }
     const double safeZ = SafeZGap + block.GetMaterialSurfaceZ();
@@ -71,6 +73,10 @@ void mcToolpathPosData::WriteParameters(utParameterList& list) const {
 }
 
 void mcToolpathPosData::ReadParameters(utParameterList& list) {
+    ReadParameters(list, utJobContext::FromApp());
+}
+
+void mcToolpathPosData::ReadParameters(utParameterList& list, const utJobContext& job) {
     InMM = list.GetBool(QStringLiteral("InMM"), InMM, false);
     SafeZGap = list.GetDouble(QStringLiteral("SafeZGap"), SafeZGap, false);
     StartZGap = list.GetDouble(QStringLiteral("StartZGap"), StartZGap, false);
@@ -78,7 +84,7 @@ void mcToolpathPosData::ReadParameters(utParameterList& list) {
     HomeY = float(list.GetDouble(QStringLiteral("HomeY"), HomeY, false));
     HomeZ = float(list.GetDouble(QStringLiteral("HomeZ"), HomeZ, false));
     HomeA = float(list.GetDouble(QStringLiteral("HomeA"), HomeA, false));
-    SetInMM(::InMM());
+    SetInMM(job.InMM());
 }
 
 namespace {
@@ -122,6 +128,7 @@ void mcToolpathPosData::Serialize(Archive& ar) {
     ar >> read.InMM >> read.SafeZGap >> read.StartZGap >> read.HomeX >> read.HomeY >> read.HomeZ;
     if (version >= 2)
         ar >> read.HomeA;
-    read.SetInMM(::InMM());
+    // Loading is the application's: the document being read is in its units.
+    read.SetInMM(utJobContext::FromApp().InMM());
     *this = read;
 }

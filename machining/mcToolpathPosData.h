@@ -8,6 +8,7 @@
 // Archive form (version 2): int32 version, byte InMM, doubles SafeZGap and StartZGap, floats
 // HomeX, HomeY, HomeZ and HomeA (from 2).  A record read is converted to the job's units.
 #include "platform/SerialObject.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     static constexpr double kHomeAngleTolerance = 0.001;
 
     // The job's defaults in the job's units.
+    explicit mcToolpathPosData(const utJobContext& job);
+    // The defaults in the application's current units.
     mcToolpathPosData();
     mcToolpathPosData(const mcToolpathPosData&) = default;
     mcToolpathPosData& operator=(const mcToolpathPosData&) = default;
@@ -43,8 +46,8 @@ public:
 
     // Converts the gaps and the home point (not HomeA) when the units change.
     void SetInMM(bool inMM);
-    // Makes the record safe to move by: a safe Z gap not above 0 becomes the job's repair
-    // value (the start gap no larger), and a home below safe Z is raised to it, so that a rapid
+    // Makes the record safe to move by: a safe Z gap not above 0 becomes the repair value in
+    // the record's units (the start gap no larger), and a home below safe Z is raised to it, so that a rapid
     // from home never runs into the stock.
     void Validate();
     void Validate(const mcMaterialBlock& block);
@@ -52,6 +55,7 @@ public:
     // "InMM", "SafeZGap", "StartZGap", "HomeX", "HomeY", "HomeZ", "HomeA".
     void WriteParameters(utParameterList& list) const;
     // The same keys, each defaulting to the current value; then converted to the job's units.
+    void ReadParameters(utParameterList& list, const utJobContext& job);
     void ReadParameters(utParameterList& list);
     // The same keys in a settings section ("Material" holds those of the material setup).
     void LoadFromRegistry(const QString& section);

@@ -86,7 +86,7 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
         return false;
     mcPostScriptEngine* engine = mcGetPostScriptEngine();
     std::unique_ptr<mcPostScriptState> scriptState = engine ? engine->OpenState() : nullptr;
-    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get());
+    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get(), m_diagnostics);
     if (postProcessor.LoadFailed()) {
         Report("PostProcessorInitError", {}, QStringLiteral("ERROR: failed to initialise post processor"),
                MB_OK | MB_ICONSTOP);
@@ -100,10 +100,10 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
     }
     if (scriptState && !postProcessor.GetRunScriptAfter().isEmpty() &&
         !scriptState->CheckScriptFile(ScriptAfterPath(postProcessor))) {
-        utMessageBox(
-            QString::fromUtf8(kScriptAfterRefusedText)
-                .arg(utHtmlEscape(post.definitionPath), utHtmlEscape(ScriptAfterPath(postProcessor))),
-            MB_OK | MB_ICONSTOP);
+        Report("ScriptAfterRefusedText", {post.definitionPath, ScriptAfterPath(postProcessor)},
+               QString::fromUtf8(kScriptAfterRefusedText)
+                   .arg(utHtmlEscape(post.definitionPath), utHtmlEscape(ScriptAfterPath(postProcessor))),
+               MB_OK | MB_ICONSTOP);
         return false;
     }
     mcToolpathMoveSource* first = GetFirstToolpath(visibleOnly);

@@ -4,6 +4,8 @@
 #include "platform/SerialObject.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaPosition.h"
+#include "script/luaScriptState.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utTextConvert.h"
 
@@ -16,9 +18,13 @@ constexpr unsigned short kNoSchema = 0xFFFF;
 
 // The text is the script's own HTML, shown as it is.  Taking std::string (not const char*)
 // makes nil and numbers match no overload, as for every text parameter.
-void ShowScriptMessage(const std::string& text) {
-    if (!text.empty())
-        utMessageBox(utChar_LPCTSTR(text.c_str()), MB_USERICON);
+// The state is luabind's own argument (it takes no script argument): the message goes to the
+// sink of the interpreter's owner.
+void ShowScriptMessage(lua_State* L, const std::string& text) {
+    if (text.empty())
+        return;
+    const QString shown = utChar_LPCTSTR(text.c_str());
+    luaScriptState::DiagnosticsOf(L).Report({"ScriptMessage", {shown}, shown, MB_USERICON});
 }
 
 int IsSerializable(const SerialObject& object) {

@@ -4,6 +4,7 @@
 #include "script/luaCompat51.h"
 #include "script/luaErrorText.h"
 #include "script/luaSandbox.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utTextConvert.h"
 
@@ -58,6 +59,29 @@ luaScriptState::~luaScriptState() {
     Close();
 }
 
+namespace {
+// Registry key of the luaScriptState that opened an interpreter (light userdata).
+const char kOwnerKey = 0;
+
+// Argument 1: the owner as light userdata.
+int StoreOwner(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kOwnerKey));
+    lua_pushvalue(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+} // namespace
+
+utDiagnosticSink& luaScriptState::DiagnosticsOf(lua_State* L) {
+    if (!L)
+        return utDefaultDiagnosticSink();
+    lua_pushlightuserdata(L, const_cast<char*>(&kOwnerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const auto* owner = static_cast<const luaScriptState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return utSinkOrDefault(owner ? owner->m_diagnostics : nullptr);
+}
+
 bool luaScriptState::Open() {
     Close();
     m_interfaceRegistered = false;
@@ -71,7 +95,10 @@ bool luaScriptState::Open() {
     lua_pushcfunction(L, &OpenStandardLibraries);
     const bool opened = lua_pcall(L, 0, 0, 0) == LUA_OK;
     lua_gc(L, LUA_GCRESTART, 0);
-    if (!opened || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L)) {
+    lua_pushcfunction(L, &StoreOwner);
+    lua_pushlightuserdata(L, this);
+    const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
+    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L)) {
         Close();
         return false;
     }
@@ -226,14 +253,16 @@ bool luaScriptState::CallMain(const QByteArray& argument) {
 }
 
 void luaScriptState::ShowError(const QByteArray& luaText) const {
-    utMessageBox(HtmlEscaped(utChar_LPCTSTR(luaText.constData())), MB_USERICON);
+    const QString text = utChar_LPCTSTR(luaText.constData());
+    utSinkOrDefault(m_diagnostics).Report({"ScriptError", {text}, HtmlEscaped(text), MB_USERICON});
 }
 
 void luaScriptState::ShowRunError(const QByteArray& luaText) const {
     if (m_guard.GetStop() == luaScriptStop::None)
         ShowError(luaText);
     else
-        utMessageBox(HtmlEscaped(m_guard.StopText()), MB_USERICON);
+        utSinkOrDefault(m_diagnostics)
+            .Report({"ScriptStopped", {m_guard.StopText()}, HtmlEscaped(m_guard.StopText()), MB_USERICON});
 }
 
 // Builds the message with Lua's own functions only: a memory error may unwind from any of them.

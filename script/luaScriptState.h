@@ -1,7 +1,8 @@
 #pragma once
 // One Lua interpreter for one run of scripts: it opens the interpreter, lets one application
 // interface register the scripting API once, runs script files and texts, calls their global
-// function `main`, and reports every failure in a message box; nothing is thrown to the caller.
+// function `main`, and reports every failure to its diagnostics sink (by default a message box);
+// nothing is thrown to the caller.
 // The state stays usable after a failed script, with the globals it had.
 //
 // Calling order: Open, RegisterInterface, one or more RunScriptFile / RunCommand /
@@ -17,6 +18,7 @@
 
 struct lua_State;
 class luaApplicationInterface;
+class utDiagnosticSink;
 
 // Status texts of the run operations (the misspellings are part of them).
 inline constexpr const char* kScriptCallSucceeded = "Script Call Suceeded";
@@ -78,6 +80,12 @@ public:
     QString RunScriptText(const QByteArray& source, const QByteArray& chunkName, const QString& mainArgument);
 
     lua_State* GetLuaState() const { return m_state.get(); }
+
+    // Where script errors, stop messages and the scripts' own messages go (not owned; null, the
+    // default: utDefaultDiagnosticSink()).
+    void SetDiagnostics(utDiagnosticSink* diagnostics) { m_diagnostics = diagnostics; }
+    // The sink of the state that opened `L`; the default sink for an interpreter not opened here.
+    static utDiagnosticSink& DiagnosticsOf(lua_State* L);
     bool IsInterfaceRegistered() const { return m_interfaceRegistered; }
 
     // Error handler of calls into Lua: replaces the error value by "Script: <source>\nLine: <n>",
@@ -124,4 +132,5 @@ private:
     int m_runDepth = 0;
     bool m_interfaceRegistered = false;
     bool m_restricted = false;
+    utDiagnosticSink* m_diagnostics = nullptr;
 };

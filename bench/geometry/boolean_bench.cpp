@@ -41,7 +41,7 @@ std::vector<std::unique_ptr<zdContourGroup>> CircleGroups() {
     std::vector<std::unique_ptr<zdContourGroup>> groups;
     for (const gePoint2& c : Centres()) {
         auto g = std::make_unique<zdContourGroup>(true);
-        g->AddTail(zdContour::CreateCircle(c.x, c.y, kRadius, kTolerance, 0.0).release());
+        g->AddTail(zdContour::CreateCircle(c.x, c.y, kRadius, kTolerance, 0.0));
         groups.push_back(std::move(g));
     }
     return groups;

@@ -37,11 +37,11 @@ void AddLoop(zdContourGroup& g, std::initializer_list<Vertex> vertices, double x
         }
         previous = &v;
     }
-    g.AddTail(c.release());
+    g.AddTail(std::move(c));
 }
 
 void AddCircle(zdContourGroup& g, double cx, double cy, double r) {
-    g.AddTail(zdContour::CreateCircle(cx, cy, r, kTolerance, 0.0).release());
+    g.AddTail(zdContour::CreateCircle(cx, cy, r, kTolerance, 0.0));
 }
 
 // About `contours` contours: letters in a square grid, row by row.

@@ -86,7 +86,7 @@ std::unique_ptr<zdContourGroup> MakeJob() {
             c->CreateTab(carriage.Position(c.get()), kTabLength, kTabThickness, 0.01);
         }
         c->AddZMovesToTabs(false);
-        group->AddTail(c.release());
+        group->AddTail(std::move(c));
     }
     return group;
 }

@@ -72,15 +72,15 @@ std::unique_ptr<zdContourGroup> TextOutline() {
         const double x = i * kPitch;
         switch (i % 3) {
         case 0:
-            g->AddTail(Ring(x, 0, 4.0).release());
-            g->AddTail(Ring(x, 0, 1.6).release());
+            g->AddTail(Ring(x, 0, 4.0));
+            g->AddTail(Ring(x, 0, 1.6));
             break;
         case 1:
-            g->AddTail(DShape(x - 3, 0, 4.0).release());
-            g->AddTail(DShape(x - 0.6, 0, 1.6).release());
+            g->AddTail(DShape(x - 3, 0, 4.0));
+            g->AddTail(DShape(x - 0.6, 0, 1.6));
             break;
         default:
-            g->AddTail(CShape(x, 0, 4.0, 1.6).release());
+            g->AddTail(CShape(x, 0, 4.0, 1.6));
             break;
         }
     }

@@ -57,7 +57,7 @@ std::unique_ptr<zdContourGroup> MakeGearGroup(int segmentCount) {
         c->AppendPoint(GearPoint(g, perRow, 0));
         for (int i = 1; i <= kBenchSegmentsPerGear; ++i)
             c->LineTo(GearPoint(g, perRow, i % kBenchSegmentsPerGear));
-        group->AddTail(c.release());
+        group->AddTail(std::move(c));
     }
     return group;
 }

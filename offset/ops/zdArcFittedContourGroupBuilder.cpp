@@ -37,5 +37,5 @@ bool zdArcFittedContourGroupBuilder::EndCurve() {
         m_current.reset();
         return false;
     }
-    return m_result->AddTail(m_current.release());
+    return m_result->AddTail(std::move(m_current));
 }

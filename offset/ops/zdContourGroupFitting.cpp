@@ -86,10 +86,9 @@ zdContourGroupFitting::FitResult zdContourGroupFitting::Fit(const FitOptions& op
     } else {
         for (const zdContour* c : m_group.Contours()) {
             if (cornerAngle > 0.0 && c->HasCorner(cornerAngle, cornerMinLength))
-                result->AddTail(
-                    FitContourSplitAtCorners(c, pointTolerance, cornerAngle, cornerMinLength).release());
+                result->AddTail(FitContourSplitAtCorners(c, pointTolerance, cornerAngle, cornerMinLength));
             else
-                result->AddTail(FitContour(c, pointTolerance).release());
+                result->AddTail(FitContour(c, pointTolerance));
         }
     }
     fit.group = std::move(result);

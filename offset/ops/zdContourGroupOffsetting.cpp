@@ -103,9 +103,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             frame->LineTo(x1, y1);
             frame->LineTo(x0, y1);
             frame->LineTo(x0, y0);
-            clone->AddHead(frame.release());
+            clone->AddHead(std::move(frame));
         }
-        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics};
+        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics, o.timeLimit};
         diagrams = &session.Keep(key, std::make_unique<zdRegionDiagrams>(std::move(clone), settings));
     }
 
@@ -242,7 +242,7 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
     auto result = std::make_unique<zdContourGroup>(true);
     for (const zdContour* source : open.Contours()) {
         zdContourGroup single(true);
-        single.AddTail(source->Clone().release());
+        single.AddTail(source->Clone());
         zdContourGroupOffsetting one(single);
         std::unique_ptr<zdContourGroup> band = one.OffsetWithOptions(std::fabs(d), s, n, keepArcs, false,
                                                                      nullptr, false, true, nullptr, progress);
@@ -342,7 +342,7 @@ void zdContourGroupOffsetting::CutAtEndCaps(zdContourGroup& group, const zdConto
         }
     }
     for (auto& p : pieces)
-        group.AddTail(p.release());
+        group.AddTail(std::move(p));
 }
 
 void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightSide, double x,
@@ -385,7 +385,7 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
         return;
     }
     for (auto& c : kept)
-        group.AddTail(c.release());
+        group.AddTail(std::move(c));
 }
 
 void zdContourGroupOffsetting::RemoveLargestContour(zdContourGroup& group) {

@@ -10,14 +10,16 @@
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
 // the contours carry the caller's tolerance for later facetting).
+#include "offset/zdVoronoiDiagram.h"
+
 #include <memory>
 
+class utDiagnosticSink;
 class zdContour;
 class zdContourGroup;
 class zdGroupOffsetSession;
 class zdProgress;
 class zdToolProfile;
-class utDiagnosticSink;
 
 // The tolerance the positional entry points use (they have no tolerance parameter), by units.
 inline constexpr double kZdGroupOffsetToleranceMM = 0.01;
@@ -43,6 +45,9 @@ struct zdGroupOffsetOptions {
     int threads = 0;
     // Where the diagrams report failures, from any thread; null: utDefaultDiagnosticSink().
     utDiagnosticSink* diagnostics = nullptr;
+    // The diagrams' geometry-fixing time limit; the default reads the program's setting on the
+    // calling thread, so a worker gets it from its caller.
+    zdVoronoiDiagram::TimeLimit timeLimit{};
 };
 
 enum class zdGroupOffsetStatus {

@@ -50,7 +50,9 @@ std::vector<std::unique_ptr<zdContourGroup>> SplitIntoRegions(zdContourGroup& gr
 
 zdRegionDiagrams::zdRegionDiagrams(std::unique_ptr<zdContourGroup> prepared, const Settings& settings)
     : m_prepared(std::move(prepared)), m_settings(settings),
-      m_timeoutSeconds(static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout())) {
+      m_timeoutSeconds(settings.timeLimit.timeoutSeconds > 0.0
+                           ? settings.timeLimit.timeoutSeconds
+                           : static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout())) {
     if (m_settings.split && !m_settings.bothSides)
         m_regions = zdRegionDiagramsDetail::SplitIntoRegions(*m_prepared, m_settings.inMM);
     if (m_regions.empty()) {
@@ -74,6 +76,7 @@ zdVoronoiDiagram* zdRegionDiagrams::Diagram(size_t region) {
                                           .leftSide = true,
                                           .bothSides = m_settings.bothSides,
                                           .diagnostics = m_settings.diagnostics};
+        options.timeLimit = m_settings.timeLimit;
         options.timeLimit.timeoutSeconds = m_timeoutSeconds;
         diagram = std::make_unique<zdVoronoiDiagram>(m_regions[region].get(), std::move(options));
         ++m_built;

@@ -11,6 +11,8 @@
 //
 // Threading: Diagram(i) may run on any thread, concurrently for different i; each diagram owns its
 // kernel and reorients only its region's contours.  Everything else runs on the owner's thread.
+#include "offset/zdVoronoiDiagram.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -29,6 +31,8 @@ public:
         // Where the diagrams report (from the threads they are built on); null: the default sink,
         // which hands messages from worker threads to the GUI thread.  Not owned.
         utDiagnosticSink* diagnostics = nullptr;
+        // Seconds 0 or less: the program's setting, read on the owner's thread.
+        zdVoronoiDiagram::TimeLimit timeLimit{};
     };
 
     // prepared: the group to offset (the source's copy, with any frame), kept and owned.

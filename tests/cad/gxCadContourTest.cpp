@@ -372,6 +372,24 @@ TEST(gxCadPolyline, ToleranceFollowsTheJobUnits) {
     SetAppInMM(inMM);
 }
 
+TEST(gxCadPolyline, ToleranceFollowsTheGivenJobOverTheProcessUnits) {
+    const bool inMM = InMM();
+    SetAppInMM(true);
+    gxCadPolyline inch(utJobContext::Inches());
+    inch.AddPoint({0, 0});
+    EXPECT_EQ(inch.GetContour()->Tolerance(), 0.00004);
+    SetAppInMM(false);
+    gxCadPolyline mm(utJobContext::Millimetres());
+    mm.AddPoint({0, 0});
+    EXPECT_EQ(mm.GetContour()->Tolerance(), 0.001);
+    auto copy = mm.Clone();
+    auto& polyline = static_cast<gxCadPolyline&>(*copy);
+    polyline.SetContour(nullptr);
+    polyline.AddPoint({1, 1});
+    EXPECT_EQ(polyline.GetContour()->Tolerance(), 0.001) << "a copy keeps the job";
+    SetAppInMM(inMM);
+}
+
 // ---- Queries and node editing -----------------------------------------------------------------
 
 TEST(gxCadContour, AccessorsWithoutAContour) {

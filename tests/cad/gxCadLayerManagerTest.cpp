@@ -326,7 +326,7 @@ TEST(gxCadLayerManager, HitTestingPrefersUpperLayersAndReachesBitmapsLast) {
     manager.MoveLayerDown(bitmaps);
     ASSERT_EQ(Names(manager).back(), "Bitmap Layer");
 
-    auto hit = [&manager](gePoint2 p) -> gxCadObject* {
+    auto hit = [&manager](gePoint2 p) -> const gxCadObject* {
         gxHitTestRequest request(p, 0.5, kGxHitSpans);
         return manager.HitTest(request) ? request.hit->Object() : nullptr;
     };

@@ -22,12 +22,13 @@ namespace {
 class TestBitmap : public gxCadObject {
 public:
     bool IsBitmap() const override { return true; }
-    void Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) override { ++draws; }
-    int draws = 0;
+    void Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) const override { ++draws; }
+    mutable int draws = 0;
 };
 
-std::vector<gxCadObject*> Order(const gxCadLayer& layer) {
-    return {layer.Objects().begin(), layer.Objects().end()};
+std::vector<gxCadObject*> Order(gxCadLayer& layer) {
+    const gxCadObjectContainer& objects = layer.Objects();
+    return {objects.begin(), objects.end()};
 }
 
 const char* const kLayerIdText = "0a0b0c0d-0e0f-1011-1213-141516171819";

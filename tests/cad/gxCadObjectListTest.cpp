@@ -4,6 +4,10 @@
 
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadObjectList.h"
+#include "cad/gxHitTestRequest.h"
+
+#include <type_traits>
+#include <utility>
 
 namespace gxCadObjectListTest {
 
@@ -35,6 +39,44 @@ TEST(gxCadObjectList, OwningListDeletesItsObjectsViewingListNever) {
         EXPECT_EQ(deletions, 1);
     }
     EXPECT_EQ(deletions, 2);
+}
+
+// What a const list hands out cannot edit the objects; the list itself can.
+static_assert(std::is_same_v<decltype(std::declval<const gxCadObjectList&>().GetHead()), const gxCadObject*>);
+static_assert(std::is_same_v<decltype(*std::declval<const gxCadObjectList&>().begin()), const gxCadObject*>);
+static_assert(std::is_same_v<decltype(std::declval<gxCadObjectList&>().GetHead()), gxCadObject*>);
+static_assert(std::is_same_v<
+              decltype(std::declval<const gxCadObjectList&>().GetNext(std::declval<gxCadObjectPosition&>())),
+              const gxCadObject*>);
+
+TEST(gxCadObjectList, ConstListWalksReadOnlyObjectsThatStillMeasureAndHit) {
+    gxCadObjectList owner(true);
+    ASSERT_TRUE(owner.AddTail(ContourObject(Square(0, 0, 2)).release()));
+    ASSERT_TRUE(owner.AddTail(ContourObject(Square(10, 0, 1)).release()));
+    const gxCadObjectList& view = owner;
+
+    geBox2 bounds;
+    int walked = 0;
+    for (const gxCadObject* object : view) {
+        bounds.Merge(object->GetBoundingBox());
+        ++walked;
+    }
+    EXPECT_EQ(walked, 2);
+    EXPECT_EQ(bounds.min, gePoint2(0, 0));
+    EXPECT_EQ(bounds.max, gePoint2(11, 2));
+
+    gxCadObjectPosition pos = view.GetHeadPosition();
+    const gxCadObject* first = view.GetNext(pos);
+    EXPECT_EQ(first, owner.GetHead());
+    EXPECT_EQ(view.GetAt(pos), owner.GetTail());
+    gxHitTestRequest request(gePoint2(2.1, 1.0), 0.2, kGxHitSpans);
+    EXPECT_TRUE(first->HitTest(request));
+    ASSERT_NE(request.hit, nullptr);
+    EXPECT_EQ(request.hit->Object(), first);
+
+    // Editing goes through the list itself: moved, the object's bounds follow.
+    owner.GetHead()->Transform(TranslationMatrix2D(geVector2(5, 0)));
+    EXPECT_EQ(view.GetHead()->GetBoundingBox().min, gePoint2(5, 0));
 }
 
 TEST(gxCadObjectList, DeleteAllDeletesOnlyWhenOwning) {

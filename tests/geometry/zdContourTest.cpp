@@ -64,6 +64,19 @@ TEST(zdContour, ToleranceFloorFollowsTheJobUnits) {
     EXPECT_EQ(zdContour(7, 1.0).Tag(), 7);
 }
 
+TEST(zdContour, ToleranceFloorTakesTheGivenJobOverTheProcessUnits) {
+    struct Case {
+        const char* name;
+        bool jobInMM;
+        double expected;
+    } cases[] = {{"inch job, millimetre flag", false, 0.00004}, {"millimetre job, inch flag", true, 0.001}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnitsGuard units(!k.jobInMM);
+        EXPECT_EQ(zdContour(-1, 0.0, utJobContext::InUnits(k.jobInMM)).Tolerance(), k.expected);
+    }
+}
+
 TEST(zdContour, CloneCopiesSpansAndStateButNotTheOrderIndex) {
     auto c = MakeSquare();
     c->SetTag(4);

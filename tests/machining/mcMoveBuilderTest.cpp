@@ -1,6 +1,8 @@
 #include "mcMoveListTestSupport.h"
 
 #include "machining/mcMoveWriter.h"
+#include "util/utAppServices.h"
+#include "util/utJobContext.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,23 @@ TEST(mcMoveBuilder, LinkBetweenPoints) {
             EXPECT_FLOAT_EQ(moves[moves.size() - 2].end.z, c.to.z);
         }
     }
+}
+
+TEST(mcMoveBuilder, FrameTakesTheToolpathsUnitsOverTheProcessFlag) {
+    const bool saved = InMM();
+    for (const bool toolpathInMM : {false, true}) {
+        SCOPED_TRACE(toolpathInMM ? "millimetre toolpath, inch flag" : "inch toolpath, millimetre flag");
+        SetAppInMM(!toolpathInMM);
+        mcToolpath toolpath;
+        mcToolpathPosData pos(utJobContext::InUnits(toolpathInMM));
+        toolpath.SetPosData(pos);
+        mcMoveWriter sizing;
+        const mcMoveBuilder builder(sizing, toolpath);
+        EXPECT_EQ(builder.Frame().job, utJobContext::InUnits(toolpathInMM));
+        EXPECT_EQ(builder.Frame().moveTolerance, MoveTolerance(utJobContext::InUnits(toolpathInMM)));
+        EXPECT_NEAR(builder.Frame().moveTolerance, toolpathInMM ? 0.001 : 0.001 / 25.4, 1e-12);
+    }
+    SetAppInMM(saved);
 }
 
 TEST(mcMoveBuilder, RetractOnlyWhenBelowSafeZ) {

@@ -2,6 +2,7 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcRoughMachineData.h"
 #include "mcRecordTestSupport.h"
+#include "util/utJobContext.h"
 #include "util/utUuid.h"
 
 #include <string>
@@ -229,6 +230,37 @@ TEST_F(mcOperationRecords, DefaultsFollowTheJobUnits) {
         EXPECT_EQ(roughing.ZLevelStrategy, 0);
         EXPECT_EQ(roughing.ZLevelProfile, 1);
         EXPECT_EQ(roughing.RampDistance, 0.0);
+    }
+}
+
+TEST_F(mcOperationRecords, TheRecordsJobWinsOverTheProcessUnits) {
+    for (const JobUnitsCase& c : kJobAgainstFlag) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(true);
+        mcProfileParameterData mmProfile;
+        mmProfile.StartDepth = 25.4;
+        utParameterObject mmHolder;
+        mmProfile.WriteParameters(&mmHolder);
+
+        SetAppInMM(!c.jobInMM);
+        const utJobContext job = utJobContext::InUnits(c.jobInMM);
+        mcProfileParameterData profile(job);
+        EXPECT_EQ(profile.TabLength, c.jobInMM ? 12.0 : 0.5);
+        EXPECT_EQ(profile.TabThickness, c.jobInMM ? 3.0 : 0.125);
+        EXPECT_EQ(profile.Tolerance, GetDefaultToolpathTolerance(c.jobInMM, kTolerance2d));
+        const mcPocketParameterData pocket(job);
+        EXPECT_EQ(pocket.RampDistance, c.jobInMM ? 25.0 : 1.0);
+        EXPECT_EQ(pocket.Tolerance, GetDefaultToolpathTolerance(c.jobInMM, kTolerance2d));
+        const mcRoughMachineData roughing(job);
+        EXPECT_EQ(roughing.Tolerance, GetDefaultToolpathTolerance(c.jobInMM, kTolerance3d));
+
+        ASSERT_TRUE(profile.ReadParameters(&mmHolder));
+        EXPECT_DOUBLE_EQ(profile.StartDepth, c.jobInMM ? 25.4 : 1.0);
+        utParameterObject written;
+        ASSERT_TRUE(pocket.WriteParameters(&written));
+        EXPECT_EQ(written.GetBool(QStringLiteral("_pkpdInMM"), !c.jobInMM, false), c.jobInMM);
+        const mcPocketParameterData copy(pocket);
+        EXPECT_EQ(copy.Job(), job) << "a copy keeps the record's units";
     }
 }
 

@@ -23,6 +23,14 @@ private:
     AppJobGuard m_job;
 };
 
+// Rows that run a record with the process unit flag in the other units than its job's.
+struct JobUnitsCase {
+    const char* name;
+    bool jobInMM;
+};
+inline constexpr JobUnitsCase kJobAgainstFlag[] = {{"inch job, millimetre flag", false},
+                                                   {"millimetre job, inch flag", true}};
+
 // The holder's parameter names in list order.
 inline QStringList NamesOf(const utParameterObject& holder) {
     QStringList names;

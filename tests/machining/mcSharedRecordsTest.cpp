@@ -1,7 +1,11 @@
+#include "geometry/zdContour.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTabFormData.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathPosData.h"
 #include "mcRecordTestSupport.h"
+#include "util/utJobContext.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 
@@ -432,6 +436,57 @@ TEST_F(mcSharedRecords, CopyingRampsLeavesTheFlutingFlag) {
     target.DoFluting = true;
     target = SomeRamps();
     EXPECT_TRUE(target.DoFluting);
+}
+
+TEST_F(mcSharedRecords, TheJobWinsOverTheProcessUnits) {
+    for (const JobUnitsCase& c : kJobAgainstFlag) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(!c.jobInMM);
+        const utJobContext job = utJobContext::InUnits(c.jobInMM);
+        const mcRampingData ramps(job);
+        EXPECT_EQ(ramps.RampDistance, c.jobInMM ? 100.0 : 4.0);
+        EXPECT_EQ(ramps.RampMaxAngleDist, c.jobInMM ? 100.0 : 4.0);
+        const mcLeadInOutData leads(job);
+        EXPECT_EQ(leads.LeadLength, c.jobInMM ? 25.0 : 1.0);
+        EXPECT_EQ(leads.CircularLeadRadius, c.jobInMM ? 50.0 : 2.0);
+        const mcTabFormData tabs(job);
+        EXPECT_EQ(tabs.TabDistance, c.jobInMM ? 200.0 : 8.0);
+        EXPECT_NEAR(MoveTolerance(job), c.jobInMM ? 0.001 : 0.001 / 25.4, 1e-12);
+        const mcToolpathPosData position(job);
+        EXPECT_EQ(position.InMM, c.jobInMM);
+
+        // A length written in millimetres comes back in the job's units; the units key written is
+        // the job's.
+        mcLeadInOutData mmLeads(utJobContext::Millimetres());
+        mmLeads.LeadLength = 25.4;
+        utParameterObject holder;
+        ASSERT_TRUE(mmLeads.WriteParameters(&holder, utJobContext::Millimetres()));
+        mcLeadInOutData read(job);
+        ASSERT_TRUE(read.ReadParameters(&holder, job));
+        EXPECT_DOUBLE_EQ(read.LeadLength, c.jobInMM ? 25.4 : 1.0);
+        utParameterObject written;
+        ASSERT_TRUE(ramps.WriteParameters(&written, job));
+        EXPECT_EQ(written.GetBool(QStringLiteral("_mcrdInMM"), !c.jobInMM, false), c.jobInMM);
+    }
+}
+
+TEST_F(mcSharedRecords, AShortRampIsMeasuredInTheJobUnits) {
+    // 0.5 long with a drop of 0.005: enough for a ramp in inches, under a millimetre's minimum.
+    zdContour path(-1, 0.001);
+    ASSERT_TRUE(path.AddLine(gePoint2(0.0, 0.0), gePoint2(0.5, 0.0)));
+    for (const JobUnitsCase& c : kJobAgainstFlag) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(!c.jobInMM);
+        mcRampingData ramps(utJobContext::InUnits(c.jobInMM));
+        ramps.DoRamping = true;
+        ramps.RampDistance = 0.25;
+        double length = 0.0;
+        bool zigzag = false, onLeadIn = false;
+        int count = 0;
+        EXPECT_EQ(ramps.ComputeRamp(&path, 0.005, 0.001, length, zigzag, count, onLeadIn, false,
+                                    utJobContext::InUnits(c.jobInMM)),
+                  !c.jobInMM);
+    }
 }
 
 } // namespace mcSharedRecordsTest

@@ -1,4 +1,5 @@
 #include "mcMachiningTestSupport.h"
+#include "support/RecordingSink.h"
 
 #include "machining/mcToolData.h"
 #include "util/utProfile.h"
@@ -234,6 +235,24 @@ TEST(mcToolData, ValidateChecksInOrderAndReportsInOneBox) {
     EXPECT_TRUE(good.Validate(false, true, false, &errors));
     EXPECT_TRUE(good.Validate(false, false, true, &errors));
     EXPECT_EQ(hooks.boxes.size(), 1u);
+}
+
+TEST(mcToolData, ValidateReportsToTheGivenSinkWithTheBoxText) {
+    utRecordingHooks hooks;
+    const mcToolData zero;
+    RecordingSink sink;
+    QString errors;
+    EXPECT_FALSE(zero.Validate(sink, true, true, &errors));
+    EXPECT_TRUE(hooks.boxes.empty());
+    ASSERT_EQ(sink.Ids(), QStringList{QStringLiteral("ToolDataInvalid")});
+    EXPECT_EQ(sink.reports[0].arguments, QStringList{errors});
+    EXPECT_EQ(sink.reports[0].style, 0x80u);
+
+    EXPECT_FALSE(zero.Validate(true, true, true));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, sink.reports[0].text);
+    EXPECT_TRUE(QuarterInchData().Validate(sink, true, false));
+    EXPECT_EQ(sink.reports.size(), 1u) << "a valid record reports nothing";
 }
 
 TEST(mcToolData, Version5FixtureReadsAndWritesBack) {

@@ -6,6 +6,7 @@
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathWriter.h"
+#include "support/RecordingSink.h"
 #include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
@@ -99,6 +100,25 @@ TEST_F(mcToolpathWriterTest, EmptyFolderIsReported) {
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextNoPostProcessors).arg(postFolder));
     EXPECT_EQ(list.GetSelectedPost(), nullptr);
+}
+
+TEST_F(mcToolpathWriterTest, ListFaultsGoToTheGivenSinkFromAWorkerThread) {
+    RecordingSink sink;
+    std::thread::id worker;
+    bool loaded = true;
+    std::thread run([&] {
+        worker = std::this_thread::get_id();
+        mcPostProcessorList list;
+        loaded = list.LoadPostProcessorList({}, postFolder, &sink);
+    });
+    run.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(sink.Ids(), QStringList{QStringLiteral("TextNoPostProcessors")});
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_EQ(sink.reports[0].arguments, QStringList{postFolder});
+    EXPECT_EQ(sink.reports[0].text, mcSaverText(kTextNoPostProcessors).arg(postFolder));
+    EXPECT_EQ(sink.threads[0], worker);
+    EXPECT_TRUE(hooks.boxes.empty()) << Messages();
 }
 
 TEST_F(mcToolpathWriterTest, FilterAndRememberedSelection) {
@@ -230,15 +250,27 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     writer.SetDiagnostics(&sink);
     EXPECT_FALSE(
         writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
-    ASSERT_EQ(sink.reports.size(), 2u);
-    EXPECT_STREQ(sink.reports[0].messageId, "PostProcessorInitError");
-    EXPECT_EQ(sink.reports[0].text, QStringLiteral("ERROR: failed to initialise post processor"));
-    EXPECT_STREQ(sink.reports[1].messageId, "TextWriteError");
-    EXPECT_EQ(sink.reports[1].arguments, QStringList{Path(QStringLiteral("x.txt"))});
-    EXPECT_EQ(sink.reports[1].text, mcSaverText(kTextWriteError).arg(Path(QStringLiteral("x.txt"))));
-    EXPECT_EQ(sink.reports[1].style, unsigned(MB_OK | MB_ICONSTOP));
-    // Only the definition's own loader still shows its box.
-    EXPECT_EQ(hooks.boxes.size(), 1u) << Messages();
+    ASSERT_EQ(sink.reports.size(), 3u);
+    // The definition's loader reports through the writer's sink too.
+    EXPECT_STREQ(sink.reports[0].messageId, "ParseErrorFormat");
+    EXPECT_STREQ(sink.reports[1].messageId, "PostProcessorInitError");
+    EXPECT_EQ(sink.reports[1].text, QStringLiteral("ERROR: failed to initialise post processor"));
+    EXPECT_STREQ(sink.reports[2].messageId, "TextWriteError");
+    EXPECT_EQ(sink.reports[2].arguments, QStringList{Path(QStringLiteral("x.txt"))});
+    EXPECT_EQ(sink.reports[2].text, mcSaverText(kTextWriteError).arg(Path(QStringLiteral("x.txt"))));
+    EXPECT_EQ(sink.reports[2].style, unsigned(MB_OK | MB_ICONSTOP));
+    EXPECT_TRUE(hooks.boxes.empty()) << Messages();
+
+    // The same texts as the boxes shown without a sink.
+    mcToolpathOutputInfo shownRecord;
+    EXPECT_FALSE(
+        mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+            .SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, shownRecord));
+    ASSERT_EQ(hooks.boxes.size(), sink.reports.size()) << Messages();
+    for (size_t i = 0; i < sink.reports.size(); ++i) {
+        EXPECT_EQ(hooks.boxes[i].text, sink.reports[i].text);
+        EXPECT_EQ(hooks.boxes[i].style, sink.reports[i].style);
+    }
 }
 
 TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {

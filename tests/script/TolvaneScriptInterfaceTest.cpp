@@ -1,4 +1,5 @@
 #include "luaTestSupport.h"
+#include "support/RecordingSink.h"
 
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
@@ -65,6 +66,26 @@ TEST_F(luaScriptTest, MessageBoxShowsTheScriptsTextWithTheProgramIcon) {
     EXPECT_EQ(hooks.boxes[0].style, unsigned(MB_USERICON));
     EXPECT_EQ(hooks.boxes[0].caption, GetProductName());
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("second"));
+}
+
+TEST_F(luaScriptTest, MessagesAndErrorsGoToTheStatesSink) {
+    RecordingSink sink;
+    state.SetDiagnostics(&sink);
+    EXPECT_EQ(Run("function main() MessageBox('Hello <b>there</b>') return true end"),
+              QString::fromLatin1(kScriptCallSucceeded));
+    EXPECT_EQ(Run("function main() error('broken <here>') end"), QString::fromLatin1(kScriptCallFailed));
+    EXPECT_TRUE(hooks.boxes.empty()) << hooks.Texts().join("|").toStdString();
+    ASSERT_EQ(sink.Ids(), (QStringList{QStringLiteral("ScriptMessage"), QStringLiteral("ScriptError")}));
+    EXPECT_EQ(sink.reports[0].text, QStringLiteral("Hello <b>there</b>"));
+    EXPECT_EQ(sink.reports[0].style, unsigned(MB_USERICON));
+    EXPECT_TRUE(sink.reports[1].arguments.value(0).contains(QStringLiteral("broken <here>")));
+    EXPECT_TRUE(sink.reports[1].text.contains(QStringLiteral("broken &lt;here&gt;")));
+
+    state.SetDiagnostics(nullptr);
+    EXPECT_EQ(Run("function main() MessageBox('shown') return true end"),
+              QString::fromLatin1(kScriptCallSucceeded));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("shown"));
 }
 
 TEST_F(luaScriptTest, CallsThatMatchNoOverloadAreReported) {
