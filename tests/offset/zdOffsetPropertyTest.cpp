@@ -39,10 +39,12 @@ struct Setting {
 };
 // Outlines about 20 mm (0.8 inch) across.
 constexpr Setting kSettings[] = {{"mm x1", true, 1.0}, {"inch x1", false, 1.0}};
-// Coordinates of 1e3, 1e4 and 1e5.
-constexpr Setting kLargeSettings[] = {{"mm x100", true, 100.0}, {"inch x100", false, 100.0},
-                                      {"mm x1e3", true, 1e3},   {"inch x1e3", false, 1e3},
-                                      {"mm x1e4", true, 1e4},   {"inch x1e4", false, 1e4}};
+// Coordinates of 1e3, 1e4 and 1e5, and a job a few metres across in inches.  Seven settings, a
+// count prime to the six pairs of entry point and operation, so every setting meets every pair.
+constexpr Setting kLargeSettings[] = {{"mm x100", true, 100.0},   {"inch x100", false, 100.0},
+                                      {"mm x1e3", true, 1e3},     {"inch x1e3", false, 1e3},
+                                      {"mm x1e4", true, 1e4},     {"inch x1e4", false, 1e4},
+                                      {"inch x300", false, 300.0}};
 
 enum class Operation { Offset, Passes, FollowAxis };
 enum class EntryPoint { Creator, Group };
@@ -314,11 +316,13 @@ TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     EXPECT_LE(f.failedWalks, kOutlines / 80);
 }
 
-// Coordinates of 1e3 to 1e5: rings still come out open there, and passes about islands and
-// follow-the-axis paths come too near.
-TEST(zdOffsetProperty, DISABLED_LargeCoordinatesKeepClosedRings) {
-    const Findings f = RunProperty(20261214, kOutlines / 10, kLargeSettings);
-    Report(f, kOutlines / 10);
+// Coordinates of 1e3 to 1e5: closed rings at the distance, and follow-the-axis depths that hold the
+// clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
+// thousands of chords): fewer outlines here.
+TEST(zdOffsetProperty, LargeCoordinatesKeepClosedRings) {
+    constexpr int kLargeOutlines = kOutlines / 20;
+    const Findings f = RunProperty(20261214, kLargeOutlines, kLargeSettings);
+    Report(f, kLargeOutlines);
     EXPECT_EQ(f.failedWalks, 0);
 }
 
