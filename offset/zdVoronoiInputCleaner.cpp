@@ -146,9 +146,15 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs) {
         return l.index < r.index;
     });
     std::vector<char> keep(segs.size(), 0);
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (k == 0 || !(keys[k].lo == keys[k - 1].lo && keys[k].hi == keys[k - 1].hi))
-            keep[keys[k].index] = 1;
+    size_t kept = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k == 0 || !(keys[k].lo == keys[k - 1].lo && keys[k].hi == keys[k - 1].hi)) {
+            kept = keys[k].index;
+            keep[kept] = 1;
+        } else if (!(segs[keys[k].index].a == segs[kept].a)) {
+            segs[kept].twoSided = true;
+        }
+    }
     size_t out = 0;
     for (size_t i = 0; i < segs.size(); ++i)
         if (keep[i])
@@ -217,10 +223,10 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
         for (const zdGridPoint& p : at) {
-            out.push_back({from, p, s.arc, s.input});
+            out.push_back({from, p, s.arc, s.input, s.twoSided});
             from = p;
         }
-        out.push_back({from, s.b, s.arc, s.input});
+        out.push_back({from, s.b, s.arc, s.input, s.twoSided});
     }
     segs.swap(out);
     return changed;
