@@ -55,6 +55,8 @@ gePoint3 zdOffsetCreator::World(const gePoint2& p, double z) const {
 }
 
 double zdOffsetCreator::SamePoint() const {
+    if (!(m_tolerance > 0.0))
+        return kZdOffsetSamePoint;
     return std::min(kZdOffsetSamePoint, kZdOffsetSamePointOfTolerance * m_tolerance * m_diagram->GetScale());
 }
 

@@ -159,7 +159,8 @@ private:
     double AxisZ(int edge, const gePoint2& p, double clearance, bool single) const;
 
     gePoint3 World(const gePoint2& p, double z) const;
-    // kZdOffsetSamePoint, capped by kZdOffsetSamePointOfTolerance of the tolerance (kernel units).
+    // kZdOffsetSamePoint, capped by kZdOffsetSamePointOfTolerance of a positive tolerance (kernel
+    // units).
     double SamePoint() const;
     std::unique_ptr<zdContourGroup> TakeResult(bool withPoints);
 
