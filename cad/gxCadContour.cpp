@@ -438,17 +438,24 @@ gxToolpathTab* gxCadContour::FindTabNear(const gePoint2& point, double radius) c
 }
 
 bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double length, double thickness,
-                               int flags) const {
+                               int flags, int* refused) const {
+    if (refused)
+        *refused = 0;
     if (m_tabs.empty() || !m_contour)
         return true;
     if (!toolpathContour || toolpathContour->IsEmpty() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double tolerance = offset < kGxTabOffsetEpsilon ? kGxTabThicknessSearchFactor * thickness
                                                           : kGxTabOffsetSearchFactor * offset;
+    int refusals = 0;
     for (const auto& tab : m_tabs)
-        toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance);
+        if (!toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance,
+                                        m_contour.get()))
+            ++refusals;
     toolpathContour->AddZMovesToTabs(flags != 0);
-    return true;
+    if (refused)
+        *refused = refusals;
+    return refusals == 0;
 }
 
 // ---- Editing into new objects -----------------------------------------------------------------

@@ -467,11 +467,16 @@ public:
     // Lays a tab of `length` (capped at 0.9 of the contour's length) and `thickness` centred on
     // the contour point nearest `point`; false when that point lies farther than maxDistance, or
     // (contour unchanged) when with the tabs already laid it would cover a closed contour whole.
-    bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance);
+    // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it.
+    bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
+                   const zdContour* part = nullptr);
     // Makes the part of `span` between parameters a and b a tab.
-    bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness);
+    bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness, const zdContour* part = nullptr);
     // A straight span becomes one tab line; an arc or Bezier becomes tab lines through its facets.
-    bool ConvertSpanToTab(zdSpan* span, double thickness);
+    // The passes above the tab top follow those lines: an arc whose centre lies nearer the part
+    // than its radius (the path wraps round the part) gets lines tangent to it from outside, never
+    // nearer the part than the arc; otherwise its chords, which lie on its centre's side.
+    bool ConvertSpanToTab(zdSpan* span, double thickness, const zdContour* part = nullptr);
     // Gives every run of tab spans its heights: flat with vertical moves at its ends, or a
     // triangle peaking at its middle.
     bool AddZMovesToTabs(bool triangular);
@@ -482,5 +487,6 @@ public:
 
 private:
     // CreateTab without the whole-contour test.
-    bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance);
+    bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
+                const zdContour* part);
 };

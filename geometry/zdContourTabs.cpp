@@ -1,11 +1,14 @@
 // Holding tabs: runs of zdTabLineSpan where the cutter stays up so that the part stays attached
 // to the sheet.  A tab is laid around a picked point, then every run gets its heights.
 #include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdTabLineSpan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 // A tab may take at most this fraction of its contour's length.
@@ -17,16 +20,55 @@ constexpr double kNegligibleTabFraction = 0.01;
 constexpr double kWholeSpanFraction = 0.99;
 // Parameters this near a span's ends count as the end itself.
 constexpr double kSpanEndParameter = 0.0001;
-// Tab lines replace a curve by chords, and the passes above the tab top follow them: which
-// side of the curve the part lies on is not known here, so the chords keep to this share of the
-// contour's tolerance (0.001 mm on an offset made at 0.05 mm).
+// Tab lines replace a curve by facets, and the passes above the tab top follow them: the facets
+// keep to this share of the contour's tolerance (0.001 mm on an offset made at 0.05 mm), and off
+// the part's side of the curve when the part is known.
 constexpr double kTabFacetToleranceShare = 0.02;
 // ... but never finer than this (job units), so that a tiny stored tolerance cannot make
 // millions of tab lines.
 constexpr double kTabFacetToleranceFloor = 1e-6;
+// At most this many tangent lines replace one arc under a tab.
+constexpr double kMaxTangentFacets = 100000.0;
 // A triangular tab's peak lies in a span covering this band around the tab's middle.
 constexpr double kPeakBandLow = 0.49;
 constexpr double kPeakBandHigh = 0.51;
+
+// An arc's chords lie on its centre's side.  When the part lies there too (the path wraps round
+// the part), the arc is replaced instead by lines tangent to it at even steps from its start to
+// its end, which stay at the arc's radius or beyond, at most `sagitta` beyond.  False (points
+// untouched) for other spans and when the chords are the safe side.
+bool TangentFacetsAwayFromPart(const zdSpan& span, const zdContour* part, double sagitta,
+                               std::vector<gePoint2>& points) {
+    const auto* arc = span.Type() == zdSpanType::Arc ? dynamic_cast<const zdArcSpan*>(&span) : nullptr;
+    if (!arc || !part || part->IsEmpty() || arc->Bulge() == 0.0)
+        return false;
+    gePoint3 centre3;
+    const double radius = arc->RadiusAndCentre(&centre3);
+    const gePoint2 centre = centre3.XY();
+    if (!(radius > sagitta) || !std::isfinite(radius))
+        return false;
+    gePoint2 nearest;
+    part->FindClosestPoint(nearest, centre, nullptr, nullptr, part->Tolerance());
+    if (nearest.IsInvalid() || !(std::sqrt(DistBetweenPointsSq(nearest, centre)) < radius))
+        return false;
+    const double sweep = 4.0 * std::atan(arc->Bulge()); // radians, positive anticlockwise
+    const double maxStep = 2.0 * std::acos(radius / (radius + sagitta));
+    const double steps = std::ceil(std::fabs(sweep) / maxStep);
+    if (!(steps >= 1.0) || steps > kMaxTangentFacets)
+        return false;
+    const int n = static_cast<int>(steps);
+    const double step = sweep / n;
+    const double start = std::atan2(span.StartPoint2D().y - centre.y, span.StartPoint2D().x - centre.x);
+    // Consecutive tangents meet half way between their points of contact, 1 / cos(step / 2) out.
+    const double corner = radius / std::cos(step / 2.0);
+    points.push_back(span.StartPoint2D());
+    for (int i = 0; i < n; ++i) {
+        const double a = start + (i + 0.5) * step;
+        points.emplace_back(centre.x + corner * std::cos(a), centre.y + corner * std::sin(a));
+    }
+    points.push_back(span.EndPoint2D());
+    return true;
+}
 
 zdTabLineSpan* AsTab(zdSpan* span) {
     return span && span->Type() == zdSpanType::TabLine ? dynamic_cast<zdTabLineSpan*>(span) : nullptr;
@@ -50,21 +92,23 @@ double zdContour::TabRampHeight(double f) {
     return 1.0 - 2.0 * (f - 0.5);
 }
 
-bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance) {
+bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
+                          const zdContour* part) {
     // Tabs that together cover a whole closed contour would leave no stretch to cut through, and
     // a contour of tab spans alone gets no heights: it would be cut at full depth with no tab.
     // Such a tab is tried on a copy first and refused, leaving the contour as it was.
     if (IsClosed() && !IsSinglePoint()) {
         const std::unique_ptr<zdContour> trial = Clone();
-        if (!trial || !trial->LayTab(point, length, thickness, maxDistance))
+        if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part))
             return false;
         if (!HasSpanOtherThanTab(*trial))
             return false;
     }
-    return LayTab(point, length, thickness, maxDistance);
+    return LayTab(point, length, thickness, maxDistance, part);
 }
 
-bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance) {
+bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
+                       const zdContour* part) {
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
@@ -110,32 +154,32 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         pFirst = 0.0;
     }
     if (first == last)
-        return CreateTabOnSpan(first, std::min(pFirst, pLast), std::max(pFirst, pLast), thickness);
+        return CreateTabOnSpan(first, std::min(pFirst, pLast), std::max(pFirst, pLast), thickness, part);
     // The next span is found before each piece is made: making it replaces or splits the span.
     zdSpanPosition next = following(Find(first));
-    if (!CreateTabOnSpan(first, pFirst, 1.0, thickness))
+    if (!CreateTabOnSpan(first, pFirst, 1.0, thickness, part))
         return false;
     const int budget = 2 * Count();
     for (int step = 0; step < budget && next; ++step) {
         zdSpan* span = GetAt(next);
         if (span == last)
-            return CreateTabOnSpan(last, 0.0, pLast, thickness);
+            return CreateTabOnSpan(last, 0.0, pLast, thickness, part);
         const zdSpanPosition after = following(next);
-        if (!CreateTabOnSpan(span, 0.0, 1.0, thickness))
+        if (!CreateTabOnSpan(span, 0.0, 1.0, thickness, part))
             return false;
         next = after;
     }
     return false;
 }
 
-bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickness) {
+bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickness, const zdContour* part) {
     if (!span)
         return false;
     const double fraction = b - a;
     if (span->GetLength(m_tolerance) * fraction < kNegligibleTabLength && fraction < kNegligibleTabFraction)
         return true;
     if (fraction > kWholeSpanFraction)
-        return ConvertSpanToTab(span, thickness);
+        return ConvertSpanToTab(span, thickness, part);
     if (!Find(span))
         return false;
     zdSpan* firstPiece = nullptr;
@@ -157,10 +201,10 @@ bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickne
             return false;
         tab = firstPiece;
     }
-    return ConvertSpanToTab(tab, thickness);
+    return ConvertSpanToTab(tab, thickness, part);
 }
 
-bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness) {
+bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness, const zdContour* part) {
     if (!span)
         return false;
     if (span->Type() == zdSpanType::TabLine)
@@ -170,14 +214,16 @@ bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness) {
         return ReplaceSpan(span, std::move(tab)) != nullptr;
     }
     const double z = span->StartPoint3D().z;
+    const double facetTolerance = std::max(kTabFacetToleranceShare * m_tolerance, kTabFacetToleranceFloor);
     std::vector<gePoint2> points;
-    span->PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
-            if (points.empty() || position != zdPointPosition::First)
-                points.push_back(p.XY());
-            return true;
-        },
-        false, std::max(kTabFacetToleranceShare * m_tolerance, kTabFacetToleranceFloor));
+    if (!TangentFacetsAwayFromPart(*span, part, facetTolerance, points))
+        span->PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+                if (points.empty() || position != zdPointPosition::First)
+                    points.push_back(p.XY());
+                return true;
+            },
+            false, facetTolerance);
     const zdSpanPosition pos = Find(span);
     if (points.size() < 2 || !pos)
         return false;

@@ -63,6 +63,12 @@ gePoint3 zdOffsetCreator::World(const gePoint2& p, double z) const {
     return w;
 }
 
+double zdOffsetCreator::SamePoint() const {
+    if (!(m_tolerance > 0.0))
+        return kZdOffsetSamePoint;
+    return std::min(kZdOffsetSamePoint, kZdOffsetSamePointOfTolerance * m_tolerance * m_diagram->GetScale());
+}
+
 // ---- Visitor ------------------------------------------------------------------------------------
 
 bool zdOffsetCreator::BeginVisit(bool, zdVoronoiDiagram*) {
@@ -132,7 +138,7 @@ bool zdOffsetCreator::EndPath(zdVoronoiDiagram*) {
             // A region the path never left: one plunge at its deepest point.
             ok = m_current->StartAt(gePoint3(m_deepestPoint.x, m_deepestPoint.y, -m_deepestPoint.z));
         }
-    } else if (!m_lastOffset.IsInvalid() && !Near(m_lastOffset, m_lastAxis, kZdOffsetSamePoint)) {
+    } else if (!m_lastOffset.IsInvalid() && !Near(m_lastOffset, m_lastAxis, SamePoint())) {
         ok = m_current && m_current->AddLine(World(m_lastOffset, -m_depth), World(m_lastAxis, -m_depth),
                                              zdSpanType::TempLine3);
     }
@@ -320,7 +326,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     case zdOffsetSiteKind::Segment:
         return AddOffsetLine(from, to, z);
     case zdOffsetSiteKind::Point: {
-        if (Near(from, to, kZdOffsetSamePoint))
+        if (Near(from, to, SamePoint()))
             return true;
         const VPoint& p = k.Points()[site.index];
         const gePoint2 centre(p.x, p.y);
@@ -336,7 +342,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     }
     case zdOffsetSiteKind::ArcInside:
     case zdOffsetSiteKind::ArcOutside: {
-        if (Near(from, to, kZdOffsetSamePoint))
+        if (Near(from, to, SamePoint()))
             return true;
         const VArc& arc = k.Arcs()[m_geometry->CircleOfSite(site)];
         const gePoint2 centre(arc.x, arc.y);
@@ -473,10 +479,30 @@ zdOffsetCreator::AxisPoint zdOffsetCreator::AxisPointAt(int edge, double clearan
     return {clearance, p, AxisZ(edge, p, clearance, single)};
 }
 
+// Halving the clearance would leave one long chord at the apex of a curved bisector, where the
+// clearance hardly changes over a long stretch: halve the distance along the bisector's tangent.
+// The edge lies on one side of its apex, so that distance grows with the clearance.
+double zdOffsetCreator::MidClearance(int edge, double from, double to) {
+    const zdBisector& b = m_geometry->Bisector(edge);
+    const double s = b.spread;
+    if (b.kind == zdBisectorKind::PointSegment && s > 0.0) {
+        // Along the tangent t at clearance r: r = (t^2 + s^2) / (2 s).
+        auto along = [&](double r) { return std::sqrt(std::max(0.0, s * (2.0 * r - s))); };
+        const double t = (along(from) + along(to)) / 2;
+        return (t * t + s * s) / (2.0 * s);
+    }
+    if (b.kind == zdBisectorKind::PointPoint) {
+        // r = hypot(t, s).
+        auto along = [&](double r) { return std::sqrt(std::max(0.0, r * r - s * s)); };
+        return std::hypot((along(from) + along(to)) / 2, s);
+    }
+    return (from + to) / 2;
+}
+
 bool zdOffsetCreator::EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoint& b, bool single,
                                      int level) {
     if (level < kZdOffsetMaxHalvings) {
-        const AxisPoint m = AxisPointAt(edge, (a.clearance + b.clearance) / 2, single);
+        const AxisPoint m = AxisPointAt(edge, MidClearance(edge, a.clearance, b.clearance), single);
         const geVector2 chord = b.p - a.p;
         const double lenSq = chord.LengthSq();
         double offSq = (m.p - a.p).LengthSq();
@@ -595,11 +621,11 @@ bool zdOffsetCreator::BandEdgeStep(int edge, bool reversed) {
     }
 
     const double z = -m_depth;
-    if (m_lastOffset.IsInvalid() || !Near(pp, m_lastOffset, kZdOffsetSamePoint)) {
+    if (m_lastOffset.IsInvalid() || !Near(pp, m_lastOffset, SamePoint())) {
         if (!m_lastOffset.IsInvalid()) {
             if (!m_current)
                 return false;
-            if (!Near(m_lastOffset, m_lastAxis, kZdOffsetSamePoint) &&
+            if (!Near(m_lastOffset, m_lastAxis, SamePoint()) &&
                 !m_current->AddLine(World(m_lastOffset, z), World(m_lastAxis, z), zdSpanType::TempLine3))
                 return false;
             if (!m_current->IsEmpty() && !FinishCurrent())
@@ -607,7 +633,7 @@ bool zdOffsetCreator::BandEdgeStep(int edge, bool reversed) {
         }
         if (!m_current)
             StartContour();
-        if (!Near(p, pp, kZdOffsetSamePoint)) {
+        if (!Near(p, pp, SamePoint())) {
             if (!m_current->AddLine(World(p, z), World(pp, z), zdSpanType::TempLine2))
                 return false;
             m_lastOffset = p;

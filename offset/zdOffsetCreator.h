@@ -35,8 +35,11 @@ inline constexpr int kZdOffsetMaxOpenPieces = 10;
 inline constexpr double kZdOffsetBandStepFraction = 0.99;
 // A path whose deepest clearance lies within this of the distance (kernel units) gets a plunge.
 inline constexpr double kZdOffsetPlungeMargin = 0.001;
-// Coincidence limits, kernel units.
+// Coincidence limits, kernel units.  Kernel units grow with the input's extent (the input fills the
+// unit box), so a limit that stands for a length in the document is also capped by a fraction of the
+// tolerance: on outlines 1e5 across, 1e-6 kernel units are 0.2 mm.
 inline constexpr double kZdOffsetSamePoint = 1e-6;
+inline constexpr double kZdOffsetSamePointOfTolerance = 0.001;
 inline constexpr double kZdOffsetSameAxisPoint = 1e-8;
 inline constexpr double kZdOffsetSameArcEnds = 1e-12;
 inline constexpr double kZdOffsetSameLineEnds = 1e-21;
@@ -48,9 +51,9 @@ inline constexpr double kZdOffsetBandFullTurnEnds = 0.001;
 // Arcs of the result flatter than this sagitta (document units) may become their chords.
 inline constexpr double kZdOffsetFlatArcSagitta = 1e-9;
 // Curved bisectors are halved at most this many times (65,536 lines), and only while a piece's
-// mid point strays beyond half the tolerance: near an apex the clearance bends sharply, and on
-// outlines a metre across a bisector runs for hundreds of millimetres; fewer lines would take the
-// depth below the clearance.
+// mid point strays beyond half the tolerance: near an apex the clearance bends sharply, and the lines
+// a curve needs grow with the square root of its size over the tolerance (256 were too few on
+// outlines a metre across and more); fewer lines would take the depth below the clearance.
 inline constexpr int kZdOffsetMaxHalvings = 16;
 
 class zdOffsetCreator : public zdVisitor {
@@ -139,6 +142,8 @@ private:
         double z;
     };
     AxisPoint AxisPointAt(int edge, double clearance, bool single) const;
+    // The clearance half way along the edge between two of its clearances (kernel units).
+    double MidClearance(int edge, double from, double to);
     bool EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoint& b, bool single, int level);
     bool EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb);
     // Adds an arc about a kernel centre, merging with the previous arc about the same circle.
@@ -158,6 +163,9 @@ private:
     double AxisZ(int edge, const gePoint2& p, double clearance, bool single) const;
 
     gePoint3 World(const gePoint2& p, double z) const;
+    // kZdOffsetSamePoint, capped by kZdOffsetSamePointOfTolerance of a positive tolerance (kernel
+    // units).
+    double SamePoint() const;
     std::unique_ptr<zdContourGroup> TakeResult(bool withPoints);
 
     bool m_aborted = false;

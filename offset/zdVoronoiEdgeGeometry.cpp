@@ -303,8 +303,8 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         const double bq = Dot(line.direction, w);
         const double disc = bq * bq - (w.LengthSq() - circle.radius * circle.radius);
         const gePoint2 closest = line.point + geVector2(-bq * line.direction.x, -bq * line.direction.y);
-        if (disc < tangent * tangent) {
-            // Tangent within rounding: the curves touch where they come closest.
+        if (disc < 0.0) {
+            // Apart by no more than rounding: the curves touch where they come closest.
             const geVector2 u = Unit(closest - circle.point);
             const gePoint2 onCircle = circle.point + geVector2(circle.radius * u.x, circle.radius * u.y);
             if ((onCircle - closest).LengthSq() <= tangent * tangent)
@@ -319,19 +319,27 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     } else if (!mine.isLine && theirs.isLine) {
         lineCircle(theirs, mine);
     } else if (!mine.isLine && !theirs.isLine) {
-        const geVector2 between = theirs.point - mine.point;
+        // Measured from the smaller circle, in the same order whichever site asks: the pieces on
+        // either side of the edge end at the same point.  From the centre of a nearly straight arc
+        // (far off, with a huge radius) a near-tangent crossing is lost in rounding.
+        const bool mineSmaller = mine.radius != theirs.radius ? mine.radius < theirs.radius
+                                                              : std::tie(mine.point.x, mine.point.y) <
+                                                                    std::tie(theirs.point.x, theirs.point.y);
+        const OffsetCurve& small = mineSmaller ? mine : theirs;
+        const OffsetCurve& large = mineSmaller ? theirs : mine;
+        const geVector2 between = large.point - small.point;
         const double dist = between.Length();
         if (dist > 0.0) {
             const double along =
-                (dist * dist + mine.radius * mine.radius - theirs.radius * theirs.radius) / (2 * dist);
-            const double h2 = mine.radius * mine.radius - along * along;
-            const gePoint2 base = mine.point + geVector2(along * between.x / dist, along * between.y / dist);
-            if (h2 < tangent * tangent) {
-                // Tangent within rounding: the point between the circles on their centre line.
-                const geVector2 u = Unit(base - mine.point);
-                const geVector2 v = Unit(base - theirs.point);
-                const gePoint2 a = mine.point + geVector2(mine.radius * u.x, mine.radius * u.y);
-                const gePoint2 b = theirs.point + geVector2(theirs.radius * v.x, theirs.radius * v.y);
+                ((dist - large.radius) * (dist + large.radius) + small.radius * small.radius) / (2 * dist);
+            const double h2 = (small.radius - along) * (small.radius + along);
+            const gePoint2 base = small.point + geVector2(along * between.x / dist, along * between.y / dist);
+            if (h2 < 0.0) {
+                // Apart by no more than rounding: the point between the circles on their centre line.
+                const geVector2 u = Unit(base - small.point);
+                const geVector2 v = Unit(base - large.point);
+                const gePoint2 a = small.point + geVector2(small.radius * u.x, small.radius * u.y);
+                const gePoint2 b = large.point + geVector2(large.radius * v.x, large.radius * v.y);
                 if ((a - b).LengthSq() <= 4.0 * tangent * tangent)
                     hits.push_back(MidPoint(a, b));
             } else {

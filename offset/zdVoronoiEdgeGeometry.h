@@ -49,8 +49,10 @@ inline constexpr double kZdSameClearance = 1e-21;  // clearances this close give
 inline constexpr double kZdSameSideOfAxis = 1e-12; // parabola ends this close to its axis are on both sides
 // Arcs whose centres and radii agree this well (kernel units) share a circle.
 inline constexpr double kZdSameCircle = 1e-9;
-// Offset curves that cross closer to tangency than this fraction of the distance meet at their
-// point of closest approach (tangent arcs and lines: their crossing is lost in rounding).
+// Offset curves that miss each other by less than this fraction of the distance meet at their
+// point of closest approach (tangent arcs and lines: their crossing is lost in rounding).  Curves
+// that cross keep their crossing, however near tangency: at large distances a crossing within 1 %
+// of the distance lies far from the point of closest approach.
 inline constexpr double kZdNearTangentFraction = 0.01;
 inline constexpr double kZdNearTangentFloor = 1e-7;
 // ... and at most this many chord sagittas (the kernel's arc tolerance) apart.

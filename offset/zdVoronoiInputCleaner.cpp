@@ -158,9 +158,15 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
             if (!(segs[i].a == segs[i].b))
                 keys.push_back(keyOf(i));
         std::sort(keys.begin(), keys.end(), keyLess);
-        for (size_t k = 0; k < keys.size(); ++k)
-            if (k == 0 || !sameEnds(keys[k], keys[k - 1]))
-                keep[keys[k].index] = 1;
+        size_t kept = 0;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (k == 0 || !sameEnds(keys[k], keys[k - 1])) {
+                kept = keys[k].index;
+                keep[kept] = 1;
+            } else if (!(segs[keys[k].index].a == segs[kept].a)) {
+                segs[kept].twoSided = true;
+            }
+        }
     } else {
         // The other segments have no duplicates among themselves: only groups with a fresh piece
         // lose members, found by looking every segment up among the fresh pieces' ends.
@@ -185,6 +191,8 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
             if (first == SIZE_MAX) {
                 first = i;
                 keep[i] = 1;
+            } else if (!(segs[i].a == segs[first].a)) {
+                segs[first].twoSided = true;
             }
         }
     }
@@ -304,10 +312,10 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
         at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
         for (const zdGridPoint& p : at) {
-            out.push_back({from, p, s.arc, s.input});
+            out.push_back({from, p, s.arc, s.input, s.twoSided});
             from = p;
         }
-        out.push_back({from, s.b, s.arc, s.input});
+        out.push_back({from, s.b, s.arc, s.input, s.twoSided});
         outFresh.resize(out.size(), 1);
     }
     segs.swap(out);

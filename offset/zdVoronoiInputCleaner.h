@@ -1,7 +1,8 @@
 #pragma once
 // Repairs integer segment input so that the Voronoi builder sees only segments that meet at shared end
-// points: drops zero-length segments and duplicates, and splits T-junctions, collinear overlaps and
-// crossings.  The builder silently returns wrong cells or NaN vertices for any of these.
+// points: drops zero-length segments and duplicates (marking a segment two-sided when its duplicate
+// ran the other way), and splits T-junctions, collinear overlaps and crossings.  The builder silently
+// returns wrong cells or NaN vertices for any of these.
 //
 // Cost per repair pass: close pairs come from a uniform grid of about one cell per segment, or, when
 // long segments would cover too many cells, from zdSegmentPairFinder's slab tree (O(n log^2 n) plus
@@ -21,6 +22,9 @@ struct zdGridSegment {
     zdGridPoint b;
     int arc = -1;   // index of the input arc this chord stands for, -1 for none
     int input = -1; // the caller's index of the segment it came from; kept by every piece of a split
+    // A duplicate running the other way was dropped: the region lies on both sides (two outlines
+    // sharing a piece of side).  Kept by every piece of a split.
+    bool twoSided = false;
 };
 
 class zdVoronoiInputCleaner {

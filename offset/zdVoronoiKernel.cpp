@@ -253,6 +253,7 @@ bool zdVoronoiKernel::ComputeVD() {
             v.start = pointIndex(s.a, s.arc, v.data);
             v.end = pointIndex(s.b, s.arc, v.data);
             v.arc = s.arc;
+            v.twoSided = s.twoSided;
             const VPoint& a = m_points[v.start];
             const VPoint& b = m_points[v.end];
             const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -453,16 +454,20 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
         }
     }
     // The first edge of a part with a segment site decides: its node of larger clearance lies on the side.
+    // A two-sided segment has the region on either side and cannot decide.
     std::vector<int> verdict(m_edges.size(), 0); // 1 listed, -1 not, by part root
+    auto oneSided = [&](int site, zdSiteType type) {
+        return type == zdSiteType::Segment && !m_segments[site].twoSided;
+    };
     for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
         const VEdge& e = m_edges[i];
         const int root = find(i);
         if (e.deleted || verdict[root] != 0)
             continue;
         int seg = -1;
-        if (e.leftType == zdSiteType::Segment)
+        if (oneSided(e.left, e.leftType))
             seg = e.left;
-        else if (e.rightType == zdSiteType::Segment)
+        else if (oneSided(e.right, e.rightType))
             seg = e.right;
         if (seg < 0)
             continue;

@@ -51,6 +51,7 @@ struct VSegment {
     int arc = -1;
     int edge = -1; // one edge of the site's cell, -1 for none
     zdSiteData data;
+    bool twoSided = false; // the region lies on both sides (a piece of side shared by two outlines)
 };
 
 // An input arc that reaches the diagram as tagged chords: its circle, in kernel coordinates after

@@ -177,6 +177,10 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             }
         }
     }
+    // Offsets of closed contours are closed rings: a piece a ring closed across goes, any other
+    // open piece makes the result incomplete.
+    if (result && !o.followAxis && !o.bothSides && DropPiecesAlongRings(*result, tol) > 0)
+        incomplete = true;
     if (!result || result->IsEmpty())
         return {nullptr, zdGroupOffsetStatus::ZeroSize};
     if (!o.followAxis)
@@ -401,6 +405,39 @@ void zdContourGroupOffsetting::RemoveLargestContour(zdContourGroup& group) {
     }
     if (best)
         DeleteAt(group, best);
+}
+
+int zdContourGroupOffsetting::DropPiecesAlongRings(zdContourGroup& group, double tolerance) {
+    std::vector<const zdContour*> rings;
+    for (const zdContour* c : group.Contours())
+        if (c->IsClosed() && !c->IsSinglePoint())
+            rings.push_back(c);
+    auto alongARing = [&](const gePoint2& p) {
+        for (const zdContour* ring : rings) {
+            gePoint2 q;
+            ring->FindClosestPoint(q, p, nullptr, nullptr, tolerance);
+            if (!q.IsInvalid() && Dist(p, q) <= tolerance)
+                return true;
+        }
+        return false;
+    };
+    int left = 0;
+    for (zdContourPosition pos = group.GetHeadPosition(); pos;) {
+        const zdContourPosition at = pos;
+        const zdContour* c = group.GetNext(pos);
+        if (c->IsClosed())
+            continue;
+        std::vector<gePoint2> points;
+        const int n = c->GetPolygon(points, tolerance);
+        bool covered = n > 0 && !rings.empty();
+        for (int i = 0; covered && i < n; ++i)
+            covered = alongARing(points[i]);
+        if (covered)
+            DeleteAt(group, at);
+        else
+            ++left;
+    }
+    return left;
 }
 
 bool zdContourGroupOffsetting::LinkGeneratedContours(zdContourGroup& generated, double x, bool* missing,

@@ -111,6 +111,10 @@ public:
     static void KeepOffsetSide(zdContourGroup& group, bool rightSide, double distance,
                                const zdContour& source);
     static void RemoveLargestContour(zdContourGroup& group);
+    // Deletes the open pieces that lie within `tolerance` (document units) of a closed contour of
+    // the group: slivers left at a joint when a ring closed across them.  Returns the open pieces
+    // left.
+    static int DropPiecesAlongRings(zdContourGroup& group, double tolerance);
 
 private:
     zdGroupOffsetResult OffsetClosed(const zdGroupOffsetOptions& options);
