@@ -6,6 +6,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadObjectList.h"
+#include "cad/gxObjectUuidIndex.h"
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
 #include "platform/Archive.h"
@@ -120,7 +121,20 @@ std::unique_ptr<gxCadObjectList> umVectorUndoRedoState::FindObjects(gxCadDocumen
     gxCadLayerManager* layers = LayersOf(document);
     if (!layers || m_ids.empty())
         return nullptr;
-    return layers->FindObjectsByIds(m_ids);
+    if (m_ids.size() <= kLinearLookupIds)
+        return layers->FindObjectsByIds(m_ids);
+    // Walking the layers once per id is quadratic: index the drawing by UUID instead.
+    gxObjectUuidIndex index;
+    if (!index.Build(layers))
+        return layers->FindObjectsByIds(m_ids);
+    auto found = std::make_unique<gxCadObjectList>(false);
+    for (const UUID& id : m_ids) {
+        if (gxCadObject* object = index.Find(id))
+            found->AddTail(object);
+    }
+    if (found->IsEmpty())
+        return nullptr;
+    return found;
 }
 
 bool umVectorUndoRedoState::Matches(int count, Expect expect) {

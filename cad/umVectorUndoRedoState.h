@@ -30,6 +30,8 @@ public:
     // The leading integer of a snapshot.
     static constexpr int32_t kSnapshotMark = 1;
     static constexpr int kIdBytes = 16;
+    // Up to this many ids are looked up by walking the layers; more go through a UUID index.
+    static constexpr size_t kLinearLookupIds = 32;
 
     // Base size + 16 per id + the bytes of each snapshot held.
     int GetSize() const override;

@@ -178,6 +178,22 @@ TEST_F(VectorStateTest, TransformUndoAppliesTheInverseAndRedoTheMatrix) {
     EXPECT_FALSE(state.Undo(&doc));
 }
 
+TEST_F(VectorStateTest, TransformOfManyObjectsFindsEveryOne) {
+    gxCadObjectList many(false);
+    for (int i = 0; i < 3 * int(umVectorUndoRedoState::kLinearLookupIds); ++i)
+        many.AddTail(AddSquare(i % 3, 20.0 * i));
+    const geMatrix3 move = TranslationMatrix2D(geVector2(7, 0));
+    umVectorTransformState state(kUmMoveId, &many, move);
+    ASSERT_TRUE(state.Redo(&doc));
+    int i = 0;
+    for (const gxCadObject* object : many)
+        EXPECT_DOUBLE_EQ(MinX(object->GetId()), 20.0 * i++ + 7);
+    ASSERT_TRUE(state.Undo(&doc));
+    i = 0;
+    for (const gxCadObject* object : many)
+        EXPECT_DOUBLE_EQ(MinX(object->GetId()), 20.0 * i++);
+}
+
 TEST_F(VectorStateTest, DeleteStateSizeCountsIdsAndSnapshot) {
     gxCadObjectList two(false);
     two.AddTail(AddSquare(0, 0));
