@@ -2,7 +2,9 @@
 
 #include "cad/gxCadDocument.h"
 #include "geometry/z3dDrawableList.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcToolpathMonitor.h"
+#include "util/utAppServices.h"
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
@@ -21,9 +23,24 @@ bool IsValidSlot(int slot) {
 mcToolpathManager::mcToolpathManager(z3dDrawableList* drawables) : m_drawables(drawables) {}
 
 mcToolpathManager::~mcToolpathManager() {
+    m_tiling.reset();
     for (mcToolpathMonitor* monitor : std::exchange(m_monitors, {}))
         monitor->m_manager = nullptr;
     m_toolpaths.clear();
+}
+
+mcDicedPanelManager* mcToolpathManager::GetDicedPanelManager(bool create) {
+    if (!m_tiling && create) {
+        const mcMaterialBlock& material = GetAppMaterialBlock();
+        m_tiling = std::make_unique<mcDicedPanelManager>(material, material.GetWidth(), material.GetHeight(), 0,
+                                                         mcDicedBorders{});
+    }
+    return m_tiling.get();
+}
+
+void mcToolpathManager::DeleteDicedPanelManager() {
+    if (!IsAppWorking())
+        m_tiling.reset();
 }
 
 mcToolpathManager& GetAppToolpathManager() {
@@ -539,7 +556,7 @@ void mcToolpathManager::Serialize(Archive& ar) {
             ar.WriteObject(toolpath.get());
         ar << m_current;
         ar.Write(m_slots.data(), m_slots.size());
-        ar.WriteObject(nullptr); // no tiling manager
+        ar.WriteObject(m_tiling.get());
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "mcToolpathManager::Serialize");
@@ -567,11 +584,9 @@ void mcToolpathManager::Serialize(Archive& ar) {
     std::array<uint8_t, kSlotCount> slots{};
     if (version > 1)
         ar.Read(slots.data(), slots.size());
-    if (version > 2) {
-        std::unique_ptr<SerialObject> tiling(ar.ReadObject(nullptr));
-        if (tiling)
-            throw ArchiveError("mcToolpathManager::Serialize - unsupported tiling record");
-    }
+    std::unique_ptr<mcDicedPanelManager> tiling;
+    if (version > 2)
+        tiling.reset(ar.ReadObject<mcDicedPanelManager>());
     for (auto& toolpath : read)
         InsertToolpath(toolpath, GetCount() - 1);
     m_current = current;
@@ -580,4 +595,6 @@ void mcToolpathManager::Serialize(Archive& ar) {
             entry = entry ? 1 : 0;
         m_slots = slots;
     }
+    if (version > 2)
+        m_tiling = std::move(tiling);
 }

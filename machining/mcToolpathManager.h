@@ -7,10 +7,10 @@
 //
 // Archive form, version 3: int32 version; int32 count; each toolpath as an object reference
 // (the mcToolpath family); int32 current index; 256 bytes of the slot table (from 2); the
-// tiling manager as an object reference, null here (from 3).  Versions 1 to 3 are read.  A
+// tiling manager as an object reference, may be null (from 3).  Versions 1 to 3 are read.  A
 // load reads everything into a scratch list first: a count beyond the bytes left, a toolpath
-// id met twice, a current index out of range or a tiling record this build cannot read fails
-// the load with ArchiveError and leaves the manager as it was.
+// id met twice, a current index out of range or a damaged tiling record fails the load with
+// ArchiveError and leaves the manager as it was.
 #include "machining/mcToolpath.h"
 #include "platform/Guid.h"
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 class Archive;
+class mcDicedPanelManager;
 class mcToolpathMonitor;
 class z3dDrawableList;
 
@@ -123,6 +124,12 @@ public:
     mcToolpath* CopyToolpath(const GUID& id, const mcToolpathCopyOptions& options);
     mcToolpath* DuplicateToolpath(int index);
 
+    // ---- Tiling -------------------------------------------------------------------------------
+    // The tiling manager; made on request for the job's material in one tile.
+    mcDicedPanelManager* GetDicedPanelManager(bool create);
+    // Refused while the application is working.
+    void DeleteDicedPanelManager();
+
     // ---- Monitors and slots -------------------------------------------------------------------
     bool AddMonitor(mcToolpathMonitor* monitor);
     bool RemoveMonitor(mcToolpathMonitor* monitor);
@@ -151,6 +158,7 @@ private:
     int32_t m_current = 0;
     std::vector<mcToolpathMonitor*> m_monitors;
     std::array<uint8_t, kSlotCount> m_slots{};
+    std::unique_ptr<mcDicedPanelManager> m_tiling;
     z3dDrawableList* m_drawables;
     std::function<void()> m_onModified;
 };
