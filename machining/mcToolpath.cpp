@@ -8,6 +8,10 @@
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcMoveWriter.h"
+#include "machining/mcDicedPanelManager.h"
+#include "machining/mcToolpathDrawer.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathOutput.h"
@@ -851,14 +855,43 @@ int32_t WrappedKind(int32_t kind) {
     }
 }
 
-bool IsSet(const gePoint3& p) {
+bool IsStartPointGiven(const gePoint3& p) {
     return p.x != mcMovePoint::kNone && p.y != mcMovePoint::kNone && p.z != mcMovePoint::kNone;
 }
 } // namespace
 
+bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn) {
+    drawn = false;
+    mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
+    if (!tiling || !tiling->IsTileToolpaths())
+        return true;
+    mcDicedPanel* tile = tiling->GetActivePanel();
+    if (!tile)
+        return true; // no tile object: drawn whole
+    mcToolpathDrawer drawer(view);
+    mcToolpathOutputInfo info;
+    info.SetFromToolpath(*this);
+    if (IsStartPointGiven(start)) {
+        info.position.HomeX = float(start.x);
+        info.position.HomeY = float(start.y);
+        info.position.HomeZ = float(start.z);
+    }
+    const int purpose = tiling->IsDrawInOriginalPosition() ? mcDicedPanel::kDrawInPlace : mcDicedPanel::kDrawAtOrigin;
+    tile->SetOutput(purpose, &drawer);
+    const bool ok = tile->BeginOutput(&info, this, nullptr) && OutputMoves(tile, nullptr);
+    tile->EndOutput();
+    tile->SetOutput(mcDicedPanel::kDetach, nullptr);
+    drawn = true;
+    return ok;
+}
+
 bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
     if (!view)
         return false;
+    bool drawnThroughTile = false;
+    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile);
+    if (drawnThroughTile)
+        return tiledOk;
     view->SetDepthTest(false);
     const bool wrapped = IsWrappedDrawingOn();
     const float startZ = float(m_posData.GetStartZ(0.0));
@@ -934,7 +967,7 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
             break;
         case kMoveStart:
         case kMoveRotaryStart:
-            if (IsSet(start))
+            if (IsStartPointGiven(start))
                 to = mcMovePoint::From(start, 0.0f);
             if (wrapped)
                 WrapPoint(&to);

@@ -226,6 +226,9 @@ public:
     bool IsVisible() const override { return IsVisibleFlagSet(); }
 
 protected:
+    // With "Tile Toolpaths" on and an active tile, the moves drawn through the tile (clipped to
+    // it) and `drawn` set; the answer is the replay's.
+    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn);
     // After an edit in place: the cached box and statistics are stale.
     void MovesChanged();
     mcMoveBlock& MutableMoves() { return m_moves; }
