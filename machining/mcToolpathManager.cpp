@@ -45,7 +45,21 @@ void mcToolpathManager::DeleteDicedPanelManager() {
 
 mcToolpathManager& GetAppToolpathManager() {
     static mcToolpathManager manager(&z3dDrawableList::GetGlobal());
+    static const bool previewsLinked = [] {
+        gxCadToolpathPreview::SetToolpathLookup(manager.MakePreviewLookup());
+        return true;
+    }();
+    (void)previewsLinked;
     return manager;
+}
+
+gxCadToolpathPreview::Lookup mcToolpathManager::MakePreviewLookup() const {
+    return [this](const UUID& id) {
+        const mcToolpath* toolpath = FindToolpath(id);
+        if (!toolpath)
+            return gxToolpathShown::Missing;
+        return toolpath->IsVisibleFlagSet() ? gxToolpathShown::Visible : gxToolpathShown::Hidden;
+    };
 }
 
 // ---- Notices ------------------------------------------------------------------------------------

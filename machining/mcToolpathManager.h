@@ -11,6 +11,7 @@
 // load reads everything into a scratch list first: a count beyond the bytes left, a toolpath
 // id met twice, a current index out of range or a damaged tiling record fails the load with
 // ArchiveError and leaves the manager as it was.
+#include "cad/gxCadToolpathPreview.h"
 #include "machining/mcToolpath.h"
 #include "platform/Guid.h"
 
@@ -123,6 +124,9 @@ public:
     // (copies made stay).
     mcToolpath* CopyToolpath(const GUID& id, const mcToolpathCopyOptions& options);
     mcToolpath* DuplicateToolpath(int index);
+
+    // How toolpath previews on the drawing find their toolpath in this manager.
+    gxCadToolpathPreview::Lookup MakePreviewLookup() const;
 
     // ---- Tiling -------------------------------------------------------------------------------
     // The tiling manager; made on request for the job's material in one tile.

@@ -261,6 +261,16 @@ TEST_F(ManagerTest, MonitorsDetachOnDestruction) {
     EXPECT_EQ(monitor.GetManager(), nullptr);
 }
 
+TEST_F(ManagerTest, PreviewsFindTheirToolpathsThroughTheManager) {
+    const GUID id = Add("A")->GetId();
+    const gxCadToolpathPreview::Lookup lookup = manager.MakePreviewLookup();
+    EXPECT_EQ(lookup(id), gxToolpathShown::Visible);
+    manager.SetToolpathVisible(0, false);
+    EXPECT_EQ(lookup(id), gxToolpathShown::Hidden);
+    manager.DeleteToolpathAt(0);
+    EXPECT_EQ(lookup(id), gxToolpathShown::Missing);
+}
+
 // ---- Stored form --------------------------------------------------------------------------------
 
 namespace {
