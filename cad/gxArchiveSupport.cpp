@@ -9,6 +9,7 @@
 #include "cad/gxCadObjectList.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/gxCadSheet.h"
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/gxToolpathTab.h"
 #include "cad/zeEntityGroup.h"
@@ -25,7 +26,7 @@ void gxRegisterCadClasses() {
               &zdContourCarriage::classInfo, &gxCadLayer::classInfo, &gxCadLayerManager::classInfo,
               &gxCadSheet::classInfo, &zeEntityGroup::classInfo, &zdContour::classInfo,
               &utParameterList::classInfo, &utParameter::classInfo, &gxCadBitmap::classInfo,
-              &gxCadToolpathPreview::classInfo})
+              &gxCadToolpathPreview::classInfo, &gxCadToolpathOutline::classInfo})
             SerialClass::Register(cls);
         return true;
     }();

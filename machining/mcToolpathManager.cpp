@@ -47,10 +47,21 @@ mcToolpathManager& GetAppToolpathManager() {
     static mcToolpathManager manager(&z3dDrawableList::GetGlobal());
     static const bool previewsLinked = [] {
         gxCadToolpathPreview::SetToolpathLookup(manager.MakePreviewLookup());
+        gxCadToolpathOutline::SetToolpathTransformer(manager.MakeOutlineTransformer());
         return true;
     }();
     (void)previewsLinked;
     return manager;
+}
+
+gxCadToolpathOutline::Transformer mcToolpathManager::MakeOutlineTransformer() {
+    return [this](const UUID& id, const geMatrix3& matrix) {
+        mcToolpath* toolpath = FindToolpath(id);
+        if (!toolpath)
+            return false;
+        toolpath->Transform(matrix);
+        return true;
+    };
 }
 
 gxCadToolpathPreview::Lookup mcToolpathManager::MakePreviewLookup() const {

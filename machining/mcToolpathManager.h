@@ -11,6 +11,7 @@
 // load reads everything into a scratch list first: a count beyond the bytes left, a toolpath
 // id met twice, a current index out of range or a damaged tiling record fails the load with
 // ArchiveError and leaves the manager as it was.
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "machining/mcToolpath.h"
 #include "platform/Guid.h"
@@ -127,6 +128,8 @@ public:
 
     // How toolpath previews on the drawing find their toolpath in this manager.
     gxCadToolpathPreview::Lookup MakePreviewLookup() const;
+    // How toolpath outlines move the toolpaths of this manager they stand for.
+    gxCadToolpathOutline::Transformer MakeOutlineTransformer();
 
     // ---- Tiling -------------------------------------------------------------------------------
     // The tiling manager; made on request for the job's material in one tile.

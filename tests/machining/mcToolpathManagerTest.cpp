@@ -3,6 +3,7 @@
 // the undo of a toolpath's creation.
 #include "mcToolpathTestSupport.h"
 
+#include "geometry/geMatrix3.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathMonitor.h"
 #include "machining/umToolpathCreateState.h"
@@ -269,6 +270,17 @@ TEST_F(ManagerTest, PreviewsFindTheirToolpathsThroughTheManager) {
     EXPECT_EQ(lookup(id), gxToolpathShown::Hidden);
     manager.DeleteToolpathAt(0);
     EXPECT_EQ(lookup(id), gxToolpathShown::Missing);
+}
+
+TEST_F(ManagerTest, OutlinesMoveTheirToolpaths) {
+    mcToolpath* a = Add("A");
+    const GUID id = a->GetId();
+    const gxCadToolpathOutline::Transformer transformer = manager.MakeOutlineTransformer();
+    const double before = a->GetXYBounds().min.x;
+    EXPECT_TRUE(transformer(id, TranslationMatrix2D(geVector2(100, 0))));
+    EXPECT_DOUBLE_EQ(a->GetXYBounds().min.x, before + 100);
+    manager.DeleteToolpath(id);
+    EXPECT_FALSE(transformer(id, TranslationMatrix2D(geVector2(100, 0))));
 }
 
 // ---- Stored form --------------------------------------------------------------------------------
