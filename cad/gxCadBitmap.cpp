@@ -38,8 +38,8 @@ uint8_t Faded(uint8_t c, int brightness) {
 
 gxCadBitmap::gxCadBitmap() = default;
 
-gxCadBitmap::gxCadBitmap(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width, double height,
-                         double frameTolerance, const QString& sourceFile)
+gxCadBitmap::gxCadBitmap(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
+                         double height, double frameTolerance, const QString& sourceFile)
     : m_imported(false), m_sourceFile(sourceFile) {
     SetImage(std::move(image), origin, width, height, frameTolerance);
 }
@@ -157,10 +157,12 @@ bool gxCadBitmap::HitTest(gxHitTestRequest& request) {
     const int column = int((request.cursor.x - box.min.x) / w * m_image->GetWidth());
     // Image rows run top first; drawing y runs up.
     const int rowFromBottom = int((request.cursor.y - box.min.y) / h * m_image->GetHeight());
-    if (column < 0 || column >= m_image->GetWidth() || rowFromBottom < 0 || rowFromBottom >= m_image->GetHeight())
+    if (column < 0 || column >= m_image->GetWidth() || rowFromBottom < 0 ||
+        rowFromBottom >= m_image->GetHeight())
         return false;
     const int row = m_image->GetHeight() - 1 - rowFromBottom;
-    if (m_image->GetTransparentIndex() >= 0 && m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
+    if (m_image->GetTransparentIndex() >= 0 &&
+        m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
         return false;
     request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
     return true;
@@ -174,10 +176,11 @@ QByteArray gxCadBitmap::PackImage() const {
     size_t streamSize = size_t(stream.size());
     unsigned char props[kLzmaPropsSize];
     size_t propsSize = kLzmaPropsSize;
-    const int result = LzmaCompress(reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
-                                    reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()),
-                                    props, &propsSize, kBitmapLzmaLevel, kBitmapLzmaDictionary, kBitmapLzmaLc,
-                                    kBitmapLzmaLp, kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
+    const int result =
+        LzmaCompress(reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
+                     reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props,
+                     &propsSize, kBitmapLzmaLevel, kBitmapLzmaDictionary, kBitmapLzmaLc, kBitmapLzmaLp,
+                     kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
     QByteArray block;
     Archive ar(block, Archive::Mode::Store);
     ar << kBmpFormat;

@@ -30,8 +30,8 @@ void gxCadToolpathOutline::SetToolpathTransformer(Transformer transformer) {
 gxCadToolpathOutline::gxCadToolpathOutline() = default;
 gxCadToolpathOutline::~gxCadToolpathOutline() = default;
 
-bool gxCadToolpathOutline::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
-                                    double height, double frameTolerance, bool showImage) {
+bool gxCadToolpathOutline::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin,
+                                    double width, double height, double frameTolerance, bool showImage) {
     m_image.reset();
     m_frame.reset();
     InvalidateBounds();
@@ -145,11 +145,13 @@ bool gxCadToolpathOutline::HitTest(gxHitTestRequest& request) {
     const double w = box.max.x - box.min.x, h = box.max.y - box.min.y;
     if (box.IsInvalid() || !(w > 0.0) || !(h > 0.0) || !box.IsInsideOrOn(request.cursor, 0.0))
         return false;
-    const int column = std::min(int((request.cursor.x - box.min.x) / w * m_image->GetWidth()), m_image->GetWidth() - 1);
+    const int column =
+        std::min(int((request.cursor.x - box.min.x) / w * m_image->GetWidth()), m_image->GetWidth() - 1);
     const int fromBottom =
         std::min(int((request.cursor.y - box.min.y) / h * m_image->GetHeight()), m_image->GetHeight() - 1);
     const int row = m_image->GetHeight() - 1 - fromBottom;
-    if (m_image->GetTransparentIndex() >= 0 && m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
+    if (m_image->GetTransparentIndex() >= 0 &&
+        m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
         return false;
     request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
     return true;

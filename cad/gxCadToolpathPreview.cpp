@@ -160,13 +160,10 @@ void gxCadToolpathPreview::DrawTabs(gxCadView& view, const zdContour& contour) c
     view.SetPen(kTabColour, false, true);
     auto symbol = [&](const gePoint2& p, const geVector2& d) {
         const geVector2 n = Perpendicular(d);
-        const gePoint2 half[7] = {p - n * w,
-                                  p + d * (w / 2) - n * (kCos30 * w),
-                                  p + d * (kCos30 * w) - n * (w / 2),
-                                  p + d * w,
-                                  p + d * (kCos30 * w) + n * (w / 2),
-                                  p + d * (w / 2) + n * (kCos30 * w),
-                                  p + n * w};
+        const gePoint2 half[7] = {
+            p - n * w, p + d * (w / 2) - n * (kCos30 * w), p + d * (kCos30 * w) - n * (w / 2),
+            p + d * w, p + d * (kCos30 * w) + n * (w / 2), p + d * (w / 2) + n * (kCos30 * w),
+            p + n * w};
         view.DrawPolyline(half, 7, false);
     };
     auto isTab = [&](int i) { return contour.GetSpanByIndex(i)->Type() == zdSpanType::TabLine; };
@@ -254,7 +251,8 @@ bool gxCadToolpathPreview::HitTest(gxHitTestRequest& request) {
             const gePoint2 start = contour->GetSpanByIndex(i)->StartPoint2D();
             const double d = (start - request.cursor).LengthSq();
             if (d <= request.radiusSq) {
-                request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, start, request.cursor, d);
+                request.hit =
+                    std::make_unique<zCursorHitInfo>(zHitKind::Node, this, start, request.cursor, d);
                 return true;
             }
         }
@@ -262,9 +260,10 @@ bool gxCadToolpathPreview::HitTest(gxHitTestRequest& request) {
             gePoint2 closest;
             double parameter = 0.0;
             const double d = contour->GetSpanByIndex(i)->ClosestDistSq(request.cursor, &parameter, &closest,
-                                                                        request.radius / 10.0);
+                                                                       request.radius / 10.0);
             if (d < request.radiusSq) {
-                request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Span, this, closest, request.cursor, d);
+                request.hit =
+                    std::make_unique<zCursorHitInfo>(zHitKind::Span, this, closest, request.cursor, d);
                 return true;
             }
         }
@@ -285,7 +284,8 @@ void gxCadToolpathPreview::Serialize(Archive& ar) {
     const int32_t version = ar.ReadVersion(int32_t(kVersion), "gxCadToolpathPreview::Serialize");
     UUID id;
     ar >> id;
-    std::unique_ptr<zdContourGroup> contours = gxReadOwnedObject<zdContourGroup>(ar, true, "preview contours");
+    std::unique_ptr<zdContourGroup> contours =
+        gxReadOwnedObject<zdContourGroup>(ar, true, "preview contours");
     double width = 0.0;
     bool inMM = true, showStart = true, hasTabs = false;
     int32_t kind = kConstantWidth;

@@ -89,7 +89,7 @@ private:
 
     std::deque<std::unique_ptr<umUndoRedoState>> m_undo; // newest at the front
     std::deque<std::unique_ptr<umUndoRedoState>> m_redo; // most recently undone at the front
-    std::vector<OpenBatch> m_openBatches;                 // innermost last
+    std::vector<OpenBatch> m_openBatches;                // innermost last
     int m_sizeLimit = kDefaultSizeLimit;
 };
 

@@ -27,8 +27,8 @@ bool umUndoRedoMonitor::BeforeRedo(umUndoRedoManager*, const umUndoRedoState*) {
 
 bool umUndoRedoMonitor::QueryVeto(Step step, umUndoRedoManager* manager, const umUndoRedoState* state) {
     for (umUndoRedoMonitor* monitor = g_undoMonitorHead; monitor; monitor = monitor->m_next) {
-        const bool takenOver = step == Step::Undo ? monitor->BeforeUndo(manager, state)
-                                                  : monitor->BeforeRedo(manager, state);
+        const bool takenOver =
+            step == Step::Undo ? monitor->BeforeUndo(manager, state) : monitor->BeforeRedo(manager, state);
         if (takenOver)
             return true;
     }

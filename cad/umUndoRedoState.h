@@ -16,22 +16,22 @@
 class gxCadDocument;
 
 // Description ids of the undo states made by the drawing code, with their built-in texts.
-inline constexpr int32_t kUmNudgeId = 302;           // "Nudge"
-inline constexpr int32_t kUmMoveId = 303;            // "Move"
-inline constexpr int32_t kUmRotateId = 304;          // "Rotate"
-inline constexpr int32_t kUmGroupVectorsId = 306;    // "Group Vectors"
-inline constexpr int32_t kUmUngroupVectorsId = 307;  // "Ungroup Vectors"
-inline constexpr int32_t kUmUngroupAllId = 308;      // "Ungroup All"
-inline constexpr int32_t kUmUndoFormatId = 316;      // "Undo %s"
-inline constexpr int32_t kUmRedoFormatId = 317;      // "Redo %s"
-inline constexpr int32_t kUmUndoPlainId = 314;       // "Undo"
-inline constexpr int32_t kUmRedoPlainId = 315;       // "Redo"
-inline constexpr int32_t kUmAlignObjectsId = 319;    // "Align Objects"
-inline constexpr int32_t kUmMirrorVectorsId = 325;   // "Mirror Vectors"
-inline constexpr int32_t kUmDeleteVectorsId = 326;   // "Delete Vectors"
+inline constexpr int32_t kUmNudgeId = 302;               // "Nudge"
+inline constexpr int32_t kUmMoveId = 303;                // "Move"
+inline constexpr int32_t kUmRotateId = 304;              // "Rotate"
+inline constexpr int32_t kUmGroupVectorsId = 306;        // "Group Vectors"
+inline constexpr int32_t kUmUngroupVectorsId = 307;      // "Ungroup Vectors"
+inline constexpr int32_t kUmUngroupAllId = 308;          // "Ungroup All"
+inline constexpr int32_t kUmUndoFormatId = 316;          // "Undo %s"
+inline constexpr int32_t kUmRedoFormatId = 317;          // "Redo %s"
+inline constexpr int32_t kUmUndoPlainId = 314;           // "Undo"
+inline constexpr int32_t kUmRedoPlainId = 315;           // "Redo"
+inline constexpr int32_t kUmAlignObjectsId = 319;        // "Align Objects"
+inline constexpr int32_t kUmMirrorVectorsId = 325;       // "Mirror Vectors"
+inline constexpr int32_t kUmDeleteVectorsId = 326;       // "Delete Vectors"
 inline constexpr int32_t kUmCopyToolpathPreviewId = 378; // "Copy Toolpath Preview"
-inline constexpr int32_t kUmDeleteLayerId = 458;     // "Delete Layer"
-inline constexpr int32_t kUmNestingId = 538;         // "Nesting"
+inline constexpr int32_t kUmDeleteLayerId = 458;         // "Delete Layer"
+inline constexpr int32_t kUmNestingId = 538;             // "Nesting"
 
 // The text of an undo description id: the string table's, else the built-in one above, else "".
 QString umDescriptionText(int32_t descriptionId);

@@ -294,7 +294,8 @@ bool umVectorGroupState::Redo(gxCadDocument* document) {
 
 // ---- Ungroup ------------------------------------------------------------------------------------
 
-umVectorUnGroupState::umVectorUnGroupState(int32_t descriptionId, const gxCadObjectGroup* group, bool recursive)
+umVectorUnGroupState::umVectorUnGroupState(int32_t descriptionId, const gxCadObjectGroup* group,
+                                           bool recursive)
     : umVectorUndoRedoState(descriptionId, static_cast<const gxCadObject*>(group)), m_recursive(recursive) {
     gxCadObjectList view(false);
     if (group)

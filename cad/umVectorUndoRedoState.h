@@ -55,7 +55,7 @@ protected:
     // The objects with the state's ids (or the given ids) leave their layers; null when none.
     std::unique_ptr<gxCadObjectList> TakeObjects(gxCadDocument* document) const;
     static std::unique_ptr<gxCadObjectList> TakeObjectsWithIds(gxCadDocument* document,
-                                                                const std::vector<UUID>& ids);
+                                                               const std::vector<UUID>& ids);
     // A viewing list of the objects with the state's ids; null when none.
     std::unique_ptr<gxCadObjectList> FindObjects(gxCadDocument* document) const;
 

@@ -148,8 +148,8 @@ bool mcDicedPanelManager::RebuildPanels() {
         for (int c = 0; c < m_columns; ++c) {
             const double x1 = c < int(m_columnEdges.size()) ? m_columnEdges[size_t(c)] : box.max.x;
             const QString name = QStringLiteral("T%1").arg(m_panels.size() + 1);
-            m_panels.push_back(std::make_unique<mcDicedPanel>(name, geBox2(gePoint2(x0, y0), gePoint2(x1, y1)),
-                                                              ComputePanelBorders(c, r, feedThrough)));
+            m_panels.push_back(std::make_unique<mcDicedPanel>(
+                name, geBox2(gePoint2(x0, y0), gePoint2(x1, y1)), ComputePanelBorders(c, r, feedThrough)));
             x0 = x1;
         }
         y0 = y1;
@@ -247,7 +247,8 @@ void mcDicedPanelManager::Serialize(Archive& ar) {
     auto readEdges = [&ar](int32_t expected, const char* what) {
         const int32_t count = ar.ReadBoundedCount(kEdgeBytes);
         if (count != std::max(expected - 1, 0))
-            throw ArchiveError(std::string("mcDicedPanelManager::Serialize - ") + what + " edges do not agree");
+            throw ArchiveError(std::string("mcDicedPanelManager::Serialize - ") + what +
+                               " edges do not agree");
         std::vector<double> edges;
         for (int32_t i = 0; i < count; ++i)
             edges.push_back(ar.ReadFinite("mcDicedPanelManager::edge"));

@@ -4,17 +4,17 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/z3dGraphicsView.h"
 #include "geometry/zdArcSpan.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcMoveWriter.h"
-#include "machining/mcDicedPanelManager.h"
-#include "machining/mcToolpathDrawer.h"
-#include "machining/mcToolpathManager.h"
-#include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolpathDrawer.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutput.h"
+#include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathOutputState.h"
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
@@ -876,7 +876,8 @@ bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bo
         info.position.HomeY = float(start.y);
         info.position.HomeZ = float(start.z);
     }
-    const int purpose = tiling->IsDrawInOriginalPosition() ? mcDicedPanel::kDrawInPlace : mcDicedPanel::kDrawAtOrigin;
+    const int purpose =
+        tiling->IsDrawInOriginalPosition() ? mcDicedPanel::kDrawInPlace : mcDicedPanel::kDrawAtOrigin;
     tile->SetOutput(purpose, &drawer);
     const bool ok = tile->BeginOutput(&info, this, nullptr) && OutputMoves(tile, nullptr);
     tile->EndOutput();

@@ -4,8 +4,8 @@
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcToolpathMonitor.h"
-#include "util/utAppServices.h"
 #include "platform/Archive.h"
+#include "util/utAppServices.h"
 #include "util/utUuid.h"
 
 #include <algorithm>
@@ -32,8 +32,8 @@ mcToolpathManager::~mcToolpathManager() {
 mcDicedPanelManager* mcToolpathManager::GetDicedPanelManager(bool create) {
     if (!m_tiling && create) {
         const mcMaterialBlock& material = GetAppMaterialBlock();
-        m_tiling = std::make_unique<mcDicedPanelManager>(material, material.GetWidth(), material.GetHeight(), 0,
-                                                         mcDicedBorders{});
+        m_tiling = std::make_unique<mcDicedPanelManager>(material, material.GetWidth(), material.GetHeight(),
+                                                         0, mcDicedBorders{});
     }
     return m_tiling.get();
 }
@@ -181,9 +181,8 @@ int mcToolpathManager::FindLastGroupPosition(const GUID& groupId) const {
 }
 
 bool mcToolpathManager::ToolpathNameExists(const QString& name) const {
-    return std::any_of(m_toolpaths.begin(), m_toolpaths.end(), [&](const auto& t) {
-        return t->GetName().compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(m_toolpaths.begin(), m_toolpaths.end(),
+                       [&](const auto& t) { return t->GetName().compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 int mcToolpathManager::GetNumVisibleToolpaths() const {
@@ -355,7 +354,8 @@ void mcToolpathManager::SetCurrentToolpath(int index, const mcToolpathCurrentOpt
     }
 }
 
-void mcToolpathManager::SetCurrentToolpath(const mcToolpath* toolpath, const mcToolpathCurrentOptions& options) {
+void mcToolpathManager::SetCurrentToolpath(const mcToolpath* toolpath,
+                                           const mcToolpathCurrentOptions& options) {
     SetCurrentToolpath(GetToolpathIndex(toolpath), options);
 }
 

@@ -23,8 +23,8 @@ size_t PackedBound(size_t rawSize) {
 } // namespace
 
 int LzmaCompress(unsigned char* dest, size_t* destLen, const unsigned char* src, size_t srcLen,
-                 unsigned char* outProps, size_t* outPropsSize, int level, unsigned dictSize, int lc,
-                 int lp, int pb, int fb, int numThreads) {
+                 unsigned char* outProps, size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp,
+                 int pb, int fb, int numThreads) {
     if (!dest || !destLen || !outProps || !outPropsSize || (!src && srcLen))
         return SZ_ERROR_PARAM;
     CLzmaEncProps props;
@@ -68,9 +68,9 @@ std::optional<QByteArray> LzmaPack(const QByteArray& raw) {
     size_t streamSize = size_t(packed.size()) - kLzmaPropsSize;
     size_t propsSize = kLzmaPropsSize;
     auto* out = reinterpret_cast<unsigned char*>(packed.data());
-    const int result = LzmaCompress(out + kLzmaPropsSize, &streamSize,
-                                    reinterpret_cast<const unsigned char*>(raw.constData()), size_t(raw.size()),
-                                    out, &propsSize, kLzmaDefaultLevel, kLzmaDefaultDictSize, -1, -1, -1, -1, 1);
+    const int result = LzmaCompress(
+        out + kLzmaPropsSize, &streamSize, reinterpret_cast<const unsigned char*>(raw.constData()),
+        size_t(raw.size()), out, &propsSize, kLzmaDefaultLevel, kLzmaDefaultDictSize, -1, -1, -1, -1, 1);
     if (result != SZ_OK || propsSize != kLzmaPropsSize)
         return std::nullopt;
     packed.resize(qsizetype(kLzmaPropsSize + streamSize));
@@ -89,8 +89,8 @@ std::optional<QByteArray> LzmaUnpack(const QByteArray& packed, size_t unpackedSi
     size_t produced = unpackedSize;
     size_t consumed = size_t(packed.size()) - kLzmaPropsSize;
     const auto* in = reinterpret_cast<const unsigned char*>(packed.constData());
-    const int result = LzmaUncompress(reinterpret_cast<unsigned char*>(raw.data()), &produced, in + kLzmaPropsSize,
-                                      &consumed, in, kLzmaPropsSize);
+    const int result = LzmaUncompress(reinterpret_cast<unsigned char*>(raw.data()), &produced,
+                                      in + kLzmaPropsSize, &consumed, in, kLzmaPropsSize);
     if (result != SZ_OK || produced != unpackedSize || consumed != size_t(packed.size()) - kLzmaPropsSize)
         return std::nullopt;
     return raw;

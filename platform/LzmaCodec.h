@@ -19,8 +19,8 @@ inline constexpr unsigned kLzmaDefaultDictSize = 1u << 24;
 // *destLen: the room in dest on entry, the bytes written on return.  *outPropsSize must be 5.
 // lc, lp, pb, fb, numThreads: -1 for the defaults.
 int LzmaCompress(unsigned char* dest, size_t* destLen, const unsigned char* src, size_t srcLen,
-                 unsigned char* outProps, size_t* outPropsSize, int level, unsigned dictSize, int lc,
-                 int lp, int pb, int fb, int numThreads);
+                 unsigned char* outProps, size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp,
+                 int pb, int fb, int numThreads);
 // *destLen: the unpacked size expected; *srcLen: the packed bytes.  On return both say how many
 // were produced and consumed.  SZ_ERROR_DATA for a damaged stream, SZ_ERROR_INPUT_EOF when the
 // packed bytes end before *destLen bytes came out.

@@ -167,9 +167,11 @@ TEST(gxCadBitmap, UncompressedBlocksOfOlderFilesLoad) {
     const QByteArray bmp = bitmap->GetImage()->ToBmp();
     const qsizetype block = bytes.indexOf(Le32(1) + Le32(0) + Le32(int32_t(bmp.size())));
     ASSERT_GE(block, 0);
-    const int32_t packedLength = int32_t(uint8_t(bytes[block + 21])) | (int32_t(uint8_t(bytes[block + 22])) << 8);
+    const int32_t packedLength =
+        int32_t(uint8_t(bytes[block + 21])) | (int32_t(uint8_t(bytes[block + 22])) << 8);
     const qsizetype blockEnd = block + 25 + packedLength;
-    QByteArray uncompressed = bytes.left(block) + Le32(1) + Le32(int32_t(bmp.size())) + bmp + bytes.mid(blockEnd);
+    QByteArray uncompressed =
+        bytes.left(block) + Le32(1) + Le32(int32_t(bmp.size())) + bmp + bytes.mid(blockEnd);
     gxCadBitmap loaded;
     Load(loaded, uncompressed);
     ASSERT_NE(loaded.GetImage(), nullptr);

@@ -111,10 +111,12 @@ TEST_F(OutlineTest, StoredFormRoundTripsAndDamageIsRefused) {
     ASSERT_GE(bmpAt, 4);
     QByteArray longImage = bytes;
     longImage[bmpAt - 1] = char(0x7F);
-    EXPECT_EQ(LoadError<gxCadToolpathOutline>(longImage), "gxCadToolpathOutline::Serialize - failed to decode bitmap");
+    EXPECT_EQ(LoadError<gxCadToolpathOutline>(longImage),
+              "gxCadToolpathOutline::Serialize - failed to decode bitmap");
     QByteArray badPicture = bytes;
     badPicture[bmpAt + 28] = 24; // not 8 bits per pixel
-    EXPECT_EQ(LoadError<gxCadToolpathOutline>(badPicture), "gxCadToolpathOutline::Serialize - failed to decode bitmap");
+    EXPECT_EQ(LoadError<gxCadToolpathOutline>(badPicture),
+              "gxCadToolpathOutline::Serialize - failed to decode bitmap");
     for (qsizetype n = 0; n < bytes.size(); n += 11)
         EXPECT_NE(LoadError<gxCadToolpathOutline>(bytes.left(n)), "") << n;
 }

@@ -33,9 +33,8 @@ class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         utUuidCreate(&toolpathId);
-        gxCadToolpathPreview::SetToolpathLookup([this](const UUID& id) {
-            return id == toolpathId ? shown : gxToolpathShown::Missing;
-        });
+        gxCadToolpathPreview::SetToolpathLookup(
+            [this](const UUID& id) { return id == toolpathId ? shown : gxToolpathShown::Missing; });
         gxCadToolpathPreview::SetJobInMM(true);
         view.SetCanvas(&canvas);
         view.SetMapping({-50, -50}, 1, 400); // one pixel per unit
@@ -65,8 +64,8 @@ protected:
 } // namespace
 
 TEST_F(PreviewTest, ArrowsEverySixtyPixelsAndAStartMark) {
-    gxCadToolpathPreview preview(toolpathId, Group(Square(0, 0, 100)), gxCadToolpathPreview::kConstantWidth, 6,
-                                 true, true);
+    gxCadToolpathPreview preview(toolpathId, Group(Square(0, 0, 100)), gxCadToolpathPreview::kConstantWidth,
+                                 6, true, true);
     EXPECT_FALSE(preview.HasTabs());
     preview.Draw(view, nullptr, nullptr);
     const auto arrows = PolylinesIn(gxCadToolpathPreview::kArrowColour);
@@ -90,8 +89,8 @@ TEST_F(PreviewTest, HolesAndNoWidthPreviewsDrawNoArrows) {
 }
 
 TEST_F(PreviewTest, TabsGetHalfCirclesWhereThePathEntersAndLeavesThem) {
-    gxCadToolpathPreview preview(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 10, true,
-                                 false);
+    gxCadToolpathPreview preview(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 10,
+                                 true, false);
     ASSERT_TRUE(preview.HasTabs());
     preview.Draw(view, nullptr, nullptr);
     const auto tabs = PolylinesIn(gxCadToolpathPreview::kTabColour);
@@ -101,8 +100,8 @@ TEST_F(PreviewTest, TabsGetHalfCirclesWhereThePathEntersAndLeavesThem) {
     EXPECT_EQ(tabs[0][3], view.WorldToScreen({85, 0}));
     EXPECT_EQ(tabs[1][3], view.WorldToScreen({115, 0})) << "leaving at 120, bulging back into the tab";
     // An inch tool on a millimetre job is converted.
-    gxCadToolpathPreview inches(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 0.5, false,
-                                false);
+    gxCadToolpathPreview inches(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 0.5,
+                                false, false);
     canvas.calls.clear();
     inches.Draw(view, nullptr, nullptr);
     EXPECT_EQ(PolylinesIn(gxCadToolpathPreview::kTabColour)[0][3], view.WorldToScreen({80 + 6.35, 0}));
@@ -110,8 +109,8 @@ TEST_F(PreviewTest, TabsGetHalfCirclesWhereThePathEntersAndLeavesThem) {
 
 TEST_F(PreviewTest, CutWidthReplacesTheCentreLines) {
     gxCadToolpathPreview::SetShowCutWidth(true, kCutColour);
-    gxCadToolpathPreview preview(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 10, true,
-                                 true);
+    gxCadToolpathPreview preview(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kConstantWidth, 10,
+                                 true, true);
     preview.Draw(view, nullptr, nullptr);
     int filled = 0;
     for (const CanvasCall& c : canvas.calls)
@@ -127,14 +126,15 @@ TEST_F(PreviewTest, CutWidthReplacesTheCentreLines) {
     }
     // Without a constant width the centre lines come back.
     canvas.calls.clear();
-    gxCadToolpathPreview noWidth(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kNoWidth, 10, true, true);
+    gxCadToolpathPreview noWidth(toolpathId, Group(PathWithTab()), gxCadToolpathPreview::kNoWidth, 10, true,
+                                 true);
     noWidth.Draw(view, nullptr, nullptr);
     EXPECT_GT(canvas.Count("polyline"), 0);
 }
 
 TEST_F(PreviewTest, HiddenOrMissingToolpathsAreNeitherDrawnNorHit) {
-    gxCadToolpathPreview preview(toolpathId, Group(Square(0, 0, 100)), gxCadToolpathPreview::kConstantWidth, 6,
-                                 true, true);
+    gxCadToolpathPreview preview(toolpathId, Group(Square(0, 0, 100)), gxCadToolpathPreview::kConstantWidth,
+                                 6, true, true);
     gxHitTestRequest onLine(gePoint2(50, 0.1), 1, kGxHitToolpathPreviews);
     EXPECT_TRUE(preview.HitTest(onLine));
     gxHitTestRequest withoutFlag(gePoint2(50, 0.1), 1, kGxHitSpans);

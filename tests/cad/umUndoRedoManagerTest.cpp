@@ -14,7 +14,8 @@ namespace {
 // Writes "undo <name>" / "redo <name>" into a shared log and answers as told.
 class LoggingState : public umUndoRedoState {
 public:
-    LoggingState(std::vector<std::string>* log, std::string name, int size = kBaseSize, int32_t descriptionId = 0)
+    LoggingState(std::vector<std::string>* log, std::string name, int size = kBaseSize,
+                 int32_t descriptionId = 0)
         : umUndoRedoState(descriptionId), m_log(log), m_name(std::move(name)), m_size(size) {}
     bool Undo(gxCadDocument*) override {
         m_log->push_back("undo " + m_name);
@@ -300,7 +301,8 @@ TEST_F(UndoManagerTest, MenuTextsAndDescriptions) {
     EXPECT_EQ(manager.GetUndoMenuText(), QStringLiteral("Undo"));
     EXPECT_EQ(manager.GetRedoMenuText(), QStringLiteral("Redo"));
     EXPECT_TRUE(manager.GetUndoDescription().isNull());
-    ASSERT_TRUE(manager.AddState(std::make_unique<LoggingState>(&log, "x", umUndoRedoState::kBaseSize, kUmRotateId)));
+    ASSERT_TRUE(
+        manager.AddState(std::make_unique<LoggingState>(&log, "x", umUndoRedoState::kBaseSize, kUmRotateId)));
     ASSERT_TRUE(manager.Undo(nullptr));
     EXPECT_EQ(manager.GetRedoMenuText(), QStringLiteral("Redo Rotate"));
 }

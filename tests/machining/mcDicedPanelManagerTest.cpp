@@ -50,7 +50,8 @@ TEST(mcDicedPanelManager, SixTilesOverTheMaterialWhateverItsOrigin) {
             EXPECT_EQ(tiling.GetPanel(i)->GetName(), QStringLiteral("T%1").arg(i + 1));
         const double x = c.corner.x, y = c.corner.y;
         EXPECT_EQ(tiling.GetPanel(0)->GetTileBox(), geBox2(gePoint2(x, y), gePoint2(x + 400, y + 400)));
-        EXPECT_EQ(tiling.GetPanel(5)->GetTileBox(), geBox2(gePoint2(x + 800, y + 400), gePoint2(x + 1000, y + 600)));
+        EXPECT_EQ(tiling.GetPanel(5)->GetTileBox(),
+                  geBox2(gePoint2(x + 800, y + 400), gePoint2(x + 1000, y + 600)));
         EXPECT_DOUBLE_EQ(tiling.GetColumnEdge(0), x + 400);
         EXPECT_DOUBLE_EQ(tiling.GetColumnEdge(1), x + 800);
         EXPECT_DOUBLE_EQ(tiling.GetColumnEdge(2), x + 1000);

@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(info.material.Setup(true, 1000, 400, 10, BLC, gePoint2(0, 0), Z_TOP));
         info.position = TestPosition();
     }
-    std::vector<Sent> Run(const std::vector<mcToolpathMove>& moves, int purpose = mcDicedPanel::kDrawInPlace) {
+    std::vector<Sent> Run(const std::vector<mcToolpathMove>& moves,
+                          int purpose = mcDicedPanel::kDrawInPlace) {
         MoveRecorder recorder;
         panel.SetOutput(purpose, &recorder);
         EXPECT_TRUE(panel.BeginOutput(&info, nullptr, nullptr));
@@ -59,8 +60,9 @@ using K = mcMoveKind;
 } // namespace
 
 TEST_F(DicedPanelTest, AFeedLeavingIsCutAtTheEdgeAndComesBackThroughSafeZ) {
-    const auto sent = Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3),
-                           Move(K::feed, 500, 100, -5), Move(K::feed, 800, 100, -3), Move(K::retract, 800, 100, kSafeZ)});
+    const auto sent =
+        Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3), Move(K::feed, 500, 100, -5),
+             Move(K::feed, 800, 100, -3), Move(K::retract, 800, 100, kSafeZ)});
     EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 700, 100, kSafeZ},
                                        {K::plunge, 700, 100, -3},
                                        {K::feed, 600, 100, -4},
@@ -82,7 +84,8 @@ TEST_F(DicedPanelTest, AFeedPassingThroughSendsItsInnerPart) {
 TEST_F(DicedPanelTest, WithTheShiftOnTheTileCornerBecomesTheOrigin) {
     info.position.HomeX = 650;
     info.position.HomeZ = 2; // below safe Z: the run starts with a retract at home
-    const auto sent = Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3)}, mcDicedPanel::kSave);
+    const auto sent =
+        Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3)}, mcDicedPanel::kSave);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], (Sent{K::retract, 50, 0, kSafeZ}));
     EXPECT_EQ(sent[1], (Sent{K::rapid, 100, 100, kSafeZ}));
@@ -111,11 +114,11 @@ TEST_F(DicedPanelTest, ARampIsSentWholeFromItsStart) {
         mcMoveKind rampKind;
     };
     for (const Case c : {Case{"ramp as a plunge", K::plunge}, Case{"ramp as a feed", K::feed}}) {
-        const auto sent = Run({Move(K::rapid, 700, 100, kSafeZ), Move(c.rampKind, 750, 100, -3),
-                               Move(K::feed, 800, 100, -3)});
-        EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 700, 100, kSafeZ},
-                                           {c.rampKind, 750, 100, -3},
-                                           {K::feed, 800, 100, -3}}))
+        const auto sent = Run(
+            {Move(K::rapid, 700, 100, kSafeZ), Move(c.rampKind, 750, 100, -3), Move(K::feed, 800, 100, -3)});
+        EXPECT_EQ(sent,
+                  (std::vector<Sent>{
+                      {K::rapid, 700, 100, kSafeZ}, {c.rampKind, 750, 100, -3}, {K::feed, 800, 100, -3}}))
             << c.name;
     }
 }
@@ -133,8 +136,8 @@ TEST_F(DicedPanelTest, TheFirstMoveStartsAtHome) {
 }
 
 TEST_F(DicedPanelTest, EveryRunRestartsFromHome) {
-    const std::vector<mcToolpathMove> moves = {Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3),
-                                               Move(K::feed, 800, 100, -3)};
+    const std::vector<mcToolpathMove> moves = {Move(K::rapid, 700, 100, kSafeZ),
+                                               Move(K::plunge, 700, 100, -3), Move(K::feed, 800, 100, -3)};
     EXPECT_EQ(Run(moves), Run(moves));
 }
 

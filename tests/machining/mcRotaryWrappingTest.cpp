@@ -16,9 +16,7 @@ constexpr float kLengthTolerance = 1e-3f;
 
 class RotaryWrappingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(material.Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP));
-    }
+    void SetUp() override { ASSERT_TRUE(material.Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP)); }
     void TearDown() override { ResetRotaryWrapping(); }
 
     mcMaterialBlock material;

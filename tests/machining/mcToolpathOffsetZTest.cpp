@@ -50,10 +50,12 @@ protected:
 
 TEST_F(OffsetZTest, NothingChangesForZeroWithTheSamePositionData) {
     auto toolpath = MakeToolpath(CutAtSafeZ());
-    const QByteArray before(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount());
+    const QByteArray before(reinterpret_cast<const char*>(toolpath->GetMoveData()),
+                            toolpath->GetMoveByteCount());
     toolpath->OffsetZ(toolpath->GetPosData(), 0.0);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()),
-              before);
+    EXPECT_EQ(
+        QByteArray(reinterpret_cast<const char*>(toolpath->GetMoveData()), toolpath->GetMoveByteCount()),
+        before);
 }
 
 TEST_F(OffsetZTest, CutsMoveWhileRapidsStayAtSafeZ) {

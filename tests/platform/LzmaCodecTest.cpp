@@ -52,7 +52,8 @@ TEST(LzmaCodec, BlocksRoundTripAndLiblzmaReadsThem) {
         {"one byte", QByteArray("x")},
         {"zeros", QByteArray(100000, '\0')},
         {"pixels", Pixels(70000, 1)},
-        {"noise", [] {
+        {"noise",
+         [] {
              std::mt19937 random(7);
              QByteArray b(5000, '\0');
              for (char& c : b)
