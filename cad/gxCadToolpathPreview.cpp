@@ -27,6 +27,8 @@ bool g_previewJobInMM = true;
 constexpr double kCirclePixelsPerEdge = 2.0;
 constexpr int kMinCircleEdges = 8;
 constexpr int kMaxCircleEdges = 64;
+// Capsule ends closer than this (drawing units) make no band.
+constexpr double kCapsuleSamePoint = 1e-6;
 // Tab half circles: the points at -90 .. 90 degrees in 30-degree steps.
 constexpr double kCos30 = 0.86602540378;
 
@@ -196,6 +198,8 @@ bool gxCadToolpathPreview::DrawCutWidth(gxCadView& view, double tolerance) const
         }
         return true;
     }
+    if (m_kind == kVariableWidth)
+        return DrawVariableWidth(view, tolerance);
     if (m_kind != kConstantWidth || !(m_toolWidth > 0.0))
         return false;
     const double h = HalfWidth();
@@ -226,6 +230,68 @@ bool gxCadToolpathPreview::DrawCutWidth(gxCadView& view, double tolerance) const
             canvas.FillPolygon(band, 4, g_cutWidthColour);
         }
     }
+    return true;
+}
+
+void gxCadToolpathPreview::DrawCapsule(gxCadView& view, const gePoint2& a, double ra, const gePoint2& b,
+                                       double rb) const {
+    gxCanvas& canvas = *view.GetCanvas();
+    const double scale = view.GetScale();
+    FillCircle(canvas, view.WorldToScreen(a), std::trunc(ra * scale + 0.5), g_cutWidthColour);
+    const geVector2 ab = b - a;
+    const double e = std::hypot(ab.x, ab.y);
+    if (ra < 0.0 || rb < 0.0 || e < kCapsuleSamePoint)
+        return;
+    const geVector2 u = ab * (1.0 / e);
+    const geVector2 n = Perpendicular(u);
+    const double f = std::fabs(ra * (ra - rb) / e), g = std::fabs(rb * (rb - ra) / e);
+    if (ra < f || rb < g)
+        return;
+    const double ha = std::sqrt(ra * ra - f * f), hb = std::sqrt(rb * rb - g * g);
+    if (std::isnan(ha) || std::isnan(hb))
+        return;
+    const gePoint2 hexagon[6] = {a, a + u * f + n * ha, b + u * g + n * hb,
+                                 b, b + u * g - n * hb, a + u * f - n * ha};
+    QPointF pixels[6];
+    for (int i = 0; i < 6; ++i)
+        pixels[i] = view.WorldToScreen(hexagon[i]);
+    canvas.FillPolygon(pixels, 6, g_cutWidthColour);
+}
+
+bool gxCadToolpathPreview::DrawVariableWidth(gxCadView& view, double tolerance) const {
+    // Each span point's Z holds the cut radius there.
+    const gePoint3* lastEnd = nullptr;
+    for (const zdContour* contour : m_contours->Contours()) {
+        for (int i = 0; i < contour->Count(); ++i) {
+            const zdSpan* span = contour->GetSpanByIndex(i);
+            const gePoint3& start = span->StartPoint3D();
+            const gePoint3& end = span->EndPoint3D();
+            if (start.z < 0.0 || end.z < 0.0)
+                continue;
+            lastEnd = &end;
+            if (!span->IsArcType()) {
+                DrawCapsule(view, start.XY(), start.z, end.XY(), end.z);
+                continue;
+            }
+            std::vector<gePoint3> pieces;
+            span->Polygonize(
+                [](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType, void* user) {
+                    static_cast<std::vector<gePoint3>*>(user)->push_back(p);
+                    return true;
+                },
+                &pieces, false, tolerance);
+            for (size_t k = 1; k < pieces.size(); ++k) {
+                // The radius runs from the span's start to its end along the pieces.
+                const double t0 = double(k - 1) / double(pieces.size() - 1),
+                             t1 = double(k) / double(pieces.size() - 1);
+                DrawCapsule(view, pieces[k - 1].XY(), start.z + (end.z - start.z) * t0, pieces[k].XY(),
+                            start.z + (end.z - start.z) * t1);
+            }
+        }
+    }
+    if (lastEnd)
+        FillCircle(*view.GetCanvas(), view.WorldToScreen(lastEnd->XY()),
+                   std::trunc(lastEnd->z * view.GetScale() + 0.5), g_cutWidthColour);
     return true;
 }
 

@@ -77,6 +77,11 @@ private:
     void DrawArrows(gxCadView& view, const std::vector<gePoint2>& points, int count) const;
     void DrawTabs(gxCadView& view, const zdContour& contour) const;
     bool DrawCutWidth(gxCadView& view, double tolerance) const;
+    // V-bit cuts: every span a capsule from its start radius to its end radius.
+    bool DrawVariableWidth(gxCadView& view, double tolerance) const;
+    // A disc of radius ra at a joined by a band to a disc of radius rb at b (radii in drawing
+    // units).
+    void DrawCapsule(gxCadView& view, const gePoint2& a, double ra, const gePoint2& b, double rb) const;
 
     UUID m_toolpathId{};
     std::unique_ptr<zdContourGroup> m_contours;

@@ -132,6 +132,28 @@ TEST_F(PreviewTest, CutWidthReplacesTheCentreLines) {
     EXPECT_GT(canvas.Count("polyline"), 0);
 }
 
+TEST_F(PreviewTest, VBitCutsAreCapsulesFromRadiusToRadius) {
+    gxCadToolpathPreview::SetShowCutWidth(true, kCutColour);
+    auto c = std::make_unique<zdContour>(-1, 0.001);
+    ASSERT_TRUE(c->AddLine(gePoint3(0, 0, 2), gePoint3(100, 0, 4))); // radius 2 growing to 4
+    gxCadToolpathPreview preview(toolpathId, Group(std::move(c)), gxCadToolpathPreview::kVariableWidth, 0,
+                                 true, true);
+    preview.Draw(view, nullptr, nullptr);
+    const CanvasCall* hexagon = nullptr;
+    for (const CanvasCall& call : canvas.calls) {
+        if (call.what == "polygon" && call.points.size() == 6)
+            hexagon = &call;
+    }
+    ASSERT_NE(hexagon, nullptr);
+    // The band touches both discs: its far corners lie 4 (less the tangent offset) from the axis.
+    const double f = 2.0 * 2.0 / 100.0, g = 4.0 * 2.0 / 100.0;
+    EXPECT_NEAR(std::abs(hexagon->points[1].y() - view.WorldToScreen({0, 0}).y()), std::sqrt(4 - f * f),
+                1e-9);
+    EXPECT_NEAR(std::abs(hexagon->points[2].y() - view.WorldToScreen({0, 0}).y()), std::sqrt(16 - g * g),
+                1e-9);
+    EXPECT_EQ(canvas.Count("polyline"), 0);
+}
+
 TEST_F(PreviewTest, HiddenOrMissingToolpathsAreNeitherDrawnNorHit) {
     gxCadToolpathPreview preview(toolpathId, Group(Square(0, 0, 100)), gxCadToolpathPreview::kConstantWidth,
                                  6, true, true);
