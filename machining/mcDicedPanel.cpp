@@ -20,11 +20,11 @@ constexpr double kTileReentrySafeZTolerance = 1e-6;
 // XY this close count as the same place (no travel needed).
 constexpr double kTileSameXY = 1e-7;
 
-gePoint2 XY(const mcToolpathMove& move) {
+gePoint2 MoveXY(const mcToolpathMove& move) {
     return gePoint2(move.x, move.y);
 }
 
-mcToolpathMove At(mcToolpathMove move, mcMoveKind kind, double x, double y, double z) {
+mcToolpathMove MoveAt(mcToolpathMove move, mcMoveKind kind, double x, double y, double z) {
     move.kind = kind;
     move.x = x;
     move.y = y;
@@ -157,7 +157,7 @@ mcToolpathMove mcDicedPanel::HomeMove() const {
 }
 
 bool mcDicedPanel::EndInClipBox(const mcToolpathMove& move) const {
-    return m_clipBox.IsInsideOrOn(XY(move), 0.0);
+    return m_clipBox.IsInsideOrOn(MoveXY(move), 0.0);
 }
 
 bool mcDicedPanel::ProcessMove(const mcToolpathMove& move) {
@@ -212,7 +212,7 @@ bool mcDicedPanel::PassInside(const mcToolpathMove& move) {
 
 mcDicedPanel::Clip mcDicedPanel::ClipSegment(const mcToolpathMove& from, const mcToolpathMove& to) const {
     Clip clip;
-    const gePoint2 p = XY(from), q = XY(to);
+    const gePoint2 p = MoveXY(from), q = MoveXY(to);
     gePoint2 a, b;
     if (m_clipBox.IsInsideOrOn(p, kClipStartTolerance) && m_clipBox.IsInsideOrOn(q, 0.0)) {
         a = p;
@@ -249,7 +249,7 @@ bool mcDicedPanel::EmitClipped(const mcToolpathMove& move, const Clip& clip) {
     if (clip.exits) {
         if (clip.b.z >= safeZ - kTileSafeZTolerance)
             return true;
-        sent = At(move, move.kind, clip.b.x, clip.b.y, clip.b.z);
+        sent = MoveAt(move, move.kind, clip.b.x, clip.b.y, clip.b.z);
     }
     if (!Send(sent))
         return false;
@@ -264,7 +264,7 @@ bool mcDicedPanel::RetractToSafeZ(const mcToolpathMove& from) {
         m_lastOutput = from;
         return true;
     }
-    const mcToolpathMove retract = At(from, mcMoveKind::retract, from.x, from.y, safeZ);
+    const mcToolpathMove retract = MoveAt(from, mcMoveKind::retract, from.x, from.y, safeZ);
     if (!Forward(retract))
         return false;
     m_lastOutput = retract;
@@ -279,12 +279,12 @@ bool mcDicedPanel::MoveToAtSafeZ(const gePoint3& target) {
     const double safeZ = SafeZ();
     if (safeZ - kTileReentrySafeZTolerance > m_lastOutput.z && !RetractToSafeZ(m_lastOutput))
         return false;
-    if (!XY(m_lastOutput).IsCoincident(gePoint2(target.x, target.y), kTileSameXY)) {
-        if (!Send(At(m_lastOutput, mcMoveKind::rapid, target.x, target.y, safeZ)))
+    if (!MoveXY(m_lastOutput).IsCoincident(gePoint2(target.x, target.y), kTileSameXY)) {
+        if (!Send(MoveAt(m_lastOutput, mcMoveKind::rapid, target.x, target.y, safeZ)))
             return false;
     }
     if (safeZ > target.z) {
-        if (!Send(At(m_lastOutput, mcMoveKind::plunge, target.x, target.y, target.z)))
+        if (!Send(MoveAt(m_lastOutput, mcMoveKind::plunge, target.x, target.y, target.z)))
             return false;
     }
     m_phase = kInside;
