@@ -1,4 +1,6 @@
 #include "cad/gxArchiveSupport.h"
+
+#include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -7,6 +9,8 @@
 #include "cad/gxCadObjectList.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/gxCadSheet.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "cad/gxCadToolpathPreview.h"
 #include "cad/gxToolpathTab.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdSpan.h"
@@ -21,7 +25,8 @@ void gxRegisterCadClasses() {
               &gxCadContour::classInfo, &gxCadPolyline::classInfo, &gxToolpathTab::classInfo,
               &zdContourCarriage::classInfo, &gxCadLayer::classInfo, &gxCadLayerManager::classInfo,
               &gxCadSheet::classInfo, &zeEntityGroup::classInfo, &zdContour::classInfo,
-              &utParameterList::classInfo, &utParameter::classInfo})
+              &utParameterList::classInfo, &utParameter::classInfo, &gxCadBitmap::classInfo,
+              &gxCadToolpathPreview::classInfo, &gxCadToolpathOutline::classInfo})
             SerialClass::Register(cls);
         return true;
     }();

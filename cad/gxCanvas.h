@@ -12,7 +12,19 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
+
 enum class gxPenStyle { Solid, Dotted };
+
+// An 8-bit palette image to draw: `width` x `height` palette indices, rows top first; the palette
+// holds 256 COLORREF words; pixels of the transparent index (-1: none) are not drawn.
+struct gxCanvasImage {
+    int width = 0;
+    int height = 0;
+    const uint8_t* indices = nullptr;
+    const COLORREF* palette = nullptr;
+    int transparentIndex = -1;
+};
 enum class gxRasterMode { Copy, Xor };
 
 // Where a label stands relative to its anchor point.
@@ -32,6 +44,8 @@ public:
     virtual void FillRect(const QRectF& rect, COLORREF fill, gxRasterMode mode) = 0;
     // Filled polygon without outline (closed implicitly).
     virtual void FillPolygon(const QPointF* points, int count, COLORREF fill) = 0;
+    // The image stretched over `target` without smoothing.
+    virtual void DrawImage(const QRectF& target, const gxCanvasImage& image) = 0;
     // Text, possibly several lines; `bounds` receives the rectangle it took when not null.
     virtual void DrawText(const QString& text, const QPointF& anchor, gxTextAlignment alignment,
                           COLORREF colour, QRectF* bounds) = 0;

@@ -4,12 +4,17 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/z3dGraphicsView.h"
 #include "geometry/zdArcSpan.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcMoveWriter.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolpathDrawer.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutput.h"
+#include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathOutputState.h"
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
@@ -60,6 +65,15 @@ constexpr double kMoveToleranceInch = 0.000039370078740000005;
 constexpr double kStraightBulge = 1e-6;
 // Rotary moves are measured in steps of at most half a degree.
 constexpr double kRotaryStepsPerDegree = 2.0;
+// Under rotary wrapping the bounds sample moves longer than this share of a turn, in at least
+// this many pieces.
+constexpr double kWrappedBoundsStepOfTurn = 0.05;
+constexpr int kWrappedBoundsMinPieces = 3;
+// OffsetZ: a height this close to safe Z counts as at safe Z (toolpath units).
+constexpr double kAtSafeZ = 0.00001;
+// OffsetZ: position data this close count as the same (job units, millimetres or inches).
+constexpr double kSamePosDataMM = 0.001;
+constexpr double kSamePosDataInch = 0.000004;
 
 // Colours of the drawn moves (COLORREF).
 constexpr z3dColour kRapidColour = 0x0000F0;
@@ -578,10 +592,33 @@ void mcToolpath::CalcStatistics(mcToolpathStatistics& record) {
 bool mcToolpath::CalculateBounds() {
     geBox3 box;
     box.SetInvalid();
+    const bool wrapped = IsWrappedDrawingOn();
+    // Under wrapping a move longer than this adds inner points (a twentieth of a turn).
+    const double step = wrapped ? kWrappedBoundsStepOfTurn * GetRotaryWrapping().circumference : 0.0;
+    auto add = [&box, wrapped](mcMovePoint p) {
+        if (wrapped)
+            WrapPointTo3D(&p);
+        box.Merge(p.x, p.y, p.z);
+    };
     for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
-        const gePoint3 start = ReadRecordStart(walk.Current()), end = ReadRecordEnd(walk.Current());
-        box.Merge(start.x, start.y, start.z);
-        box.Merge(end.x, end.y, end.z);
+        const uint8_t* r = walk.Current();
+        const mcMovePoint start = mcMovePoint::From(ReadRecordStart(r), ReadRecordStartA(r));
+        const mcMovePoint end = mcMovePoint::From(ReadRecordEnd(r), ReadRecordEndA(r));
+        if (wrapped) {
+            const double length = Distance(start.Point(), end.Point());
+            if (length > step) {
+                const int pieces = std::max(kWrappedBoundsMinPieces, int(length / step));
+                for (int i = 1; i < pieces; ++i) {
+                    const double t = double(i) / pieces;
+                    add(mcMovePoint{float(start.x + (double(end.x) - start.x) * t),
+                                    float(start.y + (double(end.y) - start.y) * t),
+                                    float(start.z + (double(end.z) - start.z) * t),
+                                    float(start.a + (double(end.a) - start.a) * t)});
+                }
+            }
+        }
+        add(start);
+        add(end);
     }
     m_bounds = box;
     return true;
@@ -639,21 +676,233 @@ void mcToolpath::ClampMinZ(double z) {
     MovesChanged();
 }
 
+void mcToolpath::OffsetZ(const mcToolpathPosData& posData, double dz) {
+    const double oldSafeZ = m_posData.GetSafeZ();
+    const double samePosData = m_posData.InMM ? kSamePosDataMM : kSamePosDataInch;
+    const bool newPosData = !posData.IsEqual(m_posData, samePosData);
+    if (dz == 0.0 && !newPosData)
+        return;
+    const double newSafeZ = newPosData ? posData.GetSafeZ() : oldSafeZ;
+    uint8_t* data = m_moves.MutableData();
+    if (data) {
+        // The visited records (arcs as their pieces) with their kinds: the rules look at the
+        // neighbours.
+        std::vector<size_t> offsets;
+        std::vector<int32_t> kinds;
+        for (mcMoveWalker walk(data, size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+            offsets.push_back(walk.Offset());
+            kinds.push_back(ReadRecordKind(walk.Current()));
+        }
+        auto atSafeZ = [oldSafeZ](double z) { return std::fabs(z - oldSafeZ) < kAtSafeZ; };
+        const size_t n = offsets.size();
+        // Old start Z of every visited record, to carry arc headers along with their pieces.
+        std::vector<double> oldStartZ(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t* r = data + offsets[i];
+            const int32_t kind = kinds[i];
+            const bool previousIsFeed = i > 0 && kinds[i - 1] == kMoveFeed;
+            const bool nextIsFeed = i + 1 < n && kinds[i + 1] == kMoveFeed;
+            gePoint3 start = ReadRecordStart(r), end = ReadRecordEnd(r);
+            oldStartZ[i] = start.z;
+            const bool startAtSafe = atSafeZ(start.z), endAtSafe = atSafeZ(end.z);
+            bool moveStart = false, moveEnd = false;
+            switch (kind) {
+            case kMoveSegmentStart:
+            case kMoveSegmentEnd:
+                moveStart = !startAtSafe;
+                moveEnd = !endAtSafe;
+                break;
+            case kMoveFeed:
+                moveStart = !startAtSafe || previousIsFeed;
+                moveEnd = !endAtSafe || nextIsFeed;
+                break;
+            case kMovePlunge:
+                moveStart = !startAtSafe;
+                moveEnd = true;
+                break;
+            case kMoveRetract:
+                moveStart = true;
+                moveEnd = !endAtSafe;
+                break;
+            default:
+                break;
+            }
+            if (moveStart)
+                start.z += dz;
+            if (moveEnd)
+                end.z += dz;
+            if (newPosData) {
+                // Heights left at the old safe Z go to the new one.
+                const bool previousExistsNotFeed = i > 0 && kinds[i - 1] != kMoveFeed;
+                const bool nextExistsNotFeed = i + 1 < n && kinds[i + 1] != kMoveFeed;
+                bool liftStart = false, liftEnd = false;
+                switch (kind) {
+                case kMoveSegmentStart:
+                case kMoveSegmentEnd:
+                case kMoveRapid:
+                    liftStart = liftEnd = true;
+                    break;
+                case kMoveFeed:
+                    liftStart = previousExistsNotFeed;
+                    liftEnd = nextExistsNotFeed;
+                    break;
+                case kMovePlunge:
+                    liftStart = true;
+                    break;
+                case kMoveRetract:
+                    liftEnd = true;
+                    break;
+                default:
+                    break;
+                }
+                if (liftStart && atSafeZ(start.z))
+                    start.z = newSafeZ;
+                if (liftEnd && atSafeZ(end.z))
+                    end.z = newSafeZ;
+            }
+            SetRecordStart(r, start);
+            SetRecordEnd(r, end);
+        }
+        // An arc header follows the Z change of its first piece (the next visited record).
+        ForEachArcHeader(m_moves, [&](uint8_t* header) {
+            const size_t headerOffset = size_t(header - data);
+            const auto piece = std::upper_bound(offsets.begin(), offsets.end(), headerOffset);
+            if (piece == offsets.end())
+                return;
+            const size_t i = size_t(piece - offsets.begin());
+            const double shift = ReadRecordStart(data + offsets[i]).z - oldStartZ[i];
+            auto shifted = [shift](gePoint3 p) {
+                p.z += shift;
+                return p;
+            };
+            SetRecordStart(header, shifted(ReadRecordStart(header)));
+            SetRecordEnd(header, shifted(ReadRecordEnd(header)));
+            SetArcCentre(header, shifted(ReadArcCentre(header)));
+            SetArcMidPoint(header, shifted(ReadArcMidPoint(header)));
+        });
+    }
+    if (newPosData) {
+        SetStartPoint(gePoint3(posData.HomeX, posData.HomeY, posData.HomeZ));
+        m_posData = posData;
+    }
+    MovesChanged();
+}
+
 // ---- Drawing ------------------------------------------------------------------------------------
 
 bool mcToolpath::Draw(z3dGraphicsView* view) {
     if (!view)
         return false;
-    if (!m_drawMoves && !m_drawCutPolylines)
+    const gePoint3 noStart(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
+    if (m_drawMoves && !DrawMoves(view, noStart))
+        return false;
+    if (m_drawCutPolylines && !DrawCutPolylines(view))
+        return false;
+    return true;
+}
+
+namespace {
+// Rotary moves are drawn in pieces of at most half a degree; a polyline this long is drawn and
+// restarted from its last point.
+constexpr size_t kMaxRotaryPolylinePoints = 1000;
+
+// A point of a rotary move on its cylinder: wrap mode X turns about the Y axis, otherwise the
+// cylinder lies along X.  `radius` is measured from the axis.
+gePoint3 RotaryDrawPoint(int wrapMode, double axial, double radius, double angleDegrees) {
+    if (wrapMode == kRotaryWrapX)
+        return RotaryToCartesian(axial, radius, angleDegrees);
+    const double a = angleDegrees * kMcRadiansPerDegree;
+    return gePoint3(axial, -radius * std::cos(a), radius * std::sin(a));
+}
+
+// The points of a rotary move from `start` to `end` (A and radius advance linearly with the
+// axial coordinate) appended to the polyline; an empty polyline starts at the move's start.
+void AppendRotaryPoints(const mcMovePoint& start, const mcMovePoint& end, std::vector<gePoint3>& polyline,
+                        z3dGraphicsView* view, z3dColour colour) {
+    const int mode = GetRotaryWrapping().mode;
+    const bool axialIsY = mode == kRotaryWrapX;
+    const double axial0 = axialIsY ? start.y : start.x;
+    const double axial1 = axialIsY ? end.y : end.x;
+    const int steps = int(std::fabs(double(end.a) - start.a) * kRotaryStepsPerDegree + 0.5) + 1;
+    if (polyline.empty())
+        polyline.push_back(RotaryDrawPoint(mode, axial0, start.z, start.a));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        polyline.push_back(RotaryDrawPoint(mode, axial0 + (axial1 - axial0) * t,
+                                           start.z + (double(end.z) - start.z) * t,
+                                           start.a + (double(end.a) - start.a) * t));
+        if (view && polyline.size() > kMaxRotaryPolylinePoints) {
+            view->SetDrawColour(colour);
+            view->DrawPolyline(polyline.data(), int(polyline.size()));
+            polyline.erase(polyline.begin(), polyline.end() - 1);
+        }
+    }
+}
+
+// Under wrapping linear moves are drawn as their rotary counterparts.
+int32_t WrappedKind(int32_t kind) {
+    switch (kind) {
+    case kMoveRapid:
+        return kMoveRotaryRapid;
+    case kMoveFeed:
+        return kMoveRotaryFeed;
+    case kMovePlunge:
+        return kMoveRotaryPlunge;
+    case kMoveRetract:
+        return kMoveRotaryRetract;
+    default:
+        return kind;
+    }
+}
+
+bool IsStartPointGiven(const gePoint3& p) {
+    return p.x != mcMovePoint::kNone && p.y != mcMovePoint::kNone && p.z != mcMovePoint::kNone;
+}
+} // namespace
+
+bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn) {
+    drawn = false;
+    mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
+    if (!tiling || !tiling->IsTileToolpaths())
         return true;
+    mcDicedPanel* tile = tiling->GetActivePanel();
+    if (!tile)
+        return true; // no tile object: drawn whole
+    mcToolpathDrawer drawer(view);
+    mcToolpathOutputInfo info;
+    info.SetFromToolpath(*this);
+    if (IsStartPointGiven(start)) {
+        info.position.HomeX = float(start.x);
+        info.position.HomeY = float(start.y);
+        info.position.HomeZ = float(start.z);
+    }
+    const int purpose =
+        tiling->IsDrawInOriginalPosition() ? mcDicedPanel::kDrawInPlace : mcDicedPanel::kDrawAtOrigin;
+    tile->SetOutput(purpose, &drawer);
+    const bool ok = tile->BeginOutput(&info, this, nullptr) && OutputMoves(tile, nullptr);
+    tile->EndOutput();
+    tile->SetOutput(mcDicedPanel::kDetach, nullptr);
+    drawn = true;
+    return ok;
+}
+
+bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
+    if (!view)
+        return false;
+    bool drawnThroughTile = false;
+    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile);
+    if (drawnThroughTile)
+        return tiledOk;
     view->SetDepthTest(false);
+    const bool wrapped = IsWrappedDrawingOn();
     const float startZ = float(m_posData.GetStartZ(0.0));
     const float safeZ = float(m_posData.GetSafeZ());
     std::vector<gePoint3>& polyline = m_pointScratch;
     polyline.clear();
-    auto flush = [&](z3dColour colour) {
+    std::vector<gePoint3> path;
+    auto flush = [&]() {
         if (polyline.size() >= 2) {
-            view->SetDrawColour(colour);
+            view->SetDrawColour(kFeedColour);
             view->DrawPolyline(polyline.data(), int(polyline.size()));
         }
         polyline.clear();
@@ -663,74 +912,123 @@ bool mcToolpath::Draw(z3dGraphicsView* view) {
         view->SetDrawColour(colour);
         view->DrawPolyline(points, 2);
     };
-    if (m_drawMoves) {
-        gePoint3 previous(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
-        int32_t previousKind = -1;
-        for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
-            const uint8_t* r = walk.Current();
-            const int32_t kind = ReadRecordKind(r) & ~kMoveRotaryBit;
-            const gePoint3 start = ReadRecordStart(r);
-            const gePoint3 end = ReadRecordEnd(r);
-            switch (kind) {
-            case kMoveSegmentStart:
-            case kMoveSegmentEnd:
-                flush(kFeedColour);
-                previousKind = kind;
-                continue; // markers leave the previous point
-            case kMoveRapid:
-                if (previousKind == kMoveFeed)
-                    flush(kFeedColour);
-                if (view->ShowRapidMoves())
-                    line(kRapidColour, previous, end);
-                break;
-            case kMoveFeed:
-                if (polyline.empty())
-                    polyline.push_back(previous);
-                polyline.push_back(end);
-                break;
-            case kMovePlunge: {
-                flush(kFeedColour);
-                gePoint3 from = previous;
-                const bool vertical = std::hypot(end.x - start.x, end.y - start.y) < kVerticalXY;
-                if (safeZ > startZ && vertical && startZ < float(start.z)) {
-                    const gePoint3 atStartZ(end.x, end.y, std::max(startZ, float(end.z)));
-                    if (view->ShowRapidMoves())
-                        line(kRapidColour, previous, atStartZ);
-                    from = atStartZ;
-                }
-                if (view->ShowPlungeMoves())
-                    line(kPlungeColour, from, end);
-                break;
-            }
-            case kMoveRetract:
-                flush(kFeedColour);
-                if (view->ShowRetractMoves())
-                    line(kRetractColour, previous, end);
-                break;
-            default:
-                break;
-            }
-            previous = end;
+    auto drawPath = [&](z3dColour colour, const mcMovePoint& from, const mcMovePoint& to) {
+        path.clear();
+        AppendRotaryPoints(from, to, path, view, colour);
+        view->SetDrawColour(colour);
+        view->DrawPolyline(path.data(), int(path.size()));
+    };
+    mcMovePoint previous = mcMovePoint::None();
+    int32_t previousKind = -1;
+    for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+        const uint8_t* r = walk.Current();
+        int32_t kind = ReadRecordKind(r);
+        const mcMovePoint from = mcMovePoint::From(ReadRecordStart(r), ReadRecordStartA(r));
+        mcMovePoint to = mcMovePoint::From(ReadRecordEnd(r), ReadRecordEndA(r));
+        if (wrapped)
+            kind = WrappedKind(kind);
+        switch (kind) {
+        case kMoveSegmentStart:
+        case kMoveSegmentEnd:
+        case kMoveRotarySegmentStart:
+        case kMoveRotarySegmentEnd:
+            flush();
             previousKind = kind;
-        }
-        if (previousKind == kMoveFeed && polyline.size() > 1)
-            flush(kFeedColour);
-        polyline.clear();
-    }
-    if (m_drawCutPolylines) {
-        for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
-            const uint8_t* r = walk.Current();
-            const int32_t kind = ReadRecordKind(r) & ~kMoveRotaryBit;
-            if (kind == kMoveFeed) {
-                if (polyline.empty())
-                    polyline.push_back(ReadRecordStart(r));
-                polyline.push_back(ReadRecordEnd(r));
-            } else if (kind == kMovePlunge || kind == kMoveRetract) {
-                flush(kFeedColour);
+            continue; // markers leave the previous point
+        case kMoveRapid:
+            if (previousKind == kMoveFeed || previousKind == kMoveRotaryFeed)
+                flush();
+            if (view->ShowRapidMoves())
+                line(kRapidColour, previous.Point(), to.Point());
+            break;
+        case kMoveFeed:
+            if (polyline.empty())
+                polyline.push_back(previous.Point());
+            polyline.push_back(to.Point());
+            break;
+        case kMovePlunge: {
+            flush();
+            gePoint3 plungeFrom = previous.Point();
+            const bool vertical = std::hypot(double(to.x) - from.x, double(to.y) - from.y) < kVerticalXY &&
+                                  std::fabs(double(to.a) - from.a) <= kSameAngle;
+            if (safeZ > startZ && vertical && startZ < from.z) {
+                const gePoint3 atStartZ(to.x, to.y, std::max(startZ, to.z));
+                if (view->ShowRapidMoves())
+                    line(kRapidColour, previous.Point(), atStartZ);
+                plungeFrom = atStartZ;
             }
+            if (view->ShowPlungeMoves())
+                line(kPlungeColour, plungeFrom, to.Point());
+            break;
         }
-        polyline.clear();
+        case kMoveRetract:
+            flush();
+            if (view->ShowRetractMoves())
+                line(kRetractColour, previous.Point(), to.Point());
+            break;
+        case kMoveStart:
+        case kMoveRotaryStart:
+            if (IsStartPointGiven(start))
+                to = mcMovePoint::From(start, 0.0f);
+            if (wrapped)
+                WrapPoint(&to);
+            break;
+        case kMoveRotaryRapid:
+        case kMoveRotaryFeed:
+        case kMoveRotaryPlunge:
+        case kMoveRotaryRetract:
+            if (wrapped && !IsRotaryMoveKind(ReadRecordKind(r)))
+                WrapPoint(&to);
+            if (previous.IsNone())
+                break;
+            if (kind == kMoveRotaryFeed) {
+                AppendRotaryPoints(previous, to, polyline, view, kFeedColour);
+                break;
+            }
+            if (kind == kMoveRotaryRapid && previousKind == kMoveRotaryFeed)
+                flush();
+            if (kind != kMoveRotaryRapid)
+                flush();
+            if (kind == kMoveRotaryRapid && view->ShowRapidMoves())
+                drawPath(kRapidColour, previous, to);
+            else if (kind == kMoveRotaryPlunge && view->ShowPlungeMoves())
+                drawPath(kPlungeColour, previous, to);
+            else if (kind == kMoveRotaryRetract && view->ShowRetractMoves())
+                drawPath(kRetractColour, previous, to);
+            break;
+        default:
+            break;
+        }
+        previous = to;
+        previousKind = kind;
     }
+    if ((previousKind == kMoveFeed || previousKind == kMoveRotaryFeed) && polyline.size() > 1)
+        flush();
+    polyline.clear();
+    return true;
+}
+
+bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
+    if (!view)
+        return false;
+    std::vector<gePoint3>& polyline = m_pointScratch;
+    polyline.clear();
+    for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+        const uint8_t* r = walk.Current();
+        const int32_t kind = ReadRecordKind(r) & ~kMoveRotaryBit;
+        if (kind == kMoveFeed) {
+            if (polyline.empty())
+                polyline.push_back(ReadRecordStart(r));
+            polyline.push_back(ReadRecordEnd(r));
+        } else if (kind == kMovePlunge || kind == kMoveRetract) {
+            if (polyline.size() > 1) {
+                view->SetDrawColour(kFeedColour);
+                view->DrawPolyline(polyline.data(), int(polyline.size()));
+            }
+            polyline.clear();
+        }
+    }
+    polyline.clear();
     return true;
 }
 

@@ -155,8 +155,18 @@ public:
     static void SetTimeEstimator(TimeEstimator estimator);
 
     // ---- Drawable --------------------------------------------------------------------------
+    // The moves (DrawMoves without a start point), then the cut polylines, as switched on.
     bool Draw(z3dGraphicsView* view) override;
-    // The box of every visited record's start and end.
+    // Every move in its kind's colour, as the view's display switches allow; under rotary
+    // wrapping (mcRotaryWrapping) linear moves are drawn on the cylinder like rotary ones.  A
+    // `start` with every coordinate set (not mcMovePoint::kNone) replaces the start marker's
+    // point, so that a composite toolpath chains its members.
+    bool DrawMoves(z3dGraphicsView* view, const gePoint3& start);
+    // The feeds as polylines in the feed colour.
+    bool DrawCutPolylines(z3dGraphicsView* view);
+    // The box of every visited record's start and end; under rotary wrapping the points are
+    // placed on the cylinder and long moves add inner points, so that a full turn bounds to the
+    // cylinder rather than to its chord.
     bool CalculateBounds() override;
 
     // ---- Virtual operations on the moves -----------------------------------------------------
@@ -194,6 +204,11 @@ public:
     virtual void Scale(double factor);
     // Raises every start and end Z below z to z.
     virtual void ClampMinZ(double z);
+    // Moves the cuts by dz (toolpath units; heights at the toolpath's safe Z stay unless a feed
+    // continues into a feed) and, when `posData` differs from the toolpath's own, the heights at
+    // the old safe Z to the new one and the start to the new home point; then takes `posData`.
+    // Arc headers follow their pieces, so an output taking arcs whole writes the new Z.
+    virtual void OffsetZ(const mcToolpathPosData& posData, double dz);
     // Turns the segments of a toolpath read from the photo-carving product's files into one:
     // rapids after segment ends become feeds, inner markers go.  False when there is no segment
     // start or end marker.
@@ -212,6 +227,9 @@ public:
     bool IsVisible() const override { return IsVisibleFlagSet(); }
 
 protected:
+    // With "Tile Toolpaths" on and an active tile, the moves drawn through the tile (clipped to
+    // it) and `drawn` set; the answer is the replay's.
+    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn);
     // After an edit in place: the cached box and statistics are stale.
     void MovesChanged();
     mcMoveBlock& MutableMoves() { return m_moves; }

@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
-  uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev
+  uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev lzma-dev liblzma-dev
   libluabind-dev liblua5.2-dev
   linuxcnc-uspace
 )

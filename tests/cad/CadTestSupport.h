@@ -102,12 +102,15 @@ private:
 // What a canvas was asked to draw.
 struct CanvasCall {
     explicit CanvasCall(const char* kind) : what(kind) {}
-    std::string what; // "pen", "polyline", "arc", "rect", "polygon", "text"
+    std::string what; // "pen", "polyline", "arc", "rect", "polygon", "image", "text"
     COLORREF colour = 0;
     gxPenStyle style = gxPenStyle::Solid;
     gxRasterMode mode = gxRasterMode::Copy;
     std::vector<QPointF> points;
     QString text;
+    std::vector<uint8_t> image;    // the indices of a drawn image
+    std::vector<COLORREF> palette; // its palette
+    int imageWidth = 0;
 };
 
 class RecordingCanvas : public gxCanvas {
@@ -141,6 +144,14 @@ public:
         CanvasCall c("polygon");
         c.colour = fill;
         c.points.assign(points, points + count);
+        calls.push_back(c);
+    }
+    void DrawImage(const QRectF& target, const gxCanvasImage& image) override {
+        CanvasCall c("image");
+        c.points = {target.topLeft(), target.bottomRight()};
+        c.image.assign(image.indices, image.indices + size_t(image.width) * size_t(image.height));
+        c.palette.assign(image.palette, image.palette + 256);
+        c.imageWidth = image.width;
         calls.push_back(c);
     }
     void DrawText(const QString& text, const QPointF& anchor, gxTextAlignment, COLORREF colour,

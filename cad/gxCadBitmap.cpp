@@ -1,0 +1,288 @@
+#include "cad/gxCadBitmap.h"
+
+#include "cad/gxArchiveSupport.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadView.h"
+#include "cad/gxHitTestRequest.h"
+#include "cad/zCursorHitInfo.h"
+#include "geometry/zdContour.h"
+#include "platform/Archive.h"
+#include "platform/LzmaCodec.h"
+
+#include <algorithm>
+#include <cmath>
+
+GX_IMPLEMENT_SERIAL(gxCadBitmap, gxCadObject, 1)
+
+namespace {
+// The compressor settings of stored pictures: level 5, 1 MiB dictionary, lc 3, lp 0, pb 2,
+// 32 fast bytes.
+constexpr int kBitmapLzmaLevel = 5;
+constexpr unsigned kBitmapLzmaDictionary = 1u << 20;
+constexpr int kBitmapLzmaLc = 3;
+constexpr int kBitmapLzmaLp = 0;
+constexpr int kBitmapLzmaPb = 2;
+constexpr int kBitmapLzmaFastBytes = 32;
+constexpr int kBitmapLzmaThreads = 2;
+constexpr int32_t kBitmapLzmaPropsLength = 5;
+const char* const kDecodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
+
+COLORREF ToColorRef(const gxRgbQuad& q) {
+    return gxRGB(q.red, q.green, q.blue);
+}
+
+uint8_t Faded(uint8_t c, int brightness) {
+    return c < gxCadBitmap::kFadeCeiling ? uint8_t(std::min(gxCadBitmap::kFadeCeiling, c + brightness)) : c;
+}
+} // namespace
+
+gxCadBitmap::gxCadBitmap() = default;
+
+gxCadBitmap::gxCadBitmap(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
+                         double height, double frameTolerance, const QString& sourceFile)
+    : m_imported(false), m_sourceFile(sourceFile) {
+    SetImage(std::move(image), origin, width, height, frameTolerance);
+}
+
+gxCadBitmap::~gxCadBitmap() = default;
+
+bool gxCadBitmap::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
+                           double height, double frameTolerance) {
+    m_image.reset();
+    m_frame.reset();
+    InvalidateBounds();
+    if (!image || !(width > 0.0) || !(height > 0.0) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
+        return false;
+    m_image = std::move(image);
+    m_savedPalette = m_image->GetPalette();
+    auto frame = std::make_unique<zdContour>(-1, frameTolerance);
+    const gePoint2 corners[5] = {origin, origin + geVector2(width, 0), origin + geVector2(width, height),
+                                 origin + geVector2(0, height), origin};
+    for (int i = 0; i < 4; ++i)
+        frame->AddLine(corners[i], corners[i + 1]);
+    m_frame = std::make_unique<gxCadContour>(std::move(frame));
+    SetBrightness(m_brightness);
+    return true;
+}
+
+void gxCadBitmap::SetBrightness(int value) {
+    if (!m_image)
+        return;
+    m_brightness = std::clamp(value, 0, kMaxBrightness);
+    ApplyFadedPalette();
+}
+
+void gxCadBitmap::ApplyFadedPalette() {
+    gxPalette faded = m_savedPalette;
+    for (gxRgbQuad& q : faded) {
+        q.blue = Faded(q.blue, m_brightness);
+        q.green = Faded(q.green, m_brightness);
+        q.red = Faded(q.red, m_brightness);
+    }
+    m_image->SetPalette(faded);
+}
+
+void gxCadBitmap::UpdatePalette() {
+    if (!m_image)
+        return;
+    if (IsSelected()) {
+        if (m_paletteState == kFaded) {
+            m_paletteState = kTrueColours;
+            m_image->SetPalette(m_savedPalette);
+        }
+    } else if (m_paletteState != kFaded) {
+        SetBrightness(m_brightness);
+        m_paletteState = kFaded;
+    }
+}
+
+// ---- Geometry -----------------------------------------------------------------------------------
+
+bool gxCadBitmap::CanTransform(int kind) const {
+    return (kind & (kGxTransformStretch | kGxTransformRotate)) == 0;
+}
+
+void gxCadBitmap::Transform(const geMatrix3& m) {
+    if (m_frame)
+        m_frame->Transform(m);
+    InvalidateBounds();
+    IncrementModificationCount();
+    if (!m_image)
+        return;
+    if (m.m[0][0] < 0.0)
+        m_image->MirrorRows();
+    if (m.m[1][1] < 0.0)
+        m_image->MirrorColumns();
+}
+
+void gxCadBitmap::RecalcBounds() {
+    m_bounds.SetInvalid();
+    if (m_frame)
+        m_bounds = m_frame->GetBoundingBox();
+}
+
+void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) {
+    gxCanvas* canvas = view.GetCanvas();
+    if (!m_image || !m_frame || m_brightness >= kMaxBrightness || !canvas)
+        return;
+    const geBox2& box = GetBoundingBox();
+    if (box.IsInvalid())
+        return;
+    UpdatePalette();
+    const QPointF topLeft = view.WorldToScreen(gePoint2(box.min.x, box.max.y));
+    const QPointF bottomRight = view.WorldToScreen(gePoint2(box.max.x, box.min.y));
+    std::array<COLORREF, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = ToColorRef(m_image->GetPalette()[i]);
+    gxCanvasImage picture;
+    picture.width = m_image->GetWidth();
+    picture.height = m_image->GetHeight();
+    picture.indices = m_image->Pixels().data();
+    picture.palette = palette.data();
+    picture.transparentIndex = m_image->GetTransparentIndex();
+    canvas->DrawImage(QRectF(topLeft, bottomRight), picture);
+    if (m_paletteState == kTrueColours && layer && m_drawFrame) {
+        m_frame->SetSelected(true);
+        m_frame->Draw(view, layer, parent ? parent : this);
+    }
+}
+
+bool gxCadBitmap::HitTest(gxHitTestRequest& request) {
+    if (!m_image || !m_frame)
+        return false;
+    const geBox2& box = GetBoundingBox();
+    const double w = box.max.x - box.min.x, h = box.max.y - box.min.y;
+    if (box.IsInvalid() || !(w > 0.0) || !(h > 0.0) || !box.IsInsideOrOn(request.cursor, 0.0))
+        return false;
+    const int column = int((request.cursor.x - box.min.x) / w * m_image->GetWidth());
+    // Image rows run top first; drawing y runs up.
+    const int rowFromBottom = int((request.cursor.y - box.min.y) / h * m_image->GetHeight());
+    if (column < 0 || column >= m_image->GetWidth() || rowFromBottom < 0 ||
+        rowFromBottom >= m_image->GetHeight())
+        return false;
+    const int row = m_image->GetHeight() - 1 - rowFromBottom;
+    if (m_image->GetTransparentIndex() >= 0 &&
+        m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
+        return false;
+    request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
+    return true;
+}
+
+// ---- Archive form -------------------------------------------------------------------------------
+
+QByteArray gxCadBitmap::PackImage() const {
+    const QByteArray bmp = m_image->ToBmp();
+    QByteArray stream(bmp.size() * 2 + 1024, '\0');
+    size_t streamSize = size_t(stream.size());
+    unsigned char props[kLzmaPropsSize];
+    size_t propsSize = kLzmaPropsSize;
+    const int result =
+        LzmaCompress(reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
+                     reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props,
+                     &propsSize, kBitmapLzmaLevel, kBitmapLzmaDictionary, kBitmapLzmaLc, kBitmapLzmaLp,
+                     kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
+    QByteArray block;
+    Archive ar(block, Archive::Mode::Store);
+    ar << kBmpFormat;
+    if (result != 0 || propsSize != kLzmaPropsSize) {
+        // The picture is kept uncompressed rather than lost.
+        ar << int32_t(bmp.size());
+        ar.Write(bmp.constData(), size_t(bmp.size()));
+        return block;
+    }
+    ar << int32_t(0) << int32_t(bmp.size()) << kBitmapLzmaPropsLength;
+    ar.Write(props, kLzmaPropsSize);
+    ar << int32_t(streamSize);
+    ar.Write(stream.constData(), streamSize);
+    return block;
+}
+
+std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
+    if (ar.Read<int32_t>() != kBmpFormat)
+        throw ArchiveError(kDecodeFailure);
+    const int32_t byteCount = ar.Read<int32_t>();
+    QByteArray bmp;
+    if (byteCount != 0) {
+        if (byteCount < 0 || size_t(byteCount) > ar.BytesLeft())
+            throw ArchiveError(kDecodeFailure);
+        bmp.resize(byteCount);
+        ar.Read(bmp.data(), size_t(byteCount));
+    } else {
+        const int32_t unpacked = ar.Read<int32_t>();
+        const int32_t propsLength = ar.Read<int32_t>();
+        if (unpacked <= 0 || unpacked > kMaxEncodedBytes || propsLength != kBitmapLzmaPropsLength)
+            throw ArchiveError(kDecodeFailure);
+        QByteArray packed(qsizetype(kLzmaPropsSize), '\0');
+        ar.Read(packed.data(), kLzmaPropsSize);
+        const int32_t packedLength = ar.Read<int32_t>();
+        if (packedLength < 0 || size_t(packedLength) > ar.BytesLeft())
+            throw ArchiveError(kDecodeFailure);
+        QByteArray stream(packedLength, '\0');
+        ar.Read(stream.data(), size_t(packedLength));
+        packed += stream;
+        std::optional<QByteArray> raw = LzmaUnpack(packed, size_t(unpacked));
+        if (!raw)
+            throw ArchiveError(kDecodeFailure);
+        bmp = std::move(*raw);
+    }
+    std::unique_ptr<gxBitmapImage> image = gxBitmapImage::FromBmp(bmp);
+    if (!image)
+        throw ArchiveError(kDecodeFailure);
+    return image;
+}
+
+void gxCadBitmap::Serialize(Archive& ar) {
+    gxCadObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << kVersion << m_imported;
+        ar.WriteObject(m_frame.get());
+        ar << bool(m_image);
+        if (m_image) {
+            const QByteArray block = PackImage();
+            ar.Write(block.constData(), size_t(block.size()));
+        }
+        ar.Write(m_savedPalette.data(), sizeof(gxPalette));
+        ar << m_paletteState << m_brightness << m_sourceFile;
+        ar << int32_t(m_image ? m_image->GetTransparentIndex() : -1) << m_drawFrame;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(int32_t(kVersion), "gxCadBitmap::Serialize");
+    bool imported = false;
+    ar >> imported;
+    std::unique_ptr<gxCadContour> frame(ar.ReadObject<gxCadContour>());
+    bool hasImage = false;
+    ar >> hasImage;
+    std::unique_ptr<gxBitmapImage> image;
+    if (hasImage)
+        image = ReadImageBlock(ar);
+    gxPalette saved;
+    ar.Read(saved.data(), sizeof(gxPalette));
+    const int32_t state = ar.Read<int32_t>();
+    const int32_t brightness = ar.Read<int32_t>();
+    QString source;
+    if (version >= 2)
+        ar >> source;
+    int32_t transparent = -1;
+    if (version >= 3)
+        ar >> transparent;
+    bool drawFrame = true;
+    if (version >= 4)
+        ar >> drawFrame;
+    if (transparent < -1 || transparent > 255)
+        throw ArchiveError("gxCadBitmap::Serialize - transparent index out of range");
+    m_imported = imported;
+    m_frame = std::move(frame);
+    m_image = std::move(image);
+    m_savedPalette = saved;
+    m_paletteState = std::clamp<int32_t>(state, kFaded, kTrueColoursNoFrame);
+    m_brightness = std::clamp<int32_t>(brightness, 0, kMaxBrightness);
+    m_sourceFile = source;
+    m_drawFrame = drawFrame;
+    if (m_image) {
+        m_image->SetTransparentIndex(transparent);
+        // The image's palette as stored is what is shown until the next draw settles it.
+        m_paletteState = kFaded;
+        ApplyFadedPalette();
+    }
+    InvalidateBounds();
+}

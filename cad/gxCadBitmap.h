@@ -1,0 +1,84 @@
+#pragma once
+// A raster picture placed on the drawing (a tracing background, the base of component
+// previews).  The picture is an 8-bit palette image; a closed rectangle contour, the frame,
+// gives its place and size in drawing units.  While unselected it shows faded (every palette
+// byte below 230 pushed towards white by the brightness), selected in its true colours; only
+// the 256-entry palette changes, never the pixels.
+//
+// Archive form (class "gxCadBitmap", schema 1): the gxCadObject record, then uint32 version 5;
+// byte imported; the frame (object reference, may be null); byte has-image; when it has one,
+// the image block: int32 format 1 (an 8-bit BMP file), int32 byte count N, then N bytes, or
+// for N = 0 the LZMA form: int32 unpacked size U, int32 properties length 5, the 5 properties
+// bytes, int32 packed length C and C bytes.  Then the true palette (1024 bytes), int32 palette
+// state, int32 brightness, source file (string, from 2), int32 transparent index (from 3), byte
+// draw-frame (from 4).  Reading bounds every length by the bytes left and U by the largest
+// image, checks that the LZMA stream gives exactly U bytes and that those decode as a BMP
+// file; anything else fails the load with "gxCadBitmap::Serialize - failed to decode bitmap".
+#include "cad/gxBitmapImage.h"
+#include "cad/gxCadObject.h"
+
+#include <QString>
+#include <memory>
+
+class gxCadContour;
+
+class gxCadBitmap : public gxCadObject {
+    GX_DECLARE_SERIAL(gxCadBitmap)
+public:
+    static constexpr uint32_t kVersion = 5;
+    static constexpr int32_t kBmpFormat = 1;
+    static constexpr int32_t kDefaultBrightness = 120;
+    static constexpr int32_t kMaxBrightness = 255;
+    // Palette bytes at or above this are left as they are by fading.
+    static constexpr int kFadeCeiling = 230;
+    // The largest stored image: the largest picture's BMP file.
+    static constexpr int64_t kMaxEncodedBytes = gxBitmapImage::kMaxPixels + (int64_t(1) << 20);
+    enum PaletteState : int32_t { kFaded = 0, kTrueColours = 1, kTrueColoursNoFrame = 2 };
+
+    gxCadBitmap();
+    // Brightness 120, not imported, frame drawn; then SetImage.
+    gxCadBitmap(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width, double height,
+                double frameTolerance, const QString& sourceFile);
+    ~gxCadBitmap() override;
+
+    void Serialize(Archive& ar) override;
+
+    // Keeps the image (its palette becomes the true palette) and frames it from `origin`
+    // (lower left) by width x height drawing units; `frameTolerance` is the job's contour
+    // tolerance.  False (image dropped, no frame) for null or a size not above 0.
+    bool SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width, double height,
+                  double frameTolerance);
+    // Clamped to 0..255; the faded palette is rebuilt.  Nothing without an image.
+    void SetBrightness(int value);
+    int GetBrightness() const { return m_brightness; }
+    const gxBitmapImage* GetImage() const { return m_image.get(); }
+    int GetImageWidth() const { return m_image ? m_image->GetWidth() : 0; }
+    int GetImageHeight() const { return m_image ? m_image->GetHeight() : 0; }
+    const gxPalette& GetSavedPalette() const { return m_savedPalette; }
+    const gxCadContour* GetFrame() const { return m_frame.get(); }
+    int GetPaletteState() const { return m_paletteState; }
+    const QString& GetSourceFile() const { return m_sourceFile; }
+
+    bool IsBitmap() const override { return true; }
+    bool CanTransform(int kind) const override;
+    void Transform(const geMatrix3& m) override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
+    bool HitTest(gxHitTestRequest& request) override;
+    void RecalcBounds() override;
+
+private:
+    // The true palette while selected, the faded one otherwise.
+    void UpdatePalette();
+    void ApplyFadedPalette();
+    QByteArray PackImage() const;
+    std::unique_ptr<gxBitmapImage> ReadImageBlock(Archive& ar) const;
+
+    std::unique_ptr<gxBitmapImage> m_image;
+    std::unique_ptr<gxCadContour> m_frame;
+    bool m_imported = true;
+    int32_t m_paletteState = kFaded;
+    int32_t m_brightness = kDefaultBrightness;
+    gxPalette m_savedPalette{};
+    QString m_sourceFile;
+    bool m_drawFrame = true;
+};

@@ -1,0 +1,198 @@
+// Bitmap objects: fading, drawing through the canvas, hit testing, mirroring, and the stored
+// form with its LZMA pixel block, including damaged records.
+#include "CadTestSupport.h"
+
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadView.h"
+#include "cad/gxHitTestRequest.h"
+
+namespace gxCadBitmapTest {
+
+using namespace cadtest;
+
+namespace {
+constexpr double kFrameTolerance = 0.001;
+
+// A width x height image whose pixel (x, y) is (x + 3y) mod 256, with a grey palette.
+std::unique_ptr<gxBitmapImage> Pattern(int width, int height) {
+    auto image = gxBitmapImage::Create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image->SetPixel(x, y, uint8_t((x + 3 * y) % 256));
+    gxPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    image->SetPalette(palette);
+    return image;
+}
+
+std::unique_ptr<gxCadBitmap> Bitmap(int width = 37, int height = 23) {
+    return std::make_unique<gxCadBitmap>(Pattern(width, height), gePoint2(10, 20), 74, 46, kFrameTolerance,
+                                         QStringLiteral("picture.png"));
+}
+
+QByteArray Le32(int32_t v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b += char((uint32_t(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+std::string LoadError(const QByteArray& bytes) {
+    try {
+        gxCadBitmap loaded;
+        Archive ar(bytes, Archive::Mode::Load);
+        loaded.Serialize(ar);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+} // namespace
+
+TEST(gxCadBitmap, FadingPushesPaletteBytesTowardsWhite) {
+    auto bitmap = Bitmap();
+    ASSERT_EQ(bitmap->GetBrightness(), 120);
+    const gxPalette& shown = bitmap->GetImage()->GetPalette();
+    struct Case {
+        int in, out;
+    };
+    for (const Case c : {Case{100, 220}, Case{120, 230}, Case{229, 230}, Case{230, 230}, Case{250, 250}})
+        EXPECT_EQ(shown[size_t(c.in)].red, c.out) << c.in;
+    EXPECT_EQ(bitmap->GetSavedPalette()[100].red, 100) << "the true palette is kept";
+    bitmap->SetBrightness(400);
+    EXPECT_EQ(bitmap->GetBrightness(), 255);
+    gxCadBitmap empty;
+    empty.SetBrightness(10);
+    EXPECT_EQ(empty.GetBrightness(), 120) << "nothing without an image";
+}
+
+TEST(gxCadBitmap, DrawsThroughTheCanvasFadedOrInTrueColours) {
+    auto bitmap = Bitmap();
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    view.SetMapping({0, 0}, 2, 200);
+    bitmap->Draw(view, nullptr, nullptr);
+    ASSERT_EQ(canvas.Count("image"), 1);
+    const CanvasCall& drawn = canvas.calls.back();
+    EXPECT_EQ(drawn.points[0], QPointF(20, 200 - 2 * 66)) << "top left: frame's left, top";
+    EXPECT_EQ(drawn.points[1], QPointF(2 * 84, 200 - 2 * 20));
+    EXPECT_EQ(drawn.imageWidth, 37);
+    EXPECT_EQ(drawn.image[size_t(1 * 37 + 2)], 5) << "pixel (2, 1)";
+    EXPECT_EQ(drawn.palette[100], gxRGB(220, 220, 220));
+    bitmap->SetSelected(true);
+    bitmap->Draw(view, nullptr, nullptr);
+    EXPECT_EQ(canvas.calls.back().palette[100], gxRGB(100, 100, 100));
+    bitmap->SetSelected(false);
+    bitmap->SetBrightness(255);
+    canvas.calls.clear();
+    bitmap->Draw(view, nullptr, nullptr);
+    EXPECT_EQ(canvas.Count("image"), 0) << "brightness 255 hides it";
+}
+
+TEST(gxCadBitmap, TransparentPixelsAreNoHit) {
+    auto image = Pattern(2, 2);
+    image->SetTransparentIndex(3); // pixel (0, 1): 0 + 3
+    gxCadBitmap bitmap(std::move(image), gePoint2(0, 0), 2, 2, kFrameTolerance, QString());
+    gxHitTestRequest opaque(gePoint2(1.5, 1.5), 0.1, 0); // top right: pixel (1, 0)
+    EXPECT_TRUE(bitmap.HitTest(opaque));
+    gxHitTestRequest transparent(gePoint2(0.5, 0.5), 0.1, 0); // bottom left: pixel (0, 1)
+    EXPECT_FALSE(bitmap.HitTest(transparent));
+    gxHitTestRequest outside(gePoint2(3, 3), 0.1, 0);
+    EXPECT_FALSE(bitmap.HitTest(outside));
+}
+
+TEST(gxCadBitmap, MirroringFlipsPixelsAndRotationIsRefused) {
+    auto bitmap = Bitmap(3, 2);
+    EXPECT_FALSE(bitmap->CanTransform(kGxTransformRotate));
+    EXPECT_FALSE(bitmap->CanTransform(kGxTransformStretch));
+    EXPECT_TRUE(bitmap->CanTransform(kGxTransformMove | kGxTransformScale));
+    bitmap->Transform(ScalingMatrix2D(geVector2(-1, 1)));
+    EXPECT_EQ(bitmap->GetImage()->GetPixel(0, 0), 2);
+    EXPECT_EQ(bitmap->GetImage()->GetPixel(2, 1), 3);
+    EXPECT_DOUBLE_EQ(bitmap->GetBoundingBox().min.x, -84);
+}
+
+TEST(gxCadBitmap, StoredPixelsRoundTripThroughLzma) {
+    auto bitmap = Bitmap(301, 77);
+    const QByteArray bytes = Store(*bitmap);
+    const QByteArray bmp = bitmap->GetImage()->ToBmp();
+    EXPECT_LT(bytes.size(), bmp.size()) << "the pixel block is compressed";
+    EXPECT_GE(bytes.indexOf(Le32(1) + Le32(0) + Le32(int32_t(bmp.size())) + Le32(5)), 0) << "the LZMA form";
+    gxCadBitmap loaded;
+    Load(loaded, bytes);
+    ASSERT_NE(loaded.GetImage(), nullptr);
+    EXPECT_EQ(loaded.GetImage()->Pixels(), bitmap->GetImage()->Pixels());
+    EXPECT_EQ(loaded.GetSavedPalette(), bitmap->GetSavedPalette());
+    EXPECT_EQ(loaded.GetBoundingBox(), bitmap->GetBoundingBox());
+    EXPECT_EQ(loaded.GetSourceFile(), QStringLiteral("picture.png"));
+    EXPECT_EQ(loaded.GetId(), bitmap->GetId());
+    EXPECT_EQ(Store(loaded), bytes);
+}
+
+// Regression guard: the reader trusted the stored lengths and the decoder's result.
+TEST(gxCadBitmap, DamagedPixelBlocksFailTheLoad) {
+    auto bitmap = Bitmap(64, 32);
+    const QByteArray bytes = Store(*bitmap);
+    const int32_t bmpSize = int32_t(bitmap->GetImage()->ToBmp().size());
+    const qsizetype block = bytes.indexOf(Le32(1) + Le32(0) + Le32(bmpSize));
+    ASSERT_GE(block, 0);
+    const qsizetype unpackedAt = block + 8, propsLengthAt = block + 12, packedLengthAt = block + 21;
+    auto with = [&](qsizetype at, int32_t value) {
+        QByteArray b = bytes;
+        b.replace(at, 4, Le32(value));
+        return b;
+    };
+    const std::string decodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
+    EXPECT_EQ(LoadError(with(unpackedAt, 0x7FFFFFFF)), decodeFailure) << "huge unpacked size";
+    EXPECT_EQ(LoadError(with(unpackedAt, bmpSize + 1)), decodeFailure) << "size the stream does not give";
+    EXPECT_EQ(LoadError(with(unpackedAt, bmpSize - 1)), decodeFailure) << "size shorter than the stream";
+    EXPECT_EQ(LoadError(with(propsLengthAt, 6)), decodeFailure);
+    EXPECT_EQ(LoadError(with(packedLengthAt, 0x7FFFFFF0)), decodeFailure) << "packed length past the end";
+    EXPECT_EQ(LoadError(with(block, 2)), decodeFailure) << "unknown format";
+    EXPECT_EQ(LoadError(with(block + 4, -5)), decodeFailure) << "negative byte count";
+    for (qsizetype n = 0; n < bytes.size(); n += 13)
+        EXPECT_NE(LoadError(bytes.left(n)), "") << n;
+    for (qsizetype at = packedLengthAt + 4; at < bytes.size() - 1100; at += 29) {
+        QByteArray flipped = bytes;
+        flipped[at] = char(flipped[at] ^ 0x3C);
+        LoadError(flipped); // fails or loads other pixels; never crashes
+    }
+}
+
+TEST(gxCadBitmap, UncompressedBlocksOfOlderFilesLoad) {
+    auto bitmap = Bitmap(5, 4);
+    const QByteArray bytes = Store(*bitmap);
+    const QByteArray bmp = bitmap->GetImage()->ToBmp();
+    const qsizetype block = bytes.indexOf(Le32(1) + Le32(0) + Le32(int32_t(bmp.size())));
+    ASSERT_GE(block, 0);
+    const int32_t packedLength =
+        int32_t(uint8_t(bytes[block + 21])) | (int32_t(uint8_t(bytes[block + 22])) << 8);
+    const qsizetype blockEnd = block + 25 + packedLength;
+    QByteArray uncompressed =
+        bytes.left(block) + Le32(1) + Le32(int32_t(bmp.size())) + bmp + bytes.mid(blockEnd);
+    gxCadBitmap loaded;
+    Load(loaded, uncompressed);
+    ASSERT_NE(loaded.GetImage(), nullptr);
+    EXPECT_EQ(loaded.GetImage()->Pixels(), bitmap->GetImage()->Pixels());
+}
+
+TEST(gxBitmapImage, BmpRoundTripAndRefusals) {
+    auto image = Pattern(7, 3);
+    const QByteArray bmp = image->ToBmp();
+    auto back = gxBitmapImage::FromBmp(bmp);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Pixels(), image->Pixels());
+    EXPECT_EQ(gxBitmapImage::FromBmp(bmp.left(bmp.size() - 1)), nullptr);
+    QByteArray wide = bmp;
+    wide.replace(18, 4, Le32(100000)); // width beyond the data
+    EXPECT_EQ(gxBitmapImage::FromBmp(wide), nullptr);
+    QByteArray deep = bmp;
+    deep[28] = 24;
+    EXPECT_EQ(gxBitmapImage::FromBmp(deep), nullptr);
+    EXPECT_EQ(gxBitmapImage::Create(0, 5), nullptr);
+    EXPECT_EQ(gxBitmapImage::Create(100000, 100000), nullptr);
+}
+
+} // namespace gxCadBitmapTest

@@ -1,0 +1,298 @@
+// Vector undo states on a real layer manager: objects leave and come back with their UUIDs,
+// layers and sheets, and a step that cannot complete leaves the drawing as it was.
+#include "CadTestSupport.h"
+
+#include "cad/gxCadObjectGroup.h"
+#include "cad/umUndoRedoManager.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "geometry/geMatrix3.h"
+
+#include <stdexcept>
+
+namespace umVectorUndoRedoStateTest {
+
+using namespace cadtest;
+
+// A drawing object whose archive form can be made to fail, to stand for a snapshot that cannot
+// be written (out of memory) or read back.
+class umVectorTestObject : public gxCadObject {
+    GX_DECLARE_SERIAL(umVectorTestObject)
+public:
+    static inline bool failWrites = false;
+    static inline bool failReads = false;
+    void Serialize(Archive& ar) override {
+        if ((ar.IsStoring() && failWrites) || (ar.IsLoading() && failReads))
+            throw std::runtime_error("snapshot failure");
+        gxCadObject::Serialize(ar);
+    }
+};
+GX_IMPLEMENT_SERIAL(umVectorTestObject, gxCadObject, 1)
+
+namespace {
+class VectorStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"A", "B", "C"}) {
+            auto layer = std::make_unique<gxCadLayer>(name);
+            layers.push_back(layer.get());
+            ASSERT_TRUE(doc.manager.AddLayer(std::move(layer), -1));
+        }
+        ASSERT_TRUE(doc.manager.SetupSheets(3, geBox2(gePoint2(0, 0), gePoint2(100, 100)), false));
+    }
+    void TearDown() override {
+        umVectorTestObject::failWrites = false;
+        umVectorTestObject::failReads = false;
+    }
+    gxCadObject* AddSquare(int layer, double x, int sheet = 0) {
+        gxCadObject* object = ContourObject(Square(x, 0, 10)).release();
+        EXPECT_TRUE(layers[size_t(layer)]->AddObject(object, false));
+        object->SetSheetIndex(sheet);
+        return object;
+    }
+    gxCadObject* AddTestObject(int layer) {
+        auto* object = new umVectorTestObject;
+        EXPECT_TRUE(layers[size_t(layer)]->AddObject(object, false));
+        return object;
+    }
+    // Where the object with that UUID is: "layer/sheet", or "gone".
+    std::string Where(const UUID& id) const {
+        for (const gxCadLayer* layer : layers) {
+            for (const gxCadObject* object : layer->Objects()) {
+                if (object->GetId() == id)
+                    return layer->GetName().toStdString() + "/" + std::to_string(object->GetSheetIndex());
+            }
+        }
+        return "gone";
+    }
+    std::vector<std::string> WhereAll(const std::vector<UUID>& ids) const {
+        std::vector<std::string> places;
+        for (const UUID& id : ids)
+            places.push_back(Where(id));
+        return places;
+    }
+    // Deletes the objects as a delete command would: state first, then the objects go.
+    std::unique_ptr<umVectorDeleteState> DeleteObjects(const std::vector<gxCadObject*>& objects) {
+        gxCadObjectList view(false);
+        for (gxCadObject* object : objects)
+            view.AddTail(object);
+        auto state = std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &view);
+        for (gxCadObject* object : objects)
+            delete doc.manager.DetachObjectById(object->GetId()).release();
+        return state;
+    }
+    double MinX(const UUID& id) const { return doc.manager.FindObjectById(id)->GetBoundingBox().min.x; }
+
+    TestDocument doc;
+    std::vector<gxCadLayer*> layers;
+};
+} // namespace
+
+TEST_F(VectorStateTest, ABatchOfTwoDeletesIsOneStepThatRestoresIdsLayersAndSheets) {
+    const UUID a = AddSquare(0, 0, 0)->GetId();
+    const UUID b = AddSquare(1, 20, 2)->GetId();
+    const UUID c = AddSquare(2, 40, 1)->GetId();
+    umUndoRedoManager undo;
+    {
+        umUndoBatch batch(undo, kUmDeleteVectorsId);
+        undo.AddState(DeleteObjects({doc.manager.FindObjectById(a)}));
+        undo.AddState(DeleteObjects({doc.manager.FindObjectById(b), doc.manager.FindObjectById(c)}));
+    }
+    ASSERT_EQ(undo.GetUndoCount(), 1);
+    EXPECT_EQ(undo.GetUndoMenuText(), QStringLiteral("Undo Delete Vectors"));
+    EXPECT_EQ(WhereAll({a, b, c}), (std::vector<std::string>{"gone", "gone", "gone"}));
+    ASSERT_TRUE(undo.Undo(&doc));
+    EXPECT_EQ(WhereAll({a, b, c}), (std::vector<std::string>{"A/0", "B/2", "C/1"}));
+    ASSERT_TRUE(undo.Redo(&doc));
+    EXPECT_EQ(WhereAll({a, b, c}), (std::vector<std::string>{"gone", "gone", "gone"}));
+    EXPECT_EQ(doc.manager.GetObjectCount(), 0);
+}
+
+TEST_F(VectorStateTest, CreateUndoRedoBringsTheSameObjectsBack) {
+    gxCadObjectList created(false);
+    created.AddTail(AddSquare(0, 0, 1));
+    created.AddTail(AddSquare(2, 20, 2));
+    const std::vector<UUID> ids = {created.GetHead()->GetId(), created.GetTail()->GetId()};
+    umVectorCreateState state(kUmMoveId, &created);
+    created.DeleteAll();
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_TRUE(state.HasSecondSnapshot());
+    EXPECT_EQ(WhereAll(ids), (std::vector<std::string>{"gone", "gone"}));
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_FALSE(state.HasSecondSnapshot());
+    EXPECT_EQ(WhereAll(ids), (std::vector<std::string>{"A/1", "C/2"}));
+}
+
+TEST_F(VectorStateTest, UndoOfCreatedObjectsDeletedMeanwhileFails) {
+    gxCadObject* object = AddSquare(0, 0);
+    umVectorCreateState state(kUmMoveId, object);
+    delete doc.manager.DetachObjectById(object->GetId()).release();
+    EXPECT_FALSE(state.Undo(&doc));
+}
+
+// Regression: create-undo deleted the objects and reported success although their snapshot
+// could not be written, so redo had nothing to bring back.
+TEST_F(VectorStateTest, CreateUndoThatCannotKeepTheObjectsLeavesThemInTheDrawing) {
+    const UUID id = AddTestObject(1)->GetId();
+    umVectorCreateState state(kUmMoveId, doc.manager.FindObjectById(id));
+    umVectorTestObject::failWrites = true;
+    EXPECT_FALSE(state.Undo(&doc));
+    EXPECT_EQ(Where(id), "B/0");
+}
+
+TEST_F(VectorStateTest, ModifyUndoAndRedoSwapTheOldAndNewObjects) {
+    gxCadObject* object = AddSquare(0, 5);
+    const UUID id = object->GetId();
+    umVectorModifyState state(kUmMoveId, object);
+    object->Transform(TranslationMatrix2D(geVector2(100, 0)));
+    ASSERT_DOUBLE_EQ(MinX(id), 105);
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_DOUBLE_EQ(MinX(id), 5);
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_DOUBLE_EQ(MinX(id), 105);
+    EXPECT_EQ(Where(id), "A/0");
+}
+
+// Regression: modify-undo deleted the changed objects before reading the old ones back; when
+// that read failed the objects were lost.
+TEST_F(VectorStateTest, ModifyUndoWithAnUnreadableSnapshotKeepsTheChangedObjects) {
+    gxCadObject* object = AddTestObject(2);
+    const UUID id = object->GetId();
+    umVectorModifyState state(kUmMoveId, object);
+    umVectorTestObject::failReads = true;
+    EXPECT_FALSE(state.Undo(&doc));
+    EXPECT_EQ(Where(id), "C/0");
+}
+
+TEST_F(VectorStateTest, TransformUndoAppliesTheInverseAndRedoTheMatrix) {
+    gxCadObject* object = AddSquare(0, 10);
+    const UUID id = object->GetId();
+    const geMatrix3 move = TranslationMatrix2D(geVector2(-30, 0));
+    object->Transform(move);
+    umVectorTransformState state(kUmMoveId, object, move);
+    EXPECT_EQ(state.GetSize(), 32 + 16 + 144);
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_DOUBLE_EQ(MinX(id), 10);
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_DOUBLE_EQ(MinX(id), -20);
+    delete doc.manager.DetachObjectById(id).release();
+    EXPECT_FALSE(state.Undo(&doc));
+}
+
+TEST_F(VectorStateTest, TransformOfManyObjectsFindsEveryOne) {
+    gxCadObjectList many(false);
+    for (int i = 0; i < 3 * int(umVectorUndoRedoState::kLinearLookupIds); ++i)
+        many.AddTail(AddSquare(i % 3, 20.0 * i));
+    const geMatrix3 move = TranslationMatrix2D(geVector2(7, 0));
+    umVectorTransformState state(kUmMoveId, &many, move);
+    ASSERT_TRUE(state.Redo(&doc));
+    int i = 0;
+    for (const gxCadObject* object : many)
+        EXPECT_DOUBLE_EQ(MinX(object->GetId()), 20.0 * i++ + 7);
+    ASSERT_TRUE(state.Undo(&doc));
+    i = 0;
+    for (const gxCadObject* object : many)
+        EXPECT_DOUBLE_EQ(MinX(object->GetId()), 20.0 * i++);
+}
+
+TEST_F(VectorStateTest, DeleteStateSizeCountsIdsAndSnapshot) {
+    gxCadObjectList two(false);
+    two.AddTail(AddSquare(0, 0));
+    two.AddTail(AddSquare(0, 20));
+    umVectorDeleteState state(kUmDeleteVectorsId, &two);
+    const int snapshotBytes = int(umVectorUndoRedoState::Snapshot(&two)->size());
+    EXPECT_EQ(state.GetSize(), 32 + 32 + snapshotBytes);
+}
+
+TEST_F(VectorStateTest, GroupUndoRedo) {
+    gxCadObject* first = AddSquare(0, 0);
+    gxCadObject* second = AddSquare(0, 20);
+    const std::vector<UUID> loose = {first->GetId(), second->GetId()};
+    gxCadObjectList view(false);
+    view.AddTail(first);
+    view.AddTail(second);
+    auto group = std::make_unique<gxCadObjectGroup>();
+    const UUID groupId = group->GetId();
+    umVectorGroupState state(kUmGroupVectorsId, groupId, &view);
+    for (const UUID& id : loose)
+        group->AddObject(doc.manager.DetachObjectById(id));
+    ASSERT_TRUE(layers[0]->AddObject(group.release(), false));
+
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_EQ(Where(groupId), "gone");
+    EXPECT_EQ(WhereAll(loose), (std::vector<std::string>{"A/0", "A/0"}));
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_EQ(Where(groupId), "A/0");
+    EXPECT_EQ(WhereAll(loose), (std::vector<std::string>{"gone", "gone"}));
+    // Ungrouped by other means: the group's UUID is gone.
+    delete doc.manager.DetachObjectById(groupId).release();
+    EXPECT_FALSE(state.Undo(&doc));
+}
+
+TEST_F(VectorStateTest, UngroupUndoRedo) {
+    auto group = std::make_unique<gxCadObjectGroup>();
+    const UUID groupId = group->GetId();
+    std::vector<UUID> members;
+    for (double x : {0.0, 20.0}) {
+        auto member = ContourObject(Square(x, 0, 10));
+        member->SetLayer(layers[1]);
+        members.push_back(member->GetId());
+        group->AddObject(std::move(member));
+    }
+    gxCadObjectGroup* placed = group.get();
+    ASSERT_TRUE(layers[1]->AddObject(group.release(), false));
+    umVectorUnGroupState state(kUmUngroupVectorsId, placed, false);
+    std::unique_ptr<gxCadObject> taken = doc.manager.DetachObjectById(groupId);
+    ASSERT_TRUE(static_cast<gxCadObjectGroup*>(taken.get())->Ungroup(layers[1], false, false, nullptr));
+    taken.reset();
+    ASSERT_EQ(WhereAll(members), (std::vector<std::string>{"B/0", "B/0"}));
+
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_EQ(Where(groupId), "B/0");
+    EXPECT_EQ(WhereAll(members), (std::vector<std::string>{"gone", "gone"}));
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_EQ(Where(groupId), "gone");
+    EXPECT_EQ(WhereAll(members), (std::vector<std::string>{"B/0", "B/0"}));
+}
+
+TEST_F(VectorStateTest, LayerMoveFromThreeLayersSendsEachBack) {
+    gxCadObjectList view(false);
+    for (int layer : {0, 1, 2})
+        view.AddTail(AddSquare(layer, 10.0 * layer));
+    std::vector<UUID> ids;
+    for (const gxCadObject* object : view)
+        ids.push_back(object->GetId());
+    umVectorLayerMoveState state(kUmMoveId, &view, layers[2]);
+    for (const UUID& id : ids) {
+        for (gxCadLayer* layer : {layers[0], layers[1]})
+            layer->MoveObjectTo(id, layers[2]);
+    }
+    ASSERT_EQ(WhereAll(ids), (std::vector<std::string>{"C/0", "C/0", "C/0"}));
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_EQ(WhereAll(ids), (std::vector<std::string>{"A/0", "B/0", "C/0"}));
+}
+
+TEST_F(VectorStateTest, SingleSourceLayerMoveRoundTrip) {
+    gxCadObjectList view(false);
+    view.AddTail(AddSquare(0, 0));
+    const UUID id = view.GetHead()->GetId();
+    umVectorLayerMoveState state(kUmMoveId, &view, layers[0], layers[1]);
+    ASSERT_TRUE(state.Redo(&doc));
+    EXPECT_EQ(Where(id), "B/0");
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_EQ(Where(id), "A/0");
+    doc.manager.RemoveLayer(layers[1]);
+    EXPECT_FALSE(state.Redo(&doc));
+}
+
+TEST(umVectorSnapshot, NullAndEmptyListsGiveNoSnapshotAndBadBytesReadAsNothing) {
+    EXPECT_EQ(umVectorUndoRedoState::Snapshot(nullptr), nullptr);
+    gxCadObjectList empty(true);
+    EXPECT_EQ(umVectorUndoRedoState::Snapshot(&empty), nullptr);
+    EXPECT_EQ(umVectorUndoRedoState::ReadSnapshot(nullptr), nullptr);
+    const QByteArray wrongMark = QByteArray::fromHex("02000000");
+    EXPECT_EQ(umVectorUndoRedoState::ReadSnapshot(&wrongMark), nullptr);
+    const QByteArray truncated = QByteArray::fromHex("01000000ffff");
+    EXPECT_EQ(umVectorUndoRedoState::ReadSnapshot(&truncated), nullptr);
+}
+
+} // namespace umVectorUndoRedoStateTest

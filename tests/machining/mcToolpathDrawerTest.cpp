@@ -1,0 +1,97 @@
+// The drawing output, and a toolpath drawn through the active tile.
+#include "mcToolpathTestSupport.h"
+
+#include "geometry/z3dGraphicsView.h"
+#include "machining/mcDicedPanelManager.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathDrawer.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
+
+namespace mcToolpathDrawerTest {
+
+namespace {
+class LineRecorder : public z3dGraphicsView {
+public:
+    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
+    void DrawPolyline(const gePoint3* points, int count) override {
+        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
+    }
+    struct Line {
+        z3dColour colour;
+        std::vector<gePoint3> points;
+    };
+    std::vector<Line> lines;
+
+private:
+    z3dColour m_colour = 0;
+};
+
+mcToolpathMove Move(mcMoveKind kind, double x, double y, double z) {
+    mcToolpathMove move;
+    move.kind = kind;
+    move.x = x;
+    move.y = y;
+    move.z = z;
+    return move;
+}
+} // namespace
+
+TEST(mcToolpathDrawer, DrawsFromHomeOrAGivenStartInTheKindsColours) {
+    LineRecorder view;
+    mcToolpathDrawer drawer(&view);
+    mcToolpathOutputInfo info;
+    info.position = TestPosition();
+    ASSERT_TRUE(drawer.BeginOutput(&info, nullptr, nullptr));
+    const mcToolpathMove rapid = Move(mcMoveKind::rapid, 10, 0, 20);
+    ASSERT_TRUE(drawer.OutputMove(&rapid, false));
+    drawer.SetStartPoint(gePoint3(5, 5, 5));
+    const mcToolpathMove feed = Move(mcMoveKind::feed, 10, 10, -1);
+    ASSERT_TRUE(drawer.OutputMove(&feed, false));
+    const mcToolpathMove arc = Move(mcMoveKind::cwArc, 0, 0, 0);
+    EXPECT_FALSE(drawer.OutputMove(&arc, false));
+    ASSERT_EQ(view.lines.size(), 2u);
+    EXPECT_EQ(view.lines[0].colour, mcToolpathDrawer::kRapidColour);
+    EXPECT_EQ(view.lines[0].points[0], gePoint3(0, 0, 20)) << "from home";
+    EXPECT_EQ(view.lines[1].colour, mcToolpathDrawer::kFeedColour);
+    EXPECT_EQ(view.lines[1].points[0], gePoint3(5, 5, 5)) << "from the start point";
+    EXPECT_FALSE(drawer.BeginToolpath(&info));
+    EXPECT_FALSE(drawer.SupportsFeature(kFeatureArcs));
+    EXPECT_TRUE(drawer.EndOutput());
+    EXPECT_FALSE(drawer.OutputMove(&rapid, false)) << "no view after the end";
+}
+
+TEST(mcToolpathDrawer, ATiledToolpathIsDrawnThroughTheActiveTile) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 800, 400, 10, BLC, gePoint2(0, 0), Z_TOP));
+    FixtureBytes b;
+    MoveLine(b, kMoveStart, 0, 0, 20, 0, 0, 20);
+    MoveLine(b, kMoveRapid, 0, 0, 20, 100, 100, 6);
+    MoveLine(b, kMovePlunge, 100, 100, 6, 100, 100, -2);
+    MoveLine(b, kMoveFeed, 100, 100, -2, 700, 100, -2);
+    MoveLine(b, kMoveRetract, 700, 100, -2, 700, 100, 6);
+    MoveLine(b, kMoveEnd, 700, 100, 6, 700, 100, 6);
+    auto toolpath = MakeToolpath(b.Bytes());
+    mcToolpathManager& manager = GetAppToolpathManager();
+    mcDicedPanelManager* tiling = manager.GetDicedPanelManager(true);
+    ASSERT_NE(tiling, nullptr);
+    ASSERT_TRUE(tiling->SetTileSettings(400, 400, 0, mcDicedBorders{}));
+    tiling->SetTileToolpaths(true);
+    ASSERT_TRUE(tiling->SetActivePanel(1));
+    LineRecorder view;
+    const bool drawn = toolpath->Draw(&view);
+    manager.DeleteDicedPanelManager();
+    ASSERT_TRUE(drawn);
+    ASSERT_FALSE(view.lines.empty());
+    double cut = 0.0;
+    for (const auto& line : view.lines) {
+        if (line.colour == mcToolpathDrawer::kFeedColour)
+            cut += line.points[1].x - line.points[0].x;
+        for (const gePoint3& p : line.points) {
+            if (p.z < 6)
+                EXPECT_GE(p.x, 400.0) << "below safe Z only inside the active tile";
+        }
+    }
+    EXPECT_DOUBLE_EQ(cut, 300.0) << "the feed's part in the tile";
+}
+
+} // namespace mcToolpathDrawerTest
