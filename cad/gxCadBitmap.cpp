@@ -72,7 +72,7 @@ void gxCadBitmap::SetBrightness(int value) {
     ApplyFadedPalette();
 }
 
-void gxCadBitmap::ApplyFadedPalette() {
+void gxCadBitmap::ApplyFadedPalette() const {
     gxPalette faded = m_savedPalette;
     for (gxRgbQuad& q : faded) {
         q.blue = Faded(q.blue, m_brightness);
@@ -82,7 +82,7 @@ void gxCadBitmap::ApplyFadedPalette() {
     m_image->SetPalette(faded);
 }
 
-void gxCadBitmap::UpdatePalette() {
+void gxCadBitmap::UpdatePalette() const {
     if (!m_image)
         return;
     if (IsSelected()) {
@@ -91,7 +91,7 @@ void gxCadBitmap::UpdatePalette() {
             m_image->SetPalette(m_savedPalette);
         }
     } else if (m_paletteState != kFaded) {
-        SetBrightness(m_brightness);
+        ApplyFadedPalette();
         m_paletteState = kFaded;
     }
 }
@@ -115,13 +115,13 @@ void gxCadBitmap::Transform(const geMatrix3& m) {
         m_image->MirrorColumns();
 }
 
-void gxCadBitmap::RecalcBounds() {
+void gxCadBitmap::RecalcBounds() const {
     m_bounds.SetInvalid();
     if (m_frame)
         m_bounds = m_frame->GetBoundingBox();
 }
 
-void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) {
+void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     gxCanvas* canvas = view.GetCanvas();
     if (!m_image || !m_frame || m_brightness >= kMaxBrightness || !canvas)
         return;
@@ -147,7 +147,7 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
     }
 }
 
-bool gxCadBitmap::HitTest(gxHitTestRequest& request) {
+bool gxCadBitmap::HitTest(gxHitTestRequest& request) const {
     if (!m_image || !m_frame)
         return false;
     const geBox2& box = GetBoundingBox();

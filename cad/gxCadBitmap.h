@@ -62,21 +62,22 @@ public:
     bool IsBitmap() const override { return true; }
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
-    bool HitTest(gxHitTestRequest& request) override;
-    void RecalcBounds() override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    bool HitTest(gxHitTestRequest& request) const override;
+    void RecalcBounds() const override;
 
 private:
-    // The true palette while selected, the faded one otherwise.
-    void UpdatePalette();
-    void ApplyFadedPalette();
+    // The true palette while selected, the faded one otherwise: the image's palette is what is
+    // shown, so drawing may switch it.
+    void UpdatePalette() const;
+    void ApplyFadedPalette() const;
     QByteArray PackImage() const;
     std::unique_ptr<gxBitmapImage> ReadImageBlock(Archive& ar) const;
 
     std::unique_ptr<gxBitmapImage> m_image;
     std::unique_ptr<gxCadContour> m_frame;
     bool m_imported = true;
-    int32_t m_paletteState = kFaded;
+    mutable int32_t m_paletteState = kFaded; // which palette the image shows now
     int32_t m_brightness = kDefaultBrightness;
     gxPalette m_savedPalette{};
     QString m_sourceFile;

@@ -90,7 +90,7 @@ void gxCadToolpathOutline::Transform(const geMatrix3& m) {
         m_image->MirrorColumns();
 }
 
-void gxCadToolpathOutline::RecalcBounds() {
+void gxCadToolpathOutline::RecalcBounds() const {
     gxCadObjectGroup::RecalcBounds();
     if (m_frame)
         m_bounds.Merge(m_frame->GetBoundingBox());
@@ -107,7 +107,7 @@ gxPalette gxCadToolpathOutline::ShownPalette() const {
     return palette;
 }
 
-void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) {
+void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     gxCanvas* canvas = view.GetCanvas();
     const bool picture = m_image && m_frame && canvas;
     if (picture) {
@@ -136,7 +136,7 @@ void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const 
     gxCadObjectGroup::Draw(view, layer, parent);
 }
 
-bool gxCadToolpathOutline::HitTest(gxHitTestRequest& request) {
+bool gxCadToolpathOutline::HitTest(gxHitTestRequest& request) const {
     if (gxCadObjectGroup::HitTest(request))
         return true;
     if (!m_image || !m_frame)

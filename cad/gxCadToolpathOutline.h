@@ -53,9 +53,9 @@ public:
     // Moves and mirrors only.
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
-    bool HitTest(gxHitTestRequest& request) override;
-    void RecalcBounds() override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    bool HitTest(gxHitTestRequest& request) const override;
+    void RecalcBounds() const override;
 
 private:
     // The picture's palette for the tint state: grey, or tinted while selected.
@@ -65,5 +65,5 @@ private:
     std::unique_ptr<gxBitmapImage> m_image;
     std::unique_ptr<gxCadContour> m_frame;
     bool m_showImage = true;
-    int32_t m_tintState = kGrey;
+    mutable int32_t m_tintState = kGrey; // follows the selection as drawn
 };

@@ -97,7 +97,7 @@ bool gxCadToolpathPreview::CanTransform(int) const {
     return false;
 }
 
-void gxCadToolpathPreview::RecalcBounds() {
+void gxCadToolpathPreview::RecalcBounds() const {
     m_bounds.SetInvalid();
     if (m_contours)
         m_bounds = m_contours->BoundingBox2D();
@@ -105,7 +105,7 @@ void gxCadToolpathPreview::RecalcBounds() {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void gxCadToolpathPreview::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) {
+void gxCadToolpathPreview::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) const {
     if (!m_contours || !view.GetCanvas() || !IsShown())
         return;
     const double tolerance = view.GetDrawingTolerance() / 4.0;
@@ -295,7 +295,7 @@ bool gxCadToolpathPreview::DrawVariableWidth(gxCadView& view, double tolerance) 
     return true;
 }
 
-void gxCadToolpathPreview::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) {
+void gxCadToolpathPreview::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
     if (!m_contours)
         return;
     const double tolerance = view.GetDrawingTolerance() / 4.0;
@@ -309,7 +309,7 @@ void gxCadToolpathPreview::DrawTransformed(gxCadView& view, const geMatrix3& m, 
     }
 }
 
-bool gxCadToolpathPreview::HitTest(gxHitTestRequest& request) {
+bool gxCadToolpathPreview::HitTest(gxHitTestRequest& request) const {
     if (!m_contours || !(request.flags & kGxHitToolpathPreviews) || !IsShown())
         return false;
     for (const zdContour* contour : m_contours->Contours()) {

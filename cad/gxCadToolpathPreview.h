@@ -65,10 +65,10 @@ public:
     bool GetShowStart() const { return m_showStart; }
 
     bool CanTransform(int kind) const override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) override;
-    bool HitTest(gxHitTestRequest& request) override;
-    void RecalcBounds() override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    bool HitTest(gxHitTestRequest& request) const override;
+    void RecalcBounds() const override;
 
 private:
     bool IsShown() const;
