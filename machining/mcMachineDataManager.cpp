@@ -191,3 +191,8 @@ int mcMachineDataManager::FindMachine(const QString& name) const {
 int mcMachineDataManager::FindMaterial(const QString& name) const {
     return FindTrimmedNoCase(m_materialNames, name);
 }
+
+mcMachineDataManager& GetAppMachineDataManager() {
+    static mcMachineDataManager manager;
+    return manager;
+}

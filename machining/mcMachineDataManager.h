@@ -75,6 +75,9 @@ private:
     QString m_machinesFolder;
 };
 
+// The application's one manager (initialised at start-up).
+mcMachineDataManager& GetAppMachineDataManager();
+
 inline constexpr const char* kMachinesSection = "Machines";
 inline constexpr const char* kSelectedMachineKey = "SelectedMachine";
 inline constexpr const char* kDefaultToolDatabaseFile = "tools.tool_db";
