@@ -9,9 +9,9 @@
 #include "machining/mcVBitTool.h"
 
 #include <QFileInfo>
-#include <cstring>
 #include <QRegularExpression>
 #include <QStringList>
+#include <cstring>
 
 namespace mcDefaultToolTableParts {
 

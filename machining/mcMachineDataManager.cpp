@@ -40,12 +40,14 @@ mcMachineDataManager::mcMachineDataManager() = default;
 mcMachineDataManager::~mcMachineDataManager() = default;
 
 void mcMachineDataManager::SortNames(QStringList& names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
 }
 
 QStringList mcMachineDataManager::SubFolders(const QString& folder) const {
-    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+    QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
     SortNames(names);
     return names;
 }
@@ -63,9 +65,10 @@ bool mcMachineDataManager::Initialise(const mcMachineInitOptions& options, utDia
     const QString databaseFolder = options.toolDatabaseFolder.isEmpty()
                                        ? QDir(options.dataFolder).filePath(QStringLiteral("ToolDatabase"))
                                        : options.toolDatabaseFolder;
-    m_toolDatabasePath = QDir(databaseFolder)
-                             .filePath(options.toolDatabaseFile.isEmpty() ? QString::fromLatin1(kDefaultToolDatabaseFile)
-                                                                          : options.toolDatabaseFile);
+    m_toolDatabasePath =
+        QDir(databaseFolder)
+            .filePath(options.toolDatabaseFile.isEmpty() ? QString::fromLatin1(kDefaultToolDatabaseFile)
+                                                         : options.toolDatabaseFile);
     if (m_mode == MACHINE_SINGLE_DATABASE)
         return true;
 
@@ -78,7 +81,8 @@ bool mcMachineDataManager::Initialise(const mcMachineInitOptions& options, utDia
             if (QFileInfo(database).isFile())
                 kept.append(name);
             else
-                Tell(sink, "MachineNoDatabaseText", kMachineNoDatabaseText, {name, QDir::toNativeSeparators(database)});
+                Tell(sink, "MachineNoDatabaseText", kMachineNoDatabaseText,
+                     {name, QDir::toNativeSeparators(database)});
         }
         m_machineNames = kept;
     }
@@ -115,7 +119,8 @@ bool mcMachineDataManager::LoadMaterials(utDiagnosticSink* sink) {
     const QString machine = GetSelectedMachineName();
     if (m_mode != MACHINE_PER_MATERIAL || machine.isEmpty())
         return false;
-    const QString materialsFolder = QDir(QDir(m_machinesFolder).filePath(machine)).filePath(QStringLiteral("Materials"));
+    const QString materialsFolder =
+        QDir(QDir(m_machinesFolder).filePath(machine)).filePath(QStringLiteral("Materials"));
     m_materialNames.clear();
     for (const QString& material : SubFolders(materialsFolder)) {
         const QString database = DatabaseFileOf(QDir(materialsFolder).filePath(material), material);
@@ -134,20 +139,23 @@ QString mcMachineDataManager::GetToolDatabasePath() const {
         return DatabaseFileOf(QDir(m_machinesFolder).filePath(machine), machine);
     const QString material = GetSelectedMaterialName();
     if (m_mode == MACHINE_PER_MATERIAL && !material.isEmpty() && !machine.isEmpty()) {
-        const QString folder = QDir(m_machinesFolder).filePath(machine + QStringLiteral("/Materials/") + material);
+        const QString folder =
+            QDir(m_machinesFolder).filePath(machine + QStringLiteral("/Materials/") + material);
         return DatabaseFileOf(folder, material);
     }
     return m_toolDatabasePath;
 }
 
 QString mcMachineDataManager::GetSelectedMachineName() const {
-    if (m_mode == MACHINE_SINGLE_DATABASE || m_selectedMachine < 0 || m_selectedMachine >= m_machineNames.size())
+    if (m_mode == MACHINE_SINGLE_DATABASE || m_selectedMachine < 0 ||
+        m_selectedMachine >= m_machineNames.size())
         return QString();
     return m_machineNames[m_selectedMachine];
 }
 
 QString mcMachineDataManager::GetSelectedMaterialName() const {
-    if (m_mode != MACHINE_PER_MATERIAL || m_selectedMaterial < 0 || m_selectedMaterial >= m_materialNames.size())
+    if (m_mode != MACHINE_PER_MATERIAL || m_selectedMaterial < 0 ||
+        m_selectedMaterial >= m_materialNames.size())
         return QString();
     return m_materialNames[m_selectedMaterial];
 }
@@ -180,7 +188,8 @@ bool mcMachineDataManager::CanEditToolDatabase() const {
     const mcMachineData* machine = GetSelectedMachine();
     if (!machine)
         return true;
-    const utParameter* setting = machine->m_parameters.FindParameter(QStringLiteral("CanEditToolDatabase"), UTP_BOOL);
+    const utParameter* setting =
+        machine->m_parameters.FindParameter(QStringLiteral("CanEditToolDatabase"), UTP_BOOL);
     return setting ? setting->GetBool() : true;
 }
 

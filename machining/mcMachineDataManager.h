@@ -20,11 +20,11 @@ class utDiagnosticSink;
 enum mcMachineMode : int { MACHINE_SINGLE_DATABASE = 0, MACHINE_PER_MACHINE = 1, MACHINE_PER_MATERIAL = 2 };
 
 struct mcMachineInitOptions {
-    QString toolDatabaseFile;  // empty: "tools.tool_db"
+    QString toolDatabaseFile; // empty: "tools.tool_db"
     int mode = MACHINE_SINGLE_DATABASE;
-    QString dataFolder;        // empty: Initialise fails
+    QString dataFolder;         // empty: Initialise fails
     QString toolDatabaseFolder; // empty: the data folder's "ToolDatabase"
-    QString machineName;       // wanted machine; length 1 or less: the registry's choice
+    QString machineName;        // wanted machine; length 1 or less: the registry's choice
     QString materialName;
 };
 

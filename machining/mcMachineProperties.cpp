@@ -7,8 +7,8 @@ GX_IMPLEMENT_SERIAL(mcMachineProperties, SerialObject, 1)
 
 mcMachineProperties::mcMachineProperties() : name(QStringLiteral("Default")) {}
 
-mcMachineProperties::mcMachineProperties(const QString& machineName, double bedWidth, double bedHeight, bool inMM,
-                                         int bedColour)
+mcMachineProperties::mcMachineProperties(const QString& machineName, double bedWidth, double bedHeight,
+                                         bool inMM, int bedColour)
     : name(machineName), InMM(inMM), width(bedWidth), height(bedHeight), colour(bedColour) {}
 
 geBox2 mcMachineProperties::GetBedBounds(bool jobInMM) const {
@@ -19,8 +19,8 @@ geBox2 mcMachineProperties::GetBedBounds(bool jobInMM) const {
 
 void mcMachineProperties::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << kVersion << name << InMM << width << height << int32_t(colour) << drawBedBox << secondFlag << xOffset
-           << yOffset;
+        ar << kVersion << name << InMM << width << height << int32_t(colour) << drawBedBox << secondFlag
+           << xOffset << yOffset;
         return;
     }
     const int32_t version = ar.Read<int32_t>();

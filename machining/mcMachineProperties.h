@@ -29,8 +29,8 @@ public:
     double width = 0.0;  // X, in the machine's unit
     double height = 0.0; // Y
     int colour = kDefaultColour;
-    bool drawBedBox = true;    // false: the 2D view draws the job material's extent instead
-    bool secondFlag = true;    // a drawing option of the bed in the 2D view
+    bool drawBedBox = true; // false: the 2D view draws the job material's extent instead
+    bool secondFlag = true; // a drawing option of the bed in the 2D view
     double xOffset = 0.0;
     double yOffset = 0.0;
 };

@@ -59,7 +59,8 @@ mcToolDbLoadReport mcToolDatabase::Open(utDiagnosticSink* sink) {
     m_lock->setStaleLockTime(0); // a crashed program's lock is taken over (QLockFile checks the pid)
     if (!m_lock->tryLock(kToolDbLockWaitMs)) {
         m_lock.reset();
-        SetReadOnly(mcFillPattern(QString::fromLatin1(kToolDbLockedText), {QDir::toNativeSeparators(m_path)}));
+        SetReadOnly(
+            mcFillPattern(QString::fromLatin1(kToolDbLockedText), {QDir::toNativeSeparators(m_path)}));
         Tell(sink, "ToolDbLockedText", m_path, kToolDbLockedText);
     }
 
@@ -67,13 +68,15 @@ mcToolDbLoadReport mcToolDatabase::Open(utDiagnosticSink* sink) {
     // Loading gives the tools their group paths, which the file may lack: what counts as
     // unchanged is the loaded list as it would be written.
     m_loadedBytes = mcToolDatabaseFile::ToBytes(m_entries);
-    const bool damaged = report.status == mcToolDbStatus::LaterVersion || report.status == mcToolDbStatus::ReadError;
+    const bool damaged =
+        report.status == mcToolDbStatus::LaterVersion || report.status == mcToolDbStatus::ReadError;
     if (damaged) {
         QMutexLocker lock(&DamagedMutex());
         DamagedPaths().insert(PathKey(m_path));
     }
     if ((damaged || IsDamagedPath(m_path)) && !IsReadOnly()) {
-        SetReadOnly(mcFillPattern(QString::fromLatin1(kToolDbReadOnlyText), {QDir::toNativeSeparators(m_path)}));
+        SetReadOnly(
+            mcFillPattern(QString::fromLatin1(kToolDbReadOnlyText), {QDir::toNativeSeparators(m_path)}));
         Tell(sink, "ToolDbReadOnlyText", m_path, kToolDbReadOnlyText);
     }
     return report;

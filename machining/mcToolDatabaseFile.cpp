@@ -14,7 +14,8 @@ namespace mcToolDatabaseFileText {
 // Every stored tool takes far more than this: a bound for the stored count.
 constexpr size_t kMinBytesPerStoredTool = 8;
 
-void ReportTo(utDiagnosticSink* sink, const char* id, QStringList arguments, const QString& text, unsigned style) {
+void ReportTo(utDiagnosticSink* sink, const char* id, QStringList arguments, const QString& text,
+              unsigned style) {
     utDiagnostic diagnostic;
     diagnostic.messageId = id;
     diagnostic.arguments = std::move(arguments);
@@ -70,7 +71,8 @@ mcToolDbLoadReport mcToolDatabaseFile::FromBytes(const QByteArray& bytes, mcTool
     return report;
 }
 
-mcToolDbLoadReport mcToolDatabaseFile::Load(const QString& path, mcToolEntries& target, utDiagnosticSink* sink) {
+mcToolDbLoadReport mcToolDatabaseFile::Load(const QString& path, mcToolEntries& target,
+                                            utDiagnosticSink* sink) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {mcToolDbStatus::NotOpened, 0, 0};
@@ -80,10 +82,12 @@ mcToolDbLoadReport mcToolDatabaseFile::Load(const QString& path, mcToolEntries& 
     const mcToolDbLoadReport report = FromBytes(bytes, read);
     const QString shownPath = QDir::toNativeSeparators(path);
     if (report.status == mcToolDbStatus::LaterVersion)
-        ReportTo(sink, "ToolDbLaterVersionText", {shownPath}, QString::fromLatin1(kToolDbLaterVersionText), MB_ICONSTOP);
+        ReportTo(sink, "ToolDbLaterVersionText", {shownPath}, QString::fromLatin1(kToolDbLaterVersionText),
+                 MB_ICONSTOP);
     else if (report.status == mcToolDbStatus::ReadError)
         ReportTo(sink, "ToolDbLoadFailedText", {shownPath},
-                 mcFillPattern(mcToolString(kToolDbLoadFailedId, kToolDbLoadFailedText), {shownPath}), MB_ICONSTOP);
+                 mcFillPattern(mcToolString(kToolDbLoadFailedId, kToolDbLoadFailedText), {shownPath}),
+                 MB_ICONSTOP);
     if (report.markerRepairs > 0) {
         const QString repairs = QString::number(report.markerRepairs);
         ReportTo(sink, "ToolDbMarkersRepairedText", {repairs, shownPath},
@@ -99,7 +103,8 @@ mcToolDbSaveReport mcToolDatabaseFile::WriteBytes(const QByteArray& bytes, const
                                                   const mcToolDbSaveOptions& options) {
     {
         QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() &&
+            existing.readAll() == bytes)
             return {mcToolDbStatus::Ok, false};
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -117,13 +122,15 @@ mcToolDbSaveReport mcToolDatabaseFile::WriteBytes(const QByteArray& bytes, const
     return {mcToolDbStatus::Ok, true};
 }
 
-mcToolDbSaveReport mcToolDatabaseFile::Save(const mcToolEntries& entries, const QString& path, utDiagnosticSink* sink,
-                                            int first, int last, const mcToolDbSaveOptions& options) {
+mcToolDbSaveReport mcToolDatabaseFile::Save(const mcToolEntries& entries, const QString& path,
+                                            utDiagnosticSink* sink, int first, int last,
+                                            const mcToolDbSaveOptions& options) {
     const mcToolDbSaveReport report = WriteBytes(ToBytes(entries, first, last), path, options);
     if (report.status != mcToolDbStatus::Ok) {
         const QString shownPath = QDir::toNativeSeparators(path);
         ReportTo(sink, "ToolDbSaveFailedText", {shownPath},
-                 mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shownPath}), MB_ICONSTOP);
+                 mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shownPath}),
+                 MB_ICONSTOP);
     }
     return report;
 }

@@ -72,7 +72,8 @@ public:
 // The texts the tool database reports (message ids are these names without the "k").
 inline constexpr unsigned kToolDbLoadFailedId = 255;
 inline constexpr unsigned kToolDbSaveFailedId = 254;
-inline constexpr const char* kToolDbLaterVersionText = "ERROR: Tooldatabase written by later version of program";
+inline constexpr const char* kToolDbLaterVersionText =
+    "ERROR: Tooldatabase written by later version of program";
 inline constexpr const char* kToolDbLoadFailedText = "Failed to load tool database from file\n%s";
 inline constexpr const char* kToolDbSaveFailedText = "Failed to save tool database to file\n%s";
 inline constexpr const char* kToolDbMarkersRepairedText =

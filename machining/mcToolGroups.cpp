@@ -128,7 +128,8 @@ int InsertEntries(mcToolEntries& entries, mcToolEntries& in, int anchor, bool af
     if (anchor >= 0 && !ValidIndex(entries, anchor))
         return -1;
     const int at = (anchor < 0 || entries.empty()) ? 0 : anchor + (after ? 1 : 0);
-    entries.insert(entries.begin() + at, std::make_move_iterator(in.begin()), std::make_move_iterator(in.end()));
+    entries.insert(entries.begin() + at, std::make_move_iterator(in.begin()),
+                   std::make_move_iterator(in.end()));
     in.clear();
     return at;
 }

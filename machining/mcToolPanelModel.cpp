@@ -132,7 +132,9 @@ mcFormProfileStatus mcToolPanelModel::TakeFormProfile(const zdContour* drawn) {
     const double height = box.max.y - box.min.y;
     if (!(width >= minSize) || !(height >= minSize))
         return mcFormProfileStatus::TooSmall;
-    auto near = [corner](const gePoint2& a, const gePoint2& b) { return std::hypot(a.x - b.x, a.y - b.y) <= corner; };
+    auto near = [corner](const gePoint2& a, const gePoint2& b) {
+        return std::hypot(a.x - b.x, a.y - b.y) <= corner;
+    };
     const gePoint2 start = drawn->StartPoint2D();
     const gePoint2 end = drawn->EndPoint2D();
     std::unique_ptr<zdContour> profile = drawn->Clone();

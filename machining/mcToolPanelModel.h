@@ -84,7 +84,8 @@ public:
     static QString PassDepthError(const mcTool& tool);
     // The warning when another tool of `entries` (not `replaced`) carries the tool's number but
     // is a different cutter; empty when none.
-    static QString DuplicateNumberWarning(const mcToolEntries& entries, const mcTool& tool, const mcTool* replaced);
+    static QString DuplicateNumberWarning(const mcToolEntries& entries, const mcTool& tool,
+                                          const mcTool* replaced);
     // The unmappable-character warning for a name stored in the 8-bit files; empty when fine.
     static QString NameWarning(const QString& name);
 
@@ -92,7 +93,7 @@ private:
     utJobContext m_job;
     int m_type = -1;
     mcToolData m_data;
-    double m_angle = 90.0;      // included angle, degrees
+    double m_angle = 90.0; // included angle, degrees
     double m_flatDiameter = 0.0;
     mcRateField m_feed;
     mcRateField m_plunge;
@@ -111,8 +112,8 @@ inline constexpr unsigned kToolInvalidHeadingId = 230;
 inline constexpr const char* kToolInvalidHeadingText =
     "<h2><font color='maroon'>Tool data is invalid ...</font></h2><br><hr><br>\n";
 inline constexpr unsigned kPassDepthTooDeepId = 269;
-inline constexpr const char* kPassDepthTooDeepText =
-    "Pass Depth (%s %s) is greater than the tool maximum cutting depth\n\nMaximum pass depth for tool is %s %s";
+inline constexpr const char* kPassDepthTooDeepText = "Pass Depth (%s %s) is greater than the tool maximum "
+                                                     "cutting depth\n\nMaximum pass depth for tool is %s %s";
 inline constexpr const char* kDuplicateToolNumberText =
     "Tool number %s is also used by \"%s\".\n\nThe post-processor changes tool only when the number "
     "changes, so toolpaths cut with these two tools one after the other would run the second with "

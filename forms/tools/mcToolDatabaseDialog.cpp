@@ -59,21 +59,22 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
 
     const mcTool* select = nullptr;
     for (const auto& entry : m_database.Entries()) {
-        if (options.toolToSelect ? (entry->GetId() == options.toolToSelect->GetId() &&
-                                    entry->IsSameTool(options.toolToSelect))
-                                 : (!IsStart(entry.get()) && !IsEnd(entry.get()) && IsAllowed(entry.get()))) {
+        if (options.toolToSelect
+                ? (entry->GetId() == options.toolToSelect->GetId() && entry->IsSameTool(options.toolToSelect))
+                : (!IsStart(entry.get()) && !IsEnd(entry.get()) && IsAllowed(entry.get()))) {
             select = entry.get();
             break;
         }
     }
     RebuildTree(select);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
-        if (item && !IsAllowed(EntryOf(item))) {
-            const QSignalBlocker block(m_tree);
-            m_tree->setCurrentItem(previous);
-        }
-        UpdateButtons();
-    });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                if (item && !IsAllowed(EntryOf(item))) {
+                    const QSignalBlocker block(m_tree);
+                    m_tree->setCurrentItem(previous);
+                }
+                UpdateButtons();
+            });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
         if (auto* marker = dynamic_cast<mcToolGroupMarker*>(const_cast<mcTool*>(EntryOf(item))))
             marker->SetFlag(true);
@@ -201,13 +202,14 @@ void mcToolDatabaseDialog::OnDelete() {
     if (index < 0 || m_database.IsReadOnly() || m_database.Entries()[size_t(index)]->IsLocked())
         return;
     if (IsStart(m_database.Entries()[size_t(index)].get()) &&
-        utMessageBox(mcToolString(kDeleteGroupQuestionId, kDeleteGroupQuestionText), MB_OKCANCEL | MB_ICONQUESTION,
-                     GetProductName()) != IDOK)
+        utMessageBox(mcToolString(kDeleteGroupQuestionId, kDeleteGroupQuestionText),
+                     MB_OKCANCEL | MB_ICONQUESTION, GetProductName()) != IDOK)
         return;
     mcToolEntries removed;
     CutEntries(m_database.Entries(), index, removed);
     const mcToolEntries& entries = m_database.Entries();
-    RebuildTree(entries.empty() ? nullptr : entries[size_t(std::min<int>(index, int(entries.size()) - 1))].get());
+    RebuildTree(entries.empty() ? nullptr
+                                : entries[size_t(std::min<int>(index, int(entries.size()) - 1))].get());
 }
 
 bool mcToolDatabaseDialog::RenameSelected(const QString& name) {

@@ -29,7 +29,7 @@ struct mcToolDatabaseDialogOptions {
     QString path;                  // the database file
     std::vector<int> allowedTypes; // empty: every type
     const mcTool* toolToSelect = nullptr;
-    bool readOnly = false;         // the machine forbids edits
+    bool readOnly = false; // the machine forbids edits
 };
 
 class mcToolDatabaseDialog : public QDialog {
@@ -79,7 +79,7 @@ inline constexpr unsigned kDeleteGroupQuestionId = 799;
 inline constexpr const char* kDeleteGroupQuestionText =
     "Are you sure that you wish to delete\nthis tool group & all of its contents?";
 inline constexpr unsigned kNoToolDatabaseId = 787;
-inline constexpr const char* kNoToolDatabaseText =
-    "<h2><font color='maroon'>WARNING</font></h2>\n\nNo tool database was loaded from path ...\n\n<b>%s</b>\n\n"
-    "Reinstalling the application should resolve this problem";
+inline constexpr const char* kNoToolDatabaseText = "<h2><font color='maroon'>WARNING</font></h2>\n\nNo tool "
+                                                   "database was loaded from path ...\n\n<b>%s</b>\n\n"
+                                                   "Reinstalling the application should resolve this problem";
 inline constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool *.tool_db)";

@@ -19,12 +19,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     mcToolEntries entries;
-    const mcDefaultToolTableResult built = mcDefaultToolTable::Build(QString::fromUtf8(table.readAll()), entries);
+    const mcDefaultToolTableResult built =
+        mcDefaultToolTable::Build(QString::fromUtf8(table.readAll()), entries);
     if (!built.ok) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args[1]), qPrintable(built.error));
         return 1;
     }
-    if (mcToolDatabaseFile::WriteBytes(mcToolDatabaseFile::ToBytes(entries), args[2]).status != mcToolDbStatus::Ok) {
+    if (mcToolDatabaseFile::WriteBytes(mcToolDatabaseFile::ToBytes(entries), args[2]).status !=
+        mcToolDbStatus::Ok) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
         return 1;
     }

@@ -65,7 +65,8 @@ TEST(mcDefaultToolTable, EveryToolValidatesWithinItsCuttingDepth) {
         EXPECT_FALSE(tool->GetData().GetNotes().isEmpty());
         EXPECT_EQ(tool->GetData().SpindleSpeed, 18000);
         if (!drill) { // a drill's feed follows its plunge
-            EXPECT_NEAR(tool->GetData().PlungeRate * 3, tool->GetData().FeedRate, 1.0) << "plunge is a third of the feed";
+            EXPECT_NEAR(tool->GetData().PlungeRate * 3, tool->GetData().FeedRate, 1.0)
+                << "plunge is a third of the feed";
         }
     }
 }
@@ -117,8 +118,10 @@ TEST(mcDefaultToolTable, MetricAndInchFeedsAgree) {
             EXPECT_FALSE(inch[i]->InMM());
             EXPECT_EQ(metric[i]->GetType(), inch[i]->GetType());
             for (auto rate : {&mcToolData::FeedRate, &mcToolData::PlungeRate}) {
-                const double mm = mcToolData::ConvertRate(metric[i]->GetData().*rate, metric[i]->GetData().RateUnits, MM_MIN);
-                const double in = mcToolData::ConvertRate(inch[i]->GetData().*rate, inch[i]->GetData().RateUnits, MM_MIN);
+                const double mm = mcToolData::ConvertRate(metric[i]->GetData().*rate,
+                                                          metric[i]->GetData().RateUnits, MM_MIN);
+                const double in =
+                    mcToolData::ConvertRate(inch[i]->GetData().*rate, inch[i]->GetData().RateUnits, MM_MIN);
                 EXPECT_NEAR(in / mm, 1.0, kFeedAgreement) << metric[i]->GetName().toStdString();
             }
         }
@@ -140,9 +143,11 @@ TEST(mcDefaultToolTable, BadLinesAreReportedWithTheirNumber) {
     };
     for (const auto& c : cases) {
         mcToolEntries entries;
-        const mcDefaultToolTableResult result = mcDefaultToolTable::Build(QString::fromLatin1(c.table), entries);
+        const mcDefaultToolTableResult result =
+            mcDefaultToolTable::Build(QString::fromLatin1(c.table), entries);
         EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.error))) << c.name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.error)))
+            << c.name << ": " << result.error.toStdString();
         EXPECT_TRUE(entries.empty()) << c.name;
     }
 }
@@ -183,8 +188,8 @@ TEST_F(mcDefaultToolSeed, UsersFileIsNeverReplaced) {
     ASSERT_TRUE(WriteFile(user, QByteArray("my own tools")));
     EXPECT_EQ(mcSeedToolDatabase(shipped, user, true, &sink), mcToolDbSeedResult::UserFileKept);
     EXPECT_EQ(FileBytes(user), QByteArray("my own tools"));
-    EXPECT_EQ(mcSeedToolDatabase(dir.filePath(QStringLiteral("none.tool_db")), dir.filePath(QStringLiteral("x.tool_db")),
-                                 true, &sink),
+    EXPECT_EQ(mcSeedToolDatabase(dir.filePath(QStringLiteral("none.tool_db")),
+                                 dir.filePath(QStringLiteral("x.tool_db")), true, &sink),
               mcToolDbSeedResult::NoShippedFile);
 }
 

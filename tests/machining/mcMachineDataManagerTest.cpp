@@ -61,7 +61,8 @@ TEST_F(mcMachines, FolderNamesSortByCodeUnits) {
         AddMachine(QString::fromLatin1(name), true);
     mcMachineDataManager manager;
     ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MACHINE), &sink));
-    EXPECT_EQ(manager.GetMachineNames(), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(manager.GetMachineNames(),
+              (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST_F(mcMachines, RegistrySelectionAndItsFallbacks) {
@@ -86,7 +87,8 @@ TEST_F(mcMachines, RegistrySelectionAndItsFallbacks) {
         if (*c.stored)
             utWriteProfileString(section, key, QString::fromLatin1(c.stored));
         mcMachineDataManager manager;
-        ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MACHINE, QString::fromLatin1(c.given)), &sink)) << c.name;
+        ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MACHINE, QString::fromLatin1(c.given)), &sink))
+            << c.name;
         EXPECT_EQ(manager.GetSelectedMachineName(), QString::fromLatin1(c.selected)) << c.name;
         EXPECT_EQ(utGetProfileString(section, key, QString()), QString::fromLatin1(c.selected)) << c.name;
         EXPECT_EQ(manager.GetToolDatabasePath(),
@@ -117,12 +119,13 @@ TEST_F(mcMachines, MaterialModeGivesTheMaterialDatabasePath) {
     AddMachine(QStringLiteral("Router"), false, {QStringLiteral("Oak"), QStringLiteral("MDF")});
     QDir().mkpath(dir.filePath(QStringLiteral("Machines/Router/Materials/Foam"))); // no database
     mcMachineDataManager manager;
-    ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MATERIAL, QStringLiteral("Router"), QStringLiteral(" oak")),
-                                   &sink));
+    ASSERT_TRUE(manager.Initialise(
+        Options(MACHINE_PER_MATERIAL, QStringLiteral("Router"), QStringLiteral(" oak")), &sink));
     EXPECT_EQ(manager.GetMaterialNames(), (QStringList{QStringLiteral("MDF"), QStringLiteral("Oak")}));
     EXPECT_TRUE(sink.Has("MaterialNoDatabaseText"));
     EXPECT_EQ(manager.GetSelectedMaterialName(), QStringLiteral("Oak"));
-    EXPECT_EQ(manager.GetToolDatabasePath(), dir.filePath(QStringLiteral("Machines/Router/Materials/Oak/Oak.tool_db")));
+    EXPECT_EQ(manager.GetToolDatabasePath(),
+              dir.filePath(QStringLiteral("Machines/Router/Materials/Oak/Oak.tool_db")));
 
     mcMachineDataManager unnamed;
     ASSERT_TRUE(unnamed.Initialise(Options(MACHINE_PER_MATERIAL, QStringLiteral("Router")), &sink));
@@ -132,7 +135,8 @@ TEST_F(mcMachines, MaterialModeGivesTheMaterialDatabasePath) {
 TEST_F(mcMachines, DefinitionFileDecidesWhetherTheDatabaseMayBeEdited) {
     AddMachine(QStringLiteral("Locked"), true);
     AddMachine(QStringLiteral("Open"), true);
-    WriteFile(dir.filePath(QStringLiteral("Machines/Locked/Locked.cfg")), QByteArray("B|CanEditToolDatabase=0\n"));
+    WriteFile(dir.filePath(QStringLiteral("Machines/Locked/Locked.cfg")),
+              QByteArray("B|CanEditToolDatabase=0\n"));
     mcMachineDataManager manager;
     ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MACHINE, QStringLiteral("Locked")), &sink));
     EXPECT_FALSE(manager.CanEditToolDatabase());
@@ -144,7 +148,8 @@ TEST_F(mcMachines, DefinitionFileDecidesWhetherTheDatabaseMayBeEdited) {
 }
 
 TEST(mcMachineProperties, BedBoundsFollowTheJobUnits) {
-    mcMachineProperties bed(QStringLiteral("Router 4x8"), 2500, 1200, true, mcMachineProperties::kDefaultColour);
+    mcMachineProperties bed(QStringLiteral("Router 4x8"), 2500, 1200, true,
+                            mcMachineProperties::kDefaultColour);
     bed.xOffset = 100;
     bed.yOffset = 50;
     const geBox2 box = bed.GetBedBounds(false);

@@ -1,5 +1,5 @@
-#include "machining/mcToolDatabase.h"
 #include "machining/mcToolDatabaseFile.h"
+#include "machining/mcToolDatabase.h"
 #include "mcToolDbTestSupport.h"
 #include "platform/Archive.h"
 #include "support/ByteFixture.h"
@@ -26,10 +26,10 @@ TEST(mcToolDatabaseFile, OneEmptyGroupGivesTheDocumentedBytes) {
     mcToolEntries entries;
     entries.push_back(Start(QStringLiteral("New Group")));
     entries.push_back(End());
-    const QByteArray expected = Hex("03000000 02000000") +   // version 3, two entries
-                                Hex("FFFF 0100 1100") +      // new class, schema 1, 17 characters
+    const QByteArray expected = Hex("03000000 02000000") + // version 3, two entries
+                                Hex("FFFF 0100 1100") +    // new class, schema 1, 17 characters
                                 QByteArray("mcToolGroupMarker") + BodyOf(*entries[0]) +
-                                Hex("0180") +                // the class again: 0x8000 | index 1
+                                Hex("0180") + // the class again: 0x8000 | index 1
                                 BodyOf(*entries[1]);
     EXPECT_EQ(mcToolDatabaseFile::ToBytes(entries).toHex(), expected.toHex());
 }
@@ -122,10 +122,8 @@ QString Layout(const mcToolEntries& entries) {
 
 TEST(mcToolDatabaseFile, UnbalancedMarkersAreBalancedAndReported) {
     const MarkerCase cases[] = {
-        {"balanced", "STSTEE", 0, "STSTEE"},
-        {"stray end first", "ETST", 2, "TSTE"},
-        {"unclosed groups", "SSTT", 2, "SSTTEE"},
-        {"end alone", "E", 1, ""},
+        {"balanced", "STSTEE", 0, "STSTEE"},       {"stray end first", "ETST", 2, "TSTE"},
+        {"unclosed groups", "SSTT", 2, "SSTTEE"},  {"end alone", "E", 1, ""},
         {"stray end between", "STEET", 1, "STET"},
     };
     for (const MarkerCase& c : cases) {

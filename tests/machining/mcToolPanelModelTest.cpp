@@ -1,6 +1,6 @@
+#include "machining/mcToolPanelModel.h"
 #include "geometry/zdContour.h"
 #include "machining/mcFormTool.h"
-#include "machining/mcToolPanelModel.h"
 #include "machining/mcVBitTool.h"
 #include "mcToolDbTestSupport.h"
 
@@ -27,7 +27,8 @@ TEST(mcToolPanelModel, RatesShowShortAndReadBackExactly) {
     const struct {
         int units;
         const char* shown;
-    } cases[] = {{INCHES_SEC, "0.3937"}, {FEET_MIN, "1.9685"}, {METRES_MIN, "0.6"}, {MM_SEC, "10"}, {MM_MIN, "600"}};
+    } cases[] = {
+        {INCHES_SEC, "0.3937"}, {FEET_MIN, "1.9685"}, {METRES_MIN, "0.6"}, {MM_SEC, "10"}, {MM_MIN, "600"}};
     for (const auto& c : cases) {
         panel.ChangeRateUnits(c.units);
         EXPECT_EQ(panel.FeedText(), QString::fromLatin1(c.shown)) << c.units;

@@ -1,5 +1,5 @@
-#include "machining/mcEndMillTool.h"
 #include "machining/mcWindows1252.h"
+#include "machining/mcEndMillTool.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TEST(mcWindows1252, CodePageCharactersMapToTheirBytes) {
         char16_t unit;
         unsigned char byte;
     } const cases[] = {
-        {"euro", 0x20AC, 0x80}, {"e acute", 0x00E9, 0xE9}, {"left quote", 0x2018, 0x91},
+        {"euro", 0x20AC, 0x80},       {"e acute", 0x00E9, 0xE9},     {"left quote", 0x2018, 0x91},
         {"trade mark", 0x2122, 0x99}, {"Y diaeresis", 0x0178, 0x9F}, {"degree", 0x00B0, 0xB0},
     };
     for (const Case& c : cases) {
@@ -47,7 +47,8 @@ TEST(mcWindows1252, ToolNamesAreStoredAsCodePageBytes) {
     data.ToolDia = 6;
     mcEndMillTool tool(data);
     tool.SetName(QStringLiteral("Fräser Ø6"));
-    EXPECT_EQ(QByteArray(tool.GetData().GetName()), QByteArray("Fr\xE4ser \xD8" "6"));
+    EXPECT_EQ(QByteArray(tool.GetData().GetName()), QByteArray("Fr\xE4ser \xD8"
+                                                               "6"));
     EXPECT_EQ(tool.GetName(), QStringLiteral("Fräser Ø6"));
 }
 
