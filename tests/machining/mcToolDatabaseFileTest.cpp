@@ -6,6 +6,7 @@
 #include "support/utTestFolders.h"
 
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -264,6 +265,16 @@ TEST_F(mcToolDatabaseFiles, SecondOpenerIsKeptReadOnlyByTheLock) {
     second.Entries().clear();
     EXPECT_EQ(second.Save(&sink), mcToolDatabase::SaveResult::ReadOnlyRefused);
     EXPECT_EQ(FileBytes(path), original);
+}
+
+TEST_F(mcToolDatabaseFiles, LockOfACrashedProgramIsTakenOver) {
+    // QLockFile's form: pid, program name, host name.  No process has this pid.
+    ASSERT_TRUE(WriteFile(path + QStringLiteral(".lock"),
+                          QByteArray("2147480000\ngravix\n") + QSysInfo::machineHostName().toUtf8() + "\n"));
+    mcToolDatabase database(path);
+    EXPECT_TRUE(database.Open(&sink).Complete());
+    EXPECT_FALSE(database.IsReadOnly());
+    EXPECT_FALSE(sink.Has("ToolDbLockedText"));
 }
 
 TEST_F(mcToolDatabaseFiles, MissingFileStartsAnEmptyWritableDatabase) {
