@@ -34,6 +34,9 @@ inline constexpr const char* kShippedPostPFolder = "data/PostP";
 // folder cannot be made.
 int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFolder);
 
+// The program folder's default tool database, made by the build from our own table.
+inline constexpr const char* kShippedToolDatabase = "data/ToolDatabase/tools.tool_db";
+
 // The settings of start-up.
 inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kNoSplashFileName = "NoSplash.txt";

@@ -6,6 +6,8 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
+#include "machining/mcDefaultToolTable.h"
+#include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "util/AppDefaults.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -164,7 +167,19 @@ bool TolvaneApp::InitInstance() {
     // 11. The window-layout store: brought with window layouts.
     // 12. The image library: initialised by the bitmap import that uses it.
     // 13. The 3D view's start state: brought with the 3D view.
-    // 14. The machine list and tool database ("tools.tool_db"): brought with the tool database.
+    // 14. The machine manager in single-database mode ("tools.tool_db"); nothing is scanned or
+    //     loaded.  A first start copies the shipped default database, never over a user's file,
+    //     with the groups of the locale's measurement system first.
+    {
+        mcMachineInitOptions machines;
+        machines.toolDatabaseFile = QString::fromLatin1(kDefaultToolDatabaseFile);
+        machines.dataFolder = utGetDataFolder();
+        machines.toolDatabaseFolder = utGetToolDatabaseFolder();
+        GetAppMachineDataManager().Initialise(machines);
+        mcSeedToolDatabase(QDir(m_programFolder).filePath(QString::fromLatin1(kShippedToolDatabase)),
+                           GetAppMachineDataManager().GetToolDatabasePath(),
+                           QLocale().measurementSystem() == QLocale::MetricSystem, nullptr);
+    }
     // 15. The gadget list: brought with gadgets.
     // 16. PostScript font preparation: brought with the PostScript fonts; until then none is due.
     const bool fontPreparation = false;

@@ -2,8 +2,8 @@
 
 #include "geometry/zdContour.h"
 #include "machining/mcUnits.h"
+#include "machining/mcWindows1252.h"
 #include "platform/Archive.h"
-#include "util/utTextConvert.h"
 #include "util/utUuid.h"
 
 #include <climits>
@@ -186,8 +186,9 @@ void mcTool::NewId() {
 
 void mcTool::RebuildName() {}
 
+// Names are kept as the stored files hold them: code page 1252.
 void mcTool::StoreName(const QString& name) {
-    m_data.SetName(utChar_LPCSTR(name).constData());
+    m_data.SetName(mcWindows1252::Encode(name).constData());
 }
 
 void mcTool::SetName(const QString& name) {
@@ -204,7 +205,7 @@ void mcTool::SetGroupPath(const QString& path) {
 }
 
 QString mcTool::GetName() const {
-    return utChar_LPCTSTR(m_data.GetName());
+    return mcWindows1252::Decode(m_data.GetName());
 }
 
 bool mcTool::IsSameBase(const mcTool* other, const SerialClass* kind) const {

@@ -107,6 +107,8 @@ public:
 
     // ---- Fields -------------------------------------------------------------------------------
     const GUID& GetId() const { return m_id; }
+    // A fixed identifier (the shipped default tools); NewId makes a fresh one.
+    void SetId(const GUID& id) { m_id = id; }
     int GetType() const { return m_type; }
     bool InMM() const { return m_data.InMM; }
     const mcToolData& GetData() const { return m_data; }

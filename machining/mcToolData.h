@@ -39,7 +39,7 @@ public:
     mcToolData& operator=(const mcToolData&) = default;
     ~mcToolData() override;
 
-    // The 8-bit (UTF-8) name, or null when there is none.
+    // The 8-bit name (code page 1252, as stored; mcWindows1252 converts), or null when there is none.
     const char* GetName() const { return m_name ? m_name->constData() : nullptr; }
     // A copy of `name`; null leaves the record without a name.
     void SetName(const char* name);

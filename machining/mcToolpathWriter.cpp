@@ -7,6 +7,7 @@
 #include "machining/mcSplitFileName.h"
 #include "machining/mcToolpathMoveSource.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcWindows1252.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterList.h"
@@ -70,7 +71,7 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
         const mcToolData* tool = toolpath->GetToolData();
         const int number = tool ? tool->ToolNumber : 0;
         if (tool && (first || number != previousTool))
-            toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(QString::fromUtf8(tool->GetName()));
+            toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(mcWindows1252::Decode(tool->GetName()));
         toolpathsOutput += toolpath->GetName() + QStringLiteral("\r\n");
         previousTool = number;
         first = false;

@@ -166,7 +166,7 @@ TEST(mcTool, NamesNotesAndLock) {
     EXPECT_EQ(mill.GetName(), QStringLiteral("End Mill (6 mm)"));
     mill.SetName(QStringLiteral("Fräser"));
     EXPECT_EQ(mill.GetName(), QStringLiteral("Fräser"));
-    EXPECT_STREQ(mill.GetData().GetName(), "Fr\xC3\xA4ser");
+    EXPECT_STREQ(mill.GetData().GetName(), "Fr\xE4ser") << "stored names are code page 1252";
     mill.SetNotes(QStringLiteral("notes"));
     mill.SetGroupPath(QStringLiteral("Group"));
     EXPECT_EQ(mill.GetData().GetNotes(), QStringLiteral("notes"));

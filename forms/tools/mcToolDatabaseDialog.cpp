@@ -1,0 +1,275 @@
+#include "forms/tools/mcToolDatabaseDialog.h"
+
+#include "machining/mcToolGroupMarker.h"
+#include "machining/mcToolText.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace mcToolGroups;
+
+namespace mcToolDatabaseDialogParts {
+constexpr int kEntryRole = Qt::UserRole;
+
+const mcTool* EntryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<const mcTool*>(item->data(0, kEntryRole).value<quintptr>()) : nullptr;
+}
+} // namespace mcToolDatabaseDialogParts
+
+using namespace mcToolDatabaseDialogParts;
+
+mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& options, QWidget* parent)
+    : QDialog(parent), m_database(options.path), m_allowed(options.allowedTypes) {
+    setWindowTitle(QStringLiteral("Tool Database"));
+    auto* layout = new QVBoxLayout(this);
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderHidden(true);
+    layout->addWidget(m_tree);
+    Register(TOOLDB_TREE, m_tree);
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](int id, const QString& text, void (mcToolDatabaseDialog::*handler)()) {
+        auto* button = new QPushButton(text, this);
+        buttons->addWidget(button);
+        Register(id, button);
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    addButton(TOOLDB_NEW_GROUP, QStringLiteral("New Group"), &mcToolDatabaseDialog::OnNewGroup);
+    addButton(TOOLDB_DELETE, QStringLiteral("Delete"), &mcToolDatabaseDialog::OnDelete);
+    addButton(TOOLDB_IMPORT, QStringLiteral("Import..."), &mcToolDatabaseDialog::OnImport);
+    addButton(TOOLDB_EXPORT, QStringLiteral("Export..."), &mcToolDatabaseDialog::OnExport);
+    addButton(TOOLDB_OK, QStringLiteral("OK"), &mcToolDatabaseDialog::OnOK);
+    addButton(TOOLDB_CANCEL, QStringLiteral("Cancel"), &mcToolDatabaseDialog::reject);
+    layout->addLayout(buttons);
+
+    const mcToolDbLoadReport report = m_database.Open(nullptr);
+    if (report.status == mcToolDbStatus::NotOpened)
+        utMessageBox(mcFillPattern(mcToolString(kNoToolDatabaseId, kNoToolDatabaseText),
+                                   {QDir::toNativeSeparators(options.path)}),
+                     MB_ICONEXCLAMATION, GetProductName());
+    if (options.readOnly)
+        m_database.SetReadOnly(QStringLiteral("The machine does not allow its tool database to be edited."));
+
+    const mcTool* select = nullptr;
+    for (const auto& entry : m_database.Entries()) {
+        if (options.toolToSelect
+                ? (entry->GetId() == options.toolToSelect->GetId() && entry->IsSameTool(options.toolToSelect))
+                : (!IsStart(entry.get()) && !IsEnd(entry.get()) && IsAllowed(entry.get()))) {
+            select = entry.get();
+            break;
+        }
+    }
+    RebuildTree(select);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                if (item && !IsAllowed(EntryOf(item))) {
+                    const QSignalBlocker block(m_tree);
+                    m_tree->setCurrentItem(previous);
+                }
+                UpdateButtons();
+            });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
+        if (auto* marker = dynamic_cast<mcToolGroupMarker*>(const_cast<mcTool*>(EntryOf(item))))
+            marker->SetFlag(true);
+    });
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) {
+        if (auto* marker = dynamic_cast<mcToolGroupMarker*>(const_cast<mcTool*>(EntryOf(item))))
+            marker->SetFlag(false);
+    });
+}
+
+mcToolDatabaseDialog::~mcToolDatabaseDialog() = default;
+
+bool mcToolDatabaseDialog::IsAllowed(const mcTool* entry) const {
+    if (!entry || IsStart(entry) || m_allowed.empty())
+        return entry != nullptr;
+    return std::find(m_allowed.begin(), m_allowed.end(), entry->GetType()) != m_allowed.end();
+}
+
+int mcToolDatabaseDialog::IndexOf(const mcTool* entry) const {
+    const mcToolEntries& entries = m_database.Entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].get() == entry)
+            return int(i);
+    return -1;
+}
+
+void mcToolDatabaseDialog::RebuildTree(const mcTool* select) {
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+    std::vector<QTreeWidgetItem*> parents;
+    QTreeWidgetItem* selected = nullptr;
+    for (const auto& entry : m_database.Entries()) {
+        if (IsEnd(entry.get())) {
+            if (!parents.empty())
+                parents.pop_back();
+            continue;
+        }
+        auto* item = parents.empty() ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(parents.back());
+        item->setText(0, entry->GetName());
+        item->setData(0, kEntryRole, QVariant::fromValue(quintptr(entry.get())));
+        if (!IsAllowed(entry.get()))
+            item->setDisabled(true);
+        if (entry.get() == select)
+            selected = item;
+        if (IsStart(entry.get())) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            item->setFont(0, bold);
+            parents.push_back(item);
+        }
+    }
+    // Groups open as their markers say.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (auto* marker = dynamic_cast<const mcToolGroupMarker*>(EntryOf(*it)))
+            (*it)->setExpanded(marker->GetFlag());
+    if (!selected && m_tree->topLevelItemCount() > 0 && !select)
+        selected = m_tree->topLevelItem(0);
+    m_tree->setCurrentItem(selected);
+    UpdateButtons();
+}
+
+void mcToolDatabaseDialog::UpdateButtons() {
+    const mcTool* entry = EntryOf(m_tree->currentItem());
+    const bool writable = !m_database.IsReadOnly();
+    GetDlgItem(TOOLDB_OK)->setEnabled(entry != nullptr);
+    GetDlgItem(TOOLDB_EXPORT)->setEnabled(entry != nullptr);
+    GetDlgItem(TOOLDB_DELETE)->setEnabled(entry && writable && !entry->IsLocked());
+    GetDlgItem(TOOLDB_NEW_GROUP)->setEnabled(writable);
+    GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
+}
+
+int mcToolDatabaseDialog::SelectedIndex() const {
+    return IndexOf(EntryOf(m_tree->currentItem()));
+}
+
+bool mcToolDatabaseDialog::SelectEntry(int index) {
+    const mcToolEntries& entries = m_database.Entries();
+    if (index < 0 || size_t(index) >= entries.size() || IsEnd(entries[size_t(index)].get()) ||
+        !IsAllowed(entries[size_t(index)].get()))
+        return false;
+    RebuildTree(entries[size_t(index)].get());
+    return true;
+}
+
+std::unique_ptr<mcTool> mcToolDatabaseDialog::GetSelectedToolCopy() const {
+    const mcTool* entry = EntryOf(m_tree->currentItem());
+    if (!entry || IsStart(entry))
+        return nullptr;
+    return entry->Clone(entry->InMM());
+}
+
+std::unique_ptr<mcTool> mcToolDatabaseDialog::FindToolCopyByName(const QString& name) const {
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto& entry : m_database.Entries())
+        if (entry->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return entry->Clone(entry->InMM());
+    return nullptr;
+}
+
+void mcToolDatabaseDialog::OnNewGroup() {
+    if (m_database.IsReadOnly())
+        return;
+    mcToolEntries group;
+    group.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData()));
+    group.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+    static_cast<mcToolGroupMarker*>(group[0].get())->SetFlag(true);
+    const mcTool* start = group[0].get();
+    mcToolEntries& entries = m_database.Entries();
+    const int selected = SelectedIndex();
+    int anchor = selected;
+    bool after = true;
+    if (selected >= 0 && IsStart(entries[size_t(selected)].get())) {
+        const bool open = static_cast<const mcToolGroupMarker*>(entries[size_t(selected)].get())->GetFlag();
+        after = open || FindGroupEnd(entries, selected) == selected + 1;
+    } else if (selected >= 0) {
+        anchor = RunEnd(entries, selected);
+    }
+    InsertEntries(entries, group, anchor, after);
+    RebuildTree(start);
+}
+
+void mcToolDatabaseDialog::OnDelete() {
+    const int index = SelectedIndex();
+    if (index < 0 || m_database.IsReadOnly() || m_database.Entries()[size_t(index)]->IsLocked())
+        return;
+    if (IsStart(m_database.Entries()[size_t(index)].get()) &&
+        utMessageBox(mcToolString(kDeleteGroupQuestionId, kDeleteGroupQuestionText),
+                     MB_OKCANCEL | MB_ICONQUESTION, GetProductName()) != IDOK)
+        return;
+    mcToolEntries removed;
+    CutEntries(m_database.Entries(), index, removed);
+    const mcToolEntries& entries = m_database.Entries();
+    RebuildTree(entries.empty() ? nullptr
+                                : entries[size_t(std::min<int>(index, int(entries.size()) - 1))].get());
+}
+
+bool mcToolDatabaseDialog::RenameSelected(const QString& name) {
+    const int index = SelectedIndex();
+    if (index < 0 || name.trimmed().isEmpty() || m_database.IsReadOnly())
+        return false;
+    mcTool* entry = m_database.Entries()[size_t(index)].get();
+    entry->SetName(name.trimmed());
+    AssignGroupPaths(m_database.Entries());
+    RebuildTree(entry);
+    return true;
+}
+
+void mcToolDatabaseDialog::OnImport() {
+    if (m_database.IsReadOnly())
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QString::fromLatin1(kToolFileFilter);
+    options.defaultSuffix = QStringLiteral("tool");
+    const QString path = utGetUiHooks().ChooseFile(this, options);
+    if (path.isEmpty())
+        return;
+    mcToolEntries imported;
+    mcToolDatabaseFile::Load(path, imported, nullptr);
+    if (imported.empty())
+        return;
+    for (auto& entry : imported) {
+        entry->NewId();
+        entry->SetLocked(false);
+    }
+    if (!IsStart(imported.front().get())) {
+        OnNewGroup();
+        // Into the new group, which is now the selection.
+        InsertEntries(m_database.Entries(), imported, SelectedIndex(), true);
+    } else {
+        InsertEntries(m_database.Entries(), imported, RunEnd(m_database.Entries(), SelectedIndex()), true);
+    }
+    AssignGroupPaths(m_database.Entries());
+    RebuildTree(EntryOf(m_tree->currentItem()));
+}
+
+void mcToolDatabaseDialog::OnExport() {
+    const int index = SelectedIndex();
+    const int last = RunEnd(m_database.Entries(), index);
+    if (index < 0 || last < 0)
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Save;
+    options.filter = QString::fromLatin1(kToolFileFilter);
+    options.defaultSuffix = QStringLiteral("tool");
+    options.fileName = m_database.Entries()[size_t(index)]->GetName();
+    const QString path = utGetUiHooks().ChooseFile(this, options);
+    if (!path.isEmpty())
+        mcToolDatabaseFile::Save(m_database.Entries(), path, nullptr, index, last);
+}
+
+void mcToolDatabaseDialog::OnOK() {
+    if (SelectedIndex() < 0)
+        return;
+    m_database.Save(nullptr); // refuses a read-only database; reports a failed write
+    accept();
+}

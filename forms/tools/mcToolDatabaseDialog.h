@@ -1,0 +1,85 @@
+#pragma once
+// The tool database dialog: the database's groups and tools in a tree, the buttons that edit
+// the tree (new group, delete, import, export), and OK, which saves the database only when it
+// changed and may be written (mcToolDatabase decides).  Forms take the chosen tool with
+// GetSelectedToolCopy after OK.  Controls are reached by id; every box and file dialog goes
+// through utUiHooks.
+#include "machining/mcToolDatabase.h"
+
+#include <QDialog>
+#include <QHash>
+#include <memory>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Control ids of the dialog.
+enum mcToolDatabaseDialogId : int {
+    TOOLDB_OK = 1,
+    TOOLDB_CANCEL = 2,
+    TOOLDB_TREE = 1001,
+    TOOLDB_NEW_GROUP = 1002,
+    TOOLDB_DELETE = 1003,
+    TOOLDB_IMPORT = 1004,
+    TOOLDB_EXPORT = 1005,
+};
+
+struct mcToolDatabaseDialogOptions {
+    QString path;                  // the database file
+    std::vector<int> allowedTypes; // empty: every type
+    const mcTool* toolToSelect = nullptr;
+    bool readOnly = false; // the machine forbids edits
+};
+
+class mcToolDatabaseDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& options, QWidget* parent = nullptr);
+    ~mcToolDatabaseDialog() override;
+
+    QWidget* GetDlgItem(int id) const { return m_controls.value(id); }
+    template <class T> T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+
+    // A copy of the selected tool in its own units; null when none (or a group) is selected.
+    std::unique_ptr<mcTool> GetSelectedToolCopy() const;
+    // The first entry of that name (case ignored), copied; null for none or an empty name.
+    std::unique_ptr<mcTool> FindToolCopyByName(const QString& name) const;
+
+    const mcToolDatabase& Database() const { return m_database; }
+    bool IsReadOnly() const { return m_database.IsReadOnly(); }
+    // The selected entry's index in the database, -1 for none.
+    int SelectedIndex() const;
+    // Selects entry `index`; a tool of a type not allowed is refused (false).
+    bool SelectEntry(int index);
+
+    // The commands of the buttons.
+    void OnNewGroup();
+    void OnDelete();
+    void OnImport();
+    void OnExport();
+    void OnOK();
+    // Renames the selected entry (the tree's label edit); an empty text is refused.
+    bool RenameSelected(const QString& name);
+
+private:
+    void RebuildTree(const mcTool* select);
+    void UpdateButtons();
+    bool IsAllowed(const mcTool* entry) const;
+    int IndexOf(const mcTool* entry) const;
+    void Register(int id, QWidget* control) { m_controls.insert(id, control); }
+
+    mcToolDatabase m_database;
+    std::vector<int> m_allowed;
+    QTreeWidget* m_tree = nullptr;
+    QHash<int, QWidget*> m_controls;
+};
+
+inline constexpr unsigned kDeleteGroupQuestionId = 799;
+inline constexpr const char* kDeleteGroupQuestionText =
+    "Are you sure that you wish to delete\nthis tool group & all of its contents?";
+inline constexpr unsigned kNoToolDatabaseId = 787;
+inline constexpr const char* kNoToolDatabaseText = "<h2><font color='maroon'>WARNING</font></h2>\n\nNo tool "
+                                                   "database was loaded from path ...\n\n<b>%s</b>\n\n"
+                                                   "Reinstalling the application should resolve this problem";
+inline constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool *.tool_db)";

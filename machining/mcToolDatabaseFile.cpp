@@ -1,0 +1,136 @@
+#include "machining/mcToolDatabaseFile.h"
+
+#include "machining/mcToolText.h"
+#include "platform/Archive.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace mcToolDatabaseFileText {
+// Every stored tool takes far more than this: a bound for the stored count.
+constexpr size_t kMinBytesPerStoredTool = 8;
+
+void ReportTo(utDiagnosticSink* sink, const char* id, QStringList arguments, const QString& text,
+              unsigned style) {
+    utDiagnostic diagnostic;
+    diagnostic.messageId = id;
+    diagnostic.arguments = std::move(arguments);
+    diagnostic.text = text;
+    diagnostic.style = style;
+    utSinkOrDefault(sink).Report(diagnostic);
+}
+} // namespace mcToolDatabaseFileText
+
+using namespace mcToolDatabaseFileText;
+
+QByteArray mcToolDatabaseFile::ToBytes(const mcToolEntries& entries, int first, int last) {
+    if (last < 0 || size_t(last) >= entries.size())
+        last = int(entries.size()) - 1;
+    first = std::max(first, 0);
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    ar << kVersion << int32_t(std::max(0, last - first + 1));
+    for (int i = first; i <= last; ++i)
+        ar.WriteObject(entries[size_t(i)].get());
+    return bytes;
+}
+
+mcToolDbLoadReport mcToolDatabaseFile::FromBytes(const QByteArray& bytes, mcToolEntries& target) {
+    mcToolDbLoadReport report;
+    mcToolEntries read;
+    try {
+        Archive ar(bytes, Archive::Mode::Load);
+        const int32_t version = ar.Read<int32_t>();
+        if (version > kVersion) {
+            report.status = mcToolDbStatus::LaterVersion;
+            return report;
+        }
+        if (version < 1)
+            throw ArchiveError("mcToolDatabaseFile - bad version");
+        const int32_t count = ar.ReadBoundedCount(kMinBytesPerStoredTool);
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<mcTool> tool;
+            ar >> tool;
+            if (!tool)
+                throw ArchiveError("mcToolDatabaseFile - null entry");
+            read.push_back(std::move(tool));
+        }
+    } catch (const std::exception&) {
+        // ArchiveError, WrongVersionError of a kind, or a failed allocation: keep what was read.
+        report.status = mcToolDbStatus::ReadError;
+    }
+    report.entriesRead = int(read.size());
+    report.markerRepairs = mcToolGroups::BalanceMarkers(read);
+    mcToolGroups::AssignGroupPaths(read);
+    for (auto& tool : read)
+        target.push_back(std::move(tool));
+    return report;
+}
+
+mcToolDbLoadReport mcToolDatabaseFile::Load(const QString& path, mcToolEntries& target,
+                                            utDiagnosticSink* sink) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {mcToolDbStatus::NotOpened, 0, 0};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    mcToolEntries read;
+    const mcToolDbLoadReport report = FromBytes(bytes, read);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (report.status == mcToolDbStatus::LaterVersion)
+        ReportTo(sink, "ToolDbLaterVersionText", {shownPath}, QString::fromLatin1(kToolDbLaterVersionText),
+                 MB_ICONSTOP);
+    else if (report.status == mcToolDbStatus::ReadError)
+        ReportTo(sink, "ToolDbLoadFailedText", {shownPath},
+                 mcFillPattern(mcToolString(kToolDbLoadFailedId, kToolDbLoadFailedText), {shownPath}),
+                 MB_ICONSTOP);
+    if (report.markerRepairs > 0) {
+        const QString repairs = QString::number(report.markerRepairs);
+        ReportTo(sink, "ToolDbMarkersRepairedText", {repairs, shownPath},
+                 mcFillPattern(QString::fromLatin1(kToolDbMarkersRepairedText), {repairs, shownPath}),
+                 MB_ICONEXCLAMATION);
+    }
+    for (auto& tool : read)
+        target.push_back(std::move(tool));
+    return report;
+}
+
+mcToolDbSaveReport mcToolDatabaseFile::WriteBytes(const QByteArray& bytes, const QString& path,
+                                                  const mcToolDbSaveOptions& options) {
+    {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() &&
+            existing.readAll() == bytes)
+            return {mcToolDbStatus::Ok, false};
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {mcToolDbStatus::WriteFailed, false};
+    const qint64 written = options.write ? options.write(file, bytes) : file.write(bytes);
+    if (written != bytes.size()) {
+        file.cancelWriting();
+        file.commit(); // discards the temporary file; the old file stays
+        return {mcToolDbStatus::WriteFailed, false};
+    }
+    if (!file.commit())
+        return {mcToolDbStatus::WriteFailed, false};
+    return {mcToolDbStatus::Ok, true};
+}
+
+mcToolDbSaveReport mcToolDatabaseFile::Save(const mcToolEntries& entries, const QString& path,
+                                            utDiagnosticSink* sink, int first, int last,
+                                            const mcToolDbSaveOptions& options) {
+    const mcToolDbSaveReport report = WriteBytes(ToBytes(entries, first, last), path, options);
+    if (report.status != mcToolDbStatus::Ok) {
+        const QString shownPath = QDir::toNativeSeparators(path);
+        ReportTo(sink, "ToolDbSaveFailedText", {shownPath},
+                 mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shownPath}),
+                 MB_ICONSTOP);
+    }
+    return report;
+}

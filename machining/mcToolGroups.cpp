@@ -1,0 +1,137 @@
+#include "machining/mcToolGroups.h"
+
+#include "machining/mcToolData.h"
+#include "machining/mcToolGroupMarker.h"
+
+namespace mcToolGroups {
+
+bool IsStart(const mcTool* entry) {
+    return entry && entry->GetType() == TOOL_GROUP_START;
+}
+
+bool IsEnd(const mcTool* entry) {
+    return entry && entry->GetType() == TOOL_GROUP_END;
+}
+
+namespace {
+bool ValidIndex(const mcToolEntries& entries, int index) {
+    return index >= 0 && size_t(index) < entries.size();
+}
+} // namespace
+
+int FindGroupEnd(const mcToolEntries& entries, int start) {
+    if (!ValidIndex(entries, start) || !IsStart(entries[size_t(start)].get()))
+        return -1;
+    int depth = 1;
+    for (size_t i = size_t(start) + 1; i < entries.size(); ++i) {
+        if (IsStart(entries[i].get()))
+            ++depth;
+        else if (IsEnd(entries[i].get()) && --depth == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int FindGroupStart(const mcToolEntries& entries, int index) {
+    if (!ValidIndex(entries, index))
+        return -1;
+    int depth = 1;
+    for (int i = index - 1; i >= 0; --i) {
+        if (IsEnd(entries[size_t(i)].get()))
+            ++depth;
+        else if (IsStart(entries[size_t(i)].get()) && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+int RunEnd(const mcToolEntries& entries, int index) {
+    if (!ValidIndex(entries, index) || IsEnd(entries[size_t(index)].get()))
+        return -1;
+    if (IsStart(entries[size_t(index)].get()))
+        return FindGroupEnd(entries, index);
+    return index;
+}
+
+QString GroupPathOf(const mcToolEntries& entries, int index) {
+    QStringList names;
+    for (int start = FindGroupStart(entries, index); start >= 0; start = FindGroupStart(entries, start))
+        names.prepend(entries[size_t(start)]->GetName());
+    return names.join(QString::fromLatin1(kToolGroupPathSeparator));
+}
+
+void AssignGroupPaths(mcToolEntries& entries) {
+    // One walk with a stack of open group names.
+    QStringList open;
+    for (auto& entry : entries) {
+        if (IsStart(entry.get()))
+            open.append(entry->GetName());
+        else if (IsEnd(entry.get())) {
+            if (!open.isEmpty())
+                open.removeLast();
+        } else
+            entry->SetGroupPath(open.join(QString::fromLatin1(kToolGroupPathSeparator)));
+    }
+}
+
+int BalanceMarkers(mcToolEntries& entries) {
+    int repairs = 0;
+    int depth = 0;
+    for (size_t i = 0; i < entries.size();) {
+        if (IsStart(entries[i].get()))
+            ++depth;
+        else if (IsEnd(entries[i].get())) {
+            if (depth == 0) {
+                entries.erase(entries.begin() + std::ptrdiff_t(i));
+                ++repairs;
+                continue;
+            }
+            --depth;
+        }
+        ++i;
+    }
+    for (; depth > 0; --depth, ++repairs)
+        entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+    return repairs;
+}
+
+bool CutEntries(mcToolEntries& entries, int index, mcToolEntries& out) {
+    const int last = RunEnd(entries, index);
+    if (last < 0)
+        return false;
+    auto first = entries.begin() + index;
+    auto end = entries.begin() + last + 1;
+    for (auto it = first; it != end; ++it)
+        out.push_back(std::move(*it));
+    entries.erase(first, end);
+    return true;
+}
+
+bool CopyEntries(const mcToolEntries& entries, int index, mcToolEntries& out) {
+    const int last = RunEnd(entries, index);
+    if (last < 0)
+        return false;
+    mcToolEntries copies;
+    for (int i = index; i <= last; ++i) {
+        const mcTool& source = *entries[size_t(i)];
+        std::unique_ptr<mcTool> copy = source.Clone(source.InMM());
+        if (!copy)
+            return false;
+        copies.push_back(std::move(copy));
+    }
+    for (auto& copy : copies)
+        out.push_back(std::move(copy));
+    return true;
+}
+
+int InsertEntries(mcToolEntries& entries, mcToolEntries& in, int anchor, bool after) {
+    if (anchor >= 0 && !ValidIndex(entries, anchor))
+        return -1;
+    const int at = (anchor < 0 || entries.empty()) ? 0 : anchor + (after ? 1 : 0);
+    entries.insert(entries.begin() + at, std::make_move_iterator(in.begin()),
+                   std::make_move_iterator(in.end()));
+    in.clear();
+    return at;
+}
+
+} // namespace mcToolGroups

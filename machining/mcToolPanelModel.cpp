@@ -1,0 +1,223 @@
+#include "machining/mcToolPanelModel.h"
+
+#include "geometry/geMatrix3.h"
+#include "geometry/zdContour.h"
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcDrillTool.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcEngravingTool.h"
+#include "machining/mcFormTool.h"
+#include "machining/mcToolGroupMarker.h"
+#include "machining/mcToolText.h"
+#include "machining/mcVBitTool.h"
+#include "machining/mcWindows1252.h"
+
+#include <cmath>
+
+namespace mcToolPanelModelText {
+// Decimals a rate shows with, and the significant digits of a rate too small for them.
+constexpr int kRateDecimals = 4;
+constexpr int kSmallRateDigits = 4;
+
+// "%5.3f" with trailing zeros removed down to one decimal.
+QString DepthNumber(double value) {
+    QString text = QString::asprintf("%5.3f", value).trimmed();
+    while (text.endsWith(QLatin1Char('0')) && text.size() >= 2 && text[text.size() - 2] != QLatin1Char('.'))
+        text.chop(1);
+    return text;
+}
+} // namespace mcToolPanelModelText
+
+using namespace mcToolPanelModelText;
+
+// ---- mcRateField ----------------------------------------------------------------------------------
+
+void mcRateField::Set(double value, int units) {
+    m_value = value;
+    m_units = units;
+}
+
+double mcRateField::Value(int units) const {
+    return mcToolData::ConvertRate(m_value, m_units, units);
+}
+
+QString mcRateField::Text(int units) const {
+    return mcToolPanelModel::RateText(Value(units));
+}
+
+bool mcRateField::ReadBack(const QString& text, int units) {
+    if (text.trimmed() == Text(units))
+        return true;
+    bool ok = false;
+    const double typed = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(typed))
+        return false;
+    Set(typed, units);
+    return true;
+}
+
+// ---- mcToolPanelModel ------------------------------------------------------------------------------
+
+mcToolPanelModel::mcToolPanelModel(const utJobContext& job) : m_job(job) {}
+
+QString mcToolPanelModel::RateText(double rate) {
+    QString text = QString::number(rate, 'f', kRateDecimals);
+    if (rate != 0.0 && text.toDouble() == 0.0)
+        return QString::number(rate, 'g', kSmallRateDigits);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+void mcToolPanelModel::ShowTool(const mcTool& tool) {
+    m_type = tool.GetType();
+    m_data = tool.GetData();
+    m_angle = tool.GetAngle();
+    m_flatDiameter = 2.0 * tool.GetFlatRadius(tool.InMM());
+    m_feed.Set(m_data.FeedRate, m_data.RateUnits);
+    m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
+    m_formProfile.reset();
+}
+
+void mcToolPanelModel::StartNew(int type, const mcToolData& data) {
+    m_type = type;
+    m_data = data;
+    m_feed.Set(m_data.FeedRate, m_data.RateUnits);
+    m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
+    m_formProfile.reset();
+}
+
+void mcToolPanelModel::ChangeRateUnits(int units) {
+    if (!mcToolData::IsValidRateUnits(units))
+        return;
+    m_data.RateUnits = units;
+    m_data.FeedRate = m_feed.Value(units);
+    m_data.PlungeRate = m_plunge.Value(units);
+}
+
+bool mcToolPanelModel::ReadFeedText(const QString& text) {
+    if (!m_feed.ReadBack(text, m_data.RateUnits))
+        return false;
+    m_data.FeedRate = m_feed.Value(m_data.RateUnits);
+    return true;
+}
+
+bool mcToolPanelModel::ReadPlungeText(const QString& text) {
+    if (!m_plunge.ReadBack(text, m_data.RateUnits))
+        return false;
+    m_data.PlungeRate = m_plunge.Value(m_data.RateUnits);
+    return true;
+}
+
+bool mcToolPanelModel::SetUnits(bool inMM) {
+    if (!UnitsEditable() && inMM != m_data.InMM)
+        return false;
+    m_data.InMM = inMM;
+    return true;
+}
+
+mcFormProfileStatus mcToolPanelModel::TakeFormProfile(const zdContour* drawn) {
+    if (!drawn || drawn->IsEmpty())
+        return mcFormProfileStatus::NoVector;
+    if (!drawn->IsOpen())
+        return mcFormProfileStatus::NotOpen;
+    const geBox2 box = drawn->BoundingBox2D();
+    const double minSize = m_job.ByUnits(kFormProfileMinSizeMM, kFormProfileMinSizeInch);
+    const double corner = m_job.ByUnits(kFormProfileCornerMM, kFormProfileCornerInch);
+    const double width = box.max.x - box.min.x;
+    const double height = box.max.y - box.min.y;
+    if (!(width >= minSize) || !(height >= minSize))
+        return mcFormProfileStatus::TooSmall;
+    auto near = [corner](const gePoint2& a, const gePoint2& b) {
+        return std::hypot(a.x - b.x, a.y - b.y) <= corner;
+    };
+    const gePoint2 start = drawn->StartPoint2D();
+    const gePoint2 end = drawn->EndPoint2D();
+    std::unique_ptr<zdContour> profile = drawn->Clone();
+    const bool tipFirst = near(start, box.min) && near(end, box.max);
+    const bool topFirst = near(start, box.max) && near(end, box.min);
+    if (!tipFirst && !topFirst)
+        return mcFormProfileStatus::EndsOffCorners;
+    if (topFirst)
+        profile->Reverse();
+    const gePoint2 tip = profile->StartPoint2D();
+    profile->Transform(TranslationMatrix2D(geVector2(-tip.x, -tip.y)));
+    m_formProfile = std::move(profile);
+    m_type = FORM_TOOL;
+    m_data.InMM = m_job.InMM();
+    m_data.ToolDia = 2.0 * width;
+    m_data.Stepdown = width / 4.0;
+    return mcFormProfileStatus::Ok;
+}
+
+std::unique_ptr<mcTool> mcToolPanelModel::CreateTool() const {
+    mcToolData data = m_data;
+    std::unique_ptr<mcTool> tool;
+    switch (m_type) {
+    case BALL_NOSE:
+        tool = std::make_unique<mcBallNoseTool>(data);
+        break;
+    case END_MILL:
+        tool = std::make_unique<mcEndMillTool>(data);
+        break;
+    case VBIT:
+        tool = std::make_unique<mcVBitTool>(m_angle, data);
+        break;
+    case ENGRAVING:
+        tool = std::make_unique<mcEngravingTool>(m_angle, m_flatDiameter, data);
+        break;
+    case THROUGH_DRILL:
+        data.FeedRate = data.PlungeRate;
+        tool = std::make_unique<mcDrillTool>(data, m_angle);
+        break;
+    case FORM_TOOL:
+        if (m_formProfile)
+            tool = std::make_unique<mcFormTool>(m_formProfile.get(), data);
+        break;
+    case TOOL_GROUP_START:
+    case TOOL_GROUP_END:
+        tool = std::make_unique<mcToolGroupMarker>(m_type, data);
+        break;
+    default:
+        break;
+    }
+    if (tool && m_data.HasName())
+        tool->SetName(mcWindows1252::Decode(m_data.GetName()));
+    return tool;
+}
+
+QString mcToolPanelModel::PassDepthError(const mcTool& tool) {
+    const bool inMM = tool.InMM();
+    const double depth = tool.GetFullWidthDepth(inMM);
+    const double stepdown = tool.GetData().Stepdown;
+    if (!(depth > 0.0) || stepdown <= depth + kPassDepthSlack)
+        return QString();
+    const QString unit = mcNameUnit(inMM, false);
+    return mcToolString(kToolInvalidHeadingId, kToolInvalidHeadingText) +
+           mcFillPattern(mcToolString(kPassDepthTooDeepId, kPassDepthTooDeepText),
+                         {DepthNumber(stepdown), unit, DepthNumber(depth), unit});
+}
+
+QString mcToolPanelModel::DuplicateNumberWarning(const mcToolEntries& entries, const mcTool& tool,
+                                                 const mcTool* replaced) {
+    for (const auto& entry : entries) {
+        const mcTool* other = entry.get();
+        if (other == replaced || other == &tool || mcToolGroups::IsStart(other) || mcToolGroups::IsEnd(other))
+            continue;
+        if (other->GetData().ToolNumber != tool.GetData().ToolNumber || tool.IsSameTool(other))
+            continue;
+        return mcFillPattern(QString::fromLatin1(kDuplicateToolNumberText),
+                             {QString::number(tool.GetData().ToolNumber), other->GetName()});
+    }
+    return QString();
+}
+
+QString mcToolPanelModel::NameWarning(const QString& name) {
+    if (mcWindows1252::CanEncode(name))
+        return QString();
+    return mcFillPattern(QString::fromLatin1(kToolNameUnmappedText), {name});
+}

@@ -1,0 +1,172 @@
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcToolGroupMarker.h"
+#include "machining/mcVBitTool.h"
+#include "support/utGuiTestApp.h"
+#include "support/utRecordingHooks.h"
+#include "support/utTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace mcToolDatabaseDialogTest {
+
+using namespace mcToolGroups;
+
+mcToolData Data(double diameter, int number) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = diameter / 4;
+    data.Stepover = diameter / 10;
+    data.FeedRate = 900;
+    data.PlungeRate = 300;
+    data.RateUnits = MM_MIN;
+    data.SpindleSpeed = 18000;
+    data.ToolNumber = number;
+    return data;
+}
+
+std::unique_ptr<mcTool> Group(const QString& name, bool open) {
+    auto marker = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
+    marker->SetName(name);
+    marker->SetFlag(open);
+    return marker;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A database "Metric (mm)" { End Mill 3, End Mill 6, V-Bit 90 12 } on disk.
+class mcToolDatabaseDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        utEnsureTestApp();
+        utClearSettings();
+        mcToolDatabase::ForgetDamagedPaths();
+        path = dir.filePath(QStringLiteral("tools.tool_db"));
+        mcToolEntries entries;
+        entries.push_back(Group(QStringLiteral("Metric (mm)"), true));
+        entries.push_back(std::make_unique<mcEndMillTool>(Data(3, 1)));
+        entries.push_back(std::make_unique<mcEndMillTool>(Data(6, 2)));
+        entries.push_back(std::make_unique<mcVBitTool>(90, Data(12, 5)));
+        entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+        original = mcToolDatabaseFile::ToBytes(entries);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    mcToolDatabaseDialogOptions Options(std::vector<int> allowed = {}) const {
+        mcToolDatabaseDialogOptions options;
+        options.path = path;
+        options.allowedTypes = std::move(allowed);
+        return options;
+    }
+    static void Click(mcToolDatabaseDialog& dialog, int id) { dialog.Item<QPushButton>(id)->click(); }
+    QTemporaryDir dir;
+    QString path;
+    QByteArray original;
+    utRecordingHooks hooks;
+};
+
+TEST_F(mcToolDatabaseDialogs, PickedToolReachesTheFormAsACopy) {
+    mcToolDatabaseDialog dialog(Options({VBIT}));
+    EXPECT_EQ(dialog.SelectedIndex(), 3) << "the first allowed tool";
+    EXPECT_FALSE(dialog.SelectEntry(1)) << "an end mill is not allowed here";
+    EXPECT_TRUE(dialog.SelectEntry(0)) << "groups can always be selected";
+    EXPECT_EQ(dialog.GetSelectedToolCopy(), nullptr);
+    ASSERT_TRUE(dialog.SelectEntry(3));
+    Click(dialog, TOOLDB_OK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    std::unique_ptr<mcTool> copy = dialog.GetSelectedToolCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetType(), VBIT);
+    EXPECT_EQ(copy->GetData().ToolNumber, 5);
+    EXPECT_NE(copy.get(), dialog.Database().Entries()[3].get());
+    EXPECT_EQ(FileBytes(path), original) << "a plain selection writes nothing";
+    EXPECT_TRUE(dialog.FindToolCopyByName(QStringLiteral("end mill (6 mm)")));
+}
+
+TEST_F(mcToolDatabaseDialogs, GroupsAreCreatedRenamedAndDeleted) {
+    {
+        mcToolDatabaseDialog dialog(Options());
+        ASSERT_TRUE(dialog.SelectEntry(2));
+        Click(dialog, TOOLDB_NEW_GROUP);
+        EXPECT_EQ(dialog.SelectedIndex(), 3);
+        EXPECT_EQ(dialog.Database().Entries()[3]->GetName(), QStringLiteral("New Group"));
+        EXPECT_FALSE(dialog.RenameSelected(QStringLiteral("  ")));
+        EXPECT_TRUE(dialog.RenameSelected(QStringLiteral("Spare")));
+        Click(dialog, TOOLDB_OK);
+    }
+    mcToolEntries saved;
+    ASSERT_TRUE(mcToolDatabaseFile::FromBytes(FileBytes(path), saved).Complete());
+    ASSERT_EQ(saved.size(), 7u);
+    EXPECT_EQ(saved[3]->GetName(), QStringLiteral("Spare"));
+    EXPECT_EQ(FindGroupEnd(saved, 3), 4);
+
+    mcToolDatabaseDialog dialog(Options());
+    ASSERT_TRUE(dialog.SelectEntry(0));
+    hooks.answers = {IDCANCEL, IDOK};
+    Click(dialog, TOOLDB_DELETE);
+    EXPECT_EQ(dialog.Database().Entries().size(), 7u) << "Cancel keeps the group";
+    Click(dialog, TOOLDB_DELETE);
+    EXPECT_TRUE(dialog.Database().Entries().empty()) << "the group went with all it holds";
+    EXPECT_EQ(hooks.boxes.size(), 2u);
+}
+
+TEST_F(mcToolDatabaseDialogs, ExportAndImportToolFiles) {
+    const QString single = dir.filePath(QStringLiteral("one.tool"));
+    const QString group = dir.filePath(QStringLiteral("group.tool"));
+    mcToolDatabaseDialog dialog(Options());
+    ASSERT_TRUE(dialog.SelectEntry(2));
+    hooks.fileAnswers = {single, group, single, group};
+    Click(dialog, TOOLDB_EXPORT);
+    ASSERT_TRUE(dialog.SelectEntry(0));
+    Click(dialog, TOOLDB_EXPORT);
+    mcToolEntries one, whole;
+    ASSERT_TRUE(mcToolDatabaseFile::FromBytes(FileBytes(single), one).Complete());
+    ASSERT_TRUE(mcToolDatabaseFile::FromBytes(FileBytes(group), whole).Complete());
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_EQ(whole.size(), 5u) << "a group is exported through its end marker";
+
+    // A single tool comes in inside a new group, with a new identifier.
+    ASSERT_TRUE(dialog.SelectEntry(3));
+    Click(dialog, TOOLDB_IMPORT);
+    const mcToolEntries& entries = dialog.Database().Entries();
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries[4]->GetName(), QStringLiteral("New Group"));
+    EXPECT_EQ(entries[5]->GetData().ToolNumber, 2);
+    EXPECT_FALSE(entries[5]->GetId() == one[0]->GetId());
+    EXPECT_TRUE(IsEnd(entries[6].get()));
+    // A group file brings its own group and makes none.
+    ASSERT_TRUE(dialog.SelectEntry(0));
+    Click(dialog, TOOLDB_IMPORT);
+    EXPECT_EQ(dialog.Database().Entries().size(), 13u);
+    EXPECT_EQ(dialog.Database().Entries()[8]->GetName(), QStringLiteral("Metric (mm)"));
+}
+
+TEST_F(mcToolDatabaseDialogs, DamagedDatabaseOpensReadOnlyAndOkLeavesItByteIdentical) {
+    const QByteArray damaged = original.left(original.size() - 9);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    mcToolDatabaseDialog dialog(Options());
+    EXPECT_TRUE(dialog.IsReadOnly());
+    EXPECT_FALSE(dialog.Item<QPushButton>(TOOLDB_DELETE)->isEnabled());
+    EXPECT_FALSE(dialog.Item<QPushButton>(TOOLDB_NEW_GROUP)->isEnabled());
+    ASSERT_GE(dialog.SelectedIndex(), 0);
+    Click(dialog, TOOLDB_OK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(FileBytes(path), damaged);
+    ASSERT_FALSE(hooks.boxes.empty());
+}
+
+} // namespace mcToolDatabaseDialogTest
