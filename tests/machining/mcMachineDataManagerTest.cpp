@@ -103,7 +103,7 @@ TEST_F(mcMachines, MachineWithoutDatabaseIsDroppedWithAMessage) {
     mcMachineDataManager manager;
     ASSERT_TRUE(manager.Initialise(Options(MACHINE_PER_MACHINE), &sink));
     EXPECT_EQ(manager.GetMachineNames(), QStringList{QStringLiteral("Good")});
-    EXPECT_EQ(sink.ids, std::vector<std::string>{"MachineNoDatabaseText"});
+    EXPECT_EQ(sink.Ids(), QStringList{"MachineNoDatabaseText"});
 }
 
 TEST_F(mcMachines, NoMachineLeftFallsBackToSingleDatabase) {

@@ -60,8 +60,8 @@ TEST(mcToolDatabaseFile, LaterVersionIsReportedWithItsMessage) {
     RecordingSink sink;
     mcToolEntries read;
     EXPECT_EQ(mcToolDatabaseFile::Load(path, read, &sink).status, mcToolDbStatus::LaterVersion);
-    ASSERT_EQ(sink.texts.size(), 1u);
-    EXPECT_EQ(sink.texts[0], QStringLiteral("ERROR: Tooldatabase written by later version of program"));
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_EQ(sink.reports[0].text, QStringLiteral("ERROR: Tooldatabase written by later version of program"));
 }
 
 TEST(mcToolDatabaseFile, ZeroCountLoadsAnEmptyList) {
@@ -282,7 +282,7 @@ TEST_F(mcToolDatabaseFiles, MissingFileStartsAnEmptyWritableDatabase) {
     mcToolDatabase database(fresh);
     EXPECT_EQ(database.Open(&sink).status, mcToolDbStatus::NotOpened);
     EXPECT_FALSE(database.IsReadOnly());
-    EXPECT_TRUE(sink.ids.empty());
+    EXPECT_TRUE(sink.reports.empty());
     database.Entries().push_back(Mill(3));
     EXPECT_EQ(database.Save(&sink), mcToolDatabase::SaveResult::Written);
 }

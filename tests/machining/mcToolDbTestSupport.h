@@ -1,10 +1,10 @@
 #pragma once
-// Small builders and a recording sink shared by the tool database tests.
+// Small builders shared by the tool database tests.
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolData.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolGroups.h"
-#include "util/utDiagnostics.h"
+#include "tests/support/RecordingSink.h"
 
 #include <QFile>
 #include <string>
@@ -12,21 +12,7 @@
 
 namespace mcToolDbTestSupport {
 
-class RecordingSink : public utDiagnosticSink {
-public:
-    void Report(const utDiagnostic& d) override {
-        ids.push_back(d.messageId);
-        texts.push_back(d.text);
-    }
-    bool Has(const std::string& id) const {
-        for (const auto& seen : ids)
-            if (seen == id)
-                return true;
-        return false;
-    }
-    std::vector<std::string> ids;
-    std::vector<QString> texts;
-};
+using ::RecordingSink;
 
 inline mcToolData MillData(double diameterMM, int number) {
     mcToolData data;

@@ -17,6 +17,15 @@ public:
         threads.push_back(std::this_thread::get_id());
     }
 
+    bool Has(const char* id) const { return Ids().contains(QString::fromLatin1(id)); }
+
+    QStringList Texts() const {
+        QStringList texts;
+        for (const utDiagnostic& report : reports)
+            texts << report.text;
+        return texts;
+    }
+
     QStringList Ids() const {
         QStringList ids;
         for (const utDiagnostic& report : reports)
