@@ -1,0 +1,536 @@
+#include "machining/mcToolCutter.h"
+
+#include "machining/mcTool.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr float kNoHeight = utFloatGrid::kNoHeight;
+constexpr double kMMPerInch = 25.4;
+// A depth span or radius below this (grid units) is treated as none.
+constexpr float kMinSpan = 0.001f;
+// GetLowestTouch starts from this when given no start value.
+constexpr float kTouchFloor = -99999.0f;
+// Chord tolerance of the display outlines (millimetres).
+constexpr double kOutlineToleranceMM = 0.001;
+// Start angles of the three outlines (radians, as passed to sine and cosine).
+constexpr double kOutlineStartAngles[3] = {0.0, 30.0, 60.0};
+constexpr int kOutlineCirclePoints = 21;
+// Cells are addressed as int; coordinates beyond this many cells are clamped (outside any grid).
+constexpr double kCellClamp = double(1 << 30);
+// Stamps outside the grid grown by the tool radius plus this many cells are left out.
+constexpr double kStampMarginCells = 2.0;
+
+int FloorToCell(double u) {
+    if (!(u > -kCellClamp))
+        return -(1 << 30);
+    if (!(u < kCellClamp))
+        return 1 << 30;
+    return int(std::floor(u));
+}
+
+} // namespace
+
+mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
+    BuildOutlines();
+}
+
+mcToolCutter::Frame mcToolCutter::CurrentFrame() const {
+    Frame f;
+    utFloatGrid& array = m_grid->GetHeightArray();
+    f.frame = m_grid->GetFrame();
+    f.heights = array.Heights();
+    f.nx = array.GetNX();
+    f.ny = array.GetNY();
+    return f;
+}
+
+bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM, float outsideHeight) {
+    m_outsideHeight = outsideHeight;
+    m_inMM = inMM;
+    const float radius = m_tool.GetRadius(inMM);
+    m_toolRadius = radius;
+    m_listener = listener;
+    m_grid = &grid;
+    const mcHeightGridFrame frame = grid.GetFrame();
+    m_cellSize = frame.AverageCellSize();
+    m_step = m_cellSize;
+    m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
+    float cachedLow = kNoHeight, cachedHigh = kNoHeight;
+    grid.GetHeightRange(cachedLow, cachedHigh);
+    m_searchCells = m_cellSize > 0.0f ? int(radius / m_cellSize + 0.5f) : 0;
+    m_searchRadiusSquared = double(radius) * radius;
+    float low = kNoHeight, high = kNoHeight;
+    grid.ComputeHeightRange(low, high);
+    if (low == kNoHeight || high == kNoHeight || !grid.GetHeightArray().IsAllocated() || !(m_cellSize > 0.0f)) {
+        m_grid = nullptr;
+        m_listener = nullptr;
+        return false;
+    }
+    float top = high + frame.originZ;
+    m_lowestSurface = low + frame.originZ;
+    m_lowestLevel = cachedLow;
+    if (grid.GetMaterialThickness() > 0.0f) {
+        top = std::max(top, grid.GetMaterialTop());
+        m_lowestLevel = std::min(m_lowestLevel, grid.GetMaterialTop() - grid.GetMaterialThickness());
+    }
+    const float span = top - m_lowestSurface;
+    if (span > kMinSpan) {
+        const float r = m_tool.GetProfileRadius(span, inMM);
+        if (r < radius && r > kMinSpan) {
+            m_searchCells = int(r / m_cellSize + 0.5f);
+            m_searchRadiusSquared = double(r) * r;
+        }
+    }
+    SampleShape();
+    return true;
+}
+
+void mcToolCutter::ReleaseSimulationData() {
+    m_grid = nullptr;
+    m_listener = nullptr;
+    m_stamps.clear();
+    m_stamps.shrink_to_fit();
+    m_spans.clear();
+    m_spans.shrink_to_fit();
+}
+
+// ---- the tool's shape ----------------------------------------------------------------------------
+
+void mcToolCutter::SampleShape() {
+    const float radius = m_toolRadius;
+    m_shapeRisesOutwards = true;
+    switch (m_tool.GetType()) {
+    case END_MILL:
+        m_shapeKind = ShapeKind::Flat;
+        return;
+    case BALL_NOSE:
+        m_shapeKind = ShapeKind::Ball;
+        return;
+    case VBIT: {
+        const double halfAngle = m_tool.GetAngle() * 0.5 * M_PI / 180.0;
+        if (halfAngle > 0.0 && halfAngle < M_PI / 2) {
+            m_shapeKind = ShapeKind::Cone;
+            m_coneSlope = float(1.0 / std::tan(halfAngle));
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_shapeKind = ShapeKind::Sampled;
+    m_shapeTable.assign(kShapeSamples + 1, 0.0f);
+    float previous = 0.0f;
+    for (int k = 0; k <= kShapeSamples; ++k) {
+        const float h = radius > 0.0f ? m_tool.GetProfileHeight(radius * float(k) / kShapeSamples, m_inMM) : 0.0f;
+        m_shapeTable[size_t(k)] = h == kToolNoValue ? previous : h;
+        if (m_shapeTable[size_t(k)] < previous)
+            m_shapeRisesOutwards = false;
+        previous = m_shapeTable[size_t(k)];
+    }
+}
+
+float mcToolCutter::SurfaceHeight(float d2) const {
+    switch (m_shapeKind) {
+    case ShapeKind::Flat:
+        return 0.0f;
+    case ShapeKind::Ball:
+        return m_toolRadius - std::sqrt(std::max(0.0f, m_toolRadius * m_toolRadius - d2));
+    case ShapeKind::Cone:
+        return std::sqrt(d2) * m_coneSlope;
+    case ShapeKind::Sampled:
+        break;
+    }
+    if (!(m_toolRadius > 0.0f))
+        return 0.0f;
+    const float u = std::sqrt(d2) * (float(kShapeSamples) / m_toolRadius);
+    if (!(u < float(kShapeSamples)))
+        return m_shapeTable[kShapeSamples];
+    const int k = int(u);
+    const float f = u - float(k);
+    return m_shapeTable[size_t(k)] + f * (m_shapeTable[size_t(k) + 1] - m_shapeTable[size_t(k)]);
+}
+
+float mcToolCutter::StampRadius(float depth) const {
+    if (!(depth > 0.0f))
+        return 0.0f;
+    return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
+}
+
+// ---- cutting -------------------------------------------------------------------------------------
+
+bool mcToolCutter::GetCellWindow(int column, int row, int n, mcCellWindow& window) const {
+    if (!m_grid)
+        return false;
+    const utFloatGrid& array = m_grid->GetHeightArray();
+    const int64_t c0 = int64_t(column) - n, c1 = int64_t(column) + n;
+    const int64_t r0 = int64_t(row) - n, r1 = int64_t(row) + n;
+    if (c1 < 0 || r1 < 0 || c0 >= array.GetNX() || r0 >= array.GetNY())
+        return false;
+    window.firstColumn = int(std::max<int64_t>(c0, 0));
+    window.lastColumn = int(std::min<int64_t>(c1, array.GetNX() - 1));
+    window.firstRow = int(std::max<int64_t>(r0, 0));
+    window.lastRow = int(std::min<int64_t>(r1, array.GetNY() - 1));
+    return true;
+}
+
+// The cell test every cut shares, so that the sweep and single stamps agree to the bit: the grid
+// point's offset from the tip in float, its squared distance, and the tip z (relative to the
+// grid) plus the surface height there.
+bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, double radiusSquared) {
+    if (!m_grid)
+        return false;
+    const Frame f = CurrentFrame();
+    const float r2 = float(radiusSquared);
+    const float tipZ = p.z - f.frame.originZ;
+    bool changed = false;
+    for (int j = window.firstRow; j <= window.lastRow; ++j) {
+        const float dy = (f.frame.originY + float(j) * f.frame.cellY) - p.y;
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
+            const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 > r2 || row[i] == kNoHeight)
+                continue;
+            const float v = tipZ + SurfaceHeight(d2);
+            if (v < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = v;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+float mcToolCutter::CutAtPoint(const mcCutPoint& p, float top) {
+    if (!m_grid)
+        return 0.0f;
+    const mcHeightGridFrame frame = m_grid->GetFrame();
+    const int i = FloorToCell((double(p.x) - frame.originX) / frame.cellX);
+    const int j = FloorToCell((double(p.y) - frame.originY) / frame.cellY);
+    const float r = StampRadius(top - p.z);
+    if (r == 0.0f)
+        return 0.0f;
+    const int n = int(r / m_cellSize + 0.5f);
+    mcCellWindow window;
+    if (GetCellWindow(i, j, n, window) && CutIntoGrid(p, window, double(r) * r) && m_listener)
+        m_listener->OnCut(p, r);
+    return r;
+}
+
+void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& s) const {
+    s.x = x;
+    s.y = y;
+    s.z = z - f.frame.originZ;
+    s.radius = StampRadius(top - z);
+    const double r2 = double(s.radius) * s.radius;
+    s.radiusSquared = float(r2);
+    s.column = FloorToCell((double(x) - f.frame.originX) / f.frame.cellX);
+    s.row = FloorToCell((double(y) - f.frame.originY) / f.frame.cellY);
+    s.cells = int(s.radius / m_cellSize + 0.5f);
+}
+
+float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top,
+                               double horizontalLength) {
+    if (!m_grid)
+        return 0.0f;
+    const Frame f = CurrentFrame();
+    const double steps = std::floor(horizontalLength / m_step + 0.5);
+    const int64_t n = steps >= 1.0 ? (steps < double(INT64_MAX / 4) ? int64_t(steps) : INT64_MAX / 4) : 1;
+    const float nf = float(n);
+    const float ddx = (b.x - a.x) / nf, ddy = (b.y - a.y) / nf, ddz = (b.z - a.z) / nf;
+
+    // Only the stamps near the grid can change it: the k range whose tips lie within the grid
+    // grown by the tool radius (the same lattice of tips, so nothing else changes).
+    const double grow = double(m_toolRadius) + kStampMarginCells * m_cellSize;
+    const double boxX0 = f.frame.originX - grow, boxX1 = f.frame.originX + double(f.nx) * f.frame.cellX + grow;
+    const double boxY0 = f.frame.originY - grow, boxY1 = f.frame.originY + double(f.ny) * f.frame.cellY + grow;
+    double kLo = 0.0, kHi = double(n);
+    auto clip = [&](double start, double delta, double lo, double hi) {
+        if (delta == 0.0) {
+            if (start < lo || start > hi)
+                kHi = -1.0;
+            return;
+        }
+        double k0 = (lo - start) / delta, k1 = (hi - start) / delta;
+        if (k0 > k1)
+            std::swap(k0, k1);
+        kLo = std::max(kLo, std::floor(k0) - 1.0);
+        kHi = std::min(kHi, std::ceil(k1) + 1.0);
+    };
+    clip(a.x, ddx, boxX0, boxX1);
+    clip(a.y, ddy, boxY0, boxY1);
+
+    const int64_t first = std::max<int64_t>(cutStart && top > a.z ? 0 : 1, int64_t(std::max(kLo, 0.0)));
+    const int64_t last = kHi < 0.0 ? -1 : std::min<int64_t>(n, int64_t(kHi));
+    float endRadius = StampRadius(top - b.z);
+    const bool level = a.z == b.z;
+    bool changed = false;
+    // Long moves go in chunks so that the stamp buffer stays bounded; min-updates commute.
+    constexpr int64_t kChunk = 1 << 16;
+    for (int64_t chunk = first; chunk <= last; chunk += kChunk) {
+        const int64_t chunkLast = std::min(last, chunk + kChunk - 1);
+        m_stamps.resize(size_t(chunkLast - chunk + 1));
+        for (int64_t k = chunk; k <= chunkLast; ++k) {
+            Stamp& s = m_stamps[size_t(k - chunk)];
+            if (k == n)
+                MakeStamp(f, b.x, b.y, b.z, top, s);
+            else {
+                const float kf = float(k);
+                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, a.z + kf * ddz, top, s);
+            }
+        }
+        changed |= SweepStamps(f, ddx, ddy, level);
+    }
+    if (changed && m_listener)
+        m_listener->OnCutSegment(a, b, std::max(endRadius, StampRadius(top - std::min(a.z, b.z))));
+    return endRadius;
+}
+
+bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool level) {
+    const int count = int(m_stamps.size());
+    if (count == 0)
+        return false;
+    // Column span per row: the union of the stamps' windows.
+    int rowLo = INT_MAX, rowHi = INT_MIN, maxCells = 0;
+    for (const Stamp& s : m_stamps) {
+        if (s.radius == 0.0f)
+            continue;
+        rowLo = std::min(rowLo, std::max(s.row - s.cells, 0));
+        rowHi = std::max(rowHi, std::min(s.row + s.cells, f.ny - 1));
+        maxCells = std::max(maxCells, s.cells);
+    }
+    if (rowLo > rowHi)
+        return false;
+    m_spans.assign(size_t(rowHi - rowLo + 1), RowSpan{INT_MAX, INT_MIN});
+    for (const Stamp& s : m_stamps) {
+        if (s.radius == 0.0f)
+            continue;
+        mcCellWindow w;
+        if (!GetCellWindow(s.column, s.row, s.cells, w))
+            continue;
+        for (int j = w.firstRow; j <= w.lastRow; ++j) {
+            RowSpan& span = m_spans[size_t(j - rowLo)];
+            span.first = std::min(span.first, w.firstColumn);
+            span.last = std::max(span.last, w.lastColumn);
+        }
+    }
+
+    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
+    // Stamps a cell can lie under: within the largest window (in cells) of its projection.
+    const double reach = along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
+                                      : double(count);
+    const bool nearestOnly = level && m_shapeRisesOutwards;
+    const Stamp* stamps = m_stamps.data();
+    const float originX = f.frame.originX, originY = f.frame.originY;
+    const float cellX = f.frame.cellX, cellY = f.frame.cellY;
+    const float x0 = stamps[0].x, y0 = stamps[0].y;
+    bool changed = false;
+
+    for (int j = rowLo; j <= rowHi; ++j) {
+        const RowSpan span = m_spans[size_t(j - rowLo)];
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        const float gy = originY + float(j) * cellY;
+        for (int i = span.first; i <= span.last; ++i) {
+            if (row[i] == kNoHeight)
+                continue;
+            const float gx = originX + float(i) * cellX;
+            float best = row[i];
+            // The value stamp k leaves here, or "none" (window or radius miss); `far` when the
+            // cell lies beyond the stamp's radius.
+            auto value = [&](int k, bool& far) {
+                const Stamp& s = stamps[k];
+                const float dx = gx - s.x, dy = gy - s.y;
+                const float d2 = dx * dx + dy * dy;
+                far = d2 > s.radiusSquared;
+                if (far || s.radius == 0.0f || std::abs(i - s.column) > s.cells || std::abs(j - s.row) > s.cells)
+                    return kNoHeight;
+                return s.z + SurfaceHeight(d2);
+            };
+            const double t = along2 > 0.0 ? ((double(gx) - x0) * alongX + (double(gy) - y0) * alongY) / along2 : 0.0;
+            if (nearestOnly) {
+                // Level stamps of a shape rising outwards: the value grows with the distance, which
+                // grows away from the projection; the nearest stamp that reaches the cell wins on
+                // each side (its next neighbour too, against rounding of the projection).
+                const int base = int(std::clamp(std::floor(t), 0.0, double(count - 1)));
+                for (int dir = -1; dir <= 1; dir += 2) {
+                    int extra = -1;
+                    for (int k = dir < 0 ? base : base + 1; k >= 0 && k < count; k += dir) {
+                        bool far = false;
+                        const float v = value(k, far);
+                        if (v != kNoHeight) {
+                            best = std::min(best, v);
+                            if (extra < 0)
+                                extra = 1;
+                        }
+                        if (extra == 0 || (far && k != base && k != base + 1))
+                            break;
+                        if (extra > 0)
+                            --extra;
+                    }
+                }
+            } else {
+                const int k0 = int(std::clamp(std::floor(t - reach), 0.0, double(count - 1)));
+                const int k1 = int(std::clamp(std::ceil(t + reach), 0.0, double(count - 1)));
+                for (int k = k0; k <= k1; ++k) {
+                    bool far = false;
+                    const float v = value(k, far);
+                    if (v != kNoHeight)
+                        best = std::min(best, v);
+                }
+            }
+            if (best < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = best;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top) {
+    if (cutStart)
+        CutAtPoint(a, top);
+    const float r = CutAtPoint(b, top);
+    if (r == 0.0f)
+        return 0.0f;
+    const Frame f = CurrentFrame();
+    const float w = r * r;
+    const float abx = b.x - a.x, aby = b.y - a.y;
+    const float len2 = abx * abx + aby * aby;
+    const double minX = std::min(a.x, b.x) - double(r), maxX = std::max(a.x, b.x) + double(r);
+    const double minY = std::min(a.y, b.y) - double(r), maxY = std::max(a.y, b.y) + double(r);
+    const int c0 = std::max(0, FloorToCell((minX - f.frame.originX) / f.frame.cellX));
+    const int c1 = std::min(f.nx - 1, FloorToCell((maxX - f.frame.originX) / f.frame.cellX) + 1);
+    const int r0 = std::max(0, FloorToCell((minY - f.frame.originY) / f.frame.cellY));
+    const int r1 = std::min(f.ny - 1, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1);
+    if (c0 > c1 || r0 > r1 || !(len2 > 0.0f))
+        return 0.0f;
+    const float tipZ = a.z - f.frame.originZ;
+    bool changed = false;
+    for (int j = r0; j <= r1; ++j) {
+        const float py = (f.frame.originY + float(j) * f.frame.cellY) - a.y;
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        for (int i = c0; i <= c1; ++i) {
+            if (row[i] == kNoHeight)
+                continue;
+            const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
+            const float u = (px * abx + py * aby) / len2;
+            if (!(u > 0.0f && u < 1.0f))
+                continue; // beside the ends: the end stamps cover it
+            const float ex = px - u * abx, ey = py - u * aby;
+            const float e2 = ex * ex + ey * ey;
+            if (e2 > w)
+                continue;
+            const float v = tipZ + SurfaceHeight(e2);
+            if (v < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = v;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return 0.0f;
+    if (m_listener)
+        m_listener->OnCutSegment(a, b, r);
+    return r;
+}
+
+float mcToolCutter::CutMove(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top) {
+    if (!m_grid)
+        return 0.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float s2 = dx * dx + dy * dy;
+    const float levelTolerance = m_inMM ? kLevelToleranceMM : float(kLevelToleranceMM / kMMPerInch);
+    if (m_tool.GetType() != END_MILL && s2 > m_nearLimit && std::abs(b.z - a.z) <= levelTolerance)
+        return CutBand(a, b, cutStart, top);
+    return CutSegment(a, b, cutStart, top, std::sqrt(double(s2)));
+}
+
+// ---- touching ------------------------------------------------------------------------------------
+
+float mcToolCutter::GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
+                                   double radiusSquared) const {
+    if (!m_grid)
+        return kNoHeight;
+    const Frame f = CurrentFrame();
+    const float r2 = float(radiusSquared);
+    float best = start == kNoHeight ? kTouchFloor : start;
+    bool counted = false;
+    for (int j = window.firstRow; j <= window.lastRow; ++j) {
+        const float dy = float((f.frame.originY + double(j) * f.frame.cellY) - y);
+        const float* row = f.heights + size_t(j) * size_t(f.nx);
+        for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
+            const float dx = float((f.frame.originX + double(i) * f.frame.cellX) - x);
+            const float d2 = dx * dx + dy * dy;
+            if (d2 > r2 || row[i] == kNoHeight)
+                continue;
+            counted = true;
+            best = std::max(best, row[i] + f.frame.originZ - SurfaceHeight(d2));
+        }
+    }
+    return counted ? best : kNoHeight;
+}
+
+// ---- outlines ------------------------------------------------------------------------------------
+
+bool mcToolCutter::BuildOutlines() {
+    for (auto& outline : m_outlines)
+        outline.clear();
+    const BulgePolyline* profile = m_tool.GetProfile();
+    std::vector<gePoint2> points;
+    const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kMMPerInch;
+    if (!profile || !profile->GetPoints(points, tol))
+        return false;
+    const double radius = m_tool.GetRadius(m_tool.InMM());
+    for (int k = 0; k < 3; ++k) {
+        std::vector<gePoint3>& out = m_outlines[size_t(k)];
+        for (int q = 0; q < 4; ++q) {
+            const double angle = kOutlineStartAngles[k] + q * M_PI / 4;
+            const double s = std::sin(angle), c = std::cos(angle);
+            for (const gePoint2& p : points)
+                out.emplace_back(s * p.x, c * p.x, p.y);
+            for (auto it = points.rbegin(); it != points.rend(); ++it)
+                out.emplace_back(-s * it->x, -c * it->x, it->y);
+        }
+        out.emplace_back(0.0, 0.0, 0.0);
+        for (const gePoint2& p : points) {
+            if (!(p.x > double(kMinSpan)))
+                continue;
+            if (p.x > 0.999 * radius) {
+                out.emplace_back(0.0, 0.0, p.y);
+                out.emplace_back(0.0, p.x, p.y);
+                for (int m = 0; m < kOutlineCirclePoints; ++m) {
+                    const double a = m * M_PI / 10;
+                    out.emplace_back(p.x * std::sin(a), p.x * std::cos(a), p.y);
+                }
+            }
+            out.emplace_back(0.0, 0.0, p.y);
+        }
+        m_outlineInMM[size_t(k)] = m_tool.InMM();
+    }
+    return true;
+}
+
+const std::vector<gePoint3>& mcToolCutter::GetOutline(bool inMM, bool turn) {
+    const int index = turn ? m_outlineCounter % 3 : 0;
+    ++m_outlineCounter;
+    std::vector<gePoint3>& outline = m_outlines[size_t(index)];
+    if (m_outlineInMM[size_t(index)] != inMM) {
+        const double f = inMM ? kMMPerInch : 1.0 / kMMPerInch;
+        for (gePoint3& p : outline)
+            p = gePoint3(p.x * f, p.y * f, p.z * f);
+        m_outlineInMM[size_t(index)] = inMM;
+    }
+    return outline;
+}
