@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr float kNoHeight = utFloatGrid::kNoHeight;
-constexpr double kMMPerInch = 25.4;
+constexpr float kCutterNoHeight = utFloatGrid::kNoHeight;
+constexpr double kCutterMMPerInch = 25.4;
 // A depth span or radius below this (grid units) is treated as none.
-constexpr float kMinSpan = 0.001f;
+constexpr float kCutterMinSpan = 0.001f;
 // GetLowestTouch starts from this when given no start value.
 constexpr float kTouchFloor = -99999.0f;
 // Chord tolerance of the display outlines (millimetres).
@@ -59,13 +59,13 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_cellSize = frame.AverageCellSize();
     m_step = m_cellSize;
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
-    float cachedLow = kNoHeight, cachedHigh = kNoHeight;
+    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
     grid.GetHeightRange(cachedLow, cachedHigh);
     m_searchCells = m_cellSize > 0.0f ? int(radius / m_cellSize + 0.5f) : 0;
     m_searchRadiusSquared = double(radius) * radius;
-    float low = kNoHeight, high = kNoHeight;
+    float low = kCutterNoHeight, high = kCutterNoHeight;
     grid.ComputeHeightRange(low, high);
-    if (low == kNoHeight || high == kNoHeight || !grid.GetHeightArray().IsAllocated() || !(m_cellSize > 0.0f)) {
+    if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() || !(m_cellSize > 0.0f)) {
         m_grid = nullptr;
         m_listener = nullptr;
         return false;
@@ -78,9 +78,9 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
         m_lowestLevel = std::min(m_lowestLevel, grid.GetMaterialTop() - grid.GetMaterialThickness());
     }
     const float span = top - m_lowestSurface;
-    if (span > kMinSpan) {
+    if (span > kCutterMinSpan) {
         const float r = m_tool.GetProfileRadius(span, inMM);
-        if (r < radius && r > kMinSpan) {
+        if (r < radius && r > kCutterMinSpan) {
             m_searchCells = int(r / m_cellSize + 0.5f);
             m_searchRadiusSquared = double(r) * r;
         }
@@ -194,7 +194,7 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
             const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
             const float d2 = dx * dx + dy * dy;
-            if (d2 > r2 || row[i] == kNoHeight)
+            if (d2 > r2 || row[i] == kCutterNoHeight)
                 continue;
             const float v = tipZ + SurfaceHeight(d2);
             if (v < row[i]) {
@@ -338,7 +338,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         float* row = f.heights + size_t(j) * size_t(f.nx);
         const float gy = originY + float(j) * cellY;
         for (int i = span.first; i <= span.last; ++i) {
-            if (row[i] == kNoHeight)
+            if (row[i] == kCutterNoHeight)
                 continue;
             const float gx = originX + float(i) * cellX;
             float best = row[i];
@@ -350,7 +350,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 const float d2 = dx * dx + dy * dy;
                 far = d2 > s.radiusSquared;
                 if (far || s.radius == 0.0f || std::abs(i - s.column) > s.cells || std::abs(j - s.row) > s.cells)
-                    return kNoHeight;
+                    return kCutterNoHeight;
                 return s.z + SurfaceHeight(d2);
             };
             const double t = along2 > 0.0 ? ((double(gx) - x0) * alongX + (double(gy) - y0) * alongY) / along2 : 0.0;
@@ -364,7 +364,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                     for (int k = dir < 0 ? base : base + 1; k >= 0 && k < count; k += dir) {
                         bool far = false;
                         const float v = value(k, far);
-                        if (v != kNoHeight) {
+                        if (v != kCutterNoHeight) {
                             best = std::min(best, v);
                             if (extra < 0)
                                 extra = 1;
@@ -381,7 +381,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 for (int k = k0; k <= k1; ++k) {
                     bool far = false;
                     const float v = value(k, far);
-                    if (v != kNoHeight)
+                    if (v != kCutterNoHeight)
                         best = std::min(best, v);
                 }
             }
@@ -420,7 +420,7 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
         const float py = (f.frame.originY + float(j) * f.frame.cellY) - a.y;
         float* row = f.heights + size_t(j) * size_t(f.nx);
         for (int i = c0; i <= c1; ++i) {
-            if (row[i] == kNoHeight)
+            if (row[i] == kCutterNoHeight)
                 continue;
             const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
             const float u = (px * abx + py * aby) / len2;
@@ -451,7 +451,7 @@ float mcToolCutter::CutMove(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
         return 0.0f;
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float s2 = dx * dx + dy * dy;
-    const float levelTolerance = m_inMM ? kLevelToleranceMM : float(kLevelToleranceMM / kMMPerInch);
+    const float levelTolerance = m_inMM ? kLevelToleranceMM : float(kLevelToleranceMM / kCutterMMPerInch);
     if (m_tool.GetType() != END_MILL && s2 > m_nearLimit && std::abs(b.z - a.z) <= levelTolerance)
         return CutBand(a, b, cutStart, top);
     return CutSegment(a, b, cutStart, top, std::sqrt(double(s2)));
@@ -462,10 +462,10 @@ float mcToolCutter::CutMove(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
 float mcToolCutter::GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
                                    double radiusSquared) const {
     if (!m_grid)
-        return kNoHeight;
+        return kCutterNoHeight;
     const Frame f = CurrentFrame();
     const float r2 = float(radiusSquared);
-    float best = start == kNoHeight ? kTouchFloor : start;
+    float best = start == kCutterNoHeight ? kTouchFloor : start;
     bool counted = false;
     for (int j = window.firstRow; j <= window.lastRow; ++j) {
         const float dy = float((f.frame.originY + double(j) * f.frame.cellY) - y);
@@ -473,13 +473,13 @@ float mcToolCutter::GetLowestTouch(double x, double y, float start, const mcCell
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
             const float dx = float((f.frame.originX + double(i) * f.frame.cellX) - x);
             const float d2 = dx * dx + dy * dy;
-            if (d2 > r2 || row[i] == kNoHeight)
+            if (d2 > r2 || row[i] == kCutterNoHeight)
                 continue;
             counted = true;
             best = std::max(best, row[i] + f.frame.originZ - SurfaceHeight(d2));
         }
     }
-    return counted ? best : kNoHeight;
+    return counted ? best : kCutterNoHeight;
 }
 
 // ---- outlines ------------------------------------------------------------------------------------
@@ -489,7 +489,7 @@ bool mcToolCutter::BuildOutlines() {
         outline.clear();
     const BulgePolyline* profile = m_tool.GetProfile();
     std::vector<gePoint2> points;
-    const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kMMPerInch;
+    const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kCutterMMPerInch;
     if (!profile || !profile->GetPoints(points, tol))
         return false;
     const double radius = m_tool.GetRadius(m_tool.InMM());
@@ -505,7 +505,7 @@ bool mcToolCutter::BuildOutlines() {
         }
         out.emplace_back(0.0, 0.0, 0.0);
         for (const gePoint2& p : points) {
-            if (!(p.x > double(kMinSpan)))
+            if (!(p.x > double(kCutterMinSpan)))
                 continue;
             if (p.x > 0.999 * radius) {
                 out.emplace_back(0.0, 0.0, p.y);
@@ -527,7 +527,7 @@ const std::vector<gePoint3>& mcToolCutter::GetOutline(bool inMM, bool turn) {
     ++m_outlineCounter;
     std::vector<gePoint3>& outline = m_outlines[size_t(index)];
     if (m_outlineInMM[size_t(index)] != inMM) {
-        const double f = inMM ? kMMPerInch : 1.0 / kMMPerInch;
+        const double f = inMM ? kCutterMMPerInch : 1.0 / kCutterMMPerInch;
         for (gePoint3& p : outline)
             p = gePoint3(p.x * f, p.y * f, p.z * f);
         m_outlineInMM[size_t(index)] = inMM;

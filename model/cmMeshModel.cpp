@@ -8,15 +8,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
 
 // Interpolation next to an undefined corner: a positive height stays defined within this
 // fraction of a cell of its sample, falling towards 0 (by at most 5 %).
-constexpr float kEdgeFraction = 0.05f;
+constexpr float kMeshEdgeFraction = 0.05f;
 // Heights at or below this count as "not positive" for that rule.
-constexpr float kPositiveHeight = 0.00001f;
+constexpr float kMeshPositiveHeight = 0.00001f;
 // The interpolated fraction is resolved to 1/65536 of a cell.
 constexpr double kFractionResolution = 65536.0;
 // Smallest cell size a box constructor accepts (job units).
@@ -27,12 +28,12 @@ bool IsDefined(float h) { return h != utFloatGrid::kNoHeight; }
 
 float LerpDefined(float p, float q, float t) {
     if (!IsDefined(p)) {
-        if (IsDefined(q) && q > kPositiveHeight && t > 1.0f - kEdgeFraction)
+        if (IsDefined(q) && q > kMeshPositiveHeight && t > 1.0f - kMeshEdgeFraction)
             p = 0.0f;
         else
             return utFloatGrid::kNoHeight;
     } else if (!IsDefined(q)) {
-        if (p > kPositiveHeight && t < kEdgeFraction)
+        if (p > kMeshPositiveHeight && t < kMeshEdgeFraction)
             q = 0.0f;
         else
             return utFloatGrid::kNoHeight;
@@ -538,7 +539,11 @@ void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
     if (first != 0) {
         if (first < kBlockHeaderBytes || int64_t(first) > kBlockHeaderBytes + 4 * kMaxCells)
             throw ArchiveError(kReadNoMemory);
-        block.resize(first);
+        try {
+            block.resize(first);
+        } catch (const std::bad_alloc&) {
+            throw ArchiveError(kReadNoMemory);
+        }
         ar.Read(block.data(), block.size());
     } else {
         uint32_t blockSize = 0, propertiesSize = 0, packedSize = 0;
@@ -550,7 +555,12 @@ void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
         ar >> packedSize;
         if (blockSize < kBlockHeaderBytes || int64_t(blockSize) > kBlockHeaderBytes + 4 * kMaxCells)
             throw ArchiveError(kReadNoMemory);
-        std::vector<uint8_t> packed(packedSize);
+        std::vector<uint8_t> packed;
+        try {
+            packed.resize(packedSize);
+        } catch (const std::bad_alloc&) {
+            throw ArchiveError(kReadNoMemoryPacked);
+        }
         ar.Read(packed.data(), packed.size());
         if (!codec)
             throw ArchiveError(LzmaText(-1, false));

@@ -119,9 +119,6 @@ TEST(mcToolCutter, OutlinesTakeTurns) {
     EXPECT_EQ(&cutter.GetOutline(true, false), seen[0]);
     // Asked in inches, the millimetre outline is scaled once.
     const double firstX = (*seen[1])[1].x;
-    cutter.GetOutline(true, true);
-    const auto& inches = cutter.GetOutline(false, true); // index 1 again after 0, 1, 2, 0 (none), 2
-    (void)inches;
     mcToolCutter fresh(tool);
     fresh.GetOutline(true, true);
     const auto& second = fresh.GetOutline(false, true);
