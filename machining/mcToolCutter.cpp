@@ -89,6 +89,11 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     return true;
 }
 
+void mcToolCutter::SetRowBand(int firstRow, int lastRow) {
+    m_bandFirstRow = firstRow;
+    m_bandLastRow = lastRow;
+}
+
 void mcToolCutter::ReleaseSimulationData() {
     m_grid = nullptr;
     m_listener = nullptr;
@@ -171,11 +176,13 @@ bool mcToolCutter::GetCellWindow(int column, int row, int n, mcCellWindow& windo
     const int64_t r0 = int64_t(row) - n, r1 = int64_t(row) + n;
     if (c1 < 0 || r1 < 0 || c0 >= array.GetNX() || r0 >= array.GetNY())
         return false;
+    window.firstColumn = window.firstRow = 0;
+    window.lastColumn = window.lastRow = -1;
     window.firstColumn = int(std::max<int64_t>(c0, 0));
     window.lastColumn = int(std::min<int64_t>(c1, array.GetNX() - 1));
-    window.firstRow = int(std::max<int64_t>(r0, 0));
-    window.lastRow = int(std::min<int64_t>(r1, array.GetNY() - 1));
-    return true;
+    window.firstRow = int(std::max<int64_t>(r0, std::max(0, m_bandFirstRow)));
+    window.lastRow = int(std::min<int64_t>(r1, std::min(array.GetNY() - 1, m_bandLastRow)));
+    return window.firstRow <= window.lastRow;
 }
 
 // The cell test every cut shares, so that the sweep and single stamps agree to the bit: the grid
@@ -302,8 +309,8 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     for (const Stamp& s : m_stamps) {
         if (s.radius == 0.0f)
             continue;
-        rowLo = std::min(rowLo, std::max(s.row - s.cells, 0));
-        rowHi = std::max(rowHi, std::min(s.row + s.cells, f.ny - 1));
+        rowLo = std::min(rowLo, std::max({s.row - s.cells, 0, m_bandFirstRow}));
+        rowHi = std::max(rowHi, std::min({s.row + s.cells, f.ny - 1, m_bandLastRow}));
         maxCells = std::max(maxCells, s.cells);
     }
     if (rowLo > rowHi)
@@ -410,8 +417,8 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
     const double minY = std::min(a.y, b.y) - double(r), maxY = std::max(a.y, b.y) + double(r);
     const int c0 = std::max(0, FloorToCell((minX - f.frame.originX) / f.frame.cellX));
     const int c1 = std::min(f.nx - 1, FloorToCell((maxX - f.frame.originX) / f.frame.cellX) + 1);
-    const int r0 = std::max(0, FloorToCell((minY - f.frame.originY) / f.frame.cellY));
-    const int r1 = std::min(f.ny - 1, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1);
+    const int r0 = std::max({0, m_bandFirstRow, FloorToCell((minY - f.frame.originY) / f.frame.cellY)});
+    const int r1 = std::min({f.ny - 1, m_bandLastRow, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1});
     if (c0 > c1 || r0 > r1 || !(len2 > 0.0f))
         return 0.0f;
     const float tipZ = a.z - f.frame.originZ;

@@ -23,6 +23,7 @@
 #include "machining/mcHeightGrid.h"
 
 #include <array>
+#include <climits>
 #include <vector>
 
 class mcTool;
@@ -55,6 +56,9 @@ public:
     bool PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM, float outsideHeight);
     void ReleaseSimulationData();
     bool IsPrepared() const { return m_grid != nullptr; }
+    // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
+    // bands of one grid can run on separate threads (min-updates commute).  Whole grid by default.
+    void SetRowBand(int firstRow, int lastRow);
 
     // Stamps the tool with its tip at `p`; answers the radius it cut with (0 when the tip is at
     // or above `top`).
@@ -136,6 +140,8 @@ private:
     int m_searchCells = 0;
     float m_outsideHeight = 0.0f;
     float m_toolRadius = 0.0f; // grid units
+    int m_bandFirstRow = 0;
+    int m_bandLastRow = INT_MAX;
 
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;

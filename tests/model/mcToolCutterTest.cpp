@@ -1,5 +1,6 @@
 // The cutter against a real height grid.
 #include "CutterTestTools.h"
+#include "machining/mcBandedToolCutter.h"
 #include "machining/mcToolCutter.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,33 @@ TEST(mcToolCutter, SweepEqualsTheStampOracleOnRandomMoves) {
             ASSERT_TRUE(SameHeights(fast, naive)) << "move " << m;
         }
         EXPECT_GT(CountBelow(fast, -0.5f), 0);
+    }
+}
+
+TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(-4.0f, 29.0f), z(-3.0f, 0.5f);
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        std::vector<mcCutMove> moves;
+        for (int m = 0; m < 40; ++m) {
+            mcCutMove move{{x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
+            if (m % 3 == 0)
+                move.to.z = move.from.z;
+            moves.push_back(move);
+        }
+        cmMeshModel single = FlatGrid(60, 50, 0.5f, 0.0f);
+        cmMeshModel banded = FlatGrid(60, 50, 0.5f, 0.0f);
+        mcToolCutter one(*tool);
+        ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+        for (const mcCutMove& m : moves)
+            one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+        mcBandedToolCutter many(*tool, 3);
+        ASSERT_TRUE(many.PrepareCutting(banded, true));
+        many.CutMoves(moves, 0.5f);
+        EXPECT_TRUE(SameHeights(single, banded));
+        EXPECT_GT(CountBelow(single, -0.5f), 0);
     }
 }
 
