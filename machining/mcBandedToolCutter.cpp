@@ -16,7 +16,10 @@ bool mcBandedToolCutter::PrepareCutting(mcHeightGrid& grid, bool inMM) {
     const int rows = grid.GetHeightArray().GetNY();
     const int bands = int(m_cutters.size());
     for (int b = 0; b < bands; ++b) {
-        if (!m_cutters[size_t(b)]->PrepareCutting(grid, nullptr, inMM, 0.0f))
+        // One scan of the grid: the other bands take the first one's state.
+        const bool prepared = b == 0 ? m_cutters[0]->PrepareCutting(grid, nullptr, inMM, 0.0f)
+                                     : m_cutters[size_t(b)]->PrepareCuttingLike(*m_cutters[0], nullptr);
+        if (!prepared)
             return false;
         // Bands of equal height; the last takes the remainder.
         const int first = int(int64_t(rows) * b / bands);

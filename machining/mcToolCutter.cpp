@@ -21,6 +21,10 @@ constexpr double kOutlineStartAngles[3] = {0.0, 30.0, 60.0};
 constexpr int kOutlineCirclePoints = 21;
 // Cells are addressed as int; coordinates beyond this many cells are clamped (outside any grid).
 constexpr double kCellClamp = double(1 << 30);
+// Slack (cells) of the test that drops cells beyond every stamp of a level sweep.
+constexpr double kSweepReachCells = 1e-3;
+// Relative rounding of a float coordinate, times a safety factor of 8.
+constexpr double kFloatCoordinateError = 8.0 * 6e-8;
 // Stamps outside the grid grown by the tool radius plus this many cells are left out.
 constexpr double kStampMarginCells = 2.0;
 
@@ -86,6 +90,28 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
         }
     }
     SampleShape();
+    return true;
+}
+
+bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* listener) {
+    if (!other.m_grid || other.m_tool.GetType() != m_tool.GetType())
+        return false;
+    m_grid = other.m_grid;
+    m_listener = listener;
+    m_inMM = other.m_inMM;
+    m_cellSize = other.m_cellSize;
+    m_step = other.m_step;
+    m_nearLimit = other.m_nearLimit;
+    m_lowestLevel = other.m_lowestLevel;
+    m_lowestSurface = other.m_lowestSurface;
+    m_searchRadiusSquared = other.m_searchRadiusSquared;
+    m_searchCells = other.m_searchCells;
+    m_outsideHeight = other.m_outsideHeight;
+    m_toolRadius = other.m_toolRadius;
+    m_shapeKind = other.m_shapeKind;
+    m_shapeRisesOutwards = other.m_shapeRisesOutwards;
+    m_coneSlope = other.m_coneSlope;
+    m_shapeTable = other.m_shapeTable;
     return true;
 }
 
@@ -334,6 +360,13 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     const double reach = along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
                                       : double(count);
     const bool nearestOnly = level && m_shapeRisesOutwards;
+    const bool flat = m_shapeKind == ShapeKind::Flat;
+    float maxRadius = 0.0f;
+    for (const Stamp& s : m_stamps)
+        maxRadius = std::max(maxRadius, s.radius);
+    const double lineReach = maxRadius + kSweepReachCells * m_cellSize +
+                             kFloatCoordinateError * (std::abs(m_stamps.front().x) + std::abs(m_stamps.front().y) + 1.0);
+    const double lineReach2 = lineReach * lineReach;
     const Stamp* stamps = m_stamps.data();
     const float originX = f.frame.originX, originY = f.frame.originY;
     const float cellX = f.frame.cellX, cellY = f.frame.cellY;
@@ -364,15 +397,28 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             if (nearestOnly) {
                 // Level stamps of a shape rising outwards: the value grows with the distance, which
                 // grows away from the projection; the nearest stamp that reaches the cell wins on
-                // each side (its next neighbour too, against rounding of the projection).
+                // each side (its next neighbour too, against rounding of the projection).  Cells
+                // farther from the stamps' line than the radius (plus the rounding of float
+                // coordinates) are reached by none.
+                if (along2 > 0.0) {
+                    const double cross = (double(gx) - x0) * alongY - (double(gy) - y0) * alongX;
+                    if (cross * cross > lineReach2 * along2)
+                        continue;
+                }
                 const int base = int(std::clamp(std::floor(t), 0.0, double(count - 1)));
-                for (int dir = -1; dir <= 1; dir += 2) {
+                bool done = false;
+                for (int dir = -1; dir <= 1 && !done; dir += 2) {
                     int extra = -1;
                     for (int k = dir < 0 ? base : base + 1; k >= 0 && k < count; k += dir) {
                         bool far = false;
                         const float v = value(k, far);
                         if (v != kCutterNoHeight) {
                             best = std::min(best, v);
+                            // A flat bottom leaves the same height from every level stamp.
+                            if (flat) {
+                                done = true;
+                                break;
+                            }
                             if (extra < 0)
                                 extra = 1;
                         }

@@ -54,6 +54,8 @@ public:
     // Sets up for `grid` in its unit (`inMM`); false when the grid has no heights.  `listener`
     // (may be null) hears of every change.  `outsideHeight` is the height assumed outside the grid.
     bool PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM, float outsideHeight);
+    // Takes the prepared state of `other` (same tool kind and grid) without scanning the grid again.
+    bool PrepareCuttingLike(const mcToolCutter& other, mcCutListener* listener);
     void ReleaseSimulationData();
     bool IsPrepared() const { return m_grid != nullptr; }
     // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
