@@ -16,8 +16,8 @@ constexpr double kSimulationMMPerInch = 25.4;
 constexpr double kSimulationMsPerSecond = 1000.0;
 } // namespace
 
-mcSimulationPostProcessor::mcSimulationPostProcessor(mcToolpath& toolpath, mcHeightGrid& model, const mcTool* tool,
-                                                     const mcSimulationOptions& options)
+mcSimulationPostProcessor::mcSimulationPostProcessor(mcToolpath& toolpath, mcHeightGrid& model,
+                                                     const mcTool* tool, const mcSimulationOptions& options)
     : m_options(options), m_model(model) {
     const bool inMM = options.job.InMM();
     if (!tool)
@@ -44,16 +44,20 @@ mcSimulationPostProcessor::mcSimulationPostProcessor(mcToolpath& toolpath, mcHei
     monitorOptions.ticks = options.ticks;
     if (options.progress)
         options.progress->SetText(QString::fromLatin1(kCaption));
-    m_monitor = std::make_unique<mcToolpathProgressMonitor>(options.view, options.progress, m_cutter.get(), monitorOptions);
+    m_monitor = std::make_unique<mcToolpathProgressMonitor>(options.view, options.progress, m_cutter.get(),
+                                                            monitorOptions);
     m_cutter->PrepareCutting(model, m_monitor.get(), inMM, 0.0f);
     m_timer.start();
 }
 
 mcSimulationPostProcessor::~mcSimulationPostProcessor() = default;
 
-bool mcSimulationPostProcessor::SupportsFeature(int32_t) const { return false; }
+bool mcSimulationPostProcessor::SupportsFeature(int32_t) const {
+    return false;
+}
 
-bool mcSimulationPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcToolpathMoveSource*, utParameterList*) {
+bool mcSimulationPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcToolpathMoveSource*,
+                                            utParameterList*) {
     if (m_failed || !m_cutter || !m_cutter->IsPrepared() || !record)
         return false;
     info = record;
@@ -73,7 +77,9 @@ bool mcSimulationPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcTool
     return true;
 }
 
-bool mcSimulationPostProcessor::BeginToolpath(mcToolpathOutputInfo*) { return false; }
+bool mcSimulationPostProcessor::BeginToolpath(mcToolpathOutputInfo*) {
+    return false;
+}
 
 void mcSimulationPostProcessor::CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to) {
     m_cutter->CutMove(from, to, stampStart, m_top);

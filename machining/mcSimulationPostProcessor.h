@@ -36,8 +36,8 @@ struct mcSimulationOptions {
     bool updateEveryRetract = false;
     // "ShowTimingInfo": report the time taken at the end.
     bool showTimingInfo = false;
-    z3dGraphicsView* view = nullptr;       // may be null
-    utProgressBar* progress = nullptr;     // may be null; can cancel
+    z3dGraphicsView* view = nullptr;         // may be null
+    utProgressBar* progress = nullptr;       // may be null; can cancel
     utDiagnosticSink* diagnostics = nullptr; // timing message; null: the default sink
     // Milliseconds; null: a steady clock (tests drive the redraw cadence with their own).
     std::function<uint32_t()> ticks;
@@ -60,7 +60,8 @@ public:
 
     bool IsFailed() const { return m_failed; }
     bool SupportsFeature(int32_t feature) const override;
-    bool BeginOutput(mcToolpathOutputInfo* info, mcToolpathMoveSource* toolpath, utParameterList* parameters) override;
+    bool BeginOutput(mcToolpathOutputInfo* info, mcToolpathMoveSource* toolpath,
+                     utParameterList* parameters) override;
     bool BeginToolpath(mcToolpathOutputInfo* info) override;
     bool OutputMove(const mcToolpathMove* move, bool forcePosition) override;
     bool EndOutput() override;

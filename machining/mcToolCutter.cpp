@@ -52,7 +52,8 @@ mcToolCutter::Frame mcToolCutter::CurrentFrame() const {
     return f;
 }
 
-bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM, float outsideHeight) {
+bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM,
+                                  float outsideHeight) {
     m_outsideHeight = outsideHeight;
     m_inMM = inMM;
     const float radius = m_tool.GetRadius(inMM);
@@ -69,7 +70,8 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_searchRadiusSquared = double(radius) * radius;
     float low = kCutterNoHeight, high = kCutterNoHeight;
     grid.ComputeHeightRange(low, high);
-    if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() || !(m_cellSize > 0.0f)) {
+    if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() ||
+        !(m_cellSize > 0.0f)) {
         m_grid = nullptr;
         m_listener = nullptr;
         return false;
@@ -157,7 +159,8 @@ void mcToolCutter::SampleShape() {
     m_shapeTable.assign(kShapeSamples + 1, 0.0f);
     float previous = 0.0f;
     for (int k = 0; k <= kShapeSamples; ++k) {
-        const float h = radius > 0.0f ? m_tool.GetProfileHeight(radius * float(k) / kShapeSamples, m_inMM) : 0.0f;
+        const float h =
+            radius > 0.0f ? m_tool.GetProfileHeight(radius * float(k) / kShapeSamples, m_inMM) : 0.0f;
         m_shapeTable[size_t(k)] = h == kToolNoValue ? previous : h;
         if (m_shapeTable[size_t(k)] < previous)
             m_shapeRisesOutwards = false;
@@ -282,8 +285,10 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
     // Only the stamps near the grid can change it: the k range whose tips lie within the grid
     // grown by the tool radius (the same lattice of tips, so nothing else changes).
     const double grow = double(m_toolRadius) + kStampMarginCells * m_cellSize;
-    const double boxX0 = f.frame.originX - grow, boxX1 = f.frame.originX + double(f.nx) * f.frame.cellX + grow;
-    const double boxY0 = f.frame.originY - grow, boxY1 = f.frame.originY + double(f.ny) * f.frame.cellY + grow;
+    const double boxX0 = f.frame.originX - grow,
+                 boxX1 = f.frame.originX + double(f.nx) * f.frame.cellX + grow;
+    const double boxY0 = f.frame.originY - grow,
+                 boxY1 = f.frame.originY + double(f.ny) * f.frame.cellY + grow;
     double kLo = 0.0, kHi = double(n);
     auto clip = [&](double start, double delta, double lo, double hi) {
         if (delta == 0.0) {
@@ -357,15 +362,17 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
 
     const double along2 = double(alongX) * alongX + double(alongY) * alongY;
     // Stamps a cell can lie under: within the largest window (in cells) of its projection.
-    const double reach = along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
-                                      : double(count);
+    const double reach =
+        along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
+                     : double(count);
     const bool nearestOnly = level && m_shapeRisesOutwards;
     const bool flat = m_shapeKind == ShapeKind::Flat;
     float maxRadius = 0.0f;
     for (const Stamp& s : m_stamps)
         maxRadius = std::max(maxRadius, s.radius);
-    const double lineReach = maxRadius + kSweepReachCells * m_cellSize +
-                             kFloatCoordinateError * (std::abs(m_stamps.front().x) + std::abs(m_stamps.front().y) + 1.0);
+    const double lineReach =
+        maxRadius + kSweepReachCells * m_cellSize +
+        kFloatCoordinateError * (std::abs(m_stamps.front().x) + std::abs(m_stamps.front().y) + 1.0);
     const double lineReach2 = lineReach * lineReach;
     const Stamp* stamps = m_stamps.data();
     const float originX = f.frame.originX, originY = f.frame.originY;
@@ -389,11 +396,13 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 const float dx = gx - s.x, dy = gy - s.y;
                 const float d2 = dx * dx + dy * dy;
                 far = d2 > s.radiusSquared;
-                if (far || s.radius == 0.0f || std::abs(i - s.column) > s.cells || std::abs(j - s.row) > s.cells)
+                if (far || s.radius == 0.0f || std::abs(i - s.column) > s.cells ||
+                    std::abs(j - s.row) > s.cells)
                     return kCutterNoHeight;
                 return s.z + SurfaceHeight(d2);
             };
-            const double t = along2 > 0.0 ? ((double(gx) - x0) * alongX + (double(gy) - y0) * alongY) / along2 : 0.0;
+            const double t =
+                along2 > 0.0 ? ((double(gx) - x0) * alongX + (double(gy) - y0) * alongY) / along2 : 0.0;
             if (nearestOnly) {
                 // Level stamps of a shape rising outwards: the value grows with the distance, which
                 // grows away from the projection; the nearest stamp that reaches the cell wins on
@@ -464,7 +473,8 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
     const int c0 = std::max(0, FloorToCell((minX - f.frame.originX) / f.frame.cellX));
     const int c1 = std::min(f.nx - 1, FloorToCell((maxX - f.frame.originX) / f.frame.cellX) + 1);
     const int r0 = std::max({0, m_bandFirstRow, FloorToCell((minY - f.frame.originY) / f.frame.cellY)});
-    const int r1 = std::min({f.ny - 1, m_bandLastRow, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1});
+    const int r1 =
+        std::min({f.ny - 1, m_bandLastRow, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1});
     if (c0 > c1 || r0 > r1 || !(len2 > 0.0f))
         return 0.0f;
     const float tipZ = a.z - f.frame.originZ;

@@ -68,7 +68,8 @@ public:
     // Stamps along a straight move in steps of one cell: at `from` when asked and the tip is below
     // the top, at the inner division points and at `to`.  `horizontalLength` sets the number of
     // steps (at least 1).  Answers the radius of the stamp at `to`.
-    float CutSegment(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top, double horizontalLength);
+    float CutSegment(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top,
+                     double horizontalLength);
     // One move as the simulation hands it: long level moves of tools other than end mills as a
     // band, everything else through CutSegment.
     float CutMove(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
@@ -79,7 +80,8 @@ public:
     // The highest tip height at which the tool over (x, y) rests on the defined points of the
     // window within the radius, starting from `start` (-99999 when start is kNoHeight);
     // kNoHeight when no point counted.
-    float GetLowestTouch(double x, double y, float start, const mcCellWindow& window, double radiusSquared) const;
+    float GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
+                         double radiusSquared) const;
     // [column - n, column + n] x [row - n, row + n] clipped to the grid; false when wholly outside.
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 
@@ -150,8 +152,8 @@ private:
     float m_coneSlope = 0.0f;
     std::vector<float> m_shapeTable; // surface height at d = k * radius / kShapeSamples
 
-    std::vector<Stamp> m_stamps;    // reused between moves
-    std::vector<RowSpan> m_spans;   // reused between moves
+    std::vector<Stamp> m_stamps;  // reused between moves
+    std::vector<RowSpan> m_spans; // reused between moves
 
     int m_outlineCounter = 0;
     std::array<std::vector<gePoint3>, 3> m_outlines;

@@ -15,10 +15,11 @@ constexpr int kFullPercent = 100;
 } // namespace
 
 mcToolpathProgressMonitor::mcToolpathProgressMonitor(z3dGraphicsView* view, utProgressBar* progress,
-                                                     mcToolCutter* cutter, const mcProgressMonitorOptions& options)
+                                                     mcToolCutter* cutter,
+                                                     const mcProgressMonitorOptions& options)
     : m_view(view), m_progress(progress), m_cutter(cutter), m_ticks(options.ticks),
-      m_interval(std::max(0, options.redrawIntervalMs)), m_top(options.top), m_showTool(options.showTool), m_inMM(options.inMM),
-      m_total(options.total > 0.0 ? options.total : 1.0) {
+      m_interval(std::max(0, options.redrawIntervalMs)), m_top(options.top), m_showTool(options.showTool),
+      m_inMM(options.inMM), m_total(options.total > 0.0 ? options.total : 1.0) {
     if (!m_ticks) {
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
@@ -33,7 +34,9 @@ mcToolpathProgressMonitor::~mcToolpathProgressMonitor() {
         m_view->Invalidate();
 }
 
-uint32_t mcToolpathProgressMonitor::Now() const { return m_ticks(); }
+uint32_t mcToolpathProgressMonitor::Now() const {
+    return m_ticks();
+}
 
 bool mcToolpathProgressMonitor::SetProgress(double distance) {
     m_current = distance;

@@ -25,7 +25,8 @@ bool mcToolpath::Simulate(mcHeightGrid& model, const mcSimulationOptions& option
     }
     if (state->HasFailed())
         return false;
-    if (state->status == mcToolpathOutputState::kNotStarted && !output->BeginOutput(&state->info, this, nullptr)) {
+    if (state->status == mcToolpathOutputState::kNotStarted &&
+        !output->BeginOutput(&state->info, this, nullptr)) {
         if (ownOutput)
             ownOutput->EndOutput();
         return false;

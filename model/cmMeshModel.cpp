@@ -24,7 +24,9 @@ constexpr double kFractionResolution = 65536.0;
 constexpr float kMinCellSize = 1e-10f;
 constexpr int kMinCellsPerSide = 10;
 
-bool IsDefined(float h) { return h != utFloatGrid::kNoHeight; }
+bool IsDefined(float h) {
+    return h != utFloatGrid::kNoHeight;
+}
 
 float LerpDefined(float p, float q, float t) {
     if (!IsDefined(p)) {
@@ -41,8 +43,12 @@ float LerpDefined(float p, float q, float t) {
     return p + t * (q - p);
 }
 
-void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
-void PutF32(uint8_t* at, float v) { std::memcpy(at, &v, 4); }
+void PutU32(uint8_t* at, uint32_t v) {
+    std::memcpy(at, &v, 4);
+}
+void PutF32(uint8_t* at, float v) {
+    std::memcpy(at, &v, 4);
+}
 uint32_t GetU32(const uint8_t* at) {
     uint32_t v;
     std::memcpy(&v, at, 4);
@@ -75,13 +81,16 @@ const char* LzmaText(int code, bool writing) {
 }
 
 constexpr const char* kReadNoMemory = "cmMeshModel::ReadFromArchive - insufficient memory";
-constexpr const char* kReadNoMemoryPacked = "cmMeshModel::ReadFromArchive - insufficient memory for decompression";
+constexpr const char* kReadNoMemoryPacked =
+    "cmMeshModel::ReadFromArchive - insufficient memory for decompression";
 
 } // namespace
 
 cmMeshModel::cmMeshModel() = default;
 
-cmMeshModel::cmMeshModel(int nx, int ny, double width, double height) { SetSize(nx, ny, width, height); }
+cmMeshModel::cmMeshModel(int nx, int ny, double width, double height) {
+    SetSize(nx, ny, width, height);
+}
 
 cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) {
     if (box.IsInvalid() || !(cellSize >= kMinCellSize))
@@ -240,7 +249,8 @@ double cmMeshModel::ComputeVolume() const {
 }
 
 bool cmMeshModel::GetHeightRange(float& low, float& high) {
-    if (IsDefined(m_minHeight) && IsDefined(m_maxHeight) && !std::isnan(m_minHeight) && !std::isnan(m_maxHeight)) {
+    if (IsDefined(m_minHeight) && IsDefined(m_maxHeight) && !std::isnan(m_minHeight) &&
+        !std::isnan(m_maxHeight)) {
         low = m_minHeight;
         high = m_maxHeight;
         return true;
@@ -340,7 +350,8 @@ bool cmMeshModel::Combine(const cmMeshModel& other, cmCombineMode mode) {
 }
 
 std::unique_ptr<cmMeshModel> cmMeshModel::ExtractRegion(int left, int bottom, int right, int top) const {
-    if (!m_heights || left < 0 || left >= right || right >= m_nx || bottom < 0 || bottom >= top || top >= m_ny)
+    if (!m_heights || left < 0 || left >= right || right >= m_nx || bottom < 0 || bottom >= top ||
+        top >= m_ny)
         return nullptr;
     const int nx = right - left + 1, ny = top - bottom + 1;
     auto out = CreateEmpty(nx, ny, float(nx) * m_cellX, float(ny) * m_cellY);
@@ -395,7 +406,9 @@ bool cmMeshModel::CheckValid() {
 
 // ---- block --------------------------------------------------------------------------------------
 
-int64_t cmMeshModel::GetBlockSize() const { return kBlockHeaderBytes + 4 * GetCellCount(); }
+int64_t cmMeshModel::GetBlockSize() const {
+    return kBlockHeaderBytes + 4 * GetCellCount();
+}
 
 void cmMeshModel::GetBlockData(uint8_t* b) const {
     PutU32(b + 0, kBlockVersion);
@@ -491,7 +504,8 @@ bool cmMeshModel::SetBlockVersion1(const uint8_t* block, int64_t length) {
             return false;
         for (int r = 0; r < kTileCells; ++r)
             for (int c = 0; c < kTileCells; ++c) {
-                const float v = kind == 1 ? GetF32(block + at) : GetF32(block + at + 4 * (r * kTileCells + c));
+                const float v =
+                    kind == 1 ? GetF32(block + at) : GetF32(block + at + 4 * (r * kTileCells + c));
                 if (i0 + c < m_nx && j0 + r < m_ny)
                     At(i0 + c, j0 + r) = v;
             }
@@ -513,7 +527,8 @@ bool cmMeshModel::WriteToArchive(Archive& ar, const cmMeshBlockCodec* codec) con
         std::vector<uint8_t> packed(2 * block.size());
         uint8_t properties[cmMeshBlockCodec::kPropertiesSize] = {};
         size_t packedLength = packed.size();
-        const int code = codec->Compress(block.data(), block.size(), packed.data(), &packedLength, properties);
+        const int code =
+            codec->Compress(block.data(), block.size(), packed.data(), &packedLength, properties);
         if (code == 0 && packedLength <= packed.size()) {
             ar << uint32_t(0) << uint32_t(blockSize) << uint32_t(cmMeshBlockCodec::kPropertiesSize);
             ar.Write(properties, sizeof properties);
@@ -527,7 +542,9 @@ bool cmMeshModel::WriteToArchive(Archive& ar, const cmMeshBlockCodec* codec) con
     return false;
 }
 
-const char* cmMeshModel::CompressionFailureText(int code) { return LzmaText(code, true); }
+const char* cmMeshModel::CompressionFailureText(int code) {
+    return LzmaText(code, true);
+}
 
 // Beyond the record's own messages: the properties must be exactly 5 bytes and the unpacked
 // length must equal the announced block size, so that no height is left unread.  Sizes are read

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool IsDefinedHeight(float h) { return h != utFloatGrid::kNoHeight; }
+bool IsDefinedHeight(float h) {
+    return h != utFloatGrid::kNoHeight;
+}
 
 // The packed form spans its range in this many steps; value 0 is "no height".
 constexpr double kPackedSteps = 65000.0;
@@ -77,7 +79,8 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateOffsetModel(double radius, utPro
 #else
             const bool reporter = true;
 #endif
-            if (reporter && (!progress->SetPercent(int(double(done) / ny * 100.0)) || progress->IsCancelled()))
+            if (reporter &&
+                (!progress->SetPercent(int(double(done) / ny * 100.0)) || progress->IsCancelled()))
                 cancelled = true;
         }
     }

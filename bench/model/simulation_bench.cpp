@@ -57,7 +57,8 @@ std::vector<mcCutMove> MakeMoves(int choice) {
     mcCutPoint at{float(150.0), float(20.0), depth};
     for (int k = 0; k < kLines; ++k) {
         const double sx = 150.0 + k * kLineSpacingMM * px, sy = 20.0 + k * kLineSpacingMM * py;
-        mcCutPoint start{float(sx), float(sy), depth}, end{float(sx + kLineLengthMM * ux), float(sy + kLineLengthMM * uy), depth};
+        mcCutPoint start{float(sx), float(sy), depth},
+            end{float(sx + kLineLengthMM * ux), float(sy + kLineLengthMM * uy), depth};
         if (k % 2)
             std::swap(start, end);
         if (k > 0)
@@ -69,7 +70,8 @@ std::vector<mcCutMove> MakeMoves(int choice) {
 }
 
 cmMeshModel& Sheet() {
-    static cmMeshModel sheet(int(kSheetWidthMM / kCellMM), int(kSheetHeightMM / kCellMM), kSheetWidthMM, kSheetHeightMM);
+    static cmMeshModel sheet(int(kSheetWidthMM / kCellMM), int(kSheetHeightMM / kCellMM), kSheetWidthMM,
+                             kSheetHeightMM);
     return sheet;
 }
 
@@ -87,11 +89,13 @@ void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
         const double length = std::hypot(double(m.to.x - m.from.x), double(m.to.y - m.from.y));
         const long n = std::max(1L, long(std::floor(length / cutter.GetStep() + 0.5)));
         const float nf = float(n);
-        const float dx = (m.to.x - m.from.x) / nf, dy = (m.to.y - m.from.y) / nf, dz = (m.to.z - m.from.z) / nf;
+        const float dx = (m.to.x - m.from.x) / nf, dy = (m.to.y - m.from.y) / nf,
+                    dz = (m.to.z - m.from.z) / nf;
         if (m.cutStart)
             cutter.CutAtPoint(m.from, kTop);
         for (long k = 1; k < n; ++k)
-            cutter.CutAtPoint({m.from.x + float(k) * dx, m.from.y + float(k) * dy, m.from.z + float(k) * dz}, kTop);
+            cutter.CutAtPoint({m.from.x + float(k) * dx, m.from.y + float(k) * dy, m.from.z + float(k) * dz},
+                              kTop);
         cutter.CutAtPoint(m.to, kTop);
     }
 }
@@ -125,7 +129,8 @@ void BM_Simulate(benchmark::State& state) {
     }
     state.counters["cores"] = bands;
     state.counters["swept_cells"] = double(swept);
-    state.counters["cell_updates/s"] = benchmark::Counter(double(swept), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cell_updates/s"] =
+        benchmark::Counter(double(swept), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["cell_updates/s/core"] =
         benchmark::Counter(double(swept) / bands, benchmark::Counter::kIsIterationInvariantRate);
     // The grid's heights; the cutters' stamp and span buffers are a few kilobytes per move.
@@ -138,5 +143,23 @@ BENCHMARK(BM_Simulate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// What every run pays before its first cut: the preparation's two scans of the grid's heights.
+void BM_PrepareCutting(benchmark::State& state) {
+    auto tool = MakeTool(kEndMill);
+    cmMeshModel& grid = Sheet();
+    grid.FillHeights(kTop);
+    for (auto _ : state) {
+        grid.InvalidateHeightRange();
+        mcToolCutter cutter(*tool);
+        benchmark::DoNotOptimize(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    }
+}
+
+BENCHMARK(BM_PrepareCutting)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -40,7 +40,8 @@ inline std::vector<ToolKind> EveryToolKind() {
         {"v-bit 90", [] { return std::make_unique<mcVBitTool>(90.0, MMData(12)); }},
         {"v-bit 60", [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); }},
         {"engraving", [] { return std::make_unique<mcEngravingTool>(90.0, 0.5, MMData(3)); }},
-        {"radiused engraving", [] { return std::make_unique<mcRadiusedEngravingTool>(90.0, 1.0, MMData(6)); }},
+        {"radiused engraving",
+         [] { return std::make_unique<mcRadiusedEngravingTool>(90.0, 1.0, MMData(6)); }},
         {"drill", [] { return std::make_unique<mcDrillTool>(MMData(5), 118.0); }},
         {"diamond drag", [] { return std::make_unique<mcDiamondDragTool>(0.1, 90.0, MMData(2)); }},
     };

@@ -1,5 +1,5 @@
-#include "model/cmMeshBlockCodec.h"
 #include "model/cmMeshModel.h"
+#include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +40,21 @@ struct CombineCase {
 
 TEST(cmMeshModel, CombineModesOverDefinedAndUndefinedCells) {
     const CombineCase cases[] = {
-        {"add both", cmCombineMode::Add, 2, 3, 5},       {"add into none", cmCombineMode::Add, kNo, 3, 3},
-        {"add none", cmCombineMode::Add, 2, kNo, 2},     {"subtract both", cmCombineMode::Subtract, 2, 3, -1},
+        {"add both", cmCombineMode::Add, 2, 3, 5},
+        {"add into none", cmCombineMode::Add, kNo, 3, 3},
+        {"add none", cmCombineMode::Add, 2, kNo, 2},
+        {"subtract both", cmCombineMode::Subtract, 2, 3, -1},
         {"subtract into none", cmCombineMode::Subtract, kNo, 3, -3},
-        {"merge higher", cmCombineMode::Merge, 2, 3, 3}, {"merge lower", cmCombineMode::Merge, 4, 3, 4},
-        {"merge into none", cmCombineMode::Merge, kNo, 3, 3}, {"low lower", cmCombineMode::Low, 4, 3, 3},
-        {"low higher", cmCombineMode::Low, 2, 3, 2},     {"multiply both", cmCombineMode::Multiply, 2, 3, 6},
+        {"merge higher", cmCombineMode::Merge, 2, 3, 3},
+        {"merge lower", cmCombineMode::Merge, 4, 3, 4},
+        {"merge into none", cmCombineMode::Merge, kNo, 3, 3},
+        {"low lower", cmCombineMode::Low, 4, 3, 3},
+        {"low higher", cmCombineMode::Low, 2, 3, 2},
+        {"multiply both", cmCombineMode::Multiply, 2, 3, 6},
         {"multiply into none", cmCombineMode::Multiply, kNo, 3, kNo},
         {"multiply none", cmCombineMode::Multiply, 2, kNo, 2},
-        {"replace", cmCombineMode::Replace, 2, 3, 3},    {"replace with none", cmCombineMode::Replace, 2, kNo, kNo},
+        {"replace", cmCombineMode::Replace, 2, 3, 3},
+        {"replace with none", cmCombineMode::Replace, 2, kNo, kNo},
     };
     for (const CombineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +118,7 @@ TEST(cmMeshModel, HeightAtCornersEdgesAndUndefinedNeighbours) {
     EXPECT_EQ(g.GetHeightAt(9.99, 20.0), kNo);
 
     cmMeshModel edge = Grid2x2(2, kNo, 2, kNo);
-    edge.SetExtent(2.0f, 2.0f); // unit cells
+    edge.SetExtent(2.0f, 2.0f);                                      // unit cells
     EXPECT_NEAR(edge.GetHeightAt(10.04, 20.5), 2.0f * 0.96f, 1e-4f); // fraction resolved to 1/65536
     EXPECT_EQ(edge.GetHeightAt(10.06, 20.5), kNo);
 }
@@ -192,7 +198,8 @@ TEST(cmMeshModel, ArchiveRoundTripRawAndPacked) {
     g.SetOrigin(10.0f, 20.0f, -3.0f);
     EXPECT_EQ(g.GetBlockSize(), 80);
     PlainCodec codec;
-    for (const cmMeshBlockCodec* c : {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+    for (const cmMeshBlockCodec* c :
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
         const QByteArray bytes = Record(g, c);
         uint32_t announced = 0;
         std::memcpy(&announced, bytes.constData() + (c ? 4 : 0), 4);
@@ -206,7 +213,8 @@ TEST(cmMeshModel, ArchiveRoundTripRawAndPacked) {
 
 TEST(cmMeshModel, EveryTruncationOfARecordFailsCleanly) {
     PlainCodec codec;
-    for (const cmMeshBlockCodec* c : {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+    for (const cmMeshBlockCodec* c :
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
         const QByteArray bytes = Record(Grid2x2(1, 2, 3, 4), c);
         for (int length = 0; length < bytes.size(); ++length) {
             SCOPED_TRACE(length);
@@ -239,7 +247,8 @@ TEST(cmMeshModel, CorruptBlocksFailWithTheirMessage) {
         {"negative nx", PatchedRaw(8, uint32_t(-2))},
         {"zero ny", PatchedRaw(12, 0)},
         // 4 * 65536 * 65536 wraps to 0 in 32 bits.
-        {"size wrapping 32 bits", [] {
+        {"size wrapping 32 bits",
+         [] {
              QByteArray b = PatchedRaw(8, 65536);
              uint32_t ny = 65536;
              std::memcpy(b.data() + 4 + 12, &ny, 4);
@@ -291,7 +300,8 @@ TEST(cmMeshModel, TiledVersion1Block) {
     }
     b.push_back(1);
     const float uniform = 7.5f;
-    b.insert(b.end(), reinterpret_cast<const uint8_t*>(&uniform), reinterpret_cast<const uint8_t*>(&uniform) + 4);
+    b.insert(b.end(), reinterpret_cast<const uint8_t*>(&uniform),
+             reinterpret_cast<const uint8_t*>(&uniform) + 4);
     cmMeshModel g;
     ASSERT_TRUE(g.SetBlockData(b.data(), int64_t(b.size())));
     EXPECT_EQ(g.At(3, 2), 35.0f);
@@ -313,7 +323,8 @@ TEST(cmMeshModel, BallOffsetOfASingleCellIsASphericalCap) {
         int di, dj;
         float expected;
     };
-    const Case cases[] = {{0, 0, 3.0f}, {1, 0, std::sqrt(8.0f)}, {2, 2, 1.0f}, {3, 0, 0.0f}, {0, -3, 0.0f}, {3, 1, kNo}};
+    const Case cases[] = {{0, 0, 3.0f}, {1, 0, std::sqrt(8.0f)}, {2, 2, 1.0f},
+                          {3, 0, 0.0f}, {0, -3, 0.0f},           {3, 1, kNo}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.di << "," << c.dj);
         if (c.expected == kNo)
@@ -346,8 +357,8 @@ QByteArray PackHeights(float base, float range, std::initializer_list<uint16_t> 
         raw.chop(-extraBytes);
     uLongf length = compressBound(uLong(raw.size()));
     QByteArray packed(qsizetype(length), '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(raw.constData()),
-             uLong(raw.size()));
+    compress(reinterpret_cast<Bytef*>(packed.data()), &length,
+             reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
     packed.resize(qsizetype(length));
     return packed;
 }
@@ -357,8 +368,8 @@ TEST(cmMeshModel, PackedHeightValues) {
     const QByteArray packed = PackHeights(2.5f, 13.0f, {0, 1, 65001, 32501});
     ASSERT_TRUE(g.LoadPackedHeights(packed.constData(), int(packed.size())));
     EXPECT_EQ(g.At(0, 0), kNo);
-    EXPECT_EQ(g.At(1, 0), 2.5f);                 // 1 is exactly the base
-    EXPECT_FLOAT_EQ(g.At(0, 1), 2.5f + 13.0f);   // 65001 is the top of the range
+    EXPECT_EQ(g.At(1, 0), 2.5f);               // 1 is exactly the base
+    EXPECT_FLOAT_EQ(g.At(0, 1), 2.5f + 13.0f); // 65001 is the top of the range
     EXPECT_FLOAT_EQ(g.At(1, 1), 2.5f + 6.5f);
     for (int extra : {-1, 1}) {
         SCOPED_TRACE(extra);

@@ -1,9 +1,9 @@
 // The simulation output and mcToolpath::Simulate against a real height grid.
+#include "machining/mcSimulationPostProcessor.h"
 #include "CutterTestTools.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
-#include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathProgressMonitor.h"
@@ -31,7 +31,8 @@ std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
+    auto toolpath =
+        std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
     if (moves.empty())
         return toolpath;
     mcMoveBlock block;
@@ -57,7 +58,8 @@ std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std
 class JobMaterial {
 public:
     JobMaterial(double width, double height, double thickness, int zOrigin) {
-        EXPECT_TRUE(GetAppMaterialBlock().Setup(true, width, height, thickness, BLC, gePoint2(0, 0), zOrigin));
+        EXPECT_TRUE(
+            GetAppMaterialBlock().Setup(true, width, height, thickness, BLC, gePoint2(0, 0), zOrigin));
     }
     ~JobMaterial() { GetAppMaterialBlock() = mcMaterialBlock(); }
 };
@@ -103,7 +105,8 @@ TEST(mcSimulationPostProcessor, ProfileLeavesAGrooveOfTheToolWidth) {
             const double x = i * kCell, y = j * kCell;
             double d = 1e9;
             for (int k = 0; k < 4; ++k)
-                d = std::min(d, SegmentDistance(x, y, square[k][0], square[k][1], square[k + 1][0], square[k + 1][1]));
+                d = std::min(
+                    d, SegmentDistance(x, y, square[k][0], square[k][1], square[k + 1][0], square[k + 1][1]));
             // Within a cell of the groove's edge the stamps' steps decide; elsewhere it is exact.
             if (d < kToolRadius - kCell) {
                 ASSERT_FLOAT_EQ(grid.At(i, j), -kDepth) << i << "," << j;
@@ -118,8 +121,9 @@ TEST(mcSimulationPostProcessor, ProfileLeavesAGrooveOfTheToolWidth) {
 TEST(mcSimulationPostProcessor, RapidAboveTheMaterialCutsNothing) {
     const JobMaterial job(100, 80, 10, Z_TOP);
     cmMeshModel grid = FlatGrid(100, 80, 1.0f, 0.0f);
-    auto toolpath = MakeToolpath(std::make_unique<mcBallNoseTool>(MMData(6)),
-                                 {{kMoveRapid, 50, 40, 0.5}, {kMoveRapid, 90, 70, 0.5}, {kMoveFeed, 95, 75, 1.0}});
+    auto toolpath =
+        MakeToolpath(std::make_unique<mcBallNoseTool>(MMData(6)),
+                     {{kMoveRapid, 50, 40, 0.5}, {kMoveRapid, 90, 70, 0.5}, {kMoveFeed, 95, 75, 1.0}});
     ASSERT_TRUE(toolpath->Simulate(grid, mcSimulationOptions{}));
     float low = 0, high = 0;
     ASSERT_TRUE(grid.ComputeHeightRange(low, high));
@@ -174,8 +178,11 @@ TEST(mcSimulationPostProcessor, ArcsAreRefused) {
 
 TEST(mcSimulationPostProcessor, WorkingCounterIsRaisedForTheRunAndRestored) {
     const JobMaterial job(100, 80, 10, Z_TOP);
-    const std::vector<Move> moves = {{kMoveRapid, 10, 10, 5}, {kMovePlunge, 10, 10, -1}, {kMoveFeed, 90, 10, -1},
-                                     {kMoveFeed, 90, 70, -1}, {kMoveRetract, 90, 70, 5}};
+    const std::vector<Move> moves = {{kMoveRapid, 10, 10, 5},
+                                     {kMovePlunge, 10, 10, -1},
+                                     {kMoveFeed, 90, 10, -1},
+                                     {kMoveFeed, 90, 70, -1},
+                                     {kMoveRetract, 90, 70, 5}};
     struct Case {
         const char* name;
         int cancelAtReport;
@@ -199,7 +206,8 @@ TEST(mcSimulationPostProcessor, WorkingCounterIsRaisedForTheRunAndRestored) {
     }
     // Refused before it starts: no moves.
     cmMeshModel grid = FlatGrid(10, 10, 1.0f, 0.0f);
-    EXPECT_FALSE(MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), {})->Simulate(grid, mcSimulationOptions{}));
+    EXPECT_FALSE(
+        MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), {})->Simulate(grid, mcSimulationOptions{}));
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 
@@ -221,7 +229,9 @@ TEST(mcSimulationPostProcessor, AnimationRedrawsAtItsCadenceOnly) {
     ASSERT_TRUE(output.BeginOutput(&info, toolpath.get(), nullptr));
     mcToolpathMove move;
     for (const Move& m : moves) {
-        move.kind = m.kind == kMoveRapid ? mcMoveKind::rapid : m.kind == kMovePlunge ? mcMoveKind::plunge : mcMoveKind::feed;
+        move.kind = m.kind == kMoveRapid    ? mcMoveKind::rapid
+                    : m.kind == kMovePlunge ? mcMoveKind::plunge
+                                            : mcMoveKind::feed;
         move.x = m.x, move.y = m.y, move.z = m.z;
         ASSERT_TRUE(output.OutputMove(&move, false));
     }

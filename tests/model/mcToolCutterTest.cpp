@@ -1,7 +1,7 @@
 // The cutter against a real height grid.
+#include "machining/mcToolCutter.h"
 #include "CutterTestTools.h"
 #include "machining/mcBandedToolCutter.h"
-#include "machining/mcToolCutter.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,10 @@ TEST(mcToolCutter, VBitOneMillimetreDeepCutsWithRadiusOne) {
     mcToolCutter cutter(tool);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
     EXPECT_NEAR(cutter.CutAtPoint({5.0f, 5.0f, -1.0f}, 0.0f), 1.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(grid.At(20, 20), -1.0f);         // the tip
-    EXPECT_NEAR(grid.At(22, 20), -0.5f, 1e-6f);      // half a millimetre out: half as deep
-    EXPECT_EQ(grid.At(24, 20), 0.0f);                // one millimetre out: the rim
-    EXPECT_EQ(grid.At(23, 23), 0.0f);                // beyond the cutting radius
+    EXPECT_FLOAT_EQ(grid.At(20, 20), -1.0f);    // the tip
+    EXPECT_NEAR(grid.At(22, 20), -0.5f, 1e-6f); // half a millimetre out: half as deep
+    EXPECT_EQ(grid.At(24, 20), 0.0f);           // one millimetre out: the rim
+    EXPECT_EQ(grid.At(23, 23), 0.0f);           // beyond the cutting radius
 }
 
 TEST(mcToolCutter, GridWithoutHeightsIsNotPrepared) {
@@ -69,7 +69,11 @@ struct SegmentCase {
 // An end mill of radius 0.4 cells lowers only the grid point under each stamp.
 TEST(mcToolCutter, SegmentsAreStampedAtTheirDivisionPoints) {
     const SegmentCase cases[] = {
-        {"ten cells: nine inner points and the end", {0, 0, -1}, {10, 0, -1}, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"ten cells: nine inner points and the end",
+         {0, 0, -1},
+         {10, 0, -1},
+         false,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"ten cells with the start", {0, 0, -1}, {10, 0, -1}, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"vertical plunge: the end only", {4, 0, -0.5f}, {4, 0, -1}, false, {4}},
         {"vertical plunge with the start", {4, 0, -0.5f}, {4, 0, -1}, true, {4}},
@@ -160,7 +164,8 @@ TEST(mcToolCutter, SweepEqualsTheStampOracleOnRandomMoves) {
         // Some relief and some holes, so that undefined and raised cells are met too.
         for (int j = 0; j < 50; ++j)
             for (int i = 0; i < 60; ++i)
-                fast.SetHeight(i, j, (i * 7 + j * 3) % 23 == 0 ? kNo : 0.2f * std::sin(0.3f * i) * std::cos(0.2f * j));
+                fast.SetHeight(
+                    i, j, (i * 7 + j * 3) % 23 == 0 ? kNo : 0.2f * std::sin(0.3f * i) * std::cos(0.2f * j));
         cmMeshModel naive = std::move(*fast.Clone(true));
         mcToolCutter a(*tool), b(*tool);
         ASSERT_TRUE(a.PrepareCutting(fast, nullptr, true, 0.0f));
