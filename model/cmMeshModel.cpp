@@ -205,6 +205,87 @@ void cmMeshModel::ScaleHeights(float factor) {
             h[k] *= factor;
 }
 
+void cmMeshModel::RaiseToLevel(float level, bool levelIsAbsolute, bool keepUndefined) {
+    InvalidateHeightRange();
+    if (levelIsAbsolute)
+        level -= m_originZ;
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        if (!IsDefined(h[k])) {
+            if (!keepUndefined)
+                h[k] = level;
+        } else if (h[k] < level) {
+            h[k] = level;
+        }
+    }
+}
+
+bool cmMeshModel::ReplaceBelow(float threshold, float value) {
+    InvalidateHeightRange();
+    bool changed = false;
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]) && h[k] < threshold) {
+            h[k] = value;
+            changed = true;
+        }
+    return changed;
+}
+
+geBox2 cmMeshModel::GetExtentBox() const {
+    geBox2 box;
+    if (m_heights) {
+        box.Merge(m_originX, m_originY);
+        box.Merge(double(m_originX) + m_width, double(m_originY) + m_height);
+    }
+    return box;
+}
+
+int64_t cmMeshModel::GetMemorySize() const {
+    return 4 * GetCellCount() + int64_t(sizeof(cmMeshModel));
+}
+
+bool cmMeshModel::FindDataExtent(float value, int& left, int& bottom, int& right, int& top, int& columns,
+                                 int& rows, int margin) const {
+    constexpr float kSameValue = 1e-6f;
+    int first = -1, last = -1, low = -1, high = -1;
+    for (int j = 0; j < m_ny; ++j)
+        for (int i = 0; i < m_nx; ++i)
+            if (std::abs(At(i, j) - value) > kSameValue) {
+                first = first < 0 ? i : std::min(first, i);
+                last = std::max(last, i);
+                low = low < 0 ? j : low;
+                high = j;
+            }
+    left = std::clamp((first < 0 ? 0 : first) - margin, 0, std::max(0, m_nx - 1));
+    right = std::clamp((last < 0 ? m_nx - 1 : last) + margin, 0, std::max(0, m_nx - 1));
+    bottom = std::clamp((low < 0 ? 0 : low) - margin, 0, std::max(0, m_ny - 1));
+    top = std::clamp((high < 0 ? m_ny - 1 : high) + margin, 0, std::max(0, m_ny - 1));
+    columns = right >= left ? right - left + 1 : 0;
+    rows = top >= bottom ? top - bottom + 1 : 0;
+    return left > 0 || bottom > 0 || right < m_nx - 1 || top < m_ny - 1;
+}
+
+void cmMeshModel::ConvertUnits(bool toMillimetres) {
+    const float factor = toMillimetres ? 25.4f : 0.03937008f;
+    m_width *= factor;
+    m_height *= factor;
+    m_cellX *= factor;
+    m_cellY *= factor;
+    m_originX *= factor;
+    m_originY *= factor;
+    m_originZ *= factor;
+    m_materialThickness *= factor;
+    m_materialTop *= factor;
+    const bool rangeKnown = IsDefined(m_minHeight) && IsDefined(m_maxHeight);
+    const float low = m_minHeight * factor, high = m_maxHeight * factor;
+    ScaleHeights(factor);
+    if (rangeKnown) {
+        m_minHeight = low;
+        m_maxHeight = high;
+    }
+}
+
 bool cmMeshModel::IsEmpty() const {
     const float* h = Heights();
     for (int64_t k = 0, n = GetCellCount(); k < n; ++k)

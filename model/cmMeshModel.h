@@ -60,6 +60,11 @@ public:
     void FillUndefined(float value);
     void OffsetHeights(float delta);
     void ScaleHeights(float factor);
+    // Defined heights below `level` become it, undefined ones too unless `keepUndefined`;
+    // `levelIsAbsolute` first takes off origin z.
+    void RaiseToLevel(float level, bool levelIsAbsolute, bool keepUndefined);
+    // Defined heights below `threshold` become `value`; true when any changed.
+    bool ReplaceBelow(float threshold, float value);
 
     // ---- queries -------------------------------------------------------------------------------
     bool IsEmpty() const;
@@ -75,6 +80,14 @@ public:
     // Bilinear height at (x, y), averaged over both interpolation orders; kNoHeight outside.
     float GetHeightAt(double x, double y) const;
     double ComputeVolume() const;
+    // The box from the origin to origin + extent (invalid for an empty grid).
+    geBox2 GetExtentBox() const;
+    // Bytes of the heights plus the object.
+    int64_t GetMemorySize() const;
+    // The rectangle of cells differing from `value` by more than 1e-6, grown by `margin` and
+    // clamped to the grid (the whole grid when none differ); true when it is smaller than the grid.
+    bool FindDataExtent(float value, int& left, int& bottom, int& right, int& top, int& columns, int& rows,
+                        int margin) const;
 
     // ---- mcHeightGrid --------------------------------------------------------------------------
     utFloatGrid& GetHeightArray() override { return *this; }
@@ -95,6 +108,8 @@ public:
     std::unique_ptr<cmMeshModel> ExtractRegion(int left, int bottom, int right, int top) const;
     // A single row or column allowed; false (grid unchanged) outside the grid.
     bool Crop(int left, int bottom, int right, int top);
+    // Millimetres to inches or back: lengths, origin, cached range and heights.
+    void ConvertUnits(bool toMillimetres);
     // Recomputes the cached range; NaN heights become kNoHeight and the answer is false.
     bool CheckValid();
 

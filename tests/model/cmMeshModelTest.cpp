@@ -109,6 +109,37 @@ TEST(cmMeshModel, ExtractRegionNeedsTwoColumnsCropTakesOne) {
     EXPECT_EQ(g.At(0, 2), 22.0f);
 }
 
+TEST(cmMeshModel, DataExtentAroundOneCell) {
+    cmMeshModel g(40, 40, 40, 40);
+    g.FillHeights(0.0f);
+    int left, bottom, right, top, columns, rows;
+    EXPECT_FALSE(g.FindDataExtent(0.0f, left, bottom, right, top, columns, rows, 2));
+    EXPECT_EQ(std::vector<int>({left, bottom, right, top, columns, rows}),
+              std::vector<int>({0, 0, 39, 39, 40, 40}));
+    g.SetHeight(10, 20, 1.0f);
+    EXPECT_TRUE(g.FindDataExtent(0.0f, left, bottom, right, top, columns, rows, 2));
+    EXPECT_EQ(std::vector<int>({left, bottom, right, top, columns, rows}),
+              std::vector<int>({8, 18, 12, 22, 5, 5}));
+}
+
+TEST(cmMeshModel, LevelEditsAndUnits) {
+    cmMeshModel g = Grid2x2(1, kNo, 3, 4);
+    g.SetOrigin(0, 0, 1.0f);
+    g.RaiseToLevel(3.5f, true, true); // absolute 3.5 is 2.5 stored
+    EXPECT_EQ(g.At(0, 0), 2.5f);
+    EXPECT_EQ(g.At(1, 0), kNo);
+    EXPECT_EQ(g.At(0, 1), 3.0f);
+    EXPECT_TRUE(g.ReplaceBelow(3.0f, -1.0f));
+    EXPECT_EQ(g.At(0, 0), -1.0f);
+    EXPECT_FALSE(g.ReplaceBelow(-5.0f, 0.0f));
+    g.ConvertUnits(true);
+    EXPECT_FLOAT_EQ(g.GetCellX(), 2.0f * 25.4f);
+    EXPECT_FLOAT_EQ(g.GetOriginZ(), 25.4f);
+    EXPECT_FLOAT_EQ(g.At(1, 1), 4.0f * 25.4f);
+    EXPECT_EQ(g.At(1, 0), kNo);
+    EXPECT_EQ(g.GetMemorySize(), 16 + int64_t(sizeof(cmMeshModel)));
+}
+
 TEST(cmMeshModel, HeightAtCornersEdgesAndUndefinedNeighbours) {
     cmMeshModel g = Grid2x2(1, 2, 3, 4); // cells 2 x 3 from (10, 20)
     EXPECT_FLOAT_EQ(g.GetHeightAt(10.0, 20.0), 1.0f);
