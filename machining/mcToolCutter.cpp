@@ -479,10 +479,22 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
         return 0.0f;
     const float tipZ = a.z - f.frame.originZ;
     bool changed = false;
+    // Per row, only the columns the band can reach: where the strip of half-width r about the
+    // line AB crosses the row (a cell of slack each side; the exact test below decides).
+    const double length = std::sqrt(double(len2));
     for (int j = r0; j <= r1; ++j) {
         const float py = (f.frame.originY + float(j) * f.frame.cellY) - a.y;
         float* row = f.heights + size_t(j) * size_t(f.nx);
-        for (int i = c0; i <= c1; ++i) {
+        int first = c0, last = c1;
+        if (std::abs(aby) > 0.0f) {
+            // |px * aby - py * abx| <= r * |AB| gives px between these two.
+            const double p0 = (double(py) * abx - double(r) * length) / aby;
+            const double p1 = (double(py) * abx + double(r) * length) / aby;
+            const double x0 = std::min(p0, p1) + a.x, x1 = std::max(p0, p1) + a.x;
+            first = std::max(first, FloorToCell((x0 - f.frame.originX) / f.frame.cellX) - 1);
+            last = std::min(last, FloorToCell((x1 - f.frame.originX) / f.frame.cellX) + 2);
+        }
+        for (int i = first; i <= last; ++i) {
             if (row[i] == kCutterNoHeight)
                 continue;
             const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
