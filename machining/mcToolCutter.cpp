@@ -381,9 +381,18 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     bool changed = false;
 
     for (int j = rowLo; j <= rowHi; ++j) {
-        const RowSpan span = m_spans[size_t(j - rowLo)];
+        RowSpan span = m_spans[size_t(j - rowLo)];
         float* row = f.heights + size_t(j) * size_t(f.nx);
         const float gy = originY + float(j) * cellY;
+        if (nearestOnly && alongY != 0.0f) {
+            // Only the columns of the strip within reach of the stamps' line (a cell of slack
+            // each side; the per-cell test below decides).
+            const double reachLength = lineReach * std::sqrt(along2);
+            const double p0 = ((double(gy) - y0) * alongX - reachLength) / alongY;
+            const double p1 = ((double(gy) - y0) * alongX + reachLength) / alongY;
+            span.first = std::max(span.first, FloorToCell((std::min(p0, p1) + x0 - originX) / cellX) - 1);
+            span.last = std::min(span.last, FloorToCell((std::max(p0, p1) + x0 - originX) / cellX) + 2);
+        }
         for (int i = span.first; i <= span.last; ++i) {
             if (row[i] == kCutterNoHeight)
                 continue;
