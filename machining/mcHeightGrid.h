@@ -29,6 +29,8 @@ public:
     virtual bool GetHeightRange(float& low, float& high) = 0;
     // The range computed afresh, not cached; outputs untouched and false when no cell has a height.
     virtual bool ComputeHeightRange(float& low, float& high) const = 0;
+    // The interpolated height at (x, y), relative to origin z; kNoHeight outside or undefined.
+    virtual float GetHeightAt(double x, double y) const = 0;
     // Called by every writer before it lowers a height.
     virtual void InvalidateHeightRange() = 0;
     // The material block the grid stands for: its thickness (0: none reported) and the absolute

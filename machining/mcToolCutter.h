@@ -82,6 +82,12 @@ public:
     // kNoHeight when no point counted.
     float GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
                          double radiusSquared) const;
+    // The lowest tip height at which the tool over `p` touches the grid; kNoHeight when it cannot
+    // tell.  Outside the grid (or over an undefined point) the stored outside height (or 0) counts
+    // when `outsideCounts`.  Small tools (under 8 cells across) test ring samples of their shape.
+    float DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const;
+    // The cheap form: the height under the axis and four points a radius away.
+    float ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const;
     // [column - n, column + n] x [row - n, row + n] clipped to the grid; false when wholly outside.
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 
@@ -152,8 +158,10 @@ private:
     float m_coneSlope = 0.0f;
     std::vector<float> m_shapeTable; // surface height at d = k * radius / kShapeSamples
 
-    std::vector<Stamp> m_stamps;  // reused between moves
-    std::vector<RowSpan> m_spans; // reused between moves
+    void BuildRingSamples();
+    std::vector<mcCutPoint> m_ringSamples; // offsets from the axis, z = surface height; may be empty
+    std::vector<Stamp> m_stamps;           // reused between moves
+    std::vector<RowSpan> m_spans;          // reused between moves
 
     int m_outlineCounter = 0;
     std::array<std::vector<gePoint3>, 3> m_outlines;

@@ -78,7 +78,7 @@ public:
     float GetOriginZ() const { return m_originZ; }
     float GetAverageCellSize() const { return 0.5f * (m_cellX + m_cellY); }
     // Bilinear height at (x, y), averaged over both interpolation orders; kNoHeight outside.
-    float GetHeightAt(double x, double y) const;
+    float GetHeightAt(double x, double y) const override;
     double ComputeVolume() const;
     // The box from the origin to origin + extent (invalid for an empty grid).
     geBox2 GetExtentBox() const;

@@ -110,6 +110,28 @@ TEST(mcToolCutter, PlungeLeavesTheSameAsOneStampAtItsEnd) {
     }
 }
 
+TEST(mcToolCutter, DropOntoMeshRestsOnTheHighestPointUnderTheTool) {
+    struct Case {
+        const char* name;
+        float cell; // 0.25: a window search; 1.0: ring samples (6 mm is under 8 cells)
+    };
+    for (const Case& c : {Case{"window search", 0.25f}, Case{"ring samples", 1.0f}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(int(40 / c.cell), int(40 / c.cell), c.cell, 0.0f);
+        // A block 2 high from 1 to 3 mm beside the axis of a 6 mm end mill held over (20, 20).
+        for (int j = int(19 / c.cell); j <= int(21 / c.cell); ++j)
+            for (int i = int(21 / c.cell); i <= int(23 / c.cell); ++i)
+                grid.SetHeight(i, j, 2.0f);
+        mcEndMillTool tool(MMData(6));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 5.0f));
+        EXPECT_NEAR(cutter.DropOntoMesh({20.0f, 20.0f, 0.0f}, false), 2.0f, 0.05f);
+        EXPECT_NEAR(cutter.DropOntoMesh({5.0f, 5.0f, 0.0f}, false), 0.0f, 1e-6f);
+        EXPECT_EQ(cutter.DropOntoMesh({-10.0f, 5.0f, 0.0f}, false), kNo);
+        EXPECT_EQ(cutter.DropOntoMesh({-10.0f, 5.0f, 0.0f}, true), 5.0f);
+    }
+}
+
 TEST(mcToolCutter, OutlinesTakeTurns) {
     mcBallNoseTool tool(MMData(6));
     mcToolCutter cutter(tool);
