@@ -36,6 +36,12 @@ int FloorToCell(double u) {
     return int(std::floor(u));
 }
 
+// A radius in whole cells, rounded; bounded so that a tiny cell cannot overflow the count.
+int CellsOf(float radius, float cellSize) {
+    const double cells = double(radius) / cellSize + 0.5;
+    return cells < kCellClamp ? int(cells) : int(kCellClamp);
+}
+
 } // namespace
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
@@ -66,7 +72,7 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
     float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
     grid.GetHeightRange(cachedLow, cachedHigh);
-    m_searchCells = m_cellSize > 0.0f ? int(radius / m_cellSize + 0.5f) : 0;
+    m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
     m_searchRadiusSquared = double(radius) * radius;
     float low = kCutterNoHeight, high = kCutterNoHeight;
     grid.ComputeHeightRange(low, high);
@@ -87,7 +93,7 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     if (span > kCutterMinSpan) {
         const float r = m_tool.GetProfileRadius(span, inMM);
         if (r < radius && r > kCutterMinSpan) {
-            m_searchCells = int(r / m_cellSize + 0.5f);
+            m_searchCells = CellsOf(r, m_cellSize);
             m_searchRadiusSquared = double(r) * r;
         }
     }
@@ -256,7 +262,7 @@ float mcToolCutter::CutAtPoint(const mcCutPoint& p, float top) {
     const float r = StampRadius(top - p.z);
     if (r == 0.0f)
         return 0.0f;
-    const int n = int(r / m_cellSize + 0.5f);
+    const int n = CellsOf(r, m_cellSize);
     mcCellWindow window;
     if (GetCellWindow(i, j, n, window) && CutIntoGrid(p, window, double(r) * r) && m_listener)
         m_listener->OnCut(p, r);
@@ -272,7 +278,7 @@ void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float to
     s.radiusSquared = float(r2);
     s.column = FloorToCell((double(x) - f.frame.originX) / f.frame.cellX);
     s.row = FloorToCell((double(y) - f.frame.originY) / f.frame.cellY);
-    s.cells = int(s.radius / m_cellSize + 0.5f);
+    s.cells = CellsOf(s.radius, m_cellSize);
 }
 
 float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top,
