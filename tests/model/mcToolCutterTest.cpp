@@ -27,7 +27,7 @@ int CountBelow(const cmMeshModel& g, float level) {
     return n;
 }
 
-// ---- the Part's cutting cases ---------------------------------------------------------------------
+// ---- single stamps and segments --------------------------------------------------------------------
 
 TEST(mcToolCutter, TipAtTheTopCutsNothing) {
     cmMeshModel grid = FlatGrid(20, 20, 1.0f, 0.0f);
