@@ -285,6 +285,13 @@ TEST(cmMeshModel, CorruptBlocksFailWithTheirMessage) {
              std::memcpy(b.data() + 4 + 12, &ny, 4);
              return b;
          }()},
+        // Under the cell cap, but 4 * nx * ny passes 2^31: refused before anything is allocated.
+        {"size past 31 bits", [] {
+             QByteArray b = PatchedRaw(8, 32768);
+             uint32_t ny = 16385;
+             std::memcpy(b.data() + 4 + 12, &ny, 4);
+             return b;
+         }()},
         {"more heights announced than stored", PatchedRaw(12, 3)},
         {"block shorter than its header", PatchedRaw(0, 2, 60)},
     };
