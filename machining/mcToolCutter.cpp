@@ -296,8 +296,10 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
     const double grow = double(m_toolRadius) + kStampMarginCells * m_cellSize;
     const double boxX0 = f.frame.originX - grow,
                  boxX1 = f.frame.originX + double(f.nx) * f.frame.cellX + grow;
-    const double boxY0 = f.frame.originY - grow,
-                 boxY1 = f.frame.originY + double(f.ny) * f.frame.cellY + grow;
+    // Rows outside this cutter's band count as outside the grid.
+    const int bandFirst = std::max(0, m_bandFirstRow), bandLast = std::min(f.ny - 1, m_bandLastRow);
+    const double boxY0 = f.frame.originY + double(bandFirst) * f.frame.cellY - grow;
+    const double boxY1 = f.frame.originY + double(bandLast + 1) * f.frame.cellY + grow;
     double kLo = 0.0, kHi = double(n);
     auto clip = [&](double start, double delta, double lo, double hi) {
         if (delta == 0.0) {
