@@ -37,9 +37,11 @@
 class geMatrix3;
 class mcMaterialBlock;
 class gxCadObjectList;
+class mcHeightGrid;
 class mcMoveWriter;
 class mcToolpathOutput;
 class mcToolpathOutputState;
+struct mcSimulationOptions;
 class zdArcSpan;
 
 // Cached move lengths of a toolpath, in its units; a zero-filled record (valid 0) is not
@@ -198,6 +200,12 @@ public:
     // every move was accepted; false when the state fails or the output refuses a move.
     virtual bool OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state);
     bool OutputMoves(mcToolpathOutput* output) override { return OutputMoves(output, nullptr); }
+    // Replays the moves into the material simulation of `model` (a simulation output made here
+    // when `output` is null; a state made here when `state` is null).  False without a tool or
+    // moves, when the output refuses to begin, or when the replay stops (cancelled).  The
+    // application counts as working for the whole call.
+    bool Simulate(mcHeightGrid& model, const mcSimulationOptions& options, mcToolpathOutput* output = nullptr,
+                  mcToolpathOutputState* state = nullptr);
     // The box of the start and end points of feeds and plunges (arc pieces included).
     virtual geBox2 GetXYBounds() const;
     // Multiplies X, Y, Z of every record; nothing for a factor not above 0.

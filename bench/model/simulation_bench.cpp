@@ -1,0 +1,165 @@
+// Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
+// 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
+// the same on every core (disjoint row bands), and the stamp-per-step baseline.
+//
+// cell_updates/s counts the cells the toolpath lowers (the swept area in cells, the same number
+// for every method) per second of the run; bytes_per_cell is the grid plus the cutters' working
+// buffers per grid cell.
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcBandedToolCutter.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcToolCutter.h"
+#include "machining/mcVBitTool.h"
+#include "model/cmMeshModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kSheetWidthMM = 600.0;
+constexpr double kSheetHeightMM = 400.0;
+constexpr float kCellMM = 0.1f;
+constexpr int kLines = 100;
+constexpr double kLineLengthMM = 100.0;
+constexpr double kLineSpacingMM = 3.5;
+constexpr double kLineAngleDeg = 10.0;
+constexpr float kTop = 0.0f;
+
+enum ToolChoice { kEndMill, kBallNose, kVBit };
+
+std::unique_ptr<mcTool> MakeTool(int choice) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = choice == kVBit ? 12.0 : 6.0;
+    data.Stepdown = 2.0;
+    data.Stepover = 1.0;
+    switch (choice) {
+    case kEndMill:
+        return std::make_unique<mcEndMillTool>(data);
+    case kBallNose:
+        return std::make_unique<mcBallNoseTool>(data);
+    default:
+        return std::make_unique<mcVBitTool>(90.0, data);
+    }
+}
+
+// A zigzag of tilted lines joined by short feeds: about 10.3 m of feed moves.
+std::vector<mcCutMove> MakeMoves(int choice) {
+    const float depth = choice == kVBit ? -3.0f : -1.0f; // 6 mm wide for the V-bit
+    const double a = kLineAngleDeg * M_PI / 180.0;
+    const double ux = std::cos(a), uy = std::sin(a), px = -std::sin(a), py = std::cos(a);
+    std::vector<mcCutMove> moves;
+    mcCutPoint at{float(150.0), float(20.0), depth};
+    for (int k = 0; k < kLines; ++k) {
+        const double sx = 150.0 + k * kLineSpacingMM * px, sy = 20.0 + k * kLineSpacingMM * py;
+        mcCutPoint start{float(sx), float(sy), depth},
+            end{float(sx + kLineLengthMM * ux), float(sy + kLineLengthMM * uy), depth};
+        if (k % 2)
+            std::swap(start, end);
+        if (k > 0)
+            moves.push_back({at, start, false});
+        moves.push_back({start, end, k == 0});
+        at = end;
+    }
+    return moves;
+}
+
+cmMeshModel& Sheet() {
+    static cmMeshModel sheet(int(kSheetWidthMM / kCellMM), int(kSheetHeightMM / kCellMM), kSheetWidthMM,
+                             kSheetHeightMM);
+    return sheet;
+}
+
+int64_t CountSwept(const cmMeshModel& grid) {
+    int64_t n = 0;
+    const float* h = grid.Heights();
+    for (int64_t k = 0; k < grid.GetCellCount(); ++k)
+        n += h[k] < kTop;
+    return n;
+}
+
+// The baseline: one stamp per step along every move.
+void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
+    for (const mcCutMove& m : moves) {
+        const double length = std::hypot(double(m.to.x - m.from.x), double(m.to.y - m.from.y));
+        const long n = std::max(1L, long(std::floor(length / cutter.GetStep() + 0.5)));
+        const float nf = float(n);
+        const float dx = (m.to.x - m.from.x) / nf, dy = (m.to.y - m.from.y) / nf,
+                    dz = (m.to.z - m.from.z) / nf;
+        if (m.cutStart)
+            cutter.CutAtPoint(m.from, kTop);
+        for (long k = 1; k < n; ++k)
+            cutter.CutAtPoint({m.from.x + float(k) * dx, m.from.y + float(k) * dy, m.from.z + float(k) * dz},
+                              kTop);
+        cutter.CutAtPoint(m.to, kTop);
+    }
+}
+
+enum Method { kSweep, kNaive, kAllCores };
+
+void BM_Simulate(benchmark::State& state) {
+    const int choice = int(state.range(0));
+    const Method method = Method(state.range(1));
+    auto tool = MakeTool(choice);
+    const std::vector<mcCutMove> moves = MakeMoves(choice);
+    cmMeshModel& grid = Sheet();
+    const int bands = method == kAllCores ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    int64_t swept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.FillHeights(kTop);
+        state.ResumeTiming();
+        if (method == kNaive) {
+            mcToolCutter cutter(*tool);
+            cutter.PrepareCutting(grid, nullptr, true, 0.0f);
+            CutNaive(cutter, moves);
+        } else {
+            mcBandedToolCutter cutter(*tool, bands);
+            cutter.PrepareCutting(grid, true);
+            cutter.CutMoves(moves, kTop);
+        }
+        state.PauseTiming();
+        swept = CountSwept(grid);
+        state.ResumeTiming();
+    }
+    state.counters["cores"] = bands;
+    state.counters["swept_cells"] = double(swept);
+    state.counters["cell_updates/s"] =
+        benchmark::Counter(double(swept), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cell_updates/s/core"] =
+        benchmark::Counter(double(swept) / bands, benchmark::Counter::kIsIterationInvariantRate);
+    // The grid's heights; the cutters' stamp and span buffers are a few kilobytes per move.
+    state.counters["bytes_per_cell"] = double(sizeof(float));
+}
+
+BENCHMARK(BM_Simulate)
+    ->ArgNames({"tool", "method"})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kNaive}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// What every run pays before its first cut: the preparation's two scans of the grid's heights.
+void BM_PrepareCutting(benchmark::State& state) {
+    auto tool = MakeTool(kEndMill);
+    cmMeshModel& grid = Sheet();
+    grid.FillHeights(kTop);
+    for (auto _ : state) {
+        grid.InvalidateHeightRange();
+        mcToolCutter cutter(*tool);
+        benchmark::DoNotOptimize(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    }
+}
+
+BENCHMARK(BM_PrepareCutting)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Cuts a list of moves into one height grid on several threads: the grid's rows are split into
+// disjoint bands, one cutter (and one thread) per band, and every band replays all the moves,
+// cutting only its own rows.  Cutting is a min-update, so the result equals one cutter's cell for
+// cell.  Each thread pays for skipping the moves that miss its band (a window test per stamp).
+#include "machining/mcCutListener.h"
+#include "machining/mcToolCutter.h"
+
+#include <memory>
+#include <vector>
+
+class mcHeightGrid;
+class mcTool;
+
+// One straight move to cut; `cutStart` stamps its start as well.
+struct mcCutMove {
+    mcCutPoint from;
+    mcCutPoint to;
+    bool cutStart = true;
+};
+
+class mcBandedToolCutter {
+public:
+    // `bands` at least 1 (0: one per hardware thread).  The tool and grid must outlive the cutter.
+    mcBandedToolCutter(const mcTool& tool, int bands);
+
+    // False when the grid has no heights.
+    bool PrepareCutting(mcHeightGrid& grid, bool inMM);
+    // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.
+    void CutMoves(const std::vector<mcCutMove>& moves, float top);
+    int GetBandCount() const { return int(m_cutters.size()); }
+
+private:
+    std::vector<std::unique_ptr<mcToolCutter>> m_cutters;
+};

@@ -1,0 +1,722 @@
+#include "machining/mcToolCutter.h"
+
+#include "machining/mcTool.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr float kCutterNoHeight = utFloatGrid::kNoHeight;
+constexpr double kCutterMMPerInch = 25.4;
+// A depth span or radius below this (grid units) is treated as none.
+constexpr float kCutterMinSpan = 0.001f;
+// GetLowestTouch starts from this when given no start value.
+constexpr float kTouchFloor = -99999.0f;
+// Chord tolerance of the display outlines (millimetres).
+constexpr double kOutlineToleranceMM = 0.001;
+// Start angles of the three outlines (radians, as passed to sine and cosine).
+constexpr double kOutlineStartAngles[3] = {0.0, 30.0, 60.0};
+constexpr int kOutlineCirclePoints = 21;
+// Cells are addressed as int; coordinates beyond this many cells are clamped (outside any grid).
+constexpr double kCellClamp = double(1 << 30);
+// Slack (cells) of the test that drops cells beyond every stamp of a level sweep.
+constexpr double kSweepReachCells = 1e-3;
+// Relative rounding of a float coordinate, times a safety factor of 8.
+constexpr double kFloatCoordinateError = 8.0 * 6e-8;
+// Stamps outside the grid grown by the tool radius plus this many cells are left out.
+constexpr double kStampMarginCells = 2.0;
+
+int FloorToCell(double u) {
+    if (!(u > -kCellClamp))
+        return -(1 << 30);
+    if (!(u < kCellClamp))
+        return 1 << 30;
+    return int(std::floor(u));
+}
+
+// A radius in whole cells, rounded; bounded so that a tiny cell cannot overflow the count.
+int CellsOf(float radius, float cellSize) {
+    const double cells = double(radius) / cellSize + 0.5;
+    return cells < kCellClamp ? int(cells) : int(kCellClamp);
+}
+
+} // namespace
+
+mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
+    BuildOutlines();
+}
+
+mcToolCutter::Frame mcToolCutter::CurrentFrame() const {
+    Frame f;
+    utFloatGrid& array = m_grid->GetHeightArray();
+    f.frame = m_grid->GetFrame();
+    f.heights = array.Heights();
+    f.nx = array.GetNX();
+    f.ny = array.GetNY();
+    return f;
+}
+
+bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM,
+                                  float outsideHeight) {
+    m_outsideHeight = outsideHeight;
+    m_inMM = inMM;
+    const float radius = m_tool.GetRadius(inMM);
+    m_toolRadius = radius;
+    m_listener = listener;
+    m_grid = &grid;
+    const mcHeightGridFrame frame = grid.GetFrame();
+    m_cellSize = frame.AverageCellSize();
+    m_step = m_cellSize;
+    m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
+    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
+    grid.GetHeightRange(cachedLow, cachedHigh);
+    m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
+    m_searchRadiusSquared = double(radius) * radius;
+    float low = kCutterNoHeight, high = kCutterNoHeight;
+    grid.ComputeHeightRange(low, high);
+    if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() ||
+        !(m_cellSize > 0.0f)) {
+        m_grid = nullptr;
+        m_listener = nullptr;
+        return false;
+    }
+    float top = high + frame.originZ;
+    m_lowestSurface = low + frame.originZ;
+    m_lowestLevel = cachedLow;
+    if (grid.GetMaterialThickness() > 0.0f) {
+        top = std::max(top, grid.GetMaterialTop());
+        m_lowestLevel = std::min(m_lowestLevel, grid.GetMaterialTop() - grid.GetMaterialThickness());
+    }
+    const float span = top - m_lowestSurface;
+    if (span > kCutterMinSpan) {
+        const float r = m_tool.GetProfileRadius(span, inMM);
+        if (r < radius && r > kCutterMinSpan) {
+            m_searchCells = CellsOf(r, m_cellSize);
+            m_searchRadiusSquared = double(r) * r;
+        }
+    }
+    SampleShape();
+    m_ringSamples.clear();
+    if (2.0f * radius < kRingSampleMaxCells * m_cellSize)
+        BuildRingSamples();
+    return true;
+}
+
+bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* listener) {
+    if (!other.m_grid || other.m_tool.GetType() != m_tool.GetType())
+        return false;
+    m_grid = other.m_grid;
+    m_listener = listener;
+    m_inMM = other.m_inMM;
+    m_cellSize = other.m_cellSize;
+    m_step = other.m_step;
+    m_nearLimit = other.m_nearLimit;
+    m_lowestLevel = other.m_lowestLevel;
+    m_lowestSurface = other.m_lowestSurface;
+    m_searchRadiusSquared = other.m_searchRadiusSquared;
+    m_searchCells = other.m_searchCells;
+    m_outsideHeight = other.m_outsideHeight;
+    m_toolRadius = other.m_toolRadius;
+    m_shapeKind = other.m_shapeKind;
+    m_shapeRisesOutwards = other.m_shapeRisesOutwards;
+    m_coneSlope = other.m_coneSlope;
+    m_shapeTable = other.m_shapeTable;
+    return true;
+}
+
+void mcToolCutter::SetRowBand(int firstRow, int lastRow) {
+    m_bandFirstRow = firstRow;
+    m_bandLastRow = lastRow;
+}
+
+void mcToolCutter::ReleaseSimulationData() {
+    m_grid = nullptr;
+    m_listener = nullptr;
+    m_stamps.clear();
+    m_stamps.shrink_to_fit();
+    m_spans.clear();
+    m_spans.shrink_to_fit();
+}
+
+// ---- the tool's shape ----------------------------------------------------------------------------
+
+void mcToolCutter::SampleShape() {
+    const float radius = m_toolRadius;
+    m_shapeRisesOutwards = true;
+    switch (m_tool.GetType()) {
+    case END_MILL:
+        m_shapeKind = ShapeKind::Flat;
+        return;
+    case BALL_NOSE:
+        m_shapeKind = ShapeKind::Ball;
+        return;
+    case VBIT: {
+        const double halfAngle = m_tool.GetAngle() * 0.5 * M_PI / 180.0;
+        if (halfAngle > 0.0 && halfAngle < M_PI / 2) {
+            m_shapeKind = ShapeKind::Cone;
+            m_coneSlope = float(1.0 / std::tan(halfAngle));
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_shapeKind = ShapeKind::Sampled;
+    m_shapeTable.assign(kShapeSamples + 1, 0.0f);
+    float previous = 0.0f;
+    for (int k = 0; k <= kShapeSamples; ++k) {
+        const float h =
+            radius > 0.0f ? m_tool.GetProfileHeight(radius * float(k) / kShapeSamples, m_inMM) : 0.0f;
+        m_shapeTable[size_t(k)] = h == kToolNoValue ? previous : h;
+        if (m_shapeTable[size_t(k)] < previous)
+            m_shapeRisesOutwards = false;
+        previous = m_shapeTable[size_t(k)];
+    }
+}
+
+float mcToolCutter::SurfaceHeight(float d2) const {
+    switch (m_shapeKind) {
+    case ShapeKind::Flat:
+        return 0.0f;
+    case ShapeKind::Ball:
+        return m_toolRadius - std::sqrt(std::max(0.0f, m_toolRadius * m_toolRadius - d2));
+    case ShapeKind::Cone:
+        return std::sqrt(d2) * m_coneSlope;
+    case ShapeKind::Sampled:
+        break;
+    }
+    if (!(m_toolRadius > 0.0f))
+        return 0.0f;
+    const float u = std::sqrt(d2) * (float(kShapeSamples) / m_toolRadius);
+    if (!(u < float(kShapeSamples)))
+        return m_shapeTable[kShapeSamples];
+    const int k = int(u);
+    const float f = u - float(k);
+    return m_shapeTable[size_t(k)] + f * (m_shapeTable[size_t(k) + 1] - m_shapeTable[size_t(k)]);
+}
+
+float mcToolCutter::StampRadius(float depth) const {
+    if (!(depth > 0.0f))
+        return 0.0f;
+    return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
+}
+
+// ---- cutting -------------------------------------------------------------------------------------
+
+bool mcToolCutter::GetCellWindow(int column, int row, int n, mcCellWindow& window) const {
+    if (!m_grid)
+        return false;
+    const utFloatGrid& array = m_grid->GetHeightArray();
+    const int64_t c0 = int64_t(column) - n, c1 = int64_t(column) + n;
+    const int64_t r0 = int64_t(row) - n, r1 = int64_t(row) + n;
+    if (c1 < 0 || r1 < 0 || c0 >= array.GetNX() || r0 >= array.GetNY())
+        return false;
+    window.firstColumn = window.firstRow = 0;
+    window.lastColumn = window.lastRow = -1;
+    window.firstColumn = int(std::max<int64_t>(c0, 0));
+    window.lastColumn = int(std::min<int64_t>(c1, array.GetNX() - 1));
+    window.firstRow = int(std::max<int64_t>(r0, std::max(0, m_bandFirstRow)));
+    window.lastRow = int(std::min<int64_t>(r1, std::min(array.GetNY() - 1, m_bandLastRow)));
+    return window.firstRow <= window.lastRow;
+}
+
+// The cell test every cut shares, so that the sweep and single stamps agree to the bit: the grid
+// point's offset from the tip in float, its squared distance, and the tip z (relative to the
+// grid) plus the surface height there.
+bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, double radiusSquared) {
+    if (!m_grid)
+        return false;
+    const Frame f = CurrentFrame();
+    const float r2 = float(radiusSquared);
+    const float tipZ = p.z - f.frame.originZ;
+    bool changed = false;
+    for (int j = window.firstRow; j <= window.lastRow; ++j) {
+        const float dy = (f.frame.originY + float(j) * f.frame.cellY) - p.y;
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
+            const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 > r2 || row[i] == kCutterNoHeight)
+                continue;
+            const float v = tipZ + SurfaceHeight(d2);
+            if (v < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = v;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+float mcToolCutter::CutAtPoint(const mcCutPoint& p, float top) {
+    if (!m_grid)
+        return 0.0f;
+    const mcHeightGridFrame frame = m_grid->GetFrame();
+    const int i = FloorToCell((double(p.x) - frame.originX) / frame.cellX);
+    const int j = FloorToCell((double(p.y) - frame.originY) / frame.cellY);
+    const float r = StampRadius(top - p.z);
+    if (r == 0.0f)
+        return 0.0f;
+    const int n = CellsOf(r, m_cellSize);
+    mcCellWindow window;
+    if (GetCellWindow(i, j, n, window) && CutIntoGrid(p, window, double(r) * r) && m_listener)
+        m_listener->OnCut(p, r);
+    return r;
+}
+
+void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& s) const {
+    s.x = x;
+    s.y = y;
+    s.z = z - f.frame.originZ;
+    s.radius = StampRadius(top - z);
+    const double r2 = double(s.radius) * s.radius;
+    s.radiusSquared = float(r2);
+    s.column = FloorToCell((double(x) - f.frame.originX) / f.frame.cellX);
+    s.row = FloorToCell((double(y) - f.frame.originY) / f.frame.cellY);
+    s.cells = CellsOf(s.radius, m_cellSize);
+}
+
+float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top,
+                               double horizontalLength) {
+    if (!m_grid)
+        return 0.0f;
+    const Frame f = CurrentFrame();
+    const double steps = std::floor(horizontalLength / m_step + 0.5);
+    const int64_t n = steps >= 1.0 ? (steps < double(INT64_MAX / 4) ? int64_t(steps) : INT64_MAX / 4) : 1;
+    const float nf = float(n);
+    const float ddx = (b.x - a.x) / nf, ddy = (b.y - a.y) / nf, ddz = (b.z - a.z) / nf;
+
+    // Only the stamps near the grid can change it: the k range whose tips lie within the grid
+    // grown by the tool radius (the same lattice of tips, so nothing else changes).
+    const double grow = double(m_toolRadius) + kStampMarginCells * m_cellSize;
+    const double boxX0 = f.frame.originX - grow,
+                 boxX1 = f.frame.originX + double(f.nx) * f.frame.cellX + grow;
+    // Rows outside this cutter's band count as outside the grid.
+    const int bandFirst = std::max(0, m_bandFirstRow), bandLast = std::min(f.ny - 1, m_bandLastRow);
+    const double boxY0 = f.frame.originY + double(bandFirst) * f.frame.cellY - grow;
+    const double boxY1 = f.frame.originY + double(bandLast + 1) * f.frame.cellY + grow;
+    double kLo = 0.0, kHi = double(n);
+    auto clip = [&](double start, double delta, double lo, double hi) {
+        if (delta == 0.0) {
+            if (start < lo || start > hi)
+                kHi = -1.0;
+            return;
+        }
+        double k0 = (lo - start) / delta, k1 = (hi - start) / delta;
+        if (k0 > k1)
+            std::swap(k0, k1);
+        kLo = std::max(kLo, std::floor(k0) - 1.0);
+        kHi = std::min(kHi, std::ceil(k1) + 1.0);
+    };
+    clip(a.x, ddx, boxX0, boxX1);
+    clip(a.y, ddy, boxY0, boxY1);
+
+    const int64_t first = std::max<int64_t>(cutStart && top > a.z ? 0 : 1, int64_t(std::max(kLo, 0.0)));
+    const int64_t last = kHi < 0.0 ? -1 : std::min<int64_t>(n, int64_t(kHi));
+    float endRadius = StampRadius(top - b.z);
+    const bool level = a.z == b.z;
+    bool changed = false;
+    // Long moves go in chunks so that the stamp buffer stays bounded; min-updates commute.
+    constexpr int64_t kChunk = 1 << 16;
+    for (int64_t chunk = first; chunk <= last; chunk += kChunk) {
+        const int64_t chunkLast = std::min(last, chunk + kChunk - 1);
+        m_stamps.resize(size_t(chunkLast - chunk + 1));
+        for (int64_t k = chunk; k <= chunkLast; ++k) {
+            Stamp& s = m_stamps[size_t(k - chunk)];
+            if (k == n)
+                MakeStamp(f, b.x, b.y, b.z, top, s);
+            else {
+                const float kf = float(k);
+                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, a.z + kf * ddz, top, s);
+            }
+        }
+        changed |= SweepStamps(f, ddx, ddy, level);
+    }
+    if (changed && m_listener)
+        m_listener->OnCutSegment(a, b, std::max(endRadius, StampRadius(top - std::min(a.z, b.z))));
+    return endRadius;
+}
+
+bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool level) {
+    const int count = int(m_stamps.size());
+    if (count == 0)
+        return false;
+    // Column span per row: the union of the stamps' windows.
+    int rowLo = INT_MAX, rowHi = INT_MIN, maxCells = 0;
+    for (const Stamp& s : m_stamps) {
+        if (s.radius == 0.0f)
+            continue;
+        rowLo = std::min(rowLo, std::max({s.row - s.cells, 0, m_bandFirstRow}));
+        rowHi = std::max(rowHi, std::min({s.row + s.cells, f.ny - 1, m_bandLastRow}));
+        maxCells = std::max(maxCells, s.cells);
+    }
+    if (rowLo > rowHi)
+        return false;
+    m_spans.assign(size_t(rowHi - rowLo + 1), RowSpan{INT_MAX, INT_MIN});
+    for (const Stamp& s : m_stamps) {
+        if (s.radius == 0.0f)
+            continue;
+        mcCellWindow w;
+        if (!GetCellWindow(s.column, s.row, s.cells, w))
+            continue;
+        for (int j = w.firstRow; j <= w.lastRow; ++j) {
+            RowSpan& span = m_spans[size_t(j - rowLo)];
+            span.first = std::min(span.first, w.firstColumn);
+            span.last = std::max(span.last, w.lastColumn);
+        }
+    }
+
+    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
+    // Stamps a cell can lie under: within the largest window (in cells) of its projection.
+    const double reach =
+        along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
+                     : double(count);
+    const bool nearestOnly = level && m_shapeRisesOutwards;
+    const bool flat = m_shapeKind == ShapeKind::Flat;
+    float maxRadius = 0.0f;
+    for (const Stamp& s : m_stamps)
+        maxRadius = std::max(maxRadius, s.radius);
+    const double lineReach =
+        maxRadius + kSweepReachCells * m_cellSize +
+        kFloatCoordinateError * (std::abs(m_stamps.front().x) + std::abs(m_stamps.front().y) + 1.0);
+    const double lineReach2 = lineReach * lineReach;
+    const Stamp* stamps = m_stamps.data();
+    const float originX = f.frame.originX, originY = f.frame.originY;
+    const float cellX = f.frame.cellX, cellY = f.frame.cellY;
+    const float x0 = stamps[0].x, y0 = stamps[0].y;
+    bool changed = false;
+
+    for (int j = rowLo; j <= rowHi; ++j) {
+        RowSpan span = m_spans[size_t(j - rowLo)];
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        const float gy = originY + float(j) * cellY;
+        if (nearestOnly && alongY != 0.0f) {
+            // Only the columns of the strip within reach of the stamps' line (a cell of slack
+            // each side; the per-cell test below decides).
+            const double reachLength = lineReach * std::sqrt(along2);
+            const double p0 = ((double(gy) - y0) * alongX - reachLength) / alongY;
+            const double p1 = ((double(gy) - y0) * alongX + reachLength) / alongY;
+            span.first = std::max(span.first, FloorToCell((std::min(p0, p1) + x0 - originX) / cellX) - 1);
+            span.last = std::min(span.last, FloorToCell((std::max(p0, p1) + x0 - originX) / cellX) + 2);
+        }
+        for (int i = span.first; i <= span.last; ++i) {
+            if (row[i] == kCutterNoHeight)
+                continue;
+            const float gx = originX + float(i) * cellX;
+            float best = row[i];
+            // The value stamp k leaves here, or "none" (window or radius miss); `far` when the
+            // cell lies beyond the stamp's radius.
+            auto value = [&](int k, bool& far) {
+                const Stamp& s = stamps[k];
+                const float dx = gx - s.x, dy = gy - s.y;
+                const float d2 = dx * dx + dy * dy;
+                far = d2 > s.radiusSquared;
+                if (far || s.radius == 0.0f || std::abs(i - s.column) > s.cells ||
+                    std::abs(j - s.row) > s.cells)
+                    return kCutterNoHeight;
+                return s.z + SurfaceHeight(d2);
+            };
+            const double t =
+                along2 > 0.0 ? ((double(gx) - x0) * alongX + (double(gy) - y0) * alongY) / along2 : 0.0;
+            if (nearestOnly) {
+                // Level stamps of a shape rising outwards: the value grows with the distance, which
+                // grows away from the projection; the nearest stamp that reaches the cell wins on
+                // each side (its next neighbour too, against rounding of the projection).  Cells
+                // farther from the stamps' line than the radius (plus the rounding of float
+                // coordinates) are reached by none.
+                if (along2 > 0.0) {
+                    const double cross = (double(gx) - x0) * alongY - (double(gy) - y0) * alongX;
+                    if (cross * cross > lineReach2 * along2)
+                        continue;
+                }
+                const int base = int(std::clamp(std::floor(t), 0.0, double(count - 1)));
+                bool done = false;
+                for (int dir = -1; dir <= 1 && !done; dir += 2) {
+                    int extra = -1;
+                    for (int k = dir < 0 ? base : base + 1; k >= 0 && k < count; k += dir) {
+                        bool far = false;
+                        const float v = value(k, far);
+                        if (v != kCutterNoHeight) {
+                            best = std::min(best, v);
+                            // A flat bottom leaves the same height from every level stamp.
+                            if (flat) {
+                                done = true;
+                                break;
+                            }
+                            if (extra < 0)
+                                extra = 1;
+                        }
+                        if (extra == 0 || (far && k != base && k != base + 1))
+                            break;
+                        if (extra > 0)
+                            --extra;
+                    }
+                }
+            } else {
+                const int k0 = int(std::clamp(std::floor(t - reach), 0.0, double(count - 1)));
+                const int k1 = int(std::clamp(std::ceil(t + reach), 0.0, double(count - 1)));
+                for (int k = k0; k <= k1; ++k) {
+                    bool far = false;
+                    const float v = value(k, far);
+                    if (v != kCutterNoHeight)
+                        best = std::min(best, v);
+                }
+            }
+            if (best < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = best;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top) {
+    if (cutStart)
+        CutAtPoint(a, top);
+    const float r = CutAtPoint(b, top);
+    if (r == 0.0f)
+        return 0.0f;
+    const Frame f = CurrentFrame();
+    const float w = r * r;
+    const float abx = b.x - a.x, aby = b.y - a.y;
+    const float len2 = abx * abx + aby * aby;
+    const double minX = std::min(a.x, b.x) - double(r), maxX = std::max(a.x, b.x) + double(r);
+    const double minY = std::min(a.y, b.y) - double(r), maxY = std::max(a.y, b.y) + double(r);
+    const int c0 = std::max(0, FloorToCell((minX - f.frame.originX) / f.frame.cellX));
+    const int c1 = std::min(f.nx - 1, FloorToCell((maxX - f.frame.originX) / f.frame.cellX) + 1);
+    const int r0 = std::max({0, m_bandFirstRow, FloorToCell((minY - f.frame.originY) / f.frame.cellY)});
+    const int r1 =
+        std::min({f.ny - 1, m_bandLastRow, FloorToCell((maxY - f.frame.originY) / f.frame.cellY) + 1});
+    if (c0 > c1 || r0 > r1 || !(len2 > 0.0f))
+        return 0.0f;
+    const float tipZ = a.z - f.frame.originZ;
+    bool changed = false;
+    // Per row, only the columns the band can reach: where the strip of half-width r about the
+    // line AB crosses the row (a cell of slack each side; the exact test below decides).
+    const double length = std::sqrt(double(len2));
+    for (int j = r0; j <= r1; ++j) {
+        const float py = (f.frame.originY + float(j) * f.frame.cellY) - a.y;
+        float* row = f.heights + size_t(j) * size_t(f.nx);
+        int first = c0, last = c1;
+        if (std::abs(aby) > 0.0f) {
+            // |px * aby - py * abx| <= r * |AB| gives px between these two.
+            const double p0 = (double(py) * abx - double(r) * length) / aby;
+            const double p1 = (double(py) * abx + double(r) * length) / aby;
+            const double x0 = std::min(p0, p1) + a.x, x1 = std::max(p0, p1) + a.x;
+            first = std::max(first, FloorToCell((x0 - f.frame.originX) / f.frame.cellX) - 1);
+            last = std::min(last, FloorToCell((x1 - f.frame.originX) / f.frame.cellX) + 2);
+        }
+        for (int i = first; i <= last; ++i) {
+            if (row[i] == kCutterNoHeight)
+                continue;
+            const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
+            const float u = (px * abx + py * aby) / len2;
+            if (!(u > 0.0f && u < 1.0f))
+                continue; // beside the ends: the end stamps cover it
+            const float ex = px - u * abx, ey = py - u * aby;
+            const float e2 = ex * ex + ey * ey;
+            if (e2 > w)
+                continue;
+            const float v = tipZ + SurfaceHeight(e2);
+            if (v < row[i]) {
+                if (!changed)
+                    m_grid->InvalidateHeightRange();
+                row[i] = v;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return 0.0f;
+    if (m_listener)
+        m_listener->OnCutSegment(a, b, r);
+    return r;
+}
+
+float mcToolCutter::CutMove(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top) {
+    if (!m_grid)
+        return 0.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float s2 = dx * dx + dy * dy;
+    const float levelTolerance = m_inMM ? kLevelToleranceMM : float(kLevelToleranceMM / kCutterMMPerInch);
+    if (m_tool.GetType() != END_MILL && s2 > m_nearLimit && std::abs(b.z - a.z) <= levelTolerance)
+        return CutBand(a, b, cutStart, top);
+    return CutSegment(a, b, cutStart, top, std::sqrt(double(s2)));
+}
+
+// ---- touching ------------------------------------------------------------------------------------
+
+float mcToolCutter::GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
+                                   double radiusSquared) const {
+    if (!m_grid)
+        return kCutterNoHeight;
+    const Frame f = CurrentFrame();
+    const float r2 = float(radiusSquared);
+    float best = start == kCutterNoHeight ? kTouchFloor : start;
+    bool counted = false;
+    for (int j = window.firstRow; j <= window.lastRow; ++j) {
+        const float dy = float((f.frame.originY + double(j) * f.frame.cellY) - y);
+        const float* row = f.heights + size_t(j) * size_t(f.nx);
+        for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
+            const float dx = float((f.frame.originX + double(i) * f.frame.cellX) - x);
+            const float d2 = dx * dx + dy * dy;
+            if (d2 > r2 || row[i] == kCutterNoHeight)
+                continue;
+            counted = true;
+            best = std::max(best, row[i] + f.frame.originZ - SurfaceHeight(d2));
+        }
+    }
+    return counted ? best : kCutterNoHeight;
+}
+
+// Five staggered rings from just inside the radius inwards, 16, 14, 12, 10 and 8 points, each
+// next ring R/6 further in, plus the axis.
+void mcToolCutter::BuildRingSamples() {
+    constexpr int kRings = 5;
+    constexpr int kFirstRingPoints = 16;
+    constexpr int kRingPointStep = 2;
+    constexpr int kMinRingPoints = 4;
+    constexpr float kOuterRingFraction = 0.999f;
+    const float radius = m_toolRadius;
+    m_ringSamples.push_back({0.0f, 0.0f, 0.0f});
+    double startAngle = 0.0;
+    float ringRadius = kOuterRingFraction * radius;
+    int points = kFirstRingPoints;
+    for (int ring = 0; ring < kRings && ringRadius > 0.0f; ++ring) {
+        const double step = 2.0 * M_PI / points;
+        float h = m_tool.GetProfileHeight(ringRadius, m_inMM);
+        if (h == kToolNoValue)
+            h = SurfaceHeight(ringRadius * ringRadius);
+        for (int k = 0; k < points; ++k) {
+            const double a = startAngle + k * step;
+            m_ringSamples.push_back({float(ringRadius * std::cos(a)), float(ringRadius * std::sin(a)), h});
+        }
+        startAngle += step / 2.0;
+        ringRadius -= radius / 6.0f;
+        points = std::max(kMinRingPoints, points - kRingPointStep);
+    }
+}
+
+float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const {
+    if (!m_grid)
+        return kCutterNoHeight;
+    const Frame f = CurrentFrame();
+    const int i = FloorToCell((double(p.x) - f.frame.originX) / f.frame.cellX);
+    const int j = FloorToCell((double(p.y) - f.frame.originY) / f.frame.cellY);
+    float centre;
+    if (i < 0 || j < 0 || i >= f.nx || j >= f.ny) {
+        if (!outsideCounts)
+            return kCutterNoHeight;
+        centre = m_outsideHeight;
+    } else {
+        centre = m_grid->GetHeightAt(p.x, p.y);
+        if (centre == kCutterNoHeight) {
+            if (!outsideCounts)
+                return kCutterNoHeight;
+            centre = 0.0f;
+        } else {
+            centre += f.frame.originZ;
+        }
+    }
+    if (!m_ringSamples.empty()) {
+        float v = centre;
+        for (const mcCutPoint& s : m_ringSamples) {
+            const float h = m_grid->GetHeightAt(double(p.x) + s.x, double(p.y) + s.y);
+            if (h != kCutterNoHeight && (v == kCutterNoHeight || v < h + f.frame.originZ - s.z))
+                v = h + f.frame.originZ - s.z;
+        }
+        return v == kCutterNoHeight ? centre : v;
+    }
+    if (m_searchCells <= 1)
+        return ProbeFourPoints(p, outsideCounts);
+    mcCellWindow window;
+    if (!GetCellWindow(i, j, m_searchCells, window))
+        return centre;
+    const float touch = GetLowestTouch(p.x, p.y, centre, window, m_searchRadiusSquared);
+    return touch == kCutterNoHeight ? centre : touch;
+}
+
+float mcToolCutter::ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const {
+    if (!m_grid)
+        return kCutterNoHeight;
+    const float originZ = m_grid->GetFrame().originZ;
+    float result = m_grid->GetHeightAt(p.x, p.y);
+    if (result == kCutterNoHeight) {
+        if (!outsideCounts)
+            return kCutterNoHeight;
+        result = m_outsideHeight;
+    } else {
+        result += originZ;
+    }
+    constexpr float kProbeRadiusFraction = 0.99f;
+    const float r = m_toolRadius;
+    const float f = SurfaceHeight((kProbeRadiusFraction * r) * (kProbeRadiusFraction * r));
+    const float offsets[4][2] = {{0, r}, {r, 0}, {0, -r}, {-r, 0}};
+    for (const auto& o : offsets) {
+        const float h = m_grid->GetHeightAt(double(p.x) + o[0], double(p.y) + o[1]);
+        if (h != kCutterNoHeight)
+            result = std::max(result, h + originZ - f);
+    }
+    return result;
+}
+
+// ---- outlines ------------------------------------------------------------------------------------
+
+bool mcToolCutter::BuildOutlines() {
+    for (auto& outline : m_outlines)
+        outline.clear();
+    const BulgePolyline* profile = m_tool.GetProfile();
+    std::vector<gePoint2> points;
+    const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kCutterMMPerInch;
+    if (!profile || !profile->GetPoints(points, tol))
+        return false;
+    const double radius = m_tool.GetRadius(m_tool.InMM());
+    for (int k = 0; k < 3; ++k) {
+        std::vector<gePoint3>& out = m_outlines[size_t(k)];
+        for (int q = 0; q < 4; ++q) {
+            const double angle = kOutlineStartAngles[k] + q * M_PI / 4;
+            const double s = std::sin(angle), c = std::cos(angle);
+            for (const gePoint2& p : points)
+                out.emplace_back(s * p.x, c * p.x, p.y);
+            for (auto it = points.rbegin(); it != points.rend(); ++it)
+                out.emplace_back(-s * it->x, -c * it->x, it->y);
+        }
+        out.emplace_back(0.0, 0.0, 0.0);
+        for (const gePoint2& p : points) {
+            if (!(p.x > double(kCutterMinSpan)))
+                continue;
+            if (p.x > 0.999 * radius) {
+                out.emplace_back(0.0, 0.0, p.y);
+                out.emplace_back(0.0, p.x, p.y);
+                for (int m = 0; m < kOutlineCirclePoints; ++m) {
+                    const double a = m * M_PI / 10;
+                    out.emplace_back(p.x * std::sin(a), p.x * std::cos(a), p.y);
+                }
+            }
+            out.emplace_back(0.0, 0.0, p.y);
+        }
+        m_outlineInMM[size_t(k)] = m_tool.InMM();
+    }
+    return true;
+}
+
+const std::vector<gePoint3>& mcToolCutter::GetOutline(bool inMM, bool turn) {
+    const int index = turn ? m_outlineCounter % 3 : 0;
+    ++m_outlineCounter;
+    std::vector<gePoint3>& outline = m_outlines[size_t(index)];
+    if (m_outlineInMM[size_t(index)] != inMM) {
+        const double f = inMM ? kCutterMMPerInch : 1.0 / kCutterMMPerInch;
+        for (gePoint3& p : outline)
+            p = gePoint3(p.x * f, p.y * f, p.z * f);
+        m_outlineInMM[size_t(index)] = inMM;
+    }
+    return outline;
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Cuts a tool's shape into a height grid (mcHeightGrid) and asks where the tool touches it.  One
+// cutter per simulation or projection: PrepareCutting once per grid, then many cuts, then
+// ReleaseSimulationData.  The cutter borrows the tool (which must outlive it) and keeps the
+// working state: the grid, step and search radii, and the tool's shape sampled once in the grid's
+// unit so that no cut asks the tool again per cell.
+//
+// A grid point (i, j) stands at (origin x + i * cell x, origin y + j * cell y); points without a
+// height (kNoHeight) are never lowered or touched.  Cutting lowers a point to the tool surface
+// there (tip z + the surface height at the point's horizontal distance d from the axis) when that
+// is below it: a min-update, so the order of cuts does not change the result.
+//
+// A straight move is cut as stamps of the tool one step (the cell size) apart.  The fast sweep
+// gives exactly the heights those stamps would leave, but in one pass over the cells the move
+// covers: per cell it finds the stamp that cuts it deepest (the nearest stamp for a level move of
+// a tool whose surface rises outwards) instead of visiting every cell once per stamp.  Level
+// moves longer than 5 cells of tools other than end mills are cut as one band (the exact swept
+// surface between the two end stamps).  Cost: O(cells covered) for level moves, O(cells covered x
+// stamps within the tool radius) for sloping ones.  The inner loops allocate nothing and make no
+// virtual call.  Not thread-safe: one cutter per thread.
+#include "geometry/gePoint3.h"
+#include "machining/mcCutListener.h"
+#include "machining/mcHeightGrid.h"
+
+#include <array>
+#include <climits>
+#include <vector>
+
+class mcTool;
+
+// The window of grid cells [firstColumn, lastColumn] x [firstRow, lastRow].
+struct mcCellWindow {
+    int firstColumn = 0;
+    int lastColumn = -1;
+    int firstRow = 0;
+    int lastRow = -1;
+};
+
+class mcToolCutter {
+public:
+    // A move is level when its ends differ in Z by at most this (millimetres).
+    static constexpr float kLevelToleranceMM = 0.001f;
+    // Level moves longer than this many cells are cut as one band.
+    static constexpr float kBandMinCells = 5.0f;
+    // Tools narrower than this many cells touch by ring samples.
+    static constexpr float kRingSampleMaxCells = 8.0f;
+    // Entries of the sampled surface-height table from the axis to the radius.
+    static constexpr int kShapeSamples = 1024;
+
+    explicit mcToolCutter(const mcTool& tool);
+    mcToolCutter(const mcToolCutter&) = delete;
+    mcToolCutter& operator=(const mcToolCutter&) = delete;
+
+    // Sets up for `grid` in its unit (`inMM`); false when the grid has no heights.  `listener`
+    // (may be null) hears of every change.  `outsideHeight` is the height assumed outside the grid.
+    bool PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, bool inMM, float outsideHeight);
+    // Takes the prepared state of `other` (same tool kind and grid) without scanning the grid again.
+    bool PrepareCuttingLike(const mcToolCutter& other, mcCutListener* listener);
+    void ReleaseSimulationData();
+    bool IsPrepared() const { return m_grid != nullptr; }
+    // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
+    // bands of one grid can run on separate threads (min-updates commute).  Whole grid by default.
+    void SetRowBand(int firstRow, int lastRow);
+
+    // Stamps the tool with its tip at `p`; answers the radius it cut with (0 when the tip is at
+    // or above `top`).
+    float CutAtPoint(const mcCutPoint& p, float top);
+    // Stamps along a straight move in steps of one cell: at `from` when asked and the tip is below
+    // the top, at the inner division points and at `to`.  `horizontalLength` sets the number of
+    // steps (at least 1).  Answers the radius of the stamp at `to`.
+    float CutSegment(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top,
+                     double horizontalLength);
+    // One move as the simulation hands it: long level moves of tools other than end mills as a
+    // band, everything else through CutSegment.
+    float CutMove(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
+    // Lowers the defined points of `window` within sqrt(radiusSquared) of `p` to the tool surface;
+    // true when any point changed.
+    bool CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, double radiusSquared);
+
+    // The highest tip height at which the tool over (x, y) rests on the defined points of the
+    // window within the radius, starting from `start` (-99999 when start is kNoHeight);
+    // kNoHeight when no point counted.
+    float GetLowestTouch(double x, double y, float start, const mcCellWindow& window,
+                         double radiusSquared) const;
+    // The lowest tip height at which the tool over `p` touches the grid; kNoHeight when it cannot
+    // tell.  Outside the grid (or over an undefined point) the stored outside height (or 0) counts
+    // when `outsideCounts`.  Small tools (under 8 cells across) test ring samples of their shape.
+    float DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const;
+    // The cheap form: the height under the axis and four points a radius away.
+    float ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const;
+    // [column - n, column + n] x [row - n, row + n] clipped to the grid; false when wholly outside.
+    bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
+
+    // The three wire outlines of the tool for display, and which one to show: with `turn` they
+    // take turns 0, 1, 2, 0, ...; without it outline 0.  Points in `inMM` units.
+    bool BuildOutlines();
+    const std::vector<gePoint3>& GetOutline(bool inMM, bool turn);
+
+    // The tool's surface height above its tip at squared horizontal distance `d2` (grid units).
+    float SurfaceHeight(float d2) const;
+    float GetCellSize() const { return m_cellSize; }
+    float GetStep() const { return m_step; }
+
+private:
+    enum class ShapeKind { Flat, Ball, Cone, Sampled };
+    struct Frame {
+        mcHeightGridFrame frame;
+        float* heights = nullptr;
+        int nx = 0;
+        int ny = 0;
+    };
+    // One stamp of a segment: tip (z relative to the grid), cutting radius (0: cuts nothing), its
+    // square as the cell test compares it, its cell and window half-width.
+    struct Stamp {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        float radius = 0.0f;
+        float radiusSquared = 0.0f;
+        int column = 0;
+        int row = 0;
+        int cells = 0;
+    };
+    // The column span a sweep covers in one row.
+    struct RowSpan {
+        int first;
+        int last;
+    };
+
+    Frame CurrentFrame() const;
+    // The cutting radius of a stamp `depth` below the top (0 when not below it).
+    float StampRadius(float depth) const;
+    void MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& stamp) const;
+    // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
+    // consecutive stamps (the sweep's direction).  Answers whether anything changed.
+    bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);
+    float CutBand(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
+    void SampleShape();
+
+    const mcTool& m_tool;
+    mcHeightGrid* m_grid = nullptr;
+    mcCutListener* m_listener = nullptr;
+    bool m_inMM = true;
+    float m_cellSize = 0.0f;
+    float m_step = 0.0f;
+    float m_nearLimit = 0.0f;
+    float m_lowestLevel = 0.0f;
+    float m_lowestSurface = 0.0f;
+    double m_searchRadiusSquared = 0.0;
+    int m_searchCells = 0;
+    float m_outsideHeight = 0.0f;
+    float m_toolRadius = 0.0f; // grid units
+    int m_bandFirstRow = 0;
+    int m_bandLastRow = INT_MAX;
+
+    ShapeKind m_shapeKind = ShapeKind::Sampled;
+    bool m_shapeRisesOutwards = true;
+    float m_coneSlope = 0.0f;
+    std::vector<float> m_shapeTable; // surface height at d = k * radius / kShapeSamples
+
+    void BuildRingSamples();
+    std::vector<mcCutPoint> m_ringSamples; // offsets from the axis, z = surface height; may be empty
+    std::vector<Stamp> m_stamps;           // reused between moves
+    std::vector<RowSpan> m_spans;          // reused between moves
+
+    int m_outlineCounter = 0;
+    std::array<std::vector<gePoint3>, 3> m_outlines;
+    std::array<bool, 3> m_outlineInMM{true, true, true};
+};

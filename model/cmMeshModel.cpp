@@ -1,0 +1,676 @@
+#include "model/cmMeshModel.h"
+
+#include "geometry/geBox2.h"
+#include "model/cmMeshBlockCodec.h"
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Interpolation next to an undefined corner: a positive height stays defined within this
+// fraction of a cell of its sample, falling towards 0 (by at most 5 %).
+constexpr float kMeshEdgeFraction = 0.05f;
+// Heights at or below this count as "not positive" for that rule.
+constexpr float kMeshPositiveHeight = 0.00001f;
+// The interpolated fraction is resolved to 1/65536 of a cell.
+constexpr double kFractionResolution = 65536.0;
+// Smallest cell size a box constructor accepts (job units).
+constexpr float kMinCellSize = 1e-10f;
+constexpr int kMinCellsPerSide = 10;
+
+bool IsDefined(float h) {
+    return h != utFloatGrid::kNoHeight;
+}
+
+float LerpDefined(float p, float q, float t) {
+    if (!IsDefined(p)) {
+        if (IsDefined(q) && q > kMeshPositiveHeight && t > 1.0f - kMeshEdgeFraction)
+            p = 0.0f;
+        else
+            return utFloatGrid::kNoHeight;
+    } else if (!IsDefined(q)) {
+        if (p > kMeshPositiveHeight && t < kMeshEdgeFraction)
+            q = 0.0f;
+        else
+            return utFloatGrid::kNoHeight;
+    }
+    return p + t * (q - p);
+}
+
+void PutU32(uint8_t* at, uint32_t v) {
+    std::memcpy(at, &v, 4);
+}
+void PutF32(uint8_t* at, float v) {
+    std::memcpy(at, &v, 4);
+}
+uint32_t GetU32(const uint8_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+float GetF32(const uint8_t* at) {
+    float v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+const char* LzmaText(int code, bool writing) {
+    switch (code) {
+    case 2:
+        return writing ? "cmMeshModel::WriteToArchive - LZMA insufficient memory"
+                       : "cmMeshModel::ReadFromArchive - LZMA insufficient memory";
+    case 5:
+        return writing ? "cmMeshModel::WriteToArchive - LZMA incorrect parameter"
+                       : "cmMeshModel::ReadFromArchive - LZMA incorrect parameter";
+    case 7:
+        return writing ? "cmMeshModel::WriteToArchive - LZMA output buffer overflow"
+                       : "cmMeshModel::ReadFromArchive - LZMA output buffer overflow";
+    case 12:
+        return writing ? "cmMeshModel::WriteToArchive - LZMA thread error"
+                       : "cmMeshModel::ReadFromArchive - LZMA thread error";
+    default:
+        return writing ? "cmMeshModel::WriteToArchive - LZMA unknown return value"
+                       : "cmMeshModel::ReadFromArchive - LZMA unknown return value";
+    }
+}
+
+constexpr const char* kReadNoMemory = "cmMeshModel::ReadFromArchive - insufficient memory";
+constexpr const char* kReadNoMemoryPacked =
+    "cmMeshModel::ReadFromArchive - insufficient memory for decompression";
+
+} // namespace
+
+cmMeshModel::cmMeshModel() = default;
+
+cmMeshModel::cmMeshModel(int nx, int ny, double width, double height) {
+    SetSize(nx, ny, width, height);
+}
+
+cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) {
+    if (box.IsInvalid() || !(cellSize >= kMinCellSize))
+        return;
+    const double w = box.max.x - box.min.x;
+    const double h = box.max.y - box.min.y;
+    const int columns = int(w / cellSize + 0.5);
+    const int rows = int(h / cellSize + 0.5);
+    SetSize(std::max(columns, kMinCellsPerSide), std::max(rows, kMinCellsPerSide),
+            columns >= kMinCellsPerSide ? w : kMinCellsPerSide * double(cellSize),
+            rows >= kMinCellsPerSide ? h : kMinCellsPerSide * double(cellSize));
+    m_originX = float(box.min.x);
+    m_originY = float(box.min.y);
+}
+
+cmMeshModel::~cmMeshModel() = default;
+
+bool cmMeshModel::SetSize(int nx, int ny, double width, double height) {
+    m_originX = m_originY = 0.0f;
+    InvalidateHeightRange();
+    if (!Allocate(nx, ny)) {
+        m_width = m_height = m_cellX = m_cellY = 0.0f;
+        return false;
+    }
+    SetExtent(float(width > 0.0 ? width : nx), float(height > 0.0 ? height : ny));
+    Fill(kNoHeight);
+    return true;
+}
+
+void cmMeshModel::SetExtent(float width, float height) {
+    m_width = width;
+    m_height = height;
+    m_cellX = m_nx > 0 ? width / float(m_nx) : 0.0f;
+    m_cellY = m_ny > 0 ? height / float(m_ny) : 0.0f;
+}
+
+void cmMeshModel::SetOrigin(float x, float y, float z) {
+    m_originX = x;
+    m_originY = y;
+    m_originZ = z;
+}
+
+void cmMeshModel::SetMaterial(float thickness, float top) {
+    m_materialThickness = thickness;
+    m_materialTop = top;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::Clone(bool withHeights) const {
+    auto copy = std::make_unique<cmMeshModel>(m_nx, m_ny, m_width, m_height);
+    if (!copy->IsAllocated())
+        return nullptr;
+    copy->SetOrigin(m_originX, m_originY, m_originZ);
+    copy->SetMaterial(m_materialThickness, m_materialTop);
+    if (withHeights && m_heights)
+        std::copy_n(Heights(), GetCellCount(), copy->Heights());
+    return copy;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::CreateEmpty(int nx, int ny, float width, float height) const {
+    auto grid = std::make_unique<cmMeshModel>(nx, ny, width, height);
+    return grid->IsAllocated() ? std::move(grid) : nullptr;
+}
+
+void cmMeshModel::Swap(cmMeshModel& other) noexcept {
+    std::swap(m_heights, other.m_heights);
+    std::swap(m_nx, other.m_nx);
+    std::swap(m_ny, other.m_ny);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_cellX, other.m_cellX);
+    std::swap(m_cellY, other.m_cellY);
+    std::swap(m_originX, other.m_originX);
+    std::swap(m_originY, other.m_originY);
+    std::swap(m_originZ, other.m_originZ);
+    std::swap(m_minHeight, other.m_minHeight);
+    std::swap(m_maxHeight, other.m_maxHeight);
+    std::swap(m_materialThickness, other.m_materialThickness);
+    std::swap(m_materialTop, other.m_materialTop);
+}
+
+void cmMeshModel::SetHeight(int col, int row, float value) {
+    InvalidateHeightRange();
+    At(col, row) = value;
+}
+
+void cmMeshModel::FillHeights(float value) {
+    InvalidateHeightRange();
+    Fill(value);
+}
+
+void cmMeshModel::FillUndefined(float value) {
+    InvalidateHeightRange();
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (!IsDefined(h[k]))
+            h[k] = value;
+}
+
+void cmMeshModel::OffsetHeights(float delta) {
+    InvalidateHeightRange();
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]))
+            h[k] += delta;
+}
+
+void cmMeshModel::ScaleHeights(float factor) {
+    InvalidateHeightRange();
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]))
+            h[k] *= factor;
+}
+
+void cmMeshModel::RaiseToLevel(float level, bool levelIsAbsolute, bool keepUndefined) {
+    InvalidateHeightRange();
+    if (levelIsAbsolute)
+        level -= m_originZ;
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        if (!IsDefined(h[k])) {
+            if (!keepUndefined)
+                h[k] = level;
+        } else if (h[k] < level) {
+            h[k] = level;
+        }
+    }
+}
+
+bool cmMeshModel::ReplaceBelow(float threshold, float value) {
+    InvalidateHeightRange();
+    bool changed = false;
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]) && h[k] < threshold) {
+            h[k] = value;
+            changed = true;
+        }
+    return changed;
+}
+
+geBox2 cmMeshModel::GetExtentBox() const {
+    geBox2 box;
+    if (m_heights) {
+        box.Merge(m_originX, m_originY);
+        box.Merge(double(m_originX) + m_width, double(m_originY) + m_height);
+    }
+    return box;
+}
+
+int64_t cmMeshModel::GetMemorySize() const {
+    return 4 * GetCellCount() + int64_t(sizeof(cmMeshModel));
+}
+
+bool cmMeshModel::FindDataExtent(float value, int& left, int& bottom, int& right, int& top, int& columns,
+                                 int& rows, int margin) const {
+    constexpr float kSameValue = 1e-6f;
+    int first = -1, last = -1, low = -1, high = -1;
+    for (int j = 0; j < m_ny; ++j)
+        for (int i = 0; i < m_nx; ++i)
+            if (std::abs(At(i, j) - value) > kSameValue) {
+                first = first < 0 ? i : std::min(first, i);
+                last = std::max(last, i);
+                low = low < 0 ? j : low;
+                high = j;
+            }
+    left = std::clamp((first < 0 ? 0 : first) - margin, 0, std::max(0, m_nx - 1));
+    right = std::clamp((last < 0 ? m_nx - 1 : last) + margin, 0, std::max(0, m_nx - 1));
+    bottom = std::clamp((low < 0 ? 0 : low) - margin, 0, std::max(0, m_ny - 1));
+    top = std::clamp((high < 0 ? m_ny - 1 : high) + margin, 0, std::max(0, m_ny - 1));
+    columns = right >= left ? right - left + 1 : 0;
+    rows = top >= bottom ? top - bottom + 1 : 0;
+    return left > 0 || bottom > 0 || right < m_nx - 1 || top < m_ny - 1;
+}
+
+void cmMeshModel::ConvertUnits(bool toMillimetres) {
+    const float factor = toMillimetres ? 25.4f : 0.03937008f;
+    m_width *= factor;
+    m_height *= factor;
+    m_cellX *= factor;
+    m_cellY *= factor;
+    m_originX *= factor;
+    m_originY *= factor;
+    m_originZ *= factor;
+    m_materialThickness *= factor;
+    m_materialTop *= factor;
+    const bool rangeKnown = IsDefined(m_minHeight) && IsDefined(m_maxHeight);
+    const float low = m_minHeight * factor, high = m_maxHeight * factor;
+    ScaleHeights(factor);
+    if (rangeKnown) {
+        m_minHeight = low;
+        m_maxHeight = high;
+    }
+}
+
+bool cmMeshModel::IsEmpty() const {
+    const float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]))
+            return false;
+    return true;
+}
+
+mcHeightGridFrame cmMeshModel::GetFrame() const {
+    return {m_originX, m_originY, m_originZ, m_cellX, m_cellY};
+}
+
+float cmMeshModel::GetHeightAt(double x, double y) const {
+    if (!m_heights || !(m_cellX > 0.0f) || !(m_cellY > 0.0f))
+        return kNoHeight;
+    const double u = std::floor((x - m_originX) / m_cellX * kFractionResolution) / kFractionResolution;
+    const double v = std::floor((y - m_originY) / m_cellY * kFractionResolution) / kFractionResolution;
+    const double fi = std::floor(u), fj = std::floor(v);
+    if (fi < 0.0 || fj < 0.0 || fi >= m_nx || fj >= m_ny)
+        return kNoHeight;
+    const int i = int(fi), j = int(fj);
+    const int i1 = i + 1 < m_nx ? i + 1 : i;
+    const int j1 = j + 1 < m_ny ? j + 1 : j;
+    const float fu = float(u - fi), fv = float(v - fj);
+    const float a = At(i, j), b = At(i1, j), c = At(i, j1), d = At(i1, j1);
+    const float first = LerpDefined(LerpDefined(a, b, fu), LerpDefined(c, d, fu), fv);
+    const float second = LerpDefined(LerpDefined(a, c, fv), LerpDefined(b, d, fv), fu);
+    if (!IsDefined(first))
+        return second;
+    if (!IsDefined(second))
+        return first;
+    return 0.5f * (first + second);
+}
+
+double cmMeshModel::ComputeVolume() const {
+    double sum = 0.0;
+    const float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k)
+        if (IsDefined(h[k]))
+            sum += h[k];
+    return sum * m_cellX * m_cellY;
+}
+
+bool cmMeshModel::GetHeightRange(float& low, float& high) {
+    if (IsDefined(m_minHeight) && IsDefined(m_maxHeight) && !std::isnan(m_minHeight) &&
+        !std::isnan(m_maxHeight)) {
+        low = m_minHeight;
+        high = m_maxHeight;
+        return true;
+    }
+    bool found = false;
+    float lo = kNoHeight, hi = kNoHeight;
+    const float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        const float z = h[k];
+        if (!IsDefined(z) || std::isnan(z))
+            continue;
+        if (!found) {
+            lo = hi = z;
+            found = true;
+        } else {
+            lo = std::min(lo, z);
+            hi = std::max(hi, z);
+        }
+    }
+    if (!found) {
+        low = high = kNoHeight;
+        return false;
+    }
+    lo = std::min(lo, 0.0f);
+    m_minHeight = low = lo;
+    m_maxHeight = high = hi;
+    return true;
+}
+
+bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
+    bool found = false;
+    float lo = 0.0f, hi = 0.0f;
+    const float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        const float z = h[k];
+        if (!IsDefined(z))
+            continue;
+        if (!found) {
+            lo = hi = z;
+            found = true;
+        } else {
+            lo = std::min(lo, z);
+            hi = std::max(hi, z);
+        }
+    }
+    if (!found)
+        return false;
+    low = std::min(lo, 0.0f);
+    high = hi;
+    return true;
+}
+
+void cmMeshModel::InvalidateHeightRange() {
+    m_minHeight = kNoHeight;
+    m_maxHeight = kNoHeight;
+}
+
+bool cmMeshModel::Combine(const cmMeshModel& other, cmCombineMode mode) {
+    if (!m_heights || !other.m_heights || !IsSameGrid(other))
+        return false;
+    InvalidateHeightRange();
+    float* mine = Heights();
+    const float* theirs = other.Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        const bool aDefined = IsDefined(mine[k]);
+        const bool bDefined = IsDefined(theirs[k]);
+        const float a = aDefined ? mine[k] + m_originZ : kNoHeight;
+        const float b = bDefined ? theirs[k] + other.m_originZ : kNoHeight;
+        float result = a;
+        if (mode == cmCombineMode::Replace) {
+            result = b;
+        } else if (bDefined) {
+            switch (mode) {
+            case cmCombineMode::Add:
+                result = aDefined ? a + b : b;
+                break;
+            case cmCombineMode::Subtract:
+                result = aDefined ? a - b : -b;
+                break;
+            case cmCombineMode::Merge:
+                result = !aDefined || b > a ? b : a;
+                break;
+            case cmCombineMode::Low:
+                result = !aDefined || b < a ? b : a;
+                break;
+            case cmCombineMode::Multiply:
+                result = aDefined ? a * b : a;
+                break;
+            case cmCombineMode::Replace:
+                break;
+            }
+        }
+        mine[k] = IsDefined(result) ? result - m_originZ : kNoHeight;
+    }
+    InvalidateHeightRange();
+    return true;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::ExtractRegion(int left, int bottom, int right, int top) const {
+    if (!m_heights || left < 0 || left >= right || right >= m_nx || bottom < 0 || bottom >= top ||
+        top >= m_ny)
+        return nullptr;
+    const int nx = right - left + 1, ny = top - bottom + 1;
+    auto out = CreateEmpty(nx, ny, float(nx) * m_cellX, float(ny) * m_cellY);
+    if (!out)
+        return nullptr;
+    out->SetOrigin(float(left) * m_cellX + m_originX, float(bottom) * m_cellY + m_originY, m_originZ);
+    for (int j = 0; j < ny; ++j)
+        std::copy_n(Heights() + size_t(bottom + j) * size_t(m_nx) + size_t(left), nx, &out->At(0, j));
+    return out;
+}
+
+bool cmMeshModel::Crop(int left, int bottom, int right, int top) {
+    if (!m_heights || left < 0 || left > right || right >= m_nx || bottom < 0 || bottom > top || top >= m_ny)
+        return false;
+    const int nx = right - left + 1, ny = top - bottom + 1;
+    auto out = CreateEmpty(nx, ny, float(nx) * m_cellX, float(ny) * m_cellY);
+    if (!out)
+        return false;
+    out->SetOrigin(float(left) * m_cellX + m_originX, float(bottom) * m_cellY + m_originY, m_originZ);
+    out->SetMaterial(m_materialThickness, m_materialTop);
+    for (int j = 0; j < ny; ++j)
+        std::copy_n(Heights() + size_t(bottom + j) * size_t(m_nx) + size_t(left), nx, &out->At(0, j));
+    Swap(*out);
+    return true;
+}
+
+bool cmMeshModel::CheckValid() {
+    bool valid = true;
+    bool found = false;
+    float lo = kNoHeight, hi = kNoHeight;
+    float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        if (std::isnan(h[k])) {
+            h[k] = kNoHeight;
+            valid = false;
+            continue;
+        }
+        if (!IsDefined(h[k]))
+            continue;
+        lo = found ? std::min(lo, h[k]) : h[k];
+        hi = found ? std::max(hi, h[k]) : h[k];
+        found = true;
+    }
+    if (!valid || !found) {
+        InvalidateHeightRange();
+        return valid;
+    }
+    m_minHeight = lo;
+    m_maxHeight = hi;
+    return true;
+}
+
+// ---- block --------------------------------------------------------------------------------------
+
+int64_t cmMeshModel::GetBlockSize() const {
+    return kBlockHeaderBytes + 4 * GetCellCount();
+}
+
+void cmMeshModel::GetBlockData(uint8_t* b) const {
+    PutU32(b + 0, kBlockVersion);
+    PutU32(b + 4, 1);
+    PutU32(b + 8, uint32_t(m_heights ? m_nx : 0));
+    PutU32(b + 12, uint32_t(m_heights ? m_ny : 0));
+    PutU32(b + 16, 0);
+    PutU32(b + 20, 0);
+    PutF32(b + 24, m_width);
+    PutF32(b + 28, m_height);
+    PutF32(b + 32, m_cellX);
+    PutF32(b + 36, m_cellY);
+    PutF32(b + 40, m_originX);
+    PutF32(b + 44, m_originY);
+    PutF32(b + 48, m_originZ);
+    PutF32(b + 52, m_minHeight);
+    PutF32(b + 56, m_maxHeight);
+    PutU32(b + 60, 1);
+    if (m_heights)
+        std::memcpy(b + kBlockHeaderBytes, Heights(), size_t(4 * GetCellCount()));
+}
+
+QByteArray cmMeshModel::GetBlockData() const {
+    QByteArray block(qsizetype(GetBlockSize()), Qt::Uninitialized);
+    GetBlockData(reinterpret_cast<uint8_t*>(block.data()));
+    return block;
+}
+
+// Checked in order: the header fits; version 1 or 2 with the word 1 after it; nx, ny >= 1 and
+// nx * ny below the cell cap (in 64 bits, so that 4 * nx * ny cannot wrap); a grid that already
+// has heights keeps its size; the block covers every announced height.  Nothing changes on a
+// refusal; a grid that had no heights gets exactly the block's.
+bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
+    constexpr int64_t kMinLength = 50;
+    if (!block || length < kMinLength)
+        return false;
+    const uint32_t version = GetU32(block);
+    if ((version != 1 && version != 2) || GetU32(block + 4) != 1)
+        return false;
+    if (length < kBlockHeaderBytes)
+        return false;
+    const int32_t nx = int32_t(GetU32(block + 8));
+    const int32_t ny = int32_t(GetU32(block + 12));
+    if (nx < 1 || ny < 1 || int64_t(nx) * int64_t(ny) >= kMaxCells)
+        return false;
+    if (m_heights && (nx != m_nx || ny != m_ny))
+        return false;
+    if (version == 2 && length < kBlockHeaderBytes + 4 * int64_t(nx) * int64_t(ny))
+        return false;
+
+    cmMeshModel read;
+    if (!read.Allocate(nx, ny))
+        return false;
+    read.m_width = GetF32(block + 24);
+    read.m_height = GetF32(block + 28);
+    read.m_cellX = GetF32(block + 32);
+    read.m_cellY = GetF32(block + 36);
+    read.m_originX = GetF32(block + 40);
+    read.m_originY = GetF32(block + 44);
+    read.m_originZ = GetF32(block + 48);
+    read.m_minHeight = GetF32(block + 52);
+    read.m_maxHeight = GetF32(block + 56);
+    if (std::isnan(read.m_minHeight) || std::isnan(read.m_maxHeight))
+        read.InvalidateHeightRange();
+    if (version == 2)
+        std::memcpy(read.Heights(), block + kBlockHeaderBytes, size_t(4 * read.GetCellCount()));
+    else if (!read.SetBlockVersion1(block, length))
+        return false;
+    read.m_materialThickness = m_materialThickness;
+    read.m_materialTop = m_materialTop;
+    Swap(read);
+    return true;
+}
+
+bool cmMeshModel::SetBlockVersion1(const uint8_t* block, int64_t length) {
+    constexpr int64_t kTileStart = 72;
+    if (length <= kTileStart || GetU32(block + 60) != uint32_t(kTileCells) || GetU32(block + 64) != 4 ||
+        GetU32(block + 68) != uint32_t(kTileCells - 1))
+        return false;
+    const int64_t across = GetU32(block + 16), down = GetU32(block + 20);
+    // Tiles must cover the grid, and a tile needs at least 5 bytes.
+    if (across * kTileCells < m_nx || down * kTileCells < m_ny || across * down > (length - kTileStart) / 5)
+        return false;
+    Fill(kNoHeight);
+    int64_t at = kTileStart;
+    for (int64_t t = 0; t < across * down; ++t) {
+        if (at >= length)
+            return false;
+        const uint8_t kind = block[at++];
+        const int i0 = int(t % across) * kTileCells, j0 = int(t / across) * kTileCells;
+        const int64_t need = kind == 1 ? 4 : kind == 2 ? 4 * kTileCells * kTileCells : -1;
+        if (need < 0 || length - at < need)
+            return false;
+        for (int r = 0; r < kTileCells; ++r)
+            for (int c = 0; c < kTileCells; ++c) {
+                const float v =
+                    kind == 1 ? GetF32(block + at) : GetF32(block + at + 4 * (r * kTileCells + c));
+                if (i0 + c < m_nx && j0 + r < m_ny)
+                    At(i0 + c, j0 + r) = v;
+            }
+        at += need;
+    }
+    return true;
+}
+
+// ---- archive record -----------------------------------------------------------------------------
+
+bool cmMeshModel::WriteToArchive(Archive& ar, const cmMeshBlockCodec* codec) const {
+    const_cast<cmMeshModel*>(this)->CheckValid();
+    const int64_t blockSize = GetBlockSize();
+    if (blockSize > int64_t(std::numeric_limits<uint32_t>::max()))
+        throw ArchiveError("cmMeshModel::WriteToArchive - insufficient memory");
+    std::vector<uint8_t> block(static_cast<size_t>(blockSize));
+    GetBlockData(block.data());
+    if (codec) {
+        std::vector<uint8_t> packed(2 * block.size());
+        uint8_t properties[cmMeshBlockCodec::kPropertiesSize] = {};
+        size_t packedLength = packed.size();
+        const int code =
+            codec->Compress(block.data(), block.size(), packed.data(), &packedLength, properties);
+        if (code == 0 && packedLength <= packed.size()) {
+            ar << uint32_t(0) << uint32_t(blockSize) << uint32_t(cmMeshBlockCodec::kPropertiesSize);
+            ar.Write(properties, sizeof properties);
+            ar << uint32_t(packedLength);
+            ar.Write(packed.data(), packedLength);
+            return true;
+        }
+    }
+    ar << uint32_t(blockSize);
+    ar.Write(block.data(), block.size());
+    return false;
+}
+
+const char* cmMeshModel::CompressionFailureText(int code) {
+    return LzmaText(code, true);
+}
+
+// Beyond the record's own messages: the properties must be exactly 5 bytes and the unpacked
+// length must equal the announced block size, so that no height is left unread.  Sizes are read
+// as unsigned 32-bit words, and the archive's bounded reads refuse any that run past the data.
+void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
+    uint32_t first = 0;
+    ar >> first;
+    std::vector<uint8_t> block;
+    if (first != 0) {
+        if (first < kBlockHeaderBytes || int64_t(first) > kBlockHeaderBytes + 4 * kMaxCells)
+            throw ArchiveError(kReadNoMemory);
+        try {
+            block.resize(first);
+        } catch (const std::bad_alloc&) {
+            throw ArchiveError(kReadNoMemory);
+        }
+        ar.Read(block.data(), block.size());
+    } else {
+        uint32_t blockSize = 0, propertiesSize = 0, packedSize = 0;
+        ar >> blockSize >> propertiesSize;
+        if (propertiesSize != cmMeshBlockCodec::kPropertiesSize)
+            throw ArchiveError(LzmaText(5, false));
+        uint8_t properties[cmMeshBlockCodec::kPropertiesSize];
+        ar.Read(properties, sizeof properties);
+        ar >> packedSize;
+        if (blockSize < kBlockHeaderBytes || int64_t(blockSize) > kBlockHeaderBytes + 4 * kMaxCells)
+            throw ArchiveError(kReadNoMemory);
+        std::vector<uint8_t> packed;
+        try {
+            packed.resize(packedSize);
+        } catch (const std::bad_alloc&) {
+            throw ArchiveError(kReadNoMemoryPacked);
+        }
+        ar.Read(packed.data(), packed.size());
+        if (!codec)
+            throw ArchiveError(LzmaText(-1, false));
+        block.resize(blockSize);
+        size_t unpacked = block.size();
+        const int code = codec->Uncompress(packed.data(), packed.size(), properties, block.data(), &unpacked);
+        if (code != 0)
+            throw ArchiveError(LzmaText(code, false));
+        if (unpacked != blockSize)
+            throw ArchiveError(LzmaText(7, false));
+    }
+    if (!SetBlockData(block.data(), int64_t(block.size())))
+        throw ArchiveError(kReadNoMemory);
+    CheckValid();
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The program's height-grid model: nx x ny float heights over a rectangle of the XY plane, row 0
+// at the lowest Y.  Sample (i, j) stands at (origin x + i * cell x, origin y + j * cell y); a stored
+// height h is the absolute height h + origin z; kNoHeight (9999999) marks "no height here".
+// Lengths are in the job's units.  Every writer invalidates the cached height range first.
+//
+// Grid block (GetBlockData / SetBlockData), little-endian, 64 + 4 * nx * ny bytes:
+//   0 u32 version 2 | 4 u32 1 | 8 i32 nx | 12 i32 ny | 16 u32 0 | 20 u32 0 (tiles, version 1 only)
+//   24 f32 width | 28 height | 32 cell x | 36 cell y | 40 origin x | 44 origin y | 48 origin z
+//   52 f32 cached min | 56 cached max | 60 u32 1 | 64 f32 heights, row 0 first.
+// Version 1 (read only) holds 16 x 16 tiles from offset 72: byte 1 + one float for a uniform
+// tile, byte 2 + 256 floats for a full one.
+//
+// Archive record: u32 0, u32 block size, u32 properties size (5), the properties, u32 packed size,
+// the packed block (compressed form); or u32 block size (never 0) and the raw block.  Compression
+// goes through a cmMeshBlockCodec (see there); without one the raw form is written.
+//
+// Not locked: parallel loops may read one grid and write another, each worker its own cells.
+#include "machining/mcHeightGrid.h"
+#include "util/utFloatGrid.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+
+class Archive;
+class cmMeshBlockCodec;
+class geBox2;
+class utProgressBar;
+
+// Combination of another grid into this one (cell by cell, by index).
+enum class cmCombineMode : int { Add = 0, Subtract = 1, Merge = 2, Low = 3, Multiply = 4, Replace = 5 };
+
+class cmMeshModel : public utFloatGrid, public mcHeightGrid {
+public:
+    static constexpr int kBlockHeaderBytes = 64;
+    static constexpr uint32_t kBlockVersion = 2;
+    // Version 1 tiles are 16 x 16 cells.
+    static constexpr int kTileCells = 16;
+
+    cmMeshModel();
+    cmMeshModel(int nx, int ny, double width, double height);
+    // Cells of `cellSize` (>= 1e-10) over the box, at least 10 a side; empty for an invalid box.
+    cmMeshModel(const geBox2& box, float cellSize);
+    cmMeshModel(cmMeshModel&& other) noexcept : cmMeshModel() { Swap(other); }
+    ~cmMeshModel() override;
+
+    // nx x ny undefined heights; a width (height) not above 0 becomes nx (ny).  Origin x, y = 0.
+    bool SetSize(int nx, int ny, double width, double height);
+    void SetExtent(float width, float height);
+    void SetOrigin(float x, float y, float z);
+    // Same size, extent and origin; null when the array cannot be allocated.
+    std::unique_ptr<cmMeshModel> Clone(bool withHeights) const;
+    std::unique_ptr<cmMeshModel> CreateEmpty(int nx, int ny, float width, float height) const;
+    void Swap(cmMeshModel& other) noexcept;
+
+    // ---- element-wise edits --------------------------------------------------------------------
+    void SetHeight(int col, int row, float value);
+    void FillHeights(float value);
+    void FillUndefined(float value);
+    void OffsetHeights(float delta);
+    void ScaleHeights(float factor);
+    // Defined heights below `level` become it, undefined ones too unless `keepUndefined`;
+    // `levelIsAbsolute` first takes off origin z.
+    void RaiseToLevel(float level, bool levelIsAbsolute, bool keepUndefined);
+    // Defined heights below `threshold` become `value`; true when any changed.
+    bool ReplaceBelow(float threshold, float value);
+
+    // ---- queries -------------------------------------------------------------------------------
+    bool IsEmpty() const;
+    bool IsSameGrid(const cmMeshModel& other) const { return m_nx == other.m_nx && m_ny == other.m_ny; }
+    float GetWidth() const { return m_width; }
+    float GetHeight() const { return m_height; }
+    float GetCellX() const { return m_cellX; }
+    float GetCellY() const { return m_cellY; }
+    float GetOriginX() const { return m_originX; }
+    float GetOriginY() const { return m_originY; }
+    float GetOriginZ() const { return m_originZ; }
+    float GetAverageCellSize() const { return 0.5f * (m_cellX + m_cellY); }
+    // Bilinear height at (x, y), averaged over both interpolation orders; kNoHeight outside.
+    float GetHeightAt(double x, double y) const override;
+    double ComputeVolume() const;
+    // The box from the origin to origin + extent (invalid for an empty grid).
+    geBox2 GetExtentBox() const;
+    // Bytes of the heights plus the object.
+    int64_t GetMemorySize() const;
+    // The rectangle of cells differing from `value` by more than 1e-6, grown by `margin` and
+    // clamped to the grid (the whole grid when none differ); true when it is smaller than the grid.
+    bool FindDataExtent(float value, int& left, int& bottom, int& right, int& top, int& columns, int& rows,
+                        int margin) const;
+
+    // ---- mcHeightGrid --------------------------------------------------------------------------
+    utFloatGrid& GetHeightArray() override { return *this; }
+    const utFloatGrid& GetHeightArray() const override { return *this; }
+    mcHeightGridFrame GetFrame() const override;
+    bool GetHeightRange(float& low, float& high) override;
+    bool ComputeHeightRange(float& low, float& high) const override;
+    void InvalidateHeightRange() override;
+    float GetMaterialThickness() const override { return m_materialThickness; }
+    float GetMaterialTop() const override { return m_materialTop; }
+    // The material block this grid simulates (thickness 0: none).
+    void SetMaterial(float thickness, float top);
+
+    // ---- structure -----------------------------------------------------------------------------
+    // False unless both grids have the same nx and ny.
+    bool Combine(const cmMeshModel& other, cmCombineMode mode);
+    // At least two columns and rows: 0 <= left < right < nx, 0 <= bottom < top < ny; else null.
+    std::unique_ptr<cmMeshModel> ExtractRegion(int left, int bottom, int right, int top) const;
+    // A single row or column allowed; false (grid unchanged) outside the grid.
+    bool Crop(int left, int bottom, int right, int top);
+    // Millimetres to inches or back: lengths, origin, cached range and heights.
+    void ConvertUnits(bool toMillimetres);
+    // Recomputes the cached range; NaN heights become kNoHeight and the answer is false.
+    bool CheckValid();
+
+    // ---- algorithms ----------------------------------------------------------------------------
+    // The surface the centre of a ball of `radius` reaches rolled over the grid (square kernel
+    // of the average cell size).  Cost (2d + 1)^2 per cell, d = radius / cell; rows in parallel.
+    // Null on allocation failure or when `progress` cancels.
+    std::unique_ptr<cmMeshModel> CreateOffsetModel(double radius, utProgressBar* progress) const;
+    // The 16-bit packed heights of the 3D sibling's files (zlib): float base, float range, then
+    // nx * ny values; 0 undefined, else base + range * (v - 1) / 65000.  False, grid unchanged,
+    // unless the block inflates to exactly 8 + 2 * nx * ny bytes.
+    bool LoadPackedHeights(const void* packed, int packedLength);
+
+    // ---- persistence ---------------------------------------------------------------------------
+    int64_t GetBlockSize() const;
+    // Writes the block into `buffer` (GetBlockSize bytes).
+    void GetBlockData(uint8_t* buffer) const;
+    QByteArray GetBlockData() const;
+    // False, grid unchanged, for a malformed block (see the .cpp for every check).
+    bool SetBlockData(const uint8_t* block, int64_t length);
+    // True when the compressed form was written; false when the raw form was (no codec, or the
+    // codec failed: a failed compression is not an error, the caller may warn).  Throws
+    // ArchiveError only when the block cannot be built.  `codec` may be null.
+    bool WriteToArchive(Archive& ar, const cmMeshBlockCodec* codec) const;
+    // The record's text for a compressor return code.
+    static const char* CompressionFailureText(int code);
+    // Throws ArchiveError with the record's message on every failure; `codec` may be null.
+    void ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec);
+
+private:
+    bool SetBlockVersion1(const uint8_t* block, int64_t length);
+
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+    float m_cellX = 0.0f;
+    float m_cellY = 0.0f;
+    float m_originX = 0.0f;
+    float m_originY = 0.0f;
+    float m_originZ = 0.0f;
+    float m_minHeight = kNoHeight;
+    float m_maxHeight = kNoHeight;
+    float m_materialThickness = 0.0f;
+    float m_materialTop = 0.0f;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// Tools of every kind for the cutting and simulation tests, in millimetres.
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcDiamondDragTool.h"
+#include "machining/mcDrillTool.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcEngravingTool.h"
+#include "machining/mcRadiusedEndMillTool.h"
+#include "machining/mcRadiusedEngravingTool.h"
+#include "machining/mcVBitTool.h"
+#include "model/cmMeshModel.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace CutterTestTools {
+
+inline mcToolData MMData(double diameter) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = 2.0;
+    data.Stepover = diameter / 4.0;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 300.0;
+    return data;
+}
+
+struct ToolKind {
+    const char* name;
+    std::function<std::unique_ptr<mcTool>()> make;
+};
+
+inline std::vector<ToolKind> EveryToolKind() {
+    return {
+        {"ball nose 6", [] { return std::make_unique<mcBallNoseTool>(MMData(6)); }},
+        {"end mill 6", [] { return std::make_unique<mcEndMillTool>(MMData(6)); }},
+        {"radiused end mill 6", [] { return std::make_unique<mcRadiusedEndMillTool>(1.0, MMData(6)); }},
+        {"v-bit 90", [] { return std::make_unique<mcVBitTool>(90.0, MMData(12)); }},
+        {"v-bit 60", [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); }},
+        {"engraving", [] { return std::make_unique<mcEngravingTool>(90.0, 0.5, MMData(3)); }},
+        {"radiused engraving",
+         [] { return std::make_unique<mcRadiusedEngravingTool>(90.0, 1.0, MMData(6)); }},
+        {"drill", [] { return std::make_unique<mcDrillTool>(MMData(5), 118.0); }},
+        {"diamond drag", [] { return std::make_unique<mcDiamondDragTool>(0.1, 90.0, MMData(2)); }},
+    };
+}
+
+// A flat block of heights `top` over nx x ny cells of `cell` mm from (0, 0).
+inline cmMeshModel FlatGrid(int nx, int ny, float cell, float top) {
+    cmMeshModel grid(nx, ny, nx * double(cell), ny * double(cell));
+    grid.FillHeights(top);
+    return grid;
+}
+
+} // namespace CutterTestTools

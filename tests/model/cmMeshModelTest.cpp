@@ -1,0 +1,422 @@
+#include "model/cmMeshModel.h"
+#include "model/cmMeshBlockCodec.h"
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace cmMeshModelTest {
+
+constexpr float kNo = utFloatGrid::kNoHeight;
+
+cmMeshModel Grid2x2(float a, float b, float c, float d) {
+    cmMeshModel g(2, 2, 4.0, 6.0);
+    g.SetOrigin(10.0f, 20.0f, 0.0f);
+    g.SetHeight(0, 0, a);
+    g.SetHeight(1, 0, b);
+    g.SetHeight(0, 1, c);
+    g.SetHeight(1, 1, d);
+    return g;
+}
+
+TEST(cmMeshModel, NoHeightIsTheStoredMarker) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(kNo), 0x4B18967Fu);
+    cmMeshModel g(3, 2, 0.0, 0.0);
+    EXPECT_TRUE(g.IsEmpty());
+    EXPECT_EQ(g.At(2, 1), kNo);
+    EXPECT_FLOAT_EQ(g.GetCellX(), 1.0f); // a width not above 0 becomes nx
+}
+
+struct CombineCase {
+    const char* name;
+    cmCombineMode mode;
+    float a, b, expected;
+};
+
+TEST(cmMeshModel, CombineModesOverDefinedAndUndefinedCells) {
+    const CombineCase cases[] = {
+        {"add both", cmCombineMode::Add, 2, 3, 5},
+        {"add into none", cmCombineMode::Add, kNo, 3, 3},
+        {"add none", cmCombineMode::Add, 2, kNo, 2},
+        {"subtract both", cmCombineMode::Subtract, 2, 3, -1},
+        {"subtract into none", cmCombineMode::Subtract, kNo, 3, -3},
+        {"merge higher", cmCombineMode::Merge, 2, 3, 3},
+        {"merge lower", cmCombineMode::Merge, 4, 3, 4},
+        {"merge into none", cmCombineMode::Merge, kNo, 3, 3},
+        {"low lower", cmCombineMode::Low, 4, 3, 3},
+        {"low higher", cmCombineMode::Low, 2, 3, 2},
+        {"multiply both", cmCombineMode::Multiply, 2, 3, 6},
+        {"multiply into none", cmCombineMode::Multiply, kNo, 3, kNo},
+        {"multiply none", cmCombineMode::Multiply, 2, kNo, 2},
+        {"replace", cmCombineMode::Replace, 2, 3, 3},
+        {"replace with none", cmCombineMode::Replace, 2, kNo, kNo},
+    };
+    for (const CombineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel mine(1, 1, 1, 1), theirs(1, 1, 1, 1);
+        mine.SetHeight(0, 0, c.a);
+        theirs.SetHeight(0, 0, c.b);
+        ASSERT_TRUE(mine.Combine(theirs, c.mode));
+        EXPECT_EQ(mine.At(0, 0), c.expected);
+    }
+}
+
+TEST(cmMeshModel, CombineWorksInAbsoluteHeights) {
+    cmMeshModel mine(1, 1, 1, 1), theirs(1, 1, 1, 1);
+    mine.SetOrigin(0, 0, 1.0f);
+    theirs.SetOrigin(0, 0, 10.0f);
+    mine.SetHeight(0, 0, 2.0f);   // absolute 3
+    theirs.SetHeight(0, 0, 1.0f); // absolute 11
+    ASSERT_TRUE(mine.Combine(theirs, cmCombineMode::Add));
+    EXPECT_FLOAT_EQ(mine.At(0, 0), 13.0f); // 14 absolute
+}
+
+TEST(cmMeshModel, CombineWithAnotherSizeIsRefused) {
+    cmMeshModel mine = Grid2x2(1, 2, 3, 4);
+    cmMeshModel other(3, 2, 1, 1);
+    other.FillHeights(7.0f);
+    EXPECT_FALSE(mine.Combine(other, cmCombineMode::Replace));
+    EXPECT_EQ(mine.At(1, 1), 4.0f);
+}
+
+TEST(cmMeshModel, ExtractRegionNeedsTwoColumnsCropTakesOne) {
+    cmMeshModel g(4, 3, 8.0, 6.0); // cells 2 x 2
+    g.SetOrigin(100.0f, 50.0f, 1.0f);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            g.SetHeight(i, j, float(10 * j + i));
+    EXPECT_EQ(g.ExtractRegion(2, 0, 2, 2), nullptr);
+    auto region = g.ExtractRegion(1, 1, 3, 2);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->GetNX(), 3);
+    EXPECT_EQ(region->GetNY(), 2);
+    EXPECT_FLOAT_EQ(region->GetOriginX(), 102.0f);
+    EXPECT_FLOAT_EQ(region->GetOriginY(), 52.0f);
+    EXPECT_EQ(region->At(0, 0), 11.0f);
+    EXPECT_EQ(region->At(2, 1), 23.0f);
+
+    EXPECT_FALSE(g.Crop(2, 0, 4, 2)); // beyond the last column
+    ASSERT_TRUE(g.Crop(2, 0, 2, 2));
+    EXPECT_EQ(g.GetNX(), 1);
+    EXPECT_EQ(g.GetNY(), 3);
+    EXPECT_FLOAT_EQ(g.GetOriginX(), 104.0f);
+    EXPECT_FLOAT_EQ(g.GetOriginZ(), 1.0f);
+    EXPECT_EQ(g.At(0, 2), 22.0f);
+}
+
+TEST(cmMeshModel, DataExtentAroundOneCell) {
+    cmMeshModel g(40, 40, 40, 40);
+    g.FillHeights(0.0f);
+    int left, bottom, right, top, columns, rows;
+    EXPECT_FALSE(g.FindDataExtent(0.0f, left, bottom, right, top, columns, rows, 2));
+    EXPECT_EQ(std::vector<int>({left, bottom, right, top, columns, rows}),
+              std::vector<int>({0, 0, 39, 39, 40, 40}));
+    g.SetHeight(10, 20, 1.0f);
+    EXPECT_TRUE(g.FindDataExtent(0.0f, left, bottom, right, top, columns, rows, 2));
+    EXPECT_EQ(std::vector<int>({left, bottom, right, top, columns, rows}),
+              std::vector<int>({8, 18, 12, 22, 5, 5}));
+}
+
+TEST(cmMeshModel, LevelEditsAndUnits) {
+    cmMeshModel g = Grid2x2(1, kNo, 3, 4);
+    g.SetOrigin(0, 0, 1.0f);
+    g.RaiseToLevel(3.5f, true, true); // absolute 3.5 is 2.5 stored
+    EXPECT_EQ(g.At(0, 0), 2.5f);
+    EXPECT_EQ(g.At(1, 0), kNo);
+    EXPECT_EQ(g.At(0, 1), 3.0f);
+    EXPECT_TRUE(g.ReplaceBelow(3.0f, -1.0f));
+    EXPECT_EQ(g.At(0, 0), -1.0f);
+    EXPECT_FALSE(g.ReplaceBelow(-5.0f, 0.0f));
+    g.ConvertUnits(true);
+    EXPECT_FLOAT_EQ(g.GetCellX(), 2.0f * 25.4f);
+    EXPECT_FLOAT_EQ(g.GetOriginZ(), 25.4f);
+    EXPECT_FLOAT_EQ(g.At(1, 1), 4.0f * 25.4f);
+    EXPECT_EQ(g.At(1, 0), kNo);
+    EXPECT_EQ(g.GetMemorySize(), 16 + int64_t(sizeof(cmMeshModel)));
+}
+
+TEST(cmMeshModel, HeightAtCornersEdgesAndUndefinedNeighbours) {
+    cmMeshModel g = Grid2x2(1, 2, 3, 4); // cells 2 x 3 from (10, 20)
+    EXPECT_FLOAT_EQ(g.GetHeightAt(10.0, 20.0), 1.0f);
+    EXPECT_FLOAT_EQ(g.GetHeightAt(12.0, 23.0), 4.0f);
+    EXPECT_FLOAT_EQ(g.GetHeightAt(13.0, 20.0), 2.0f); // last column repeats itself
+    EXPECT_EQ(g.GetHeightAt(14.0, 20.0), kNo);        // origin x + width
+    EXPECT_EQ(g.GetHeightAt(9.99, 20.0), kNo);
+
+    cmMeshModel edge = Grid2x2(2, kNo, 2, kNo);
+    edge.SetExtent(2.0f, 2.0f);                                      // unit cells
+    EXPECT_NEAR(edge.GetHeightAt(10.04, 20.5), 2.0f * 0.96f, 1e-4f); // fraction resolved to 1/65536
+    EXPECT_EQ(edge.GetHeightAt(10.06, 20.5), kNo);
+}
+
+TEST(cmMeshModel, HeightRangeRaisesLowestToZeroCheckValidDoesNot) {
+    cmMeshModel g = Grid2x2(3, 4, 5, 3.5f);
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(g.GetHeightRange(lo, hi));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 5.0f);
+    g.SetHeight(0, 0, std::nanf(""));
+    EXPECT_FALSE(g.CheckValid());
+    EXPECT_EQ(g.At(0, 0), kNo);
+    ASSERT_TRUE(g.CheckValid());
+    ASSERT_TRUE(g.GetHeightRange(lo, hi));
+    EXPECT_EQ(lo, 3.5f);
+}
+
+// ---- block and archive record -----------------------------------------------------------------
+
+// Stores the block as it is, behind 5 marker property bytes; `shortBy` drops bytes from the
+// unpacked length to play a decoder that stops early.
+class PlainCodec : public cmMeshBlockCodec {
+public:
+    size_t shortBy = 0;
+    int Compress(const uint8_t* source, size_t sourceLength, uint8_t* dest, size_t* destLength,
+                 uint8_t* properties) const override {
+        if (sourceLength > *destLength)
+            return 7;
+        std::memcpy(dest, source, sourceLength);
+        *destLength = sourceLength;
+        std::memset(properties, 0x5D, kPropertiesSize);
+        return 0;
+    }
+    int Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties, uint8_t* dest,
+                   size_t* destLength) const override {
+        const size_t n = std::min(sourceLength, *destLength) - shortBy;
+        std::memcpy(dest, source, n);
+        *destLength = n;
+        return 0;
+    }
+};
+
+QByteArray Record(const cmMeshModel& g, const cmMeshBlockCodec* codec) {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    g.WriteToArchive(ar, codec);
+    return bytes;
+}
+
+std::string ReadError(const QByteArray& bytes, const cmMeshBlockCodec* codec) {
+    cmMeshModel g;
+    try {
+        Archive ar(bytes, Archive::Mode::Load);
+        g.ReadFromArchive(ar, codec);
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(g.IsAllocated());
+        return e.what();
+    }
+    return {};
+}
+
+void ExpectSameGrid(const cmMeshModel& a, const cmMeshModel& b) {
+    ASSERT_EQ(a.GetNX(), b.GetNX());
+    ASSERT_EQ(a.GetNY(), b.GetNY());
+    EXPECT_EQ(a.GetWidth(), b.GetWidth());
+    EXPECT_EQ(a.GetCellX(), b.GetCellX());
+    EXPECT_EQ(a.GetCellY(), b.GetCellY());
+    EXPECT_EQ(a.GetOriginX(), b.GetOriginX());
+    EXPECT_EQ(a.GetOriginY(), b.GetOriginY());
+    EXPECT_EQ(a.GetOriginZ(), b.GetOriginZ());
+    EXPECT_EQ(0, std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())));
+}
+
+TEST(cmMeshModel, ArchiveRoundTripRawAndPacked) {
+    cmMeshModel g = Grid2x2(1.5f, kNo, -2.0f, 4.25f);
+    g.SetOrigin(10.0f, 20.0f, -3.0f);
+    EXPECT_EQ(g.GetBlockSize(), 80);
+    PlainCodec codec;
+    for (const cmMeshBlockCodec* c :
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+        const QByteArray bytes = Record(g, c);
+        uint32_t announced = 0;
+        std::memcpy(&announced, bytes.constData() + (c ? 4 : 0), 4);
+        EXPECT_EQ(announced, 80u);
+        cmMeshModel back;
+        Archive ar(bytes, Archive::Mode::Load);
+        back.ReadFromArchive(ar, c);
+        ExpectSameGrid(g, back);
+    }
+}
+
+TEST(cmMeshModel, EveryTruncationOfARecordFailsCleanly) {
+    PlainCodec codec;
+    for (const cmMeshBlockCodec* c :
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+        const QByteArray bytes = Record(Grid2x2(1, 2, 3, 4), c);
+        for (int length = 0; length < bytes.size(); ++length) {
+            SCOPED_TRACE(length);
+            EXPECT_FALSE(ReadError(bytes.left(length), c).empty());
+        }
+    }
+}
+
+// A raw record of a block whose header words are patched.
+QByteArray PatchedRaw(int offset, uint32_t value, int blockLength = 80) {
+    QByteArray block = Grid2x2(1, 2, 3, 4).GetBlockData();
+    std::memcpy(block.data() + offset, &value, 4);
+    block.resize(blockLength);
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    ar << uint32_t(block.size());
+    ar.Write(block.constData(), size_t(block.size()));
+    return bytes;
+}
+
+TEST(cmMeshModel, CorruptBlocksFailWithTheirMessage) {
+    const std::string noMemory = "cmMeshModel::ReadFromArchive - insufficient memory";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"version 3", PatchedRaw(0, 3)},
+        {"second word not 1", PatchedRaw(4, 2)},
+        {"negative nx", PatchedRaw(8, uint32_t(-2))},
+        {"zero ny", PatchedRaw(12, 0)},
+        // 4 * 65536 * 65536 wraps to 0 in 32 bits.
+        {"size wrapping 32 bits",
+         [] {
+             QByteArray b = PatchedRaw(8, 65536);
+             uint32_t ny = 65536;
+             std::memcpy(b.data() + 4 + 12, &ny, 4);
+             return b;
+         }()},
+        // Under the cell cap, but 4 * nx * ny passes 2^31: refused before anything is allocated.
+        {"size past 31 bits", [] {
+             QByteArray b = PatchedRaw(8, 32768);
+             uint32_t ny = 16385;
+             std::memcpy(b.data() + 4 + 12, &ny, 4);
+             return b;
+         }()},
+        {"more heights announced than stored", PatchedRaw(12, 3)},
+        {"block shorter than its header", PatchedRaw(0, 2, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadError(c.bytes, nullptr), noMemory);
+    }
+}
+
+TEST(cmMeshModel, PackedRecordChecksPropertiesAndDecodedLength) {
+    PlainCodec codec;
+    const QByteArray good = Record(Grid2x2(1, 2, 3, 4), &codec);
+    for (uint32_t propertiesSize : {0u, 4u, 6u, 1000u}) {
+        QByteArray bad = good;
+        std::memcpy(bad.data() + 8, &propertiesSize, 4);
+        EXPECT_EQ(ReadError(bad, &codec), "cmMeshModel::ReadFromArchive - LZMA incorrect parameter");
+    }
+    PlainCodec stopsEarly;
+    stopsEarly.shortBy = 4;
+    EXPECT_FALSE(ReadError(good, &stopsEarly).empty());
+    EXPECT_FALSE(ReadError(good, nullptr).empty()); // packed record without a codec
+}
+
+TEST(cmMeshModel, BlockOfAnotherSizeLeavesAnAllocatedGridAlone) {
+    cmMeshModel g(3, 3, 3, 3);
+    g.FillHeights(9.0f);
+    const QByteArray block = Grid2x2(1, 2, 3, 4).GetBlockData();
+    EXPECT_FALSE(g.SetBlockData(reinterpret_cast<const uint8_t*>(block.constData()), block.size()));
+    EXPECT_EQ(g.GetNX(), 3);
+    EXPECT_EQ(g.At(2, 2), 9.0f);
+}
+
+TEST(cmMeshModel, TiledVersion1Block) {
+    // Two tiles across, one down: a full tile of floats, then a uniform tile of 7.5.
+    std::vector<uint8_t> b(72);
+    const uint32_t words[] = {1, 1, 32, 16, 2, 1};
+    std::memcpy(b.data(), words, sizeof words);
+    const uint32_t tileWords[] = {16, 4, 15};
+    std::memcpy(b.data() + 60, tileWords, sizeof tileWords);
+    b.push_back(2);
+    for (int k = 0; k < 256; ++k) {
+        const float v = float(k);
+        b.insert(b.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
+    }
+    b.push_back(1);
+    const float uniform = 7.5f;
+    b.insert(b.end(), reinterpret_cast<const uint8_t*>(&uniform),
+             reinterpret_cast<const uint8_t*>(&uniform) + 4);
+    cmMeshModel g;
+    ASSERT_TRUE(g.SetBlockData(b.data(), int64_t(b.size())));
+    EXPECT_EQ(g.At(3, 2), 35.0f);
+    EXPECT_EQ(g.At(15, 15), 255.0f);
+    EXPECT_EQ(g.At(16, 0), 7.5f);
+    EXPECT_EQ(g.At(31, 15), 7.5f);
+    cmMeshModel shorter;
+    EXPECT_FALSE(shorter.SetBlockData(b.data(), int64_t(b.size()) - 1));
+}
+
+// ---- algorithms -----------------------------------------------------------------------------
+
+TEST(cmMeshModel, BallOffsetOfASingleCellIsASphericalCap) {
+    cmMeshModel g(9, 9, 9.0, 9.0); // unit cells
+    g.SetHeight(4, 4, 0.0f);
+    auto cap = g.CreateOffsetModel(3.0, nullptr);
+    ASSERT_NE(cap, nullptr);
+    struct Case {
+        int di, dj;
+        float expected;
+    };
+    const Case cases[] = {{0, 0, 3.0f}, {1, 0, std::sqrt(8.0f)}, {2, 2, 1.0f},
+                          {3, 0, 0.0f}, {0, -3, 0.0f},           {3, 1, kNo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.di << "," << c.dj);
+        if (c.expected == kNo)
+            EXPECT_EQ(cap->At(4 + c.di, 4 + c.dj), kNo);
+        else
+            EXPECT_NEAR(cap->At(4 + c.di, 4 + c.dj), c.expected, 1e-6f);
+    }
+}
+
+TEST(cmMeshModel, BallOffsetSmallAndZeroRadius) {
+    cmMeshModel g = Grid2x2(1, kNo, 3, 4);
+    auto copy = g.CreateOffsetModel(0.0, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ExpectSameGrid(g, *copy);
+    auto raised = g.CreateOffsetModel(0.5, nullptr); // cells 2 x 3: only the kernel's centre
+    ASSERT_NE(raised, nullptr);
+    EXPECT_FLOAT_EQ(raised->At(0, 0), 1.5f);
+    EXPECT_EQ(raised->At(1, 0), kNo);
+    EXPECT_FLOAT_EQ(raised->At(1, 1), 4.5f);
+}
+
+QByteArray PackHeights(float base, float range, std::initializer_list<uint16_t> values, int extraBytes = 0) {
+    QByteArray raw;
+    raw.append(reinterpret_cast<const char*>(&base), 4);
+    raw.append(reinterpret_cast<const char*>(&range), 4);
+    for (uint16_t v : values)
+        raw.append(reinterpret_cast<const char*>(&v), 2);
+    raw.append(QByteArray(extraBytes, '\0'));
+    if (extraBytes < 0)
+        raw.chop(-extraBytes);
+    uLongf length = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(length), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &length,
+             reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+    packed.resize(qsizetype(length));
+    return packed;
+}
+
+TEST(cmMeshModel, PackedHeightValues) {
+    cmMeshModel g(2, 2, 2, 2);
+    const QByteArray packed = PackHeights(2.5f, 13.0f, {0, 1, 65001, 32501});
+    ASSERT_TRUE(g.LoadPackedHeights(packed.constData(), int(packed.size())));
+    EXPECT_EQ(g.At(0, 0), kNo);
+    EXPECT_EQ(g.At(1, 0), 2.5f);               // 1 is exactly the base
+    EXPECT_FLOAT_EQ(g.At(0, 1), 2.5f + 13.0f); // 65001 is the top of the range
+    EXPECT_FLOAT_EQ(g.At(1, 1), 2.5f + 6.5f);
+    for (int extra : {-1, 1}) {
+        SCOPED_TRACE(extra);
+        cmMeshModel kept(2, 2, 2, 2);
+        kept.FillHeights(4.0f);
+        const QByteArray wrong = PackHeights(0.0f, 1.0f, {1, 1, 1, 1}, extra);
+        EXPECT_FALSE(kept.LoadPackedHeights(wrong.constData(), int(wrong.size())));
+        EXPECT_EQ(kept.At(1, 1), 4.0f);
+    }
+}
+
+} // namespace cmMeshModelTest

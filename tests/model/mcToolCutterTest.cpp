@@ -1,0 +1,263 @@
+// The cutter against a real height grid.
+#include "machining/mcToolCutter.h"
+#include "CutterTestTools.h"
+#include "machining/mcBandedToolCutter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace mcToolCutterTest {
+
+using namespace CutterTestTools;
+constexpr float kNo = utFloatGrid::kNoHeight;
+
+bool SameHeights(const cmMeshModel& a, const cmMeshModel& b) {
+    return a.GetCellCount() == b.GetCellCount() &&
+           std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())) == 0;
+}
+
+int CountBelow(const cmMeshModel& g, float level) {
+    int n = 0;
+    for (int j = 0; j < g.GetNY(); ++j)
+        for (int i = 0; i < g.GetNX(); ++i)
+            n += g.At(i, j) < level;
+    return n;
+}
+
+// ---- single stamps and segments --------------------------------------------------------------------
+
+TEST(mcToolCutter, TipAtTheTopCutsNothing) {
+    cmMeshModel grid = FlatGrid(20, 20, 1.0f, 0.0f);
+    mcEndMillTool tool(MMData(6));
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    EXPECT_EQ(cutter.CutAtPoint({10.0f, 10.0f, 0.0f}, 0.0f), 0.0f);
+    EXPECT_EQ(CountBelow(grid, 0.0f), 0);
+}
+
+TEST(mcToolCutter, VBitOneMillimetreDeepCutsWithRadiusOne) {
+    cmMeshModel grid = FlatGrid(40, 40, 0.25f, 0.0f);
+    mcVBitTool tool(90.0, MMData(12));
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    EXPECT_NEAR(cutter.CutAtPoint({5.0f, 5.0f, -1.0f}, 0.0f), 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(grid.At(20, 20), -1.0f);    // the tip
+    EXPECT_NEAR(grid.At(22, 20), -0.5f, 1e-6f); // half a millimetre out: half as deep
+    EXPECT_EQ(grid.At(24, 20), 0.0f);           // one millimetre out: the rim
+    EXPECT_EQ(grid.At(23, 23), 0.0f);           // beyond the cutting radius
+}
+
+TEST(mcToolCutter, GridWithoutHeightsIsNotPrepared) {
+    cmMeshModel grid(10, 10, 10.0, 10.0);
+    mcBallNoseTool tool(MMData(6));
+    mcToolCutter cutter(tool);
+    EXPECT_FALSE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    EXPECT_FALSE(cutter.IsPrepared());
+    EXPECT_EQ(cutter.CutAtPoint({5.0f, 5.0f, -1.0f}, 0.0f), 0.0f);
+}
+
+struct SegmentCase {
+    const char* name;
+    mcCutPoint from, to;
+    bool cutStart;
+    std::vector<int> cutColumns; // row 0 points lowered to -1
+};
+
+// An end mill of radius 0.4 cells lowers only the grid point under each stamp.
+TEST(mcToolCutter, SegmentsAreStampedAtTheirDivisionPoints) {
+    const SegmentCase cases[] = {
+        {"ten cells: nine inner points and the end",
+         {0, 0, -1},
+         {10, 0, -1},
+         false,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"ten cells with the start", {0, 0, -1}, {10, 0, -1}, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"vertical plunge: the end only", {4, 0, -0.5f}, {4, 0, -1}, false, {4}},
+        {"vertical plunge with the start", {4, 0, -0.5f}, {4, 0, -1}, true, {4}},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(16, 4, 1.0f, 0.0f);
+        mcEndMillTool tool(MMData(0.8));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double length = std::hypot(double(c.to.x - c.from.x), double(c.to.y - c.from.y));
+        EXPECT_NEAR(cutter.CutSegment(c.from, c.to, c.cutStart, 0.0f, length), 0.4f, 1e-5f);
+        std::vector<int> cut;
+        for (int i = 0; i < grid.GetNX(); ++i)
+            if (grid.At(i, 0) < 0.0f)
+                cut.push_back(i);
+        EXPECT_EQ(cut, c.cutColumns);
+        EXPECT_EQ(CountBelow(grid, 0.0f), int(c.cutColumns.size()));
+    }
+}
+
+TEST(mcToolCutter, PlungeLeavesTheSameAsOneStampAtItsEnd) {
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        cmMeshModel plunged = FlatGrid(30, 30, 0.5f, 0.0f), stamped = FlatGrid(30, 30, 0.5f, 0.0f);
+        mcToolCutter a(*tool), b(*tool);
+        ASSERT_TRUE(a.PrepareCutting(plunged, nullptr, true, 0.0f));
+        ASSERT_TRUE(b.PrepareCutting(stamped, nullptr, true, 0.0f));
+        a.CutSegment({7.5f, 7.5f, 5.0f}, {7.5f, 7.5f, -1.5f}, true, 0.0f, 0.0);
+        b.CutAtPoint({7.5f, 7.5f, -1.5f}, 0.0f);
+        EXPECT_TRUE(SameHeights(plunged, stamped));
+        EXPECT_GT(CountBelow(plunged, 0.0f), 0);
+    }
+}
+
+TEST(mcToolCutter, DropOntoMeshRestsOnTheHighestPointUnderTheTool) {
+    struct Case {
+        const char* name;
+        float cell; // 0.25: a window search; 1.0: ring samples (6 mm is under 8 cells)
+    };
+    for (const Case& c : {Case{"window search", 0.25f}, Case{"ring samples", 1.0f}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(int(40 / c.cell), int(40 / c.cell), c.cell, 0.0f);
+        // A block 2 high from 1 to 3 mm beside the axis of a 6 mm end mill held over (20, 20).
+        for (int j = int(19 / c.cell); j <= int(21 / c.cell); ++j)
+            for (int i = int(21 / c.cell); i <= int(23 / c.cell); ++i)
+                grid.SetHeight(i, j, 2.0f);
+        mcEndMillTool tool(MMData(6));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 5.0f));
+        EXPECT_NEAR(cutter.DropOntoMesh({20.0f, 20.0f, 0.0f}, false), 2.0f, 0.05f);
+        EXPECT_NEAR(cutter.DropOntoMesh({5.0f, 5.0f, 0.0f}, false), 0.0f, 1e-6f);
+        EXPECT_EQ(cutter.DropOntoMesh({-10.0f, 5.0f, 0.0f}, false), kNo);
+        EXPECT_EQ(cutter.DropOntoMesh({-10.0f, 5.0f, 0.0f}, true), 5.0f);
+    }
+}
+
+TEST(mcToolCutter, OutlinesTakeTurns) {
+    mcBallNoseTool tool(MMData(6));
+    mcToolCutter cutter(tool);
+    const std::vector<gePoint3>* seen[4];
+    for (auto*& s : seen)
+        s = &cutter.GetOutline(true, true);
+    EXPECT_EQ(seen[0], seen[3]);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_NE(seen[0], seen[2]);
+    EXPECT_FALSE(seen[0]->empty());
+    EXPECT_EQ(&cutter.GetOutline(true, false), seen[0]);
+    // Asked in inches, the millimetre outline is scaled once.
+    const double firstX = (*seen[1])[1].x;
+    mcToolCutter fresh(tool);
+    fresh.GetOutline(true, true);
+    const auto& second = fresh.GetOutline(false, true);
+    EXPECT_NEAR(second[1].x, firstX / 25.4, 1e-9);
+}
+
+// ---- the fast sweep against the stamp-per-step oracle --------------------------------------------
+
+// The straight move as the stamps it stands for: at the start when asked and below the top, at
+// every inner division point one step apart, and at the end.
+void NaiveSegment(mcToolCutter& cutter, const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top) {
+    const double length = std::hypot(double(b.x - a.x), double(b.y - a.y));
+    const long n = std::max(1L, long(std::floor(length / cutter.GetStep() + 0.5)));
+    const float nf = float(n);
+    const float dx = (b.x - a.x) / nf, dy = (b.y - a.y) / nf, dz = (b.z - a.z) / nf;
+    if (cutStart && top > a.z)
+        cutter.CutAtPoint(a, top);
+    for (long k = 1; k < n; ++k) {
+        const float kf = float(k);
+        cutter.CutAtPoint({a.x + kf * dx, a.y + kf * dy, a.z + kf * dz}, top);
+    }
+    cutter.CutAtPoint(b, top);
+}
+
+TEST(mcToolCutter, SweepEqualsTheStampOracleOnRandomMoves) {
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int kMovesPerKind = 40;
+#else
+    constexpr int kMovesPerKind = 150;
+#endif
+    std::mt19937 random(24);
+    std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(-4.0f, 29.0f), z(-3.0f, 0.5f);
+    std::uniform_int_distribution<int> shape(0, 3);
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        cmMeshModel fast = FlatGrid(60, 50, 0.5f, 0.0f);
+        // Some relief and some holes, so that undefined and raised cells are met too.
+        for (int j = 0; j < 50; ++j)
+            for (int i = 0; i < 60; ++i)
+                fast.SetHeight(
+                    i, j, (i * 7 + j * 3) % 23 == 0 ? kNo : 0.2f * std::sin(0.3f * i) * std::cos(0.2f * j));
+        cmMeshModel naive = std::move(*fast.Clone(true));
+        mcToolCutter a(*tool), b(*tool);
+        ASSERT_TRUE(a.PrepareCutting(fast, nullptr, true, 0.0f));
+        ASSERT_TRUE(b.PrepareCutting(naive, nullptr, true, 0.0f));
+        for (int m = 0; m < kMovesPerKind; ++m) {
+            mcCutPoint from{x(random), y(random), z(random)};
+            mcCutPoint to{x(random), y(random), z(random)};
+            switch (shape(random)) {
+            case 0: // level
+                to.z = from.z;
+                break;
+            case 1: // short and level
+                to = {from.x + 0.3f * (to.x - from.x) / 10, from.y + 0.3f * (to.y - from.y) / 10, from.z};
+                break;
+            case 2: // along a grid line
+                to.y = from.y = std::round(from.y);
+                break;
+            default:
+                break;
+            }
+            const bool cutStart = m % 3 != 0;
+            const double length = std::hypot(double(to.x - from.x), double(to.y - from.y));
+            a.CutSegment(from, to, cutStart, 0.5f, length);
+            NaiveSegment(b, from, to, cutStart, 0.5f);
+            ASSERT_TRUE(SameHeights(fast, naive)) << "move " << m;
+        }
+        EXPECT_GT(CountBelow(fast, -0.5f), 0);
+    }
+}
+
+TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(-4.0f, 29.0f), z(-3.0f, 0.5f);
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        std::vector<mcCutMove> moves;
+        for (int m = 0; m < 40; ++m) {
+            mcCutMove move{{x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
+            if (m % 3 == 0)
+                move.to.z = move.from.z;
+            moves.push_back(move);
+        }
+        cmMeshModel single = FlatGrid(60, 50, 0.5f, 0.0f);
+        cmMeshModel banded = FlatGrid(60, 50, 0.5f, 0.0f);
+        mcToolCutter one(*tool);
+        ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+        for (const mcCutMove& m : moves)
+            one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+        mcBandedToolCutter many(*tool, 3);
+        ASSERT_TRUE(many.PrepareCutting(banded, true));
+        many.CutMoves(moves, 0.5f);
+        EXPECT_TRUE(SameHeights(single, banded));
+        EXPECT_GT(CountBelow(single, -0.5f), 0);
+    }
+}
+
+TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
+    // A ball nose along X at depth 2: across the groove the depth follows the ball's section.
+    cmMeshModel grid = FlatGrid(100, 40, 0.25f, 0.0f);
+    mcBallNoseTool tool(MMData(6));
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    EXPECT_GT(cutter.CutMove({2.0f, 5.0f, -2.0f}, {22.0f, 5.0f, -2.0f}, true, 0.0f), 0.0f);
+    for (int j = 0; j < grid.GetNY(); ++j) {
+        const double e = std::abs(j * 0.25 - 5.0);
+        const double expected = e * e <= 3.0 * 3.0 ? std::min(0.0, -2.0 + 3.0 - std::sqrt(9.0 - e * e)) : 0.0;
+        SCOPED_TRACE(j);
+        EXPECT_NEAR(grid.At(48, j), expected, 1e-4);
+    }
+}
+
+} // namespace mcToolCutterTest
