@@ -3,6 +3,8 @@
 #include "machining/mcToolData.h"
 #include "machining/mcToolGroupMarker.h"
 
+#include <QStringList>
+
 namespace mcToolGroups {
 
 bool IsStart(const mcTool* entry) {
