@@ -6,6 +6,8 @@
 #include "text/txtChar.h"
 #include "text/txtFont.h"
 
+#include <gtest/gtest.h>
+
 namespace texttest {
 
 class BoxFont : public txtFont {

@@ -1,0 +1,111 @@
+#pragma once
+// The drawing object that holds text: lines of laid-out characters along one baseline curve,
+// with a justification, an accumulated transformation (applied whenever characters are
+// placed; lines and curve are never touched by Transform) and the follow-curve flag.  Its
+// outlines are what toolpaths and the vector commands use.
+//
+// Layout (FitToBox, PlaceAtAnchor) works in model units.  Building text reports a status: a
+// character the font cannot make stops the build and the block is marked incomplete, so the
+// creator can refuse it instead of keeping a truncated text.
+//
+// Archive form (class "txtBlock", schema 1), after the gxCadObject part, version 4: int32
+// version, int32 line count, the lines as object references, 16 bytes source vector id, int32
+// source vector count, the curve as object reference (null allowed), int32 justification,
+// int32 follow curve, byte transformed, transform and inverse (9 doubles each, row by row),
+// arc layout as object reference (null), byte vertical (version 2 on), byte along vector
+// (version 3 on), int32 vector alignment (version 4).
+#include "cad/gxCadObject.h"
+#include "text/txtLine.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class txtBaseCurve;
+class txtConstraints;
+class txtFont;
+
+// Length (model units) of the straight baseline a new block starts with.
+inline constexpr double kTxtInitialCurveLength = 3000.0;
+
+enum class txtBuildStatus { Complete, CharacterFailed, NoCurve };
+
+class txtBlock : public gxCadObject {
+    GX_DECLARE_SERIAL(txtBlock)
+public:
+    static constexpr int32_t kVersion = 4;
+
+    txtBlock();
+    // Lays the text out along a straight baseline from origin in direction (unit vector).
+    txtBlock(const QString& text, const txtFont& font, const gePoint2& origin, const geVector2& direction, bool vertical);
+    ~txtBlock() override;
+
+    // ---- gxCadObject ----------------------------------------------------------------------------
+    void Serialize(Archive& ar) override;
+    std::unique_ptr<gxCadObject> Clone() const override;
+    void Transform(const geMatrix3& m) override;
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) override;
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) override;
+    // Lines alternate direction (first forward, second reversed, ...); tolerance unused.
+    bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
+    void RecalcBounds() override;
+
+    // ---- Building ---------------------------------------------------------------------------------
+    txtBuildStatus BuildStatus() const { return m_buildStatus; }
+    bool AddFirstLine(const txtFont& font);
+    bool AddLine(const txtFont& font);
+    // Adds the line starting at `from`; the index of the next line's text, or -1 at the end or
+    // on failure (then BuildStatus says CharacterFailed).
+    qsizetype AddTextLine(const QString& text, qsizetype from, const txtFont& font);
+
+    // ---- Queries ----------------------------------------------------------------------------------
+    int GetLineCount() const { return int(m_lines.size()); }
+    txtLine* GetLine(int index) const;
+    double GetMaxLineWidth() const;
+    bool IsEveryLineBlank() const;
+    // Sideways offset (model units, positive to the right of the curve) of a line; -1 for none.
+    double GetLineOffset(int lineIndex) const;
+    txtLinePlacement GetPlacement(int lineIndex) const;
+    // One owning group per character with ink, line by line, alternating direction; each group
+    // numbered in order (order index).
+    bool GetCharacterOutlines(txtCharGroupList& list) const;
+    const txtBaseCurve* Curve() const { return m_curve.get(); }
+    int Justification() const { return m_justification; }
+    bool IsVerticalText() const { return m_vertical; }
+    bool IsTransformed() const { return m_transformed; }
+    const geMatrix3& GetTransform() const { return m_transform; }
+
+    // ---- Settings ---------------------------------------------------------------------------------
+    bool SetJustification(int justification);
+    bool SetFollowCurve(bool follow);
+    void ScaleLines(const txtScaleFactors& f);
+    void SetCurve(std::unique_ptr<txtBaseCurve> curve);
+    void SetStraightCurve(double length);
+    void ExtendCurve(double length);
+
+    // ---- Layout -----------------------------------------------------------------------------------
+    double GetWidthScale(double width) const;
+    double GetHeightScale(double height) const;
+    double GetSpaceStretch(double width) const;
+    double GetLetterSpacingFor(double width) const;
+    void SetFirstLineAndSpacing(double x, bool stretch, double height);
+    bool FitToBox(const geBox2& box, const txtConstraints& constraints);
+    bool PlaceAtAnchor(double height, const gePoint2& anchor, int justification);
+
+private:
+    void Init();
+    void MoveCurve(const geVector2& by);
+    std::vector<std::unique_ptr<txtLine>> m_lines;
+    UUID m_sourceVectorId{};
+    int32_t m_sourceVectorCount = -1;
+    std::unique_ptr<txtBaseCurve> m_curve;
+    bool m_transformed = false;
+    geMatrix3 m_transform = IdentityMatrix2D();
+    geMatrix3 m_inverse = IdentityMatrix2D();
+    int32_t m_justification = 0;
+    int32_t m_followCurve = 1;
+    bool m_vertical = false;
+    bool m_alongVector = false;
+    int32_t m_vectorAlignment = 0;
+    txtBuildStatus m_buildStatus = txtBuildStatus::Complete;
+};
