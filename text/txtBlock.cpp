@@ -4,6 +4,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
+#include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtConstraints.h"
 #include "text/txtFont.h"
@@ -66,6 +67,7 @@ void txtBlock::Init() {
     m_sourceVectorId = UUID{};
     m_sourceVectorCount = -1;
     m_curve.reset();
+    m_arcText.reset();
     m_transformed = false;
     m_transform = m_inverse = IdentityMatrix2D();
     m_justification = 0;
@@ -140,7 +142,7 @@ bool txtBlock::IsEveryLineBlank() const {
 double txtBlock::GetLineOffset(int lineIndex) const {
     if (m_lines.empty())
         return 0.0;
-    double offset = m_alongVector ? m_lines.front()->Spacing() : 0.0;
+    double offset = m_alongVector ? m_lines.front()->Spacing() : m_arcText ? m_arcText->GetLineOffset() : 0.0;
     for (int i = 1; i <= lineIndex && i < GetLineCount(); ++i)
         offset += m_lines[size_t(i)]->Spacing();
     return m_vertical ? -offset : offset;
@@ -241,6 +243,16 @@ void txtBlock::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF col
     DrawLines(*this, view, &whole, true);
 }
 
+bool txtBlock::EnsureArcText() {
+    if (m_arcText)
+        return true;
+    auto arc = std::make_unique<txtArcText>(this);
+    if (arc->IsFailed())
+        return false;
+    m_arcText = std::move(arc);
+    return true;
+}
+
 bool txtBlock::SetJustification(int justification) {
     if (IsEveryLineBlank())
         return false;
@@ -294,6 +306,8 @@ void txtBlock::ExtendCurve(double length) {
     const double f = length / m_curve->TotalLength();
     m_curve->Transform(ScalingMatrix2D(geVector2(f, f)));
     MoveCurve(before - anchorOf());
+    if (m_arcText && !m_alongVector)
+        m_arcText->RebuildCurve();
     RecalcBounds();
 }
 
@@ -464,7 +478,7 @@ void txtBlock::Serialize(Archive& ar) {
         ar << m_justification << m_followCurve << m_transformed;
         WriteMatrix(ar, m_transform);
         WriteMatrix(ar, m_inverse);
-        ar.WriteObject(nullptr); // arc layout
+        ar.WriteObject(m_arcText.get());
         ar << m_vertical << m_alongVector << m_vectorAlignment;
         return;
     }
@@ -484,10 +498,9 @@ void txtBlock::Serialize(Archive& ar) {
     ar >> m_justification >> m_followCurve >> m_transformed;
     m_transform = ReadMatrix(ar);
     m_inverse = ReadMatrix(ar);
-    if (SerialObject* arc = ar.ReadObject(nullptr)) {
-        delete arc;
-        throw ArchiveError("txtBlock::Serialize - arc layout not supported");
-    }
+    m_arcText.reset(ar.ReadObject<txtArcText>());
+    if (m_arcText)
+        m_arcText->SetBlock(this);
     m_vertical = version >= 2 ? ar.Read<bool>() : false;
     m_alongVector = version >= 3 ? ar.Read<bool>() : false;
     m_vectorAlignment = version >= 4 ? ar.Read<int32_t>() : 0;

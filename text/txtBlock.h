@@ -12,7 +12,7 @@
 // version, int32 line count, the lines as object references, 16 bytes source vector id, int32
 // source vector count, the curve as object reference (null allowed), int32 justification,
 // int32 follow curve, byte transformed, transform and inverse (9 doubles each, row by row),
-// arc layout as object reference (null), byte vertical (version 2 on), byte along vector
+// arc layout as object reference (null allowed), byte vertical (version 2 on), byte along vector
 // (version 3 on), int32 vector alignment (version 4).
 #include "cad/gxCadObject.h"
 #include "text/txtLine.h"
@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class txtArcText;
 class txtBaseCurve;
 class txtConstraints;
 class txtFont;
@@ -70,6 +71,10 @@ public:
     // numbered in order (order index).
     bool GetCharacterOutlines(txtCharGroupList& list) const;
     const txtBaseCurve* Curve() const { return m_curve.get(); }
+    bool HasArcText() const { return m_arcText != nullptr; }
+    txtArcText* GetArcText() const { return m_arcText.get(); }
+    // Makes the arc layout when missing; false when the block cannot have one.
+    bool EnsureArcText();
     int Justification() const { return m_justification; }
     bool IsVerticalText() const { return m_vertical; }
     bool IsTransformed() const { return m_transformed; }
@@ -104,6 +109,7 @@ private:
     geMatrix3 m_inverse = IdentityMatrix2D();
     int32_t m_justification = 0;
     int32_t m_followCurve = 1;
+    std::unique_ptr<txtArcText> m_arcText;
     bool m_vertical = false;
     bool m_alongVector = false;
     int32_t m_vectorAlignment = 0;

@@ -1,0 +1,84 @@
+// Text on an arc: the minimum radius, the rebuilt baseline and the stored layout.
+#include "TextTestSupport.h"
+
+#include "platform/Archive.h"
+#include "text/txtArcText.h"
+#include "text/txtBaseCurve.h"
+#include "text/txtBlock.h"
+
+#include <cmath>
+
+namespace txtArcTextTest {
+
+using texttest::BoxFont;
+
+namespace {
+// Three box glyphs whose line is exactly 10 long (2.8 advances from first to last ink edge).
+std::unique_ptr<txtBlock> TenLongBlock() {
+    BoxFont font(1.0, 10.0 / 2.8);
+    auto block = std::make_unique<txtBlock>(QStringLiteral("abc"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    EXPECT_NEAR(block->GetLine(0)->GetWidth(), 10.0, 1e-12);
+    return block;
+}
+} // namespace
+
+TEST(txtArcText, SmallRadiusIsRaisedSoTheTextFitsTheCircle) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    block->GetArcText()->SetRadius(1.0);
+    EXPECT_DOUBLE_EQ(block->GetArcText()->Radius(), 1.001 * 10.0 / (2.0 * M_PI));
+}
+
+TEST(txtArcText, BaselinePointsLieOnTheCircleAndCharactersAboveIt) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    txtArcText& arc = *block->GetArcText();
+    arc.SetRadius(5.0);
+    const gePoint2 c = arc.Centre();
+    const std::vector<gePoint2>& pts = block->Curve()->Points();
+    ASSERT_GT(pts.size(), 3u);
+    for (const gePoint2& p : pts)
+        EXPECT_NEAR((p - c).Length(), 5.0, 1e-9);
+    EXPECT_NEAR(block->Curve()->TotalLength(), 10.0, 0.01);
+    txtCharGroupList groups;
+    ASSERT_TRUE(block->GetCharacterOutlines(groups));
+    ASSERT_EQ(groups.size(), 3u);
+    for (const auto& g : groups) {
+        const geBox2 b = g->BoundingBox2D();
+        const double d = (gePoint2((b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2) - c).Length();
+        EXPECT_GT(d, 5.0);
+        EXPECT_LT(d, 6.0);
+    }
+    // The middle character sits over the arc point, reading left to right over the top.
+    EXPECT_LT(groups[0]->BoundingBox2D().min.x, groups[2]->BoundingBox2D().min.x);
+}
+
+TEST(txtArcText, HugeRadiusGivesAStraightCurve) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    block->GetArcText()->SetRadius(1e9);
+    EXPECT_EQ(block->Curve()->Points().size(), 2u);
+}
+
+TEST(txtArcText, BlockWithArcRoundTripsByteExact) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    block->GetArcText()->SetRadius(4.0);
+    QByteArray bytes;
+    {
+        Archive ar(bytes, Archive::Mode::Store);
+        ar.WriteObject(block.get());
+    }
+    Archive in(static_cast<const QByteArray&>(bytes), Archive::Mode::Load);
+    std::unique_ptr<txtBlock> back(in.ReadObject<txtBlock>());
+    ASSERT_TRUE(back && back->HasArcText());
+    EXPECT_DOUBLE_EQ(back->GetArcText()->Radius(), 4.0);
+    QByteArray again;
+    {
+        Archive ar(again, Archive::Mode::Store);
+        ar.WriteObject(back.get());
+    }
+    EXPECT_EQ(again, bytes);
+}
+
+} // namespace txtArcTextTest
