@@ -126,5 +126,8 @@ void txtArcText::Serialize(Archive& ar) {
     m_radius = ar.ReadFinite("txtArcText::radius");
     m_reserved = ar.ReadFinite("txtArcText::reserved");
     ar >> m_inside;
-    ar >> m_centre.x >> m_centre.y >> m_arcPoint.x >> m_arcPoint.y;
+    m_centre.x = ar.ReadFinite("txtArcText::centre");
+    m_centre.y = ar.ReadFinite("txtArcText::centre");
+    m_arcPoint.x = ar.ReadFinite("txtArcText::arcPoint");
+    m_arcPoint.y = ar.ReadFinite("txtArcText::arcPoint");
 }

@@ -42,7 +42,7 @@ geMatrix3 ReadMatrix(Archive& ar) {
 
 txtBlock::txtBlock() { Init(); }
 
-txtBlock::txtBlock(const QString& text, const txtFont& font, const gePoint2& origin, const geVector2& direction,
+txtBlock::txtBlock(const QString& text, txtFont& font, const gePoint2& origin, const geVector2& direction,
                    bool vertical) {
     Init();
     m_vertical = vertical;
@@ -91,7 +91,7 @@ bool txtBlock::AddLine(const txtFont& font) {
     return true;
 }
 
-qsizetype txtBlock::AddTextLine(const QString& text, qsizetype from, const txtFont& font) {
+qsizetype txtBlock::AddTextLine(const QString& text, qsizetype from, txtFont& font) {
     if (from < 0 || from >= text.size())
         return -1;
     if (!AddLine(font)) {
@@ -99,11 +99,10 @@ qsizetype txtBlock::AddTextLine(const QString& text, qsizetype from, const txtFo
         return -1;
     }
     txtLine& line = *m_lines.back();
-    txtFont& maker = const_cast<txtFont&>(font); // making characters caches nothing the caller sees
     txtChar* previous = nullptr;
     qsizetype i = from;
     for (; i < text.size() && text[i] != u'\n' && text[i] != u'\r'; ++i) {
-        std::unique_ptr<txtChar> c = maker.CreateChar(text[i].unicode(), previous);
+        std::unique_ptr<txtChar> c = font.CreateChar(text[i].unicode(), previous);
         txtChar* made = c.get();
         if (!c || !line.AddChar(std::move(c))) {
             m_buildStatus = txtBuildStatus::CharacterFailed;

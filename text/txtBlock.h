@@ -38,7 +38,7 @@ public:
 
     txtBlock();
     // Lays the text out along a straight baseline from origin in direction (unit vector).
-    txtBlock(const QString& text, const txtFont& font, const gePoint2& origin, const geVector2& direction, bool vertical);
+    txtBlock(const QString& text, txtFont& font, const gePoint2& origin, const geVector2& direction, bool vertical);
     ~txtBlock() override;
 
     // ---- gxCadObject ----------------------------------------------------------------------------
@@ -57,7 +57,7 @@ public:
     bool AddLine(const txtFont& font);
     // Adds the line starting at `from`; the index of the next line's text, or -1 at the end or
     // on failure (then BuildStatus says CharacterFailed).
-    qsizetype AddTextLine(const QString& text, qsizetype from, const txtFont& font);
+    qsizetype AddTextLine(const QString& text, qsizetype from, txtFont& font);
 
     // ---- Queries ----------------------------------------------------------------------------------
     int GetLineCount() const { return int(m_lines.size()); }

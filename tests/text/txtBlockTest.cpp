@@ -12,7 +12,7 @@ namespace txtBlockTest {
 using texttest::BoxFont;
 
 namespace {
-std::unique_ptr<txtBlock> MakeBlock(const QString& text, const txtFont& font, bool vertical = false) {
+std::unique_ptr<txtBlock> MakeBlock(const QString& text, txtFont& font, bool vertical = false) {
     const geVector2 dir = vertical ? geVector2(0.0, -1.0) : geVector2(1.0, 0.0);
     return std::make_unique<txtBlock>(text, font, gePoint2(0.0, 0.0), dir, vertical);
 }
@@ -237,6 +237,39 @@ TEST(txtAutoLayoutData, FailingCharacterCreatesNothing) {
     txtCreateResult good = d.CreateTextBlock(QStringLiteral("ab\ncd"), utJobContext::Millimetres(), &source);
     ASSERT_TRUE(good.block);
     EXPECT_EQ(good.block->GetLineCount(), 2);
+}
+
+namespace {
+class BoxFontSource : public txtSingleLineFontSource {
+public:
+    std::unique_ptr<txtFont> OpenFont(const QString&, double) const override { return std::make_unique<BoxFont>(); }
+};
+} // namespace
+
+// "abcd" in box glyphs is 3.8 wide and 1 high; the Normal margin takes a tenth of each side.
+TEST(txtAutoLayoutData, AutoLayoutFitsTheRecordBoxWithTheNormalMargin) {
+    BoxFontSource source;
+    txtAutoLayoutData d;
+    d.useTrueTypeFont = false;
+    d.fontName = QStringLiteral("Box");
+    d.autoLayout = true;
+    d.textBox = geBox2({0.0, 0.0}, {100.0, 50.0});
+    txtCreateResult r = d.CreateTextBlock(QStringLiteral("abcd"), utJobContext::Millimetres(), &source);
+    ASSERT_TRUE(r.block) << r.messageId;
+    const geBox2 ink = OutlineBox(*r.block);
+    EXPECT_NEAR(ink.min.x, 10.0, 1e-6);
+    EXPECT_NEAR(ink.max.x, 90.0, 1e-6);
+    EXPECT_NEAR(Centre(ink).y, 25.0, 1e-6);
+    txtAutoLayoutData back;
+    QString text;
+    ASSERT_TRUE(back.ReadFromObject(*r.block, text, utJobContext::Millimetres()));
+    EXPECT_TRUE(back.autoLayout);
+    EXPECT_EQ(back.textBox.max, gePoint2(100.0, 50.0));
+    EXPECT_EQ(text, QStringLiteral("abcd"));
+
+    d.textBox = geBox2({0.0, 0.0}, {100.0, 0.0});
+    EXPECT_STREQ(d.CreateTextBlock(QStringLiteral("abcd"), utJobContext::Millimetres(), &source).messageId,
+                 "Failed to create text");
 }
 
 TEST(txtAutoLayoutData, MissingFamilyGivesFontNotFound) {
