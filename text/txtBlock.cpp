@@ -24,6 +24,15 @@ constexpr double kTxtCurveEndsCoincide = 0.001;
 constexpr double kTxtAnchorCurveFactor = 1.1;
 constexpr double kTxtFitCurveFactor = 1.5;
 constexpr size_t kMinLineReferenceBytes = 2;
+// Text along a vector is refitted once it is longer than this fraction of the vector.
+constexpr double kTxtVectorOverflow = 0.999;
+// A straight baseline is lengthened once the text passes this fraction of it, to this factor
+// of the text's width.
+constexpr double kTxtCurveOverflow = 0.99;
+constexpr double kTxtCurveGrowth = 1.1;
+// Fitted text leaves this much room on its curve.
+constexpr double kTxtFitMargin = 1.01;
+constexpr double kTxtMinFitFactor = 0.01;
 
 void WriteMatrix(Archive& ar, const geMatrix3& m) {
     for (int r = 0; r < 3; ++r)
@@ -504,4 +513,96 @@ void txtBlock::Serialize(Archive& ar) {
     m_alongVector = version >= 3 ? ar.Read<bool>() : false;
     m_vectorAlignment = version >= 4 ? ar.Read<int32_t>() : 0;
     m_bounds.SetInvalid();
+}
+
+void txtBlock::FitCheck(int lineIndex) {
+    const txtLine* line = GetLine(lineIndex);
+    if (!line || !m_curve || !m_curve->HasPolyline())
+        return;
+    const double w = line->GetWidth();
+    const double length = m_curve->TotalLength();
+    if (m_alongVector) {
+        if (w > kTxtVectorOverflow * length)
+            FitTextToCurve(1.0);
+    } else if (w > kTxtCurveOverflow * length) {
+        ExtendCurve(kTxtCurveGrowth * w);
+    }
+}
+
+bool txtBlock::SetCurveFromVector(const gxCadObject* vector, bool reverse) {
+    const zdContour* contour = vector ? vector->GetContour() : nullptr;
+    if (!contour || contour->IsEmpty())
+        return false;
+    std::unique_ptr<zdContour> reversed;
+    if (reverse) {
+        reversed = contour->Clone();
+        if (!reversed || !reversed->Reverse())
+            return false;
+        contour = reversed.get();
+    }
+    auto curve = std::make_unique<txtBaseCurve>(contour);
+    if (!curve->HasPolyline()) {
+        m_curve.reset();
+        return false;
+    }
+    m_curve = std::move(curve);
+    m_sourceVectorId = vector->GetId();
+    m_sourceVectorCount = vector->GetModificationCount();
+    return true;
+}
+
+bool txtBlock::FitTextToCurve(double factor) {
+    if (IsEveryLineBlank() || !m_curve || !m_curve->HasPolyline())
+        return false;
+    const double widest = GetMaxLineWidth();
+    if (widest <= 0.0)
+        return false;
+    const double c = std::clamp(factor, kTxtMinFitFactor, 1.0);
+    const double f = c * m_curve->TotalLength() / (kTxtFitMargin * widest);
+    for (auto& l : m_lines)
+        l->Scale({f, f, f, f, 1.0});
+    RecalcBounds();
+    return true;
+}
+
+bool txtBlock::PlaceAlongVector(const gxCadObject* vector, const txtAlongVectorOptions& options) {
+    if (m_lines.empty() || IsEveryLineBlank())
+        return false;
+    m_transform = m_inverse = IdentityMatrix2D();
+    m_transformed = false;
+    if (!SetCurveFromVector(vector, options.reverse))
+        return false;
+    if (options.fit)
+        FitTextToCurve(options.fitFactor);
+    m_alongVector = true;
+    m_vectorAlignment = options.alignment;
+    txtLine& first = *m_lines.front();
+    const double e = first.GetFontHeight();
+    const double a = first.GetAscent();
+    const double d = options.offset;
+    double spacing = d;
+    switch (options.alignment) {
+    case kTxtOnVector:
+        spacing = -d;
+        break;
+    case kTxtThroughFontMiddle:
+        spacing = -d + e / 2.0;
+        break;
+    case kTxtThroughAscentMiddle:
+        spacing = -d + a / 2.0;
+        break;
+    case kTxtHangByFontHeight:
+        spacing = d + e;
+        break;
+    case kTxtHangByAscent:
+        spacing = d + a;
+        break;
+    default:
+        break;
+    }
+    first.SetSpacing(spacing);
+    if (!options.fit)
+        FitCheck(0);
+    RecalcBounds();
+    return true;
 }

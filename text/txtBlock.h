@@ -31,6 +31,23 @@ inline constexpr double kTxtInitialCurveLength = 3000.0;
 
 enum class txtBuildStatus { Complete, CharacterFailed, NoCurve };
 
+// Where text goes relative to a vector it is placed along (the first line's baseline offset).
+enum txtVectorAlignment : int32_t {
+    kTxtOnVector = 0,            // baseline on the vector, moved up by the offset
+    kTxtThroughFontMiddle = 1,   // the vector through the middle of the font height
+    kTxtThroughAscentMiddle = 2, // the vector through the middle of the ascent
+    kTxtHangByFontHeight = 3,    // the font height hangs below the vector
+    kTxtHangByAscent = 4,        // the ascent hangs below the vector
+};
+
+struct txtAlongVectorOptions {
+    bool fit = false;        // scale the text to the vector's length
+    double fitFactor = 1.0;  // fraction of the length to fill, clamped to [0.01, 1]
+    bool reverse = false;    // run along the vector from its end
+    int32_t alignment = kTxtOnVector;
+    double offset = 0.0;     // model units, away from the vector as the alignment says
+};
+
 class txtBlock : public gxCadObject {
     GX_DECLARE_SERIAL(txtBlock)
 public:
@@ -96,6 +113,17 @@ public:
     void SetFirstLineAndSpacing(double x, bool stretch, double height);
     bool FitToBox(const geBox2& box, const txtConstraints& constraints);
     bool PlaceAtAnchor(double height, const gePoint2& anchor, int justification);
+    // After a line grew: text along a vector is fitted to it when too long, other text gets a
+    // longer straight baseline.
+    void FitCheck(int lineIndex);
+
+    // ---- Text along a vector ----------------------------------------------------------------------
+    // The baseline becomes a copy of the vector's contour; false without one.
+    bool SetCurveFromVector(const gxCadObject* vector, bool reverse);
+    // Scales every line so the widest fills `factor` of the curve; false for blank text.
+    bool FitTextToCurve(double factor);
+    bool PlaceAlongVector(const gxCadObject* vector, const txtAlongVectorOptions& options);
+    bool IsAlongVector() const { return m_alongVector; }
 
 private:
     void Init();

@@ -1,6 +1,8 @@
-// Text on an arc: the minimum radius, the rebuilt baseline and the stored layout.
+// Text on an arc (the minimum radius, the rebuilt baseline, the stored layout) and text placed
+// along a vector.
 #include "TextTestSupport.h"
 
+#include "cad/gxCadContour.h"
 #include "platform/Archive.h"
 #include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
@@ -79,6 +81,58 @@ TEST(txtArcText, BlockWithArcRoundTripsByteExact) {
         ar.WriteObject(back.get());
     }
     EXPECT_EQ(again, bytes);
+}
+
+namespace {
+std::unique_ptr<gxCadContour> Vector(gePoint2 a, gePoint2 b) {
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(a);
+    c->LineTo(b);
+    return std::make_unique<gxCadContour>(std::move(c));
+}
+} // namespace
+
+struct AlignCase {
+    const char* name;
+    int32_t alignment;
+    double offset;
+    double expectedBottom; // of the ink, with a vector along y = 0 and text 1 high
+};
+
+class txtAlongVector : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(txtAlongVector, AlignmentPutsTheTextAgainstTheVector) {
+    BoxFont font(1.0, 1.0);
+    txtBlock block(QStringLiteral("ab"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    auto vector = Vector({0.0, 0.0}, {100.0, 0.0});
+    txtAlongVectorOptions options;
+    options.alignment = GetParam().alignment;
+    options.offset = GetParam().offset;
+    ASSERT_TRUE(block.PlaceAlongVector(vector.get(), options));
+    EXPECT_TRUE(block.IsAlongVector());
+    zdContourGroup g(true);
+    ASSERT_TRUE(block.AddContourCopy(g, 0.01, nullptr));
+    EXPECT_NEAR(g.BoundingBox2D().min.y, GetParam().expectedBottom, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, txtAlongVector,
+                         ::testing::Values(AlignCase{"OnVectorRaised", kTxtOnVector, 0.5, 0.5},
+                                           AlignCase{"ThroughMiddle", kTxtThroughFontMiddle, 0.0, -0.5},
+                                           AlignCase{"HangingByFontHeight", kTxtHangByFontHeight, 0.0, -1.0},
+                                           AlignCase{"HangingFurther", kTxtHangByAscent, 0.25, -1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(txtAlongVector, FitScalesTheTextToTheVectorAndReverseRunsBackwards) {
+    BoxFont font(1.0, 1.0);
+    txtBlock block(QStringLiteral("abcd"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    auto vector = Vector({0.0, 0.0}, {101.0, 0.0});
+    txtAlongVectorOptions options;
+    options.fit = true;
+    options.reverse = true;
+    ASSERT_TRUE(block.PlaceAlongVector(vector.get(), options));
+    EXPECT_NEAR(block.GetLine(0)->GetWidth(), 100.0, 1e-9);
+    EXPECT_EQ(block.Curve()->GetStartPoint(), gePoint2(101.0, 0.0));
+    EXPECT_FALSE(block.PlaceAlongVector(nullptr, options));
 }
 
 } // namespace txtArcTextTest
