@@ -1,12 +1,14 @@
 #include "text/txtBlock.h"
 
 #include "cad/gxCadView.h"
+#include "cad/gxHitTestRequest.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
 #include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtConstraints.h"
+#include "text/txtCursorHitInfo.h"
 #include "text/txtFont.h"
 
 #include <cmath>
@@ -33,6 +35,10 @@ constexpr double kTxtCurveGrowth = 1.1;
 // Fitted text leaves this much room on its curve.
 constexpr double kTxtFitMargin = 1.01;
 constexpr double kTxtMinFitFactor = 0.01;
+// A placement's size is measured on this unit diagonal.
+constexpr double kTxtUnitDiagonal = 0.7071;
+// Spans are measured ten times finer than the hit radius.
+constexpr double kTxtSpanHitRefinement = 10.0;
 
 void WriteMatrix(Archive& ar, const geMatrix3& m) {
     for (int r = 0; r < 3; ++r)
@@ -605,4 +611,90 @@ bool txtBlock::PlaceAlongVector(const gxCadObject* vector, const txtAlongVectorO
         FitCheck(0);
     RecalcBounds();
     return true;
+}
+
+namespace {
+const txtWord* WordOf(const txtLine& line, const txtChar& c) {
+    for (const auto& w : line.Words())
+        for (const auto& each : w->Chars())
+            if (each.get() == &c)
+                return w.get();
+    return nullptr;
+}
+
+struct CharHit {
+    zHitKind kind = zHitKind::Node;
+    const zdContour* contour = nullptr;
+    int spanIndex = -1;
+    double parameter = 0.0;
+    gePoint2 point; // in the outline's own coordinates
+};
+
+// The first node or span of a character's outline within the radius of `p` (outline coordinates).
+bool HitCharacter(const txtChar& c, const gePoint2& p, double radius, unsigned flags, CharHit& out) {
+    if (!c.Outline() || radius <= 0.0)
+        return false;
+    const double tolSq = radius * radius;
+    const double spanTol = radius / kTxtSpanHitRefinement;
+    for (const zdContour* contour : c.Outline()->Contours()) {
+        int index = 0;
+        for (zdSpanPosition pos = contour->GetHeadPosition(); pos; ++index) {
+            const zdSpan* span = contour->GetNext(pos);
+            if (flags & kGxHitNodes) {
+                const gePoint2 a = span->StartPoint2D(), b = span->EndPoint2D();
+                const double da = (a - p).LengthSq(), db = (b - p).LengthSq();
+                const bool atEnd = db <= da;
+                if ((atEnd ? db : da) < tolSq) {
+                    out = {zHitKind::Node, contour, index, atEnd ? 1.0 : 0.0, atEnd ? b : a};
+                    return true;
+                }
+            }
+            if (flags & kGxHitSpans) {
+                double t = 0.0;
+                gePoint2 closest;
+                if (span->ClosestDistSq(p, &t, &closest, spanTol) < tolSq) {
+                    out = {zHitKind::Span, contour, index, t, closest};
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool txtBlock::HitTest(gxHitTestRequest& request) {
+    if (!request.valid)
+        return false;
+    for (int i = 0; i < GetLineCount(); ++i) {
+        const txtLine& line = *m_lines[size_t(i)];
+        bool hit = false;
+        line.Walk(GetPlacement(i), [&](const txtChar& c, const geMatrix3& m) {
+            geMatrix3 inverse;
+            if (hit || !m.Inverse(inverse))
+                return;
+            const double scale =
+                (m * gePoint2(kTxtUnitDiagonal, kTxtUnitDiagonal) - m * gePoint2(0.0, 0.0)).Length();
+            if (scale <= 0.0)
+                return;
+            CharHit found;
+            if (!HitCharacter(c, inverse * request.cursor, request.radius / scale, request.flags, found))
+                return;
+            const gePoint2 placed = m * found.point;
+            auto info = std::make_unique<txtCursorHitInfo>(found.kind, this, placed, request.cursor,
+                                                           (placed - request.cursor).LengthSq());
+            info->character = &c;
+            info->word = WordOf(line, c);
+            info->line = &line;
+            info->contour = found.contour;
+            info->spanIndex = found.spanIndex;
+            info->parameter = found.parameter;
+            info->placement = m;
+            request.hit = std::move(info);
+            hit = true;
+        });
+        if (hit)
+            return true;
+    }
+    return false;
 }

@@ -67,6 +67,9 @@ public:
     // Lines alternate direction (first forward, second reversed, ...); tolerance unused.
     bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
     void RecalcBounds() override;
+    // Nodes and spans of the placed outlines within the request's radius (model units, also for
+    // a scaled block); the first hit in walk order gives a txtCursorHitInfo.
+    bool HitTest(gxHitTestRequest& request) override;
 
     // ---- Building ---------------------------------------------------------------------------------
     txtBuildStatus BuildStatus() const { return m_buildStatus; }

@@ -6,6 +6,8 @@
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtConstraints.h"
+#include "text/txtCursorHitInfo.h"
+#include "cad/gxHitTestRequest.h"
 
 namespace txtBlockTest {
 
@@ -148,6 +150,50 @@ TEST(txtBlock, ArchiveRoundTripIsByteExact) {
     ASSERT_TRUE(clone);
     EXPECT_NE(clone->GetId(), block->GetId());
 }
+
+struct HitCase {
+    const char* name;
+    double scale;   // block scaled about the origin
+    gePoint2 cursor; // model units
+    unsigned flags;
+    bool hits;
+    zHitKind kind;
+};
+
+class txtBlockHit : public ::testing::TestWithParam<HitCase> {};
+
+// One box glyph "a": ink from (0, 0) to (0.8, 1) before scaling; hit radius 0.05 model units.
+TEST_P(txtBlockHit, NodesAndSpansWithinTheRadius) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("a"), font);
+    if (GetParam().scale != 1.0)
+        block->Transform(ScalingMatrix2D(geVector2(GetParam().scale, GetParam().scale)));
+    gxHitTestRequest request(GetParam().cursor, 0.05, GetParam().flags);
+    ASSERT_EQ(block->HitTest(request), GetParam().hits);
+    if (!GetParam().hits)
+        return;
+    auto* info = dynamic_cast<txtCursorHitInfo*>(request.hit.get());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Kind(), GetParam().kind);
+    EXPECT_EQ(info->Object(), block.get());
+    ASSERT_TRUE(info->character);
+    EXPECT_EQ(info->character->Code(), 'a');
+    EXPECT_TRUE(info->word && info->line && info->contour);
+    EXPECT_LT(std::sqrt(info->DistanceSq()), 0.05);
+    if (info->Kind() == zHitKind::Node)
+        EXPECT_TRUE(info->parameter == 0.0 || info->parameter == 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursors, txtBlockHit,
+    ::testing::Values(HitCase{"CornerNode", 1.0, {0.81, 1.0}, kGxHitNodes, true, zHitKind::Node},
+                      HitCase{"EdgeSpan", 1.0, {0.4, 1.02}, kGxHitSpans, true, zHitKind::Span},
+                      HitCase{"EdgeNeedsSpanBit", 1.0, {0.4, 1.02}, kGxHitNodes, false, zHitKind::Node},
+                      HitCase{"TooFar", 1.0, {0.4, 1.2}, kGxHitNodes | kGxHitSpans, false, zHitKind::Node},
+                      HitCase{"ScaledCornerWithinModelRadius", 2.0, {1.64, 2.0}, kGxHitNodes, true, zHitKind::Node},
+                      HitCase{"ScaledCornerBeyondModelRadius", 2.0, {1.68, 2.0}, kGxHitNodes, false,
+                              zHitKind::Node}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FitCase {
     const char* name;
