@@ -32,8 +32,8 @@ txtArcText::txtArcText(txtBlock* block) : m_block(block) {
 }
 
 txtArcText::txtArcText(txtBlock* block, const txtArcText& s)
-    : m_block(block), m_radius(s.m_radius), m_centre(s.m_centre), m_arcPoint(s.m_arcPoint), m_reserved(s.m_reserved),
-      m_inside(s.m_inside) {}
+    : m_block(block), m_radius(s.m_radius), m_centre(s.m_centre), m_arcPoint(s.m_arcPoint),
+      m_reserved(s.m_reserved), m_inside(s.m_inside) {}
 
 double txtArcText::LineHeight() {
     if (m_cachedLineHeight >= 0.0)
@@ -51,9 +51,13 @@ double txtArcText::TextLength() {
     return w > 0.0 ? w : LineHeight();
 }
 
-double txtArcText::GetLineOffset() { return m_inside ? LineHeight() : 0.0; }
+double txtArcText::GetLineOffset() {
+    return m_inside ? LineHeight() : 0.0;
+}
 
-double txtArcText::MinimumRadius() { return kMinRadiusMargin * TextLength() / (2.0 * M_PI); }
+double txtArcText::MinimumRadius() {
+    return kMinRadiusMargin * TextLength() / (2.0 * M_PI);
+}
 
 void txtArcText::SetRadius(double radius) {
     const double rMin = MinimumRadius();
@@ -80,7 +84,8 @@ void txtArcText::RebuildCurve() {
         if (u.Length() < kMinStraightDirection)
             u = geVector2(1.0, 0.0);
         u.Normalize();
-        m_block->SetCurve(std::make_unique<txtBaseCurve>(m_arcPoint - (length / 2.0) * u, m_arcPoint + (length / 2.0) * u));
+        m_block->SetCurve(
+            std::make_unique<txtBaseCurve>(m_arcPoint - (length / 2.0) * u, m_arcPoint + (length / 2.0) * u));
     };
     if (m_radius == 0.0) {
         straight();
@@ -117,8 +122,8 @@ void txtArcText::RebuildCurve() {
 
 void txtArcText::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << kArcTextVersion << m_radius << m_reserved << m_inside << m_centre.x << m_centre.y << m_arcPoint.x
-           << m_arcPoint.y;
+        ar << kArcTextVersion << m_radius << m_reserved << m_inside << m_centre.x << m_centre.y
+           << m_arcPoint.x << m_arcPoint.y;
         return;
     }
     if (ar.Read<int32_t>() != kArcTextVersion)

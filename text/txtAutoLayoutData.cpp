@@ -64,7 +64,9 @@ txtCreateResult Refused(const char* messageId) {
 }
 } // namespace
 
-bool txtAutoLayoutData::HasAutoLayoutData(const gxCadObject& object) { return object.ParameterExists(kKeyVersion, UTP_INT); }
+bool txtAutoLayoutData::HasAutoLayoutData(const gxCadObject& object) {
+    return object.ParameterExists(kKeyVersion, UTP_INT);
+}
 
 void txtAutoLayoutData::WriteToObject(gxCadObject& o, const QString& text, const utJobContext& job) const {
     o.SetInt(kKeyVersion, kAutoLayoutVersion);
@@ -114,7 +116,8 @@ bool txtAutoLayoutData::ReadFromObject(gxCadObject& o, QString& text, const utJo
     const gePoint2 oldAnchor = textAnchor;
     textAnchor.SetInvalid();
     if (!ReadBool(o, kKeyAnchorInvalid, oldAnchor.IsInvalid()))
-        textAnchor = gePoint2(ReadDouble(o, kKeyAnchorX, oldAnchor.x), ReadDouble(o, kKeyAnchorY, oldAnchor.y));
+        textAnchor =
+            gePoint2(ReadDouble(o, kKeyAnchorX, oldAnchor.x), ReadDouble(o, kKeyAnchorY, oldAnchor.y));
     marginSpacing = ReadInt(o, kKeyMargin, marginSpacing);
     verticalConstraint = ReadInt(o, kKeyVertical, verticalConstraint);
     horizontalConstraint = ReadInt(o, kKeyHorizontal, horizontalConstraint);
@@ -144,7 +147,7 @@ txtCreateResult txtAutoLayoutData::CreateTextBlock(const QString& text, const ut
         auto ttf = std::make_unique<txtTtfFont>(lf);
         if (ttf->IsFailed())
             return Refused(ttf->Status() == txtFontStatus::NotFound ? kTxtFontNotFoundMessageId
-                                                                     : txtFontStatusMessageId(ttf->Status()));
+                                                                    : txtFontStatusMessageId(ttf->Status()));
         font = std::move(ttf);
     } else {
         font = singleLineFonts ? singleLineFonts->OpenFont(fontName, 1.0) : nullptr;

@@ -32,9 +32,13 @@ txtBaseCurve::txtBaseCurve(const zdContour* contour) {
 
 txtBaseCurve::~txtBaseCurve() = default;
 
-std::unique_ptr<txtBaseCurve> txtBaseCurve::Clone() const { return std::make_unique<txtBaseCurve>(m_contour.get()); }
+std::unique_ptr<txtBaseCurve> txtBaseCurve::Clone() const {
+    return std::make_unique<txtBaseCurve>(m_contour.get());
+}
 
-bool txtBaseCurve::HasContour() const { return m_contour && !m_contour->IsEmpty(); }
+bool txtBaseCurve::HasContour() const {
+    return m_contour && !m_contour->IsEmpty();
+}
 
 bool txtBaseCurve::Rebuild() {
     if (!HasContour())
@@ -70,8 +74,12 @@ void txtBaseCurve::Transform(const geMatrix3& m) {
     ComputeLengths();
 }
 
-gePoint2 txtBaseCurve::GetStartPoint() const { return m_points.empty() ? gePoint2() : m_points.front(); }
-gePoint2 txtBaseCurve::GetEndPoint() const { return m_points.empty() ? gePoint2() : m_points.back(); }
+gePoint2 txtBaseCurve::GetStartPoint() const {
+    return m_points.empty() ? gePoint2() : m_points.front();
+}
+gePoint2 txtBaseCurve::GetEndPoint() const {
+    return m_points.empty() ? gePoint2() : m_points.back();
+}
 
 gePoint2 txtBaseCurve::GetMiddlePoint() const {
     if (!HasPolyline())

@@ -55,7 +55,9 @@ geMatrix3 ReadMatrix(Archive& ar) {
 }
 } // namespace
 
-txtBlock::txtBlock() { Init(); }
+txtBlock::txtBlock() {
+    Init();
+}
 
 txtBlock::txtBlock(const QString& text, txtFont& font, const gePoint2& origin, const geVector2& direction,
                    bool vertical) {
@@ -220,7 +222,8 @@ void DrawLines(const txtBlock& block, gxCadView& view, const geMatrix3* transfor
     double tol = view.GetDrawingTolerance() / kTxtDrawToleranceDivisor;
     if (transform) {
         const double size = (*transform * gePoint2(kTxtTransformProbe.x, kTxtTransformProbe.y) -
-                             *transform * gePoint2(0.0, 0.0)).Length();
+                             *transform * gePoint2(0.0, 0.0))
+                                .Length();
         if (size > 0.0)
             tol /= size;
     }

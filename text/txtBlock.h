@@ -41,11 +41,11 @@ enum txtVectorAlignment : int32_t {
 };
 
 struct txtAlongVectorOptions {
-    bool fit = false;        // scale the text to the vector's length
-    double fitFactor = 1.0;  // fraction of the length to fill, clamped to [0.01, 1]
-    bool reverse = false;    // run along the vector from its end
+    bool fit = false;       // scale the text to the vector's length
+    double fitFactor = 1.0; // fraction of the length to fill, clamped to [0.01, 1]
+    bool reverse = false;   // run along the vector from its end
     int32_t alignment = kTxtOnVector;
-    double offset = 0.0;     // model units, away from the vector as the alignment says
+    double offset = 0.0; // model units, away from the vector as the alignment says
 };
 
 class txtBlock : public gxCadObject {
@@ -55,7 +55,8 @@ public:
 
     txtBlock();
     // Lays the text out along a straight baseline from origin in direction (unit vector).
-    txtBlock(const QString& text, txtFont& font, const gePoint2& origin, const geVector2& direction, bool vertical);
+    txtBlock(const QString& text, txtFont& font, const gePoint2& origin, const geVector2& direction,
+             bool vertical);
     ~txtBlock() override;
 
     // ---- gxCadObject ----------------------------------------------------------------------------

@@ -27,7 +27,8 @@ geBox2 SampledInkBox(const zdContourGroup& group) {
 
 txtChar::txtChar() = default;
 
-txtChar::txtChar(int32_t code, const QString& descriptor, std::unique_ptr<zdContourGroup> outline, double advance)
+txtChar::txtChar(int32_t code, const QString& descriptor, std::unique_ptr<zdContourGroup> outline,
+                 double advance)
     : m_code(code), m_descriptor(descriptor), m_advance(advance), m_outline(std::move(outline)) {
     CentreOutline();
 }

@@ -16,7 +16,11 @@ struct txtConstraintValue {
 };
 
 // Vertical constraint: what happens when the width limits the scale.
-enum txtVerticalConstraint : int32_t { kTxtVerticalKeepAspect = 0, kTxtVerticalStretchSpacing = 1, kTxtVerticalFill = 2 };
+enum txtVerticalConstraint : int32_t {
+    kTxtVerticalKeepAspect = 0,
+    kTxtVerticalStretchSpacing = 1,
+    kTxtVerticalFill = 2
+};
 // Horizontal constraint: what happens when the height limits the scale.
 enum txtHorizontalConstraint : int32_t {
     kTxtHorizontalKeepAspect = 0,

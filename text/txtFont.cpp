@@ -9,8 +9,12 @@ namespace {
 constexpr int32_t kDescriptorVersion = 3;
 constexpr int32_t kVersionInfoVersion = 3;
 
-QString FormatNumber4(double v) { return QString::asprintf("%4.4f", v); }
-QString FormatNumber6(double v) { return QString::asprintf("%4.6f", v); }
+QString FormatNumber4(double v) {
+    return QString::asprintf("%4.4f", v);
+}
+QString FormatNumber6(double v) {
+    return QString::asprintf("%4.6f", v);
+}
 
 // The leading part of a token a C-library number reader would consume, as ASCII.
 std::string LeadingAscii(const QString& token) {
@@ -53,7 +57,9 @@ double TxtLeadingDouble(const QString& token) {
     return r.ec == std::errc() ? v : 0.0;
 }
 
-txtFont::txtFont(txtFontKind kind) { m_fields.kind = int32_t(kind); }
+txtFont::txtFont(txtFontKind kind) {
+    m_fields.kind = int32_t(kind);
+}
 
 txtFont::~txtFont() = default;
 

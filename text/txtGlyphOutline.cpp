@@ -12,9 +12,13 @@ constexpr double kFixedOne = 65536.0;
 // FreeType's shift that gives 16.16 fixed-point coordinates of design units.
 constexpr int kDecomposeShift = 16;
 
-gePoint2 FromFixed(int64_t x, int64_t y) { return {double(x) / kFixedOne, double(y) / kFixedOne}; }
+gePoint2 FromFixed(int64_t x, int64_t y) {
+    return {double(x) / kFixedOne, double(y) / kFixedOne};
+}
 
-txtGlyphOutlineBuilder& Builder(void* user) { return *static_cast<txtGlyphOutlineBuilder*>(user); }
+txtGlyphOutlineBuilder& Builder(void* user) {
+    return *static_cast<txtGlyphOutlineBuilder*>(user);
+}
 
 int MoveToCallback(const FT_Vector* to, void* user) {
     Builder(user).MoveTo(to->x, to->y);
@@ -59,7 +63,8 @@ void txtGlyphOutlineBuilder::ConicTo(int64_t cx, int64_t cy, int64_t x, int64_t 
     m_current = e;
 }
 
-void txtGlyphOutlineBuilder::CubicTo(int64_t c1x, int64_t c1y, int64_t c2x, int64_t c2y, int64_t x, int64_t y) {
+void txtGlyphOutlineBuilder::CubicTo(int64_t c1x, int64_t c1y, int64_t c2x, int64_t c2y, int64_t x,
+                                     int64_t y) {
     const gePoint2 e = FromFixed(x, y);
     m_triples.push_back({FromFixed(c1x, c1y), FromFixed(c2x, c2y), e});
     m_current = e;
@@ -95,7 +100,8 @@ std::unique_ptr<zdContourGroup> txtGlyphOutlineBuilder::Finish() {
     return std::move(m_group);
 }
 
-std::unique_ptr<zdContourGroup> GlyphOutlineToContourGroup(const FT_Outline& outline, bool reverse, double tolerance) {
+std::unique_ptr<zdContourGroup> GlyphOutlineToContourGroup(const FT_Outline& outline, bool reverse,
+                                                           double tolerance) {
     FT_Outline_Funcs funcs{};
     funcs.move_to = MoveToCallback;
     funcs.line_to = LineToCallback;

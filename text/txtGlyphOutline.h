@@ -53,4 +53,5 @@ private:
 
 // A FreeType outline loaded without scaling (design units); reverse turns every contour round.
 // Null when the outline cannot be converted.
-std::unique_ptr<zdContourGroup> GlyphOutlineToContourGroup(const FT_Outline& outline, bool reverse, double tolerance);
+std::unique_ptr<zdContourGroup> GlyphOutlineToContourGroup(const FT_Outline& outline, bool reverse,
+                                                           double tolerance);

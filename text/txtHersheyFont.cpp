@@ -129,7 +129,8 @@ std::unique_ptr<txtTolvaneFont> ConvertHersheyFont(const QByteArray& jhf, const 
             outline->AddTail(std::move(c));
         }
         const int code = kFirstHersheyCode + int(i);
-        font->SetGlyph(code, std::make_unique<txtTolvaneChar>(code, double(g.right - g.left), std::move(outline)));
+        font->SetGlyph(code,
+                       std::make_unique<txtTolvaneChar>(code, double(g.right - g.left), std::move(outline)));
     }
     return font;
 }

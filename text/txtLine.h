@@ -26,9 +26,9 @@ class zdContourGroup;
 // justification, follow-curve flag and transform.
 struct txtLinePlacement {
     const txtBaseCurve* curve = nullptr;
-    double lineOffset = 0.0; // model units; positive offsets lie to the right of the curve
-    int justification = 0;   // 0 left, 1 right, 2 centre, 3 like left
-    bool followCurve = true; // characters turn with the curve's direction
+    double lineOffset = 0.0;              // model units; positive offsets lie to the right of the curve
+    int justification = 0;                // 0 left, 1 right, 2 centre, 3 like left
+    bool followCurve = true;              // characters turn with the curve's direction
     const geMatrix3* transform = nullptr; // applied after placement; null for none
 };
 
@@ -63,7 +63,8 @@ public:
     void AddLetterSpacing(double s);
 
     // Calls visit(character, placement matrix) for every character in walk order.
-    void Walk(const txtLinePlacement& where, const std::function<void(const txtChar&, const geMatrix3&)>& visit) const;
+    void Walk(const txtLinePlacement& where,
+              const std::function<void(const txtChar&, const geMatrix3&)>& visit) const;
     gePoint2 GetStartPoint(const txtLinePlacement& where) const;
     gePoint2 GetEndPoint(const txtLinePlacement& where) const;
     gePoint2 GetAnchorPoint(const txtLinePlacement& where) const;

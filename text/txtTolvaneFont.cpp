@@ -35,7 +35,8 @@ template <class F> bool ReadStream(utSSFile& file, const QString& storage, const
     return ok;
 }
 
-template <class F> bool WriteStream(utSSFile& file, const QString& storage, const QString& stream, F&& write) {
+template <class F>
+bool WriteStream(utSSFile& file, const QString& storage, const QString& stream, F&& write) {
     if (!file.CreateStorage(storage, true, STGM_WRITE | STGM_SHARE_EXCLUSIVE))
         return false;
     utSSStream s;

@@ -19,7 +19,9 @@ constexpr double kMinAscentToCapRatio = 0.3;
 constexpr double kMaxAscentToCapRatio = 3.0;
 constexpr uint16_t kCapitalH = 72;
 
-QString FamilyOf(const QString& faceName) { return faceName.startsWith(u'@') ? faceName.mid(1) : faceName; }
+QString FamilyOf(const QString& faceName) {
+    return faceName.startsWith(u'@') ? faceName.mid(1) : faceName;
+}
 
 // The file and face index of the installed family, or an empty path.
 QString MatchFamily(const txtLogicalFont& lf, int& faceIndex) {
@@ -43,7 +45,8 @@ QString MatchFamily(const txtLogicalFont& lf, int& faceIndex) {
     bool familyMatches = false;
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        if (QString::fromUtf8(reinterpret_cast<const char*>(value)).compare(QString::fromUtf8(family), Qt::CaseInsensitive) == 0)
+        if (QString::fromUtf8(reinterpret_cast<const char*>(value))
+                .compare(QString::fromUtf8(family), Qt::CaseInsensitive) == 0)
             familyMatches = true;
     }
     if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) {
@@ -99,7 +102,9 @@ txtTtfFont::txtTtfFont(const txtLogicalFont& font) : txtFont(txtFontKind::TrueTy
 
 txtTtfFont::~txtTtfFont() = default;
 
-int32_t txtTtfFont::UnitsPerEm() const { return m_face ? m_face->face->units_per_EM : 0; }
+int32_t txtTtfFont::UnitsPerEm() const {
+    return m_face ? m_face->face->units_per_EM : 0;
+}
 
 bool txtTtfFont::Create() {
     m_kerning.reset();
@@ -151,7 +156,6 @@ bool txtTtfFont::Create() {
     return true;
 }
 
-
 int32_t txtTtfFont::GetDesignKerning(uint16_t first, uint16_t second) const {
     if (!m_face)
         return 0;
@@ -181,7 +185,8 @@ std::unique_ptr<txtChar> txtTtfFont::CreateChar(uint16_t code, txtChar* previous
         f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return nullptr;
     const bool postScript = FT_Outline_Get_Orientation(&f->glyph->outline) == FT_ORIENTATION_POSTSCRIPT;
-    std::unique_ptr<zdContourGroup> group = GlyphOutlineToContourGroup(f->glyph->outline, postScript, kTxtGlyphTolerance);
+    std::unique_ptr<zdContourGroup> group =
+        GlyphOutlineToContourGroup(f->glyph->outline, postScript, kTxtGlyphTolerance);
     if (!group)
         return nullptr;
     const bool isSpace = code == kTxtSpaceCode || code == kTxtIdeographicSpaceCode;

@@ -138,7 +138,8 @@ void txtVariableList::Serialize(Archive& ar) {
 
 std::unique_ptr<txtVariable> MatchVariableAt(const txtBlock& block, const txtPosition& p) {
     txtPosition q = p;
-    if (!IsDelimiterAt(block, q) || !q.Next(block) || !IsDelimiterAt(block, q) || !q.IsSameLine(p) || !q.Next(block))
+    if (!IsDelimiterAt(block, q) || !q.Next(block) || !IsDelimiterAt(block, q) || !q.IsSameLine(p) ||
+        !q.Next(block))
         return nullptr;
     QString name;
     while (true) {

@@ -12,7 +12,9 @@ constexpr size_t kMinCharReferenceBytes = 2;
 txtWord::txtWord() = default;
 txtWord::~txtWord() = default;
 
-bool txtWord::Accepts(const txtChar& c) const { return m_chars.empty() || c.IsSpace() == IsSpace(); }
+bool txtWord::Accepts(const txtChar& c) const {
+    return m_chars.empty() || c.IsSpace() == IsSpace();
+}
 
 bool txtWord::AddChar(std::unique_ptr<txtChar> c) {
     if (!c || !c->HasOutline() || !Accepts(*c))

@@ -27,7 +27,8 @@ QString ThousandCharacters() {
     return text;
 }
 
-void LayOutAndOutline(benchmark::State& state, const txtAutoLayoutData& d, const txtSingleLineFontSource* fonts) {
+void LayOutAndOutline(benchmark::State& state, const txtAutoLayoutData& d,
+                      const txtSingleLineFontSource* fonts) {
     const QString text = ThousandCharacters();
     for (auto _ : state) {
         txtCreateResult r = d.CreateTextBlock(text, utJobContext::Millimetres(), fonts);

@@ -13,7 +13,8 @@ namespace texttest {
 class BoxFont : public txtFont {
 public:
     // advance: model units per character.
-    explicit BoxFont(double height = 1.0, double advance = 1.0) : txtFont(txtFontKind::SingleLine), m_advance(advance) {
+    explicit BoxFont(double height = 1.0, double advance = 1.0)
+        : txtFont(txtFontKind::SingleLine), m_advance(advance) {
         m_fields.name = QStringLiteral("Box");
         SetHeight(height);
         m_fields.ascent = height;

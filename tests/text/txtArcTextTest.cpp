@@ -18,7 +18,8 @@ namespace {
 // Three box glyphs whose line is exactly 10 long (2.8 advances from first to last ink edge).
 std::unique_ptr<txtBlock> TenLongBlock() {
     BoxFont font(1.0, 10.0 / 2.8);
-    auto block = std::make_unique<txtBlock>(QStringLiteral("abc"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    auto block =
+        std::make_unique<txtBlock>(QStringLiteral("abc"), font, gePoint2(0, 0), geVector2(1, 0), false);
     EXPECT_NEAR(block->GetLine(0)->GetWidth(), 10.0, 1e-12);
     return block;
 }

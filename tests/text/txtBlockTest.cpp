@@ -1,13 +1,13 @@
 // Text blocks: line building, offsets, transforms, exports, layout and the stored record.
 #include "TextTestSupport.h"
 
+#include "cad/gxHitTestRequest.h"
 #include "platform/Archive.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtConstraints.h"
 #include "text/txtCursorHitInfo.h"
-#include "cad/gxHitTestRequest.h"
 
 namespace txtBlockTest {
 
@@ -25,7 +25,9 @@ geBox2 OutlineBox(txtBlock& block) {
     return g.BoundingBox2D();
 }
 
-gePoint2 Centre(const geBox2& b) { return {(b.min.x + b.max.x) / 2.0, (b.min.y + b.max.y) / 2.0}; }
+gePoint2 Centre(const geBox2& b) {
+    return {(b.min.x + b.max.x) / 2.0, (b.min.y + b.max.y) / 2.0};
+}
 } // namespace
 
 TEST(txtBlock, LineBreaksSplitTheText) {
@@ -153,7 +155,7 @@ TEST(txtBlock, ArchiveRoundTripIsByteExact) {
 
 struct HitCase {
     const char* name;
-    double scale;   // block scaled about the origin
+    double scale;    // block scaled about the origin
     gePoint2 cursor; // model units
     unsigned flags;
     bool hits;
@@ -186,13 +188,13 @@ TEST_P(txtBlockHit, NodesAndSpansWithinTheRadius) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cursors, txtBlockHit,
-    ::testing::Values(HitCase{"CornerNode", 1.0, {0.81, 1.0}, kGxHitNodes, true, zHitKind::Node},
-                      HitCase{"EdgeSpan", 1.0, {0.4, 1.02}, kGxHitSpans, true, zHitKind::Span},
-                      HitCase{"EdgeNeedsSpanBit", 1.0, {0.4, 1.02}, kGxHitNodes, false, zHitKind::Node},
-                      HitCase{"TooFar", 1.0, {0.4, 1.2}, kGxHitNodes | kGxHitSpans, false, zHitKind::Node},
-                      HitCase{"ScaledCornerWithinModelRadius", 2.0, {1.64, 2.0}, kGxHitNodes, true, zHitKind::Node},
-                      HitCase{"ScaledCornerBeyondModelRadius", 2.0, {1.68, 2.0}, kGxHitNodes, false,
-                              zHitKind::Node}),
+    ::testing::Values(
+        HitCase{"CornerNode", 1.0, {0.81, 1.0}, kGxHitNodes, true, zHitKind::Node},
+        HitCase{"EdgeSpan", 1.0, {0.4, 1.02}, kGxHitSpans, true, zHitKind::Span},
+        HitCase{"EdgeNeedsSpanBit", 1.0, {0.4, 1.02}, kGxHitNodes, false, zHitKind::Node},
+        HitCase{"TooFar", 1.0, {0.4, 1.2}, kGxHitNodes | kGxHitSpans, false, zHitKind::Node},
+        HitCase{"ScaledCornerWithinModelRadius", 2.0, {1.64, 2.0}, kGxHitNodes, true, zHitKind::Node},
+        HitCase{"ScaledCornerBeyondModelRadius", 2.0, {1.68, 2.0}, kGxHitNodes, false, zHitKind::Node}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FitCase {
@@ -288,7 +290,9 @@ TEST(txtAutoLayoutData, FailingCharacterCreatesNothing) {
 namespace {
 class BoxFontSource : public txtSingleLineFontSource {
 public:
-    std::unique_ptr<txtFont> OpenFont(const QString&, double) const override { return std::make_unique<BoxFont>(); }
+    std::unique_ptr<txtFont> OpenFont(const QString&, double) const override {
+        return std::make_unique<BoxFont>();
+    }
 };
 } // namespace
 
@@ -325,7 +329,8 @@ TEST(txtAutoLayoutData, MissingFamilyGivesFontNotFound) {
     EXPECT_STREQ(r.messageId, "Font not found");
     txtAutoLayoutData single = d;
     single.useTrueTypeFont = false;
-    EXPECT_STREQ(single.CreateTextBlock(QStringLiteral("abc"), utJobContext::Millimetres()).messageId, "Font not found");
+    EXPECT_STREQ(single.CreateTextBlock(QStringLiteral("abc"), utJobContext::Millimetres()).messageId,
+                 "Font not found");
 }
 
 TEST(txtAutoLayoutData, RecordReadIntoInchJobConvertsSizesOnly) {

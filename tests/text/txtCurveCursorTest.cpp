@@ -1,7 +1,7 @@
 // The baseline curve's polyline and the cursor that walks it.
+#include "text/txtCurveCursor.h"
 #include "geometry/zdContour.h"
 #include "text/txtBaseCurve.h"
-#include "text/txtCurveCursor.h"
 
 #include <gtest/gtest.h>
 

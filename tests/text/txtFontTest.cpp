@@ -75,7 +75,8 @@ TEST(txtKerningPairs, ArchiveRoundTripAndWrongVersion) {
         Archive ar(bytes, Archive::Mode::Store);
         pairs.Serialize(ar);
     }
-    EXPECT_EQ(bytes.toHex(), QByteArray("0100000001000000000000000000d03f41005600" "88ffffff"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("0100000001000000000000000000d03f41005600"
+                                        "88ffffff"));
     txtKerningPairs back;
     Archive in(static_cast<const QByteArray&>(bytes), Archive::Mode::Load);
     back.Serialize(in);

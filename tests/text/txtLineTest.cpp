@@ -113,7 +113,8 @@ TEST_P(txtLineJustify, InkEdgesFollowJustification) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Justifications, txtLineJustify,
-                         ::testing::Values(JustifyCase{"Left", 0, 0.0, 28.0}, JustifyCase{"Right", 1, 2972.0, 3000.0},
+                         ::testing::Values(JustifyCase{"Left", 0, 0.0, 28.0},
+                                           JustifyCase{"Right", 1, 2972.0, 3000.0},
                                            JustifyCase{"Centre", 2, 1486.0, 1514.0},
                                            JustifyCase{"Three", 3, 0.0, 28.0}),
                          [](const auto& info) { return std::string(info.param.name); });

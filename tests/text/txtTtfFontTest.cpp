@@ -1,9 +1,9 @@
 // TrueType and OpenType faces through fontconfig, FreeType and HarfBuzz; the glyph converter.
+#include "text/txtTtfFont.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "text/txtChar.h"
 #include "text/txtGlyphOutline.h"
-#include "text/txtTtfFont.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,8 @@ TEST(txtTtfFont, KernTableAgreesWithFreeType) {
     const char16_t pairs[][2] = {{'A', 'V'}, {'T', 'o'}, {'L', 'T'}, {'A', 'B'}};
     for (const auto& p : pairs) {
         FT_Vector k{};
-        FT_Get_Kerning(face, FT_Get_Char_Index(face, p[0]), FT_Get_Char_Index(face, p[1]), FT_KERNING_UNSCALED, &k);
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, p[0]), FT_Get_Char_Index(face, p[1]),
+                       FT_KERNING_UNSCALED, &k);
         EXPECT_EQ(font.GetDesignKerning(p[0], p[1]), k.x) << char(p[0]) << char(p[1]);
     }
     FT_Done_Face(face);

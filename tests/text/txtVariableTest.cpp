@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, txtVariableScan,
     ::testing::Values(ScanCase{"TwoSeparated", u"!!Number!! of !!Total!!", {"Number", "Total"}},
                       ScanCase{"SpacesTrimmed", u"!! Name !!", {"Name"}},
-                      ScanCase{"OnlySpaces", u"!!   !!", {}},
-                      ScanCase{"AcrossLines", u"!!Na\nme!!", {}},
+                      ScanCase{"OnlySpaces", u"!!   !!", {}}, ScanCase{"AcrossLines", u"!!Na\nme!!", {}},
                       ScanCase{"SingleMarks", u"!Name!", {}},
                       ScanCase{"BackToBack", u"!!A!!!!B!!", {"A", "B"}}),
     [](const auto& info) { return std::string(info.param.name); });
