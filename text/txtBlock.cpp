@@ -39,6 +39,8 @@ constexpr double kTxtMinFitFactor = 0.01;
 constexpr double kTxtUnitDiagonal = 0.7071;
 // Spans are measured ten times finer than the hit radius.
 constexpr double kTxtSpanHitRefinement = 10.0;
+// Box tests without a view sample outlines this finely (model units).
+constexpr double kTxtBoxTestTolerance = 0.01;
 
 void WriteMatrix(Archive& ar, const geMatrix3& m) {
     for (int r = 0; r < 3; ++r)
@@ -700,4 +702,53 @@ bool txtBlock::HitTest(gxHitTestRequest& request) {
             return true;
     }
     return false;
+}
+
+namespace {
+// Whether one placed character passes the box test: crossing, any point inside; otherwise
+// every point inside.
+bool CharacterInBox(const txtChar& c, const geMatrix3& m, const geBox2& box, bool crossing, double tol,
+                    std::vector<gePoint2>& points) {
+    if (!c.Outline() || c.Outline()->IsEmpty())
+        return box.IsInsideOrOn(m * gePoint2(0.0, 0.0), 0.0);
+    bool anyInside = false;
+    for (const zdContour* contour : c.Outline()->Contours()) {
+        const int n = contour->GetPolygon(points, tol);
+        for (int i = 0; i < n; ++i) {
+            const bool inside = box.IsInsideOrOn(m * points[size_t(i)], 0.0);
+            if (crossing && inside)
+                return true;
+            if (!crossing && !inside)
+                return false;
+            anyInside = anyInside || inside;
+        }
+    }
+    return anyInside;
+}
+} // namespace
+
+bool txtBlock::IsInBox(const geBox2& box, bool crossing, gxCadView* view) {
+    const double tol = view ? view->GetDrawingTolerance() / kTxtDrawToleranceDivisor : kTxtBoxTestTolerance;
+    std::vector<gePoint2> points;
+    bool anyLinePassed = false;
+    for (int i = 0; i < GetLineCount(); ++i) {
+        const txtLine& line = *m_lines[size_t(i)];
+        if (line.WordCount() == 0)
+            continue;
+        bool anyPassed = false, anyFailed = false;
+        line.Walk(GetPlacement(i), [&](const txtChar& c, const geMatrix3& m) {
+            if ((crossing && anyPassed) || (!crossing && anyFailed))
+                return;
+            if (CharacterInBox(c, m, box, crossing, tol, points))
+                anyPassed = true;
+            else
+                anyFailed = true;
+        });
+        if (crossing && anyPassed)
+            return true;
+        if (!crossing && anyFailed)
+            return false;
+        anyLinePassed = anyLinePassed || anyPassed;
+    }
+    return anyLinePassed;
 }

@@ -71,6 +71,9 @@ public:
     // Nodes and spans of the placed outlines within the request's radius (model units, also for
     // a scaled block); the first hit in walk order gives a txtCursorHitInfo.
     bool HitTest(gxHitTestRequest& request) override;
+    // Window selection on the placed outlines: with crossing, any point inside selects; without,
+    // every character must lie inside (characters without ink test their origin).
+    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) override;
 
     // ---- Building ---------------------------------------------------------------------------------
     txtBuildStatus BuildStatus() const { return m_buildStatus; }

@@ -197,6 +197,30 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"ScaledCornerBeyondModelRadius", 2.0, {1.68, 2.0}, kGxHitNodes, false, zHitKind::Node}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BoxCase {
+    const char* name;
+    geBox2 box;
+    bool crossing;
+    bool expected;
+};
+
+class txtBlockInBox : public ::testing::TestWithParam<BoxCase> {};
+
+// "ab" in box glyphs: ink from (0, 0) to (1.8, 1).
+TEST_P(txtBlockInBox, WindowAndCrossingSelection) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("ab"), font);
+    EXPECT_EQ(block->IsInBox(GetParam().box, GetParam().crossing, nullptr), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, txtBlockInBox,
+    ::testing::Values(BoxCase{"WindowAround", geBox2({-1, -1}, {3, 2}), false, true},
+                      BoxCase{"WindowOverOneLetter", geBox2({-1, -1}, {0.9, 2}), false, false},
+                      BoxCase{"CrossingOverOneLetter", geBox2({-1, -1}, {0.9, 2}), true, true},
+                      BoxCase{"CrossingBeside", geBox2({5, 5}, {6, 6}), true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct FitCase {
     const char* name;
     int vertical;
