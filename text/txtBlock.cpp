@@ -6,6 +6,7 @@
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
 #include "text/txtArcText.h"
+#include "text/txtAutoLayoutData.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtConstraints.h"
 #include "text/txtCursorHitInfo.h"
@@ -751,4 +752,73 @@ bool txtBlock::IsInBox(const geBox2& box, bool crossing, gxCadView* view) {
         anyLinePassed = anyLinePassed || anyPassed;
     }
     return anyLinePassed;
+}
+
+namespace {
+QString LineText(const txtLine& line) {
+    QString text;
+    for (const auto& w : line.Words())
+        for (const auto& c : w->Chars())
+            text.append(QChar(char16_t(c->Code())));
+    return text;
+}
+
+std::unique_ptr<txtLine> CopyLine(const txtLine& line) {
+    QByteArray bytes;
+    {
+        Archive out(bytes, Archive::Mode::Store);
+        out.WriteObject(&line);
+    }
+    Archive in(static_cast<const QByteArray&>(bytes), Archive::Mode::Load);
+    return std::unique_ptr<txtLine>(in.ReadObject<txtLine>());
+}
+} // namespace
+
+std::vector<std::unique_ptr<txtBlock>> txtBlock::SplitIntoLines(const utJobContext& job) const {
+    std::vector<std::unique_ptr<txtBlock>> blocks;
+    if (!m_curve)
+        return blocks;
+    txtAutoLayoutData record;
+    QString unusedText;
+    const bool hasRecord = record.ReadFromObject(const_cast<txtBlock&>(*this), unusedText, job);
+    for (int i = 0; i < GetLineCount(); ++i) {
+        const txtLine& source = *m_lines[size_t(i)];
+        if (source.WordCount() == 0)
+            continue;
+        std::unique_ptr<txtLine> line;
+        try {
+            line = CopyLine(source);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!line)
+            continue;
+        auto block = std::make_unique<txtBlock>();
+        block->m_curve = m_curve->Clone();
+        block->m_transformed = m_transformed;
+        block->m_transform = m_transform;
+        block->m_inverse = m_inverse;
+        block->m_justification = m_justification;
+        block->m_followCurve = m_followCurve;
+        block->m_vertical = m_vertical;
+        if (m_arcText)
+            block->m_arcText = std::make_unique<txtArcText>(block.get(), *m_arcText);
+        const txtLinePlacement where = GetPlacement(i);
+        if (hasRecord) {
+            txtAutoLayoutData own = record;
+            own.autoLayout = false;
+            own.textAnchor = source.GetAnchorPoint(where);
+            own.height = source.GetFontHeight();
+            own.WriteToObject(*block, LineText(source), job);
+        }
+        if (line->Spacing() > 0.0) {
+            block->MoveCurve(source.GetStartPoint(where) - block->m_curve->GetStartPoint());
+            line->SetSpacing(0.0);
+        }
+        line->SetBlock(block.get());
+        block->m_lines.push_back(std::move(line));
+        block->m_bounds.SetInvalid();
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }

@@ -16,6 +16,7 @@
 // (version 3 on), int32 vector alignment (version 4).
 #include "cad/gxCadObject.h"
 #include "text/txtLine.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 #include <memory>
@@ -131,6 +132,12 @@ public:
     bool FitTextToCurve(double factor);
     bool PlaceAlongVector(const gxCadObject* vector, const txtAlongVectorOptions& options);
     bool IsAlongVector() const { return m_alongVector; }
+
+    // ---- Splitting --------------------------------------------------------------------------------
+    // One new block per line with words, each on its own baseline where the line was, keeping
+    // the transform, justification and arc layout; a stored auto-layout record follows as a
+    // record placing that line at its anchor.  Empty when there is no such line.
+    std::vector<std::unique_ptr<txtBlock>> SplitIntoLines(const utJobContext& job) const;
 
 private:
     void Init();

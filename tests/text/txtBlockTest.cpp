@@ -197,6 +197,37 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"ScaledCornerBeyondModelRadius", 2.0, {1.68, 2.0}, kGxHitNodes, false, zHitKind::Node}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(txtBlock, SplitIntoLinesKeepsEachLineWhereItWas) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("ab\n\ncd"), font);
+    ASSERT_EQ(block->GetLineCount(), 3);
+    block->Transform(TranslationMatrix2D({5.0, 0.0}));
+    txtAutoLayoutData record;
+    record.fontName = QStringLiteral("Box");
+    record.height = 1.0;
+    record.textAnchor = gePoint2(0.0, 0.0);
+    record.WriteToObject(*block, QStringLiteral("ab\n\ncd"), utJobContext::Millimetres());
+    auto parts = block->SplitIntoLines(utJobContext::Millimetres());
+    ASSERT_EQ(parts.size(), 2u); // the empty middle line gives no block
+    zdContourGroup whole(true);
+    ASSERT_TRUE(block->AddContourCopy(whole, 0.01, nullptr));
+    geBox2 joined;
+    for (const auto& part : parts) {
+        EXPECT_EQ(part->GetLineCount(), 1);
+        EXPECT_EQ(part->GetLine(0)->Spacing(), 0.0);
+        joined.Merge(OutlineBox(*part));
+    }
+    EXPECT_NEAR(joined.min.y, whole.BoundingBox2D().min.y, 1e-9);
+    EXPECT_NEAR(joined.max.x, whole.BoundingBox2D().max.x, 1e-9);
+    EXPECT_NEAR(OutlineBox(*parts[1]).min.y, -3.0, 1e-9);
+    txtAutoLayoutData second;
+    QString text;
+    ASSERT_TRUE(second.ReadFromObject(*parts[1], text, utJobContext::Millimetres()));
+    EXPECT_EQ(text, QStringLiteral("cd"));
+    EXPECT_FALSE(second.autoLayout);
+    EXPECT_NEAR(second.textAnchor.y, -3.0, 1e-9);
+}
+
 struct BoxCase {
     const char* name;
     geBox2 box;
