@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BBOX_H
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
@@ -136,7 +137,7 @@ bool txtTtfFont::Create() {
     if (FT_Load_Char(f, kCapitalH, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
         f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_BBox box;
-        FT_Outline_Get_CBox(&f->glyph->outline, &box);
+        FT_Outline_Get_BBox(&f->glyph->outline, &box);
         const double capHeight = double(box.yMax - box.yMin);
         if (capHeight > 0.0) {
             const double ratio = outlineAscent / capHeight;
