@@ -10,6 +10,7 @@
 #include "text/txtBaseCurve.h"
 #include "text/txtConstraints.h"
 #include "text/txtCursorHitInfo.h"
+#include "text/txtCurveCursor.h"
 #include "text/txtFont.h"
 
 #include <cmath>
@@ -821,4 +822,104 @@ std::vector<std::unique_ptr<txtBlock>> txtBlock::SplitIntoLines(const utJobConte
         blocks.push_back(std::move(block));
     }
     return blocks;
+}
+
+namespace {
+// Crossing-number test of a point against a closed polygon.
+bool InsidePolygon(const gePoint2& p, const gePoint2* poly, int n) {
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const gePoint2& a = poly[i];
+        const gePoint2& b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool LeftOf(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
+    return CrossZ(b - a, p - a) > 0.0;
+}
+} // namespace
+
+bool txtBlock::HitTestEdit(const gePoint2& point, txtEditHit& hit) {
+    if (point.IsInvalid())
+        return false;
+    hit = txtEditHit{};
+    const geBox2& bounds = GetBoundingBox();
+    if (bounds.IsInvalid() || !bounds.IsInsideOrOn(point, 0.0))
+        return false;
+    const gePoint2 p = m_transformed ? m_inverse * point : point;
+    if (!m_curve || !m_curve->HasPolyline())
+        return false;
+    for (int i = 0; i < GetLineCount(); ++i) {
+        txtLine& line = *m_lines[size_t(i)];
+        txtLinePlacement where = GetPlacement(i);
+        where.transform = nullptr;
+        txtCurveCursor cursor = line.MakeStartCursor(where);
+        const double x = line.GetAscent();
+        for (const auto& word : line.Words()) {
+            for (const auto& c : word->Chars()) {
+                const double step = c->RawAdvance() + c->ExtraSpacing();
+                gePoint2 cell[6];
+                cell[0] = cursor.GetPoint();
+                cell[5] = cell[0] + x * cursor.GetNormal();
+                cursor.Advance(step, true);
+                cell[2] = cursor.GetPoint();
+                cell[3] = cell[2] + x * cursor.GetNormal();
+                cursor.Advance(-(step - c->CentreOffset()), true);
+                cell[1] = cursor.GetPoint();
+                cell[4] = cell[1] + x * cursor.GetNormal();
+                cursor.Advance(step - c->CentreOffset(), true);
+                if (!InsidePolygon(p, cell, 6))
+                    continue;
+                hit.kind = word->IsSpace() ? txtEditHitKind::Space : txtEditHitKind::Character;
+                hit.word = word.get();
+                hit.character = c.get();
+                hit.leftHalf = LeftOf(p, cell[1], cell[4]);
+                hit.line = &line;
+                hit.block = this;
+                return true;
+            }
+        }
+    }
+    for (int i = 0; i < GetLineCount(); ++i) {
+        txtLinePlacement where = GetPlacement(i);
+        where.transform = nullptr;
+        txtLine& line = *m_lines[size_t(i)];
+        if (!LeftOf(p, line.GetStartPoint(where), line.GetEndPoint(where)))
+            continue;
+        if (i == 0)
+            return false;
+        hit.kind = txtEditHitKind::LineGap;
+        hit.line = &line;
+        hit.block = this;
+        return true;
+    }
+    return false;
+}
+
+bool txtBlock::ApplyEdit(const txtEditHit& hit, bool shrink, double characterAmount, double lineAmount) {
+    if (hit.kind == txtEditHitKind::None || hit.block != this || !hit.line)
+        return false;
+    int index = -1;
+    for (int i = 0; i < GetLineCount(); ++i)
+        if (m_lines[size_t(i)].get() == hit.line)
+            index = i;
+    if (index < 0)
+        return false;
+    if (hit.kind == txtEditHitKind::LineGap) {
+        if (index == 0)
+            return false;
+        const double h = hit.line->GetHeight();
+        const double d = h * lineAmount;
+        hit.line->SetSpacing(std::max(h, hit.line->Spacing() + (shrink ? -d : d)));
+    } else {
+        if (!hit.line->AdjustSpacing(hit.word, hit.character, hit.leftHalf, shrink, characterAmount))
+            return false;
+        if (!shrink)
+            FitCheck(index);
+    }
+    RecalcBounds();
+    return true;
 }

@@ -32,6 +32,18 @@ inline constexpr double kTxtInitialCurveLength = 3000.0;
 
 enum class txtBuildStatus { Complete, CharacterFailed, NoCurve };
 
+// What the spacing tool touched: the gap above a line, a space, or a character's cell.
+enum class txtEditHitKind { None = 0, LineGap = 1, Space = 2, Character = 3 };
+
+struct txtEditHit {
+    txtEditHitKind kind = txtEditHitKind::None;
+    const txtBlock* block = nullptr;
+    txtLine* line = nullptr;
+    txtWord* word = nullptr;
+    txtChar* character = nullptr;
+    bool leftHalf = false; // the point lies in the left half of the character's cell
+};
+
 // Where text goes relative to a vector it is placed along (the first line's baseline offset).
 enum txtVectorAlignment : int32_t {
     kTxtOnVector = 0,            // baseline on the vector, moved up by the offset
@@ -132,6 +144,13 @@ public:
     bool FitTextToCurve(double factor);
     bool PlaceAlongVector(const gxCadObject* vector, const txtAlongVectorOptions& options);
     bool IsAlongVector() const { return m_alongVector; }
+
+    // ---- Spacing edits ----------------------------------------------------------------------------
+    // The character cell, space or line gap under a point (drawing coordinates).
+    bool HitTestEdit(const gePoint2& point, txtEditHit& hit);
+    // Widens (narrows, with shrink) the hit gap: characters by characterAmount x their advance,
+    // lines by lineAmount x their height (never closer than one height).
+    bool ApplyEdit(const txtEditHit& hit, bool shrink, double characterAmount, double lineAmount);
 
     // ---- Splitting --------------------------------------------------------------------------------
     // One new block per line with words, each on its own baseline where the line was, keeping

@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kLineVersion = 1;
 constexpr size_t kMinWordReferenceBytes = 2;
 constexpr double kRadiansToDegrees = 180.0 / M_PI;
+// Spacing edits never bring a gap below this fraction of the character's advance.
+constexpr double kTxtMinGapFraction = 0.1;
 
 txtCurveCursor StartCursor(const txtLinePlacement& where, double width) {
     txtCurveCursor cursor(*where.curve, -where.lineOffset, txtCursorStart::Start);
@@ -177,7 +179,7 @@ void txtLine::Walk(const txtLinePlacement& where,
                    const std::function<void(const txtChar&, const geMatrix3&)>& visit) const {
     if (!where.curve || !where.curve->HasPolyline())
         return;
-    txtCurveCursor cursor = StartCursor(where, GetWidth());
+    txtCurveCursor cursor = MakeStartCursor(where);
     bool first = true;
     for (const auto& word : m_words) {
         for (const auto& c : word->Chars()) {
@@ -187,6 +189,41 @@ void txtLine::Walk(const txtLinePlacement& where,
             cursor.Advance(c->ExtraSpacing() + c->RawAdvance() - c->CentreOffset(), true);
         }
     }
+}
+
+txtCurveCursor txtLine::MakeStartCursor(const txtLinePlacement& where) const {
+    return StartCursor(where, GetWidth());
+}
+
+bool txtLine::AdjustSpacing(txtWord* word, txtChar* c, bool leftHalf, bool shrink, double amount) {
+    if (!word || !c)
+        return false;
+    txtChar* target = c;
+    if (leftHalf && !word->IsSpace()) {
+        target = nullptr;
+        for (size_t w = 0; w < m_words.size() && !target; ++w) {
+            const auto& chars = m_words[w]->Chars();
+            for (size_t k = 0; k < chars.size(); ++k) {
+                if (chars[k].get() != c)
+                    continue;
+                if (k > 0)
+                    target = chars[k - 1].get();
+                else if (w > 0 && m_words[w - 1]->Count() > 0)
+                    target = m_words[w - 1]->Chars().back().get();
+                else
+                    return false;
+                break;
+            }
+        }
+        if (!target)
+            return false;
+    }
+    const double b = target->RawAdvance();
+    double extra = target->ExtraSpacing() + (shrink ? -b * amount : b * amount);
+    if (kTxtMinGapFraction * b > b + extra)
+        extra = -kTxtMinGapFraction * b;
+    target->SetExtraSpacing(extra);
+    return true;
 }
 
 gePoint2 txtLine::GetStartPoint(const txtLinePlacement& where) const {

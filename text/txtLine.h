@@ -19,6 +19,7 @@
 
 class txtBaseCurve;
 class txtBlock;
+class txtCurveCursor;
 class txtFont;
 class zdContourGroup;
 
@@ -65,6 +66,12 @@ public:
     // Calls visit(character, placement matrix) for every character in walk order.
     void Walk(const txtLinePlacement& where,
               const std::function<void(const txtChar&, const geMatrix3&)>& visit) const;
+    // A cursor at the line's first placement point for the justification (curve needed).
+    txtCurveCursor MakeStartCursor(const txtLinePlacement& where) const;
+    // Widens (or narrows, with shrink) the gap after `c` by amount x its advance; a hit on the
+    // left half of an ink character changes the gap before it.  The gap never closes below a
+    // tenth of the advance.  False when there is no character before the line's first.
+    bool AdjustSpacing(txtWord* word, txtChar* c, bool leftHalf, bool shrink, double amount);
     gePoint2 GetStartPoint(const txtLinePlacement& where) const;
     gePoint2 GetEndPoint(const txtLinePlacement& where) const;
     gePoint2 GetAnchorPoint(const txtLinePlacement& where) const;

@@ -228,6 +228,46 @@ TEST(txtBlock, SplitIntoLinesKeepsEachLineWhereItWas) {
     EXPECT_NEAR(second.textAnchor.y, -3.0, 1e-9);
 }
 
+// Box glyphs of advance 1 and height 1; "ab" over "cd", the second baseline at y = -1.5.
+TEST(txtBlock, EditHitFindsCellsAndGaps) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("ab\ncd"), font);
+    txtEditHit hit;
+    ASSERT_TRUE(block->HitTestEdit(gePoint2(1.2, 0.5), hit)); // left half of "b"
+    EXPECT_EQ(hit.kind, txtEditHitKind::Character);
+    EXPECT_EQ(hit.character->Code(), 'b');
+    EXPECT_TRUE(hit.leftHalf);
+    ASSERT_TRUE(block->HitTestEdit(gePoint2(1.7, 0.5), hit));
+    EXPECT_FALSE(hit.leftHalf);
+    ASSERT_TRUE(block->HitTestEdit(gePoint2(0.5, -0.25), hit)); // between the lines
+    EXPECT_EQ(hit.kind, txtEditHitKind::LineGap);
+    EXPECT_EQ(hit.line, block->GetLine(1));
+}
+
+TEST(txtBlock, ApplyEditWidensTheGapBeforeALeftHalfHitAndKeepsAMinimum) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("ab\ncd"), font);
+    txtEditHit hit;
+    ASSERT_TRUE(block->HitTestEdit(gePoint2(1.2, 0.5), hit));
+    const txtChar* a = block->GetLine(0)->GetWord(0)->GetChar(0);
+    ASSERT_TRUE(block->ApplyEdit(hit, false, 0.25, 0.0));
+    EXPECT_DOUBLE_EQ(a->ExtraSpacing(), 0.25);
+    for (int i = 0; i < 4; ++i)
+        block->ApplyEdit(hit, true, 0.25, 0.0);
+    EXPECT_DOUBLE_EQ(a->ExtraSpacing(), -0.75);
+    // The next step would leave a gap of 0 (below a tenth of the advance): it snaps to -0.1.
+    block->ApplyEdit(hit, true, 0.25, 0.0);
+    EXPECT_DOUBLE_EQ(a->ExtraSpacing(), -0.1);
+
+    ASSERT_TRUE(block->HitTestEdit(gePoint2(0.5, -0.25), hit));
+    const double before = block->GetLine(1)->Spacing();
+    ASSERT_TRUE(block->ApplyEdit(hit, false, 0.0, 0.5));
+    EXPECT_DOUBLE_EQ(block->GetLine(1)->Spacing(), before + 0.5);
+    for (int i = 0; i < 10; ++i)
+        block->ApplyEdit(hit, true, 0.0, 0.5);
+    EXPECT_DOUBLE_EQ(block->GetLine(1)->Spacing(), block->GetLine(1)->GetHeight());
+}
+
 struct BoxCase {
     const char* name;
     geBox2 box;
