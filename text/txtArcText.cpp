@@ -18,6 +18,8 @@ constexpr double kMaxSweepFraction = 0.999;
 // Arc polylines deviate from the arc by this fraction of the line height.
 constexpr double kArcToleranceFactor = 0.001;
 const double kMaxArcStep = M_PI / 20.0;
+// Output budget of an arc baseline: beyond this many segments the text stays straight.
+constexpr double kMaxArcSegments = 1e6;
 const double kMinStraightDirection = std::sqrt(1e-6);
 } // namespace
 
@@ -100,8 +102,15 @@ void txtArcText::RebuildCurve() {
         ratio = kMaxSweepFraction;
     const double sweep = 2.0 * M_PI * ratio;
     const double tol = kArcToleranceFactor * h;
-    const double step = std::min(2.0 * std::acos((r - tol) / r), kMaxArcStep);
-    const int n = int(std::ceil(sweep / step));
+    // A line height of 0 (or one beyond the radius) bounds no deviation: the coarsest step.
+    const double step =
+        tol > 0.0 && tol < r ? std::min(2.0 * std::acos((r - tol) / r), kMaxArcStep) : kMaxArcStep;
+    const double steps = std::ceil(sweep / step);
+    if (!(steps <= kMaxArcSegments)) {
+        straight();
+        return;
+    }
+    const int n = int(steps);
     if (n <= 1) {
         straight();
         return;
