@@ -53,3 +53,8 @@ std::unique_ptr<txtFont> txtFontList::OpenFont(const QString& name, double heigh
         return nullptr;
     return font;
 }
+
+txtFontList& GetAppFontList() {
+    static txtFontList list;
+    return list;
+}

@@ -31,3 +31,6 @@ public:
 private:
     std::vector<txtTolvaneFontInfo> m_entries;
 };
+
+// The application's list, built once at start-up from the program folder's fonts.
+txtFontList& GetAppFontList();
