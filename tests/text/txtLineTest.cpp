@@ -53,6 +53,44 @@ TEST(txtChar, VersionOneRecordReadsInkWidthAsTwiceCentreOffset) {
     EXPECT_FALSE(c.HasOutline());
 }
 
+// Version 3, code 'A', descriptor "d", advance 2, no outline, centre offset 0.5, extra spacing 0,
+// scales 1, ink width 1, the reserved 1.0.
+TEST(txtChar, Version3RecordReadsAndWritesBackByteExact) {
+    const QByteArray fixture = QByteArray::fromHex("03000000"
+                                                   "41000000"
+                                                   "fffeff01"
+                                                   "6400"
+                                                   "0000000000000040"
+                                                   "0000"
+                                                   "000000000000e03f"
+                                                   "0000000000000000"
+                                                   "000000000000f03f"
+                                                   "000000000000f03f"
+                                                   "000000000000f03f"
+                                                   "000000000000f03f"
+                                                   "000000000000f03f");
+    txtChar c;
+    Archive in(fixture, Archive::Mode::Load);
+    c.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(c.Code(), 'A');
+    EXPECT_EQ(c.Descriptor(), QStringLiteral("d"));
+    EXPECT_DOUBLE_EQ(c.RawAdvance(), 2.0);
+    EXPECT_DOUBLE_EQ(c.CentreOffset(), 0.5);
+    EXPECT_DOUBLE_EQ(c.InkWidth(), 1.0);
+    QByteArray back;
+    {
+        Archive out(back, Archive::Mode::Store);
+        c.Serialize(out);
+    }
+    EXPECT_EQ(back.toHex(), fixture.toHex());
+    QByteArray newer = fixture;
+    newer[0] = 4;
+    txtChar rejected;
+    Archive in4(static_cast<const QByteArray&>(newer), Archive::Mode::Load);
+    EXPECT_THROW(rejected.Serialize(in4), WrongVersionError);
+}
+
 TEST(txtLine, SpacesAndInkMakeSeparateWords) {
     BoxFont font;
     txtLine line(nullptr, 0.0, font);
