@@ -7,9 +7,22 @@
 // Archive form (class "txtArcText", schema 1), version 1: int32 version, double radius, double
 // reserved number, byte inside, centre (2 doubles), arc point (2 doubles).
 #include "geometry/gePoint2.h"
+#include "geometry/geVector2.h"
 #include "platform/SerialObject.h"
 
 class txtBlock;
+
+// The drag handles of an arc layout.
+enum class txtArcHandle : int {
+    None = 0,
+    Bend = 1,        // bends outside text (above the middle of the text)
+    BendInside = 2,  // position only: bending into an inside arc is not offered yet
+    RotateStart = 3, // turn the arc about its centre
+    RotateEnd = 4,
+    RadiusStart = 5, // change the radius
+    RadiusEnd = 6,
+    Move = 7, // move the whole arc
+};
 
 class txtArcText : public SerialObject {
     GX_DECLARE_SERIAL(txtArcText)
@@ -33,6 +46,16 @@ public:
     // The smallest radius whose circle holds the whole text.
     double MinimumRadius();
 
+    // The handle's position in drawing coordinates (the block's transform applied), or an unset
+    // point when the handle does not exist now.
+    gePoint2 GetHandlePosition(txtArcHandle kind);
+    // The first handle strictly within `tolerance` of the point (bend, rotate and radius handles
+    // only for a block of one line).
+    txtArcHandle HitTestHandles(const gePoint2& point, double tolerance, gePoint2* position = nullptr);
+    // Drags a handle to `point` (drawing coordinates); snap turns by 15 degrees or keeps moves
+    // horizontal or vertical from `dragStart`.  Returns the handle's new position.
+    gePoint2 ApplyHandle(txtArcHandle kind, const gePoint2& point, bool snap, const gePoint2& dragStart);
+
     double Radius() const { return m_radius; }
     const gePoint2& Centre() const { return m_centre; }
     const gePoint2& ArcPoint() const { return m_arcPoint; }
@@ -42,6 +65,12 @@ private:
     double LineHeight();
     double TextLength();
     geVector2 UpDirection();
+    gePoint2 LocalHandlePosition(txtArcHandle kind);
+    gePoint2 Middle() const;
+    void FirstLineEnds(gePoint2& start, gePoint2& end) const;
+    void MakeStraight();
+    void Bend(gePoint2 q);
+    void Move(const geVector2& v);
 
     bool m_failed = false;
     txtBlock* m_block = nullptr; // not owned

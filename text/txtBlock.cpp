@@ -332,6 +332,13 @@ void txtBlock::ExtendCurve(double length) {
     RecalcBounds();
 }
 
+void txtBlock::TransformCurve(const geMatrix3& m) {
+    if (!m_curve)
+        return;
+    m_curve->Transform(m);
+    RecalcBounds();
+}
+
 void txtBlock::MoveCurve(const geVector2& by) {
     if (m_curve)
         m_curve->Transform(TranslationMatrix2D(by));

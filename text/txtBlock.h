@@ -116,6 +116,9 @@ public:
     bool IsVerticalText() const { return m_vertical; }
     bool IsTransformed() const { return m_transformed; }
     const geMatrix3& GetTransform() const { return m_transform; }
+    const geMatrix3& GetInverse() const { return m_inverse; }
+    // Moves or turns the baseline (arc editing) and recomputes the bounds.
+    void TransformCurve(const geMatrix3& m);
 
     // ---- Settings ---------------------------------------------------------------------------------
     bool SetJustification(int justification);

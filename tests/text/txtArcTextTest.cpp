@@ -85,6 +85,82 @@ TEST(txtArcText, BlockWithArcRoundTripsByteExact) {
 }
 
 namespace {
+double DirectionDegrees(const geVector2& v) {
+    const double a = std::atan2(v.y, v.x) * 180.0 / M_PI;
+    return a < 0.0 ? a + 360.0 : a;
+}
+
+gePoint2 Turned(const gePoint2& p, const gePoint2& c, double degrees) {
+    const double r = degrees * M_PI / 180.0;
+    const geVector2 v = p - c;
+    return c + geVector2(v.x * std::cos(r) - v.y * std::sin(r), v.x * std::sin(r) + v.y * std::cos(r));
+}
+} // namespace
+
+TEST(txtArcTextHandles, SnappedTurnOfTwentyDegreesFromNinetyEndsAt105) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    txtArcText& arc = *block->GetArcText();
+    arc.SetRadius(5.0);
+    EXPECT_NEAR(DirectionDegrees(arc.ArcPoint() - arc.Centre()), 90.0, 1e-9);
+    const gePoint2 handle = arc.GetHandlePosition(txtArcHandle::RotateEnd);
+    ASSERT_FALSE(handle.IsInvalid());
+    arc.ApplyHandle(txtArcHandle::RotateEnd, Turned(handle, arc.Centre(), 20.0), true, gePoint2());
+    EXPECT_NEAR(DirectionDegrees(arc.ArcPoint() - arc.Centre()), 105.0, 1e-9);
+    arc.ApplyHandle(txtArcHandle::RotateEnd,
+                    Turned(arc.GetHandlePosition(txtArcHandle::RotateEnd), arc.Centre(), -7.0), false,
+                    gePoint2());
+    EXPECT_NEAR(DirectionDegrees(arc.ArcPoint() - arc.Centre()), 98.0, 1e-9);
+}
+
+TEST(txtArcTextHandles, RadiusAndMoveHandles) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    txtArcText& arc = *block->GetArcText();
+    arc.SetRadius(5.0);
+    const gePoint2 c = arc.Centre();
+    arc.ApplyHandle(txtArcHandle::RadiusEnd, c + geVector2(8.0, 0.0), false, gePoint2());
+    EXPECT_DOUBLE_EQ(arc.Radius(), 8.0);
+    EXPECT_NEAR((arc.ArcPoint() - c).Length(), 8.0, 1e-12);
+    const gePoint2 move = arc.GetHandlePosition(txtArcHandle::Move);
+    // Snapped from a drag start: the larger motion (x) wins, y stays.
+    arc.ApplyHandle(txtArcHandle::Move, move + geVector2(3.0, 1.0), true, move);
+    EXPECT_NEAR(arc.Centre().x, c.x + 3.0, 1e-12);
+    EXPECT_NEAR(arc.Centre().y, c.y, 1e-12);
+    for (const gePoint2& p : block->Curve()->Points())
+        EXPECT_NEAR((p - arc.Centre()).Length(), 8.0, 1e-9);
+}
+
+TEST(txtArcTextHandles, BendingUpMakesAnArcOnTheOldBaselineAndBelowStraightensIt) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    txtArcText& arc = *block->GetArcText();
+    arc.RebuildCurve(); // a straight baseline as long as the text
+    ASSERT_NEAR(block->Curve()->TotalLength(), 10.0, 1e-9);
+    const double startY = block->Curve()->GetStartPoint().y;
+    const gePoint2 bend = arc.GetHandlePosition(txtArcHandle::Bend);
+    ASSERT_FALSE(bend.IsInvalid());
+    arc.ApplyHandle(txtArcHandle::Bend, bend + geVector2(0.0, 1000.0), false, gePoint2());
+    // Limited to a sagitta of L / pi over the chord of 10: radius (25 + (10 / pi)^2) / (2 x 10 / pi).
+    const double sagitta = 10.0 / M_PI;
+    EXPECT_NEAR(arc.Radius(), (25.0 + sagitta * sagitta) / (2.0 * sagitta), 1e-9);
+    EXPECT_NEAR(block->Curve()->GetStartPoint().y, startY, 1e-6);
+    for (const gePoint2& p : block->Curve()->Points())
+        EXPECT_NEAR((p - arc.Centre()).Length(), arc.Radius(), 1e-9);
+    arc.ApplyHandle(txtArcHandle::Bend, gePoint2(bend.x, startY - 50.0), false, gePoint2());
+    EXPECT_EQ(arc.Radius(), 0.0);
+}
+
+TEST(txtArcTextHandles, TwoLinesOfferOnlyTheMoveHandle) {
+    BoxFont font;
+    txtBlock block(QStringLiteral("ab\ncd"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    ASSERT_TRUE(block.EnsureArcText());
+    txtArcText& arc = *block.GetArcText();
+    EXPECT_EQ(arc.HitTestHandles(arc.GetHandlePosition(txtArcHandle::Bend), 0.01), txtArcHandle::None);
+    EXPECT_EQ(arc.HitTestHandles(arc.GetHandlePosition(txtArcHandle::Move), 0.01), txtArcHandle::Move);
+}
+
+namespace {
 std::unique_ptr<gxCadContour> Vector(gePoint2 a, gePoint2 b) {
     auto c = std::make_unique<zdContour>(0.001);
     c->AppendPoint(a);
