@@ -1,6 +1,9 @@
 // Text blocks: line building, offsets, transforms, exports, layout and the stored record.
 #include "TextTestSupport.h"
 
+#include "cad/CadTestSupport.h"
+#include "cad/gxCadView.h"
+
 #include "cad/gxHitTestRequest.h"
 #include "platform/Archive.h"
 #include "text/txtAutoLayoutData.h"
@@ -73,6 +76,28 @@ TEST(txtBlock, TransformMovesOutlinesNotTheCurve) {
     EXPECT_NEAR(after.min.x - before.min.x, 10.0, 1e-9);
     EXPECT_EQ(block->Curve()->GetStartPoint().x, 0.0);
     EXPECT_NEAR(block->GetBoundingBox().min.x, after.min.x, 1e-9);
+}
+
+TEST(txtBlock, DrawsOnePolylinePerContourThroughTheCanvas) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("a b"), font);
+    cadtest::RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    block->Draw(view, nullptr, nullptr);
+    ASSERT_EQ(canvas.Count("polyline"), 2); // the space has no ink
+    for (const auto& c : canvas.calls)
+        if (c.what == "polyline") {
+            EXPECT_EQ(c.points.size(), 5u);
+            EXPECT_EQ(c.mode, gxRasterMode::Copy);
+        }
+    canvas.calls.clear();
+    block->DrawTransformed(view, TranslationMatrix2D({1.0, 0.0}), gxRGB(255, 0, 0));
+    ASSERT_EQ(canvas.Count("polyline"), 2);
+    EXPECT_EQ(canvas.PenColours().back(), gxRGB(255, 0, 0));
+    for (const auto& c : canvas.calls)
+        if (c.what == "polyline")
+            EXPECT_EQ(c.mode, gxRasterMode::Xor);
 }
 
 TEST(txtBlock, ContourCopyRunsBackAndForthLineByLine) {
