@@ -15,6 +15,8 @@ constexpr int32_t kVariableVersion = 1;
 constexpr int32_t kVariableListVersion = 1;
 constexpr char16_t kDelimiter = u'!';
 constexpr size_t kMinVariableReferenceBytes = 2;
+// Integers up to this size print through a 64-bit integer; larger ones (and NaN) as doubles.
+constexpr double kLargestExactInteger = 9.0e18;
 
 bool IsDelimiterAt(const txtBlock& block, const txtPosition& p) {
     const txtChar* c = p.GetChar(block);
@@ -38,7 +40,11 @@ void txtVariable::FormatNumber(double x) {
         value = utDoubleToText(x, 0, decimals, decimals);
         return;
     }
-    value = QString::number(static_cast<long long>(std::trunc(x)));
+    double whole = std::trunc(x);
+    if (whole == 0.0)
+        whole = 0.0; // no "-0"
+    value = std::abs(whole) < kLargestExactInteger ? QString::number(static_cast<long long>(whole))
+                                                   : QString::number(whole, 'f', 0);
     if (minimumDigits > 0) {
         const bool negative = value.startsWith(u'-');
         QString digits = negative ? value.mid(1) : value;

@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, txtVariableFormat,
                          ::testing::Values(FormatCase{"PaddedToFour", 4, 0, 7.0, "0007"},
                                            FormatCase{"LongerThanMinimum", 2, 0, 123.0, "123"},
                                            FormatCase{"TwoDecimals", 6, 2, 3.14159, "3.14"},
-                                           FormatCase{"Truncated", 0, 0, 7.9, "7"}),
+                                           FormatCase{"Truncated", 0, 0, 7.9, "7"},
+                                           FormatCase{"NegativeFractionIsZero", 0, 0, -0.5, "0"},
+                                           FormatCase{"Huge", 0, 0, 1e20, "100000000000000000000"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(txtVariable, CounterCountsAndTextDoesNot) {
