@@ -29,6 +29,8 @@ int ToolboxWidthFromString(const QString& text, int current, bool* found);
 
 // The program folder's copy of the shipped post-processors, and where the user's live.
 inline constexpr const char* kShippedPostPFolder = "data/PostP";
+// The shipped single-line fonts, in the program folder.
+inline constexpr const char* kShippedFontFolder = "data/Fonts";
 // Copies every file of `shippedFolder` missing from `userFolder` (made when missing); a user's
 // file of the same name is never overwritten.  The number of files copied, -1 when the user's
 // folder cannot be made.

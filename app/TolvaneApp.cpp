@@ -10,6 +10,7 @@
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
+#include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/TolvaneOptions.h"
@@ -244,7 +245,8 @@ bool TolvaneApp::InitInstance() {
     });
 
     // 29. The default machine bed: brought with the machine properties.
-    // 30. The single-line fonts of programFolder + "Fonts": the text subsystem wires its list in.
+    // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
+    GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
 
     // 31. Dropped files; the shell's open command (DDE) is Windows only, and the ".gvx" type is
     //     registered by the installed .desktop and MIME files.

@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
   uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev lzma-dev liblzma-dev
   libluabind-dev liblua5.2-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev hershey-fonts-data fonts-liberation2 fonts-ebgaramond
   linuxcnc-uspace
 )
 

@@ -6,6 +6,8 @@
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcPostScriptEngine.h"
 #include "support/AppTestHarness.h"
+#include "text/txtFontList.h"
+#include "text/txtTolvaneFont.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utSplashScreen.h"
 #include "util/gui/utVirtualKey.h"
@@ -127,6 +129,23 @@ TEST(TolvaneAppStartup, FirstStartSeedsPostPAndListsTheShippedDefinitions) {
                      QStringLiteral("Generic G-code arcs (inch)"), QStringLiteral("Generic G-code arcs (mm)"),
                      QStringLiteral("Grbl (inch)"), QStringLiteral("Grbl (mm)"),
                      QStringLiteral("LinuxCNC (inch)"), QStringLiteral("LinuxCNC (mm)")}));
+}
+
+TEST(TolvaneAppStartup, ShippedSingleLineFontsAreListedAndUnreadableOnesSkipped) {
+    AppTestHarness harness;
+    const QString fonts = QDir(harness.ProgramFolder()).filePath(QStringLiteral("data/Fonts"));
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    txtFontFields fields;
+    fields.name = QStringLiteral("Engraver");
+    txtTolvaneFont font(fields, 0);
+    ASSERT_TRUE(font.SaveFontFile(QDir(fonts).filePath(QStringLiteral("Engraver.zfont"))));
+    QFile junk(QDir(fonts).filePath(QStringLiteral("Broken.zfont")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a font");
+    junk.close();
+    ASSERT_TRUE(harness.Start());
+    ASSERT_EQ(GetAppFontList().Entries().size(), 1u);
+    EXPECT_EQ(GetAppFontList().Entries()[0].name, QStringLiteral("Engraver"));
 }
 
 TEST(TolvaneAppStartup, UsersOwnDefinitionIsNeverOverwritten) {

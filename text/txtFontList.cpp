@@ -1,0 +1,60 @@
+#include "text/txtFontList.h"
+
+#include "text/txtTolvaneFont.h"
+
+#include <QDir>
+
+bool txtFontList::ScanFontFolder(const QString& folder, bool append) {
+    if (folder.isEmpty())
+        return false;
+    if (!append)
+        m_entries.clear();
+    QDir dir(folder);
+    QStringList files = dir.entryList({QStringLiteral("*.zfont")}, QDir::Files, QDir::NoSort);
+    std::sort(files.begin(), files.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& f : files) {
+        if (auto info = MakeFontInfo(dir.filePath(f)))
+            m_entries.push_back(*info);
+    }
+    return true;
+}
+
+std::unique_ptr<txtTolvaneFontInfo> txtFontList::MakeFontInfo(const QString& path) {
+    if (path.isEmpty())
+        return nullptr;
+    txtTolvaneFont font(path, txtTolvaneFont::Parts::InfoOnly);
+    if (font.IsFailed())
+        return nullptr;
+    auto info = std::make_unique<txtTolvaneFontInfo>();
+    info->name = font.Name();
+    info->kind = font.Fields().kind;
+    info->path = path;
+    return info;
+}
+
+QString txtFontList::FindFontPath(const QString& name) const {
+    if (name.isEmpty())
+        return {};
+    for (const txtTolvaneFontInfo& e : m_entries)
+        if (e.name == name)
+            return e.path;
+    return {};
+}
+
+std::unique_ptr<txtFont> txtFontList::OpenFont(const QString& name, double height) const {
+    if (height <= 0.0 || name.isEmpty())
+        return nullptr;
+    const QString path = FindFontPath(name);
+    if (path.isEmpty())
+        return nullptr;
+    auto font = std::make_unique<txtTolvaneFont>(path, txtTolvaneFont::Parts::InfoAndGlyphs);
+    if (font->IsFailed())
+        return nullptr;
+    return font;
+}
+
+txtFontList& GetAppFontList() {
+    static txtFontList list;
+    return list;
+}
