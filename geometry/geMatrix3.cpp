@@ -1,13 +1,16 @@
 #include "geometry/geMatrix3.h"
 
 #include "geometry/geGaussJordan.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
 #include <cmath>
 
+// Through the default sink: a transform inverted on a worker thread must not open a window there.
 void geReportSingularMatrix() {
-    utGetUiHooks().MessageBox(QStringLiteral("Geometry Error"), MB_OK, QStringLiteral("Error"));
+    utDefaultDiagnosticSink().Report(
+        {.messageId = "GeometryError", .text = QStringLiteral("Geometry Error"), .style = MB_OK});
 }
 
 gePoint2 geMatrix3::ProjectPoint(const gePoint2& p) const {

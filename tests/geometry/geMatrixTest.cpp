@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace geMatrixTest {
 
@@ -80,6 +81,18 @@ TEST(geMatrix3, InverseOfScalingAndOfASingularMatrix) {
     EXPECT_FALSE(singular.Inverse(inv));
     ASSERT_EQ(scoped.hooks.texts.size(), 1);
     EXPECT_EQ(scoped.hooks.texts[0], QStringLiteral("Geometry Error"));
+}
+
+TEST(geMatrix3, SingularInverseOnAWorkerThreadOpensNoWindowThere) {
+    ScopedHooks scoped;
+    bool inverted = true;
+    std::thread worker([&] {
+        geMatrix3 inv;
+        inverted = geMatrix3({1, 2, 3}, {0, 0, 0}, {0, 0, 1}).Inverse(inv);
+    });
+    worker.join();
+    EXPECT_FALSE(inverted);
+    EXPECT_TRUE(scoped.hooks.texts.isEmpty());
 }
 
 TEST(geMatrix3, PivotingHandlesAZeroLeadingEntry) {
