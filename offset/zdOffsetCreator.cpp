@@ -73,6 +73,7 @@ double zdOffsetCreator::SamePoint() const {
 
 bool zdOffsetCreator::BeginVisit(bool, zdVoronoiDiagram*) {
     m_pathCount = 0;
+    m_overlaps.clear();
     m_walkFailed = false;
     switch (m_mode) {
     case Mode::Offset:
@@ -97,7 +98,6 @@ bool zdOffsetCreator::BeginPath(zdVoronoiDiagram*) {
     m_deepestPoint = gePoint3();
     m_pathStart = true;
     m_pending = Pending{};
-    m_overlap = Overlap{};
     if (m_mode == Mode::Offset) {
         StartContour();
     } else {
@@ -246,9 +246,7 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
             m_pending.raw = m_geometry->PointAt(edge, m_d);
             if (m_pending.point.IsInvalid())
                 return false;
-            if (m_overlap.set && Near(m_pending.point, m_overlap.to, kZdOffsetSamePoint))
-                m_pending.point = m_overlap.from;
-            m_overlap = Overlap{};
+            TakeOverlapAt(m_pending.point);
             m_pending.set = true;
             m_pending.site = site;
             m_pending.kind = m_geometry->OffsetKind(edge, site);
@@ -317,7 +315,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
         if (m_geometry->TrueDistance(from, next) < clearance - tol && MoveLastEnd(to, z))
             return true;
-        m_overlap = {true, from, to};
+        m_overlaps.push_back({from, to});
         return true;
     };
     const zdSiteRef site = m_pending.site;
@@ -358,6 +356,15 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     }
     }
     return false;
+}
+
+void zdOffsetCreator::TakeOverlapAt(gePoint2& start) {
+    const auto o = std::find_if(m_overlaps.begin(), m_overlaps.end(),
+                                [&](const Overlap& x) { return Near(start, x.to, kZdOffsetSamePoint); });
+    if (o == m_overlaps.end())
+        return;
+    start = o->from;
+    m_overlaps.erase(o);
 }
 
 bool zdOffsetCreator::AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,

@@ -18,6 +18,7 @@
 #include "offset/zdVoronoiEdgeGeometry.h"
 
 #include <memory>
+#include <vector>
 
 class zdContour;
 class zdContourGroup;
@@ -186,11 +187,14 @@ private:
     const zdToolProfile* m_tool = nullptr;
     Pending m_pending;
     // The ends of a skipped piece that ran backwards: the next piece from `to` starts at `from`.
+    // That piece may lie on a later path of the walk (the skipped one ended its path).
     struct Overlap {
-        bool set = false;
         gePoint2 from; // kernel units
         gePoint2 to;
-    } m_overlap;
+    };
+    std::vector<Overlap> m_overlaps;
+    // Moves `start` (kernel units) to the start of the skipped piece that ended there, if any.
+    void TakeOverlapAt(gePoint2& start);
     double m_bandMin = 0.0; // kernel units
     double m_bandMax = 0.0;
     gePoint2 m_lastOffset; // kernel units, unset when none

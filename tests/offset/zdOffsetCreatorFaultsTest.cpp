@@ -204,4 +204,124 @@ TEST(zdOffsetCreator, OffsetPastATinyArcsCornerStopsAtTheNextSide) {
     }
 }
 
+namespace {
+
+using Spans = std::vector<std::array<double, 5>>;
+
+// An outline about 1 mm across with two islands of arcs.  At twice 0.0591 the region between the
+// outer arc from (0.2246, -0.2438) and the right island is a sliver: the arc's offset piece there
+// runs backwards (its neighbours' curves cross first) and ends its path of the medial axis, and
+// the piece that must take up its start lies on a later path.
+const Spans kSliverOuter = {
+    {0.47921453994453167, 0.085599430056642986, 0.16484974972990663, 0.21033126743527464, 0},
+    {0.16484974972990663, 0.21033126743527464, 0.1289755252018655, 0.32732388097823534, 0},
+    {0.1289755252018655, 0.32732388097823534, -0.154296915741019, 0.47431364899267647, 0},
+    {-0.154296915741019, 0.47431364899267647, -0.21438379397737709, 0.24268139016348955,
+     -0.033382832166429011},
+    {-0.21438379397737709, 0.24268139016348955, -0.35616763475789204, 0.089974947603947836, 0},
+    {-0.35616763475789204, 0.089974947603947836, -0.4000486388637372, -0.070927600298417437, 0},
+    {-0.4000486388637372, -0.070927600298417437, -0.20043714115219588, -0.21776819754926074,
+     0.21725971725568993},
+    {-0.20043714115219588, -0.21776819754926074, -0.1104418194661053, -0.35555755802934952,
+     -0.043401474541060109},
+    {-0.1104418194661053, -0.35555755802934952, 0.1235549275348999, -0.46016201897509668,
+     0.028805216096933817},
+    {0.1235549275348999, -0.46016201897509668, 0.22463580864607105, -0.24379191641896117, 0},
+    {0.22463580864607105, -0.24379191641896117, 0.33748127381001464, -0.064055214878989117,
+     0.23817463746083117},
+    {0.33748127381001464, -0.064055214878989117, 0.47921453994453167, 0.085599430056642986, 0}};
+const Spans kSliverLeftIsland = {
+    {-0.055144387634588392, 0.028222627596908603, -0.075963527817704157, -0.0079795729908144538, 0},
+    {-0.075963527817704157, -0.0079795729908144538, -0.086120605004804618, -0.035362787830494576,
+     0.24106103456669095},
+    {-0.086120605004804618, -0.035362787830494576, -0.12170215553739278, -0.045714829788981802,
+     -0.35874360962092477},
+    {-0.12170215553739278, -0.045714829788981802, -0.16861535225139879, -0.030036038936200285,
+     0.02843518336316031},
+    {-0.16861535225139879, -0.030036038936200285, -0.15519078179287502, -0.0011908814489542674,
+     -0.11857498775844144},
+    {-0.15519078179287502, -0.0011908814489542674, -0.17646006227758984, 0.042231165747456681,
+     0.27828415275125984},
+    {-0.17646006227758984, 0.042231165747456681, -0.10280959108295702, 0.058761340796326424,
+     0.028739153738107037},
+    {-0.10280959108295702, 0.058761340796326424, -0.086421595166783771, 0.029969861420819845,
+     -0.15671274764927756},
+    {-0.086421595166783771, 0.029969861420819845, -0.055144387634588392, 0.028222627596908603, 0}};
+const Spans kSliverRightIsland = {
+    {0.18338029481396034, 0.032446057009844424, 0.17215355250218045, -0.0012633117099820014,
+     -0.16121979705731981},
+    {0.17215355250218045, -0.0012633117099820014, 0.14468909170578365, -0.02318637870921017,
+     0.23972726427442467},
+    {0.14468909170578365, -0.02318637870921017, 0.096205266942046092, -0.041322432303035041,
+     -0.06869405579791954},
+    {0.096205266942046092, -0.041322432303035041, 0.075358376491010182, -0.0066424857127082544,
+     -0.24151354355577037},
+    {0.075358376491010182, -0.0066424857127082544, 0.03698198852853981, 0.0017280606466071047,
+     -0.040943412550083713},
+    {0.03698198852853981, 0.0017280606466071047, 0.065453698818625061, 0.053142817523381569, 0},
+    {0.065453698818625061, 0.053142817523381569, 0.11865625838313093, 0.076342119189911462,
+     -0.20899892243857199},
+    {0.11865625838313093, 0.076342119189911462, 0.14535911586212899, 0.066191635822480777,
+     0.38917885820038939},
+    {0.14535911586212899, 0.066191635822480777, 0.18338029481396034, 0.032446057009844424,
+     0.2673710634282111}};
+
+// The spans turned by quarter turns about the origin, or mirrored in the y axis (run backwards to
+// keep the region on their left), and scaled.
+Spans Placed(const Spans& spans, int quarterTurns, bool mirrored, double scale) {
+    Spans out;
+    if (mirrored) {
+        // Mirroring and running backwards each flip an arc's turn: the bulge stays.
+        for (auto s = spans.rbegin(); s != spans.rend(); ++s)
+            out.push_back({-(*s)[2] * scale, (*s)[3] * scale, -(*s)[0] * scale, (*s)[1] * scale, (*s)[4]});
+        return out;
+    }
+    for (auto s : spans) {
+        for (int q = 0; q < quarterTurns; ++q)
+            s = {-s[1], s[0], -s[3], s[2], s[4]};
+        out.push_back({s[0] * scale, s[1] * scale, s[2] * scale, s[3] * scale, s[4]});
+    }
+    return out;
+}
+
+} // namespace
+
+// A piece skipped for running backwards at the end of its path leaves its start to a piece on a
+// later path: the ring closes there instead of staying open by the piece's length (0.011 here).
+TEST(zdOffsetCreator, SkippedPieceAtTheEndOfAPathKeepsTheRingClosed) {
+    struct Row {
+        const char* name;
+        int quarterTurns;
+        bool mirrored;
+        bool inMM;
+    };
+    const Row rows[] = {{"as drawn", 0, false, true},  {"quarter turn", 1, false, true},
+                        {"half turn", 2, false, true}, {"three quarters", 3, false, true},
+                        {"mirrored", 0, true, true},   {"in inches", 0, false, false}};
+    constexpr double kDistanceMM = 0.059118624532385068;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double unit = row.inMM ? 1.0 : 1.0 / 25.4;
+        zdContourGroup g(true);
+        for (const Spans* spans : {&kSliverOuter, &kSliverLeftIsland, &kSliverRightIsland})
+            g.AddTail(Outline(Placed(*spans, row.quarterTurns, row.mirrored, unit)).release());
+        zdVoronoiDiagram d(&g, true, row.inMM, true, true, true, false, nullptr);
+        ASSERT_FALSE(d.IsFailed());
+        const double distance = kDistanceMM * unit, tol = kTol * unit;
+        for (int k : {1, 2}) {
+            SCOPED_TRACE(k);
+            zdOffsetCreator creator(row.inMM, tol);
+            auto r = creator.CreateOffset(k * distance, false, &d);
+            ASSERT_TRUE(r);
+            ExpectClosedAtDistance(g, *r, k * distance, tol);
+        }
+        zdOffsetCreator creator(row.inMM, tol);
+        auto passes = creator.CreateOffsets(distance, distance, 0.0, 0, 0.0, false, false, &d);
+        ASSERT_TRUE(passes);
+        EXPECT_FALSE(creator.WasCutShort());
+        for (const zdContour* c : passes->Contours())
+            EXPECT_TRUE(c->IsClosed()) << "an open piece of " << c->Count() << " spans";
+    }
+}
+
 } // namespace zdOffsetCreatorFaultsTest

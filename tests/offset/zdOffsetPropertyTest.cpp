@@ -318,9 +318,7 @@ TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     // Open fault: an inward offset of an arc whose circle has shrunk below what its chords resolve
     // (about 0.16 mm for a 54 mm arc) runs about the chords' ends instead, up to 0.04 mm further
     // than the distance (material left, never a gouge); 1 in 2,000.
-    // Open fault: on outlines about 1 mm across, a short open piece beside the closed ring at
-    // distances of about 0.05 (one group offset outwards, one set of creator passes); 2 in 2,000.
-    Report(f, kOutlines, kOutlines / 500);
+    Report(f, kOutlines, kOutlines / 1000);
     EXPECT_EQ(f.gouges, 0);
     // Every generated outline is simple, so every walk succeeds.
     EXPECT_EQ(f.failedWalks, 0);

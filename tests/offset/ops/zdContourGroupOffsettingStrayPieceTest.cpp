@@ -108,6 +108,61 @@ TEST(zdContourGroupOffsettingStrayPiece, OutlinesWithArcsAndIslandsGiveClosedRin
     EXPECT_EQ(checked, kOutlines);
 }
 
+// A part about 0.018 inch across beside a near-touching block, offset outwards by more than twice
+// its size: where the two parts' offsets meet, a piece of the offset ran backwards at the end of
+// its path of the medial axis and the ring stayed open by its length.
+TEST(zdContourGroupOffsettingStrayPiece, OutwardOffsetOfNearTouchingPartsIsOneClosedRing) {
+    constexpr double kMMPerInch = 25.4;
+    const std::vector<RawSide> part = {
+        {{0.0054637064703309335, 0.0007110993012772863},
+         {0.0038284488798486153, 0.0052589700885145802},
+         -0.22468166357962649},
+        {{0.0038284488798486153, 0.0052589700885145802},
+         {-6.2959133794319433e-05, 0.0061856861187368304},
+         -0.014578604931872297},
+        {{-6.2959133794319433e-05, 0.0061856861187368304},
+         {-0.0064993377390985081, 0.0015185727795523391},
+         0.28779098091515237},
+        {{-0.0064993377390985081, 0.0015185727795523391},
+         {-0.0051605927616201015, -0.0035550879201041792},
+         0.10716225078907349},
+        {{-0.0051605927616201015, -0.0035550879201041792},
+         {-0.0016366161418964471, -0.007197036834227729},
+         -0.25411422394959499},
+        {{-0.0016366161418964471, -0.007197036834227729}, {0.0021117322093607621, -0.0062127415604529401}, 0},
+        {{0.0021117322093607621, -0.0062127415604529401}, {0.0055596322868608477, -0.0017200692476358719}, 0},
+        {{0.0055596322868608477, -0.0017200692476358719},
+         {0.0054637064703309335, 0.0007110993012772863},
+         -0.12560977826590536}};
+    const std::vector<RawSide> block = {
+        {{0.005573087913625571, -0.0070412932995592313}, {0.011285142042741983, -0.0070412932995592313}, 0},
+        {{0.011285142042741983, -0.0070412932995592313},
+         {0.011285142042741983, 0.0070412932995592313},
+         0.13342143599836703},
+        {{0.011285142042741983, 0.0070412932995592313}, {0.005573087913625571, 0.0070412932995592313}, 0},
+        {{0.005573087913625571, 0.0070412932995592313}, {0.005573087913625571, -0.0070412932995592313}, 0}};
+    GeneratedOutline outline;
+    outline.contours = {part, block};
+    const double tol = kTolMM / kMMPerInch;
+    for (double distance : {0.041744632571198446, 0.03, 0.05}) {
+        SCOPED_TRACE(distance);
+        const auto source = GroupOf(outline, 1.0, 0.001 / kMMPerInch);
+        zdGroupOffsetOptions o;
+        o.inMM = false;
+        o.tolerance = tol;
+        o.distance = distance;
+        zdContourGroupOffsetting ops(*source);
+        const zdGroupOffsetResult r = ops.OffsetWithOptions(o);
+        EXPECT_EQ(r.status, zdGroupOffsetStatus::Done) << r.Reason();
+        ASSERT_TRUE(r.contours);
+        ASSERT_EQ(r.contours->Count(), 1);
+        EXPECT_TRUE(r.contours->GetHead()->IsClosed());
+        const Departure d = DepartureOf(SidesOf(*source), *r.contours, distance);
+        EXPECT_LE(d.nearer, tol) << "at " << d.worstNear.x << ", " << d.worstNear.y;
+        EXPECT_LE(d.further, tol);
+    }
+}
+
 } // namespace
 
 } // namespace zdContourGroupOffsettingStrayPieceTest
