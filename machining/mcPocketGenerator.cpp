@@ -131,15 +131,16 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     return rings;
 }
 
-bool mcPocketGenerator::PassDepths(const mcTool& tool, mcToolpathDepths& depths, mcPocketResult& result) const {
+bool mcPocketGenerator::PassDepths(const mcTool& tool, mcToolpathDepths& depths,
+                                   mcPocketResult& result) const {
     if (FillPocketDepths(depths, *m_in.record, m_in.record->CutDepth, tool, m_in.job))
         return true;
     result.status = mcPocketStatus::NoStepDown;
     return false;
 }
 
-void mcPocketGenerator::Deliver(const mcTool& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
-                                mcPocketResult& result) const {
+void mcPocketGenerator::Deliver(const mcTool& tool, const mcToolpathDepths& depths,
+                                const zdContourGroup& group, mcPocketResult& result) const {
     if (m_in.wantBoundary)
         AppendGroupCopy(&group, result.boundary, false);
     result.toolpath = MakeToolpath(tool, depths, true, group);
