@@ -3,9 +3,9 @@
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadView.h"
+#include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/zCursorHitInfo.h"
-#include "geometry/zdContour.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
 
@@ -27,10 +27,6 @@ constexpr int kBitmapLzmaThreads = 2;
 constexpr int32_t kBitmapLzmaPropsLength = 5;
 const char* const kDecodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
 
-COLORREF ToColorRef(const gxRgbQuad& q) {
-    return gxRGB(q.red, q.green, q.blue);
-}
-
 uint8_t Faded(uint8_t c, int brightness) {
     return c < gxCadBitmap::kFadeCeiling ? uint8_t(std::min(gxCadBitmap::kFadeCeiling, c + brightness)) : c;
 }
@@ -49,18 +45,12 @@ gxCadBitmap::~gxCadBitmap() = default;
 bool gxCadBitmap::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
                            double height, double frameTolerance) {
     m_image.reset();
-    m_frame.reset();
     InvalidateBounds();
-    if (!image || !(width > 0.0) || !(height > 0.0) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
+    m_frame = image ? gxFramedPicture::MakeFrame(origin, width, height, frameTolerance) : nullptr;
+    if (!m_frame)
         return false;
     m_image = std::move(image);
     m_savedPalette = m_image->GetPalette();
-    auto frame = std::make_unique<zdContour>(-1, frameTolerance);
-    const gePoint2 corners[5] = {origin, origin + geVector2(width, 0), origin + geVector2(width, height),
-                                 origin + geVector2(0, height), origin};
-    for (int i = 0; i < 4; ++i)
-        frame->AddLine(corners[i], corners[i + 1]);
-    m_frame = std::make_unique<gxCadContour>(std::move(frame));
     SetBrightness(m_brightness);
     return true;
 }
@@ -107,12 +97,8 @@ void gxCadBitmap::Transform(const geMatrix3& m) {
         m_frame->Transform(m);
     InvalidateBounds();
     IncrementModificationCount();
-    if (!m_image)
-        return;
-    if (m.m[0][0] < 0.0)
-        m_image->MirrorRows();
-    if (m.m[1][1] < 0.0)
-        m_image->MirrorColumns();
+    if (m_image)
+        gxFramedPicture::MirrorLike(*m_image, m);
 }
 
 void gxCadBitmap::RecalcBounds() const {
@@ -129,18 +115,7 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
     if (box.IsInvalid())
         return;
     UpdatePalette();
-    const QPointF topLeft = view.WorldToScreen(gePoint2(box.min.x, box.max.y));
-    const QPointF bottomRight = view.WorldToScreen(gePoint2(box.max.x, box.min.y));
-    std::array<COLORREF, 256> palette{};
-    for (size_t i = 0; i < palette.size(); ++i)
-        palette[i] = ToColorRef(m_image->GetPalette()[i]);
-    gxCanvasImage picture;
-    picture.width = m_image->GetWidth();
-    picture.height = m_image->GetHeight();
-    picture.indices = m_image->Pixels().data();
-    picture.palette = palette.data();
-    picture.transparentIndex = m_image->GetTransparentIndex();
-    canvas->DrawImage(QRectF(topLeft, bottomRight), picture);
+    gxFramedPicture::Draw(view, *m_image, m_image->GetPalette(), box);
     if (m_paletteState == kTrueColours && layer && m_drawFrame) {
         m_frame->SetSelected(true);
         m_frame->Draw(view, layer, parent ? parent : this);
@@ -148,21 +123,9 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
 }
 
 bool gxCadBitmap::HitTest(gxHitTestRequest& request) const {
-    if (!m_image || !m_frame)
-        return false;
-    const geBox2& box = GetBoundingBox();
-    const double w = box.max.x - box.min.x, h = box.max.y - box.min.y;
-    if (box.IsInvalid() || !(w > 0.0) || !(h > 0.0) || !box.IsInsideOrOn(request.cursor, 0.0))
-        return false;
-    const int column = int((request.cursor.x - box.min.x) / w * m_image->GetWidth());
-    // Image rows run top first; drawing y runs up.
-    const int rowFromBottom = int((request.cursor.y - box.min.y) / h * m_image->GetHeight());
-    if (column < 0 || column >= m_image->GetWidth() || rowFromBottom < 0 ||
-        rowFromBottom >= m_image->GetHeight())
-        return false;
-    const int row = m_image->GetHeight() - 1 - rowFromBottom;
-    if (m_image->GetTransparentIndex() >= 0 &&
-        m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
+    if (!m_image || !m_frame ||
+        !gxFramedPicture::IsOnOpaquePixel(*m_image, GetBoundingBox(), request.cursor,
+                                          gxFramedPicture::FarEdge::Outside))
         return false;
     request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
     return true;

@@ -3,9 +3,9 @@
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadView.h"
+#include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/zCursorHitInfo.h"
-#include "geometry/zdContour.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
 
@@ -33,17 +33,11 @@ gxCadToolpathOutline::~gxCadToolpathOutline() = default;
 bool gxCadToolpathOutline::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin,
                                     double width, double height, double frameTolerance, bool showImage) {
     m_image.reset();
-    m_frame.reset();
     InvalidateBounds();
-    if (!image || !(width > 0.0) || !(height > 0.0) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
+    m_frame = image ? gxFramedPicture::MakeFrame(origin, width, height, frameTolerance) : nullptr;
+    if (!m_frame)
         return false;
     m_image = std::move(image);
-    auto frame = std::make_unique<zdContour>(-1, frameTolerance);
-    const gePoint2 corners[5] = {origin, origin + geVector2(width, 0), origin + geVector2(width, height),
-                                 origin + geVector2(0, height), origin};
-    for (int i = 0; i < 4; ++i)
-        frame->AddLine(corners[i], corners[i + 1]);
-    m_frame = std::make_unique<gxCadContour>(std::move(frame));
     m_showImage = showImage;
     return true;
 }
@@ -82,12 +76,8 @@ void gxCadToolpathOutline::Transform(const geMatrix3& m) {
     }
     if (anyToolpath)
         RedrawApp3dView();
-    if (!m_image)
-        return;
-    if (m.m[0][0] < 0.0)
-        m_image->MirrorRows();
-    if (m.m[1][1] < 0.0)
-        m_image->MirrorColumns();
+    if (m_image)
+        gxFramedPicture::MirrorLike(*m_image, m);
 }
 
 void gxCadToolpathOutline::RecalcBounds() const {
@@ -112,20 +102,7 @@ void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const 
     const bool picture = m_image && m_frame && canvas;
     if (picture) {
         m_tintState = IsSelected() ? kTinted : kGrey;
-        const geBox2& box = m_frame->GetBoundingBox();
-        const gxPalette shown = ShownPalette();
-        std::array<COLORREF, 256> colours{};
-        for (size_t i = 0; i < colours.size(); ++i)
-            colours[i] = gxRGB(shown[i].red, shown[i].green, shown[i].blue);
-        gxCanvasImage image;
-        image.width = m_image->GetWidth();
-        image.height = m_image->GetHeight();
-        image.indices = m_image->Pixels().data();
-        image.palette = colours.data();
-        image.transparentIndex = m_image->GetTransparentIndex();
-        canvas->DrawImage(QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
-                                 view.WorldToScreen(gePoint2(box.max.x, box.min.y))),
-                          image);
+        gxFramedPicture::Draw(view, *m_image, ShownPalette(), m_frame->GetBoundingBox());
         if (m_showImage && IsSelected()) {
             m_frame->SetSelected(true);
             m_frame->Draw(view, layer, parent ? parent : this);
@@ -139,19 +116,9 @@ void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const 
 bool gxCadToolpathOutline::HitTest(gxHitTestRequest& request) const {
     if (gxCadObjectGroup::HitTest(request))
         return true;
-    if (!m_image || !m_frame)
-        return false;
-    const geBox2& box = m_frame->GetBoundingBox();
-    const double w = box.max.x - box.min.x, h = box.max.y - box.min.y;
-    if (box.IsInvalid() || !(w > 0.0) || !(h > 0.0) || !box.IsInsideOrOn(request.cursor, 0.0))
-        return false;
-    const int column =
-        std::min(int((request.cursor.x - box.min.x) / w * m_image->GetWidth()), m_image->GetWidth() - 1);
-    const int fromBottom =
-        std::min(int((request.cursor.y - box.min.y) / h * m_image->GetHeight()), m_image->GetHeight() - 1);
-    const int row = m_image->GetHeight() - 1 - fromBottom;
-    if (m_image->GetTransparentIndex() >= 0 &&
-        m_image->GetPixel(column, row) == m_image->GetTransparentIndex())
+    if (!m_image || !m_frame ||
+        !gxFramedPicture::IsOnOpaquePixel(*m_image, m_frame->GetBoundingBox(), request.cursor,
+                                          gxFramedPicture::FarEdge::LastPixel))
         return false;
     request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
     return true;

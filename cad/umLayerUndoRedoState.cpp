@@ -20,42 +20,24 @@ umLayerUndoRedoState::umLayerUndoRedoState(int32_t descriptionId, const gxCadLay
 }
 
 int umLayerUndoRedoState::GetSize() const {
-    int size = kBaseSize;
-    if (m_first)
-        size += int(m_first->size());
-    if (m_second)
-        size += int(m_second->size());
-    return size;
+    return kBaseSize + umSnapshot::Size(m_first) + umSnapshot::Size(m_second);
 }
 
 std::unique_ptr<QByteArray> umLayerUndoRedoState::Snapshot(const gxCadLayer* layer, int position) {
     if (!layer || !layer->IsEmpty())
         return nullptr;
-    auto bytes = std::make_unique<QByteArray>();
-    try {
-        Archive ar(*bytes, Archive::Mode::Store);
-        ar << kSnapshotMark;
+    return umSnapshot::Write([&](Archive& ar) {
         ar.WriteObject(layer);
         ar << int32_t(position);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return bytes;
+    });
 }
 
 std::unique_ptr<gxCadLayer> umLayerUndoRedoState::ReadSnapshot(const QByteArray* snapshot, int& position) {
-    if (!snapshot)
-        return nullptr;
-    try {
-        Archive ar(*snapshot, Archive::Mode::Load);
-        if (ar.Read<int32_t>() != kSnapshotMark)
-            return nullptr;
+    return umSnapshot::Read(snapshot, [&](Archive& ar) {
         std::unique_ptr<gxCadLayer> layer(ar.ReadObject<gxCadLayer>());
         position = ar.Read<int32_t>();
         return layer;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    });
 }
 
 bool umLayerUndoRedoState::TakeLayerOut(gxCadDocument* document, std::unique_ptr<QByteArray>& into) {

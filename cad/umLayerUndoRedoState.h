@@ -6,6 +6,7 @@
 // deletion in the same batch).
 //
 // Layer snapshot bytes: int32 1, the layer as an object reference, int32 list position.
+#include "cad/umSnapshot.h"
 #include "cad/umUndoRedoState.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ class gxCadLayerManager;
 
 class umLayerUndoRedoState : public umUndoRedoState {
 public:
-    static constexpr int32_t kSnapshotMark = 1;
+    static constexpr int32_t kSnapshotMark = umSnapshot::kMark;
 
     // Base size + the bytes of each snapshot held.
     int GetSize() const override;

@@ -45,12 +45,7 @@ umVectorUndoRedoState::umVectorUndoRedoState(int32_t descriptionId, const zeEnti
 }
 
 int umVectorUndoRedoState::GetSize() const {
-    int size = kBaseSize + kIdBytes * int(m_ids.size());
-    if (m_first)
-        size += int(m_first->size());
-    if (m_second)
-        size += int(m_second->size());
-    return size;
+    return kBaseSize + kIdBytes * int(m_ids.size()) + umSnapshot::Size(m_first) + umSnapshot::Size(m_second);
 }
 
 // ---- Snapshots ----------------------------------------------------------------------------------
@@ -58,29 +53,13 @@ int umVectorUndoRedoState::GetSize() const {
 std::unique_ptr<QByteArray> umVectorUndoRedoState::Snapshot(const gxCadObjectList* list) {
     if (!list || list->IsEmpty())
         return nullptr;
-    auto bytes = std::make_unique<QByteArray>();
-    try {
-        Archive ar(*bytes, Archive::Mode::Store);
-        ar << kSnapshotMark;
-        ar.WriteObject(list);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return bytes;
+    return umSnapshot::Write([&](Archive& ar) { ar.WriteObject(list); });
 }
 
 std::unique_ptr<gxCadObjectList> umVectorUndoRedoState::ReadSnapshot(const QByteArray* snapshot) {
-    if (!snapshot)
-        return nullptr;
-    try {
-        Archive ar(*snapshot, Archive::Mode::Load);
-        if (ar.Read<int32_t>() != kSnapshotMark)
-            return nullptr;
-        std::unique_ptr<gxCadObjectList> list(ar.ReadObject<gxCadObjectList>());
-        return list;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    return umSnapshot::Read(snapshot, [](Archive& ar) {
+        return std::unique_ptr<gxCadObjectList>(ar.ReadObject<gxCadObjectList>());
+    });
 }
 
 bool umVectorUndoRedoState::RestoreObjects(gxCadObjectList* list, gxCadDocument* document, bool reselect) {

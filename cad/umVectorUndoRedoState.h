@@ -11,6 +11,7 @@
 //
 // Snapshot bytes: int32 1, then the object list as an object reference (class tag and the
 // list's own form).
+#include "cad/umSnapshot.h"
 #include "cad/umUndoRedoState.h"
 #include "geometry/geMatrix3.h"
 
@@ -28,7 +29,7 @@ class zeEntityGroup;
 class umVectorUndoRedoState : public umUndoRedoState {
 public:
     // The leading integer of a snapshot.
-    static constexpr int32_t kSnapshotMark = 1;
+    static constexpr int32_t kSnapshotMark = umSnapshot::kMark;
     static constexpr int kIdBytes = 16;
     // Up to this many ids are looked up by walking the layers; more go through a UUID index.
     static constexpr size_t kLinearLookupIds = 32;

@@ -29,6 +29,17 @@ double ProfileRadiusAt(const mcTool& tool, double depth, bool inMM) {
     return std::fmin(double(tool.GetProfileRadius(float(depth), inMM)), double(tool.GetRadius(inMM)));
 }
 
+// The first ring's offset: the tool's radius at the cut depth, never above its full radius.
+double RadiusAtDepth(const mcTool& tool, double depth, bool inMM) {
+    return std::fmin(double(tool.GetRadiusAtHeight(float(depth), inMM)), double(tool.GetRadius(inMM)));
+}
+
+// Engraving may set its own stepover; otherwise the tool's.
+double PocketStepover(const mcPocketParameterData& record, const mcTool& tool, bool inMM) {
+    return record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
+                                                                 : double(tool.GetStepover(inMM));
+}
+
 } // namespace
 
 const char* mcPocketMessageId(mcPocketStatus status) {
@@ -120,6 +131,22 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     return rings;
 }
 
+bool mcPocketGenerator::PassDepths(const mcTool& tool, mcToolpathDepths& depths,
+                                   mcPocketResult& result) const {
+    if (FillPocketDepths(depths, *m_in.record, m_in.record->CutDepth, tool, m_in.job))
+        return true;
+    result.status = mcPocketStatus::NoStepDown;
+    return false;
+}
+
+void mcPocketGenerator::Deliver(const mcTool& tool, const mcToolpathDepths& depths,
+                                const zdContourGroup& group, mcPocketResult& result) const {
+    if (m_in.wantBoundary)
+        AppendGroupCopy(&group, result.boundary, false);
+    result.toolpath = MakeToolpath(tool, depths, true, group);
+    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+}
+
 std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcTool& tool,
                                                                         const mcToolpathDepths& depths,
                                                                         bool groupPerLevel,
@@ -148,26 +175,16 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     const mcTool& tool = *m_in.tool;
     const mcPocketParameterData& record = *m_in.record;
     const bool inMM = m_in.job.InMM();
-    const double first = record.DoEngraving
-                             ? 0.0
-                             : std::fmin(double(tool.GetRadiusAtHeight(float(record.CutDepth), inMM)),
-                                         double(tool.GetRadius(inMM)));
-    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0
-                                ? record.EngravingStepover
-                                : double(tool.GetStepover(inMM));
+    const double first = record.DoEngraving ? 0.0 : RadiusAtDepth(tool, record.CutDepth, inMM);
+    const double stepover = PocketStepover(record, tool, inMM);
     mcToolpathDepths depths;
-    if (!FillPocketDepths(depths, record, record.CutDepth, tool, m_in.job)) {
-        result.status = mcPocketStatus::NoStepDown;
+    if (!PassDepths(tool, depths, result))
         return result;
-    }
     std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), result);
     if (!rings)
         return result;
     rings = Finish(std::move(rings), stepover);
-    if (m_in.wantBoundary)
-        AppendGroupCopy(rings.get(), result.boundary, false);
-    result.toolpath = MakeToolpath(tool, depths, true, *rings);
-    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    Deliver(tool, depths, *rings, result);
     return result;
 }
 
@@ -227,18 +244,14 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
     const bool withAllowance = profile && record.RasterAllowance != 0.0;
     const double reach = plain + (withAllowance ? std::fabs(record.RasterAllowance) : 0.0);
-    const double stepover = record.DoEngraving && record.EngravingStepover > 0.0
-                                ? record.EngravingStepover
-                                : double(tool.GetStepover(inMM));
+    const double stepover = PocketStepover(record, tool, inMM);
     if (!(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
         return result;
     }
     mcToolpathDepths depths;
-    if (!FillPocketDepths(depths, record, record.CutDepth, tool, m_in.job)) {
-        result.status = mcPocketStatus::NoStepDown;
+    if (!PassDepths(tool, depths, result))
         return result;
-    }
     zdOffsetCreator creator(inMM, record.Tolerance);
     std::unique_ptr<zdContourGroup> boundary = creator.CreateOffset(reach + extraOffset, false, m_in.diagram);
     if (creator.IsAborted()) {
@@ -301,10 +314,7 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         result.status = mcPocketStatus::Nothing;
         return result;
     }
-    if (m_in.wantBoundary)
-        AppendGroupCopy(group.get(), result.boundary, false);
-    result.toolpath = MakeToolpath(tool, depths, true, *group);
-    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
+    Deliver(tool, depths, *group, result);
     return result;
 }
 
@@ -336,8 +346,7 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
     }
 
     // The small tool's rings from the wall until they reach the band the large tool clears.
-    const double first = std::fmin(double(small.GetRadiusAtHeight(float(record.CutDepth), inMM)),
-                                   double(small.GetRadius(inMM)));
+    const double first = RadiusAtDepth(small, record.CutDepth, inMM);
     const double stepover = small.GetStepover(inMM);
     if (!(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
@@ -350,20 +359,15 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
     }
     const int count = rest > 0.0 ? int(std::ceil(rest / stepover)) + 1 : 1;
     mcToolpathDepths depths;
-    if (!FillPocketDepths(depths, record, record.CutDepth, small, m_in.job)) {
-        result.status = mcPocketStatus::NoStepDown;
+    if (!PassDepths(small, depths, result))
         return result;
-    }
     std::unique_ptr<zdContourGroup> rings =
         Rings(first, stepover, 0.0, count, ClearanceRadius(small), result);
     if (!rings)
         return result;
     rings = Finish(std::move(rings), stepover);
-    if (m_in.wantBoundary)
-        AppendGroupCopy(rings.get(), result.boundary, false);
-    result.toolpath = MakeToolpath(small, depths, true, *rings);
+    Deliver(small, depths, *rings, result);
     result.clearanceToolpath = std::move(cleared.toolpath);
-    result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
 

@@ -107,6 +107,11 @@ private:
                                                          bool groupPerLevel,
                                                          const zdContourGroup& group) const;
     double ClearanceRadius(const mcTool& tool) const;
+    // The record's pass depths for the tool; false with NoStepDown set when there are none.
+    bool PassDepths(const mcTool& tool, mcToolpathDepths& depths, mcPocketResult& result) const;
+    // The toolpath cutting `group` at every depth, the boundary copy when asked for, and the status.
+    void Deliver(const mcTool& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
+                 mcPocketResult& result) const;
 
     mcPocketInputs m_in;
 };

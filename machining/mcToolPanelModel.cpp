@@ -11,6 +11,7 @@
 #include "machining/mcToolText.h"
 #include "machining/mcVBitTool.h"
 #include "machining/mcWindows1252.h"
+#include "util/utNumberText.h"
 
 #include <cmath>
 
@@ -64,13 +65,7 @@ QString mcToolPanelModel::RateText(double rate) {
     QString text = QString::number(rate, 'f', kRateDecimals);
     if (rate != 0.0 && text.toDouble() == 0.0)
         return QString::number(rate, 'g', kSmallRateDigits);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    return utTrimTrailingZeros(text);
 }
 
 void mcToolPanelModel::ShowTool(const mcTool& tool) {

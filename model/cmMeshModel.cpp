@@ -28,6 +28,27 @@ bool IsDefined(float h) {
     return h != utFloatGrid::kNoHeight;
 }
 
+enum class NanHeights { Skip, Take };
+
+// Lowest and highest defined height of the n cells; false when none is defined.  Taken NaNs
+// follow std::min/max: one met first makes the whole range NaN, later ones are passed over.
+bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low, float& high) {
+    bool found = false;
+    for (int64_t k = 0; k < n; ++k) {
+        const float z = heights[k];
+        if (!IsDefined(z) || (nan == NanHeights::Skip && std::isnan(z)))
+            continue;
+        if (!found) {
+            low = high = z;
+            found = true;
+        } else {
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+    }
+    return found;
+}
+
 float LerpDefined(float p, float q, float t) {
     if (!IsDefined(p)) {
         if (IsDefined(q) && q > kMeshPositiveHeight && t > 1.0f - kMeshEdgeFraction)
@@ -336,22 +357,8 @@ bool cmMeshModel::GetHeightRange(float& low, float& high) {
         high = m_maxHeight;
         return true;
     }
-    bool found = false;
     float lo = kNoHeight, hi = kNoHeight;
-    const float* h = Heights();
-    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
-        const float z = h[k];
-        if (!IsDefined(z) || std::isnan(z))
-            continue;
-        if (!found) {
-            lo = hi = z;
-            found = true;
-        } else {
-            lo = std::min(lo, z);
-            hi = std::max(hi, z);
-        }
-    }
-    if (!found) {
+    if (!ScanHeightRange(Heights(), GetCellCount(), NanHeights::Skip, lo, hi)) {
         low = high = kNoHeight;
         return false;
     }
@@ -362,22 +369,8 @@ bool cmMeshModel::GetHeightRange(float& low, float& high) {
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
-    bool found = false;
     float lo = 0.0f, hi = 0.0f;
-    const float* h = Heights();
-    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
-        const float z = h[k];
-        if (!IsDefined(z))
-            continue;
-        if (!found) {
-            lo = hi = z;
-            found = true;
-        } else {
-            lo = std::min(lo, z);
-            hi = std::max(hi, z);
-        }
-    }
-    if (!found)
+    if (!ScanHeightRange(Heights(), GetCellCount(), NanHeights::Take, lo, hi))
         return false;
     low = std::min(lo, 0.0f);
     high = hi;

@@ -1,5 +1,7 @@
 #include "util/utCalcEvaluator.h"
 
+#include "util/utNumberText.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -300,14 +302,7 @@ bool Reduce(std::vector<CalcToken>& order, const utCalcEvaluator::Options& optio
 
 // Stage 5.
 QString ResultText(double value) {
-    QString text = QString::asprintf("%f", value);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    return utTrimTrailingZeros(QString::asprintf("%f", value));
 }
 } // namespace
 

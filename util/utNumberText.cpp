@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace {
 constexpr double kLargestPrintable = 1e15;
@@ -19,14 +20,20 @@ QString utDoubleToText(double x, int width, int decimals, int minDecimals) {
     QString result = QString::fromLatin1(text, printed.ptr - text);
     if (result.size() < width)
         result = QString(width - result.size(), u' ') + result;
-    const int point = int(result.indexOf(u'.'));
-    if (minDecimals >= decimals || result.isEmpty() || point < 0)
+    if (minDecimals >= decimals)
         return result;
-    while (result.size() - point - 1 > minDecimals && result.endsWith(u'0'))
-        result.chop(1);
-    if (result.endsWith(u'.'))
-        result.chop(1);
-    return result;
+    return utTrimTrailingZeros(std::move(result), minDecimals);
+}
+
+QString utTrimTrailingZeros(QString text, int minDecimals) {
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0)
+        return text;
+    while (text.size() - point - 1 > minDecimals && text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
 }
 
 QString utLengthToText(double x) {

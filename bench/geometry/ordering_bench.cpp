@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,15 +73,15 @@ struct Holes {
     std::unordered_map<const mcTPO_Segment*, int> index;
 };
 
-void ShortestPathOrdering(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+// One run of the optimiser over the holes from the first point; `data` null: its default strategies.
+void OptimiserOrdering(benchmark::State& state, const std::vector<gePoint2>& points, const TspSet& set,
+                       const mcSequencingData* data) {
     Holes holes(points);
     const mcTPO_Point start(float(points[0].x), float(points[0].y), 0.0f, 0.0f);
-    mcSequencingData data;
-    data.AddSequenceType(kSequenceShortestPath);
     std::vector<int> tour;
     for (auto _ : state) {
         mcTPO_Optimiser optimiser;
-        if (!optimiser.Optimise(&holes.segments, &data, start)) {
+        if (!optimiser.Optimise(&holes.segments, data, start)) {
             state.SkipWithError("ordering failed");
             return;
         }
@@ -91,6 +92,12 @@ void ShortestPathOrdering(benchmark::State& state, std::vector<gePoint2> points,
         benchmark::DoNotOptimize(tour.data());
     }
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+}
+
+void ShortestPathOrdering(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    mcSequencingData data;
+    data.AddSequenceType(kSequenceShortestPath);
+    OptimiserOrdering(state, points, set, &data);
 }
 
 void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
@@ -135,22 +142,7 @@ void NearestNeighbourBaseline(benchmark::State& state, std::vector<gePoint2> poi
 
 // The three grid strategies a toolpath tries by default, as one run of the optimiser.
 void DefaultGridStrategies(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
-    Holes holes(points);
-    const mcTPO_Point start(float(points[0].x), float(points[0].y), 0.0f, 0.0f);
-    std::vector<int> tour;
-    for (auto _ : state) {
-        mcTPO_Optimiser optimiser;
-        if (!optimiser.Optimise(&holes.segments, nullptr, start)) {
-            state.SkipWithError("ordering failed");
-            return;
-        }
-        const auto ordered = optimiser.GetOrderedSegments();
-        tour.assign(1, 0);
-        for (const mcTPO_Segment* s : *ordered)
-            tour.push_back(holes.index[s]);
-        benchmark::DoNotOptimize(tour.data());
-    }
-    state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+    OptimiserOrdering(state, points, set, nullptr);
 }
 
 // Uniform random points: how the tour solver scales past the TSPLIB sizes (no optimum known;
@@ -184,6 +176,14 @@ BENCHMARK(RandomTour)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+using TspRun = void (*)(benchmark::State&, std::vector<gePoint2>, TspSet);
+const std::pair<std::string, TspRun> kTspRuns[] = {
+    {"ShortestPath/", ShortestPathOrdering},
+    {"TourSolver/", TourSolver},
+    {"NearestNeighbour/", NearestNeighbourBaseline},
+    {"GridStrategies/", DefaultGridStrategies},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,19 +206,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string name = set.name;
-        benchmark::RegisterBenchmark(("ShortestPath/" + name).c_str(), ShortestPathOrdering, points, set)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(("TourSolver/" + name).c_str(), TourSolver, points, set)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(("NearestNeighbour/" + name).c_str(), NearestNeighbourBaseline, points,
-                                     set)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(("GridStrategies/" + name).c_str(), DefaultGridStrategies, points, set)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        for (const auto& [prefix, run] : kTspRuns)
+            benchmark::RegisterBenchmark((prefix + name).c_str(), run, points, set)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     }
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());

@@ -10,6 +10,7 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "platform/Archive.h"
+#include "support/ArchiveLoadError.h"
 #include "support/ByteFixture.h"
 #include "util/utUuid.h"
 
@@ -50,18 +51,6 @@ inline void Load(SerialObject& object, const QByteArray& bytes) {
     Archive ar(bytes, Archive::Mode::Load);
     object.Serialize(ar);
     EXPECT_EQ(ar.BytesLeft(), 0u);
-}
-
-// The message of the exception a load throws, or "" when it loads.
-template <class T> std::string LoadError(const QByteArray& bytes) {
-    try {
-        T object;
-        Archive ar(bytes, Archive::Mode::Load);
-        object.Serialize(ar);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 // An open polyline contour through the points (tolerance 0.001).

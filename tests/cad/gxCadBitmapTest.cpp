@@ -37,17 +37,6 @@ QByteArray Le32(int32_t v) {
         b += char((uint32_t(v) >> (8 * i)) & 0xFF);
     return b;
 }
-
-std::string LoadError(const QByteArray& bytes) {
-    try {
-        gxCadBitmap loaded;
-        Archive ar(bytes, Archive::Mode::Load);
-        loaded.Serialize(ar);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 } // namespace
 
 TEST(gxCadBitmap, FadingPushesPaletteBytesTowardsWhite) {
@@ -145,19 +134,22 @@ TEST(gxCadBitmap, DamagedPixelBlocksFailTheLoad) {
         return b;
     };
     const std::string decodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
-    EXPECT_EQ(LoadError(with(unpackedAt, 0x7FFFFFFF)), decodeFailure) << "huge unpacked size";
-    EXPECT_EQ(LoadError(with(unpackedAt, bmpSize + 1)), decodeFailure) << "size the stream does not give";
-    EXPECT_EQ(LoadError(with(unpackedAt, bmpSize - 1)), decodeFailure) << "size shorter than the stream";
-    EXPECT_EQ(LoadError(with(propsLengthAt, 6)), decodeFailure);
-    EXPECT_EQ(LoadError(with(packedLengthAt, 0x7FFFFFF0)), decodeFailure) << "packed length past the end";
-    EXPECT_EQ(LoadError(with(block, 2)), decodeFailure) << "unknown format";
-    EXPECT_EQ(LoadError(with(block + 4, -5)), decodeFailure) << "negative byte count";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(unpackedAt, 0x7FFFFFFF)), decodeFailure) << "huge unpacked size";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(unpackedAt, bmpSize + 1)), decodeFailure)
+        << "size the stream does not give";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(unpackedAt, bmpSize - 1)), decodeFailure)
+        << "size shorter than the stream";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(propsLengthAt, 6)), decodeFailure);
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(packedLengthAt, 0x7FFFFFF0)), decodeFailure)
+        << "packed length past the end";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(block, 2)), decodeFailure) << "unknown format";
+    EXPECT_EQ(LoadError<gxCadBitmap>(with(block + 4, -5)), decodeFailure) << "negative byte count";
     for (qsizetype n = 0; n < bytes.size(); n += 13)
-        EXPECT_NE(LoadError(bytes.left(n)), "") << n;
+        EXPECT_NE(LoadError<gxCadBitmap>(bytes.left(n)), "") << n;
     for (qsizetype at = packedLengthAt + 4; at < bytes.size() - 1100; at += 29) {
         QByteArray flipped = bytes;
         flipped[at] = char(flipped[at] ^ 0x3C);
-        LoadError(flipped); // fails or loads other pixels; never crashes
+        LoadError<gxCadBitmap>(flipped); // fails or loads other pixels; never crashes
     }
 }
 

@@ -7,6 +7,7 @@
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathWriter.h"
 #include "platform/Archive.h"
+#include "support/ArchiveLoadError.h"
 #include "util/utProfile.h"
 #include "util/utTestFolders.h"
 
@@ -109,16 +110,6 @@ QByteArray Store(mcDicedPanelManager& tiling) {
     tiling.Serialize(ar);
     return bytes;
 }
-std::string LoadError(const QByteArray& bytes) {
-    try {
-        mcDicedPanelManager loaded;
-        Archive ar(bytes, Archive::Mode::Load);
-        loaded.Serialize(ar);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 } // namespace
 
 TEST(mcDicedPanelManager, StoredFormRoundTripsAndOlderVersionsRead) {
@@ -152,18 +143,18 @@ TEST(mcDicedPanelManager, DamagedRecordsFailTheLoad) {
     const QByteArray bytes = Store(tiling);
     QByteArray wrongRows = bytes;
     wrongRows[8] = 7; // rows 7 with six panels
-    EXPECT_NE(LoadError(wrongRows), "");
+    EXPECT_NE(LoadError<mcDicedPanelManager>(wrongRows), "");
     QByteArray hugeCount = bytes;
     hugeCount[12] = char(0xFF);
     hugeCount[13] = char(0xFF);
     hugeCount[14] = char(0xFF);
     hugeCount[15] = char(0x7F);
-    EXPECT_NE(LoadError(hugeCount), "");
+    EXPECT_NE(LoadError<mcDicedPanelManager>(hugeCount), "");
     QByteArray newer = bytes;
     newer[0] = 4;
-    EXPECT_EQ(LoadError(newer), "mcDicedPanelManager::Serialize - wrong version");
+    EXPECT_EQ(LoadError<mcDicedPanelManager>(newer), "mcDicedPanelManager::Serialize - wrong version");
     for (qsizetype n = 0; n < bytes.size(); n += 7)
-        EXPECT_NE(LoadError(bytes.left(n)), "") << n;
+        EXPECT_NE(LoadError<mcDicedPanelManager>(bytes.left(n)), "") << n;
 }
 
 // ---- A centred job written in tiles -------------------------------------------------------------

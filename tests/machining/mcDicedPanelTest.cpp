@@ -11,15 +11,6 @@ namespace mcDicedPanelTest {
 namespace {
 constexpr double kSafeZ = 6.0;
 
-mcToolpathMove Move(mcMoveKind kind, double x, double y, double z) {
-    mcToolpathMove move;
-    move.kind = kind;
-    move.x = x;
-    move.y = y;
-    move.z = z;
-    return move;
-}
-
 struct Sent {
     mcMoveKind kind;
     double x, y, z;
@@ -60,9 +51,9 @@ using K = mcMoveKind;
 } // namespace
 
 TEST_F(DicedPanelTest, AFeedLeavingIsCutAtTheEdgeAndComesBackThroughSafeZ) {
-    const auto sent =
-        Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3), Move(K::feed, 500, 100, -5),
-             Move(K::feed, 800, 100, -3), Move(K::retract, 800, 100, kSafeZ)});
+    const auto sent = Run({MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -3),
+                           MakeMove(K::feed, 500, 100, -5), MakeMove(K::feed, 800, 100, -3),
+                           MakeMove(K::retract, 800, 100, kSafeZ)});
     EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 700, 100, kSafeZ},
                                        {K::plunge, 700, 100, -3},
                                        {K::feed, 600, 100, -4},
@@ -73,8 +64,8 @@ TEST_F(DicedPanelTest, AFeedLeavingIsCutAtTheEdgeAndComesBackThroughSafeZ) {
 }
 
 TEST_F(DicedPanelTest, AFeedPassingThroughSendsItsInnerPart) {
-    const auto sent = Run({Move(K::rapid, 500, 100, kSafeZ), Move(K::plunge, 500, 100, -2),
-                           Move(K::feed, 1100, 100, -2), Move(K::retract, 1100, 100, kSafeZ)});
+    const auto sent = Run({MakeMove(K::rapid, 500, 100, kSafeZ), MakeMove(K::plunge, 500, 100, -2),
+                           MakeMove(K::feed, 1100, 100, -2), MakeMove(K::retract, 1100, 100, kSafeZ)});
     EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 600, 100, kSafeZ},
                                        {K::plunge, 600, 100, -2},
                                        {K::feed, 1000, 100, -2},
@@ -85,7 +76,7 @@ TEST_F(DicedPanelTest, WithTheShiftOnTheTileCornerBecomesTheOrigin) {
     info.position.HomeX = 650;
     info.position.HomeZ = 2; // below safe Z: the run starts with a retract at home
     const auto sent =
-        Run({Move(K::rapid, 700, 100, kSafeZ), Move(K::plunge, 700, 100, -3)}, mcDicedPanel::kSave);
+        Run({MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -3)}, mcDicedPanel::kSave);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], (Sent{K::retract, 50, 0, kSafeZ}));
     EXPECT_EQ(sent[1], (Sent{K::rapid, 100, 100, kSafeZ}));
@@ -96,10 +87,10 @@ TEST_F(DicedPanelTest, CountingSendsNothingAndSeesCuts) {
     panel.SetOutput(mcDicedPanel::kSave, &recorder);
     panel.SetCountOnly(true);
     ASSERT_TRUE(panel.BeginOutput(&info, nullptr, nullptr));
-    const mcToolpathMove outside = Move(K::plunge, 100, 100, -3);
+    const mcToolpathMove outside = MakeMove(K::plunge, 100, 100, -3);
     ASSERT_TRUE(panel.OutputMove(&outside, false));
     EXPECT_FALSE(panel.HasCuts()) << "a plunge outside the tile is dropped";
-    const mcToolpathMove in = Move(K::feed, 700, 100, -3);
+    const mcToolpathMove in = MakeMove(K::feed, 700, 100, -3);
     ASSERT_TRUE(panel.OutputMove(&in, false));
     ASSERT_TRUE(panel.EndOutput());
     EXPECT_TRUE(panel.HasCuts());
@@ -114,8 +105,8 @@ TEST_F(DicedPanelTest, ARampIsSentWholeFromItsStart) {
         mcMoveKind rampKind;
     };
     for (const Case c : {Case{"ramp as a plunge", K::plunge}, Case{"ramp as a feed", K::feed}}) {
-        const auto sent = Run(
-            {Move(K::rapid, 700, 100, kSafeZ), Move(c.rampKind, 750, 100, -3), Move(K::feed, 800, 100, -3)});
+        const auto sent = Run({MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(c.rampKind, 750, 100, -3),
+                               MakeMove(K::feed, 800, 100, -3)});
         EXPECT_EQ(sent,
                   (std::vector<Sent>{
                       {K::rapid, 700, 100, kSafeZ}, {c.rampKind, 750, 100, -3}, {K::feed, 800, 100, -3}}))
@@ -128,7 +119,7 @@ TEST_F(DicedPanelTest, ARampIsSentWholeFromItsStart) {
 TEST_F(DicedPanelTest, TheFirstMoveStartsAtHome) {
     info.position.HomeX = 700;
     info.position.HomeY = 100;
-    const auto sent = Run({Move(K::feed, 720, 100, -1), Move(K::feed, 760, 100, -1)});
+    const auto sent = Run({MakeMove(K::feed, 720, 100, -1), MakeMove(K::feed, 760, 100, -1)});
     for (const Sent& s : sent)
         EXPECT_NE(s.x, 600.0) << "nothing at the tile's edge: " << s;
     ASSERT_FALSE(sent.empty());
@@ -136,8 +127,9 @@ TEST_F(DicedPanelTest, TheFirstMoveStartsAtHome) {
 }
 
 TEST_F(DicedPanelTest, EveryRunRestartsFromHome) {
-    const std::vector<mcToolpathMove> moves = {Move(K::rapid, 700, 100, kSafeZ),
-                                               Move(K::plunge, 700, 100, -3), Move(K::feed, 800, 100, -3)};
+    const std::vector<mcToolpathMove> moves = {MakeMove(K::rapid, 700, 100, kSafeZ),
+                                               MakeMove(K::plunge, 700, 100, -3),
+                                               MakeMove(K::feed, 800, 100, -3)};
     EXPECT_EQ(Run(moves), Run(moves));
 }
 
@@ -150,7 +142,7 @@ TEST_F(DicedPanelTest, DisabledBordersDoNotGrowTheClipBox) {
 }
 
 TEST_F(DicedPanelTest, WithoutAnOutputEverythingFails) {
-    const mcToolpathMove move = Move(K::feed, 700, 100, -3);
+    const mcToolpathMove move = MakeMove(K::feed, 700, 100, -3);
     EXPECT_FALSE(panel.BeginOutput(&info, nullptr, nullptr));
     EXPECT_FALSE(panel.OutputMove(&move, false));
     EXPECT_FALSE(panel.EndOutput());

@@ -22,22 +22,6 @@ protected:
     mcMaterialBlock material;
 };
 
-class PolylineRecorder : public z3dGraphicsView {
-public:
-    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
-    void DrawPolyline(const gePoint3* points, int count) override {
-        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
-    }
-    struct Line {
-        z3dColour colour;
-        std::vector<gePoint3> points;
-    };
-    std::vector<Line> lines;
-
-private:
-    z3dColour m_colour = 0;
-};
-
 // Start at (0, 0, 20), rapid to (0, 5, 20), plunge to the surface, one feed along X over the
 // given length at Z 0, retract.
 QByteArray FeedAlongX(float length) {

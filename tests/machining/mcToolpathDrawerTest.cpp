@@ -10,45 +10,18 @@
 
 namespace mcToolpathDrawerTest {
 
-namespace {
-class LineRecorder : public z3dGraphicsView {
-public:
-    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
-    void DrawPolyline(const gePoint3* points, int count) override {
-        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
-    }
-    struct Line {
-        z3dColour colour;
-        std::vector<gePoint3> points;
-    };
-    std::vector<Line> lines;
-
-private:
-    z3dColour m_colour = 0;
-};
-
-mcToolpathMove Move(mcMoveKind kind, double x, double y, double z) {
-    mcToolpathMove move;
-    move.kind = kind;
-    move.x = x;
-    move.y = y;
-    move.z = z;
-    return move;
-}
-} // namespace
-
 TEST(mcToolpathDrawer, DrawsFromHomeOrAGivenStartInTheKindsColours) {
-    LineRecorder view;
+    PolylineRecorder view;
     mcToolpathDrawer drawer(&view);
     mcToolpathOutputInfo info;
     info.position = TestPosition();
     ASSERT_TRUE(drawer.BeginOutput(&info, nullptr, nullptr));
-    const mcToolpathMove rapid = Move(mcMoveKind::rapid, 10, 0, 20);
+    const mcToolpathMove rapid = MakeMove(mcMoveKind::rapid, 10, 0, 20);
     ASSERT_TRUE(drawer.OutputMove(&rapid, false));
     drawer.SetStartPoint(gePoint3(5, 5, 5));
-    const mcToolpathMove feed = Move(mcMoveKind::feed, 10, 10, -1);
+    const mcToolpathMove feed = MakeMove(mcMoveKind::feed, 10, 10, -1);
     ASSERT_TRUE(drawer.OutputMove(&feed, false));
-    const mcToolpathMove arc = Move(mcMoveKind::cwArc, 0, 0, 0);
+    const mcToolpathMove arc = MakeMove(mcMoveKind::cwArc, 0, 0, 0);
     EXPECT_FALSE(drawer.OutputMove(&arc, false));
     ASSERT_EQ(view.lines.size(), 2u);
     EXPECT_EQ(view.lines[0].colour, mcToolpathDrawer::kRapidColour);
@@ -77,7 +50,7 @@ TEST(mcToolpathDrawer, ATiledToolpathIsDrawnThroughTheActiveTile) {
     ASSERT_TRUE(tiling->SetTileSettings(400, 400, 0, mcDicedBorders{}));
     tiling->SetTileToolpaths(true);
     ASSERT_TRUE(tiling->SetActivePanel(1));
-    LineRecorder view;
+    PolylineRecorder view;
     const bool drawn = toolpath->Draw(&view);
     manager.DeleteDicedPanelManager();
     ASSERT_TRUE(drawn);

@@ -603,28 +603,9 @@ TEST_F(mcToolpathTest, OutputInformationIsFilledFromTheToolpath) {
     EXPECT_DOUBLE_EQ(info.position.SafeZGap, 6.0);
 }
 
-namespace {
-// Records the polylines a toolpath draws, with their colours.
-class DrawRecorder : public z3dGraphicsView {
-public:
-    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
-    void DrawPolyline(const gePoint3* points, int count) override {
-        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
-    }
-    struct Line {
-        z3dColour colour;
-        std::vector<gePoint3> points;
-    };
-    std::vector<Line> lines;
-
-private:
-    z3dColour m_colour = 0;
-};
-} // namespace
-
 TEST_F(mcToolpathTest, DrawsEachKindInItsColourWithTheRapidPartOfAPlunge) {
     auto toolpath = MakeToolpath();
-    DrawRecorder view;
+    PolylineRecorder view;
     ASSERT_TRUE(toolpath->Draw(&view));
     std::vector<std::pair<z3dColour, size_t>> drawn;
     for (const auto& line : view.lines)
@@ -634,11 +615,11 @@ TEST_F(mcToolpathTest, DrawsEachKindInItsColourWithTheRapidPartOfAPlunge) {
     EXPECT_EQ(view.lines[1].points[1], gePoint3(10, 0, 2)) << "rapid down to the start height";
     EXPECT_EQ(view.lines[2].points[0], gePoint3(10, 0, 2));
 
-    DrawRecorder hidden;
+    PolylineRecorder hidden;
     hidden.SetMoveDisplay(false, false, false, true);
     ASSERT_TRUE(toolpath->Draw(&hidden));
     ASSERT_EQ(hidden.lines.size(), 1u);
-    DrawRecorder named;
+    PolylineRecorder named;
     named.SetMoveDisplay({.rapids = false, .plunges = false, .retracts = false});
     EXPECT_FALSE(named.GetMoveDisplay().rapids);
     EXPECT_TRUE(named.GetMoveDisplay().feeds);

@@ -1,7 +1,9 @@
 #pragma once
-// Move blocks written field by field, a toolpath over them, and an output that records what a
-// replay hands over.
+// Move blocks written field by field, a toolpath over them, an output that records what a
+// replay hands over, and a 3D view that records the polylines drawn.
 #include "PostTestSupport.h"
+
+#include "geometry/z3dGraphicsView.h"
 
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
@@ -70,6 +72,33 @@ inline std::unique_ptr<mcToolpath> MakeToolpath(const QByteArray& moves = Sample
     }
     return toolpath;
 }
+
+// A move of the kind ending at (x, y, z), every other field as default.
+inline mcToolpathMove MakeMove(mcMoveKind kind, double x, double y, double z) {
+    mcToolpathMove move;
+    move.kind = kind;
+    move.x = x;
+    move.y = y;
+    move.z = z;
+    return move;
+}
+
+// Records the polylines a 3D drawing hands over, with the colour each was drawn in.
+class PolylineRecorder : public z3dGraphicsView {
+public:
+    void SetDrawColour(z3dColour colour) override { m_colour = colour; }
+    void DrawPolyline(const gePoint3* points, int count) override {
+        lines.push_back({m_colour, std::vector<gePoint3>(points, points + count)});
+    }
+    struct Line {
+        z3dColour colour;
+        std::vector<gePoint3> points;
+    };
+    std::vector<Line> lines;
+
+private:
+    z3dColour m_colour = 0;
+};
 
 // Records what a replay hands over, answering the capabilities it is given.
 class MoveRecorder : public mcToolpathOutput {

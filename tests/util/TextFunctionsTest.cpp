@@ -31,6 +31,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleTextCase{10.0, 0, 3, 0, "10"}, DoubleTextCase{3.14159, 8, 2, 2, "    3.14"},
                       DoubleTextCase{12.0, 0, 0, 0, "12"}));
 
+TEST(utTrimTrailingZeros, DropsZerosAfterThePointOnly) {
+    struct Case {
+        const char* in;
+        int minDecimals;
+        const char* out;
+    };
+    for (const Case c :
+         {Case{"2.500000", 0, "2.5"}, Case{"2.000000", 0, "2"}, Case{"2.000000", 1, "2.0"},
+          Case{"100", 0, "100"}, Case{"0.000", 0, "0"}, Case{"-0.10", 3, "-0.10"}, Case{"", 0, ""}})
+        EXPECT_EQ(utTrimTrailingZeros(QString::fromLatin1(c.in), c.minDecimals), QString::fromLatin1(c.out))
+            << c.in << " to " << c.minDecimals;
+}
+
 TEST(utLengthToText, FollowsTheJobUnits) {
     SetAppInMM(true);
     EXPECT_EQ(utLengthToText(12.34567), QStringLiteral("12.346"));

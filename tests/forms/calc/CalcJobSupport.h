@@ -1,6 +1,6 @@
 #pragma once
 // A millimetre job with a 200 x 100 x 10 block for the calculation tests, a sink that records what
-// the calculations report and answers their questions, and small shapes.
+// the calculations report and answers their questions, small shapes, and the cut-through cases.
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcEndMillTool.h"
@@ -10,6 +10,8 @@
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -85,4 +87,24 @@ inline std::unique_ptr<zdContourGroup> Rectangles(const std::vector<std::array<d
         group->AddTail(c.release());
     }
     return group;
+}
+
+// A cut depth against the 10 mm block at one Z origin, and whether the calculation must ask
+// before cutting through.  Nine millimetres never asks, whatever the Z origin (the table rule
+// asked with Z zero at the centre); twelve always does.
+struct CutThroughCase {
+    const char* name;
+    int zOrigin;
+    double cutDepth;
+    bool asks;
+};
+
+inline const CutThroughCase kCutThroughCases[] = {
+    {"TopNine", Z_TOP, 9.0, false},         {"CentreNine", Z_CENTRE, 9.0, false},
+    {"TableNine", Z_BOTTOM, 9.0, false},    {"TopTwelve", Z_TOP, 12.0, true},
+    {"CentreTwelve", Z_CENTRE, 12.0, true}, {"TableTwelve", Z_BOTTOM, 12.0, true},
+};
+
+inline std::string CutThroughCaseName(const ::testing::TestParamInfo<CutThroughCase>& info) {
+    return info.param.name;
 }

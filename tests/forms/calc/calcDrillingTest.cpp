@@ -99,13 +99,6 @@ TEST_F(DrillingCalc, ShapeWithoutACentreReportsNoDrillPoints) {
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoDrillPointsId}));
 }
 
-struct CutThroughCase {
-    const char* name;
-    int zOrigin;
-    double cutDepth;
-    bool asks;
-};
-
 class DrillingCutThrough : public DrillingCalc, public ::testing::WithParamInterface<CutThroughCase> {};
 
 // Nine millimetres into a ten millimetre block never asks, whatever the Z origin (the table rule
@@ -122,13 +115,7 @@ TEST_P(DrillingCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
     EXPECT_EQ(bool(result.toolpath), !c.asks);
 }
 
-INSTANTIATE_TEST_SUITE_P(ZOrigins, DrillingCutThrough,
-                         ::testing::Values(CutThroughCase{"TopNine", Z_TOP, 9.0, false},
-                                           CutThroughCase{"CentreNine", Z_CENTRE, 9.0, false},
-                                           CutThroughCase{"TableNine", Z_BOTTOM, 9.0, false},
-                                           CutThroughCase{"TopTwelve", Z_TOP, 12.0, true},
-                                           CutThroughCase{"CentreTwelve", Z_CENTRE, 12.0, true},
-                                           CutThroughCase{"TableTwelve", Z_BOTTOM, 12.0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ZOrigins, DrillingCutThrough, ::testing::ValuesIn(kCutThroughCases),
+                         CutThroughCaseName);
 
 } // namespace calcDrillingTest

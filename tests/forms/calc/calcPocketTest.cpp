@@ -82,13 +82,6 @@ TEST_F(PocketCalc, ZeroStepDownIsRefusedWithItsReason) {
     EXPECT_STREQ(result.messageId, mcPocketMessageId(mcPocketStatus::NoStepDown));
 }
 
-struct CutThroughCase {
-    const char* name;
-    int zOrigin;
-    double cutDepth;
-    bool asks;
-};
-
 class PocketCutThrough : public PocketCalc, public ::testing::WithParamInterface<CutThroughCase> {};
 
 TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
@@ -103,14 +96,8 @@ TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
     EXPECT_EQ(bool(result.toolpath), !c.asks);
 }
 
-INSTANTIATE_TEST_SUITE_P(ZOrigins, PocketCutThrough,
-                         ::testing::Values(CutThroughCase{"TopNine", Z_TOP, 9.0, false},
-                                           CutThroughCase{"CentreNine", Z_CENTRE, 9.0, false},
-                                           CutThroughCase{"TableNine", Z_BOTTOM, 9.0, false},
-                                           CutThroughCase{"TopTwelve", Z_TOP, 12.0, true},
-                                           CutThroughCase{"CentreTwelve", Z_CENTRE, 12.0, true},
-                                           CutThroughCase{"TableTwelve", Z_BOTTOM, 12.0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ZOrigins, PocketCutThrough, ::testing::ValuesIn(kCutThroughCases),
+                         CutThroughCaseName);
 
 // A clearance tool: two toolpaths of one group, the clearance one named " [Clear]" and typed
 // "AreaClearToolpath", one member per region each.
