@@ -28,8 +28,9 @@ std::unique_ptr<gxBitmapImage> Picture() {
 std::unique_ptr<gxCadToolpathOutline> Outline(bool withPicture, bool showImage) {
     auto outline = std::make_unique<gxCadToolpathOutline>();
     outline->AddObject(ContourObject(Square(0, 0, 10)));
-    if (withPicture)
+    if (withPicture) {
         EXPECT_TRUE(outline->SetImage(Picture(), gePoint2(0, 0), 40, 20, kFrameTolerance, showImage));
+    }
     return outline;
 }
 

@@ -275,8 +275,9 @@ TEST_F(UndoManagerTest, AFailingStepEmptiesBothLists) {
         ASSERT_TRUE(manager.AddState(std::move(failing)));
         Add("d");
         ASSERT_TRUE(manager.Undo(nullptr)); // d to the redo list
-        if (!c.failUndo)
+        if (!c.failUndo) {
             ASSERT_TRUE(manager.Undo(nullptr));
+        }
         EXPECT_FALSE(c.failUndo ? manager.Undo(nullptr) : manager.Redo(nullptr));
         EXPECT_EQ(manager.GetUndoCount(), 0);
         EXPECT_EQ(manager.GetRedoCount(), 0);

@@ -60,8 +60,9 @@ TEST(mcToolpathDrawer, ATiledToolpathIsDrawnThroughTheActiveTile) {
         if (line.colour == mcToolpathDrawer::kFeedColour)
             cut += line.points[1].x - line.points[0].x;
         for (const gePoint3& p : line.points) {
-            if (p.z < 6)
+            if (p.z < 6) {
                 EXPECT_GE(p.x, 400.0) << "below safe Z only inside the active tile";
+            }
         }
     }
     EXPECT_DOUBLE_EQ(cut, 300.0) << "the feed's part in the tile";

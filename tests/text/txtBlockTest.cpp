@@ -96,8 +96,9 @@ TEST(txtBlock, DrawsOnePolylinePerContourThroughTheCanvas) {
     ASSERT_EQ(canvas.Count("polyline"), 2);
     EXPECT_EQ(canvas.PenColours().back(), gxRGB(255, 0, 0));
     for (const auto& c : canvas.calls)
-        if (c.what == "polyline")
+        if (c.what == "polyline") {
             EXPECT_EQ(c.mode, gxRasterMode::Xor);
+        }
 }
 
 TEST(txtBlock, ContourCopyRunsBackAndForthLineByLine) {
@@ -207,8 +208,9 @@ TEST_P(txtBlockHit, NodesAndSpansWithinTheRadius) {
     EXPECT_EQ(info->character->Code(), 'a');
     EXPECT_TRUE(info->word && info->line && info->contour);
     EXPECT_LT(std::sqrt(info->DistanceSq()), 0.05);
-    if (info->Kind() == zHitKind::Node)
+    if (info->Kind() == zHitKind::Node) {
         EXPECT_TRUE(info->parameter == 0.0 || info->parameter == 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
