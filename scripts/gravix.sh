@@ -50,13 +50,14 @@ configure_and_build() {   # <build dir> <phase prefix> [cmake options...]
 # The CI measure: .ci/run on a fresh clone of HEAD, on two cores and with no compiler cache,
 # as on a new CI machine. Prints each phase's time and the whole.
 ci_time() {
-  local clone
+  local clone rev
+  rev=$(git rev-parse --short HEAD)
   clone=$(mktemp -d /tmp/gravix-ci-time.XXXXXX)
   git clone -q . "$clone"
   local start=$SECONDS
   (cd "$clone" && CCACHE_DISABLE=1 CI=true taskset -c 0,1 bash .ci/run) > "$clone.log" 2>&1 \
     || { echo "ci-time: .ci/run failed, see $clone.log" >&2; return 1; }
-  echo "ci-time of $(git rev-parse --short HEAD) on 2 cores, no compiler cache (log: $clone.log)"
+  echo "ci-time of $rev on 2 cores, no compiler cache (log: $clone.log)"
   grep -E '^(phase:|cases passed: all|.*tests passed)' "$clone.log"
   echo "whole .ci/run: $((SECONDS - start)) s"
 }
