@@ -1,4 +1,5 @@
 #include "model/cmMeshModel.h"
+#include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 
@@ -229,8 +230,10 @@ TEST(cmMeshModel, ArchiveRoundTripRawAndPacked) {
     g.SetOrigin(10.0f, 20.0f, -3.0f);
     EXPECT_EQ(g.GetBlockSize(), 80);
     PlainCodec codec;
+    cmLzmaMeshBlockCodec lzma;
     for (const cmMeshBlockCodec* c :
-         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec),
+          static_cast<const cmMeshBlockCodec*>(&lzma)}) {
         const QByteArray bytes = Record(g, c);
         uint32_t announced = 0;
         std::memcpy(&announced, bytes.constData() + (c ? 4 : 0), 4);
@@ -242,10 +245,26 @@ TEST(cmMeshModel, ArchiveRoundTripRawAndPacked) {
     }
 }
 
+TEST(cmMeshModel, LzmaRecordOfALargeGridIsSmallerAndComesBackExactly) {
+    cmMeshModel g(200, 100, 20.0, 10.0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            g.SetHeight(x, y, float((x * 7 + y * 3) % 50) * 0.01f);
+    cmLzmaMeshBlockCodec lzma;
+    const QByteArray packed = Record(g, &lzma);
+    EXPECT_LT(packed.size(), Record(g, nullptr).size() / 4);
+    cmMeshModel back;
+    Archive ar(packed, Archive::Mode::Load);
+    back.ReadFromArchive(ar, &lzma);
+    ExpectSameGrid(g, back);
+}
+
 TEST(cmMeshModel, EveryTruncationOfARecordFailsCleanly) {
     PlainCodec codec;
+    cmLzmaMeshBlockCodec lzma;
     for (const cmMeshBlockCodec* c :
-         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec)}) {
+         {static_cast<const cmMeshBlockCodec*>(nullptr), static_cast<const cmMeshBlockCodec*>(&codec),
+          static_cast<const cmMeshBlockCodec*>(&lzma)}) {
         const QByteArray bytes = Record(Grid2x2(1, 2, 3, 4), c);
         for (int length = 0; length < bytes.size(); ++length) {
             SCOPED_TRACE(length);
@@ -286,7 +305,8 @@ TEST(cmMeshModel, CorruptBlocksFailWithTheirMessage) {
              return b;
          }()},
         // Under the cell cap, but 4 * nx * ny passes 2^31: refused before anything is allocated.
-        {"size past 31 bits", [] {
+        {"size past 31 bits",
+         [] {
              QByteArray b = PatchedRaw(8, 32768);
              uint32_t ny = 16385;
              std::memcpy(b.data() + 4 + 12, &ny, 4);
