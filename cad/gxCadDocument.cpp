@@ -1,6 +1,7 @@
 #include "cad/gxCadDocument.h"
 
 #include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
 #include "cad/zeEntityGroup.h"
 
 namespace {
@@ -14,6 +15,11 @@ bool gxCadDocument::SelectEntityGroup(zeEntityGroup* group) {
         selection->Clear();
     group->SetSelected(this, true);
     return true;
+}
+
+bool gxCadDocument::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
+    (void)state;
+    return false;
 }
 
 gxCadDocument* GetAppCadDocument() {

@@ -1,9 +1,22 @@
 #pragma once
-// What the drawing's models need of the document that holds them: its layer manager and its
-// selection list.  The document implements it; tests use a small fixture.
+#include <memory>
+
+#include "geometry/geBox2.h"
+#include "geometry/gePoint2.h"
+
+// What the drawing's models, the 2D view and its interactive tools need of the document that
+// holds them.  The document implements it; tests use small fixtures.  Every service has a
+// harmless default so that a fixture overrides only what its test drives.
 class gxCadLayerManager;
 class gxSelectionList;
 class zeEntityGroup;
+class gxCadView;
+class gxCadTool;
+class gxCadToolManager;
+class gxGuideLine;
+class gxGuideLineManager;
+class gxSnapGrid;
+class umUndoRedoState;
 
 class gxCadDocument {
 public:
@@ -14,6 +27,34 @@ public:
     // Replaces the selection by the group's objects; false for a null group.  The document's own
     // implementation also redraws its view.
     virtual bool SelectEntityGroup(zeEntityGroup* group);
+
+    // The interactive tools of the 2D view; null in a document without tools.
+    virtual gxCadToolManager* GetToolManager() { return nullptr; }
+    virtual gxCadTool* GetActiveTool() { return nullptr; }
+    virtual gxGuideLineManager* GetGuideLineManager() { return nullptr; }
+    virtual gxSnapGrid* GetSnapGrid() { return nullptr; }
+
+    // Takes the state; marks the document modified and hands it to the undo list.  False (and the
+    // state dropped) when the document keeps no undo list or the list refuses it.
+    virtual bool AddUndoState(std::unique_ptr<umUndoRedoState> state);
+
+    // The job's material in plan, in job units; empty while the job has no material.
+    virtual geBox2 GetMaterialBox2D() const { return geBox2(); }
+    // True when the job's lengths are millimetres.
+    virtual bool IsJobInMM() const { return true; }
+
+    // Paints the document's layers, guides, snap grid and the active tool into the view.
+    virtual void DrawCadData(gxCadView& view) { (void)view; }
+    virtual void RedrawDrawingView(bool erase) { (void)erase; }
+    // The first 2D view showing the document, or null.
+    virtual gxCadView* GetDrawingView() { return nullptr; }
+
+    // The guide line within the view's pick distance of the point, or null.
+    virtual gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) {
+        (void)view;
+        (void)point;
+        return nullptr;
+    }
 };
 
 // The document open in the application, null when none; the application sets it.
