@@ -13,9 +13,17 @@ namespace {
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr qint64 kCompoundHeaderSize = 512;
 
+// The library logs every inconsistency of a damaged file as a critical message on stderr; the
+// callers already report such a file as one that cannot be read, so the log adds nothing.
+void DropGsfLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void InitGsf() {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), DropGsfLog, nullptr);
+    });
 }
 
 bool IsAcceptablePath(const QString& path) {

@@ -1,6 +1,7 @@
 // The string table and the texts the headless libraries fall back on must never drift apart:
 // every text a library answers without the table must be what it answers with it.
 #include "app/AppStringTable.h"
+#include "app/document/ProjectFile.h"
 #include "cad/gxCadLayerManager.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcDiamondDragTool.h"
@@ -69,6 +70,12 @@ protected:
 
 TEST_F(StringTableAgreement, SaverTexts) {
     EXPECT_EQ(CheckIdKeyed("saver", [](unsigned id) { return mcSaverText(mcSaverTextId(id)); }), 10);
+}
+
+TEST_F(StringTableAgreement, ProjectFileMessages) {
+    EXPECT_EQ(CheckIdKeyed("project file",
+                           [](unsigned id) { return ProjectFileOwnText(id).isNull() ? QString() : ProjectFileText(id); }),
+              6);
 }
 
 TEST_F(StringTableAgreement, LayerAndSheetNames) {

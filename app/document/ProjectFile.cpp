@@ -1,0 +1,589 @@
+#include "app/document/ProjectFile.h"
+
+#include "cad/gxCadLayerManager.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathPosData.h"
+#include "platform/Archive.h"
+#include "util/uiFileLoadSaveProgress.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utParameterObject.h"
+#include "util/utSSFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr unsigned kMessageBoxStyle = 0x80;
+constexpr unsigned kWriteMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr unsigned kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+const char* const kVersionStorage = "VersionData";
+const char* const kVersionStream = "Version";
+const char* const kVectorStorage = "VectorData";
+const char* const kMaterialStream = "MaterialSize";
+const char* const kDocumentStream = "DocumentData";
+const char* const kCadStream = "2dDataV2";
+const char* const kModelStorage = "ModelObjects";
+const char* const kObjectStream = "ObjectData";
+const char* const kToolpathStorage = "Toolpaths";
+const char* const kToolpathStream = "ToolpathData";
+const char* const kPositionStream = "ToolpathPosData";
+const char* const kSimulationStream = "Simulation";
+
+// The program's wording of the texts the project file shows, for a table that lacks them.
+const std::map<unsigned, const char*>& OwnTexts() {
+    static const std::map<unsigned, const char*> texts{
+        {kFileCreateFailedId, "Failed to create file"},
+        {kFileOpenFailedId, "Failed to open file"},
+        {kWrittenByVersionId, "File was written by version %s   "},
+        {kLaterVersionNoteId,
+         "This file was written by a later version of the program\nTo read this file you will need the later "
+         "version"},
+        {kZenkorFileId, "Zenkor files cannot be opened by this program"},
+        {kRenameFailedId, "Failed to rename temporary file to original file...\n\n%s\nto\n%s\n\n\n%s"},
+    };
+    return texts;
+}
+
+// A stream's bytes are read into a fresh object first; the component reader refuses a model
+// manager it cannot read yet.
+class ComponentsPresent : public std::runtime_error {
+public:
+    ComponentsPresent() : std::runtime_error("TolvaneCadDoc::Read model objects - components") {}
+};
+
+// ---- Writing -----------------------------------------------------------------------------------
+
+class ProjectWriter {
+public:
+    ProjectWriter(utSSFile& file, const QString& path, ProjectFileOutcome& outcome)
+        : m_file(file), m_path(path), m_outcome(outcome) {}
+
+    bool EnterStorage(const char* name, int code) {
+        if (m_file.CreateStorage(QString::fromLatin1(name), true, kWriteMode))
+            return true;
+        return Fail(code, name);
+    }
+
+    bool LeaveStorage() { return m_file.CloseStorage(); }
+
+    template <class Body> bool WriteStream(const char* name, int createCode, int writeCode, Body&& body) {
+        utSSStream stream;
+        if (!m_file.CreateStream(QString::fromLatin1(name), &stream, kWriteMode))
+            return Fail(createCode, name);
+        try {
+            Archive ar(stream.Buffer(), Archive::Mode::Store);
+            body(ar);
+        } catch (const std::exception&) {
+            return Fail(writeCode, name);
+        }
+        if (!stream.Close())
+            return Fail(writeCode, name);
+        uiFileLoadSaveProgress::StepActive();
+        return true;
+    }
+
+private:
+    bool Fail(int code, const char* where) {
+        m_outcome.code = code;
+        m_outcome.stream = QString::fromLatin1(where);
+        ReportFileError(m_path, code, nullptr, kFileCreateFailedId);
+        return false;
+    }
+
+    utSSFile& m_file;
+    const QString& m_path;
+    ProjectFileOutcome& m_outcome;
+};
+
+// The mode a new file gets from the user's umask, or the mode of the file it replaces.
+mode_t ModeForSavedFile(const QString& target) {
+    struct stat existing {};
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A new empty file beside `target`, named with the temporary prefix; empty on failure.
+QString CreateTemporaryFile(const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/") +
+                                        QString::fromLatin1(ProjectFile::kTemporaryPrefix) +
+                                        QStringLiteral("XXXXXX.tmp"));
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0)
+        return {};
+    ::fchmod(fd, ModeForSavedFile(target));
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+bool SyncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// ---- Reading -----------------------------------------------------------------------------------
+
+// What the file held, read into fresh objects; the job takes it only when all of it was read.
+struct ReadJob {
+    bool hasBlock = false;
+    mcMaterialBlock block;
+    bool hasDocument = false;
+    utParameterObject parameters;
+    std::unique_ptr<SerialObject> guideLines, snapGrid;
+    bool hasCadData = false;
+    QByteArray cadData;
+    bool hasToolpaths = false;
+    QByteArray toolpathData;
+    mcToolpathPosData positionData;
+    SimulationDisplaySettings shading;
+};
+
+class ProjectReader {
+public:
+    ProjectReader(utSSFile& file, const QString& path, ProjectFileOutcome& outcome)
+        : m_file(file), m_path(path), m_outcome(outcome) {}
+
+    bool EnterStorage(const char* name) { return m_file.OpenStorage(QString::fromLatin1(name), kReadMode); }
+    void LeaveStorage() { m_file.CloseStorage(); }
+
+    // False for a missing stream; the bytes otherwise.
+    bool ReadBytes(const char* name, QByteArray& bytes) {
+        utSSStream stream;
+        if (!m_file.OpenStream(QString::fromLatin1(name), &stream, kReadMode))
+            return false;
+        bytes = stream.GetData();
+        return true;
+    }
+
+    // Parses a stream that must exist; reports `missingCode` or `errorCode`.
+    template <class Body>
+    bool ParseStream(const char* name, int missingCode, int errorCode, Body&& body, QByteArray* keep = nullptr) {
+        QByteArray bytes;
+        if (!ReadBytes(name, bytes))
+            return Fail(missingCode, name);
+        return ParseBytes(name, bytes, errorCode, body, keep);
+    }
+
+    template <class Body>
+    bool ParseBytes(const char* name, const QByteArray& bytes, int errorCode, Body&& body, QByteArray* keep = nullptr) {
+        try {
+            Archive ar(bytes, Archive::Mode::Load);
+            body(ar);
+        } catch (const ComponentsPresent&) {
+            return Fail(errorCode, name, QString::fromLatin1(kComponentsNotReadableText));
+        } catch (const std::exception&) {
+            return Fail(errorCode, name);
+        }
+        if (keep)
+            *keep = bytes;
+        return true;
+    }
+
+    bool Fail(int code, const char* where, const QString& addition = QString()) {
+        m_outcome.code = code;
+        m_outcome.stream = QString::fromLatin1(where);
+        // Before the version record was read there is no writer to name.
+        const bool withVersion =
+            code != ProjectFileCode::kCompoundFile && code != ProjectFileCode::kVersionMissing;
+        QString text = ComposeFileErrorText(m_path, code, withVersion ? &m_outcome.version : nullptr,
+                                            kFileOpenFailedId);
+        if (!addition.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + addition;
+        utMessageBox(text, kMessageBoxStyle);
+        return false;
+    }
+
+private:
+    utSSFile& m_file;
+    const QString& m_path;
+    ProjectFileOutcome& m_outcome;
+};
+
+bool ReadVersionData(ProjectReader& reader, ProjectFileOutcome& outcome) {
+    if (!reader.EnterStorage(kVersionStorage))
+        return true; // older files have none
+    const bool ok = reader.ParseStream(kVersionStream, ProjectFileCode::kVersionMissing,
+                                       ProjectFileCode::kVersionError,
+                                       [&](Archive& ar) { SerializeVersionInfo(ar, outcome.version); });
+    reader.LeaveStorage();
+    return ok;
+}
+
+bool ReadVectorData(ProjectReader& reader, ProjectJob& job, ReadJob& read, ProjectFileOutcome& outcome) {
+    if (!reader.EnterStorage(kVectorStorage))
+        return reader.Fail(ProjectFileCode::kVectorStorage, kVectorStorage);
+    QByteArray bytes;
+    if (reader.ReadBytes(kMaterialStream, bytes)) {
+        if (!reader.ParseBytes(kMaterialStream, bytes, ProjectFileCode::kMaterialError,
+                               [&](Archive& ar) { read.block.Serialize(ar); }))
+            return false;
+        read.hasBlock = !read.block.IsEmpty();
+    }
+    if (reader.ReadBytes(kDocumentStream, bytes)) {
+        uint32_t version = 1;
+        const bool ok = reader.ParseBytes(kDocumentStream, bytes, ProjectFileCode::kDocumentError, [&](Archive& ar) {
+            ProjectJob scratch = job;
+            scratch.documentParameters = &read.parameters;
+            ProjectFile::DoSerialize(ar, version, scratch, &read.guideLines, &read.snapGrid);
+        });
+        outcome.documentVersion = int(version);
+        if (!ok)
+            return false;
+        read.hasDocument = true;
+    }
+    if (outcome.documentVersion == 1) {
+        // The wizard edition's drawing is not ours to read; its toolpaths are.
+        outcome.wizardFile = true;
+        utMessageBox(QString::fromLatin1(kWizardFileText), kMessageBoxStyle);
+        reader.LeaveStorage();
+        return true;
+    }
+    gxCadLayerManager scratchLayers;
+    if (!reader.ParseStream(kCadStream, ProjectFileCode::kCadMissing, ProjectFileCode::kCadError,
+                            [&](Archive& ar) { ProjectFile::SerializeCadData(ar, scratchLayers); }, &read.cadData))
+        return false;
+    read.hasCadData = true;
+    reader.LeaveStorage();
+    return true;
+}
+
+bool ReadToolpaths(ProjectReader& reader, ReadJob& read) {
+    if (!reader.EnterStorage(kToolpathStorage))
+        return true;
+    mcToolpathManager scratchToolpaths;
+    const bool ok =
+        reader.ParseStream(kToolpathStream, ProjectFileCode::kToolpathMissing, ProjectFileCode::kToolpathRead,
+                           [&](Archive& ar) { scratchToolpaths.Serialize(ar); }, &read.toolpathData) &&
+        reader.ParseStream(kPositionStream, ProjectFileCode::kPositionMissing, ProjectFileCode::kPositionRead,
+                           [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData); }) &&
+        reader.ParseStream(kSimulationStream, ProjectFileCode::kSimulationMissing, ProjectFileCode::kSimulationRead,
+                           [&](Archive& ar) { read.shading.Serialize(ar); });
+    read.hasToolpaths = ok;
+    reader.LeaveStorage();
+    return ok;
+}
+
+bool ReadModelObjects(ProjectReader& reader) {
+    if (!reader.EnterStorage(kModelStorage))
+        return true;
+    const bool ok = reader.ParseStream(kObjectStream, ProjectFileCode::kObjectMissing, ProjectFileCode::kObjectError,
+                                       [](Archive& ar) { ProjectFile::SerializeEmptyModelObjects(ar); });
+    reader.LeaveStorage();
+    return ok;
+}
+
+void RemoveAllLayers(gxCadLayerManager& layers) {
+    while (layers.GetCount() > 0)
+        layers.RemoveLayer(layers.Layers().back().get());
+}
+
+// Hands what was read to the job.  The drawing and the toolpaths are read a second time, into
+// the job's own objects, from the very bytes that read cleanly into fresh ones.
+bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
+    if (job.block) {
+        if (read.hasBlock)
+            *job.block = read.block;
+        else
+            job.block->SetEmpty();
+    }
+    if (read.hasDocument) {
+        if (job.documentParameters)
+            job.documentParameters->CopyParameters(&read.parameters);
+        if (read.guideLines && job.adoptGuideLines)
+            job.adoptGuideLines(std::move(read.guideLines));
+        if (read.snapGrid && job.adoptSnapGrid)
+            job.adoptSnapGrid(std::move(read.snapGrid));
+    }
+    if (read.hasCadData && job.layers) {
+        RemoveAllLayers(*job.layers);
+        if (!reader.ParseBytes(kCadStream, read.cadData, ProjectFileCode::kCadError,
+                               [&](Archive& ar) { ProjectFile::SerializeCadData(ar, *job.layers); }))
+            return false;
+    }
+    if (read.hasToolpaths) {
+        if (job.toolpaths) {
+            job.toolpaths->DeleteAllToolpaths();
+            if (!reader.ParseBytes(kToolpathStream, read.toolpathData, ProjectFileCode::kToolpathRead,
+                                   [&](Archive& ar) { job.toolpaths->Serialize(ar); }))
+                return false;
+        }
+        if (job.positionData)
+            *job.positionData = read.positionData;
+        if (job.shading)
+            job.shading->AdoptFromJob(read.shading);
+    }
+    return true;
+}
+} // namespace
+
+// ---- Texts -------------------------------------------------------------------------------------
+
+QString ProjectFileOwnText(unsigned id) {
+    const auto& own = OwnTexts();
+    const auto found = own.find(id);
+    return found == own.end() ? QString() : QString::fromLatin1(found->second);
+}
+
+QString ProjectFileText(unsigned id) {
+    const QString loaded = LoadAppString(id);
+    if (!loaded.isNull())
+        return loaded;
+    const QString own = ProjectFileOwnText(id);
+    return own.isNull() ? QString::fromLatin1(kUnknownStringText) : own;
+}
+
+QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version, unsigned messageId) {
+    QString text = ProjectFileText(messageId) + QStringLiteral("\r\n") + path +
+                   QStringLiteral("\r\nCode %1").arg(code);
+    if (version && !version->versionText.isEmpty() && version->IsLaterThanThisProgram()) {
+        const QString writer = version->secondVersionText.isEmpty()
+                                   ? version->versionText
+                                   : version->productName + QStringLiteral(" ") + version->secondVersionText;
+        QString written = ProjectFileText(kWrittenByVersionId);
+        written.replace(QStringLiteral("%s"), writer);
+        text += QStringLiteral("\r\n\r\n") + ProjectFileText(kLaterVersionNoteId) + QStringLiteral("\r\n\r\n") +
+                written + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void ReportFileError(const QString& path, int code, const FileVersionInfo* version, unsigned messageId) {
+    utMessageBox(ComposeFileErrorText(path, code, version, messageId), kMessageBoxStyle);
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+void ProjectFile::DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job,
+                              std::unique_ptr<SerialObject>* guideLines, std::unique_ptr<SerialObject>* snapGrid) {
+    if (ar.IsStoring()) {
+        version = kDocumentVersion;
+        ar << kDocumentVersion << uint8_t(0) << int32_t(0);
+        utParameterObject empty;
+        (job.documentParameters ? job.documentParameters : &empty)->ParametersSerialize(ar);
+        ar.WriteObject(job.guideLines);
+        ar.WriteObject(job.snapGrid);
+        return;
+    }
+    version = ar.Read<uint32_t>();
+    if (version > kDocumentVersion)
+        ThrowWrongVersion("TolvaneCadDoc::DoSerialize");
+    if (version >= 4) {
+        ar.Read<uint8_t>();
+        ar.Read<int32_t>();
+    }
+    if (version >= 5) {
+        utParameterObject scratch;
+        (job.documentParameters ? job.documentParameters : &scratch)->ParametersSerialize(ar);
+    }
+    if (version >= 6) {
+        std::unique_ptr<SerialObject> read(ar.ReadObject(job.guideLinesClass));
+        if (guideLines)
+            *guideLines = std::move(read);
+    }
+    if (version >= 7) {
+        std::unique_ptr<SerialObject> read(ar.ReadObject(job.snapGridClass));
+        if (snapGrid)
+            *snapGrid = std::move(read);
+    }
+}
+
+void ProjectFile::SerializeCadData(Archive& ar, gxCadLayerManager& layers) {
+    if (ar.IsStoring())
+        ar << kCadDataVersion;
+    else
+        ar.ReadVersion(kCadDataVersion, "TolvaneCadDoc::SerializeCadData");
+    layers.Serialize(ar);
+}
+
+void ProjectFile::IsValidForLoadingComponent(Archive& ar, uint32_t& version) {
+    if (ar.IsStoring())
+        throw std::logic_error("TolvaneCadDoc::IsValidForLoadingComponent - invalid call - 1726");
+    version = ar.Read<uint32_t>();
+    if (version >= kDocumentVersion + 1)
+        ThrowWrongVersion("TolvaneCadDoc::IsValidForLoadingComponent");
+    if (version >= 4) {
+        ar.Read<uint8_t>();
+        ar.Read<int32_t>();
+    }
+}
+
+void ProjectFile::SerializePositionData(Archive& ar, mcToolpathPosData& data) {
+    if (ar.IsStoring()) {
+        ar << kPositionStreamVersion << int32_t(0) << 0.0;
+        data.Serialize(ar);
+        return;
+    }
+    if (ar.Read<int32_t>() != kPositionStreamVersion)
+        ThrowWrongVersion("ToolpathPosForm::Serialize");
+    ar.Read<int32_t>();
+    ar.Read<double>();
+    data.Serialize(ar);
+}
+
+void ProjectFile::SerializeEmptyModelObjects(Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << kObjectDataVersion;
+        ar.WriteObject(nullptr);
+        ar << GUID{};
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kObjectDataVersion, "TolvaneCadDoc::Read model objects");
+    // A null reference is the tag 0; anything else is a model manager we cannot read yet.
+    if (ar.Read<uint16_t>() != 0)
+        throw ComponentsPresent();
+    if (version > 1)
+        ar.Read<GUID>();
+}
+
+// ---- The file ----------------------------------------------------------------------------------
+
+ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
+    ProjectFileOutcome outcome;
+    const QString target = QFileInfo(path).absoluteFilePath();
+    uiFileLoadSaveProgress progress;
+
+    const QString temporary = CreateTemporaryFile(target);
+    if (temporary.isEmpty()) {
+        outcome.code = ProjectFileCode::kCompoundFile;
+        ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
+        return outcome;
+    }
+    utSSFile file;
+    if (!file.Create(temporary, STGM_CREATE | kWriteMode)) {
+        QFile::remove(temporary);
+        outcome.code = ProjectFileCode::kCompoundFile;
+        ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
+        return outcome;
+    }
+
+    ProjectWriter writer(file, target, outcome);
+    auto writeVersion = [&] {
+        return writer.EnterStorage(kVersionStorage, ProjectFileCode::kVersionStorage) &&
+               writer.WriteStream(kVersionStream, ProjectFileCode::kVersionMissing, ProjectFileCode::kVersionError,
+                                  [&](Archive& ar) { SerializeVersionInfo(ar, outcome.version); }) &&
+               writer.LeaveStorage();
+    };
+    auto writeVectors = [&] {
+        progress.ShowVectorText();
+        uint32_t version = 0;
+        return writer.EnterStorage(kVectorStorage, ProjectFileCode::kVectorStorage) &&
+               writer.WriteStream(kMaterialStream, ProjectFileCode::kMaterialCreate, ProjectFileCode::kMaterialError,
+                                  [&](Archive& ar) {
+                                      mcMaterialBlock empty;
+                                      (job.block ? job.block : &empty)->Serialize(ar);
+                                  }) &&
+               writer.WriteStream(kDocumentStream, ProjectFileCode::kDocumentCreate, ProjectFileCode::kDocumentError,
+                                  [&](Archive& ar) { DoSerialize(ar, version, job, nullptr, nullptr); }) &&
+               writer.WriteStream(kCadStream, ProjectFileCode::kCadMissing, ProjectFileCode::kCadError,
+                                  [&](Archive& ar) {
+                                      gxCadLayerManager empty;
+                                      SerializeCadData(ar, job.layers ? *job.layers : empty);
+                                  }) &&
+               writer.LeaveStorage();
+    };
+    auto writeComponents = [&] {
+        progress.ShowComponentText();
+        return writer.EnterStorage(kModelStorage, ProjectFileCode::kComponentStorage) &&
+               writer.WriteStream(kObjectStream, ProjectFileCode::kObjectCreate, ProjectFileCode::kObjectWrite,
+                                  [](Archive& ar) { SerializeEmptyModelObjects(ar); }) &&
+               writer.LeaveStorage();
+    };
+    auto writeToolpaths = [&] {
+        progress.ShowToolpathText();
+        return writer.EnterStorage(kToolpathStorage, ProjectFileCode::kToolpathStorage) &&
+               writer.WriteStream(kToolpathStream, ProjectFileCode::kToolpathCreate, ProjectFileCode::kToolpathWrite,
+                                  [&](Archive& ar) {
+                                      mcToolpathManager empty;
+                                      (job.toolpaths ? job.toolpaths : &empty)->Serialize(ar);
+                                  }) &&
+               writer.WriteStream(kPositionStream, ProjectFileCode::kPositionCreate, ProjectFileCode::kPositionWrite,
+                                  [&](Archive& ar) {
+                                      mcToolpathPosData defaults;
+                                      SerializePositionData(ar, job.positionData ? *job.positionData : defaults);
+                                  }) &&
+               writer.WriteStream(kSimulationStream, ProjectFileCode::kSimulationCreate,
+                                  ProjectFileCode::kSimulationWrite, [&](Archive& ar) {
+                                      SimulationDisplaySettings defaults;
+                                      (job.shading ? job.shading : &defaults)->Serialize(ar);
+                                  }) &&
+               writer.LeaveStorage();
+    };
+
+    const bool written = writeVersion() && writeVectors() && writeComponents() && writeToolpaths();
+    const bool closed = file.Close();
+    if (written && !closed) {
+        outcome.code = ProjectFileCode::kCompoundFile;
+        ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
+    }
+    // The new file must be on disk before it takes the old one's name.
+    if (!written || !closed || !SyncPath(temporary, O_RDONLY)) {
+        if (written && closed) {
+            outcome.code = ProjectFileCode::kCompoundFile;
+            ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
+        }
+        QFile::remove(temporary);
+        return outcome;
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QString text = ProjectFileText(kRenameFailedId);
+        for (const QString& part : {temporary, target, reason}) {
+            const qsizetype at = text.indexOf(QStringLiteral("%s"));
+            if (at >= 0)
+                text.replace(at, 2, part);
+        }
+        utMessageBox(text, kMessageBoxStyle);
+        QFile::remove(temporary); // rename(2) leaves the old file as it was
+        outcome.code = ProjectFileCode::kCompoundFile;
+        return outcome;
+    }
+    SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    uiFileLoadSaveProgress::CloseBar();
+    outcome.ok = true;
+    return outcome;
+}
+
+ProjectFileOutcome ProjectFile::Read(const QString& path, ProjectJob& job) {
+    ProjectFileOutcome outcome;
+    const QString source = QFileInfo(path).absoluteFilePath();
+    utSSFile file;
+    ProjectReader reader(file, source, outcome);
+    if (!file.Open(source, kReadMode)) {
+        reader.Fail(ProjectFileCode::kCompoundFile, "");
+        return outcome;
+    }
+    if (!ReadVersionData(reader, outcome))
+        return outcome;
+    if (outcome.version.productName.contains(QString::fromLatin1(kZenkorProductMark))) {
+        utMessageBox(ProjectFileText(kZenkorFileId), kMessageBoxStyle);
+        return outcome;
+    }
+    ReadJob read;
+    if (!ReadVectorData(reader, job, read, outcome) || !ReadToolpaths(reader, read) || !ReadModelObjects(reader))
+        return outcome;
+    file.Close();
+    if (!CommitJob(reader, job, read))
+        return outcome;
+    outcome.hasMaterialBlock = read.hasBlock;
+    outcome.ok = true;
+    return outcome;
+}

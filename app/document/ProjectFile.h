@@ -1,0 +1,129 @@
+#pragma once
+// The project file (".gvx"): one compound file of four storages whose streams each hold one
+// archive.  Writing goes to a temporary file in the target folder that replaces the old file
+// atomically once every stream is written and on disk, so a failed save never touches the old
+// file.  Reading first reads every stream into fresh objects and changes the job only when the
+// whole file has been read, so a refused file leaves the job exactly as it was.
+#include "app/document/FileVersionInfo.h"
+#include "app/document/SimulationDisplaySettings.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Archive;
+class SerialObject;
+struct SerialClass;
+class gxCadLayerManager;
+class mcMaterialBlock;
+class mcToolpathManager;
+class mcToolpathPosData;
+class utParameterObject;
+
+// Where the parts of one job live.  The document owns the parameters, drawing, guide lines and
+// snap grid; the material block, toolpaths, position data and shading settings are the
+// application's.
+struct ProjectJob {
+    mcMaterialBlock* block = nullptr;
+    utParameterObject* documentParameters = nullptr;
+    gxCadLayerManager* layers = nullptr;
+    mcToolpathManager* toolpaths = nullptr;
+    mcToolpathPosData* positionData = nullptr;
+    SimulationDisplaySettings* shading = nullptr;
+
+    // The guide-line manager and snap grid are written as objects with their class; a job read
+    // hands the stored ones to `adopt…` (not called for records too old to hold them).  The
+    // expected classes check what is read (null: any class).
+    const SerialObject* guideLines = nullptr;
+    const SerialObject* snapGrid = nullptr;
+    const SerialClass* guideLinesClass = nullptr;
+    const SerialClass* snapGridClass = nullptr;
+    std::function<void(std::unique_ptr<SerialObject>)> adoptGuideLines;
+    std::function<void(std::unique_ptr<SerialObject>)> adoptSnapGrid;
+};
+
+// Error codes of the save and the load, by stream (shown as "Code %d").
+namespace ProjectFileCode {
+inline constexpr int kCompoundFile = 1;
+inline constexpr int kVectorStorage = 2;
+inline constexpr int kVersionStorage = 2000;
+inline constexpr int kVersionMissing = 2002, kVersionError = 2003;
+inline constexpr int kMaterialCreate = 202, kMaterialError = 203;
+inline constexpr int kDocumentCreate = 101, kDocumentError = 102;
+inline constexpr int kCadMissing = 3, kCadError = 103;
+inline constexpr int kComponentStorage = 7, kToolpathStorage = 7;
+inline constexpr int kObjectCreate = 108, kObjectWrite = 109;
+inline constexpr int kObjectMissing = 501, kObjectError = 502;
+inline constexpr int kToolpathCreate = 8, kToolpathWrite = 9;
+inline constexpr int kToolpathMissing = 9, kToolpathRead = 10;
+inline constexpr int kPositionCreate = 10, kPositionWrite = 11;
+inline constexpr int kPositionMissing = 11, kPositionRead = 12;
+inline constexpr int kSimulationCreate = 12, kSimulationWrite = 13;
+inline constexpr int kSimulationMissing = 13, kSimulationRead = 14;
+} // namespace ProjectFileCode
+
+inline constexpr unsigned kFileCreateFailedId = 150;
+inline constexpr unsigned kFileOpenFailedId = 151;
+inline constexpr unsigned kLaterVersionNoteId = 278;
+inline constexpr unsigned kWrittenByVersionId = 277;
+inline constexpr unsigned kZenkorFileId = 712;
+inline constexpr unsigned kRenameFailedId = 855;
+
+inline constexpr const char* kZenkorProductMark = "Zenkor";
+inline constexpr const char* kWizardFileText = "This program does not support loading data from Gravix Wizard files";
+inline constexpr const char* kComponentsNotReadableText =
+    "This file holds 3D components, which this version of the program cannot read yet.  The file "
+    "was not opened, so that saving it again cannot lose them.";
+
+// The text of a string-table entry the project file shows, from the program's table when it
+// has one, else the program's own wording.
+QString ProjectFileText(unsigned id);
+// The program's own wording alone; null for an id the project file does not show.
+QString ProjectFileOwnText(unsigned id);
+
+// "Failed to create file"/"Failed to open file", the path, the code and, for a file a later
+// version wrote, the note naming that version.
+QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version, unsigned messageId);
+void ReportFileError(const QString& path, int code, const FileVersionInfo* version, unsigned messageId);
+
+struct ProjectFileOutcome {
+    bool ok = false;
+    int code = 0;   // of the failure reported
+    QString stream; // the stream or storage it happened in
+    FileVersionInfo version;
+    int documentVersion = 1;
+    bool wizardFile = false;
+    bool hasMaterialBlock = false; // the file held a material size
+};
+
+class ProjectFile {
+public:
+    // Document record version written, and the newest read.
+    static constexpr uint32_t kDocumentVersion = 12;
+    static constexpr int32_t kCadDataVersion = 1;
+    static constexpr int32_t kObjectDataVersion = 2;
+    static constexpr int32_t kPositionStreamVersion = 1;
+    // Prefix of the temporary file a save writes beside its target.
+    static constexpr const char* kTemporaryPrefix = "gvx";
+
+    // Writes the whole job to `path`.  Every failure is reported (message 150 with the stream's
+    // code); the file at `path` is then as it was before.
+    static ProjectFileOutcome Write(const QString& path, ProjectJob& job);
+    // Reads the file into the job.  Every failure is reported (message 151, or the Zenkor or
+    // component messages) and leaves the job untouched.
+    static ProjectFileOutcome Read(const QString& path, ProjectJob& job);
+
+    // The document record ("DocumentData") and the drawing wrapper ("2dDataV2").  Loading the
+    // document record hands its version to `version` before anything else is read; the guide
+    // lines and snap grid read go to `guideLines`/`snapGrid`.
+    static void DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job, std::unique_ptr<SerialObject>* guideLines,
+                            std::unique_ptr<SerialObject>* snapGrid);
+    static void SerializeCadData(Archive& ar, gxCadLayerManager& layers);
+    // Reads only the head of a document record (version; reserved fields from version 4).
+    static void IsValidForLoadingComponent(Archive& ar, uint32_t& version);
+    // The "ToolpathPosData" stream: version 1, an unused int32 and double, then the record.
+    static void SerializePositionData(Archive& ar, mcToolpathPosData& data);
+    // The "ObjectData" stream without components: version 2, a null model reference, the nil id.
+    // Reading refuses a stream that holds a model manager.
+    static void SerializeEmptyModelObjects(Archive& ar);
+};
