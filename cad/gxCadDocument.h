@@ -17,6 +17,7 @@ class gxGuideLine;
 class gxGuideLineManager;
 class gxSnapGrid;
 class umUndoRedoState;
+struct gxMachineBed;
 
 class gxCadDocument {
 public:
@@ -54,6 +55,13 @@ public:
         (void)view;
         (void)point;
         return nullptr;
+    }
+
+    // 2D view
+    // The application's machine bed in job units; false when there is no machine.
+    virtual bool GetMachineBed(gxMachineBed& bed) const {
+        (void)bed;
+        return false;
     }
 };
 
