@@ -6,7 +6,11 @@
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxCadTool.h"
 #include "cad/gxCadView.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
@@ -40,9 +44,17 @@ struct DocCommands {
 TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     : mcToolpathMonitor(&GetAppToolpathManager()), m_host(host ? host : &SilentHost()) {
     SetAppCadDocument(this);
+    RegisterTools();
     // A new document starts without a toolpath form from the previous job.
     m_host->CloseToolpathForm();
+    m_guides = std::make_unique<gxGuideLineManager>();
+    m_snapGrid = std::make_unique<gxSnapGrid>(IsJobInMM());
     m_host->UpdateSelectionStatus();
+}
+
+void TolvaneCadDoc::RegisterTools() {
+    // The interactive tools in their registration order; the first is a new document's active
+    // tool.  Only tools that exist are registered: the commands of the others stay disabled.
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
@@ -52,6 +64,8 @@ TolvaneCadDoc::~TolvaneCadDoc() {
         callback->m_registered = false;
     m_drawCallbacks.clear();
     m_selection.Clear();
+    m_guides.reset();
+    m_snapGrid.reset();
     if (GetAppCadDocument() == this)
         SetAppCadDocument(nullptr);
     m_host->OnDocumentDestroyed();
@@ -153,10 +167,15 @@ bool TolvaneCadDoc::IsJobInMM() const {
 }
 
 void TolvaneCadDoc::DrawCadData(gxCadView& view) {
+    if (m_snapGrid)
+        gxSnapGrid::Draw(view, view.GetVisibleBox());
     // Newest callback first, in both sweeps.
     for (auto it = m_drawCallbacks.rbegin(); it != m_drawCallbacks.rend(); ++it)
         if ((*it)->OnDrawDocument(this, &view, true))
             break;
+    gxCadTool* tool = m_tools.GetActiveTool();
+    if (tool)
+        tool->Draw(view, true);
     for (const auto& layer : m_layers.Layers())
         layer->Draw(view, false);
     // Selected objects lie on top of every layer's unselected ones.
@@ -165,13 +184,25 @@ void TolvaneCadDoc::DrawCadData(gxCadView& view) {
             layer->Draw(view, true);
     if (m_layers.GetNumSheets() > 1)
         m_layers.DrawSheets(view, gxCadString(kGxSheetLabelFormatId), gxCadString(kGxDefaultSheetNameId));
+    if (m_guides)
+        m_guides->DrawAll(view, view.GetVisibleBox());
+    // The tool may have been switched by a callback or a guide: ask again.
+    if ((tool = m_tools.GetActiveTool()))
+        tool->Draw(view, false);
     for (auto it = m_drawCallbacks.rbegin(); it != m_drawCallbacks.rend(); ++it)
         if ((*it)->OnDrawDocument(this, &view, false))
             break;
 }
 
 void TolvaneCadDoc::RedrawDrawingView(bool erase) {
-    (void)erase;
+    if (gxCadView* view = GetDrawingView())
+        view->InvalidateView(erase);
+}
+
+gxGuideLine* TolvaneCadDoc::HitTestGuide(gxCadView& view, const gePoint2& point) {
+    if (!m_guides || !m_guides->AreGuidesOn())
+        return nullptr;
+    return m_guides->FindGuideNear(point, view.GetDrawingTolerance());
 }
 
 gxCadView* TolvaneCadDoc::GetDrawingView() {
@@ -185,6 +216,51 @@ void TolvaneCadDoc::AddView(gxCadView* view) {
 
 void TolvaneCadDoc::RemoveView(gxCadView* view) {
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+// ---- Tools --------------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::ActivateTool(const QString& name) {
+    if (IsToolActive(name))
+        return true;
+    return m_tools.SetActiveTool(name, GetDrawingView());
+}
+
+bool TolvaneCadDoc::IsToolActive(const QString& name) const {
+    const gxCadTool* tool = m_tools.GetActiveTool();
+    return tool && tool->IsNamed(name);
+}
+
+// ---- Guides -------------------------------------------------------------------------------------
+
+gxGuideLine* TolvaneCadDoc::AddGuide(std::unique_ptr<gxGuideLine> guide, gxCadView* view, bool redraw) {
+    if (!m_guides || !guide)
+        return nullptr;
+    gxGuideLine* kept = m_guides->AddGuide(std::move(guide));
+    if (redraw && view)
+        view->InvalidateView(true);
+    return kept;
+}
+
+gxGuideLine* TolvaneCadDoc::AddHorizontalGuide(gxCadView* view, const gePoint2& point) {
+    return AddGuide(std::make_unique<gxGuideLine>(point.x, point.y, 0.0), view, true);
+}
+
+gxGuideLine* TolvaneCadDoc::AddVerticalGuide(gxCadView* view, const gePoint2& point) {
+    return AddGuide(std::make_unique<gxGuideLine>(point.x, point.y, 90.0), view, true);
+}
+
+bool TolvaneCadDoc::DeleteGuide(gxCadView* view, const gxGuideLine* guide, bool redraw) {
+    if (!m_guides || !m_guides->DeleteGuide(guide))
+        return false;
+    if (redraw && view)
+        view->InvalidateView(true);
+    return true;
+}
+
+void TolvaneCadDoc::DeleteGuideAt(gxCadView& view, const gePoint2& point) {
+    if (gxGuideLine* guide = HitTestGuide(view, point))
+        DeleteGuide(&view, guide, true);
 }
 
 // ---- Services -----------------------------------------------------------------------------------
@@ -272,7 +348,10 @@ void TolvaneCadDoc::RunUndoStep(bool undo) {
         m_undo.Redo(this);
     if (m_selection.IsEmpty() && previous.GetCount() > 0)
         previous.SetSelected(this, true);
-    RedrawDrawingView(true);
+    for (gxCadView* view : m_views)
+        view->InvalidateView(true);
+    if (gxCadTool* tool = m_tools.GetActiveTool())
+        tool->OnDocumentChanged(undo);
 }
 
 void TolvaneCadDoc::OnUpdateEditUndo(CommandUpdate& update) {

@@ -14,6 +14,7 @@
 #include "app/CommandTarget.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoMonitor.h"
@@ -29,6 +30,9 @@ class TolvaneCadDocHost;
 class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
+class gxGuideLine;
+class gxGuideLineManager;
+class gxSnapGrid;
 class gxdDrawDocEventCB;
 class zdContourGroup;
 struct CommandUpdate;
@@ -54,6 +58,9 @@ inline constexpr double kDocDuplicateToleranceInch = 0.001968503937;
 inline constexpr double kDocGroupedOpenToleranceFactor = 10.0;
 // The brightness the bitmap properties form compares its slider with.
 inline constexpr int kDocDefaultBitmapBrightness = 120;
+// Registration names of the tools the document asks for by name.
+inline constexpr const char* kDocSelectToolName = "gxSelectTool";
+inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
 // The settings section of a new job's material block.
 inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";
 
@@ -136,9 +143,17 @@ public:
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override;
     geBox2 GetMaterialBox2D() const override;
     bool IsJobInMM() const override;
+    // Snap grid, callbacks, active tool, layers, sheets, guides, active tool, callbacks.
     void DrawCadData(gxCadView& view) override;
+    // Invalidates the whole drawing view, when there is one.
     void RedrawDrawingView(bool erase) override;
     gxCadView* GetDrawingView() override;
+    gxCadToolManager* GetToolManager() override { return &m_tools; }
+    gxCadTool* GetActiveTool() override { return m_tools.GetActiveTool(); }
+    gxGuideLineManager* GetGuideLineManager() override { return m_guides.get(); }
+    gxSnapGrid* GetSnapGrid() override { return m_snapGrid.get(); }
+    // The guide within the view's pick distance of the point; null while guides are hidden.
+    gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override;
 
     // The views showing the document (not owned), the 2D drawing view first.
     void AddView(gxCadView* view);
@@ -148,6 +163,27 @@ public:
     const gxSelectionList& Selection() const { return m_selection; }
     umUndoRedoManager& GetUndoManager() { return m_undo; }
     const umUndoRedoManager& GetUndoManager() const { return m_undo; }
+
+    // ---- Tools ----------------------------------------------------------------------------------
+    // Activates the named tool for the drawing view unless it is already the active one; false
+    // for a name no tool is registered under.
+    bool ActivateTool(const QString& name);
+    // The active tool bears the name (ignoring case).
+    bool IsToolActive(const QString& name) const;
+    bool ActivateHandleEditTool() { return ActivateTool(QString::fromLatin1(kDocHandleEditToolName)); }
+    bool IsSelectToolActive() const { return IsToolActive(QString::fromLatin1(kDocSelectToolName)); }
+    bool IsHandleEditToolActive() const { return IsToolActive(QString::fromLatin1(kDocHandleEditToolName)); }
+
+    // ---- Guides ---------------------------------------------------------------------------------
+    // Takes the guide; redraws the view when asked.  The guide kept, or null.
+    gxGuideLine* AddGuide(std::unique_ptr<gxGuideLine> guide, gxCadView* view, bool redraw);
+    // A guide through the point at 0 (horizontal) or 90 degrees; the view (may be null) redrawn.
+    gxGuideLine* AddHorizontalGuide(gxCadView* view, const gePoint2& point);
+    gxGuideLine* AddVerticalGuide(gxCadView* view, const gePoint2& point);
+    // Deletes the guide; false when the manager does not hold it.
+    bool DeleteGuide(gxCadView* view, const gxGuideLine* guide, bool redraw);
+    // Deletes the guide near the point while guides are shown, and redraws.
+    void DeleteGuideAt(gxCadView& view, const gePoint2& point);
 
     // ---- Services -------------------------------------------------------------------------------
     // The newest undo state's UUID; false and nil when the undo list is empty.
@@ -237,6 +273,7 @@ public:
     bool BeforeRedo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
 
 private:
+    void RegisterTools();
     void RunUndoStep(bool undo);
     // Whether some selected object on a visible, unlocked layer copies into an open contour
     // together with others (open vectors inside groups).
@@ -244,8 +281,11 @@ private:
 
     TolvaneCadDocHost* m_host;
     gxCadLayerManager m_layers;
+    gxCadToolManager m_tools;
     gxSelectionList m_selection;
     umUndoRedoManager m_undo;
+    std::unique_ptr<gxGuideLineManager> m_guides;
+    std::unique_ptr<gxSnapGrid> m_snapGrid;
     std::vector<gxCadView*> m_views;
     std::vector<gxdDrawDocEventCB*> m_drawCallbacks; // registration order, not owned
     QString m_title;

@@ -278,5 +278,11 @@ void TolvaneCadDoc::TransformAllObjects(const geMatrix3& m) {
 }
 
 void TolvaneCadDoc::ZoomToMaterial(double margin) {
-    (void)margin;
+    gxCadView* view = GetDrawingView();
+    const geBox2 material = GetMaterialBox2D();
+    if (!view || material.IsInvalid())
+        return;
+    geBox2 box = material;
+    box.Merge(gePoint2(0, 0));
+    view->ZoomToBox(box, margin);
 }
