@@ -18,6 +18,7 @@ class gxGuideLineManager;
 class gxSnapGrid;
 class umUndoRedoState;
 struct gxToolCommand;
+struct gxMachineBed;
 
 class gxCadDocument {
 public:
@@ -68,6 +69,13 @@ public:
     virtual void UpdateSelectionStatus() {}
     // False while a form that owns the drawing (job setup) is open: releases then only end drags.
     virtual bool IsDocumentEditable() const { return true; }
+
+    // 2D view
+    // The application's machine bed in job units; false when there is no machine.
+    virtual bool GetMachineBed(gxMachineBed& bed) const {
+        (void)bed;
+        return false;
+    }
 };
 
 // The document open in the application, null when none; the application sets it.
