@@ -1,5 +1,7 @@
 #include "SnapTestSupport.h"
 
+#include "cad/gxCadView.h"
+
 using namespace cadtest;
 
 class gxSnapGridTest : public SnapFixture {};
@@ -88,4 +90,43 @@ TEST_F(gxSnapGridTest, SettingsStoreSpacingUnderTheUnitsKey) {
     gxSnapGrid::LoadSettings(false);
     EXPECT_TRUE(gxSnapGrid::IsSnapOn());
     EXPECT_EQ(gxSnapGrid::GetSpacing(), 3.0);
+}
+
+TEST_F(gxSnapGridTest, DrawThinsMarksToAbout25PixelsApart) {
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    gxSnapGrid::Settings() = {true, false, 5.0};
+    const geBox2 visible({0.0, 0.0}, {100.0, 100.0});
+    struct Case {
+        double scale;
+        int crosses; // rows x columns drawn
+    } cases[] = {{1.0, 5 * 5}, {10.0, 21 * 21}, {2.5, 11 * 11}};
+    for (const Case& c : cases) {
+        canvas.calls.clear();
+        view.SetMapping({0.0, 0.0}, c.scale, 300.0);
+        gxSnapGrid::Draw(view, visible);
+        EXPECT_EQ(canvas.Count("polyline"), c.crosses) << c.scale;
+        EXPECT_EQ(view.GetPenColour(), kGxGridMarkColour);
+        EXPECT_FALSE(view.IsPenDotted());
+    }
+    // Every mark is a five-point cross centred on a grid point 25 pixels from the next.
+    view.SetMapping({0.0, 0.0}, 1.0, 300.0);
+    canvas.calls.clear();
+    gxSnapGrid::Draw(view, visible);
+    std::vector<QPointF> centres;
+    for (const CanvasCall& call : canvas.calls) {
+        if (call.what == "polyline") {
+            ASSERT_EQ(call.points.size(), 5u);
+            EXPECT_EQ(call.points[2], (call.points[0] + call.points[1]) / 2);
+            centres.push_back(call.points[2]);
+        }
+    }
+    ASSERT_GE(centres.size(), 2u);
+    EXPECT_DOUBLE_EQ(centres[1].x() - centres[0].x(), 25.0);
+
+    gxSnapGrid::Settings().visible = false;
+    canvas.calls.clear();
+    gxSnapGrid::Draw(view, visible);
+    EXPECT_TRUE(canvas.calls.empty());
 }
