@@ -218,6 +218,14 @@ void TolvaneCadDoc::RemoveView(gxCadView* view) {
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
 }
 
+bool TolvaneCadDoc::PostToolCommand(const gxToolCommand& command) {
+    return m_host->PostToolCommand(command);
+}
+
+void TolvaneCadDoc::UpdateSelectionStatus() {
+    m_host->UpdateSelectionStatus();
+}
+
 // ---- Tools --------------------------------------------------------------------------------------
 
 bool TolvaneCadDoc::ActivateTool(const QString& name) {
@@ -271,14 +279,14 @@ bool TolvaneCadDoc::GetLastUndoStateId(UUID& id) const {
 
 void TolvaneCadDoc::ClearSelection() {
     m_selection.Clear();
-    m_host->UpdateSelectionStatus();
+    UpdateSelectionStatus();
 }
 
 int TolvaneCadDoc::DeselectUntransformable(int kind) {
     if (m_selection.CountUntransformable(kind) == 0)
         return 0;
     const int removed = m_selection.RemoveUntransformable(kind);
-    m_host->UpdateSelectionStatus();
+    UpdateSelectionStatus();
     return removed;
 }
 

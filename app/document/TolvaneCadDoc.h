@@ -154,6 +154,9 @@ public:
     gxSnapGrid* GetSnapGrid() override { return m_snapGrid.get(); }
     // The guide within the view's pick distance of the point; null while guides are hidden.
     gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override;
+    // Requests of the tools go to the application through the host.
+    bool PostToolCommand(const gxToolCommand& command) override;
+    void UpdateSelectionStatus() override;
 
     // The views showing the document (not owned), the 2D drawing view first.
     void AddView(gxCadView* view);

@@ -4,6 +4,7 @@
 // record the requests.  Every request does nothing by default, so that a document works
 // without a window.
 class TolvaneCadDoc;
+struct gxToolCommand;
 
 class TolvaneCadDocHost {
 public:
@@ -26,6 +27,12 @@ public:
     }
     // Closes the document (it is deleted later); called once the user agreed.
     virtual void CloseDocument(TolvaneCadDoc& document) { (void)document; }
+    // A request of an interactive tool (a command to post, a menu or dialog to open); false
+    // when nothing takes it.
+    virtual bool PostToolCommand(const gxToolCommand& command) {
+        (void)command;
+        return false;
+    }
     // The selection read-out of the status bar.
     virtual void UpdateSelectionStatus() {}
     // The document is being destroyed: the application clears the toolpaths and its toolboxes.

@@ -6,6 +6,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "cad/CadTestSupport.h"
+#include "cad/gxToolCommand.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/utRecordingHooks.h"
 #include "util/utAppServices.h"
@@ -28,6 +29,11 @@ public:
         return saveResult;
     }
     void CloseDocument(TolvaneCadDoc&) override { ++closes; }
+    bool PostToolCommand(const gxToolCommand& command) override {
+        toolCommands.push_back(command.commandId);
+        return true;
+    }
+    void UpdateSelectionStatus() override { ++selectionStatusUpdates; }
 
     std::vector<int> posted;
     int jobSetups = 0;
@@ -36,6 +42,8 @@ public:
     int saves = 0;
     bool saveResult = true;
     int closes = 0;
+    std::vector<int> toolCommands;
+    int selectionStatusUpdates = 0;
 };
 
 class DocumentTest : public ::testing::Test {

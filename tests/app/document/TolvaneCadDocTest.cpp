@@ -212,6 +212,19 @@ TEST_F(Closing, SetDocumentNameTakesTheFileTitle) {
     EXPECT_EQ(document->GetTitle(), QStringLiteral("cabinet door.v2"));
 }
 
+using ToolRequests = DocumentTest;
+
+TEST_F(ToolRequests, GoToTheApplicationThroughTheHost) {
+    gxToolCommand request;
+    request.commandId = kGxCmdDelete;
+    EXPECT_TRUE(document->PostToolCommand(request));
+    EXPECT_EQ(host.toolCommands, std::vector<int>{kGxCmdDelete});
+    const int before = host.selectionStatusUpdates;
+    document->ClearSelection();
+    EXPECT_EQ(host.selectionStatusUpdates, before + 1);
+    EXPECT_FALSE(TolvaneCadDoc().PostToolCommand(request)) << "a document without host: nobody takes it";
+}
+
 TEST(TolvaneFormatText, FillsCConversionsInOrder) {
     EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d open, %d left, 100%% of '%s'"),
                                 {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("x")}),
