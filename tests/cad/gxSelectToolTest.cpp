@@ -402,3 +402,71 @@ TEST_F(gxSelectToolTest, PressingOnAGuideDragsIt) {
     Drag(Px({25, 10}), Px({20, 10}));
     EXPECT_EQ(document.guides.GetGuide(0)->GetPoint().x, 25.0) << "locked";
 }
+
+namespace {
+// A window surface that can save and restore its pixels, recording both.
+class SnapshotCanvas : public RecordingCanvas {
+public:
+    std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& rect) override {
+        calls.emplace_back("save");
+        auto patch = std::make_unique<gxPixelPatch>();
+        patch->rect = rect;
+        return patch;
+    }
+    void RestoreBackground(const gxPixelPatch&) override { calls.emplace_back("restore"); }
+};
+} // namespace
+
+TEST_F(gxSelectToolTest, HandlesAreDrawnOnlyInTransformModeAndNotDuringADrag) {
+    Add(Square(5, 5, 5));
+    RecordingCanvas canvas;
+    view.SetCanvas(&canvas);
+    Click(Px({5, 6}));
+    tool.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 0) << "selected, no handles";
+    Click(Px({5, 6}));
+    canvas.calls.clear();
+    tool.Draw(view, true);
+    EXPECT_TRUE(canvas.calls.empty()) << "handles belong to the last pass";
+    tool.Draw(view, false);
+    // Corners, edge middles and the centre: 7-pixel outlines; rotate handles: 5-pixel filled ones.
+    int large = 0;
+    int small = 0;
+    for (const CanvasCall& c : canvas.calls) {
+        EXPECT_EQ(c.mode, gxRasterMode::Copy);
+        if (c.what != "polyline")
+            continue;
+        const double width = c.points[1].x() - c.points[0].x();
+        large += width == 2 * kGxHandleHalfSizePixels ? 1 : 0;
+        small += width == 2 * kGxRotateHandleHalfSizePixels ? 1 : 0;
+    }
+    EXPECT_EQ(large, 9);
+    EXPECT_EQ(small, 4);
+    EXPECT_EQ(canvas.Count("rect"), 4);
+
+    Press(Px({10, 10}));
+    canvas.calls.clear();
+    tool.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 0) << "no handles while a handle is dragged";
+    Release(Px({10, 10}));
+}
+
+TEST_F(gxSelectToolTest, TheFirstDragFrameOnlyTakesTheSnapshot) {
+    Add(Square(5, 5, 5));
+    SnapshotCanvas window;
+    host.windowCanvas = &window;
+    SelectWithHandles({5, 6});
+    Press(Px({5, 6}));
+    window.calls.clear();
+    MoveTo(Px({7, 6}));
+    EXPECT_EQ(window.Count("save"), 1);
+    EXPECT_EQ(window.Count("polyline"), 0) << "first frame: no outlines";
+    window.calls.clear();
+    MoveTo(Px({8, 6}));
+    EXPECT_EQ(window.Count("save"), 0);
+    EXPECT_EQ(window.Count("restore"), 1);
+    EXPECT_GT(window.Count("polyline"), 0) << "second frame: the outlines";
+    EXPECT_EQ(window.PenColours().back(), kGxDragOutlineColour);
+    Release(Px({8, 6}));
+    EXPECT_EQ(tool.GetDragHandle(), kGxHandleNone);
+}
