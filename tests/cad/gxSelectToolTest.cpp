@@ -470,3 +470,31 @@ TEST_F(gxSelectToolTest, TheFirstDragFrameOnlyTakesTheSnapshot) {
     Release(Px({8, 6}));
     EXPECT_EQ(tool.GetDragHandle(), kGxHandleNone);
 }
+
+TEST_F(gxSelectToolTest, MovesSnapABoxCornerToTheGridUnlessShiftIsHeld) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    tool.SetSnappingEnabled(true);
+    gxSnapGrid::Settings() = {false, true, 5.0};
+    struct Case {
+        const char* name;
+        bool shift;
+        geBox2 expected;
+    } cases[] = {
+        {"the lower left corner lands on the grid point (10, 5)", false, geBox2({10, 5}, {15, 10})},
+        {"Shift: no snap, the move kept along x", true, geBox2({9.8, 5}, {14.8, 10})},
+    };
+    for (const Case& c : cases) {
+        SelectWithHandles({5, 6});
+        hooks.keysDown.clear();
+        if (c.shift)
+            hooks.keysDown.insert(gxKey::Shift);
+        const unsigned flags = c.shift ? MK_SHIFT : 0;
+        Press(Px({5, 6}), flags);
+        MoveTo(Px({9.8, 6.1}), flags);
+        Release(Px({9.8, 6.1}), flags);
+        ExpectBox(square->GetBoundingBox(), c.expected, c.name);
+        ASSERT_TRUE(document.UndoLast());
+        Key(gxKey::Escape);
+    }
+    gxSnapGrid::Settings() = gxSnapGridSettings{};
+}
