@@ -2,6 +2,7 @@
 #include "SnapTestSupport.h"
 
 #include "cad/gxSelectTool.h"
+#include "cad/gxSelectionMonitor.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
 #include "support/utRecordingHooks.h"
@@ -497,4 +498,58 @@ TEST_F(gxSelectToolTest, MovesSnapABoxCornerToTheGridUnlessShiftIsHeld) {
         Key(gxKey::Escape);
     }
     gxSnapGrid::Settings() = gxSnapGridSettings{};
+}
+
+namespace {
+// A contour that refuses to be rotated, as bitmaps do.
+class UnrotatableContour : public gxCadContour {
+public:
+    using gxCadContour::gxCadContour;
+    bool CanTransform(int kind) const override { return kind != kGxTransformRotate; }
+};
+
+class CountingMonitor : public gxSelectionMonitor {
+public:
+    void OnSelectionChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F(gxSelectToolTest, NineAndZeroRotateByFortyFiveDegreesDroppingWhatCannotTurn) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    auto* fixed = new UnrotatableContour(Square(20, 20, 5));
+    ASSERT_TRUE(layer()->AddObject(fixed, false));
+    Click(Px({5, 6}));
+    Click(Px({20, 21}), MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 2);
+    Key('9');
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "told that the other object was deselected";
+    ASSERT_EQ(selection().GetCount(), 1);
+    EXPECT_EQ(selection().GetHead(), square);
+    const double half = 2.5 * std::sqrt(2.0);
+    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "45 degrees");
+    ExpectBox(fixed->GetBoundingBox(), geBox2({20, 20}, {25, 25}), "left alone");
+    Key('0');
+    ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "turned back");
+    EXPECT_EQ(document.undo.GetUndoCount(), 2);
+}
+
+TEST_F(gxSelectToolTest, ABoxNotifiesTheSelectionMonitorsOnce) {
+    for (double x : {2.0, 10.0, 18.0})
+        Add(Square(x, 5, 5));
+    CountingMonitor monitor;
+    selection().AddMonitor(&monitor);
+    Drag(Px({1, 1}), Px({30, 15}));
+    EXPECT_EQ(selection().GetCount(), 3);
+    EXPECT_EQ(monitor.changes, 1);
+    selection().RemoveMonitor(&monitor);
+}
+
+TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
+    Add(Square(5, 5, 5));
+    tool.OnLButtonDblClk(view, MK_LBUTTON, Px({5, 6}), Pt(Px({5, 6})));
+    EXPECT_TRUE(document.posted.empty());
+    tool.OnLButtonDblClk(view, MK_LBUTTON | MK_CONTROL, Px({5, 6}), Pt(Px({5, 6})));
+    ASSERT_EQ(document.posted.size(), 1u);
+    EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
