@@ -2,13 +2,22 @@
 
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadView.h"
+#include "cad/gxSnapManager.h"
 #include "util/utNumberText.h"
+#include "util/utUiHooks.h"
+
+#include <cmath>
 
 #include <utility>
 
 namespace {
 std::function<void(const QString&)> g_positionSink;
-bool g_cursorTextShown = true;
+
+// Lengths from the reference point snap to round values of about this many pixels.
+constexpr double kLengthSnapPixels = 3.0;
+
+// Which coordinate a tool's own alignment fixed.
+enum class AlignMark { None, XAligned, YAligned };
 
 // Decimals of the coordinate tip: millimetres and inches.
 constexpr int kTipDecimalsMM = 3;
@@ -56,7 +65,7 @@ QString gxCadTool::CoordinateTipText(const gePoint2& point, bool jobInMM) {
 }
 
 void gxCadTool::DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const gePoint2& point) {
-    if (!g_cursorTextShown || point.IsInvalid())
+    if (!IsCursorTextShown() || point.IsInvalid())
         return;
     const bool jobInMM = m_document ? m_document->IsJobInMM() : true;
     gxTextLabel label;
@@ -81,8 +90,61 @@ void gxCadTool::EraseCoordinateTip(gxCadView* view) {
 
 bool gxCadTool::SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
                           const gePoint2& reference) {
-    (void)view, (void)cursor, (void)snapped, (void)snapCursor, (void)reference;
-    return false;
+    if (!m_snappingEnabled || utIsKeyDown(gxKey::Shift)) // Shift suppresses all snapping
+        return false;
+    const double tolerance = view.GetDrawingTolerance();
+    gePoint2 candidate;
+    int candidateCursor = kGxSnapNone;
+    AlignMark mark = AlignMark::None;
+    if (SnapAlignHorizontal(view, cursor, candidate)) {
+        candidateCursor = kGxSnapHorizontalConstraint;
+        mark = AlignMark::YAligned;
+    } else if (SnapAlignVertical(view, cursor, candidate)) {
+        candidateCursor = kGxSnapVerticalConstraint;
+        mark = AlignMark::XAligned;
+    }
+
+    const gxSnapManager& manager = gxSnapManager::Instance();
+    gePoint2 q = cursor;
+    const int code = m_document ? manager.Snap(m_document, cursor, q, tolerance, nullptr, reference)
+                                : manager.Snap(cursor, q, tolerance, nullptr, reference);
+    if (code == kGxSnapNone) {
+        if (mark == AlignMark::None)
+            return false;
+        snapped = candidate;
+        snapCursor = candidateCursor;
+        return true;
+    }
+    const bool horizontalCode = code == kGxSnapHorizontalGuide || code == kGxSnapHorizontalConstraint;
+    const bool verticalCode = code == kGxSnapVerticalGuide || code == kGxSnapVerticalConstraint;
+    if (mark == AlignMark::XAligned && horizontalCode) {
+        snapped = {candidate.x, q.y};
+        snapCursor = kGxSnapIntersection;
+        return true;
+    }
+    if (mark == AlignMark::YAligned && verticalCode) {
+        snapped = {q.x, candidate.y};
+        snapCursor = kGxSnapIntersection;
+        return true;
+    }
+    if (manager.Settings().snapLengths && !reference.IsInvalid()) {
+        const double size = kLengthSnapPixels / view.GetScale();
+        if (horizontalCode) {
+            q.x = reference.x + gxSnapManager::QuantiseLength(q.x - reference.x, size);
+        } else if (verticalCode) {
+            q.y = reference.y + gxSnapManager::QuantiseLength(q.y - reference.y, size);
+        } else if (code == kGxSnapAngle) {
+            const geVector2 v = q - reference;
+            const double length = std::hypot(v.x, v.y);
+            if (length > 0.0) {
+                const double quantised = gxSnapManager::QuantiseLength(length, size);
+                q = reference + geVector2(v.x / length * quantised, v.y / length * quantised);
+            }
+        }
+    }
+    snapped = q;
+    snapCursor = code;
+    return true;
 }
 
 bool gxCadTool::SnapAlignHorizontal(gxCadView&, const gePoint2&, gePoint2&) {
@@ -149,9 +211,9 @@ geVector2 gxCadTool::GetNudgeOffset(int key, const gxCadView& view, bool coarse,
 }
 
 void gxCadTool::SetCursorTextShown(bool shown) {
-    g_cursorTextShown = shown;
+    gxSnapManager::Instance().Settings().cursorText = shown;
 }
 
 bool gxCadTool::IsCursorTextShown() {
-    return g_cursorTextShown;
+    return gxSnapManager::Instance().Settings().cursorText;
 }

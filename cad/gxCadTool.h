@@ -66,8 +66,11 @@ public:
     virtual void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
     virtual void DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const gePoint2& point);
     virtual void EraseCoordinateTip(gxCadView* view);
-    // Pulls `cursor` onto guides, grid, geometry or directions from `reference`; false when
-    // nothing snapped (q untouched).  snapCursor receives the snap code's cursor.
+    // Pulls `cursor` onto guides, grid, geometry or directions from `reference` (may be
+    // invalid); false when nothing snapped (`snapped` untouched), always false while snapping is
+    // off for the tool or Shift is held.  snapCursor receives the snap code whose cursor goes
+    // with the result (gxSnapCursorResource gives its resource).  A tool's own alignment
+    // combines with a guide or constraint across it.
     virtual bool SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
                            const gePoint2& reference);
     // Alignment with a tool's own reference point; the base has none.
@@ -104,7 +107,7 @@ public:
     static QString CoordinateTipText(const gePoint2& point, bool jobInMM);
     bool IsTipShowing() const { return m_tipShown; }
     const QRect& GetTipRect() const { return m_tipRect; }
-    // Program-wide: the coordinate tip follows the cursor (the snapping options' "text at cursor").
+    // The snap manager's "text at cursor" setting: the coordinate tip follows the cursor.
     static void SetCursorTextShown(bool shown);
     static bool IsCursorTextShown();
 
