@@ -10,6 +10,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
 #include "machining/mcMaterialBlock.h"
@@ -55,6 +56,12 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
 void TolvaneCadDoc::RegisterTools() {
     // The interactive tools in their registration order; the first is a new document's active
     // tool.  Only tools that exist are registered: the commands of the others stay disabled.
+    gxSelectToolOptions selectOptions;
+    selectOptions.singlePick = false;
+    selectOptions.transformHandles = true;
+    auto select = std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
+    select->SetSnappingEnabled(true);
+    m_tools.AddTool(std::move(select));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
@@ -232,6 +239,26 @@ bool TolvaneCadDoc::ActivateTool(const QString& name) {
     if (IsToolActive(name))
         return true;
     return m_tools.SetActiveTool(name, GetDrawingView());
+}
+
+bool TolvaneCadDoc::ActivateSelectTool(bool mode, bool sticky) {
+    if (!ActivateTool(QString::fromLatin1(kDocSelectToolName)))
+        return false;
+    auto* select = dynamic_cast<gxSelectTool*>(m_tools.GetActiveTool());
+    if (select && select->IsTransformMode() != mode) {
+        select->SetTransformMode(mode, sticky);
+        RedrawDrawingView(true);
+    }
+    return true;
+}
+
+bool TolvaneCadDoc::IsSelectToolActive(bool* mode) const {
+    if (!IsToolActive(QString::fromLatin1(kDocSelectToolName)))
+        return false;
+    const auto* select = dynamic_cast<const gxSelectTool*>(m_tools.GetActiveTool());
+    if (mode && select)
+        *mode = select->IsTransformMode();
+    return true;
 }
 
 bool TolvaneCadDoc::IsToolActive(const QString& name) const {

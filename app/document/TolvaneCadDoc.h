@@ -174,7 +174,11 @@ public:
     // The active tool bears the name (ignoring case).
     bool IsToolActive(const QString& name) const;
     bool ActivateHandleEditTool() { return ActivateTool(QString::fromLatin1(kDocHandleEditToolName)); }
-    bool IsSelectToolActive() const { return IsToolActive(QString::fromLatin1(kDocSelectToolName)); }
+    // Makes the select tool active, in transform mode or not (sticky: the mode outlives a click
+    // on empty space); redraws when the mode changed.
+    bool ActivateSelectTool(bool mode, bool sticky);
+    // The select tool is active; `mode` (may be null) receives its transform mode.
+    bool IsSelectToolActive(bool* mode = nullptr) const;
     bool IsHandleEditToolActive() const { return IsToolActive(QString::fromLatin1(kDocHandleEditToolName)); }
 
     // ---- Guides ---------------------------------------------------------------------------------

@@ -42,6 +42,7 @@ TEST_F(FileNew, OpensTheDocumentInAChildWindowWithItsView) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->View().GetDocument(), document);
     EXPECT_EQ(document->GetDrawingView(), &widget->View());
+    EXPECT_TRUE(document->IsSelectToolActive());
     EXPECT_FALSE(harness.IsEnabled(kDocCmdEditUndo)) << "routed to the new document: nothing to undo";
 }
 

@@ -47,29 +47,54 @@ protected:
 } // namespace
 
 TEST_F(DocumentView, ActiveToolDrawsBeforeAndAfterTheObjects) {
-    cadtest::RecordingTool* tool = AddTool("gxSelectTool");
+    cadtest::RecordingTool* tool = AddTool("gxRecordingTool");
+    ASSERT_TRUE(document->ActivateTool(QStringLiteral("gxRecordingTool")));
+    tool->events.clear();
     document->DrawCadData(view);
     EXPECT_EQ(tool->Names(), (std::vector<std::string>{"draw before", "draw after"}));
 }
 
+TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
+    ASSERT_NE(document->GetActiveTool(), nullptr);
+    EXPECT_EQ(document->GetActiveTool()->GetName(), QStringLiteral("gxSelectTool"));
+    EXPECT_TRUE(document->GetActiveTool()->IsSnappingEnabled());
+    bool mode = true;
+    EXPECT_TRUE(document->IsSelectToolActive(&mode));
+    EXPECT_FALSE(mode);
+    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 1) << "only the tools that exist";
+}
+
 TEST_F(DocumentView, ActivatingByNameSwitchesOnlyWhenNeeded) {
-    cadtest::RecordingTool* select = AddTool("gxSelectTool");
     cadtest::RecordingTool* handles = AddTool("gxHandleEditTool");
-    EXPECT_TRUE(document->IsSelectToolActive());
     EXPECT_TRUE(document->ActivateTool(QStringLiteral("GXSELECTTOOL")));
-    EXPECT_TRUE(select->events.empty()) << "already active: no switch";
+    EXPECT_TRUE(document->IsSelectToolActive());
     EXPECT_TRUE(document->ActivateHandleEditTool());
     EXPECT_TRUE(document->IsHandleEditToolActive());
-    EXPECT_EQ(select->Names(), std::vector<std::string>{"deactivate"});
-    EXPECT_EQ(handles->Names(), std::vector<std::string>{"activate"});
+    EXPECT_FALSE(document->IsSelectToolActive());
+    EXPECT_TRUE(document->ActivateHandleEditTool());
+    EXPECT_EQ(handles->Names(), std::vector<std::string>{"activate"}) << "already active: no switch";
     EXPECT_FALSE(document->ActivateTool(QStringLiteral("gxTrimTool"))) << "not registered";
     EXPECT_TRUE(document->IsHandleEditToolActive());
 }
 
+TEST_F(DocumentView, ActivatingTheSelectToolSetsItsTransformMode) {
+    AddTool("gxHandleEditTool");
+    ASSERT_TRUE(document->ActivateHandleEditTool());
+    window.invalidated.clear();
+    EXPECT_TRUE(document->ActivateSelectTool(true, true));
+    bool mode = false;
+    EXPECT_TRUE(document->IsSelectToolActive(&mode));
+    EXPECT_TRUE(mode);
+    EXPECT_EQ(window.invalidated.size(), 1u);
+    EXPECT_TRUE(document->ActivateSelectTool(true, true));
+    EXPECT_EQ(window.invalidated.size(), 1u) << "same mode: no redraw";
+}
+
 TEST_F(DocumentView, UndoAndRedoTellTheActiveToolAndRedrawTheView) {
-    auto owned = std::make_unique<UndoAwareTool>(QStringLiteral("gxSelectTool"), document.get());
+    auto owned = std::make_unique<UndoAwareTool>(QStringLiteral("gxSelectTool2"), document.get());
     UndoAwareTool* tool = owned.get();
     document->GetToolManager()->AddTool(std::move(owned));
+    ASSERT_TRUE(document->ActivateTool(QStringLiteral("gxSelectTool2")));
     gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
     document->AddUndoState(std::make_unique<umVectorCreateState>(kUmCreateVectorsId, square));
     document->RunCommand(kDocCmdEditUndo);
