@@ -5,6 +5,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "machining/mcToolpathManager.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -82,4 +83,8 @@ void AppDocumentFrame::UpdateSelectionStatus() {
         frame->UpdateSelectionStatus();
 }
 
-void AppDocumentFrame::OnDocumentDestroyed() {}
+void AppDocumentFrame::OnDocumentDestroyed() {
+    // The job's toolpaths belong to the application but end with the document.
+    GetAppToolpathManager().DeleteAllToolpaths();
+    m_app.CloseToolpathForm();
+}

@@ -66,6 +66,8 @@ void TolvaneCadDoc::RegisterTools() {
 
 TolvaneCadDoc::~TolvaneCadDoc() {
     m_destroying = true;
+    // The application clears the job's toolpaths below: their previews go with the layers.
+    Detach();
     // A callback that outlives the document must not reach back into it.
     for (gxdDrawDocEventCB* callback : m_drawCallbacks)
         callback->m_registered = false;

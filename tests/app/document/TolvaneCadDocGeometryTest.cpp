@@ -8,6 +8,8 @@
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +291,16 @@ TEST_F(ToolpathPreviews, HiddenLayerFindsNothingAndDeletingTakesItOutOfTheSelect
     EXPECT_TRUE(document->DeleteToolpathPreviews(toolpath, true));
     EXPECT_TRUE(document->Selection().IsEmpty());
     EXPECT_FALSE(document->DeleteToolpathPreviews(toolpath, true));
+}
+
+TEST_F(ToolpathPreviews, GoWithTheirToolpath) {
+    auto toolpath = std::make_unique<mcToolpath>();
+    const UUID id = toolpath->GetId();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::move(toolpath)));
+    document->CreateToolpathPreview(TwoSquares(), id, {});
+    ASSERT_NE(document->FindToolpathPreview(id), nullptr);
+    EXPECT_TRUE(GetAppToolpathManager().DeleteToolpath(id));
+    EXPECT_EQ(document->FindToolpathPreview(id), nullptr);
 }
 
 TEST_F(ToolpathPreviews, EmptyOutlineMakesNoPreview) {
