@@ -64,6 +64,14 @@ void AppDocumentFrame::CloseToolpathForm() {
     m_app.CloseToolpathForm();
 }
 
+void AppDocumentFrame::ResetDrawingToolbox() {
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!frame || !frame->DrawingToolbox())
+        return;
+    frame->DrawingToolbox()->Clear();
+    frame->ShowDrawingCommands();
+}
+
 void AppDocumentFrame::CloseForms() {
     MainFrame* frame = m_app.GetMainFrame();
     if (!frame)

@@ -34,6 +34,7 @@ public:
     void ShowJobSetup(TolvaneCadDoc& document) override;
     void ShowDrawingTab() override;
     void CloseToolpathForm() override;
+    void ResetDrawingToolbox() override;
     void CloseForms() override;
     void CloseDocument(TolvaneCadDoc& document) override;
     void UpdateSelectionStatus() override;

@@ -109,6 +109,10 @@ void TolvaneCadDoc::SetDocumentName() {
         m_title = QFileInfo(m_pathName).completeBaseName();
 }
 
+void TolvaneCadDoc::Serialize(Archive&) {
+    utMessageBox(QString::fromLatin1(kDocSerializeCalledText), MB_OK);
+}
+
 bool TolvaneCadDoc::CanCloseFrame() {
     if (SaveModified()) {
         SetModifiedFlag(false);
@@ -335,6 +339,14 @@ bool TolvaneCadDoc::HasMaterialBlock() const {
     return !GetAppMaterialBlock().IsEmpty();
 }
 
+void TolvaneCadDoc::Redraw3dView() {
+    RedrawApp3dView();
+}
+
+void TolvaneCadDoc::ResetDrawingToolbox() {
+    m_host->ResetDrawingToolbox();
+}
+
 QString TolvaneCadDoc::GetNotes() {
     return GetString(QStringLiteral("Notes"), QString(), true);
 }
@@ -394,13 +406,16 @@ void TolvaneCadDoc::RunUndoStep(bool undo) {
 void TolvaneCadDoc::OnUpdateEditUndo(CommandUpdate& update) {
     const bool enabled = !IsAppWorking() && m_undo.GetUndoCount() > 0;
     update.Enable(enabled);
-    update.SetText(enabled ? m_undo.GetUndoMenuText() : umDescriptionText(kUmUndoPlainId));
+    // A step without a description reads as the plain word, not "Undo " with a trailing blank.
+    const bool described = enabled && !m_undo.GetUndoDescription().isEmpty();
+    update.SetText(described ? m_undo.GetUndoMenuText() : umDescriptionText(kUmUndoPlainId));
 }
 
 void TolvaneCadDoc::OnUpdateEditRedo(CommandUpdate& update) {
     const bool enabled = !IsAppWorking() && m_undo.GetRedoCount() > 0;
     update.Enable(enabled);
-    update.SetText(enabled ? m_undo.GetRedoMenuText() : umDescriptionText(kUmRedoPlainId));
+    const bool described = enabled && !m_undo.GetRedoDescription().isEmpty();
+    update.SetText(described ? m_undo.GetRedoMenuText() : umDescriptionText(kUmRedoPlainId));
 }
 
 // ---- Notices ------------------------------------------------------------------------------------

@@ -22,10 +22,12 @@
 #include "util/utParameterObject.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class Archive;
 class TolvaneCadDocHost;
 class gxCadObject;
 class gxCadObjectList;
@@ -124,6 +126,9 @@ public:
     // The title from the path: its file name without folder and extension; nothing without one.
     void SetDocumentName();
     bool IsDestroying() const { return m_destroying; }
+    // The project file has its own reader and writer: a call here is a program error, shown
+    // and otherwise ignored.
+    void Serialize(Archive& ar);
 
     // Closing the child frame: never closes it directly.  When SaveModified agrees, clears the
     // modified flag and posts File > Close.  Always false.
@@ -208,6 +213,17 @@ public:
     // No material simulation is kept yet: always false, and resetting does nothing.
     bool HasSimulation() const { return false; }
     void ResetSimulation() {}
+    // Asks the 3D view to redraw, when there is one.
+    void Redraw3dView();
+    // Empties the drawing toolbox and shows its commands again.
+    void ResetDrawingToolbox();
+    // Where the notes dialog last stood (left, top, right, bottom); all -1 until set.
+    const QRect& GetNotesPlacement() const { return m_notesPlacement; }
+    void SetNotesPlacement(const QRect& placement) { m_notesPlacement = placement; }
+    // Closing saves the main frame's pane layout while this holds; the job-setup form clears
+    // it when the user cancels the set-up of a new job.
+    bool IsPaneLayoutSavable() const { return m_paneLayoutSavable; }
+    void SetPaneLayoutSavable(bool savable) { m_paneLayoutSavable = savable; }
     // The document parameter "Notes"; created empty when missing.
     QString GetNotes();
     int GetDefaultBitmapBrightness() const { return kDocDefaultBitmapBrightness; }
@@ -297,8 +313,10 @@ private:
     std::vector<gxdDrawDocEventCB*> m_drawCallbacks; // registration order, not owned
     QString m_title;
     QString m_pathName;
+    QRect m_notesPlacement{QPoint(-1, -1), QPoint(-1, -1)};
     bool m_modified = false;
     bool m_destroying = false;
+    bool m_paneLayoutSavable = true;
 };
 
 // The open document as a TolvaneCadDoc, or null.

@@ -18,6 +18,8 @@ public:
     virtual void ShowDrawingTab() {}
     // Closes the form of the toolpath toolbox (a new document starts without one).
     virtual void CloseToolpathForm() {}
+    // Empties the drawing toolbox and shows the drawing commands again.
+    virtual void ResetDrawingToolbox() {}
     // The forms of the drawing and toolpath toolboxes go before the document closes.
     virtual void CloseForms() {}
     // Writes the job to its file; false when it failed or the user cancelled the file dialog.

@@ -14,6 +14,9 @@ inline constexpr unsigned kDocIgnoringGroupedOpenAndDuplicatesId = 817; // open,
 inline constexpr unsigned kDocIgnoringOpenId = 818;          // open, remaining
 inline constexpr unsigned kDocIgnoringOpenAndDuplicatesId = 819; // open, duplicates, remaining
 
+// Shown when the framework's serialization is asked for (the leading blank is part of it).
+inline constexpr const char* kDocSerializeCalledText = " TolvaneCadDoc::Serialize called!";
+
 // The table's text of `id`, else the built-in one above, else an empty string.
 QString TolvaneDocString(unsigned id);
 

@@ -98,6 +98,14 @@ TEST_F(UndoCommands, AddUndoStateMarksModifiedAndEnablesUndo) {
     EXPECT_TRUE(document->GetLastUndoStateId(id));
 }
 
+TEST_F(UndoCommands, StepWithoutDescriptionReadsThePlainWord) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorCreateState>(0, square)));
+    const CommandUpdate undo = Update(*document, kDocCmdEditUndo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text, QStringLiteral("Undo"));
+}
+
 TEST_F(UndoCommands, NullStateIsRefusedAndLeavesTheJobUnmodified) {
     EXPECT_FALSE(document->AddUndoState(nullptr));
     EXPECT_FALSE(document->IsModified());
@@ -223,6 +231,17 @@ TEST_F(ToolRequests, GoToTheApplicationThroughTheHost) {
     document->ClearSelection();
     EXPECT_EQ(host.selectionStatusUpdates, before + 1);
     EXPECT_FALSE(TolvaneCadDoc().PostToolCommand(request)) << "a document without host: nobody takes it";
+}
+
+TEST_F(NewDocument, FrameworkSerializationOnlyComplains) {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    document->Serialize(ar);
+    EXPECT_TRUE(bytes.isEmpty());
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral(" TolvaneCadDoc::Serialize called!"));
+    EXPECT_EQ(document->GetNotesPlacement(), QRect(QPoint(-1, -1), QPoint(-1, -1)));
+    EXPECT_TRUE(document->IsPaneLayoutSavable());
 }
 
 TEST(TolvaneFormatText, FillsCConversionsInOrder) {
