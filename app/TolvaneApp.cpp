@@ -1,5 +1,7 @@
 #include "app/TolvaneApp.h"
 
+#include "app/AppDocumentFrame.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
@@ -76,6 +78,7 @@ struct TolvaneAppCommands {
             {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -98,6 +101,8 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(this); });
     m_router.SetTarget(CommandRouter::Slot::MainFrame,
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
+    m_router.SetTarget(CommandRouter::Slot::Document,
+                       [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
 }
 
 TolvaneApp::~TolvaneApp() {
@@ -106,6 +111,7 @@ TolvaneApp::~TolvaneApp() {
     SetAppStringLoader(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
+    m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
         g_instance = nullptr;
@@ -309,8 +315,50 @@ void TolvaneApp::SetCadDoc(QObject* document) {
 }
 
 bool TolvaneApp::SaveAllModified() {
-    // The document's save question comes with the document.
+    return CloseCadDoc(true) && !HasCadDoc();
+}
+
+TolvaneCadDoc* TolvaneApp::GetTolvaneCadDoc() const {
+    return m_documentFrame ? m_documentFrame->Document() : nullptr;
+}
+
+bool TolvaneApp::CloseCadDoc(bool closeDocument) {
+    if (m_mainFrame)
+        m_mainFrame->CloseDrawingForm(false);
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return true;
+    if (!document->AskToSaveChanges()) {
+        if (m_mainFrame)
+            m_mainFrame->ShowDrawingCommands();
+        return false;
+    }
+    if (closeDocument)
+        DropDocument();
     return true;
+}
+
+void TolvaneApp::DropDocumentLater() {
+    QTimer::singleShot(0, this, [this] { DropDocument(); });
+}
+
+void TolvaneApp::DropDocument() {
+    if (!m_documentFrame)
+        return;
+    SetCadDoc(nullptr);
+    m_documentFrame.reset();
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+}
+
+void TolvaneApp::OnFileNew(int) {
+    if (IsAppWorking() || !CloseCadDoc(true))
+        return;
+    auto frame = std::make_unique<AppDocumentFrame>(*this);
+    if (!frame->CreateNew(m_mainFrame.get()))
+        return;
+    m_documentFrame = std::move(frame);
+    SetCadDoc(m_documentFrame->Document());
 }
 
 QString TolvaneApp::GetUnitsText() const {

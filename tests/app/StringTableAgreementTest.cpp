@@ -2,6 +2,7 @@
 // every text a library answers without the table must be what it answers with it.
 #include "app/AppStringTable.h"
 #include "app/document/ProjectFile.h"
+#include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadLayerManager.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcDiamondDragTool.h"
@@ -80,6 +81,10 @@ TEST_F(StringTableAgreement, ProjectFileMessages) {
 
 TEST_F(StringTableAgreement, LayerAndSheetNames) {
     EXPECT_EQ(CheckIdKeyed("layers", [](unsigned id) { return gxCadString(id); }), 5);
+}
+
+TEST_F(StringTableAgreement, DocumentMessages) {
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 9);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {
