@@ -1,0 +1,206 @@
+// Profile and V-carve results written through shipped post-processors, read back by LinuxCNC's
+// rs274 and cut into an independent height grid: the part is never cut into, and a V-carving
+// reaches the depth its clearance asks for.
+#include "CalcJobSupport.h"
+#include "GougeChecker.h"
+#include "Rs274Runner.h"
+
+#include "forms/calc/calcGravix.h"
+#include "forms/calc/calcProfile.h"
+#include "machining/mcGravixParameterData.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcPostPInfo.h"
+#include "machining/mcProfileParameterData.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
+#include "machining/mcVBitTool.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace calcGougeTest {
+
+// Grid cell, mm: a V-bit's cut surface is sampled within a quarter cell along each move.
+constexpr double kCell = 0.1;
+// Cut depths read off the grid are within this of the true surface (cells and arc facets), mm.
+constexpr double kGridTol = 0.05;
+
+class PostedCut : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString WriteFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    QString Post(mcToolpath& toolpath, const char* definition) {
+        mcPostPInfo post;
+        post.name = QString::fromLatin1(definition);
+        post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+        const QString path = dir.filePath(QStringLiteral("cut.ngc"));
+        mcToolpathOutputInfo record;
+        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString()).RunPostProcessor(path, post, true, record))
+            return QString();
+        return path;
+    }
+    // The program's canonical moves; a failure when rs274 is missing or refuses the program.
+    std::vector<Rs274Motion> Interpret(const QString& program) {
+        const QString table = WriteFile(QStringLiteral("tools.tbl"), "T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
+        const Rs274Runner runner(dir.path(), table);
+        const Rs274Runner::Result result = runner.Run(program);
+        if (!runner.Available()) {
+            ADD_FAILURE() << "rs274 is not installed: " << result.messages.toStdString();
+            return {};
+        }
+        EXPECT_TRUE(result.accepted) << result.messages.toStdString();
+        return Rs274Runner::ParseCanonical(result.canonical);
+    }
+    QTemporaryDir dir;
+};
+
+// The part: the square 0..20 x 0..20.  A planted program runs a 6 mm end mill along a line at
+// Z -0.2 whose edge enters the part by 1 mm; the same line 2 mm further out touches nothing.
+TEST_F(PostedCut, CheckerFindsAPlantedGouge) {
+    const auto inside = [](double x, double y) { return x > 0 && x < 20 && y > 0 && y < 20; };
+    const auto surface = [](double, double) { return 0.0; };
+    for (double lineX : {-2.0, -4.0}) {
+        SCOPED_TRACE(lineX);
+        const QByteArray program = QStringLiteral("G21 G90 G17\nG0 Z5\nG0 X%1 Y-5\nG1 Z-0.2 F300\nG1 X%1 Y25\n"
+                                                  "G0 Z5\nM2\n")
+                                       .arg(lineX)
+                                       .toLatin1();
+        const std::vector<Rs274Motion> motions = Interpret(WriteFile(QStringLiteral("planted.ngc"), program));
+        ASSERT_FALSE(motions.empty());
+        GougeGrid grid(-10, -10, 30, 30, kCell);
+        grid.Replay(motions, GougeTool::EndMill(6.0), 0, 0, 5);
+        const GougeGrid::Worst worst = grid.CutBelow(inside, surface, 0.01);
+        if (lineX == -2.0) {
+            EXPECT_GT(worst.cells, 0);
+            EXPECT_NEAR(worst.excess, 0.2, 1e-3);
+            EXPECT_LT(worst.x, 1.0);
+        } else {
+            EXPECT_EQ(worst.cells, 0);
+        }
+    }
+}
+
+mcProfileParameterData OutsideProfile() {
+    mcProfileParameterData record{utJobContext::Millimetres()};
+    record.Name = QStringLiteral("Profile 1");
+    record.ProfileSide = PROFILE_OUTSIDE;
+    record.CutDepth = 6.0;
+    record.Tolerance = 0.01;
+    return record;
+}
+
+struct PostCase {
+    const char* definition;
+};
+
+class PostedProfile : public PostedCut, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(PostedProfile, OutsideProfileNeverCutsThePart) {
+    CalcJob job;
+    mcToolData millData;
+    millData.InMM = true;
+    millData.ToolDia = 6.0;
+    millData.Stepdown = 3.0;
+    millData.Stepover = 2.4;
+    millData.FeedRate = 1000.0;
+    millData.PlungeRate = 500.0;
+    millData.ToolNumber = 1;
+    auto mill = std::make_unique<mcEndMillTool>(millData);
+    const mcProfileParameterData record = OutsideProfile();
+    calcProfileRequest request;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.tool = mill.get();
+    request.record = &record;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    // A rectangle with a circle beside it.
+    auto shapes = Rectangles({{50, 30, 90, 50}});
+    shapes->AddTail(zdContour::CreateCircle(120, 40, 8.0, 0.001, 0.0));
+    calcProfileResult result = CalculateProfileToolpath(*shapes, request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const QString program = Post(*result.toolpath, GetParam().definition);
+    ASSERT_FALSE(program.isEmpty());
+    const std::vector<Rs274Motion> motions = Interpret(program);
+    ASSERT_FALSE(motions.empty());
+    GougeGrid grid(40, 20, 135, 60, kCell);
+    grid.Replay(motions, GougeTool::EndMill(6.0), 0, 0, 20);
+    const auto inPart = [](double x, double y) {
+        return (x > 50 && x < 90 && y > 30 && y < 50) || std::hypot(x - 120, y - 40) < 8.0 - 0.01;
+    };
+    const GougeGrid::Worst worst = grid.CutBelow(inPart, [](double, double) { return 0.0; }, 0.01);
+    EXPECT_EQ(worst.cells, 0) << worst.excess << " at " << worst.x << ", " << worst.y;
+    // The cut goes all the way round at the full depth.
+    EXPECT_NEAR(grid.HeightAt(70, 27), -6.0, 1e-3);
+    EXPECT_NEAR(grid.HeightAt(131, 40), -6.0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PostedProfile,
+                         ::testing::Values(PostCase{"LinuxCNC_mm.pp"}, PostCase{"Generic_GCode_Arcs_mm.pp"},
+                                           PostCase{"Generic_GCode_mm.pp"}),
+                         [](const auto& info) {
+                             std::string name = info.param.definition;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// The carved surface of a square is a roof: at every point the V-bit's depth for the distance to
+// the nearest side; outside the square nothing is cut.
+TEST_F(PostedCut, VCarvedSquareMatchesItsClearanceDepth) {
+    CalcJob job;
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 20.0;
+    data.Stepdown = 50.0;
+    data.Stepover = 2.0;
+    data.ToolNumber = 1;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    const mcVBitTool vbit(90.0, data);
+    mcGravixParameterData record{utJobContext::Millimetres()};
+    record.Name = QStringLiteral("V-Carve 1");
+    record.Tolerance = 0.01;
+    calcGravixRequest request;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.carveTool = &vbit;
+    request.record = &record;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    regions.push_back(Rectangles({{50, 30, 60, 40}}));
+    calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+    ASSERT_TRUE(result.carving) << result.messageId;
+    const QString program = Post(*result.carving, "LinuxCNC_mm.pp");
+    ASSERT_FALSE(program.isEmpty());
+    const std::vector<Rs274Motion> motions = Interpret(program);
+    ASSERT_FALSE(motions.empty());
+    GougeGrid grid(45, 25, 65, 45, kCell);
+    grid.Replay(motions, GougeTool::VBit(90.0, 20.0), 0, 0, 20);
+    const auto clearance = [](double x, double y) { return std::min({x - 50, 60 - x, y - 30, 40 - y}); };
+    const auto roof = [&](double x, double y) { return -clearance(x, y); };
+    // Nowhere deeper than the roof, nothing outside the square.
+    const auto everywhere = [](double, double) { return true; };
+    const auto limit = [&](double x, double y) { return clearance(x, y) > 0 ? roof(x, y) : 0.0; };
+    const GougeGrid::Worst worst = grid.CutBelow(everywhere, limit, kGridTol);
+    EXPECT_EQ(worst.cells, 0) << worst.excess << " at " << worst.x << ", " << worst.y;
+    // And as deep as the roof at sampled points.
+    for (double x = 50.55; x < 60; x += 1.0)
+        for (double y = 30.55; y < 40; y += 1.0)
+            EXPECT_NEAR(grid.HeightAt(x, y), roof(x, y), kGridTol) << x << ", " << y;
+}
+
+} // namespace calcGougeTest
