@@ -16,16 +16,19 @@ GougeGrid::GougeGrid(double x0, double y0, double x1, double y1, double cell, do
 void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
     if (z >= m_surface)
         return;
-    const int i0 = std::max(0, int(std::floor((x - tool.radius - m_x0) / m_cell)));
-    const int i1 = std::min(m_nx - 1, int(std::floor((x + tool.radius - m_x0) / m_cell)));
-    const int j0 = std::max(0, int(std::floor((y - tool.radius - m_y0) / m_cell)));
-    const int j1 = std::min(m_ny - 1, int(std::floor((y + tool.radius - m_y0) / m_cell)));
+    // Beyond where its edge rises above the surface the tool touches nothing.
+    const double reach = tool.slope > 0.0 ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
+                                          : tool.radius;
+    const int i0 = std::max(0, int(std::floor((x - reach - m_x0) / m_cell)));
+    const int i1 = std::min(m_nx - 1, int(std::floor((x + reach - m_x0) / m_cell)));
+    const int j0 = std::max(0, int(std::floor((y - reach - m_y0) / m_cell)));
+    const int j1 = std::min(m_ny - 1, int(std::floor((y + reach - m_y0) / m_cell)));
     for (int j = j0; j <= j1; ++j) {
         const double cy = m_y0 + (j + 0.5) * m_cell;
         for (int i = i0; i <= i1; ++i) {
             const double cx = m_x0 + (i + 0.5) * m_cell;
             const double d = std::hypot(cx - x, cy - y);
-            if (d > tool.radius)
+            if (d > reach)
                 continue;
             float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
             h = std::min(h, float(z + tool.EdgeHeight(d)));

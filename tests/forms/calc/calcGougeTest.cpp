@@ -13,6 +13,7 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcVBitTool.h"
 
 #include <QFile>
@@ -201,6 +202,79 @@ TEST_F(PostedCut, VCarvedSquareMatchesItsClearanceDepth) {
     for (double x = 50.55; x < 60; x += 1.0)
         for (double y = 30.55; y < 40; y += 1.0)
             EXPECT_NEAR(grid.HeightAt(x, y), roof(x, y), kGridTol) << x << ", " << y;
+}
+
+// A flat bottom cleared by a 6 mm end mill: the V-bit cuts the walls down to the flat depth and the
+// band in the corners the end mill cannot reach; together they leave the floor flat at the depth
+// everywhere the V-bit is wide enough, and cut nothing deeper than the V-bit's wall.
+TEST_F(PostedCut, FlatBottomWithAFlatToolLeavesAFlatFloorAndTrueWalls) {
+    CalcJob job;
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 20.0;
+    data.Stepdown = 50.0;
+    data.Stepover = 0.5;
+    data.ToolNumber = 1;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    const mcVBitTool vbit(90.0, data);
+    mcToolData millData = data;
+    millData.ToolDia = 6.0;
+    millData.Stepdown = 3.0;
+    millData.Stepover = 2.4;
+    const mcEndMillTool mill(millData);
+    mcGravixParameterData record{utJobContext::Millimetres()};
+    record.Name = QStringLiteral("V-Carve 1");
+    record.Tolerance = 0.01;
+    record.DoFlatBottom = true;
+    record.FlatDepth = 3.0;
+    mcPocketParameterData flatArea{utJobContext::Millimetres()};
+    flatArea.Tolerance = 0.01;
+    calcGravixRequest request;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.carveTool = &vbit;
+    request.flatTool = &mill;
+    request.record = &record;
+    request.flatArea = &flatArea;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    regions.push_back(Rectangles({{50, 30, 80, 50}}));
+    calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+    ASSERT_TRUE(result.carving && result.flatArea) << result.messageId;
+    GougeGrid grid(45, 25, 85, 55, kCell);
+    for (auto [toolpath, tool] : {std::pair{result.carving.get(), GougeTool::VBit(90.0, 20.0)},
+                                  std::pair{result.flatArea.get(), GougeTool::EndMill(6.0)}}) {
+        const QString program = Post(*toolpath, "LinuxCNC_mm.pp");
+        ASSERT_FALSE(program.isEmpty());
+        const std::vector<Rs274Motion> motions = Interpret(program);
+        ASSERT_FALSE(motions.empty());
+        grid.Replay(motions, tool, 0, 0, 20);
+    }
+    const auto clearance = [](double x, double y) { return std::min({x - 50, 80 - x, y - 30, 50 - y}); };
+    const auto wall = [&](double x, double y) {
+        const double c = clearance(x, y);
+        return c > 0 ? -std::min(c, 3.0) : 0.0;
+    };
+    const auto everywhere = [](double, double) { return true; };
+    const GougeGrid::Worst deeper = grid.CutBelow(everywhere, wall, kGridTol);
+    EXPECT_EQ(deeper.cells, 0) << deeper.excess << " at " << deeper.x << ", " << deeper.y;
+    // Material left above the floor or the walls: the depth asked for minus the depth cut.  The
+    // V-bit's rings in the corners leave ridges of half their step times its slope.
+    const double ridge = 0.5 * vbit.GetStepover(true) * 1.0;
+    int left = 0;
+    double worstLeft = 0.0, wx = 0, wy = 0;
+    for (double x = 50.05; x < 80; x += kCell)
+        for (double y = 30.05; y < 50; y += kCell) {
+            const double excess = grid.HeightAt(x, y) - wall(x, y);
+            if (excess > ridge + kGridTol) {
+                ++left;
+                if (excess > worstLeft)
+                    worstLeft = excess, wx = x, wy = y;
+            }
+        }
+    EXPECT_EQ(left, 0) << worstLeft << " left at " << wx << ", " << wy;
 }
 
 } // namespace calcGougeTest
