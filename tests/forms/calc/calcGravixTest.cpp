@@ -6,6 +6,7 @@
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcVBitTool.h"
+#include "offset/zdVoronoiKernel.h"
 #include "text/txtBlock.h"
 #include "text/txtTtfFont.h"
 
@@ -314,6 +315,40 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
     const calcRegionPaths paths = CalculateGravixRegionPaths(diagram, walks, Request(*vbit, sink), false, false);
     EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
     EXPECT_FALSE(paths.paths);
+}
+
+// The kernel leaves out the bounding points round the input: unbounded edges end at stand-in
+// nodes instead.  A carving lists only the inside of closed regions, which never reaches them, so
+// no carving walk can turn at one.
+TEST_F(Carving, CarvingDiagramsNeverListAnEdgeRunningOffToInfinity) {
+    std::vector<std::unique_ptr<zdContourGroup>> shapes;
+    shapes.push_back(Rectangles({{50, 30, 60, 40}}));
+    shapes.push_back(Circle(false));
+    shapes.push_back(Circle(true));
+    shapes.push_back(Rectangles({{40, 20, 80, 60}, {50, 30, 70, 50}})); // a frame: region with a hole
+    RecordingSink sink;
+    for (auto& shape : shapes) {
+        zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                        .orient = true,
+                                                                        .keepArcs = true,
+                                                                        .filterAfterCompute = true,
+                                                                        .leftSide = true,
+                                                                        .bothSides = false,
+                                                                        .progress = nullptr,
+                                                                        .timeLimit = {},
+                                                                        .diagnostics = &sink});
+        ASSERT_FALSE(diagram.IsFailed());
+        const zdVoronoiKernel& kernel = diagram.Kernel();
+        ASSERT_GT(kernel.InputPoints().size(), 2u);
+        EXPECT_TRUE(zdVoronoiKernel::IsBoundingPoint(0) && zdVoronoiKernel::IsBoundingPoint(1));
+        const std::vector<int>& listed = diagram.ListedEdges();
+        ASSERT_FALSE(listed.empty());
+        for (int index : listed) {
+            const VEdge& e = kernel.Edges()[size_t(index)];
+            EXPECT_FALSE(e.infinite) << index;
+            EXPECT_FALSE(kernel.Nodes()[size_t(e.start)].standIn || kernel.Nodes()[size_t(e.end)].standIn) << index;
+        }
+    }
 }
 
 TEST_F(Carving, CutThroughIsAsked) {
