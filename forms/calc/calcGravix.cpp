@@ -454,6 +454,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
     }
 
+    if (record.ProjectToolpath)
+        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
     if (flat) {
         flat->SetGroupId(record.GroupId);
         StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord, request.sequencing);

@@ -46,6 +46,11 @@ inline constexpr const char* kCalcNoCarvingToolpathId = "NoToolpathGenerated";
 // not fit.
 inline constexpr const char* kCalcFlatDepthNotReachedId = "FlatDepthNotReached";
 inline constexpr const char* kCalcFlatToolDoesNotFitId = "FlatToolDoesNotFit";
+// "ProjectToolpath" was asked for but there is no 3D model to drop the toolpath onto: it is kept
+// flat.
+inline constexpr const char* kCalcNoModelToProjectId = "NoModelToProjectOnto";
+inline constexpr const char* kCalcNoModelToProjectText =
+    "There is no 3D model to project the toolpath onto.\nThe toolpath has been calculated flat.";
 // Ends the flat-area toolpath's name.
 inline constexpr const char* kCalcPocketNameSuffix = " [Pocket]";
 

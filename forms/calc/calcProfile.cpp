@@ -1,6 +1,7 @@
 #include "forms/calc/calcProfile.h"
 
 #include "forms/calc/calcCutThrough.h"
+#include "forms/calc/calcGravix.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -622,7 +623,13 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours, const
         result.messageId = kCalcCutThroughMessageId;
         return result;
     }
-    if (result.leadsClipped)
+    if (result.leadsClipped) {
         Tell(request, kCalcLeadsClippedId, QString::fromUtf8(kLeadsClippedText));
+        result.notes.emplace_back(kCalcLeadsClippedId);
+    }
+    if (record.ProjectToolpath) {
+        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText));
+        result.notes.emplace_back(kCalcNoModelToProjectId);
+    }
     return result;
 }

@@ -23,6 +23,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class mcLeadInOutData;
 class mcMaterialBlock;
@@ -89,6 +91,7 @@ struct calcProfileResult {
     QString typeText;                        // "Profile Outside", "Profile Inside" or "Profile On"
     bool leadsClipped = false;
     const char* messageId = ""; // why there is no toolpath
+    std::vector<std::string> notes; // ids of what was told besides
 };
 
 // The widest the tool gets between its tip and `depth` (job units, positive down), never more

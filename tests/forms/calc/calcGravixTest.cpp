@@ -103,6 +103,15 @@ TEST_F(Carving, SquareIsCarvedToTheDepthOfItsClearance) {
     }
 }
 
+TEST_F(Carving, ProjectionWithoutAModelKeepsTheFlatCarvingAndSaysSo) {
+    auto vbit = VBit(90.0, 20.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
+}
+
 TEST_F(Carving, StartDepthLowersEveryPoint) {
     auto vbit = VBit(90.0, 20.0);
     RecordingSink sink;

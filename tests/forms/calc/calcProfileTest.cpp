@@ -2,6 +2,7 @@
 #include "CalcMoveSupport.h"
 
 #include "forms/calc/calcCutThrough.h"
+#include "forms/calc/calcGravix.h"
 #include "forms/calc/calcProfile.h"
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcFormTool.h"
@@ -315,6 +316,20 @@ TEST_F(ProfileCalc, CutThroughIsAskedWhenInteractiveAndRefusedOtherwise) {
         if (!interactive)
             EXPECT_STREQ(result.messageId, kCalcCutThroughMessageId);
     }
+}
+
+// Projection onto 3D components comes with the components: until then the option says so and the
+// flat toolpath stays.
+TEST_F(ProfileCalc, ProjectionWithoutAModelKeepsTheFlatToolpathAndSaysSo) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink, true));
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcNoModelToProjectId});
 }
 
 TEST(ProfileInlayRings, WidthSplitsIntoStepsNoWiderThanTheStepoverPlusTheRest) {
