@@ -323,7 +323,13 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     }
     const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
 
-    // Regions in the order of their first contour (characters: selection and layout order).
+    // Regions in the order of their first contour (characters: selection and layout order);
+    // regions that carry no order are numbered as they come.
+    const bool unnumbered = std::any_of(regions.begin(), regions.end(), [](const auto& g) {
+        return g->GetHead()->OrderIndex() < 0;
+    });
+    if (unnumbered)
+        calcNumberRegions(regions);
     std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
         return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
     });

@@ -281,7 +281,9 @@ TEST_F(Carving, TextIsCarvedCharacterByCharacter) {
     RecordingSink sink;
     calcGravixResult result = CalculateGravixToolpath(std::move(regions), Request(*vbit, sink));
     ASSERT_TRUE(result.carving) << result.messageId;
-    EXPECT_EQ(result.carving->GetMemberCount(), 2);
+    ASSERT_EQ(result.carving->GetMemberCount(), 2);
+    // A first, then B to its right.
+    EXPECT_LT(CutBox(*result.carving->GetMember(0)).maxX, CutBox(*result.carving->GetMember(1)).minX + 1.0);
 }
 
 TEST(CarvingRegions, CharactersAreNumberedInTheirOrder) {
