@@ -43,6 +43,12 @@ constexpr const char* kWalkFailedText =
     "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
     "No toolpath has been generated.";
 
+// Points at or below this Z (job units) are below the surface and get a preview width.
+constexpr double kPreviewSurfaceZ = 1e-6;
+// A span is halved while its width half way strays from its ends' mean by more than this share.
+constexpr double kPreviewWidthShare = 0.01;
+constexpr int kPreviewMaxSplits = 5;
+
 bool IsCancelled(const calcGravixRequest& request) {
     return request.progress && request.progress->IsCancelled();
 }
@@ -290,6 +296,49 @@ void calcNumberRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions) {
             c->SetOrderIndex(int(i));
 }
 
+namespace {
+
+class PreviewWidths {
+public:
+    PreviewWidths(const mcTool& tool, bool inMM) : m_tool(tool), m_inMM(inMM) {}
+    void Span(zdContour& contour, zdSpan* span, int splits) {
+        const double za = span->StartPoint().z, zb = span->EndPoint().z;
+        const double mean = 0.5 * (Width(za) + Width(zb));
+        zdSpan* first = nullptr;
+        zdSpan* second = nullptr;
+        if (splits < kPreviewMaxSplits &&
+            std::fabs(Width(0.5 * (za + zb)) - mean) > kPreviewWidthShare * std::fabs(mean) &&
+            contour.SplitSpanAtParameter(span, 0.5, false, &first, &second) && first && second) {
+            Span(contour, first, splits + 1);
+            Span(contour, second, splits + 1);
+            return;
+        }
+        const gePoint3 a = span->StartPoint(), b = span->EndPoint();
+        span->SetStartPoint3D(gePoint3(a.x, a.y, Width(a.z)));
+        span->SetEndPoint3D(gePoint3(b.x, b.y, Width(b.z)));
+    }
+
+private:
+    double Width(double z) const {
+        return z <= kPreviewSurfaceZ ? double(m_tool.GetRadiusAtHeight(float(std::fabs(z)), m_inMM)) : -1.0;
+    }
+    const mcTool& m_tool;
+    bool m_inMM;
+};
+
+} // namespace
+
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job) {
+    PreviewWidths widths(tool, job.InMM());
+    for (zdContour* contour : outline.Contours()) {
+        std::vector<zdSpan*> spans;
+        for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
+            spans.push_back(contour->GetNext(pos));
+        for (zdSpan* span : spans)
+            widths.Span(*contour, span, 0);
+    }
+}
+
 void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath, const mcGravixParameterData& record,
                            const mcPocketParameterData* flatArea, const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
@@ -472,6 +521,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     }
     if (carving->GetMemberCount() > 1)
         carving->OrderToolpaths(request.sequencing, false);
+    if (result.outline)
+        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
     if (record.ToolpathId != GUID{})
         carving->SetId(record.ToolpathId);
     carving->SetGroupId(record.GroupId);

@@ -128,6 +128,12 @@ void calcNumberRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions);
 calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
                                          const calcGravixRequest& request);
 
+// Turns a carving outline into a preview of varying width: the Z of every span end becomes the
+// tool's radius at that depth (job units), or -1 above the surface.  A span whose radius half way
+// differs from the mean of its ends by more than 1 % of it is halved first, at most five times
+// in a row.
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job);
+
 // Writes the records into the toolpath's parameters with the form's keys.
 void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath, const mcGravixParameterData& record,
                            const mcPocketParameterData* flatArea, const mcSequencingData* sequencing);

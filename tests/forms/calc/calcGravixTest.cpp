@@ -112,6 +112,30 @@ TEST_F(Carving, ProjectionWithoutAModelKeepsTheFlatCarvingAndSaysSo) {
     EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
 }
 
+// The carving preview is drawn with the tool's width at each point's depth: a 90 degree bit is
+// as wide as it is deep; points above the surface get no width.
+TEST(CarvingPreview, WidthsAreTheToolRadiusAtEachDepth) {
+    auto vbit = VBit(90.0, 20.0);
+    zdContourGroup outline(true);
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(gePoint3(0, 0, -1.0));
+    c->LineTo(gePoint3(10, 0, -4.0));
+    c->LineTo(gePoint3(20, 0, 0.5));
+    outline.AddTail(std::move(c));
+    SetGravixPreviewWidths(outline, *vbit, utJobContext::Millimetres());
+    const zdContour* out = outline.GetHead();
+    std::vector<double> widths;
+    for (zdSpanPosition pos = out->GetHeadPosition(); pos;) {
+        const zdSpan* span = out->GetNext(pos);
+        widths.push_back(span->StartPoint().z);
+        widths.push_back(span->EndPoint().z);
+    }
+    ASSERT_GE(widths.size(), 4u);
+    EXPECT_NEAR(widths[0], 1.0, 1e-5);
+    EXPECT_NEAR(widths[1], 4.0, 1e-5);
+    EXPECT_EQ(widths.back(), -1.0);
+}
+
 TEST_F(Carving, StartDepthLowersEveryPoint) {
     auto vbit = VBit(90.0, 20.0);
     RecordingSink sink;
