@@ -15,10 +15,6 @@
 
 namespace {
 
-// The containment tree of the carving's regions works at ten times the default tolerance.
-constexpr double kRegionTreeToleranceMM = 0.1;
-constexpr double kRegionTreeToleranceInch = 0.004;
-
 std::unique_ptr<zdContourGroup> StoredVectors(const mcToolpath& stored, const calcRecalcRequest& request) {
     if (!request.vectors)
         return nullptr;
@@ -111,7 +107,7 @@ calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& 
         return result;
     }
     std::vector<std::unique_ptr<zdContourGroup>> regions =
-        calcRegionsOfShape(*vectors, request.job.ByUnits(kRegionTreeToleranceMM, kRegionTreeToleranceInch));
+        calcRegionsOfShape(*vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
     calcGravixRequest carve;
     carve.job = request.job;
     carve.block = request.block;

@@ -51,6 +51,10 @@ inline constexpr const char* kCalcFlatToolDoesNotFitId = "FlatToolDoesNotFit";
 inline constexpr const char* kCalcNoModelToProjectId = "NoModelToProjectOnto";
 inline constexpr const char* kCalcNoModelToProjectText =
     "There is no 3D model to project the toolpath onto.\nThe toolpath has been calculated flat.";
+// The containment tree that splits a shape into carving regions works at ten times the default
+// geometric tolerance, by units.
+inline constexpr double kCalcRegionTreeToleranceMM = 0.1;
+inline constexpr double kCalcRegionTreeToleranceInch = 0.004;
 // Ends the flat-area toolpath's name.
 inline constexpr const char* kCalcPocketNameSuffix = " [Pocket]";
 

@@ -2,22 +2,17 @@
 // rs274 and cut into an independent height grid: the part is never cut into, and a V-carving
 // reaches the depth its clearance asks for.
 #include "CalcJobSupport.h"
+#include "CalcPostSupport.h"
 #include "GougeChecker.h"
-#include "Rs274Runner.h"
 
 #include "forms/calc/calcGravix.h"
 #include "forms/calc/calcProfile.h"
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
-#include "machining/mcPostPInfo.h"
 #include "machining/mcProfileParameterData.h"
-#include "machining/mcToolpathOutputInfo.h"
-#include "machining/mcToolpathWriter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcVBitTool.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,42 +24,6 @@ namespace calcGougeTest {
 constexpr double kCell = 0.1;
 // Cut depths read off the grid are within this of the true surface (cells and arc facets), mm.
 constexpr double kGridTol = 0.05;
-
-class PostedCut : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString WriteFile(const QString& name, const QByteArray& text) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
-    QString Post(mcToolpath& toolpath, const char* definition) {
-        mcPostPInfo post;
-        post.name = QString::fromLatin1(definition);
-        post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
-        const QString path = dir.filePath(QStringLiteral("cut.ngc"));
-        mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString()).RunPostProcessor(path, post, true, record))
-            return QString();
-        return path;
-    }
-    // The program's canonical moves; a failure when rs274 is missing or refuses the program.
-    std::vector<Rs274Motion> Interpret(const QString& program) {
-        const QString table = WriteFile(QStringLiteral("tools.tbl"), "T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
-        const Rs274Runner runner(dir.path(), table);
-        const Rs274Runner::Result result = runner.Run(program);
-        if (!runner.Available()) {
-            ADD_FAILURE() << "rs274 is not installed: " << result.messages.toStdString();
-            return {};
-        }
-        EXPECT_TRUE(result.accepted) << result.messages.toStdString();
-        return Rs274Runner::ParseCanonical(result.canonical);
-    }
-    QTemporaryDir dir;
-};
 
 // The part: the square 0..20 x 0..20.  A planted program runs a 6 mm end mill along a line at
 // Z -0.2 whose edge enters the part by 1 mm; the same line 2 mm further out touches nothing.
