@@ -363,6 +363,17 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     }
     const mcGravixParameterData& record = *request.record;
     const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
+    if (request.flatTool && !withFlatTool) {
+        // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
+        calcGravixRequest carvingOnly = request;
+        carvingOnly.flatTool = nullptr;
+        return CalculateGravixToolpath(std::move(regions), carvingOnly);
+    }
+    // Kept for a second run without the flat tool, should it fit nowhere.
+    std::vector<std::unique_ptr<zdContourGroup>> spare;
+    if (withFlatTool)
+        for (const auto& region : regions)
+            spare.push_back(region->Clone());
     mcPocketParameterData flatRecord = request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
     flatRecord.CutDepth = record.FlatDepth;
@@ -493,8 +504,14 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
                  QString::fromUtf8(kFlatNotReachedText)
                      .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
                  &result);
-        else
-            Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &result);
+        else {
+            // The carving left the floor to the flat tool: it clears the floor itself instead.
+            calcGravixRequest carvingOnly = request;
+            carvingOnly.flatTool = nullptr;
+            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), carvingOnly);
+            Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
+            return alone;
+        }
         flat.reset();
     }
 

@@ -285,6 +285,24 @@ TEST_F(Carving, FlatDepthTheCarvingNeverReachesIsExplained) {
     ASSERT_TRUE(result.carving) << result.messageId;
     EXPECT_FALSE(result.flatArea);
     EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatToolDoesNotFitId});
+    // The carving tool cleared the floor itself, as the message says.
+    double nearestToCentre = 1e9;
+    for (const gePoint3& p : CutPoints(*result.carving))
+        if (p.z < -2.99)
+            nearestToCentre = std::min(nearestToCentre, std::hypot(p.x - 60, p.y - 40));
+    EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
+}
+
+// A flat tool given without a flat bottom clears nothing, so the carving may leave nothing to it.
+TEST_F(Carving, FlatToolWithoutFlatBottomLeavesTheCarvingAsWithout) {
+    auto vbit = VBit(90.0, 6.0);
+    auto mill = CalcEndMill(3.0, 3.0);
+    RecordingSink sink;
+    calcGravixResult alone = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink));
+    calcGravixResult given = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink, mill.get()));
+    ASSERT_TRUE(alone.carving && given.carving);
+    EXPECT_FALSE(given.flatArea);
+    EXPECT_EQ(CutPoints(*given.carving).size(), CutPoints(*alone.carving).size());
 }
 
 TEST_F(Carving, TextIsCarvedCharacterByCharacter) {
