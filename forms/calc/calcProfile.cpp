@@ -449,8 +449,11 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         }
     }
     if (path.sort && !selectionOrder) {
+        // Inner contours before the ones round them: a part is cut free only after its holes.
         const gePoint3 home(request.posData.HomeX, request.posData.HomeY, request.posData.HomeZ);
-        path.paths->OrderForMachining(request.sequencing, home);
+        zdContourGroupSorter sorter;
+        if (!sorter.OrderForMachining(path.paths.get(), defaultTolerance, home, request.sequencing, nullptr))
+            path.paths->OrderForMachining(request.sequencing, home);
     }
 
     const double radius = calcToolRadiusToDepth(tool, depth, job);

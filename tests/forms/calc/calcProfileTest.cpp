@@ -176,6 +176,22 @@ TEST_F(ProfileCalc, OutsideCutsOnlyTheClosedVectorsOfAMixOnCutsThemAll) {
     }
 }
 
+// A part is cut free by its outline: its holes must be cut before.
+TEST_F(ProfileCalc, HolesAreCutBeforeTheOutlineRoundThem) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (mcProfileSide side : {PROFILE_OUTSIDE, PROFILE_INSIDE}) {
+        const mcProfileParameterData record = Record(side, 6.0);
+        RecordingSink sink;
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{20, 20, 80, 80}, {40, 40, 60, 60}}), Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        const std::vector<gePoint3> cuts = CutPoints(*result.toolpath);
+        ASSERT_FALSE(cuts.empty());
+        const gePoint3& first = cuts.front();
+        EXPECT_TRUE(first.x > 34 && first.x < 66 && first.y > 34 && first.y < 66) << first.x << ", " << first.y;
+    }
+}
+
 TEST_F(ProfileCalc, OpenVectorOnRunsFromItsEndWhenClimbing) {
     auto mill = CalcEndMill(6.0, 6.0);
     auto line = std::make_unique<zdContourGroup>(true);
