@@ -83,7 +83,6 @@ constexpr double kInlayTreeToleranceMM = 0.1;
 constexpr double kInlayTreeToleranceInch = 0.004;
 // Sequence type that keeps the vectors' selection order.
 constexpr int kProfileSelectionOrderType = 10;
-constexpr int kRampSpiral = RAMP_SPIRAL;
 
 void Tell(const calcProfileRequest& request, const char* id, const QString& text) {
     if (!request.interactive)
@@ -430,7 +429,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     const bool fluting = record.DoFluting && record.ProfileSide == PROFILE_ON && record.ProfileMode == PROFILE_NORMAL;
     if (fluting) {
         ramping.DoRamping = true;
-        ramping.RampType = mcRampType(kRampSpiral);
+        ramping.RampType = RAMP_SPIRAL;
     }
 
     PathOutcome path = MakePaths(*source, request, vSharpen);
