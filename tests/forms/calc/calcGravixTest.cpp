@@ -404,6 +404,16 @@ TEST_F(Carving, CarvingDiagramsNeverListAnEdgeRunningOffToInfinity) {
     }
 }
 
+// A tool whose step-down cannot plan passes gives no toolpath and says why; no empty composite
+// passes as a carving.
+TEST_F(Carving, UnplannablePassesGiveNoCarving) {
+    auto vbit = VBit(90.0, 20.0, 0.0);
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), Request(*vbit, sink));
+    EXPECT_FALSE(result.carving);
+    EXPECT_STREQ(result.messageId, kCalcCarvingPlanFailedId);
+}
+
 TEST_F(Carving, CutThroughIsAsked) {
     auto vbit = VBit(60.0, 40.0);
     RecordingSink sink(IDCANCEL);
