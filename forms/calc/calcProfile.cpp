@@ -14,6 +14,7 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcProfileToolpath.h"
 #include "machining/mcRampingData.h"
+#include "machining/mcTPO_ToolpathOrderer.h"
 #include "machining/mcTabFormData.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
@@ -497,6 +498,15 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     if (!built.toolpath || built.toolpath->IsEmpty()) {
         result.messageId = kCalcNoProfileInputId;
         return result;
+    }
+    if (!path.sort && record.ProfileSide == PROFILE_ON) {
+        // Open vectors keep their direction: their cuts are reordered whole, for short rapids.
+        const mcSequencingData defaults;
+        mcTPO_ToolpathOrderOptions options;
+        options.sink = request.diagnostics;
+        mcTPO_ToolpathOrderer orderer(built.toolpath.get(), request.sequencing ? *request.sequencing : defaults,
+                                      options);
+        orderer.ApplyToToolpath(built.toolpath.get());
     }
     result.leadsClipped = built.leadsChanged;
     if (request.createPreview) {

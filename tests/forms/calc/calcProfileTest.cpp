@@ -192,6 +192,25 @@ TEST_F(ProfileCalc, HolesAreCutBeforeTheOutlineRoundThem) {
     }
 }
 
+// Open vectors cut on the vector are taken in the order that keeps the rapids short, each still
+// in its own direction.
+TEST_F(ProfileCalc, OpenVectorsOnAreCutInAShortOrder) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    auto lines = std::make_unique<zdContourGroup>(true);
+    for (double y : {10.0, 90.0, 20.0})
+        lines->AddTail(OpenLine(10, y, 40, y).release());
+    mcProfileParameterData record = Record(PROFILE_ON, 6.0);
+    record.CutDirection = CONVENTIONAL_DIRECTION;
+    RecordingSink sink;
+    calcProfileResult result = CalculateProfileToolpath(*lines, Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath);
+    std::vector<double> order;
+    for (const gePoint3& p : CutPoints(*result.toolpath))
+        if (p.z < -5.9 && (order.empty() || order.back() != p.y))
+            order.push_back(p.y);
+    EXPECT_EQ(order, (std::vector<double>{10.0, 20.0, 90.0}));
+}
+
 TEST_F(ProfileCalc, OpenVectorOnRunsFromItsEndWhenClimbing) {
     auto mill = CalcEndMill(6.0, 6.0);
     auto line = std::make_unique<zdContourGroup>(true);
