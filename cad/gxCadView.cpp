@@ -3,6 +3,8 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadTool.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
 #include "cad/umUndoRedoState.h"
 
 #include <QStringList>
@@ -458,6 +460,25 @@ void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
     if (ClientRect().contains(pixel))
         point = ScreenToWorld(pixel.x(), pixel.y());
     tool->OnKeyDown(*this, key, repeatCount, flags, pixel, point);
+}
+
+bool gxCadView::BeginGuideDrag(bool vertical, const QPoint& clientPixel) {
+    gxCadTool* tool = ActiveTool();
+    if (!tool || !(tool->IsNamed(QStringLiteral("gxSelectTool")) || tool->IsNamed(QStringLiteral("gxHandleEditTool"))))
+        return false;
+    auto* select = dynamic_cast<gxSelectTool*>(tool);
+    if (!select)
+        return false;
+    select->BeginGuideDrag(*this, clientPixel, ScreenToWorld(clientPixel.x(), clientPixel.y()), vertical);
+    return true;
+}
+
+void gxCadView::OnRulerCornerClicked() {
+    gxGuideLineManager* guides = m_document ? m_document->GetGuideLineManager() : nullptr;
+    if (!guides || guides->GetCount() == 0)
+        return;
+    guides->SetGuidesOn(!guides->AreGuidesOn());
+    InvalidateView(true);
 }
 
 // ---- Pens ---------------------------------------------------------------------------------------

@@ -206,6 +206,12 @@ public:
     // key: virtual-key code.  The cursor position comes from the host.
     void OnKeyDown(int key, int repeatCount, unsigned flags);
 
+    // A press on a ruler (client pixel, outside the client area across the ruler): the select
+    // or node-edit tool drags a new guide out of it.  False when the active tool cannot.
+    bool BeginGuideDrag(bool vertical, const QPoint& clientPixel);
+    // A click on the square where the rulers meet shows or hides the guides, if there are any.
+    void OnRulerCornerClicked();
+
     bool IsPanning() const { return m_panning; }
     bool IsDragZooming() const { return m_dragZooming; }
 

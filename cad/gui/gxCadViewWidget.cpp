@@ -10,21 +10,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-unsigned gxMouseKeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    unsigned flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= MK_CONTROL;
-    return flags;
-}
-
 namespace {
 QPoint PixelOf(const QMouseEvent* event) {
     return event->position().toPoint();

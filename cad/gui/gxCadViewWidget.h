@@ -10,6 +10,7 @@
 // image through WindowCanvas().
 #include "cad/gxCadView.h"
 #include "cad/gxCadViewHost.h"
+#include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBarOrganizer.h"
 
@@ -71,5 +72,4 @@ private:
     bool m_settingScrollBars = false;
 };
 
-// MK_* flags of a mouse or wheel event.
-unsigned gxMouseKeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+

@@ -37,9 +37,10 @@ bool gxRulerBarOrganizer::Attach(bool showHorizontal, bool showVertical) {
     m_attached = true;
     m_showHorizontal = showHorizontal;
     m_showVertical = showVertical;
-    m_horizontal = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Horizontal, &m_widget);
-    m_vertical = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Vertical, &m_widget);
+    m_horizontal = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Horizontal, m_widget.viewport(), &m_widget);
+    m_vertical = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Vertical, m_widget.viewport(), &m_widget);
     m_corner = std::make_unique<RulerCorner>(m_cornerClicked, &m_widget);
+    m_cornerClicked = [this] { m_widget.View().OnRulerCornerClicked(); };
     m_widget.SetRulerMargins(showVertical ? kGxRulerMarginPixels : 0, showHorizontal ? kGxRulerMarginPixels : 0);
     Layout();
     return true;

@@ -2,6 +2,10 @@
 // the active tool, the pen cache and the drawing services on a recording canvas.
 #include "CadViewTestSupport.h"
 
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -410,6 +414,50 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     RecordingCanvas nothing;
     lone.OnDraw(nothing);
     EXPECT_TRUE(nothing.calls.empty()) << "no document: nothing painted";
+}
+
+class GuideDocument : public ViewDocument {
+public:
+    gxGuideLineManager* GetGuideLineManager() override { return &guides; }
+    gxGuideLineManager guides;
+};
+
+TEST(gxCadView, RulerCornerTogglesTheGuidesWhenThereAreAny) {
+    GuideDocument document;
+    RecordingHost host;
+    gxCadView view;
+    view.SetDocument(&document);
+    view.SetHost(&host);
+    ShowMaterial(view);
+    view.OnRulerCornerClicked();
+    EXPECT_TRUE(document.guides.AreGuidesOn()) << "no guides: nothing changes";
+    EXPECT_TRUE(host.invalidated.empty());
+    document.guides.AddGuide(std::make_unique<gxGuideLine>(0, 5, 0));
+    view.OnRulerCornerClicked();
+    EXPECT_FALSE(document.guides.AreGuidesOn());
+    view.OnRulerCornerClicked();
+    EXPECT_TRUE(document.guides.AreGuidesOn());
+    EXPECT_EQ(host.invalidated.size(), 2u);
+}
+
+TEST(gxCadView, OnlyTheSelectToolDragsGuidesOutOfTheRulers) {
+    GuideDocument document;
+    gxCadView view;
+    view.SetDocument(&document);
+    ShowMaterial(view);
+    EXPECT_FALSE(view.BeginGuideDrag(false, QPoint(100, -10))) << "no tool";
+    document.AddRecordingTool("gxPanTool");
+    auto select = std::make_unique<gxSelectTool>(&document);
+    gxSelectTool* selectTool = select.get();
+    document.tools.AddTool(std::move(select));
+    EXPECT_FALSE(view.BeginGuideDrag(false, QPoint(100, -10))) << "another tool is active";
+    ASSERT_TRUE(document.tools.SetActiveTool("gxSelectTool", &view));
+    EXPECT_TRUE(view.BeginGuideDrag(false, QPoint(100, -10)));
+    EXPECT_TRUE(selectTool->GetGuideDrag().IsDragging());
+    EXPECT_FALSE(selectTool->GetGuideDrag().IsVertical());
+    document.tools.SetActiveTool("gxPanTool", &view); // switching away cancels the drag
+    EXPECT_FALSE(selectTool->GetGuideDrag().IsDragging());
+    EXPECT_EQ(document.guides.GetCount(), 0);
 }
 
 } // namespace gxCadViewTest

@@ -3,6 +3,9 @@
 
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gui/gxRulerBar.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
 #include "support/utGuiTestApp.h"
 #include "util/gui/utVirtualKey.h"
 
@@ -144,6 +147,40 @@ TEST_F(WidgetFixture, PaintShowsTheRenderedImage) {
     EXPECT_EQ(widget.Image().pixel(inMaterial), qRgb(255, 255, 255));
     const QPoint outside = widget.View().WorldToPixel(widget.View().GetVisibleBox().min) + QPoint(1, -1);
     EXPECT_EQ(widget.Image().pixel(outside), qRgb(220, 220, 220));
+}
+
+class GuideDocument : public ViewDocument {
+public:
+    gxGuideLineManager* GetGuideLineManager() override { return &guides; }
+    gxGuideLineManager guides;
+};
+
+TEST(gxCadViewWidget, DraggingOutOfTheTopRulerMakesAHorizontalGuide) {
+    utEnsureTestApp();
+    GuideDocument document;
+    document.tools.AddTool(std::make_unique<gxSelectTool>(&document));
+    gxCadViewWidget widget;
+    widget.View().SetDocument(&document);
+    widget.resize(480, 380);
+    widget.show();
+    QApplication::processEvents();
+
+    gxRulerBar* ruler = widget.Rulers().GetHorizontalRuler();
+    auto send = [](QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                   Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const QPoint onRuler = ruler->mapToGlobal(QPoint(102, 12));
+    const QPoint inView = widget.viewport()->mapToGlobal(QPoint(100, 150));
+    send(ruler, QEvent::MouseButtonPress, onRuler, Qt::LeftButton, Qt::LeftButton);
+    send(ruler, QEvent::MouseMove, inView, Qt::NoButton, Qt::LeftButton); // the ruler holds the mouse
+    send(ruler, QEvent::MouseButtonRelease, inView, Qt::LeftButton, Qt::NoButton);
+
+    ASSERT_EQ(document.guides.GetCount(), 1);
+    const gxGuideLine* guide = document.guides.GetGuide(0);
+    EXPECT_FALSE(guide->IsVertical());
+    EXPECT_NEAR(guide->GetPoint().y, widget.View().ScreenToWorld(100, 150).y, 1.0) << "where it was let go";
 }
 
 } // namespace gxCadViewWidgetTest
