@@ -4,8 +4,11 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxCadToolManager.h"
 #include "cad/gxSelectTool.h"
+#include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoState.h"
+#include "util/utUiHooks.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -317,6 +320,90 @@ void gxCadView::GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const {
     scale.interval = RulerInterval(50.0 / m_scale);
     scale.pixels = m_clientHeight;
     scale.offset = rulerPixels - m_clientHeight;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+namespace {
+const QString kSelectToolName = QStringLiteral("gxSelectTool");
+const QString kNodeEditToolName = QStringLiteral("gxHandleEditTool");
+} // namespace
+
+bool gxCadView::HandlesCommand(int id) {
+    switch (id) {
+    case kGxCmdZoomToDrawing:
+    case kGxCmdZoomWorkpiece:
+    case kGxCmdZoomMachineBed:
+    case kGxCmdSelectTool:
+    case kGxCmdNodeEditTool:
+    case kGxCmdToggleNodeEditing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool gxCadView::RunCommand(int id) {
+    switch (id) {
+    case kGxCmdZoomToDrawing:
+    case kGxCmdZoomWorkpiece:
+        OnZoomToFit();
+        return true;
+    case kGxCmdZoomMachineBed:
+        OnZoomToMachineBed();
+        return true;
+    case kGxCmdSelectTool:
+        OnSelectTool();
+        return true;
+    case kGxCmdNodeEditTool:
+        OnNodeEditTool();
+        return true;
+    case kGxCmdToggleNodeEditing:
+        OnToggleNodeEditing();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void gxCadView::OnSelectTool() {
+    gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr;
+    if (!tools)
+        return;
+    gxCadTool* active = tools->GetActiveTool();
+    if (active && active->IsNamed(kSelectToolName)) {
+        if (gxSelectionList* selection = m_document->GetSelectionList())
+            selection->Clear();
+        m_document->RedrawDrawingView(true);
+        return;
+    }
+    tools->SetActiveTool(kSelectToolName, this);
+}
+
+void gxCadView::OnNodeEditTool() {
+    if (gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr)
+        tools->SetActiveTool(kNodeEditToolName, this);
+}
+
+void gxCadView::OnToggleNodeEditing() {
+    gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr;
+    if (!tools)
+        return;
+    const gxCadTool* active = tools->GetActiveTool();
+    if (!active || !active->IsNamed(kNodeEditToolName))
+        tools->SetActiveTool(kNodeEditToolName, this);
+    else
+        tools->SetActiveTool(kSelectToolName, this);
+}
+
+void gxCadView::OnZoomToFit() {
+    ZoomToFit(!utIsKeyDown(gxKey::Shift), kGxZoomCommandMargin);
+}
+
+void gxCadView::OnZoomToMachineBed() {
+    gxMachineBed machine;
+    if (m_document && m_document->GetMachineBed(machine))
+        ZoomToBox(machine.bed, kGxZoomCommandMargin);
 }
 
 // ---- Input --------------------------------------------------------------------------------------

@@ -70,6 +70,18 @@ enum gxScrollCode : int {
     kGxScrollThumbTrack = 5,
 };
 
+// Commands the view handles.
+enum gxCadViewCommand : int {
+    kGxCmdZoomToDrawing = 32800,
+    kGxCmdZoomWorkpiece = 33047,
+    kGxCmdZoomMachineBed = 33048,
+    kGxCmdSelectTool = 33049,
+    kGxCmdNodeEditTool = 33050,
+    kGxCmdToggleNodeEditing = 33076,
+};
+// Margin of the zoom commands, as a fraction of the box shown.
+inline constexpr double kGxZoomCommandMargin = 0.05;
+
 // The machine bed as the view draws it, in job units.
 struct gxMachineBed {
     geBox2 bed;
@@ -191,6 +203,20 @@ public:
     void GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const;
     // Drawing units between ruler labels for `unitsPer50Pixels`.
     static double RulerInterval(double unitsPer50Pixels);
+
+    // ---- Commands -------------------------------------------------------------------------------
+    // True for the ids above (the view's command map).
+    static bool HandlesCommand(int id);
+    // Runs one of them; false for other ids.
+    bool RunCommand(int id);
+    // Select tool: clears the selection when it is already active, else activates it.
+    void OnSelectTool();
+    void OnNodeEditTool();
+    // Node editing on or off: the node-edit tool, or back to the select tool.
+    void OnToggleNodeEditing();
+    // The material, or every sheet with objects unless Shift is held.
+    void OnZoomToFit();
+    void OnZoomToMachineBed();
 
     // ---- Input (client pixels; flags are MK_* bits) ---------------------------------------------
     void OnLButtonDown(unsigned flags, int x, int y);

@@ -5,6 +5,7 @@
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectTool.h"
+#include "support/utRecordingHooks.h"
 
 #include <QStringList>
 #include <cmath>
@@ -414,6 +415,66 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     RecordingCanvas nothing;
     lone.OnDraw(nothing);
     EXPECT_TRUE(nothing.calls.empty()) << "no document: nothing painted";
+}
+
+TEST(gxCadView, ZoomToDrawingFitsAllSheetsUnlessShiftIsHeld) {
+    utRecordingHooks hooks;
+    ViewDocument document;
+    gxCadLayer* layer = document.manager.CreateDefaultLayer();
+    ASSERT_TRUE(document.manager.SetupSheets(3, geBox2(gePoint2(0, 0), gePoint2(40, 30)), false));
+    ASSERT_TRUE(document.manager.SetActiveSheet(2));
+    layer->AddObject(ContourObject(Square(1, 1, 5)).release(), true);
+    ASSERT_TRUE(document.manager.HasObjectsOnOtherSheets());
+    geBox2 sheets;
+    document.manager.GetSheetsBounds(sheets);
+    gxCadView view;
+    view.SetDocument(&document);
+    view.SetClientSize(400, 300);
+
+    ASSERT_TRUE(view.RunCommand(kGxCmdZoomToDrawing));
+    EXPECT_NEAR(view.GetVisibleBox().Centre().x, sheets.Centre().x, 1e-9) << "all sheets";
+    EXPECT_GT(sheets.XLength(), 40 * 1.05);
+    hooks.keysDown.insert(gxKey::Shift);
+    view.RunCommand(kGxCmdZoomWorkpiece);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 400 / (40 * 1.05)) << "the material alone";
+    EXPECT_DOUBLE_EQ(view.GetVisibleBox().Centre().x, 20);
+    EXPECT_FALSE(view.RunCommand(57607));
+}
+
+TEST(gxCadView, ZoomMachineBedNeedsAMachine) {
+    ViewDocument document;
+    gxCadView view;
+    view.SetDocument(&document);
+    ShowMaterial(view);
+    view.RunCommand(kGxCmdZoomMachineBed);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 10);
+    document.hasMachine = true;
+    document.machine.bed = geBox2(gePoint2(0, 0), gePoint2(200, 100));
+    view.RunCommand(kGxCmdZoomMachineBed);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 400 / (200 * 1.05));
+}
+
+TEST(gxCadView, SelectToolCommandActivatesOrClearsTheSelection) {
+    ViewDocument document;
+    document.AddRecordingTool("gxPanTool");
+    RecordingTool* select = document.AddRecordingTool("gxSelectTool");
+    gxCadLayer* layer = document.manager.CreateDefaultLayer();
+    gxCadContour* square = ContourObject(Square(1, 1, 5)).release();
+    layer->AddObject(square, true);
+    gxCadView view;
+    view.SetDocument(&document);
+    document.selection.Add(square, true, false);
+    ASSERT_EQ(document.selection.GetCount(), 1);
+
+    view.RunCommand(kGxCmdSelectTool);
+    EXPECT_EQ(document.GetActiveTool(), select);
+    EXPECT_EQ(document.selection.GetCount(), 1) << "activating keeps the selection";
+    view.RunCommand(kGxCmdSelectTool);
+    EXPECT_EQ(document.selection.GetCount(), 0) << "a second time clears it";
+    EXPECT_EQ(select->Names(), std::vector<std::string>{"activate"});
+
+    view.RunCommand(kGxCmdToggleNodeEditing); // no node-edit tool registered yet: nothing
+    EXPECT_EQ(document.GetActiveTool(), select);
 }
 
 class GuideDocument : public ViewDocument {
