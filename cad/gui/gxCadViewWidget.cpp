@@ -57,11 +57,14 @@ void gxCadViewWidget::RenderDirty() {
         m_windowCanvas->End();
     if (m_dirty.isEmpty() || m_image.isNull())
         return;
-    const QRect clip = m_dirty.boundingRect().intersected(m_image.rect());
+    const QRegion dirty = m_dirty.intersected(m_image.rect());
     m_dirty = QRegion();
-    gxPainterCanvas canvas(m_image, clip);
-    canvas.FillRect(QRectF(clip), kGxWhite, gxRasterMode::Copy); // the window's background
-    m_view.OnDraw(canvas, clip);
+    // Rectangle by rectangle: the strips a pan uncovers are thin, their bounding box is not.
+    for (const QRect& clip : dirty) {
+        gxPainterCanvas canvas(m_image, clip);
+        canvas.FillRect(QRectF(clip), kGxWhite, gxRasterMode::Copy); // the window's background
+        m_view.OnDraw(canvas, clip);
+    }
 }
 
 void gxCadViewWidget::paintEvent(QPaintEvent* event) {

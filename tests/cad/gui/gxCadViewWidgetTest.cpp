@@ -19,9 +19,13 @@ namespace gxCadViewWidgetTest {
 
 using namespace cadtest;
 
+// Made before any widget member of a fixture.
+struct TestApp {
+    TestApp() { utEnsureTestApp(); }
+};
+
 struct WidgetFixture : ::testing::Test {
     WidgetFixture() {
-        utEnsureTestApp();
         tool = document.AddRecordingTool("gxSelectTool");
         widget.View().SetDocument(&document);
         widget.resize(480, 380);
@@ -44,6 +48,7 @@ struct WidgetFixture : ::testing::Test {
         QApplication::sendEvent(&widget, &event);
     }
 
+    TestApp app;
     ViewDocument document;
     RecordingTool* tool = nullptr;
     gxCadViewWidget widget;
@@ -139,6 +144,46 @@ TEST_F(WidgetFixture, RulersSitInTheViewportMargins) {
     QEvent leave(QEvent::Leave); // the cursor left sideways
     QApplication::sendEvent(widget.viewport(), &leave);
     EXPECT_EQ(rulers.GetHorizontalRuler()->GetMarkerPosition(), -1);
+}
+
+TEST_F(WidgetFixture, SmallPansScrollThePixelsAndRepaintOnlyTheStrips) {
+    document.drawContent = [](gxCadView& v) {
+        const gePoint2 line[3] = {{3, 3}, {37, 27}, {3, 27}};
+        v.SetPen(gxRGB(255, 0, 0), false, false);
+        v.DrawPolyline(line, 3, false);
+    };
+    widget.View().InvalidateView(true);
+    widget.RenderDirty();
+    gxCadView& view = widget.View();
+    struct Move {
+        int dx, dy;
+    };
+    for (const Move move : {Move{17, -9}, Move{-23, 14}, Move{5, 31}, Move{-200, 0}}) {
+        view.Pan(view.ScreenToWorld(100, 100), view.ScreenToWorld(100 + move.dx, 100 + move.dy));
+        widget.RenderDirty();
+        const QImage scrolled = widget.Image().copy();
+        view.InvalidateView(true);
+        widget.RenderDirty();
+        EXPECT_EQ(scrolled, widget.Image()) << "pan by " << move.dx << ", " << move.dy;
+    }
+}
+
+TEST_F(WidgetFixture, FeedbackScopeDrawsOnTheWindowImage) {
+    widget.RenderDirty();
+    const QImage before = widget.Image().copy();
+    gxCadView& view = widget.View();
+    {
+        gxCadViewMemDraw scope(view);
+        EXPECT_NE(view.GetCanvas(), nullptr);
+        view.DrawXorRectangle(QPoint(10, 10), QPoint(60, 40), false, gxRGB(0, 255, 0));
+        EXPECT_TRUE(scope.End());
+        EXPECT_FALSE(scope.End()) << "once";
+        EXPECT_EQ(view.GetCanvas(), nullptr);
+    }
+    EXPECT_NE(widget.Image(), before);
+    view.DrawXorRectangle(QPoint(10, 10), QPoint(60, 40), false, gxRGB(0, 255, 0)); // outside a scope too
+    widget.RenderDirty();
+    EXPECT_EQ(widget.Image(), before);
 }
 
 TEST_F(WidgetFixture, PaintShowsTheRenderedImage) {
