@@ -1,5 +1,6 @@
 #include "cad/gui/gxCadViewWidget.h"
 
+#include "cad/gxCadDocument.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 
@@ -191,6 +192,30 @@ void gxCadViewWidget::OnScrollAction(gxScrollBar bar, int action) {
         m_view.OnVScroll(code, position);
 }
 
+Qt::CursorShape gxCadViewWidget::CursorShapeOf(gxToolCursor cursor) {
+    switch (cursor) {
+    case gxToolCursor::Arrow: return Qt::ArrowCursor;
+    case gxToolCursor::Transform: return Qt::PointingHandCursor;
+    case gxToolCursor::SizeAll: return Qt::SizeAllCursor;
+    case gxToolCursor::SizeNESW: return Qt::SizeBDiagCursor;
+    case gxToolCursor::SizeNWSE: return Qt::SizeFDiagCursor;
+    case gxToolCursor::SizeWE: return Qt::SizeHorCursor;
+    case gxToolCursor::SizeNS: return Qt::SizeVerCursor;
+    case gxToolCursor::Rotate: return Qt::CrossCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+void gxCadViewWidget::ShowToolCursor() {
+    gxCadDocument* document = m_view.GetDocument();
+    const auto* select = dynamic_cast<const gxSelectTool*>(document ? document->GetActiveTool() : nullptr);
+    if (!select)
+        return;
+    const Qt::CursorShape shape = CursorShapeOf(select->GetCursor());
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
 // ---- Input --------------------------------------------------------------------------------------
 
 bool gxCadViewWidget::event(QEvent* event) {
@@ -229,6 +254,7 @@ void gxCadViewWidget::mousePressEvent(QMouseEvent* event) {
     default:
         return;
     }
+    ShowToolCursor();
     event->accept();
 }
 
@@ -248,6 +274,7 @@ void gxCadViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     default:
         return;
     }
+    ShowToolCursor();
     event->accept();
 }
 
@@ -260,6 +287,7 @@ void gxCadViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const QPoint p = PixelOf(event);
     m_view.OnLButtonDblClk(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
+    ShowToolCursor();
     event->accept();
 }
 
@@ -268,6 +296,7 @@ void gxCadViewWidget::mouseMoveEvent(QMouseEvent* event) {
     m_view.OnMouseMove(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
     m_rulers->TrackCursor(p.x(), true, 1);
     m_rulers->TrackCursor(p.y(), false, 1);
+    ShowToolCursor();
     event->accept();
 }
 
@@ -296,5 +325,6 @@ void gxCadViewWidget::keyPressEvent(QKeyEvent* event) {
     }
     // Arrow keys belong to the tools (nudging), not to the scroll bars.
     m_view.OnKeyDown(key, 1, gxMouseKeyFlagsOf(Qt::NoButton, event->modifiers()));
+    ShowToolCursor();
     event->accept();
 }

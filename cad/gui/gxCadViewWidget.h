@@ -10,6 +10,7 @@
 // image through WindowCanvas().
 #include "cad/gxCadView.h"
 #include "cad/gxCadViewHost.h"
+#include "cad/gxSelectTool.h"
 #include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBarOrganizer.h"
@@ -31,6 +32,9 @@ public:
     void RenderDirty();
     // The room the rulers take from the viewport.
     void SetRulerMargins(int left, int top) { setViewportMargins(left, top, 0, 0); }
+
+    // The pointer shown for a tool's cursor.
+    static Qt::CursorShape CursorShapeOf(gxToolCursor cursor);
 
     // Wheel units of one zoom step; finer (trackpad) deltas are added up to it.
     static constexpr int kWheelStep = 120;
@@ -61,6 +65,8 @@ protected:
 
 private:
     void OnScrollAction(gxScrollBar bar, int action);
+    // The window has no cursor of its own: it shows the one the active tool last chose.
+    void ShowToolCursor();
     void ResizeImage();
 
     gxCadView m_view;

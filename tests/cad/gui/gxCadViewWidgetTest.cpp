@@ -228,4 +228,29 @@ TEST(gxCadViewWidget, DraggingOutOfTheTopRulerMakesAHorizontalGuide) {
     EXPECT_NEAR(guide->GetPoint().y, widget.View().ScreenToWorld(100, 150).y, 1.0) << "where it was let go";
 }
 
+TEST(gxCadViewWidget, ShowsTheSelectToolsCursor) {
+    TestApp app;
+    ViewDocument document;
+    auto owned = std::make_unique<gxSelectTool>(&document);
+    gxSelectTool* select = owned.get();
+    document.tools.AddTool(std::move(owned));
+    gxCadViewWidget widget;
+    widget.View().SetDocument(&document);
+    widget.resize(480, 380);
+    widget.show();
+    QApplication::processEvents();
+    auto move = [&widget](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &event);
+    };
+    select->SetTransformMode(true, true);
+    move({40, 40});
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    select->SetTransformMode(false, false);
+    move({41, 40});
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(gxCadViewWidget::CursorShapeOf(gxToolCursor::SizeNWSE), Qt::SizeFDiagCursor);
+}
+
 } // namespace gxCadViewWidgetTest
