@@ -3,8 +3,8 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadTool.h"
-#include "cad/gxGuideLineManager.h"
 #include "cad/gxCadToolManager.h"
+#include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoState.h"
@@ -158,7 +158,8 @@ bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
     UpdateScrollBars();
     const double dx = -(v.x * m_scale);
     const double dy = v.y * m_scale;
-    if (m_host && m_clientWidth > 0 && m_clientHeight > 0 && std::abs(dx) / m_clientWidth < kScrollPanFraction &&
+    if (m_host && m_clientWidth > 0 && m_clientHeight > 0 &&
+        std::abs(dx) / m_clientWidth < kScrollPanFraction &&
         std::abs(dy) / m_clientHeight < kScrollPanFraction) {
         const int sx = RoundHalfAway(dx);
         const int sy = RoundHalfAway(dy);
@@ -166,11 +167,13 @@ bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
         const int w = m_clientWidth;
         const int h = m_clientHeight;
         if (sx < 0)
-            m_host->InvalidateRect(QRect(QPoint(w + sx - kPanStripOverlapPixels, 0), QPoint(w - 1, h - 1)), false);
+            m_host->InvalidateRect(QRect(QPoint(w + sx - kPanStripOverlapPixels, 0), QPoint(w - 1, h - 1)),
+                                   false);
         else
             m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(sx + kPanStripOverlapPixels, h - 1)), false);
         if (sy < 0)
-            m_host->InvalidateRect(QRect(QPoint(0, h + sy - kPanStripOverlapPixels), QPoint(w - 1, h - 1)), true);
+            m_host->InvalidateRect(QRect(QPoint(0, h + sy - kPanStripOverlapPixels), QPoint(w - 1, h - 1)),
+                                   true);
         else
             m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(w - 1, sy + kPanStripOverlapPixels)), true);
     } else {
@@ -279,8 +282,9 @@ void gxCadView::OnVScroll(int code, unsigned thumbPosition) {
         return;
     // Mirrored about 3 job heights so that the bar's top is the drawing's top.
     const double h = job.YLength();
-    const double d = ComputeScrollDelta(code, thumbPosition, 3 * h - m_visibleBox.max.y, m_visibleBox.YLength(),
-                                        2 * h - job.max.y, 4 * h - job.min.y, m_verticalPage);
+    const double d =
+        ComputeScrollDelta(code, thumbPosition, 3 * h - m_visibleBox.max.y, m_visibleBox.YLength(),
+                           2 * h - job.max.y, 4 * h - job.min.y, m_verticalPage);
     if (d == 0.0)
         return;
     m_origin.y -= d;
@@ -292,9 +296,9 @@ double gxCadView::RulerInterval(double d) {
         double above;
         double interval;
     };
-    static constexpr Row kRows[] = {{5000, 50000}, {1000, 20000}, {500, 1000}, {100, 500}, {50, 200},
-                                    {10, 100},     {1, 10},       {0.1, 1},    {0.01, 0.1}, {0.001, 0.01},
-                                    {0.0001, 0.001}, {0.00001, 0.0001}};
+    static constexpr Row kRows[] = {{5000, 50000}, {1000, 20000}, {500, 1000},     {100, 500},
+                                    {50, 200},     {10, 100},     {1, 10},         {0.1, 1},
+                                    {0.01, 0.1},   {0.001, 0.01}, {0.0001, 0.001}, {0.00001, 0.0001}};
     for (const Row& row : kRows) {
         if (d > row.above)
             return row.interval;
@@ -551,7 +555,8 @@ void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
 
 bool gxCadView::BeginGuideDrag(bool vertical, const QPoint& clientPixel) {
     gxCadTool* tool = ActiveTool();
-    if (!tool || !(tool->IsNamed(QStringLiteral("gxSelectTool")) || tool->IsNamed(QStringLiteral("gxHandleEditTool"))))
+    if (!tool ||
+        !(tool->IsNamed(QStringLiteral("gxSelectTool")) || tool->IsNamed(QStringLiteral("gxHandleEditTool"))))
         return false;
     auto* select = dynamic_cast<gxSelectTool*>(tool);
     if (!select)
@@ -794,10 +799,12 @@ void FillPixels(gxCanvas& canvas, const QRect& r, COLORREF colour) {
 }
 
 void FillAround(gxCanvas& canvas, const QRect& outer, const QRect& inner, COLORREF colour) {
-    FillPixels(canvas, QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)), colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)),
+               colour);
     FillPixels(canvas, QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())),
                colour);
-    FillPixels(canvas, QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
+               colour);
     FillPixels(canvas, QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())),
                colour);
 }

@@ -85,8 +85,8 @@ inline constexpr double kGxZoomCommandMargin = 0.05;
 // The machine bed as the view draws it, in job units.
 struct gxMachineBed {
     geBox2 bed;
-    bool drawBedBox = true;  // false: the material's extent stands for the bed
-    bool drawShadow = true;  // a grey drop shadow right of and below the bed and the material
+    bool drawBedBox = true; // false: the material's extent stands for the bed
+    bool drawShadow = true; // a grey drop shadow right of and below the bed and the material
     COLORREF colour = 0x00C8C8C8;
 };
 
@@ -117,7 +117,7 @@ struct gxTextLabel {
     QString text; // lines separated by "\n"; at most kMaxLines are drawn
     int x = 0;    // pixel the anchor refers to
     int y = 0;
-    QRect* rect = nullptr;                             // receives the label's pixel rectangle
+    QRect* rect = nullptr;                               // receives the label's pixel rectangle
     std::unique_ptr<gxPixelPatch>* background = nullptr; // receives the pixels under it
     bool transparent = true;
     int anchor = kGxLabelBelowStart;
@@ -188,8 +188,8 @@ public:
     void UpdateScrollBars();
     // Sets one bar from a drawing range and the visible interval; page and position in
     // thousandths of the range.  False (bar untouched) for an empty range.
-    bool UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin, double visibleMax,
-                         int& page, int* position = nullptr);
+    bool UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin,
+                         double visibleMax, int& page, int* position = nullptr);
     // The drawing-space shift a scroll message asks for.
     static double ComputeScrollDelta(int code, unsigned thumbPosition, double visibleMin, double visibleSize,
                                      double rangeMin, double rangeMax, int page);
@@ -303,8 +303,8 @@ public:
     void OnDraw(gxCanvas& target, const QRect& clip = QRect());
     void DrawMachineBed(const gxMachineBed* machine);
     // False when the material does not reach into `clip`.
-    bool DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material, COLORREF materialColour,
-                           bool shadow);
+    bool DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material,
+                           COLORREF materialColour, bool shadow);
 
 private:
     gxCadTool* ActiveTool() const;

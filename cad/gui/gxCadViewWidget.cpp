@@ -194,14 +194,22 @@ void gxCadViewWidget::OnScrollAction(gxScrollBar bar, int action) {
 
 Qt::CursorShape gxCadViewWidget::CursorShapeOf(gxToolCursor cursor) {
     switch (cursor) {
-    case gxToolCursor::Arrow: return Qt::ArrowCursor;
-    case gxToolCursor::Transform: return Qt::PointingHandCursor;
-    case gxToolCursor::SizeAll: return Qt::SizeAllCursor;
-    case gxToolCursor::SizeNESW: return Qt::SizeBDiagCursor;
-    case gxToolCursor::SizeNWSE: return Qt::SizeFDiagCursor;
-    case gxToolCursor::SizeWE: return Qt::SizeHorCursor;
-    case gxToolCursor::SizeNS: return Qt::SizeVerCursor;
-    case gxToolCursor::Rotate: return Qt::CrossCursor;
+    case gxToolCursor::Arrow:
+        return Qt::ArrowCursor;
+    case gxToolCursor::Transform:
+        return Qt::PointingHandCursor;
+    case gxToolCursor::SizeAll:
+        return Qt::SizeAllCursor;
+    case gxToolCursor::SizeNESW:
+        return Qt::SizeBDiagCursor;
+    case gxToolCursor::SizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case gxToolCursor::SizeWE:
+        return Qt::SizeHorCursor;
+    case gxToolCursor::SizeNS:
+        return Qt::SizeVerCursor;
+    case gxToolCursor::Rotate:
+        return Qt::CrossCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -8,12 +8,12 @@
 // re-renders the dirty part (background, bed, material, then the document) and copies the image
 // to the screen.  Feedback drawn between paints (XOR rubber bands, tips) goes straight into the
 // image through WindowCanvas().
-#include "cad/gxCadView.h"
-#include "cad/gxCadViewHost.h"
-#include "cad/gxSelectTool.h"
 #include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBarOrganizer.h"
+#include "cad/gxCadView.h"
+#include "cad/gxCadViewHost.h"
+#include "cad/gxSelectTool.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -77,5 +77,3 @@ private:
     int m_wheelRemainder = 0;
     bool m_settingScrollBars = false;
 };
-
-

@@ -119,7 +119,8 @@ void gxPainterCanvas::DrawImage(const QRectF& target, const gxCanvasImage& image
     QList<QRgb> table(256);
     for (int i = 0; i < 256; ++i) {
         const COLORREF c = image.palette[i];
-        table[i] = i == image.transparentIndex ? qRgba(0, 0, 0, 0) : qRgb(gxRedOf(c), gxGreenOf(c), gxBlueOf(c));
+        table[i] =
+            i == image.transparentIndex ? qRgba(0, 0, 0, 0) : qRgb(gxRedOf(c), gxGreenOf(c), gxBlueOf(c));
     }
     indexed.setColorTable(table);
     SetMode(gxRasterMode::Copy);

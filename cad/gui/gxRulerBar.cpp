@@ -75,7 +75,8 @@ std::vector<gxRulerTick> gxRulerBar::ComputeTicks(const gxRulerScale& scale) {
 }
 
 QPoint gxRulerBar::ClientPixel(const QMouseEvent* event) const {
-    return m_client ? m_client->mapFromGlobal(event->globalPosition().toPoint()) : event->position().toPoint();
+    return m_client ? m_client->mapFromGlobal(event->globalPosition().toPoint())
+                    : event->position().toPoint();
 }
 
 void gxRulerBar::mousePressEvent(QMouseEvent* event) {
@@ -162,8 +163,9 @@ void gxRulerBar::paintEvent(QPaintEvent* event) {
     }
     if (m_marker >= 0) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        const QRect marker = horizontal ? QRect(m_marker + kEdgePixels, inner.top(), m_markerWidth, inner.height())
-                                        : QRect(inner.left(), m_marker + kEdgePixels, inner.width(), m_markerWidth);
+        const QRect marker = horizontal
+                                 ? QRect(m_marker + kEdgePixels, inner.top(), m_markerWidth, inner.height())
+                                 : QRect(inner.left(), m_marker + kEdgePixels, inner.width(), m_markerWidth);
         p.fillRect(marker, Qt::black);
     }
 }

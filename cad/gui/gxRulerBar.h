@@ -6,8 +6,8 @@
 //
 // The ruler stands kGxRulerMarginPixels - kGxRulerSizePixels beyond the drawing's edge on its
 // inner side: widget pixel (client pixel + that gap) lies beside client pixel.
-#include "cad/gxCadView.h"
 #include "cad/gui/gxMouseKeyFlags.h"
+#include "cad/gxCadView.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,10 +19,10 @@ inline constexpr int kGxRulerMarginPixels = kGxRulerSizePixels + 2;
 
 // One tick of a ruler.
 struct gxRulerTick {
-    double value = 0.0;    // drawing coordinate
-    double pixel = 0.0;    // pixels from the ruler's first pixel
-    bool major = false;    // on the label interval: a long tick
-    QString label;         // empty: no number
+    double value = 0.0; // drawing coordinate
+    double pixel = 0.0; // pixels from the ruler's first pixel
+    bool major = false; // on the label interval: a long tick
+    QString label;      // empty: no number
 };
 
 class gxRulerBar : public QWidget {

@@ -45,7 +45,8 @@ TEST(gxCadView, MapsDrawingPointsToWholePixelsAndBack) {
 TEST(gxCadView, FarPointsSaturateInsteadOfOverflowing) {
     gxCadView view;
     ShowMaterial(view);
-    EXPECT_EQ(view.WorldToPixel({1e300, -1e300}), QPoint(kGxMaxPixelCoordinate, 300 + kGxMaxPixelCoordinate - 1));
+    EXPECT_EQ(view.WorldToPixel({1e300, -1e300}),
+              QPoint(kGxMaxPixelCoordinate, 300 + kGxMaxPixelCoordinate - 1));
     EXPECT_EQ(view.WorldToPixel({-1e300, 1e300}).x(), -kGxMaxPixelCoordinate);
     EXPECT_EQ(view.WorldToPixel({std::nan(""), 0}).x(), -kGxMaxPixelCoordinate);
 }
@@ -142,7 +143,8 @@ TEST(gxCadView, ShiftRightDragZoomsInStepsOfSixPixels) {
     view.OnRButtonUp(0, 200, 150);
     EXPECT_FALSE(view.IsDragZooming());
     EXPECT_FALSE(view.HasMouseCapture());
-    EXPECT_TRUE(static_cast<RecordingTool*>(document.GetActiveTool())->events.empty()) << "the tool saw none of it";
+    EXPECT_TRUE(static_cast<RecordingTool*>(document.GetActiveTool())->events.empty())
+        << "the tool saw none of it";
 }
 
 TEST(gxCadView, PanDragsKeepTheAnchorUnderTheCursor) {
@@ -211,7 +213,8 @@ TEST(gxCadView, InputReachesTheActiveToolWithPixelAndDrawingPoint) {
     host.cursor = QPoint(-5, 20); // outside the client area
     view.OnKeyDown(gxKey::Down, 1, 0);
 
-    EXPECT_EQ(tool->Names(), (std::vector<std::string>{"ldown", "move", "lup", "ldbl", "rdown", "rup", "key", "key"}));
+    EXPECT_EQ(tool->Names(),
+              (std::vector<std::string>{"ldown", "move", "lup", "ldbl", "rdown", "rup", "key", "key"}));
     EXPECT_EQ(tool->events[0].pixel, QPoint(100, 249));
     EXPECT_EQ(tool->events[0].point, gePoint2(10, 5));
     EXPECT_EQ(tool->events[0].flags, unsigned(MK_LBUTTON));
@@ -390,7 +393,9 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     document.material = geBox2(gePoint2(0, 0), gePoint2(20, 10));
     std::vector<std::string> order;
     RecordingCanvas canvas;
-    document.drawContent = [&](gxCadView&) { order.push_back("document after " + std::to_string(canvas.calls.size())); };
+    document.drawContent = [&](gxCadView&) {
+        order.push_back("document after " + std::to_string(canvas.calls.size()));
+    };
     gxCadView view;
     view.SetDocument(&document);
     view.SetClientSize(400, 300);

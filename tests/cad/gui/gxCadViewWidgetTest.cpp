@@ -35,12 +35,13 @@ struct WidgetFixture : ::testing::Test {
 
     void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& at,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QMouseEvent event(type, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), button, held, modifiers);
+        QMouseEvent event(type, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), button, held,
+                          modifiers);
         QApplication::sendEvent(widget.viewport(), &event);
     }
     void Wheel(int delta, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
-        QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), held,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(),
+                          QPoint(0, delta), held, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget.viewport(), &event);
     }
     void Key(int qtKey) {
@@ -94,7 +95,8 @@ TEST_F(WidgetFixture, MouseDragReachesTheToolWithPixelsAndDrawingPoints) {
     EXPECT_EQ(tool->events[0].flags, unsigned(MK_LBUTTON));
     EXPECT_EQ(tool->events[1].flags, unsigned(MK_LBUTTON | MK_SHIFT));
     EXPECT_EQ(tool->events[2].flags, 0u);
-    EXPECT_EQ(widget.Rulers().GetHorizontalRuler()->GetMarkerPosition(), 70) << "the ruler follows the cursor";
+    EXPECT_EQ(widget.Rulers().GetHorizontalRuler()->GetMarkerPosition(), 70)
+        << "the ruler follows the cursor";
 }
 
 TEST_F(WidgetFixture, DoubleClickIsTheDoubleClickAlone) {
@@ -213,7 +215,8 @@ TEST(gxCadViewWidget, DraggingOutOfTheTopRulerMakesAHorizontalGuide) {
     gxRulerBar* ruler = widget.Rulers().GetHorizontalRuler();
     auto send = [](QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
                    Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, held,
+                          Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     };
     const QPoint onRuler = ruler->mapToGlobal(QPoint(102, 12));
@@ -240,8 +243,8 @@ TEST(gxCadViewWidget, ShowsTheSelectToolsCursor) {
     widget.show();
     QApplication::processEvents();
     auto move = [&widget](const QPoint& at) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget.viewport(), &event);
     };
     select->SetTransformMode(true, true);
