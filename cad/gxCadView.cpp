@@ -64,7 +64,7 @@ void gxCadView::SetMapping(const gePoint2& origin, double scale, double clientHe
         return;
     m_origin = origin;
     m_scale = scale;
-    SetClientSize(m_clientWidth, int(clientHeight));
+    SetClientSize(m_clientWidth, int(std::clamp(clientHeight, 0.0, double(kGxMaxPixelCoordinate))));
 }
 
 QPoint gxCadView::WorldToPixel(const gePoint2& p) const {
@@ -101,6 +101,8 @@ void gxCadView::ZoomToBox(const geBox2& box, double marginFraction) {
         return;
     double w = box.XLength();
     double h = box.YLength();
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(marginFraction) || marginFraction <= -1.0)
+        return; // a box no scale can show
     if (w == 0.0)
         w = h;
     if (h == 0.0)

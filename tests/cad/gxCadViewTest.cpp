@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace gxCadViewTest {
 
@@ -72,6 +73,12 @@ TEST(gxCadView, ZoomToBoxKeepsTheScaleWithinTheZoomLimits) {
     EXPECT_EQ(view.GetScale(), kGxMaxViewScale);
     EXPECT_NEAR(view.GetVisibleBox().Centre().x, 5, 1e-9) << "the tiny box stays centred";
     view.ZoomToBox(geBox2(gePoint2(-1e12, -1e12), gePoint2(1e12, 1e12)), 0.05);
+    EXPECT_EQ(view.GetScale(), kGxMinViewScale);
+    EXPECT_NEAR(view.GetVisibleBox().Centre().x, 0, 1);
+
+    const double infinity = std::numeric_limits<double>::infinity();
+    view.ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(infinity, 1)), 0.05); // refused, the view kept
+    view.ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(10, 10)), std::nan(""));
     EXPECT_EQ(view.GetScale(), kGxMinViewScale);
     EXPECT_NEAR(view.GetVisibleBox().Centre().x, 0, 1);
 }
