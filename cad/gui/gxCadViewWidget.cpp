@@ -332,7 +332,7 @@ void gxCadViewWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Arrow keys belong to the tools (nudging), not to the scroll bars.
-    m_view.OnKeyDown(key, 1, gxMouseKeyFlagsOf(Qt::NoButton, event->modifiers()));
+    m_view.OnKeyDown(key, std::max(1, event->count()), gxMouseKeyFlagsOf(Qt::NoButton, event->modifiers()));
     ShowToolCursor();
     event->accept();
 }

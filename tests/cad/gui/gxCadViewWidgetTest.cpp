@@ -119,6 +119,20 @@ TEST_F(WidgetFixture, ArrowKeysAndTabGoToTheToolNotTheScrollBars) {
     EXPECT_EQ(widget.View().GetOrigin(), origin);
 }
 
+TEST_F(WidgetFixture, ScrollBarsMoveTheViewAndFollowIt) {
+    gxCadView& view = widget.View();
+    QScrollBar* bar = widget.horizontalScrollBar();
+    const double x = view.GetOrigin().x;
+    const double width = view.GetVisibleBox().XLength();
+    const int position = bar->value();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_DOUBLE_EQ(view.GetOrigin().x, x + 0.05 * width) << "a line is a twentieth of the view";
+    EXPECT_GT(bar->value(), position) << "the bar follows the view";
+    const double y = view.GetOrigin().y;
+    widget.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_DOUBLE_EQ(view.GetOrigin().y, y + 0.5 * view.GetVisibleBox().YLength()) << "page up shows what is above";
+}
+
 TEST_F(WidgetFixture, MiddleDragPansWithoutTheTool) {
     const gePoint2 anchor = widget.View().ScreenToWorld(100, 100);
     Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, {100, 100});
