@@ -538,7 +538,7 @@ void gxCadView::OnMouseMove(unsigned flags, int x, int y) {
 }
 
 bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
-    if (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))
+    if (!m_document || (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         return true;
     ZoomAboutPoint(x, y, delta > 0 ? 1 : -1);
     return true;

@@ -98,8 +98,10 @@ TEST(gxCadView, ZoomToFitChoosesMaterialOrAllSheets) {
 TEST(gxCadView, WheelZoomKeepsThePointUnderTheCursor) {
     ViewDocument document;
     gxCadView view;
-    view.SetDocument(&document);
     ShowMaterial(view);
+    EXPECT_TRUE(view.OnMouseWheel(0, 120, 123, 77));
+    EXPECT_DOUBLE_EQ(view.GetScale(), 10) << "no document: the wheel does nothing";
+    view.SetDocument(&document);
     const gePoint2 under = view.ScreenToWorld(123, 77);
     EXPECT_TRUE(view.OnMouseWheel(0, 120, 123, 77));
     EXPECT_DOUBLE_EQ(view.GetScale(), 12.5);
