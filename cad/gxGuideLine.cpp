@@ -56,6 +56,10 @@ int gxGuideLine::HitTest(const gePoint2& point, double tolerance, gePoint2* proj
     return 0;
 }
 
+void gxGuideLine::Draw(gxCadView& view) const {
+    Draw(view, view.GetVisibleBox());
+}
+
 void gxGuideLine::Draw(gxCadView& view, const geBox2& visibleBox) const {
     if (visibleBox.IsInvalid())
         return;

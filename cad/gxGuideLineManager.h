@@ -64,6 +64,8 @@ public:
 
     // Every guide, dotted grey, when the guides are on; the view's pen is put back after.
     void DrawAll(gxCadView& view, const geBox2& visibleBox) const;
+    // Over the view's visible box.
+    void DrawAll(gxCadView& view) const;
 
 private:
     std::vector<std::unique_ptr<gxGuideLine>> m_guides;

@@ -113,6 +113,10 @@ int gxSnapGrid::MarkStep(double spacing, double viewScale) {
     return m < 1 ? 1 : m;
 }
 
+void gxSnapGrid::Draw(gxCadView& view) {
+    Draw(view, view.GetVisibleBox());
+}
+
 void gxSnapGrid::Draw(gxCadView& view, const geBox2& visibleBox) {
     const gxSnapGridSettings& s = Settings();
     if (!s.visible || !(s.spacing > 0.0) || visibleBox.IsInvalid())

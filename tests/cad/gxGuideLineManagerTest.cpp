@@ -1,3 +1,4 @@
+#include "CadViewTestSupport.h"
 #include "SnapTestSupport.h"
 
 #include "cad/gxCadView.h"
@@ -196,4 +197,26 @@ TEST_F(gxGuideLineManagerTest, WrongVersionsAndTruncationsAreRefusedAndLoseNothi
     EXPECT_EQ(document->guides.GetCount(), 1);
     Load(document->guides, good);
     EXPECT_EQ(document->guides.GetCount(), 2);
+}
+
+TEST_F(gxGuideLineManagerTest, GuidesSpanTheViewsVisibleBox) {
+    RecordingCanvas canvas;
+    gxCadView view;
+    ShowMaterial(view);
+    view.SetCanvas(&canvas);
+    AddGuide(10.0, 0.0, 90.0);
+    AddGuide(0.0, 5.0, 0.0);
+    document->guides.DrawAll(view);
+    std::vector<CanvasCall> lines;
+    for (const CanvasCall& c : canvas.calls) {
+        if (c.what == "polyline")
+            lines.push_back(c);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    const QPointF bottom = view.WorldToScreen({10.0, view.GetVisibleBox().min.y});
+    const QPointF top = view.WorldToScreen({10.0, view.GetVisibleBox().max.y});
+    EXPECT_EQ(lines[0].points, (std::vector<QPointF>{bottom, top}));
+    EXPECT_EQ(lines[0].points[0].x(), 100.0);
+    EXPECT_EQ(lines[1].points[0].y(), view.WorldToScreen({0.0, 5.0}).y());
+    EXPECT_EQ(lines[1].points[1].x(), view.WorldToScreen({view.GetVisibleBox().max.x, 5.0}).x());
 }
