@@ -553,3 +553,39 @@ TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
     ASSERT_EQ(document.posted.size(), 1u);
     EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
+
+TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectDrawsABox) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    Add(Square(12, 6.5, 1));
+    Click(Px({5, 6}));
+    ASSERT_FALSE(tool.IsTransformMode());
+    Drag(Px({5, 6}), Px({15, 8}));
+    ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "not moved");
+    EXPECT_EQ(selection().GetCount(), 1) << "the box from (5, 6) to (15, 8) encloses the small square only";
+    EXPECT_FALSE(square->IsSelected());
+}
+
+TEST_F(gxSelectToolTest, SinglePickAndShiftOnlyPickingNarrowTheTool) {
+    gxCadContour* a = Add(Polyline({{5, 5}, {15, 5}}));
+    gxCadContour* b = Add(Polyline({{5, 20}, {15, 20}}));
+    gxSelectTool single(&document, QStringLiteral("gxTrimTool"), gxSelectToolOptions{true, false});
+    auto click = [&](gxSelectTool& t, const gePoint2& p, unsigned flags) {
+        t.OnLButtonDown(view, flags | MK_LBUTTON, Px(p), Pt(Px(p)));
+        t.OnLButtonUp(view, flags, Px(p), Pt(Px(p)));
+    };
+    click(single, {10, 5}, 0);
+    click(single, {10, 20}, MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1) << "Shift adds nothing with single picks";
+    EXPECT_EQ(selection().GetHead(), b);
+    click(single, {10, 20}, 0);
+    EXPECT_FALSE(single.IsTransformMode()) << "no handles without transform handles";
+
+    selection().Clear();
+    tool.SetPickNeedsShift(true);
+    tool.SetClearOnEmptyClick(false);
+    Click(Px({10, 5}));
+    EXPECT_TRUE(selection().IsEmpty());
+    Click(Px({10, 5}), MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1);
+    EXPECT_EQ(selection().GetHead(), a);
+}
