@@ -177,7 +177,8 @@ bool gxSelectTool::IsTransformAllowed(int bits) {
     return (uint32_t(bits) & m_allowedBits) == uint32_t(bits);
 }
 
-int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance, gePoint2* handlePoint) {
+int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+                                 gePoint2* handlePoint) {
     gxCadDocument* document = GetDocument();
     if (!document)
         return kGxHandleNone;
@@ -209,7 +210,8 @@ int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double 
     };
     int code = kGxHandleNone;
     if (IsTransformAllowed(kGxTransformScale) &&
-        (code = tryCodes({kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})))
+        (code = tryCodes(
+             {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})))
         return code;
     if (IsTransformAllowed(kGxTransformMove) && (code = tryCodes({kGxHandleCentre})))
         return code;
@@ -217,7 +219,8 @@ int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double 
         (code = tryCodes({kGxHandleEdgeBottom, kGxHandleEdgeTop, kGxHandleEdgeLeft, kGxHandleEdgeRight})))
         return code;
     if (IsTransformAllowed(kGxTransformRotate) &&
-        (code = tryCodes({kGxHandleRotateMinMin, kGxHandleRotateMaxMax, kGxHandleRotateMaxMin, kGxHandleRotateMinMax})))
+        (code = tryCodes(
+             {kGxHandleRotateMinMin, kGxHandleRotateMaxMax, kGxHandleRotateMaxMin, kGxHandleRotateMinMax})))
         return code;
     if (IsTransformAllowed(kGxTransformMove)) {
         gxHitTestRequest query(point, tolerance, kGxHitSpans);
@@ -234,22 +237,36 @@ void gxSelectTool::SetCursorForHandle(gxCadView& view, int code) {
     (void)view;
     switch (code) {
     case kGxHandleObject:
-    case kGxHandleCentre: m_cursor = gxToolCursor::SizeAll; break;
+    case kGxHandleCentre:
+        m_cursor = gxToolCursor::SizeAll;
+        break;
     case kGxHandleCornerMinMin:
-    case kGxHandleCornerMaxMax: m_cursor = gxToolCursor::SizeNESW; break;
+    case kGxHandleCornerMaxMax:
+        m_cursor = gxToolCursor::SizeNESW;
+        break;
     case kGxHandleCornerMaxMin:
-    case kGxHandleCornerMinMax: m_cursor = gxToolCursor::SizeNWSE; break;
+    case kGxHandleCornerMinMax:
+        m_cursor = gxToolCursor::SizeNWSE;
+        break;
     case kGxHandleEdgeLeft:
     case kGxHandleEdgeRight:
-    case kGxHandleVerticalGuide: m_cursor = gxToolCursor::SizeWE; break;
+    case kGxHandleVerticalGuide:
+        m_cursor = gxToolCursor::SizeWE;
+        break;
     case kGxHandleEdgeTop:
     case kGxHandleEdgeBottom:
-    case kGxHandleHorizontalGuide: m_cursor = gxToolCursor::SizeNS; break;
+    case kGxHandleHorizontalGuide:
+        m_cursor = gxToolCursor::SizeNS;
+        break;
     case kGxHandleRotateMinMin:
     case kGxHandleRotateMaxMin:
     case kGxHandleRotateMaxMax:
-    case kGxHandleRotateMinMax: m_cursor = gxToolCursor::Rotate; break;
-    default: m_cursor = m_transformMode ? gxToolCursor::Transform : gxToolCursor::Arrow; break;
+    case kGxHandleRotateMinMax:
+        m_cursor = gxToolCursor::Rotate;
+        break;
+    default:
+        m_cursor = m_transformMode ? gxToolCursor::Transform : gxToolCursor::Arrow;
+        break;
     }
 }
 
@@ -272,7 +289,8 @@ void gxSelectTool::ResetDragState() {
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 
-void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                 const gePoint2& point) {
     if (IsAppWorking())
         return;
     CaptureMouse(view);
@@ -327,7 +345,8 @@ bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, ge
     const geVector2 t = cursor - m_dragAnchor;
     const gePoint2 tries[] = {m_dragStartBox.Centre() + t, m_dragStartBox.BLC() + t,
                               gePoint2(m_dragStartBox.min.x, m_dragStartBox.max.y) + t,
-                              gePoint2(m_dragStartBox.max.x, m_dragStartBox.max.y) + t, m_dragStartBox.BRC() + t};
+                              gePoint2(m_dragStartBox.max.x, m_dragStartBox.max.y) + t,
+                              m_dragStartBox.BRC() + t};
     for (const gePoint2& tried : tries) {
         if (SnapPoint(view, tried, snapped, snapCursor, gePoint2())) {
             correction = snapped - tried;
@@ -341,7 +360,8 @@ bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, ge
 void gxSelectTool::DrawDragFeedback(gxCadView& view, bool restore) {
     gxSelectionList* selection = GetSelection();
     if (!m_backgroundSnapshot && !restore) {
-        m_backgroundSnapshot = view.SaveBackground(QRect(0, 0, view.GetClientWidth(), view.GetClientHeight()));
+        m_backgroundSnapshot =
+            view.SaveBackground(QRect(0, 0, view.GetClientWidth(), view.GetClientHeight()));
         if (m_backgroundSnapshot)
             return;
     }
@@ -512,8 +532,9 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
 
     if (m_dragHandle != kGxHandleNone) {
         if (m_dragMoved) {
-            const bool copy = HasFlag(flags, MK_CONTROL) && (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
-                                                             std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
+            const bool copy =
+                HasFlag(flags, MK_CONTROL) && (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
+                                               std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
             CommitDrag(view, copy);
         } else if (m_dragHandle == kGxHandleObject && m_transformMode) {
             ResetDragState();
@@ -559,7 +580,8 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
     }
 }
 
-void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                 const gePoint2& point) {
     gxCadDocument* document = GetDocument();
     if (!document || IsAppWorking())
         return;
@@ -578,7 +600,8 @@ void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& 
     document->PostToolCommand(request);
 }
 
-void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                   const gePoint2& point) {
     (void)pixel;
     gxCadDocument* document = GetDocument();
     gxCadLayerManager* layers = GetLayerManager();
@@ -615,8 +638,7 @@ void gxSelectTool::Nudge(gxCadView& view, int key, unsigned flags) {
     gxSelectionList* selection = GetSelection();
     if (!selection || selection->IsEmpty() || !m_options.transformHandles || m_nudging)
         return;
-    const geVector2 offset =
-        GetNudgeOffset(key, view, HasFlag(flags, MK_SHIFT), HasFlag(flags, MK_CONTROL));
+    const geVector2 offset = GetNudgeOffset(key, view, HasFlag(flags, MK_SHIFT), HasFlag(flags, MK_CONTROL));
     if (offset.x == 0.0 && offset.y == 0.0)
         return;
     m_nudging = true;
@@ -666,17 +688,27 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
     case gxKey::Down:
         Nudge(view, key, keyFlags);
         return;
-    default: break;
+    default:
+        break;
     }
     if (HasMouseCapture())
         return;
     switch (key) {
-    case kGxKeyDelete: PostCommand(kGxCmdDelete, keyFlags); break;
-    case kGxKeyRotateLeft: RotateSelection(view, kGxKeyRotationDeg); break;
-    case kGxKeyRotateRight: RotateSelection(view, -kGxKeyRotationDeg); break;
-    case 'G': PostCommand(kGxCmdGroup, keyFlags); break;
+    case kGxKeyDelete:
+        PostCommand(kGxCmdDelete, keyFlags);
+        break;
+    case kGxKeyRotateLeft:
+        RotateSelection(view, kGxKeyRotationDeg);
+        break;
+    case kGxKeyRotateRight:
+        RotateSelection(view, -kGxKeyRotationDeg);
+        break;
+    case 'G':
+        PostCommand(kGxCmdGroup, keyFlags);
+        break;
     case 'U':
-        PostCommand(HasFlag(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer : kGxCmdUngroupToOriginalLayers, keyFlags);
+        PostCommand(HasFlag(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer : kGxCmdUngroupToOriginalLayers,
+                    keyFlags);
         break;
     case 'H':
     case 'V': {
@@ -688,7 +720,8 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
             GetDocument()->PostToolCommand(request);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -715,7 +748,8 @@ bool gxSelectTool::RotateSelection(gxCadView& view, double degrees) {
     return true;
 }
 
-void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool vertical) {
+void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point,
+                                  bool vertical) {
     if (m_guideDrag.IsDragging())
         return;
     m_downPixel = pixel;
@@ -726,7 +760,8 @@ void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const ge
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void gxSelectTool::Draw(gxCadView& view, bool beforeObjects) {
-    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_boxSelect && m_rubberBox.IsShowing())
+    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_boxSelect &&
+        m_rubberBox.IsShowing())
         m_rubberBox.Draw(view);
     gxSelectionList* selection = GetSelection();
     if (!selection)
@@ -748,11 +783,12 @@ void gxSelectTool::DrawTransformHandles(gxCadView& view) {
         return;
     const double rotateOffset = kGxRotateHandleOffsetPixels / view.GetScale();
     auto square = [&](int code) {
-        view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset), kGxHandleHalfSizePixels,
-                              kGxBlack, false, false, kGxBlack);
+        view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset),
+                              kGxHandleHalfSizePixels, kGxBlack, false, false, kGxBlack);
     };
     if (IsTransformAllowed(kGxTransformScale)) {
-        for (int code : {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})
+        for (int code :
+             {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})
             square(code);
     }
     if (IsTransformAllowed(kGxTransformStretch)) {
@@ -762,8 +798,10 @@ void gxSelectTool::DrawTransformHandles(gxCadView& view) {
     if (IsTransformAllowed(kGxTransformMove))
         square(kGxHandleCentre);
     if (IsTransformAllowed(kGxTransformRotate)) {
-        for (int code : {kGxHandleRotateMinMin, kGxHandleRotateMaxMin, kGxHandleRotateMaxMax, kGxHandleRotateMinMax})
+        for (int code :
+             {kGxHandleRotateMinMin, kGxHandleRotateMaxMin, kGxHandleRotateMaxMax, kGxHandleRotateMinMax})
             view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset),
-                                  kGxRotateHandleHalfSizePixels, kGxRotateHandleColour, false, true, kGxBlack);
+                                  kGxRotateHandleHalfSizePixels, kGxRotateHandleColour, false, true,
+                                  kGxBlack);
     }
 }

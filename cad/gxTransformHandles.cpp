@@ -10,20 +10,34 @@ gePoint2 gxTransformHandles::HandlePosition(int code, const geBox2& box, double 
     const double midX = box.min.x * 0.5 + box.max.x * 0.5;
     const double midY = box.min.y * 0.5 + box.max.y * 0.5;
     switch (code) {
-    case kGxHandleCornerMinMin: return {box.min.x, box.min.y};
-    case kGxHandleCornerMaxMin: return {box.max.x, box.min.y};
-    case kGxHandleCornerMaxMax: return {box.max.x, box.max.y};
-    case kGxHandleCornerMinMax: return {box.min.x, box.max.y};
-    case kGxHandleEdgeLeft: return {box.min.x, midY};
-    case kGxHandleEdgeRight: return {box.max.x, midY};
-    case kGxHandleEdgeTop: return {midX, box.max.y};
-    case kGxHandleEdgeBottom: return {midX, box.min.y};
-    case kGxHandleRotateMinMin: return {box.min.x - d, box.min.y - d};
-    case kGxHandleRotateMaxMin: return {box.max.x + d, box.min.y - d};
-    case kGxHandleRotateMaxMax: return {box.max.x + d, box.max.y + d};
-    case kGxHandleRotateMinMax: return {box.min.x - d, box.max.y + d};
-    case kGxHandleCentre: return {midX, midY};
-    default: return gePoint2();
+    case kGxHandleCornerMinMin:
+        return {box.min.x, box.min.y};
+    case kGxHandleCornerMaxMin:
+        return {box.max.x, box.min.y};
+    case kGxHandleCornerMaxMax:
+        return {box.max.x, box.max.y};
+    case kGxHandleCornerMinMax:
+        return {box.min.x, box.max.y};
+    case kGxHandleEdgeLeft:
+        return {box.min.x, midY};
+    case kGxHandleEdgeRight:
+        return {box.max.x, midY};
+    case kGxHandleEdgeTop:
+        return {midX, box.max.y};
+    case kGxHandleEdgeBottom:
+        return {midX, box.min.y};
+    case kGxHandleRotateMinMin:
+        return {box.min.x - d, box.min.y - d};
+    case kGxHandleRotateMaxMin:
+        return {box.max.x + d, box.min.y - d};
+    case kGxHandleRotateMaxMax:
+        return {box.max.x + d, box.max.y + d};
+    case kGxHandleRotateMinMax:
+        return {box.min.x - d, box.max.y + d};
+    case kGxHandleCentre:
+        return {midX, midY};
+    default:
+        return gePoint2();
     }
 }
 
@@ -32,22 +46,32 @@ gePoint2 gxTransformHandles::GetHandleAnchor(int code, const geBox2& box) {
     const double midY = box.min.y * 0.5 + box.max.y * 0.5;
     switch (code) {
     case kGxHandleCornerMinMin:
-    case kGxHandleRotateMinMin: return {box.max.x, box.max.y};
+    case kGxHandleRotateMinMin:
+        return {box.max.x, box.max.y};
     case kGxHandleCornerMaxMin:
-    case kGxHandleRotateMaxMin: return {box.min.x, box.max.y};
+    case kGxHandleRotateMaxMin:
+        return {box.min.x, box.max.y};
     case kGxHandleCornerMaxMax:
-    case kGxHandleRotateMaxMax: return {box.min.x, box.min.y};
+    case kGxHandleRotateMaxMax:
+        return {box.min.x, box.min.y};
     case kGxHandleCornerMinMax:
-    case kGxHandleRotateMinMax: return {box.max.x, box.min.y};
-    case kGxHandleEdgeLeft: return {box.max.x, midY};
-    case kGxHandleEdgeRight: return {box.min.x, midY};
-    case kGxHandleEdgeTop: return {midX, box.min.y};
-    case kGxHandleEdgeBottom: return {midX, box.max.y};
-    default: return box.Centre();
+    case kGxHandleRotateMinMax:
+        return {box.max.x, box.min.y};
+    case kGxHandleEdgeLeft:
+        return {box.max.x, midY};
+    case kGxHandleEdgeRight:
+        return {box.min.x, midY};
+    case kGxHandleEdgeTop:
+        return {midX, box.min.y};
+    case kGxHandleEdgeBottom:
+        return {midX, box.max.y};
+    default:
+        return box.Centre();
     }
 }
 
-gePoint2 gxTransformHandles::ConstrainToAspect(const gePoint2& anchor, const gePoint2& cursor, const gePoint2& fixed) {
+gePoint2 gxTransformHandles::ConstrainToAspect(const gePoint2& anchor, const gePoint2& cursor,
+                                               const gePoint2& fixed) {
     const double dx0 = anchor.x - fixed.x;
     const double dy0 = anchor.y - fixed.y;
     const bool degenerate = dx0 == 0.0 || dy0 == 0.0;

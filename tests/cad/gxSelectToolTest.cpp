@@ -16,7 +16,9 @@ namespace {
 // A document that keeps undo states, finds guides and records posted requests.
 class SelectDocument : public SnapDocument {
 public:
-    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override { return undo.AddState(std::move(state)); }
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
+        return undo.AddState(std::move(state));
+    }
     gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override {
         return guides.AreGuidesOn() ? guides.FindGuideNear(point, view.GetDrawingTolerance()) : nullptr;
     }
@@ -75,7 +77,9 @@ protected:
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }
 
-    void Press(const QPoint& p, unsigned flags = 0) { tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p)); }
+    void Press(const QPoint& p, unsigned flags = 0) {
+        tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p));
+    }
     void MoveTo(const QPoint& p, unsigned flags = 0) { tool.OnMouseMove(view, flags | MK_LBUTTON, p, Pt(p)); }
     void Release(const QPoint& p, unsigned flags = 0) { tool.OnLButtonUp(view, flags, p, Pt(p)); }
     void Click(const QPoint& p, unsigned flags = 0) {
@@ -247,8 +251,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
     } cases[] = {{20.0, 15.0}, {40.0, 45.0}, {95.0, 90.0}};
     for (const Case& c : cases) {
         SelectWithHandles({5, 6});
-        const gePoint2 handle = gxTransformHandles::HandlePosition(kGxHandleRotateMaxMax, square->GetBoundingBox(),
-                                                                   kGxRotateHandleOffsetPixels / view.GetScale());
+        const gePoint2 handle = gxTransformHandles::HandlePosition(
+            kGxHandleRotateMaxMax, square->GetBoundingBox(), kGxRotateHandleOffsetPixels / view.GetScale());
         // The cursor far out along the turned direction, so whole pixels hardly change the angle.
         const double a = (45.0 + c.turnDeg) * kGeRadiansPerDegree;
         const gePoint2 cursor(centre.x + 14.0 * std::cos(a), centre.y + 14.0 * std::sin(a));
@@ -258,7 +262,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
         // The square turned by the step about its centre: half its extent is 2.5 (|cos| + |sin|).
         const double r = c.expectedDeg * kGeRadiansPerDegree;
         const double half = 2.5 * (std::fabs(std::cos(r)) + std::fabs(std::sin(r)));
-        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "rotated");
+        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+                  "rotated");
         ASSERT_TRUE(document.UndoLast());
         Key(gxKey::Escape);
     }
@@ -291,7 +296,8 @@ TEST_F(gxSelectToolTest, CtrlReleaseCopiesOnlyAfterMoreThanTwoPixels) {
             EXPECT_EQ(layer()->GetCount(), objects);
         } else {
             EXPECT_EQ(layer()->GetCount(), objects);
-            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift), "moved");
+            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift),
+                      "moved");
             ASSERT_TRUE(document.UndoLast());
         }
         Key(gxKey::Escape);
@@ -527,7 +533,8 @@ TEST_F(gxSelectToolTest, NineAndZeroRotateByFortyFiveDegreesDroppingWhatCannotTu
     ASSERT_EQ(selection().GetCount(), 1);
     EXPECT_EQ(selection().GetHead(), square);
     const double half = 2.5 * std::sqrt(2.0);
-    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "45 degrees");
+    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+              "45 degrees");
     ExpectBox(fixed->GetBoundingBox(), geBox2({20, 20}, {25, 25}), "left alone");
     Key('0');
     ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "turned back");
