@@ -3,6 +3,8 @@
 
 #include "cad/gxCadView.h"
 
+namespace gxGuideLineManagerTest {
+
 using namespace cadtest;
 
 TEST(gxGuideLine, AngleDecidesTheKind) {
@@ -241,3 +243,5 @@ TEST_F(gxGuideLineManagerTest, GuidesSpanTheViewsVisibleBox) {
     EXPECT_EQ(lines[1].points[0].y(), view.WorldToScreen({0.0, 5.0}).y());
     EXPECT_EQ(lines[1].points[1].x(), view.WorldToScreen({view.GetVisibleBox().max.x, 5.0}).x());
 }
+
+} // namespace gxGuideLineManagerTest

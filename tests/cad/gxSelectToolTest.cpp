@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace gxSelectToolTest {
+
 using namespace cadtest;
 
 namespace {
@@ -596,3 +598,5 @@ TEST_F(gxSelectToolTest, SinglePickAndShiftOnlyPickingNarrowTheTool) {
     ASSERT_EQ(selection().GetCount(), 1);
     EXPECT_EQ(selection().GetHead(), a);
 }
+
+} // namespace gxSelectToolTest

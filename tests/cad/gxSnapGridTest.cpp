@@ -2,6 +2,8 @@
 
 #include "cad/gxCadView.h"
 
+namespace gxSnapGridTest {
+
 using namespace cadtest;
 
 class gxSnapGridTest : public SnapFixture {};
@@ -141,3 +143,5 @@ TEST_F(gxSnapGridTest, DrawThinsMarksToAbout25PixelsApart) {
     gxSnapGrid::Draw(view, visible);
     EXPECT_TRUE(canvas.calls.empty());
 }
+
+} // namespace gxSnapGridTest

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace gxSnapManagerTest {
+
 using namespace cadtest;
 
 namespace {
@@ -174,3 +176,5 @@ TEST_F(gxSnapPriority, SettingsRoundTripThroughTheStore) {
     Manager().LoadSettings();
     EXPECT_FALSE(Manager().GeomSnap().spanMidPoints);
 }
+
+} // namespace gxSnapManagerTest

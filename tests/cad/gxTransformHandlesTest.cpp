@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gxTransformHandlesTest {
+
 namespace {
 const geBox2 kBox({0.0, 0.0}, {20.0, 10.0});
 
@@ -147,3 +149,5 @@ TEST(gxTransformHandles, ShiftMoveKeepsTheLargerComponentAndEqualOnesKeepY) {
         EXPECT_EQ(gxTransformHandles::ComputeDragTransform(in).matrix, TranslationMatrix2D(c.offset));
     }
 }
+
+} // namespace gxTransformHandlesTest
