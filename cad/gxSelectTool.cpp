@@ -27,7 +27,7 @@ constexpr int kCachedKinds[] = {kGxTransformMove, kGxTransformRotate, kGxTransfo
 // nudge repaints around the old box.
 constexpr int kNudgeRepaintMarginPixels = 2 * int(kGxRotateHandleOffsetPixels);
 
-bool HasFlag(unsigned flags, unsigned bit) {
+bool SelectToolFlagSet(unsigned flags, unsigned bit) {
     return (flags & bit) != 0;
 }
 } // namespace
@@ -315,7 +315,7 @@ void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
             Repaint(view);
     } else {
         bool keep = false;
-        if (m_transformMode && !selectionEmpty && HasFlag(flags, MK_SHIFT)) {
+        if (m_transformMode && !selectionEmpty && SelectToolFlagSet(flags, MK_SHIFT)) {
             gxHitTestRequest query(point, Tolerance(view), kGxHitSpans);
             keep = GetLayerManager() && GetLayerManager()->HitTest(query);
         }
@@ -390,7 +390,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
     gxCadTool::OnMouseMove(view, flags, pixel, point);
     if (!HasMouseCapture()) {
         if (m_guideDrag.IsDragging()) {
-            if (HasFlag(flags, MK_LBUTTON)) {
+            if (SelectToolFlagSet(flags, MK_LBUTTON)) {
                 CaptureMouse(view);
                 m_guideDrag.MouseMove(view, point, pixel);
                 return;
@@ -413,7 +413,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
         input.cursor = point;
         input.anchor = m_dragAnchor;
         input.startBox = m_dragStartBox;
-        input.shift = HasFlag(flags, MK_SHIFT);
+        input.shift = SelectToolFlagSet(flags, MK_SHIFT);
         input.alt = IsAltDown();
         if ((m_dragHandle == kGxHandleObject || m_dragHandle == kGxHandleCentre) && IsSnappingEnabled()) {
             geVector2 correction;
@@ -532,9 +532,9 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
 
     if (m_dragHandle != kGxHandleNone) {
         if (m_dragMoved) {
-            const bool copy =
-                HasFlag(flags, MK_CONTROL) && (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
-                                               std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
+            const bool copy = SelectToolFlagSet(flags, MK_CONTROL) &&
+                              (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
+                               std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
             CommitDrag(view, copy);
         } else if (m_dragHandle == kGxHandleObject && m_transformMode) {
             ResetDragState();
@@ -546,7 +546,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
         return;
     }
 
-    const bool shift = HasFlag(flags, MK_SHIFT);
+    const bool shift = SelectToolFlagSet(flags, MK_SHIFT);
     const bool add = m_options.singlePick ? false : shift;
     bool repaint = !selection->IsEmpty() && (m_options.singlePick || !shift);
     bool changed = false;
@@ -616,7 +616,7 @@ void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint
             request.kind = gxToolRequest::EditToolpath;
             request.id = preview->GetToolpathId();
             document->PostToolCommand(request);
-        } else if (HasFlag(flags, MK_CONTROL)) {
+        } else if (SelectToolFlagSet(flags, MK_CONTROL)) {
             request.commandId = kGxCmdObjectProperties;
             document->PostToolCommand(request);
         }
@@ -638,7 +638,8 @@ void gxSelectTool::Nudge(gxCadView& view, int key, unsigned flags) {
     gxSelectionList* selection = GetSelection();
     if (!selection || selection->IsEmpty() || !m_options.transformHandles || m_nudging)
         return;
-    const geVector2 offset = GetNudgeOffset(key, view, HasFlag(flags, MK_SHIFT), HasFlag(flags, MK_CONTROL));
+    const geVector2 offset =
+        GetNudgeOffset(key, view, SelectToolFlagSet(flags, MK_SHIFT), SelectToolFlagSet(flags, MK_CONTROL));
     if (offset.x == 0.0 && offset.y == 0.0)
         return;
     m_nudging = true;
@@ -707,7 +708,8 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
         PostCommand(kGxCmdGroup, keyFlags);
         break;
     case 'U':
-        PostCommand(HasFlag(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer : kGxCmdUngroupToOriginalLayers,
+        PostCommand(SelectToolFlagSet(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer
+                                                            : kGxCmdUngroupToOriginalLayers,
                     keyFlags);
         break;
     case 'H':

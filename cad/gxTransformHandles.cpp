@@ -100,7 +100,7 @@ double gxTransformHandles::SnapRotation(double degrees) {
 
 namespace {
 // Anticlockwise angle in degrees, in [0, 360), from direction a to direction b.
-double AngleCCWDegrees(const geVector2& a, const geVector2& b) {
+double HandleAngleCCWDegrees(const geVector2& a, const geVector2& b) {
     if ((a.x == 0.0 && a.y == 0.0) || (b.x == 0.0 && b.y == 0.0))
         return 0.0;
     double angle = (std::atan2(b.y, b.x) - std::atan2(a.y, a.x)) * kGeDegreesPerRadian;
@@ -109,7 +109,7 @@ double AngleCCWDegrees(const geVector2& a, const geVector2& b) {
     return angle >= 360.0 ? 0.0 : angle;
 }
 
-double ScaleFactor(double target, double fixed, double anchor) {
+double HandleScaleFactor(double target, double fixed, double anchor) {
     const double denominator = anchor - fixed;
     return denominator != 0.0 ? (target - fixed) / denominator : 1.0;
 }
@@ -137,7 +137,7 @@ gxDragTransform gxTransformHandles::ComputeDragTransform(const gxDragInput& in) 
     if (IsRotateHandle(in.handle)) {
         out.undoTextId = kGxUndoRotate;
         const gePoint2 centre = in.alt ? GetHandleAnchor(in.handle, in.startBox) : in.startBox.Centre();
-        double angle = AngleCCWDegrees(in.anchor - centre, in.cursor - centre);
+        double angle = HandleAngleCCWDegrees(in.anchor - centre, in.cursor - centre);
         if (in.shift)
             angle = SnapRotation(angle);
         out.matrix = RotationMatrix2D(centre, angle);
@@ -150,8 +150,8 @@ gxDragTransform gxTransformHandles::ComputeDragTransform(const gxDragInput& in) 
         gePoint2 target = in.cursor;
         if (IsCornerHandle(in.handle) && !in.alt)
             target = ConstrainToAspect(in.anchor, in.cursor, fixed);
-        const double sx = ScaleFactor(target.x, fixed.x, in.anchor.x);
-        const double sy = ScaleFactor(target.y, fixed.y, in.anchor.y);
+        const double sx = HandleScaleFactor(target.x, fixed.x, in.anchor.x);
+        const double sy = HandleScaleFactor(target.y, fixed.y, in.anchor.y);
         if (!std::isfinite(sx) || !std::isfinite(sy) || std::fabs(sx) < kGxMinDragScale ||
             std::fabs(sy) < kGxMinDragScale)
             return out;
