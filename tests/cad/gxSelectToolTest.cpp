@@ -2,11 +2,14 @@
 #include "SnapTestSupport.h"
 
 #include "cad/gxSelectTool.h"
+#include "cad/gxSelectionMonitor.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
 #include "support/utRecordingHooks.h"
 
 #include <cmath>
+
+namespace gxSelectToolTest {
 
 using namespace cadtest;
 
@@ -15,7 +18,9 @@ namespace {
 // A document that keeps undo states, finds guides and records posted requests.
 class SelectDocument : public SnapDocument {
 public:
-    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override { return undo.AddState(std::move(state)); }
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
+        return undo.AddState(std::move(state));
+    }
     gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override {
         return guides.AreGuidesOn() ? guides.FindGuideNear(point, view.GetDrawingTolerance()) : nullptr;
     }
@@ -74,7 +79,9 @@ protected:
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }
 
-    void Press(const QPoint& p, unsigned flags = 0) { tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p)); }
+    void Press(const QPoint& p, unsigned flags = 0) {
+        tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p));
+    }
     void MoveTo(const QPoint& p, unsigned flags = 0) { tool.OnMouseMove(view, flags | MK_LBUTTON, p, Pt(p)); }
     void Release(const QPoint& p, unsigned flags = 0) { tool.OnLButtonUp(view, flags, p, Pt(p)); }
     void Click(const QPoint& p, unsigned flags = 0) {
@@ -246,8 +253,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
     } cases[] = {{20.0, 15.0}, {40.0, 45.0}, {95.0, 90.0}};
     for (const Case& c : cases) {
         SelectWithHandles({5, 6});
-        const gePoint2 handle = gxTransformHandles::HandlePosition(kGxHandleRotateMaxMax, square->GetBoundingBox(),
-                                                                   kGxRotateHandleOffsetPixels / view.GetScale());
+        const gePoint2 handle = gxTransformHandles::HandlePosition(
+            kGxHandleRotateMaxMax, square->GetBoundingBox(), kGxRotateHandleOffsetPixels / view.GetScale());
         // The cursor far out along the turned direction, so whole pixels hardly change the angle.
         const double a = (45.0 + c.turnDeg) * kGeRadiansPerDegree;
         const gePoint2 cursor(centre.x + 14.0 * std::cos(a), centre.y + 14.0 * std::sin(a));
@@ -257,7 +264,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
         // The square turned by the step about its centre: half its extent is 2.5 (|cos| + |sin|).
         const double r = c.expectedDeg * kGeRadiansPerDegree;
         const double half = 2.5 * (std::fabs(std::cos(r)) + std::fabs(std::sin(r)));
-        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "rotated");
+        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+                  "rotated");
         ASSERT_TRUE(document.UndoLast());
         Key(gxKey::Escape);
     }
@@ -290,7 +298,8 @@ TEST_F(gxSelectToolTest, CtrlReleaseCopiesOnlyAfterMoreThanTwoPixels) {
             EXPECT_EQ(layer()->GetCount(), objects);
         } else {
             EXPECT_EQ(layer()->GetCount(), objects);
-            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift), "moved");
+            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift),
+                      "moved");
             ASSERT_TRUE(document.UndoLast());
         }
         Key(gxKey::Escape);
@@ -402,3 +411,192 @@ TEST_F(gxSelectToolTest, PressingOnAGuideDragsIt) {
     Drag(Px({25, 10}), Px({20, 10}));
     EXPECT_EQ(document.guides.GetGuide(0)->GetPoint().x, 25.0) << "locked";
 }
+
+namespace {
+// A window surface that can save and restore its pixels, recording both.
+class SnapshotCanvas : public RecordingCanvas {
+public:
+    std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& rect) override {
+        calls.emplace_back("save");
+        auto patch = std::make_unique<gxPixelPatch>();
+        patch->rect = rect;
+        return patch;
+    }
+    void RestoreBackground(const gxPixelPatch&) override { calls.emplace_back("restore"); }
+};
+} // namespace
+
+TEST_F(gxSelectToolTest, HandlesAreDrawnOnlyInTransformModeAndNotDuringADrag) {
+    Add(Square(5, 5, 5));
+    RecordingCanvas canvas;
+    view.SetCanvas(&canvas);
+    Click(Px({5, 6}));
+    tool.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 0) << "selected, no handles";
+    Click(Px({5, 6}));
+    canvas.calls.clear();
+    tool.Draw(view, true);
+    EXPECT_TRUE(canvas.calls.empty()) << "handles belong to the last pass";
+    tool.Draw(view, false);
+    // Corners, edge middles and the centre: 7-pixel outlines; rotate handles: 5-pixel filled ones.
+    int large = 0;
+    int small = 0;
+    for (const CanvasCall& c : canvas.calls) {
+        EXPECT_EQ(c.mode, gxRasterMode::Copy);
+        if (c.what != "polyline")
+            continue;
+        const double width = c.points[1].x() - c.points[0].x();
+        large += width == 2 * kGxHandleHalfSizePixels ? 1 : 0;
+        small += width == 2 * kGxRotateHandleHalfSizePixels ? 1 : 0;
+    }
+    EXPECT_EQ(large, 9);
+    EXPECT_EQ(small, 4);
+    EXPECT_EQ(canvas.Count("rect"), 4);
+
+    Press(Px({10, 10}));
+    canvas.calls.clear();
+    tool.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 0) << "no handles while a handle is dragged";
+    Release(Px({10, 10}));
+}
+
+TEST_F(gxSelectToolTest, TheFirstDragFrameOnlyTakesTheSnapshot) {
+    Add(Square(5, 5, 5));
+    SnapshotCanvas window;
+    host.windowCanvas = &window;
+    SelectWithHandles({5, 6});
+    Press(Px({5, 6}));
+    window.calls.clear();
+    MoveTo(Px({7, 6}));
+    EXPECT_EQ(window.Count("save"), 1);
+    EXPECT_EQ(window.Count("polyline"), 0) << "first frame: no outlines";
+    window.calls.clear();
+    MoveTo(Px({8, 6}));
+    EXPECT_EQ(window.Count("save"), 0);
+    EXPECT_EQ(window.Count("restore"), 1);
+    EXPECT_GT(window.Count("polyline"), 0) << "second frame: the outlines";
+    EXPECT_EQ(window.PenColours().back(), kGxDragOutlineColour);
+    Release(Px({8, 6}));
+    EXPECT_EQ(tool.GetDragHandle(), kGxHandleNone);
+}
+
+TEST_F(gxSelectToolTest, MovesSnapABoxCornerToTheGridUnlessShiftIsHeld) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    tool.SetSnappingEnabled(true);
+    gxSnapGrid::Settings() = {false, true, 5.0};
+    struct Case {
+        const char* name;
+        bool shift;
+        geBox2 expected;
+    } cases[] = {
+        {"the lower left corner lands on the grid point (10, 5)", false, geBox2({10, 5}, {15, 10})},
+        {"Shift: no snap, the move kept along x", true, geBox2({9.8, 5}, {14.8, 10})},
+    };
+    for (const Case& c : cases) {
+        SelectWithHandles({5, 6});
+        hooks.keysDown.clear();
+        if (c.shift)
+            hooks.keysDown.insert(gxKey::Shift);
+        const unsigned flags = c.shift ? MK_SHIFT : 0;
+        Press(Px({5, 6}), flags);
+        MoveTo(Px({9.8, 6.1}), flags);
+        Release(Px({9.8, 6.1}), flags);
+        ExpectBox(square->GetBoundingBox(), c.expected, c.name);
+        ASSERT_TRUE(document.UndoLast());
+        Key(gxKey::Escape);
+    }
+    gxSnapGrid::Settings() = gxSnapGridSettings{};
+}
+
+namespace {
+// A contour that refuses to be rotated, as bitmaps do.
+class UnrotatableContour : public gxCadContour {
+public:
+    using gxCadContour::gxCadContour;
+    bool CanTransform(int kind) const override { return kind != kGxTransformRotate; }
+};
+
+class CountingMonitor : public gxSelectionMonitor {
+public:
+    void OnSelectionChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F(gxSelectToolTest, NineAndZeroRotateByFortyFiveDegreesDroppingWhatCannotTurn) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    auto* fixed = new UnrotatableContour(Square(20, 20, 5));
+    ASSERT_TRUE(layer()->AddObject(fixed, false));
+    Click(Px({5, 6}));
+    Click(Px({20, 21}), MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 2);
+    Key('9');
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "told that the other object was deselected";
+    ASSERT_EQ(selection().GetCount(), 1);
+    EXPECT_EQ(selection().GetHead(), square);
+    const double half = 2.5 * std::sqrt(2.0);
+    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+              "45 degrees");
+    ExpectBox(fixed->GetBoundingBox(), geBox2({20, 20}, {25, 25}), "left alone");
+    Key('0');
+    ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "turned back");
+    EXPECT_EQ(document.undo.GetUndoCount(), 2);
+}
+
+TEST_F(gxSelectToolTest, ABoxNotifiesTheSelectionMonitorsOnce) {
+    for (double x : {2.0, 10.0, 18.0})
+        Add(Square(x, 5, 5));
+    CountingMonitor monitor;
+    selection().AddMonitor(&monitor);
+    Drag(Px({1, 1}), Px({30, 15}));
+    EXPECT_EQ(selection().GetCount(), 3);
+    EXPECT_EQ(monitor.changes, 1);
+    selection().RemoveMonitor(&monitor);
+}
+
+TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
+    Add(Square(5, 5, 5));
+    tool.OnLButtonDblClk(view, MK_LBUTTON, Px({5, 6}), Pt(Px({5, 6})));
+    EXPECT_TRUE(document.posted.empty());
+    tool.OnLButtonDblClk(view, MK_LBUTTON | MK_CONTROL, Px({5, 6}), Pt(Px({5, 6})));
+    ASSERT_EQ(document.posted.size(), 1u);
+    EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
+}
+
+TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectDrawsABox) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    Add(Square(12, 6.5, 1));
+    Click(Px({5, 6}));
+    ASSERT_FALSE(tool.IsTransformMode());
+    Drag(Px({5, 6}), Px({15, 8}));
+    ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "not moved");
+    EXPECT_EQ(selection().GetCount(), 1) << "the box from (5, 6) to (15, 8) encloses the small square only";
+    EXPECT_FALSE(square->IsSelected());
+}
+
+TEST_F(gxSelectToolTest, SinglePickAndShiftOnlyPickingNarrowTheTool) {
+    gxCadContour* a = Add(Polyline({{5, 5}, {15, 5}}));
+    gxCadContour* b = Add(Polyline({{5, 20}, {15, 20}}));
+    gxSelectTool single(&document, QStringLiteral("gxTrimTool"), gxSelectToolOptions{true, false});
+    auto click = [&](gxSelectTool& t, const gePoint2& p, unsigned flags) {
+        t.OnLButtonDown(view, flags | MK_LBUTTON, Px(p), Pt(Px(p)));
+        t.OnLButtonUp(view, flags, Px(p), Pt(Px(p)));
+    };
+    click(single, {10, 5}, 0);
+    click(single, {10, 20}, MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1) << "Shift adds nothing with single picks";
+    EXPECT_EQ(selection().GetHead(), b);
+    click(single, {10, 20}, 0);
+    EXPECT_FALSE(single.IsTransformMode()) << "no handles without transform handles";
+
+    selection().Clear();
+    tool.SetPickNeedsShift(true);
+    tool.SetClearOnEmptyClick(false);
+    Click(Px({10, 5}));
+    EXPECT_TRUE(selection().IsEmpty());
+    Click(Px({10, 5}), MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1);
+    EXPECT_EQ(selection().GetHead(), a);
+}
+
+} // namespace gxSelectToolTest
