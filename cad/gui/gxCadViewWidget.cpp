@@ -60,12 +60,11 @@ void gxCadViewWidget::RenderDirty() {
         return;
     const QRegion dirty = m_dirty.intersected(m_image.rect());
     m_dirty = QRegion();
-    // Rectangle by rectangle: the strips a pan uncovers are thin, their bounding box is not.
-    for (const QRect& clip : dirty) {
-        gxPainterCanvas canvas(m_image, clip);
-        canvas.FillRect(QRectF(clip), kGxWhite, gxRasterMode::Copy); // the window's background
-        m_view.OnDraw(canvas, clip);
-    }
+    // One pass clipped to the region: the strips a pan uncovers are thin, their bounding box is not.
+    gxPainterCanvas canvas(m_image, dirty);
+    for (const QRect& r : dirty)
+        canvas.FillRect(QRectF(r), kGxWhite, gxRasterMode::Copy); // the window's background
+    m_view.OnDraw(canvas, dirty.boundingRect());
 }
 
 void gxCadViewWidget::paintEvent(QPaintEvent* event) {

@@ -14,6 +14,9 @@ QColor gxToQColor(COLORREF colour) {
 }
 
 gxPainterCanvas::gxPainterCanvas(QImage& image, const QRect& clip)
+    : gxPainterCanvas(image, clip.isEmpty() ? QRegion() : QRegion(clip)) {}
+
+gxPainterCanvas::gxPainterCanvas(QImage& image, const QRegion& clip)
     : m_image(image), m_clip(clip), m_pen(Qt::black, 0), m_font(LabelFont()) {
     m_pen.setCosmetic(true);
 }
@@ -42,7 +45,7 @@ QPainter& gxPainterCanvas::Painter() {
         m_painter.setRenderHint(QPainter::TextAntialiasing, false);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (!m_clip.isEmpty())
-            m_painter.setClipRect(m_clip);
+            m_painter.setClipRegion(m_clip);
         m_painter.setFont(m_font);
     }
     return m_painter;
