@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* kCommandFileMissingText = "Failed to open file with command arguments for machine\n\n%1\n";
+constexpr const char* kCommandFileMissingText =
+    "Failed to open file with command arguments for machine\n\n%1\n";
 constexpr const char* kCommandFileFormatText =
     "File with command arguments for machine has incorrect format\n\n%1\n";
 constexpr const char* kCommandFileNameText = "The command file name must be a plain file name\n\n%1\n";
@@ -37,7 +38,8 @@ mcDeliveryStatus Failure(const char* id, const QString& text) {
     return status;
 }
 
-mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status, const QStringList& arguments = {}) {
+mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status,
+                          const QStringList& arguments = {}) {
     utDiagnostic d;
     d.messageId = status.messageId;
     d.arguments = arguments;
@@ -47,7 +49,8 @@ mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status
     return status;
 }
 
-mcDeliveryStatus Fail(utDiagnosticSink* sink, const char* id, const QString& text, const QStringList& arguments = {}) {
+mcDeliveryStatus Fail(utDiagnosticSink* sink, const char* id, const QString& text,
+                      const QStringList& arguments = {}) {
     return Reported(sink, Failure(id, text), arguments);
 }
 
@@ -73,7 +76,8 @@ QString DefinitionFolder(const mcPostPInfo& post) {
 }
 
 // Fills the placeholders of one argument; false for an unknown numbered placeholder.
-bool FillArgument(const QString& argument, mcPlaceholderStyle style, const QStringList& values, QString& out) {
+bool FillArgument(const QString& argument, mcPlaceholderStyle style, const QStringList& values,
+                  QString& out) {
     out.clear();
     for (qsizetype i = 0; i < argument.size(); ++i) {
         const QChar c = argument[i];
@@ -118,8 +122,8 @@ bool mcIsControllerTarget(const QString& target) {
     return target == QLatin1String(kMcControllerTarget);
 }
 
-mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name, mcPlaceholderStyle style,
-                                   mcCommandFile& out) {
+mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name,
+                                   mcPlaceholderStyle style, mcCommandFile& out) {
     out = {};
     const QString path = QDir(definitionFolder).filePath(name);
     if (!IsPlainFileName(name))
@@ -130,7 +134,8 @@ mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QStrin
     out.path = path;
     out.program = ReadCommandLine(file);
     out.format = ReadCommandLine(file);
-    const QString placeholder = style == mcPlaceholderStyle::Printf ? QStringLiteral("%s") : QStringLiteral("%1");
+    const QString placeholder =
+        style == mcPlaceholderStyle::Printf ? QStringLiteral("%s") : QStringLiteral("%1");
     if (out.program.isEmpty() || out.format.isEmpty() || !out.format.contains(placeholder))
         return Failure(kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(path));
     return Succeeded();
@@ -190,14 +195,16 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     utDiagnosticSink* sink = request.diagnostics;
     if (request.chosenPath.isEmpty() || !request.post.runProgram || request.post.runProgramText.isEmpty() ||
         !request.writeOutput)
-        return Fail(sink, kMcDeliveryInvalidArgumentsId, QStringLiteral("Invalid arguments for OutputToFileViaExe()"));
+        return Fail(sink, kMcDeliveryInvalidArgumentsId,
+                    QStringLiteral("Invalid arguments for OutputToFileViaExe()"));
     const mcDeliveryText text = mcParseDeliveryText(request.post.runProgramText);
     if (!text.hasBar)
         return Fail(sink, kMcRunExeNoBarId,
                     QStringLiteral("Invalid format for RUN_EXE_AFTER statement - no | after description"));
     const QString folder = DefinitionFolder(request.post);
     mcCommandFile command;
-    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Numbered, command);
+    const mcDeliveryStatus read =
+        mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Numbered, command);
     if (!read.ok)
         return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
     const QString program = mcResolveProgram(command.program, folder);
@@ -225,8 +232,8 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     }
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
-        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
-                    {command.path});
+        return Fail(sink, kMcCommandFileFormatId,
+                    QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
 
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -241,19 +248,24 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
         process.waitForFinished();
         const QString seconds = QString::number(request.timeoutMs / double(kMillisecondsPerSecond));
         return Fail(sink, kMcProgramTimedOutId,
-                    QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds), {command.program, seconds});
+                    QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds),
+                    {command.program, seconds});
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString code = process.exitStatus() == QProcess::NormalExit ? QString::number(process.exitCode())
-                                                                           : QStringLiteral("crashed");
-        return Fail(sink, kMcProgramFailedId, QString::fromLatin1(kProgramFailedText).arg(command.program, code),
+        const QString code = process.exitStatus() == QProcess::NormalExit
+                                 ? QString::number(process.exitCode())
+                                 : QStringLiteral("crashed");
+        return Fail(sink, kMcProgramFailedId,
+                    QString::fromLatin1(kProgramFailedText).arg(command.program, code),
                     {command.program, code});
     }
     const QFileInfo output(result);
     if (!output.isFile())
-        return Fail(sink, kMcNoProgramOutputId, QString::fromLatin1(kNoProgramOutputText).arg(result), {result});
+        return Fail(sink, kMcNoProgramOutputId, QString::fromLatin1(kNoProgramOutputText).arg(result),
+                    {result});
     if (output.size() == 0)
-        return Fail(sink, kMcEmptyProgramOutputId, QString::fromLatin1(kEmptyProgramOutputText).arg(result), {result});
+        return Fail(sink, kMcEmptyProgramOutputId, QString::fromLatin1(kEmptyProgramOutputText).arg(result),
+                    {result});
 
     QFile source(result);
     QSaveFile target(request.chosenPath);
@@ -290,7 +302,8 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
 
     if (mcIsControllerTarget(text.target.trimmed())) {
         const mcMachineControllerFactory& make =
-            request.controllers ? request.controllers : mcMachineControllerFactory(mcCreatePlatformMachineController);
+            request.controllers ? request.controllers
+                                : mcMachineControllerFactory(mcCreatePlatformMachineController);
         std::unique_ptr<mcMachineController> controller = make(text.target.trimmed(), sink);
         if (controller && controller->IsConnected()) {
             controller->Prepare();
@@ -306,12 +319,14 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
     }
     if (!text.hasBar) {
         switchOff();
-        return Fail(sink, kMcUnknownMachineId, QString::fromLatin1(kUnknownMachineText).arg(request.post.directOutputText),
+        return Fail(sink, kMcUnknownMachineId,
+                    QString::fromLatin1(kUnknownMachineText).arg(request.post.directOutputText),
                     {request.post.directOutputText});
     }
     const QString folder = DefinitionFolder(request.post);
     mcCommandFile command;
-    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
+    const mcDeliveryStatus read =
+        mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
     if (!read.ok)
         return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
     if (!request.writeOutput(request.path))
@@ -319,8 +334,8 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
     const QString absolute = QFileInfo(request.path).absoluteFilePath();
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Printf, {absolute}, arguments))
-        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
-                    {command.path});
+        return Fail(sink, kMcCommandFileFormatId,
+                    QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
     const QString program = mcResolveProgram(command.program, folder);
     if (program.isEmpty() || !QProcess::startDetached(program, arguments))
         return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
@@ -342,7 +357,8 @@ QStringList mcListPrinters(const mcPrintSpooler& spooler) {
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     QStringList printers;
-    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
@@ -354,14 +370,16 @@ QStringList mcListPrinters(const mcPrintSpooler& spooler) {
 mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString& path, const QString& printer,
                                      const mcPrintSpooler& spooler, utDiagnosticSink* diagnostics) {
     if (path.isEmpty() || printer.isEmpty())
-        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText),
+                    {printer});
     const QString program = QStandardPaths::findExecutable(spooler.submitProgram);
     if (program.isEmpty())
-        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText),
+                    {printer});
     QProcess process;
     process.start(program,
-                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-t"),
-                   documentName, QStringLiteral("--"), path},
+                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"),
+                   QStringLiteral("-t"), documentName, QStringLiteral("--"), path},
                   QIODevice::ReadOnly);
     const bool finished = process.waitForStarted() && process.waitForFinished(spooler.timeoutMs);
     if (!finished) {
@@ -369,7 +387,8 @@ mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString&
         process.waitForFinished();
     }
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return Fail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText), {printer});
+        return Fail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText),
+                    {printer});
     return Succeeded();
 }
 
@@ -382,5 +401,6 @@ mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request) {
     const QString path = scratch.filePath(QStringLiteral("TPS.out"));
     if (!request.writeOutput(path))
         return Failure(kMcOutputNotWrittenId, QString());
-    return mcSendFileToPrinter(request.documentName, path, request.printer, request.spooler, request.diagnostics);
+    return mcSendFileToPrinter(request.documentName, path, request.printer, request.spooler,
+                               request.diagnostics);
 }

@@ -34,7 +34,8 @@ void ReportMessage(utDiagnosticSink* sink, const char* id, const char* text, con
 }
 
 // The contours of the filter's objects, at the job's 2D toolpath tolerance.
-std::unique_ptr<zdContourGroup> FilteredVectors(const gxGeometryFilter& filter, const calcRecalcRequest& request) {
+std::unique_ptr<zdContourGroup> FilteredVectors(const gxGeometryFilter& filter,
+                                                const calcRecalcRequest& request) {
     const gxGeometryFilterResult chosen = filter.CreateEntityGroup(request.layers);
     gxGeometryFilter::ReportHiddenLayers(chosen, request.diagnostics);
     if (!chosen.group)
@@ -169,7 +170,8 @@ std::vector<const mcToolpath*> StoredGroup(const mcToolpathManager& manager, con
 
 // The new toolpaths take the old group's place: the first replaces the stored toolpath (or,
 // with a new id, goes before its group), the old members go, the rest follow the first.
-bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored, std::vector<std::unique_ptr<mcToolpath>> made) {
+bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored,
+                std::vector<std::unique_ptr<mcToolpath>> made) {
     const GUID oldGroup = stored.GetGroupId();
     const bool hadGroup = stored.HasGroupId();
     mcToolpath* first = made.front().get();
@@ -229,13 +231,14 @@ void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry) {
     registry.Register(QStringLiteral("uiDrillForm"), RecalculateDrilling);
 }
 
-bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const calcRecalcDriverRegistry& drivers,
-                         calcRecalcRequest request) {
+bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
+                         const calcRecalcDriverRegistry& drivers, calcRecalcRequest request) {
     if (!toolpath)
         return false;
     const QString name = calcResolveEditingForm(*toolpath);
     if (name == QLatin1String(kCalcImportedToolpathForm)) {
-        ReportMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText, toolpath->GetName());
+        ReportMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText,
+                      toolpath->GetName());
         return false;
     }
     const calcRecalcDriverRegistry::Driver* driver = drivers.Find(name);
@@ -250,8 +253,10 @@ bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const
     return PutInPlace(manager, *toolpath, std::move(result.toolpaths));
 }
 
-calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
-                                            const calcRecalcRequest& request, const std::function<bool()>& cancelled) {
+calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
+                                            const calcRecalcDriverRegistry& drivers,
+                                            const calcRecalcRequest& request,
+                                            const std::function<bool()>& cancelled) {
     // Ids first: every recalculation reshapes the list.
     std::vector<GUID> ids;
     std::vector<GUID> groupsSeen;

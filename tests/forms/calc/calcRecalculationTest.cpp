@@ -1,5 +1,9 @@
 #include "RecalcTestSupport.h"
 
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGeometryFilter.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
 #include "forms/calc/calcRecalculation.h"
@@ -98,7 +102,8 @@ class UnsupportedKind : public Recalculation, public ::testing::WithParamInterfa
 TEST_P(UnsupportedKind, IsReportedAndKept) {
     manager.AddToolpath(DrilledToolpath(QStringLiteral("Holes"), 3.0, {{10, 10, 20, 20}}));
     mcToolpath* stored = manager.GetToolpath(0);
-    stored->SetString(QString::fromLatin1(kCalcEditingDialogKey), QString::fromLatin1(GetParam().editingDialog));
+    stored->SetString(QString::fromLatin1(kCalcEditingDialogKey),
+                      QString::fromLatin1(GetParam().editingDialog));
     boxes = {{30, 10, 40, 20}};
     EXPECT_FALSE(RecalculateToolpath(manager, stored, drivers, Request()));
     EXPECT_EQ(sink.reported, (std::vector<std::string>{GetParam().messageId}));
@@ -116,11 +121,12 @@ TEST_F(Recalculation, RegisteredDriverRuns) {
     mcToolpath* stored = manager.GetToolpath(0);
     stored->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("uiTestForm"));
     int runs = 0;
-    drivers.Register(QStringLiteral("uiTestForm"), [&runs](mcToolpath& old, const calcRecalcRequest& request) {
-        ++runs;
-        EXPECT_EQ(request.group, (std::vector<const mcToolpath*>{&old}));
-        return calcRecalcResult{};
-    });
+    drivers.Register(QStringLiteral("uiTestForm"),
+                     [&runs](mcToolpath& old, const calcRecalcRequest& request) {
+                         ++runs;
+                         EXPECT_EQ(request.group, (std::vector<const mcToolpath*>{&old}));
+                         return calcRecalcResult{};
+                     });
     EXPECT_FALSE(RecalculateToolpath(manager, stored, drivers, Request()));
     EXPECT_EQ(runs, 1);
 }
@@ -172,15 +178,13 @@ TEST_F(Recalculation, CancelledProgressFailsEveryRemainingToolpath) {
     EXPECT_EQ(all.failedNames, QStringLiteral("B\nC\n"));
 }
 
-} // namespace calcRecalculationTest
-
-namespace calcRecalculationTest {
 
 // Asked through its area-clearance member, the pocket is still cut with the small tool.
 TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     AddPocketGroup(QStringLiteral("Pocket 1"), {{0, 0, 60, 40}});
     mcToolpath* clear = manager.GetToolpath(1);
-    ASSERT_EQ(clear->GetString(QStringLiteral("ToolpathType"), {}, false), QStringLiteral("AreaClearToolpath"));
+    ASSERT_EQ(clear->GetString(QStringLiteral("ToolpathType"), {}, false),
+              QStringLiteral("AreaClearToolpath"));
     const GUID pocketId = manager.GetToolpath(0)->GetId();
     const GUID clearId = clear->GetId();
     boxes = {{0, 0, 80, 40}};
@@ -190,14 +194,6 @@ TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     EXPECT_DOUBLE_EQ(manager.FindToolpath(clearId)->GetTool()->GetData().ToolDia, 12.0);
 }
 
-} // namespace calcRecalculationTest
-
-#include "cad/gxCadContour.h"
-#include "cad/gxCadLayer.h"
-#include "cad/gxCadLayerManager.h"
-#include "cad/gxGeometryFilter.h"
-
-namespace calcRecalculationTest {
 
 // A drawing of two layers with a square on each.
 class FilteredRecalculation : public Recalculation {
