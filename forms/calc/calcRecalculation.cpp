@@ -4,6 +4,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxGeometryFilter.h"
 #include "cad/zeEntityGroup.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
@@ -196,6 +197,17 @@ bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored,
 }
 
 } // namespace
+
+calcRecalcRequest calcMakeRecalcRequest(const utJobContext& job, const mcMaterialBlock& block,
+                                        utDiagnosticSink* diagnostics) {
+    ValidateDefaultToolpathPosData(block, job, diagnostics);
+    calcRecalcRequest request;
+    request.job = job;
+    request.block = &block;
+    request.posData = GetDefaultToolpathPosData(job);
+    request.diagnostics = diagnostics;
+    return request;
+}
 
 std::unique_ptr<zdContourGroup> calcRecalcVectors(mcToolpath& stored, const calcRecalcRequest& request) {
     std::unique_ptr<zdContourGroup> group;

@@ -55,6 +55,11 @@ struct calcRecalcResult {
     const char* messageId = ""; // why there are none
 };
 
+// A request for the application's job: the material setup's default position data, validated
+// first (repairs reported), in the job's units.
+calcRecalcRequest calcMakeRecalcRequest(const utJobContext& job, const mcMaterialBlock& block,
+                                        utDiagnosticSink* diagnostics);
+
 // Drivers by form name.
 class calcRecalcDriverRegistry {
 public:

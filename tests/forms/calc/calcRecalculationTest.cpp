@@ -4,6 +4,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGeometryFilter.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
 #include "forms/calc/calcRecalculation.h"
@@ -178,7 +179,6 @@ TEST_F(Recalculation, CancelledProgressFailsEveryRemainingToolpath) {
     EXPECT_EQ(all.failedNames, QStringLiteral("B\nC\n"));
 }
 
-
 // Asked through its area-clearance member, the pocket is still cut with the small tool.
 TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     AddPocketGroup(QStringLiteral("Pocket 1"), {{0, 0, 60, 40}});
@@ -193,7 +193,6 @@ TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     EXPECT_DOUBLE_EQ(manager.FindToolpath(pocketId)->GetTool()->GetData().ToolDia, 3.0);
     EXPECT_DOUBLE_EQ(manager.FindToolpath(clearId)->GetTool()->GetData().ToolDia, 12.0);
 }
-
 
 // A drawing of two layers with a square on each.
 class FilteredRecalculation : public Recalculation {
@@ -230,6 +229,19 @@ TEST_F(FilteredRecalculation, HiddenLayerPartsAreReported) {
     EXPECT_FLOAT_EQ(float(holes.min.x), 15.0f);
     EXPECT_FLOAT_EQ(float(holes.max.x), 15.0f) << "only the hole on the shown layer";
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kGxHiddenLayerVectorsId}));
+}
+
+// Recalculation takes the material setup's default position data, not the toolpath's own.
+TEST_F(Recalculation, RequestTakesTheValidatedDefaultPositionData) {
+    mcToolpathPosData defaults = CalcJob::Position();
+    defaults.SafeZGap = 8.0;
+    defaults.HomeZ = 3.0f;
+    SetDefaultToolpathPosData(defaults);
+    const calcRecalcRequest request = calcMakeRecalcRequest(utJobContext::Millimetres(), job.Block(), &sink);
+    EXPECT_DOUBLE_EQ(request.posData.SafeZGap, 8.0);
+    EXPECT_FLOAT_EQ(request.posData.HomeZ, 8.0f) << "home raised to the safe height";
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcHomeBelowSafeZId});
+    ReleaseDefaultToolpathPosData();
 }
 
 } // namespace calcRecalculationTest
