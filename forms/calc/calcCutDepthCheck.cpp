@@ -27,7 +27,7 @@ const char* const kCutsThroughTail =
 
 constexpr int kDepthDecimals = 3;
 
-QString UnitText(const utJobContext& job) {
+QString CutDepthUnitText(const utJobContext& job) {
     return job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches");
 }
 
@@ -57,7 +57,7 @@ calcCutDepthReport CheckCutDepthsAgainstMaterial(mcToolpathManager& manager, con
         return report;
 
     const double thickness = block.IsEmpty() ? 0.0 : block.GetThickness();
-    const QString units = UnitText(job);
+    const QString units = CutDepthUnitText(job);
     QString lines;
     for (int i = 0; i < manager.GetCount(); ++i) {
         mcToolpath* toolpath = manager.GetToolpath(i);

@@ -25,7 +25,7 @@ namespace {
 const QString kToolpathTypeKey = QStringLiteral("ToolpathType");
 const QString kAreaClearType = QStringLiteral("AreaClearToolpath");
 
-void ReportMessage(utDiagnosticSink* sink, const char* id, const char* text, const QString& argument) {
+void ReportRecalcMessage(utDiagnosticSink* sink, const char* id, const char* text, const QString& argument) {
     utDiagnostic d;
     d.messageId = id;
     d.arguments << argument;
@@ -249,13 +249,13 @@ bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
         return false;
     const QString name = calcResolveEditingForm(*toolpath);
     if (name == QLatin1String(kCalcImportedToolpathForm)) {
-        ReportMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText,
-                      toolpath->GetName());
+        ReportRecalcMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText,
+                            toolpath->GetName());
         return false;
     }
     const calcRecalcDriverRegistry::Driver* driver = drivers.Find(name);
     if (!driver || !*driver) {
-        ReportMessage(request.diagnostics, kCalcUnknownRecalcId, kCalcUnknownRecalcText, name);
+        ReportRecalcMessage(request.diagnostics, kCalcUnknownRecalcId, kCalcUnknownRecalcText, name);
         return false;
     }
     request.group = StoredGroup(manager, *toolpath);

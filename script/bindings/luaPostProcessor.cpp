@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const mcPP_Variable& variable);
 
 namespace {
 
-void Report(lua_State* L, const char* id, const char* text, const std::string& name) {
+void ReportLookup(lua_State* L, const char* id, const char* text, const std::string& name) {
     const QString argument = QString::fromUtf8(name.c_str());
     luaScriptState::DiagnosticsOf(L).Report({id, {argument}, QString::fromLatin1(text).arg(argument), MB_OK});
 }
@@ -44,11 +44,11 @@ public:
     mcPP_MasterNumericVariable* GetNumericVariable(lua_State* L, const std::string& name) const {
         mcPP_MasterVariable* found = FindByLabel(name);
         if (!found) {
-            Report(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
+            ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
         }
         if (!found->IsNumeric()) {
-            Report(L, kLuaStringAsNumericId, kLuaStringAsNumericText, name);
+            ReportLookup(L, kLuaStringAsNumericId, kLuaStringAsNumericText, name);
             return nullptr;
         }
         return static_cast<mcPP_MasterNumericVariable*>(found);
@@ -57,11 +57,11 @@ public:
     mcPP_MasterStringVariable* GetStringVariable(lua_State* L, const std::string& name) const {
         mcPP_MasterVariable* found = FindByLabel(name);
         if (!found) {
-            Report(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
+            ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
         }
         if (found->IsNumeric()) {
-            Report(L, kLuaNumericAsStringId, kLuaNumericAsStringText, name);
+            ReportLookup(L, kLuaNumericAsStringId, kLuaNumericAsStringText, name);
             return nullptr;
         }
         return static_cast<mcPP_MasterStringVariable*>(found);
