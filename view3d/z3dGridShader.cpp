@@ -1,0 +1,87 @@
+#include "view3d/z3dGridShader.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kNoHeight = utFloatGrid::kNoHeight;
+
+// The slope along one axis from the defined neighbours of `centre`: central where both exist,
+// one-sided where one does, flat where none does.
+inline double Slope(float before, float centre, float after, double cell) {
+    const bool hasBefore = before != kNoHeight;
+    const bool hasAfter = after != kNoHeight;
+    if (hasBefore && hasAfter)
+        return double(after - before) / (2.0 * cell);
+    if (hasAfter)
+        return double(after - centre) / cell;
+    if (hasBefore)
+        return double(centre - before) / cell;
+    return 0.0;
+}
+
+} // namespace
+
+bool z3dGridShader::NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j,
+                             geVector3& normal) {
+    const int nx = heights.GetNX();
+    const int ny = heights.GetNY();
+    const float h = heights.At(i, j);
+    if (h == kNoHeight)
+        return false;
+    const float left = i > 0 ? heights.At(i - 1, j) : kNoHeight;
+    const float right = i + 1 < nx ? heights.At(i + 1, j) : kNoHeight;
+    const float below = j > 0 ? heights.At(i, j - 1) : kNoHeight;
+    const float above = j + 1 < ny ? heights.At(i, j + 1) : kNoHeight;
+    const double dx = Slope(left, h, right, frame.cellX);
+    const double dy = Slope(below, h, above, frame.cellY);
+    const double len = std::sqrt(dx * dx + dy * dy + 1.0);
+    normal.Set(-dx / len, -dy / len, 1.0 / len);
+    return true;
+}
+
+void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame,
+                              const z3dShadingModel& light, int firstRow, int endRow, uint32_t* colours) {
+    const int nx = heights.GetNX();
+    const int ny = heights.GetNY();
+    const float* z = heights.Heights();
+    const double twoCellX = 2.0 * frame.cellX;
+    const double twoCellY = 2.0 * frame.cellY;
+    for (int j = firstRow; j < endRow; ++j) {
+        const float* row = z + size_t(j) * size_t(nx);
+        uint32_t* out = colours + size_t(j) * size_t(nx);
+        const bool inner = j > 0 && j + 1 < ny;
+        for (int i = 0; i < nx; ++i) {
+            const float h = row[i];
+            if (h == kNoHeight) {
+                out[i] = 0;
+                continue;
+            }
+            // Fast path: all four neighbours defined (central differences).
+            if (inner && i > 0 && i + 1 < nx) {
+                const float l = row[i - 1], r = row[i + 1], b = row[i - nx], a = row[i + nx];
+                if (l != kNoHeight && r != kNoHeight && b != kNoHeight && a != kNoHeight) {
+                    const double dx = double(r - l) / twoCellX;
+                    const double dy = double(a - b) / twoCellY;
+                    const double inv = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+                    out[i] = light.Shade(-dx * inv, -dy * inv, inv);
+                    continue;
+                }
+            }
+            geVector3 n;
+            NormalAt(heights, frame, i, j, n);
+            out[i] = light.Shade(n.x, n.y, n.z);
+        }
+    }
+}
+
+bool z3dGridShader::ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame,
+                              const z3dShadingModel& light, std::vector<uint32_t>& colours) {
+    if (!heights.IsAllocated()) {
+        colours.clear();
+        return false;
+    }
+    colours.assign(size_t(heights.GetCellCount()), 0u);
+    ShadeRows(heights, frame, light, 0, heights.GetNY(), colours.data());
+    return true;
+}

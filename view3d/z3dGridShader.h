@@ -1,0 +1,24 @@
+#pragma once
+// Lit colours for every point of a height grid: the surface normal from the neighbouring heights
+// (central differences, one-sided at borders and beside points without a height), then the
+// colour of a z3dShadingModel for it.  Points without a height get no colour (0).
+//
+// Cost: one normal and one shade per point, about 4 million a frame for a 2000 x 2000 grid;
+// rows are independent.  Lengths in the grid's units; colours in the model's byte order.
+#include "machining/mcHeightGrid.h"
+#include "view3d/z3dShadingModel.h"
+
+#include <cstdint>
+#include <vector>
+
+class z3dGridShader {
+public:
+    // Writes nx * ny colours, row 0 first; false (colours emptied) for an unallocated grid.
+    static bool ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
+                          std::vector<uint32_t>& colours);
+    // Rows [firstRow, endRow) only, into a colour array already sized nx * ny.
+    static void ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
+                          int firstRow, int endRow, uint32_t* colours);
+    // The unit normal at point (i, j); false for a point without a height.
+    static bool NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j, geVector3& normal);
+};
