@@ -83,11 +83,15 @@ bool z3dCamera::ZoomToBox(const geBox3& box) {
         return PerspectiveSetup(box);
 
     // Tighten the fit to the box's projection under the previous transform, never widen it.
+    // The box is measured unrounded: whole pixels would make the fit miss by up to two.
     if (!m_direction.IsInvalid()) {
-        z3dPixelRect rect;
-        ProjectBoxToScreen(box, rect, false);
-        const gePoint3 p = PixelToViewPlane(rect.right, rect.bottom);
-        const gePoint3 q = PixelToViewPlane(rect.left, rect.top);
+        gePoint3 corners[8];
+        box.GetCorners(corners);
+        geBox3 window;
+        for (const gePoint3& corner : corners)
+            window.Merge(m_window * corner);
+        const gePoint3 p = UnprojectWindow(window.max.x, window.min.y, 0.0);
+        const gePoint3 q = UnprojectWindow(window.min.x, window.max.y, 0.0);
         const double l = std::fabs(p.x - q.x);
         const double m = std::fabs(p.y - q.y);
         if (l > 0.0 && m > 0.0) {
@@ -297,8 +301,12 @@ gePoint3 z3dCamera::Unproject(double x, double y, double depth) const {
 }
 
 gePoint3 z3dCamera::UnprojectPixel(int x, int y, double planeZ) const {
-    const double wx = x;
-    const double wy = m_height - y;
+    return UnprojectWindow(x, m_height - y, planeZ);
+}
+
+gePoint3 z3dCamera::UnprojectWindow(double wx, double wy, double planeZ) const {
+    if (!HasArea())
+        return gePoint3();
     // The near and far distances themselves serve as window depths, as the view always has.
     const gePoint3 a = Unproject(wx, wy, m_near);
     if (!m_orthographic)

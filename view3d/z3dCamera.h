@@ -90,7 +90,10 @@ public:
     gePoint3 PixelToViewPlane(int x, int y) const;
     // The model point under a top-left pixel: perspective, on the line of sight; orthographic,
     // where that line meets the plane Z = planeZ (unless the view is nearly horizontal).
+    // Invalid while the window has no area.
     gePoint3 UnprojectPixel(int x, int y, double planeZ) const;
+    // The same for a bottom-left window point (x, y up), not rounded to a pixel.
+    gePoint3 UnprojectWindow(double x, double y, double planeZ) const;
 
     // ---- state -----------------------------------------------------------------------------------
     const geMatrix4& GetProjection() const { return m_projection; }
