@@ -41,6 +41,26 @@ z3dShadingModel z3dDrawableHeightGrid::MakeLight(const geVector3& viewDirection)
     return z3dShadingModel(m_colour, light);
 }
 
+z3dDepthCue z3dDrawableHeightGrid::MakeDepthCue() const {
+    z3dDepthCue cue;
+    if (!m_grid)
+        return cue;
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    float low = 0.0f, high = 0.0f;
+    if (!m_grid->ComputeHeightRange(low, high))
+        return cue;
+    if (m_grid->GetMaterialThickness() > 0.0f) {
+        cue.top = m_grid->GetMaterialTop();
+        cue.depth = m_grid->GetMaterialThickness();
+    } else {
+        cue.top = f.originZ + high;
+        cue.depth = high - low;
+    }
+    if (cue.depth > 0.0f)
+        cue.share = kDepthCueShare;
+    return cue;
+}
+
 bool z3dDrawableHeightGrid::Draw(z3dGraphicsView* view) {
     if (!m_grid || !view->IsShaded())
         return true;
@@ -48,7 +68,7 @@ bool z3dDrawableHeightGrid::Draw(z3dGraphicsView* view) {
     if (!heights.IsAllocated())
         return true;
     const mcHeightGridFrame frame = m_grid->GetFrame();
-    z3dGridShader::ShadeGrid(heights, frame, MakeLight(view->GetViewDirection()), m_colours);
+    z3dGridShader::ShadeGrid(heights, frame, MakeLight(view->GetViewDirection()), m_colours, MakeDepthCue());
     z3dSurfaceGrid grid;
     grid.nx = heights.GetNX();
     grid.ny = heights.GetNY();

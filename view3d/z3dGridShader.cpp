@@ -40,8 +40,23 @@ bool z3dGridShader::NormalAt(const utFloatGrid& heights, const mcHeightGridFrame
     return true;
 }
 
+uint32_t z3dGridShader::ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue) {
+    const float below = cue.top - z;
+    if (!(below > 0.0f) || cue.share <= 0.0)
+        return colour;
+    const double fraction = below >= cue.depth ? 1.0 : double(below) / double(cue.depth);
+    const uint32_t keep = uint32_t((1.0 - cue.share * fraction) * 256.0); // 0..256, fixed point
+    const uint32_t c0 = ((colour & 0xFF) * keep) >> 8;
+    const uint32_t c1 = (((colour >> 8) & 0xFF) * keep) >> 8;
+    const uint32_t c2 = (((colour >> 16) & 0xFF) * keep) >> 8;
+    return c0 | c1 << 8 | c2 << 16;
+}
+
 void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame,
-                              const z3dShadingModel& light, int firstRow, int endRow, uint32_t* colours) {
+                              const z3dShadingModel& light, int firstRow, int endRow, uint32_t* colours,
+                              const z3dDepthCue& cue) {
+    const bool cued = cue.share > 0.0;
+    const float cueTop = cue.top - frame.originZ; // compared with stored heights
     const int nx = heights.GetNX();
     const int ny = heights.GetNY();
     const float* z = heights.Heights();
@@ -65,23 +80,27 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
                     const double dy = double(a - b) / twoCellY;
                     const double inv = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
                     out[i] = light.Shade(-dx * inv, -dy * inv, inv);
+                    if (cued && h < cueTop)
+                        out[i] = ApplyDepthCue(out[i], h + frame.originZ, cue);
                     continue;
                 }
             }
             geVector3 n;
             NormalAt(heights, frame, i, j, n);
             out[i] = light.Shade(n.x, n.y, n.z);
+            if (cued && h < cueTop)
+                out[i] = ApplyDepthCue(out[i], h + frame.originZ, cue);
         }
     }
 }
 
 bool z3dGridShader::ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame,
-                              const z3dShadingModel& light, std::vector<uint32_t>& colours) {
+                              const z3dShadingModel& light, std::vector<uint32_t>& colours, const z3dDepthCue& cue) {
     if (!heights.IsAllocated()) {
         colours.clear();
         return false;
     }
     colours.assign(size_t(heights.GetCellCount()), 0u);
-    ShadeRows(heights, frame, light, 0, heights.GetNY(), colours.data());
+    ShadeRows(heights, frame, light, 0, heights.GetNY(), colours.data(), cue);
     return true;
 }

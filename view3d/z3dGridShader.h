@@ -11,14 +11,25 @@
 #include <cstdint>
 #include <vector>
 
+// Cut surfaces darken with their depth below the material top, so that flat floors, which the
+// light alone shows like the top, read as cut: a point `depth` below `top` or deeper keeps
+// (1 - share) of its lit colour, the top keeps all of it.  Share 0 switches it off.
+struct z3dDepthCue {
+    float top = 0.0f;   // absolute Z of the untouched surface
+    float depth = 1.0f; // > 0: the depth of full darkening
+    double share = 0.0; // 0..1
+};
+
 class z3dGridShader {
 public:
     // Writes nx * ny colours, row 0 first; false (colours emptied) for an unallocated grid.
     static bool ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
-                          std::vector<uint32_t>& colours);
+                          std::vector<uint32_t>& colours, const z3dDepthCue& cue = {});
     // Rows [firstRow, endRow) only, into a colour array already sized nx * ny.
     static void ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
-                          int firstRow, int endRow, uint32_t* colours);
+                          int firstRow, int endRow, uint32_t* colours, const z3dDepthCue& cue = {});
+    // `colour` darkened for a point at absolute height z.
+    static uint32_t ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue);
     // The unit normal at point (i, j); false for a point without a height.
     static bool NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j, geVector3& normal);
 };

@@ -84,6 +84,28 @@ TEST(z3dGridShader, NormalsFollowTheSlopeAndSkipMissingHeights) {
     EXPECT_EQ(colours[3 * 5 + 4], expected);
 }
 
+TEST(z3dGridShader, DepthCueDarkensPointsBelowTheTopOnly) {
+    const z3dDepthCue cue{.top = 5.0f, .depth = 4.0f, .share = 0.5};
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 5.0f, cue), 0x00C86432u) << "the top keeps its colour";
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 6.0f, cue), 0x00C86432u) << "above the top too";
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 1.0f, cue), 0x00643219u) << "full depth: half";
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, -3.0f, cue), 0x00643219u) << "deeper: still half";
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 3.0f, cue), 0x00964B25u) << "half depth: three quarters";
+
+    // A flat floor below the top shades darker than the top itself.
+    cmMeshModel grid(6, 6, 6.0, 6.0);
+    grid.FillHeights(0.0f);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 3; i < 6; ++i)
+            grid.SetHeight(i, j, -2.0f);
+    z3dDrawableHeightGrid drawable(&grid);
+    std::vector<uint32_t> colours;
+    const z3dShadingModel light = drawable.MakeLight(geVector3(0, 0, -1));
+    ASSERT_TRUE(z3dGridShader::ShadeGrid(grid, grid.GetFrame(), light, colours, drawable.MakeDepthCue()));
+    EXPECT_EQ(colours[0], light.Shade(geVector3(0, 0, 1)));
+    EXPECT_LT(colours[5] & 0xFF, colours[0] & 0xFF);
+}
+
 TEST(z3dDrawableHeightGrid, BoundsCoverTheGridPointsAndHeights) {
     cmMeshModel grid(11, 6, 11.0, 6.0); // cells of 1
     grid.FillHeights(2.0f);

@@ -1,0 +1,272 @@
+// The OpenGL view on real pixels under the X server: background, fits and the simulated material.
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include "geometry/z3dDrawableList.h"
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcSimulationPostProcessor.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcVBitTool.h"
+#include "model/cmMeshModel.h"
+#include "util/AppDefaults.h"
+#include "view3d/z3dDrawableHeightGrid.h"
+#include "view3d/z3dViewDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace z3dGraphicsViewWidgetTest {
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+// A block outline in black, for the fit tests.
+class BlockOutline : public z3dDrawable {
+public:
+    explicit BlockOutline(const geBox3& box) : m_box(box) {}
+    bool Draw(z3dGraphicsView* view) override {
+        view->SetDrawColour(0x00000000);
+        view->DrawBoxOutline(m_box);
+        return true;
+    }
+    bool CalculateBounds() override {
+        m_bounds = m_box;
+        return true;
+    }
+
+private:
+    geBox3 m_box;
+};
+
+class GlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QCoreApplication::instance())
+            GTEST_SKIP() << "OpenGL tests need an X server (run under xvfb-run)";
+        AppDefaults::ResetHeldValues();
+        AppDefaults::Set3dViewDrawOrigin(false);
+        z3dViewDisplay::Global() = z3dViewDisplay();
+        z3dViewDisplay::Global().ApplyBackgroundSettings();
+    }
+
+    // A shown view of the test size over `list`, painted once.
+    std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic) {
+        z3dViewDisplay::Global().orthographic = orthographic;
+        auto view = std::make_unique<z3dGraphicsViewWidget>(&list);
+        view->resize(kWidth, kHeight);
+        view->show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return view;
+    }
+
+    static QImage Grab(z3dGraphicsViewWidget& view) {
+        return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+bool IsBackground(const QImage& image, int x, int y, QRgb background) { return image.pixel(x, y) == background; }
+
+// The outermost columns and rows that differ from the background.
+struct Extent {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+Extent DrawnExtent(const QImage& image) {
+    const QRgb background = image.pixel(0, 0);
+    Extent e;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!IsBackground(image, x, y, background)) {
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+    return e;
+}
+
+int Brightness(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel); }
+
+} // namespace
+
+TEST_F(GlViewTest, BackgroundIsTheTopColourAndWhiteWhenNotShaded) {
+    z3dDrawableList list;
+    auto view = ShowView(list, false);
+    ASSERT_TRUE(view->IsSizedOnce());
+    // Default top colour 0x00FFB4B4 (0x00BBGGRR): red 180, green 180, blue 255.
+    QImage image = Grab(*view);
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth / 2, kHeight / 2}, {kWidth - 1, kHeight - 1}})
+        EXPECT_EQ(image.pixel(x, y), qRgb(180, 180, 255)) << x << "," << y;
+
+    view->RunCommand(z3dViewCommand::ColourShaded);
+    bool enabled = false, checked = true;
+    ASSERT_TRUE(view->UpdateCommand(z3dViewCommand::ColourShaded, enabled, checked));
+    EXPECT_FALSE(checked);
+    image = Grab(*view);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
+    EXPECT_TRUE(view->Camera().IsOrthographic()) << "non-shaded mode is orthographic";
+}
+
+TEST_F(GlViewTest, EmptySceneFitsTheHundredUnitCube) {
+    z3dDrawableList list;
+    auto view = ShowView(list, true);
+    const z3dCamera& camera = view->Camera();
+    EXPECT_EQ(camera.GetRotationCentre(), gePoint3(0, 0, 0));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    camera.ProjectToScreen(gePoint3(-50, 50, 0), left, top);
+    camera.ProjectToScreen(gePoint3(50, -50, 0), right, bottom);
+    EXPECT_NEAR(right - left, bottom - top, 1) << "a square in plan";
+    EXPECT_NEAR(bottom - top, kHeight / 1.05, 2) << "the cube fills the height by the fit margin";
+}
+
+TEST_F(GlViewTest, OrthographicFitOfABlockOnPixels) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    const Extent drawn = DrawnExtent(Grab(*view));
+    // Visible width 1.05 x 100 over 400 pixels, height by the aspect: the plan spans
+    // columns 9.5 .. 390.5 and rows 53.8 .. 244.2.
+    const double width = 105.0, height = width * kHeight / kWidth;
+    const double left = kWidth / 2.0 - 50.0 * kWidth / width, right = kWidth / 2.0 + 50.0 * kWidth / width;
+    const double top = kHeight / 2.0 - 25.0 * kHeight / height - 1.0;
+    const double bottom = kHeight / 2.0 + 25.0 * kHeight / height - 1.0;
+    EXPECT_NEAR(drawn.left, left, 1.0);
+    EXPECT_NEAR(drawn.right, right, 1.0);
+    EXPECT_NEAR(drawn.top, top, 1.0);
+    EXPECT_NEAR(drawn.bottom, bottom, 1.0);
+}
+
+TEST_F(GlViewTest, PerspectiveFitOfABlockOnPixels) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, false);
+    const Extent drawn = DrawnExtent(Grab(*view));
+    // Pinhole projection of the nearer top face (z = 10) for the perspective fit's eye distance.
+    const double tanH = std::tan(15.0 * std::numbers::pi / 180.0);
+    const double nearDistance = 1.5 / tanH;
+    const double a = 2.0 * nearDistance * tanH / (1.0 - tanH);
+    const double aspect = double(kWidth) / kHeight;
+    const double scale = 1.2 * std::min(a / 100.0, (a / aspect) / 50.0);
+    const double eye = nearDistance + a + 0.5 * 10.0 * scale;
+    const double depth = eye - scale * 5.0; // to the top face
+    const double halfX = scale * 50.0 / (depth * tanH) * kWidth / 2.0;
+    const double halfY = scale * 25.0 * aspect / (depth * tanH) * kHeight / 2.0;
+    EXPECT_NEAR(drawn.left, kWidth / 2.0 - halfX, 1.0);
+    EXPECT_NEAR(drawn.right, kWidth / 2.0 + halfX, 1.0);
+    EXPECT_NEAR(drawn.top, kHeight / 2.0 - halfY - 1.0, 1.0);
+    EXPECT_NEAR(drawn.bottom, kHeight / 2.0 + halfY - 1.0, 1.0);
+}
+
+namespace {
+
+struct Move {
+    int32_t kind;
+    double x, y, z;
+};
+
+std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std::vector<Move>& moves) {
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.HomeX = position.HomeY = 0.0f;
+    position.HomeZ = 20.0f;
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
+    mcMoveBlock block;
+    QString error;
+    EXPECT_TRUE(mcMoveWriter::Build(
+        [&](mcMoveWriter& w) {
+            gePoint3 at(0.0, 0.0, 20.0);
+            w.WritePoint(kMoveStart, at);
+            for (const Move& m : moves) {
+                const gePoint3 to(m.x, m.y, m.z);
+                w.WriteLine(m.kind, at, to);
+                at = to;
+            }
+            w.WritePoint(kMoveEnd, at);
+        },
+        block, &error))
+        << error.toStdString();
+    EXPECT_TRUE(toolpath->SetMoveData(std::move(block)));
+    return toolpath;
+}
+
+mcToolData MMData(double diameter) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = 2.0;
+    data.Stepover = diameter / 4.0;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 300.0;
+    return data;
+}
+
+} // namespace
+
+TEST_F(GlViewTest, SimulatedMaterialShowsItsCutsDarkerThanTheUntouchedTop) {
+    // 100 x 50 material in cells of 0.5, top at Z 0: a square profile with an end mill and a
+    // V-carved line whose depth grows along it.
+    constexpr float kCell = 0.5f;
+    cmMeshModel grid(200, 100, 200 * double(kCell), 100 * double(kCell));
+    grid.FillHeights(0.0f);
+    const double square[5][2] = {{10, 10}, {45, 10}, {45, 40}, {10, 40}, {10, 10}};
+    std::vector<Move> profile = {{kMoveRapid, 10, 10, 5}, {kMovePlunge, 10, 10, -3}};
+    for (int k = 1; k < 5; ++k)
+        profile.push_back({kMoveFeed, square[k][0], square[k][1], -3});
+    profile.push_back({kMoveRetract, 10, 10, 5});
+    ASSERT_TRUE(MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), profile)
+                    ->Simulate(grid, mcSimulationOptions{}));
+    const std::vector<Move> carve = {{kMoveRapid, 60, 25, 5}, {kMovePlunge, 60, 25, -1}, {kMoveFeed, 90, 25, -4},
+                                     {kMoveRetract, 90, 25, 5}};
+    ASSERT_TRUE(MakeToolpath(std::make_unique<mcVBitTool>(90.0, MMData(12)), carve)
+                    ->Simulate(grid, mcSimulationOptions{}));
+
+    z3dDrawableList list;
+    z3dDrawableHeightGrid material(&grid);
+    list.Add(&material, true, false);
+    auto view = ShowView(list, true);
+    const QImage image = Grab(*view);
+    const z3dCamera& camera = view->Camera();
+    const auto pixelAt = [&](double x, double y, double z) {
+        int px = 0, py = 0;
+        camera.ProjectToScreen(gePoint3(x, y, z), px, py);
+        return image.pixel(px, py);
+    };
+    const QRgb top = pixelAt(30, 25, 0);
+    EXPECT_EQ(pixelAt(55, 45, 0), top) << "untouched top is one colour";
+    EXPECT_NE(top, image.pixel(0, 0)) << "the material shows over the background";
+
+    // Across the profile's groove (x 7 .. 13 at y = 25) and the V groove (y 21 .. 29 at x = 80).
+    struct Section {
+        const char* name;
+        double x0, y0, x1, y1;
+    };
+    for (const Section& s : {Section{"profile", 7.2, 25, 12.8, 25}, Section{"v-carve", 80, 21.5, 80, 28.5}}) {
+        int count = 0, darker = 0;
+        long sum = 0;
+        for (double t = 0.0; t <= 1.0; t += 0.05) {
+            const double x = s.x0 + t * (s.x1 - s.x0), y = s.y0 + t * (s.y1 - s.y0);
+            const QRgb p = pixelAt(x, y, grid.GetHeightAt(x, y));
+            EXPECT_LE(Brightness(p), Brightness(top) + 3) << s.name << " at " << x << "," << y;
+            sum += Brightness(p);
+            darker += Brightness(p) < Brightness(top) - 30;
+            ++count;
+        }
+        EXPECT_LT(double(sum) / count, Brightness(top) - 30) << s.name;
+        EXPECT_GE(darker, count * 8 / 10) << s.name;
+    }
+}
+
+} // namespace z3dGraphicsViewWidgetTest
