@@ -1,6 +1,7 @@
 #include "view3d/z3dGridShader.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -40,18 +41,6 @@ bool z3dGridShader::NormalAt(const utFloatGrid& heights, const mcHeightGridFrame
     return true;
 }
 
-uint32_t z3dGridShader::ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue) {
-    const float below = cue.top - z;
-    if (!(below > 0.0f) || cue.share <= 0.0)
-        return colour;
-    const double fraction = below >= cue.depth ? 1.0 : double(below) / double(cue.depth);
-    const uint32_t keep = uint32_t((1.0 - cue.share * fraction) * 256.0); // 0..256, fixed point
-    const uint32_t c0 = ((colour & 0xFF) * keep) >> 8;
-    const uint32_t c1 = (((colour >> 8) & 0xFF) * keep) >> 8;
-    const uint32_t c2 = (((colour >> 16) & 0xFF) * keep) >> 8;
-    return c0 | c1 << 8 | c2 << 16;
-}
-
 void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame,
                               const z3dShadingModel& light, int firstRow, int endRow, uint32_t* colours,
                               const z3dDepthCue& cue) {
@@ -60,12 +49,17 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
     const int nx = heights.GetNX();
     const int ny = heights.GetNY();
     const float* z = heights.Heights();
-    const double twoCellX = 2.0 * frame.cellX;
-    const double twoCellY = 2.0 * frame.cellY;
+    const double halfInvCellX = 0.5 / frame.cellX;
+    const double halfInvCellY = 0.5 / frame.cellY;
     for (int j = firstRow; j < endRow; ++j) {
         const float* row = z + size_t(j) * size_t(nx);
         uint32_t* out = colours + size_t(j) * size_t(nx);
         const bool inner = j > 0 && j + 1 < ny;
+        // Neighbouring points mostly share their height differences (flat tops and floors,
+        // constant slopes): the last differences' colour is reused, exactly.
+        float lastDX = std::numeric_limits<float>::quiet_NaN();
+        float lastDY = lastDX;
+        uint32_t lastColour = 0;
         for (int i = 0; i < nx; ++i) {
             const float h = row[i];
             if (h == kNoHeight) {
@@ -76,12 +70,16 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
             if (inner && i > 0 && i + 1 < nx) {
                 const float l = row[i - 1], r = row[i + 1], b = row[i - nx], a = row[i + nx];
                 if (l != kNoHeight && r != kNoHeight && b != kNoHeight && a != kNoHeight) {
-                    const double dx = double(r - l) / twoCellX;
-                    const double dy = double(a - b) / twoCellY;
-                    const double inv = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
-                    out[i] = light.Shade(-dx * inv, -dy * inv, inv);
-                    if (cued && h < cueTop)
-                        out[i] = ApplyDepthCue(out[i], h + frame.originZ, cue);
+                    const float rise = r - l, climb = a - b;
+                    if (rise != lastDX || climb != lastDY) {
+                        const double dx = double(rise) * halfInvCellX;
+                        const double dy = double(climb) * halfInvCellY;
+                        const double inv = 1.0 / std::sqrt(dx * dx + dy * dy + 1.0);
+                        lastColour = light.Shade(-dx * inv, -dy * inv, inv);
+                        lastDX = rise;
+                        lastDY = climb;
+                    }
+                    out[i] = cued && h < cueTop ? ApplyDepthCue(lastColour, h + frame.originZ, cue) : lastColour;
                     continue;
                 }
             }
@@ -100,7 +98,7 @@ bool z3dGridShader::ShadeGrid(const utFloatGrid& heights, const mcHeightGridFram
         colours.clear();
         return false;
     }
-    colours.assign(size_t(heights.GetCellCount()), 0u);
+    colours.resize(size_t(heights.GetCellCount())); // every entry is written below
     ShadeRows(heights, frame, light, 0, heights.GetNY(), colours.data(), cue);
     return true;
 }

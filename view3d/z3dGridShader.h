@@ -33,3 +33,16 @@ public:
     // The unit normal at point (i, j); false for a point without a height.
     static bool NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j, geVector3& normal);
 };
+
+inline uint32_t z3dGridShader::ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue) {
+    const float below = cue.top - z;
+    if (!(below > 0.0f) || cue.share <= 0.0)
+        return colour;
+    const double fraction = below >= cue.depth ? 1.0 : double(below) / double(cue.depth);
+    const uint32_t keep = uint32_t((1.0 - cue.share * fraction) * 256.0); // 0..256, fixed point
+    const uint32_t c0 = ((colour & 0xFF) * keep) >> 8;
+    const uint32_t c1 = (((colour >> 8) & 0xFF) * keep) >> 8;
+    const uint32_t c2 = (((colour >> 16) & 0xFF) * keep) >> 8;
+    return c0 | c1 << 8 | c2 << 16;
+}
+

@@ -25,33 +25,6 @@ z3dShadingModel::z3dShadingModel(uint32_t colour, double diffuse, double specula
       m_colour(colour), m_c0(int(colour & 0xFF)), m_c1(int((colour >> 8) & 0xFF)), m_c2(int((colour >> 16) & 0xFF)),
       m_diffuse(diffuse), m_specular(specular), m_shininess(shininess) {}
 
-int z3dShadingModel::ToChannel(double value) {
-    // Adding 1.5 * 2^36 leaves 16 fraction bits in the low word of the double's mantissa: the
-    // integer part comes out without the slow float-to-int conversion.
-    constexpr double kMagic = 1.5 * 68719476736.0;
-    const double shifted = value + kMagic;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &shifted, sizeof bits);
-    const int channel = int(int32_t(uint32_t(bits)) >> 16);
-    return channel > kMaxChannel ? kMaxChannel : channel;
-}
-
-uint32_t z3dShadingModel::ShadeChannels(double nx, double ny, double nz, int c0, int c1, int c2) const {
-    const double d = nx * m_light.x + ny * m_light.y + nz * m_light.z;
-    double diffuse = 0.0;
-    double specular = 0.0;
-    if (d > 0.0) {
-        diffuse = d * m_diffuse;
-        const double h = std::fabs(nx * m_half.x + ny * m_half.y + nz * m_half.z);
-        specular = std::exp(m_shininess * std::log(h)) * m_specular * m_specularIntensityInt;
-    }
-    const double lit = m_ambient + diffuse;
-    const uint32_t r0 = uint32_t(ToChannel(specular + lit * c0));
-    const uint32_t r1 = uint32_t(ToChannel(specular + lit * c1));
-    const uint32_t r2 = uint32_t(ToChannel(specular + lit * c2));
-    return r0 | r1 << 8 | r2 << 16;
-}
-
 uint32_t z3dShadingModel::Shade(const geVector3& n) const { return ShadeChannels(n.x, n.y, n.z, m_c0, m_c1, m_c2); }
 
 uint32_t z3dShadingModel::ShadeColour(const geVector3& n, uint32_t colour) const {

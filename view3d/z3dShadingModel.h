@@ -5,11 +5,13 @@
 //
 // Colour words keep their byte order: the three low bytes are lit alike and each goes back to
 // the byte it came from, so a 0x00RRGGBB word comes back as one and a 0x00BBGGRR word likewise.
-// Channels are capped at 254.  Cost: one dot product, and a log and an exp when lit.
+// Channels are capped at 254.  Cost: two dot products and a few multiplications when lit.
 #include "geometry/gePoint3.h"
 #include "geometry/geVector3.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 class z3dShadingModel {
 public:
@@ -43,6 +45,11 @@ public:
     const geVector3& GetLightDirection() const { return m_light; }
     const geVector3& GetHalfVector() const { return m_half; }
 
+    // `base` raised to `exponent`: by squaring for the usual small whole exponents (a handful of
+    // multiplications instead of a logarithm and an exponential; equal to within rounding),
+    // through exp and log otherwise.
+    static double PowerOf(double base, int exponent);
+
 private:
     uint32_t ShadeChannels(double nx, double ny, double nz, int c0, int c1, int c2) const;
 
@@ -58,3 +65,43 @@ private:
     double m_specular;
     int m_shininess;
 };
+
+inline double z3dShadingModel::PowerOf(double base, int exponent) {
+    if (exponent < 0 || exponent > 64)
+        return std::exp(exponent * std::log(base));
+    double result = 1.0;
+    for (int e = exponent; e > 0; e >>= 1) {
+        if (e & 1)
+            result *= base;
+        base *= base;
+    }
+    return result;
+}
+
+inline int z3dShadingModel::ToChannel(double value) {
+    // Adding 1.5 * 2^36 leaves 16 fraction bits in the low word of the double's mantissa: the
+    // integer part comes out without the slow float-to-int conversion.
+    constexpr double kMagic = 1.5 * 68719476736.0;
+    const double shifted = value + kMagic;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const int channel = int(int32_t(uint32_t(bits)) >> 16);
+    return channel > kMaxChannel ? kMaxChannel : channel;
+}
+
+inline uint32_t z3dShadingModel::ShadeChannels(double nx, double ny, double nz, int c0, int c1, int c2) const {
+    const double d = nx * m_light.x + ny * m_light.y + nz * m_light.z;
+    double diffuse = 0.0;
+    double specular = 0.0;
+    if (d > 0.0) {
+        diffuse = d * m_diffuse;
+        const double h = std::fabs(nx * m_half.x + ny * m_half.y + nz * m_half.z);
+        specular = PowerOf(h, m_shininess) * m_specular * m_specularIntensityInt;
+    }
+    const double lit = m_ambient + diffuse;
+    const uint32_t r0 = uint32_t(ToChannel(specular + lit * c0));
+    const uint32_t r1 = uint32_t(ToChannel(specular + lit * c1));
+    const uint32_t r2 = uint32_t(ToChannel(specular + lit * c2));
+    return r0 | r1 << 8 | r2 << 16;
+}
+
