@@ -61,20 +61,28 @@ void z3dDrawableList::Invalidate() {
 }
 
 void z3dDrawableList::Draw(z3dGraphicsView* view, bool drawSurfaces) {
-    // Each walk copies the list first: a drawable may leave the list while it draws.
-    if (drawSurfaces) {
-        bool drawnSurface = false;
-        const std::vector<z3dDrawable*> surfaces = m_drawables;
-        for (z3dDrawable* drawable : surfaces) {
-            if (!Contains(drawable) || !drawable->IsVisible() || !drawable->IsSurface())
-                continue;
-            if (!drawable->Draw(view))
-                return;
-            drawnSurface = true;
-        }
-        if (!drawnSurface)
-            view->DrawBackground();
+    if (drawSurfaces && !DrawSurfaces(view))
+        return;
+    DrawOthers(view);
+}
+
+// Each walk copies the list first: a drawable may leave the list while it draws.
+bool z3dDrawableList::DrawSurfaces(z3dGraphicsView* view) {
+    bool drawnSurface = false;
+    const std::vector<z3dDrawable*> surfaces = m_drawables;
+    for (z3dDrawable* drawable : surfaces) {
+        if (!Contains(drawable) || !drawable->IsVisible() || !drawable->IsSurface())
+            continue;
+        if (!drawable->Draw(view))
+            return false;
+        drawnSurface = true;
     }
+    if (!drawnSurface)
+        view->DrawBackground();
+    return true;
+}
+
+void z3dDrawableList::DrawOthers(z3dGraphicsView* view) {
     const std::vector<z3dDrawable*> others = m_drawables;
     for (z3dDrawable* drawable : others) {
         if (!Contains(drawable) || !drawable->IsVisible() || drawable->IsSurface())

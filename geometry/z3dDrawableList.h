@@ -45,6 +45,10 @@ public:
     // the view's background), then every other visible drawable, each in list order.  A Draw
     // answering false ends the whole pass.
     void Draw(z3dGraphicsView* view, bool drawSurfaces);
+    // The two halves of Draw: the surfaces (or the background), false when one of them ended
+    // the pass; then the other drawables.
+    bool DrawSurfaces(z3dGraphicsView* view);
+    void DrawOthers(z3dGraphicsView* view);
     // The box of the visible drawables (surfaces only when asked); empty when none has bounds.
     // `count` (may be null) receives the number of drawables that contributed.
     geBox3 GetBounds(bool includeSurfaces, int* count = nullptr) const;

@@ -1,7 +1,7 @@
 // Frame time of the OpenGL 3D view while the user turns a job of 1 million toolpath moves
 // (a raster of feed moves on a 600 x 400 mm sheet, lifted and re-plunged every 1000 moves),
 // in a 1024 x 768 view on Mesa's software renderer.  Each iteration is one arcball step and one
-// full paint finished with glFinish.  Goal: 33 ms (30 frames a second).  Needs an X server: run
+// full paint finished with glFinish; the first frame of a drag records the display list.  Goal: 33 ms (30 frames a second).  Needs an X server: run
 // under xvfb-run (scripts/gravix.sh bench does).
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
@@ -91,6 +91,7 @@ void BM_RotateMillionMoveJob(benchmark::State& state) {
     view.ViewIso();
     CBallController& ball = view.Camera().Arcball();
     ball.BeginDrag(512, 384);
+    view.SetNavigating(state.range(0) != 0);
     int step = 0;
     for (auto _ : state) {
         ball.Drag(512 + (step++ % 40) * 3, 384);
@@ -98,10 +99,13 @@ void BM_RotateMillionMoveJob(benchmark::State& state) {
         view.Frame();
     }
     ball.EndDrag();
+    view.SetNavigating(false);
     state.counters["moves"] = kMoves;
     state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_RotateMillionMoveJob)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Argument 1: frames of a mouse drag (the drawables replayed from a display list); 0: every
+// frame drawn afresh, as a repaint outside navigation is.
+BENCHMARK(BM_RotateMillionMoveJob)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same frames without the toolpath decoding: the polylines of the job drawn from memory,
 // to tell the renderer's share from the move walk's.

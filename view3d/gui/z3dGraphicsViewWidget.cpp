@@ -51,6 +51,11 @@ z3dGraphicsViewWidget::z3dGraphicsViewWidget(z3dDrawableList* list, QWidget* par
 z3dGraphicsViewWidget::~z3dGraphicsViewWidget() {
     if (m_list && m_list->GetView() == this)
         m_list->SetView(nullptr);
+    if (m_sceneList && context()) {
+        makeCurrent();
+        glDeleteLists(m_sceneList, 1);
+        doneCurrent();
+    }
 }
 
 // ---- window and paint -----------------------------------------------------------------------------
@@ -115,12 +120,42 @@ void z3dGraphicsViewWidget::paintGL() {
 
     m_painting = true;
     m_drawColour = kPaintStartColour;
-    m_list->Draw(this, true);
+    DrawScene();
+    m_painting = false;
+}
+
+void z3dGraphicsViewWidget::DrawScene() {
+    if (!m_list->DrawSurfaces(this))
+        return; // a surface ended the pass
+    if (!m_navigating) {
+        m_list->DrawOthers(this);
+    } else if (m_sceneListValid) {
+        glCallList(m_sceneList);
+        SetDepthTest(false);
+    } else {
+        if (!m_sceneList)
+            m_sceneList = glGenLists(1);
+        glNewList(m_sceneList, GL_COMPILE_AND_EXECUTE);
+        m_list->DrawOthers(this);
+        glEndList();
+        m_sceneListValid = m_sceneList != 0;
+        SetDepthTest(false);
+    }
     if (AppDefaults::Get3dViewDrawOrigin()) {
         const double s = kOriginAxesShare * std::max(m_camera.GetVisibleWidth(), m_camera.GetVisibleHeight());
         DrawOriginAxes(0.15 * s, 0.6 * s, 0.15 * s, 0.3 * s);
     }
-    m_painting = false;
+}
+
+void z3dGraphicsViewWidget::Invalidate() {
+    m_sceneListValid = false;
+    update();
+}
+
+void z3dGraphicsViewWidget::SetNavigating(bool on) {
+    m_navigating = on;
+    if (!on)
+        m_sceneListValid = false; // draw live again: the list may be stale by the next change
 }
 
 void z3dGraphicsViewWidget::Redraw(bool) { update(); }
@@ -287,7 +322,7 @@ void z3dGraphicsViewWidget::ApplyStandardView(z3dStandardView view) {
 
 void z3dGraphicsViewWidget::ToggleShaded(bool zoom) {
     m_shaded = !m_shaded;
-    Redraw(true);
+    Invalidate();
     const bool zoomNow = zoom || !m_savedOrthographic;
     if (m_shaded) {
         m_camera.SetOrthographic(m_savedOrthographic);
@@ -463,8 +498,10 @@ void z3dGraphicsViewWidget::mousePressEvent(QMouseEvent* event) {
         if (DispatchEvent(MouseEvent::LButtonDown, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
             return;
         m_navigator.LeftDown(x, y);
+        SetNavigating(true);
     } else if (event->button() == Qt::RightButton) {
         m_navigator.RightDown(x, y);
+        SetNavigating(true);
     }
 }
 
@@ -474,12 +511,16 @@ void z3dGraphicsViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         if (DispatchEvent(MouseEvent::LButtonUp, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
             return;
-        if (m_navigator.LeftUp())
+        const bool moved = m_navigator.LeftUp();
+        SetNavigating(m_navigator.IsRightDown());
+        if (moved)
             Redraw(true);
         else
             update(); // the model-view was rebuilt
     } else if (event->button() == Qt::RightButton) {
-        if (m_navigator.RightUp(x, y))
+        const bool redraw = m_navigator.RightUp(x, y);
+        SetNavigating(m_navigator.IsRotating());
+        if (redraw)
             Redraw(true);
     }
 }

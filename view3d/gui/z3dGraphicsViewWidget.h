@@ -67,7 +67,8 @@ public:
     void DrawPolyline(const gePoint3* points, int count) override;
     void DrawBoxOutline(const geBox3& box) override;
     void SetDepthTest(bool on) override;
-    void Invalidate() override { Redraw(true); }
+    // The scene changed: drop the navigation cache and repaint.
+    void Invalidate() override;
     bool DrawSurfaceGrid(const z3dSurfaceGrid& grid) override;
     bool IsShaded() const override { return m_shaded; }
     geVector3 GetViewDirection() const override { return m_camera.GetViewDirection(); }
@@ -77,8 +78,14 @@ public:
     z3dModifierKeys GetModifierKeys() const override;
 
     // ---- view services -------------------------------------------------------------------------
-    // The whole window is repainted soon.
+    // The whole window is repainted soon (the camera moved; the scene is unchanged).
     void Redraw(bool erase);
+    // While navigating (a mouse drag turns, pans or zooms the camera) the drawables other than
+    // surfaces are drawn once into a display list and replayed for every further frame of the
+    // drag: a million toolpath moves are then not decoded again each frame.  The list is dropped
+    // when the drag ends and whenever the scene changes.
+    void SetNavigating(bool on);
+    bool IsNavigating() const { return m_navigating; }
     void ZoomToFit();
     void ViewPlan() { ApplyStandardView(z3dStandardView::Plan); }
     void ViewIso() { ApplyStandardView(z3dStandardView::Iso); }
@@ -119,6 +126,7 @@ Q_SIGNALS:
     void coordinatesChanged(const QString& text);
 
 protected:
+    void DrawScene();
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -155,6 +163,9 @@ private:
     bool m_sizedOnce = false;
     bool m_painting = false;
     bool m_depthTest = false;
+    bool m_navigating = false;
+    unsigned m_sceneList = 0; // display list of the non-surface drawables, 0: none yet
+    bool m_sceneListValid = false;
     std::vector<MouseRecord> m_mouseCallbacks[6];
     std::vector<KeyRecord> m_keyCallbacks;
     // Reused between surface strips.

@@ -170,6 +170,27 @@ TEST_F(GlViewTest, PerspectiveFitOfABlockOnPixels) {
     EXPECT_NEAR(drawn.bottom, kHeight / 2.0 + halfY - 1.0, 1.0);
 }
 
+TEST_F(GlViewTest, DragFramesReplayTheSceneAndSceneChangesStillShow) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    const QImage live = Grab(*view);
+    view->SetNavigating(true);
+    EXPECT_EQ(Grab(*view), live) << "the frame that records the display list";
+    EXPECT_EQ(Grab(*view), live) << "a replayed frame";
+    view->Camera().Zoom(+1, 0.2);
+    view->Camera().UpdateModelView();
+    const Extent zoomed = DrawnExtent(Grab(*view));
+    EXPECT_LT(zoomed.left, DrawnExtent(live).left) << "the replay follows the camera";
+    block.SetVisible(false, true);
+    const Extent hidden = DrawnExtent(Grab(*view));
+    EXPECT_EQ(hidden.right, -1) << "hiding a drawable mid-drag shows at once";
+    view->SetNavigating(false);
+    block.SetVisible(true, true);
+    EXPECT_GE(DrawnExtent(Grab(*view)).right, 0);
+}
+
 namespace {
 
 struct Move {
