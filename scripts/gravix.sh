@@ -110,7 +110,16 @@ case "${1:-}" in
   bench)
     install_packages
     configure_and_build build-bench bench -DGRAVIX_BENCHMARKS=ON -DGRAVIX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-    for b in build-bench/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
+    # OpenGL benchmarks (bench_*_gl) need an X server, as the GL tests do.
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    for b in build-bench/bench/*/bench_*; do
+      [ -x "$b" ] || continue
+      case "$b" in
+        *_gl) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' "$b" ;;
+        *) "$b" ;;
+      esac
+    done
     ;;
   ci-time)
     install_packages
