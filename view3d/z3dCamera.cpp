@@ -82,19 +82,26 @@ bool z3dCamera::ZoomToBox(const geBox3& box) {
     if (!m_orthographic)
         return PerspectiveSetup(box);
 
-    // Tighten the fit to the box's projection under the previous transform, never widen it.
-    // The box is measured unrounded: whole pixels would make the fit miss by up to two.
-    if (!m_direction.IsInvalid()) {
+    m_scale = 1.0;
+    m_centre = box.Centre();
+    m_near = 1.0;
+    m_far = 2.1 * d + 1.0;
+    m_eyeDistance = (m_near + m_far) / 2.0;
+    // Tighten the fit to the box's projection, never widen it.  The box is measured under the
+    // present rotation (a standard view just chosen, not the view before it), unrounded (whole
+    // pixels would make the fit miss by up to two) and along the window's axes (the model's X
+    // and Y extents say nothing in a side view).
+    SetOrthographicProjection();
+    UpdateModelView();
+    {
         gePoint3 corners[8];
         box.GetCorners(corners);
         geBox3 window;
         for (const gePoint3& corner : corners)
             window.Merge(m_window * corner);
-        const gePoint3 p = UnprojectWindow(window.max.x, window.min.y, 0.0);
-        const gePoint3 q = UnprojectWindow(window.min.x, window.max.y, 0.0);
-        const double l = std::fabs(p.x - q.x);
-        const double m = std::fabs(p.y - q.y);
-        if (l > 0.0 && m > 0.0) {
+        const double l = window.XLength() * m_visibleWidth / m_width;
+        const double m = window.YLength() * m_visibleHeight / m_height;
+        if (l > 0.0 || m > 0.0) { // a flat side divides by 0: the other axis decides
             if (double(m_height) / m > double(m_width) / l) {
                 if (kFitMargin * l < m_visibleWidth) {
                     m_visibleWidth = kFitMargin * l;
@@ -106,12 +113,7 @@ bool z3dCamera::ZoomToBox(const geBox3& box) {
             }
         }
     }
-    m_scale = 1.0;
-    m_centre = box.Centre();
-    m_near = 1.0;
-    m_far = 2.1 * d + 1.0;
     SetOrthographicProjection();
-    m_eyeDistance = (m_near + m_far) / 2.0;
     UpdateModelView();
     return true;
 }

@@ -95,14 +95,28 @@ TEST(z3dCameraFit, EmptySceneFitsTheHundredUnitCube) {
         EXPECT_EQ(empty.GetRotationCentre(), gePoint3(0, 0, 0));
         EXPECT_EQ(empty.GetWindowTransform(), cube.GetWindowTransform());
     }
-    // Orthographic, first fit: visible width 1.05 x the cube's diagonal over the aspect.
+    // Orthographic: the cube's 100 x 100 plan fills the window's height by the fit margin.
     z3dCamera camera;
     camera.SetOrthographic(true);
     camera.SetWindowSize(kWidth, kHeight);
     camera.ZoomToFit(geBox3());
-    const double visibleWidth = 1.05 * std::sqrt(3.0) * 100.0 / (double(kHeight) / kWidth);
-    ExpectWithinAPixel(camera, gePoint3(50, 0, 0), {kWidth / 2.0 + 50.0 * kWidth / visibleWidth, kHeight / 2.0 - 1},
+    const double visibleHeight = 1.05 * 100.0;
+    ExpectWithinAPixel(camera, gePoint3(0, 50, 0), {kWidth / 2.0, kHeight / 2.0 - 50.0 * kHeight / visibleHeight - 1},
                        "cube edge");
+}
+
+// Regression: the fit measured the box under the transform of the view before, so a standard
+// view chosen after the plan view was fitted to the plan's extents.
+TEST(z3dCameraFit, StandardViewFitsItsOwnExtents) {
+    z3dCamera camera = SizedPlanCamera(true, kBlock);
+    camera.SetStandardView(z3dStandardView::AlongX);
+    ASSERT_TRUE(camera.ZoomToFit(kBlock));
+    // Along X the window shows the block's 50 x 10 side: 50 wide fills the width by the margin.
+    EXPECT_NEAR(camera.GetVisibleWidth(), 1.05 * 50.0, 1e-4); // single-precision rotation
+    int left = 0, y = 0, right = 0;
+    camera.ProjectToScreen(gePoint3(50, 50, 5), left, y);
+    camera.ProjectToScreen(gePoint3(50, 0, 5), right, y);
+    EXPECT_NEAR(right - left, kWidth / 1.05, 1.0);
 }
 
 TEST(z3dCameraFit, WindowWithoutAreaKeepsTheTransforms) {

@@ -117,3 +117,43 @@ TEST(z3dDrawableHeightGrid, BoundsCoverTheGridPointsAndHeights) {
 }
 
 } // namespace z3dShadingModelTest
+
+namespace z3dDrawableHeightGridPickTest {
+
+// An orthographic plan view: every pixel looks straight down from Z 100, one model unit a pixel.
+class PlanRays : public z3dGraphicsView {
+public:
+    bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
+        from = gePoint3(x + 0.5, 99.5 - y, 100.0);
+        direction = geVector3(0, 0, -1);
+        return true;
+    }
+};
+
+TEST(z3dDrawableHeightGrid, HitTestFindsTheSurfaceUnderThePixel) {
+    cmMeshModel grid(41, 41, 41.0, 41.0); // points 1 apart over 0..40
+    grid.FillHeights(0.0f);
+    for (int j = 0; j < 41; ++j)
+        for (int i = 20; i < 30; ++i)
+            grid.SetHeight(i, j, -3.0f);
+    z3dDrawableHeightGrid drawable(&grid);
+    PlanRays view;
+    gePoint3 point;
+    int column = -1, row = -1;
+    bool nearest = true;
+    // Pixel (10, 89) looks down at (10.5, 10.5): the top.
+    ASSERT_TRUE(drawable.HitTest(&view, 10, 89, point, column, row, &nearest));
+    EXPECT_FALSE(nearest);
+    EXPECT_NEAR(point.x, 10.5, 0.6);
+    EXPECT_NEAR(point.y, 10.5, 0.6);
+    EXPECT_NEAR(point.z, 0.0, 1e-6);
+    EXPECT_EQ(row, 11);
+    // Over the cut: its floor.
+    ASSERT_TRUE(drawable.HitTest(&view, 24, 89, point, column, row, nullptr));
+    EXPECT_NEAR(point.z, -3.0, 1e-6);
+    EXPECT_EQ(column, 25);
+    // Beside the grid: no hit.
+    EXPECT_FALSE(drawable.HitTest(&view, 60, 89, point, column, row, nullptr));
+}
+
+} // namespace z3dDrawableHeightGridPickTest

@@ -11,6 +11,7 @@
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
 #include "util/AppDefaults.h"
+#include "util/utAppServices.h"
 #include "view3d/z3dDrawableHeightGrid.h"
 #include "view3d/z3dViewDisplay.h"
 
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <cmath>
 #include <memory>
@@ -189,6 +191,77 @@ TEST_F(GlViewTest, DragFramesReplayTheSceneAndSceneChangesStillShow) {
     view->SetNavigating(false);
     block.SetVisible(true, true);
     EXPECT_GE(DrawnExtent(Grab(*view)).right, 0);
+}
+
+TEST_F(GlViewTest, CommandsTurnTheCameraAndSwitchTheMoveDisplay) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    struct Case {
+        int id;
+        geVector3 direction;
+    };
+    for (const Case& c : {Case{z3dViewCommand::ViewAlongX, {1, 0, 0}}, Case{z3dViewCommand::ViewAlongY, {0, 1, 0}},
+                          Case{z3dViewCommand::ViewPlan, {0, 0, -1}}}) {
+        ASSERT_TRUE(view->RunCommand(c.id));
+        const geVector3& d = view->Camera().GetViewDirection();
+        EXPECT_NEAR(d.x, c.direction.x, 1e-3) << c.id;
+        EXPECT_NEAR(d.y, c.direction.y, 1e-3) << c.id;
+        EXPECT_NEAR(d.z, c.direction.z, 1e-3) << c.id;
+    }
+    // Along X the block's 50 x 10 side fills the view: its drawing spans most of the width.
+    view->RunCommand(z3dViewCommand::ViewAlongX);
+    const Extent side = DrawnExtent(Grab(*view));
+    EXPECT_GT(side.right - side.left, kWidth * 8 / 10);
+
+    for (int id : {z3dViewCommand::DrawRapids, z3dViewCommand::DrawPlunges, z3dViewCommand::DrawRetracts,
+                   z3dViewCommand::DrawFeeds}) {
+        bool enabled = false, checked = false;
+        ASSERT_TRUE(view->UpdateCommand(id, enabled, checked));
+        EXPECT_TRUE(enabled && checked) << id;
+        view->RunCommand(id);
+        view->UpdateCommand(id, enabled, checked);
+        EXPECT_FALSE(checked) << id;
+    }
+    EXPECT_FALSE(view->ShowRapidMoves() || view->ShowPlungeMoves() || view->ShowRetractMoves() ||
+                 view->ShowFeedMoves());
+    bool enabled = false, checked = false;
+    EXPECT_FALSE(view->UpdateCommand(12345, enabled, checked)) << "not a command of the view";
+    EXPECT_FALSE(view->RunCommand(12345));
+}
+
+namespace {
+
+int g_doubleClicks = 0;
+bool CountDoubleClick(z3dGraphicsViewWidget*, unsigned, int, int, const z3dViewEventInfo*, void* user) {
+    ++*static_cast<int*>(user);
+    ++g_doubleClicks;
+    return true;
+}
+
+void DoubleClick(z3dGraphicsViewWidget& view) {
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(50, 60), QPointF(50, 60), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+} // namespace
+
+TEST_F(GlViewTest, DoubleClickCallbacksAreUniqueAndSilentWhileWorking) {
+    z3dDrawableList list;
+    auto view = ShowView(list, true);
+    int mine = 0;
+    g_doubleClicks = 0;
+    EXPECT_TRUE(view->AddLButtonDblClkCallback(&CountDoubleClick, &mine));
+    EXPECT_FALSE(view->AddLButtonDblClkCallback(&CountDoubleClick, &mine)) << "same callback and data";
+    DoubleClick(*view);
+    EXPECT_EQ(mine, 1);
+    SetAppWorking(true);
+    DoubleClick(*view);
+    SetAppWorking(false);
+    EXPECT_EQ(mine, 1) << "no callback while the application works";
+    EXPECT_EQ(g_doubleClicks, 1);
 }
 
 namespace {
