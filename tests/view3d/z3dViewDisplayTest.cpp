@@ -1,12 +1,11 @@
 // The 3D view's process-wide background colours: flat, gradient and the options.
 #include "view3d/z3dViewDisplay.h"
 
+#include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QStandardPaths>
 
 namespace z3dViewDisplayTest {
 
@@ -15,7 +14,7 @@ namespace {
 class ViewDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
+        utClearSettings();
         AppDefaults::ResetHeldValues();
         AppDefaults::Set3dViewTopShadedBackgroundColour(0x00112233);
         AppDefaults::Set3dViewBottomShadedBackgroundColour(0x00445566);

@@ -1,9 +1,8 @@
 // One QApplication for the OpenGL tests: a compatibility-profile default surface format set
-// before it, the X server's platform (OpenGL does not work offscreen), settings in test mode.
+// before it and the X server's platform (OpenGL does not work offscreen).
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QSurfaceFormat>
 
 namespace GlApplicationEnvironment {
@@ -20,7 +19,6 @@ public:
         format.setVersion(2, 1);
         format.setDepthBufferSize(24);
         QSurfaceFormat::setDefaultFormat(format);
-        QStandardPaths::setTestModeEnabled(true);
         app = new QApplication(argc, argv);
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "view3d/z3dDrawableHeightGrid.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override {
         if (!QCoreApplication::instance())
             GTEST_SKIP() << "OpenGL tests need an X server (run under xvfb-run)";
+        utClearSettings();
         AppDefaults::ResetHeldValues();
         AppDefaults::Set3dViewDrawOrigin(false);
         z3dViewDisplay::Global() = z3dViewDisplay();
@@ -118,6 +120,40 @@ TEST_F(GlViewTest, BackgroundIsTheTopColourAndWhiteWhenNotShaded) {
     image = Grab(*view);
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(255, 255, 255));
     EXPECT_TRUE(view->Camera().IsOrthographic()) << "non-shaded mode is orthographic";
+}
+
+TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(-10, -10, 0), gePoint3(10, 10, 1)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    const auto countColour = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_EQ(countColour(Grab(*view), qRgb(200, 0, 0)), 0);
+    view->RunCommand(z3dViewCommand::DrawOrigin);
+    EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+    const QImage axes = Grab(*view);
+    EXPECT_GT(countColour(axes, qRgb(200, 0, 0)), 5) << "X in red";
+    EXPECT_GT(countColour(axes, qRgb(0, 200, 0)), 5) << "Y in green";
+    int x0 = 0, y0 = 0;
+    view->Camera().ProjectToScreen(gePoint3(0, 0, 0), x0, y0);
+    // In plan view X points right and Y up from the origin.
+    int redRight = 0, greenUp = 0, redLeft = 0;
+    for (int y = 0; y < axes.height(); ++y)
+        for (int x = 0; x < axes.width(); ++x) {
+            redRight += axes.pixel(x, y) == qRgb(200, 0, 0) && x > x0 + 2;
+            redLeft += axes.pixel(x, y) == qRgb(200, 0, 0) && x < x0 - 2;
+            greenUp += axes.pixel(x, y) == qRgb(0, 200, 0) && y < y0 - 2;
+        }
+    EXPECT_GT(redRight, 5);
+    EXPECT_EQ(redLeft, 0);
+    EXPECT_GT(greenUp, 5);
+
 }
 
 TEST_F(GlViewTest, EmptySceneFitsTheHundredUnitCube) {
