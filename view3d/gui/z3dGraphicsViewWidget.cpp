@@ -3,6 +3,7 @@
 #include "geometry/z3dDrawableList.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
+#include "view3d/z3dButtonBar.h"
 #include "view3d/z3dViewDisplay.h"
 
 #include <GL/gl.h>
@@ -10,6 +11,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -42,6 +45,7 @@ z3dGraphicsViewWidget::z3dGraphicsViewWidget(z3dDrawableList* list, QWidget* par
     display.ResetFromSettings();
     m_savedOrthographic = display.orthographic;
     m_camera.SetOrthographic(display.orthographic);
+    m_barPixels = MakeButtonBarImage().mirrored(false, true);
     setMouseTracking(true); // the cursor read-out follows the mouse without a button
     setFocusPolicy(Qt::StrongFocus);
     if (m_list)
@@ -121,7 +125,104 @@ void z3dGraphicsViewWidget::paintGL() {
     m_painting = true;
     m_drawColour = kPaintStartColour;
     DrawScene();
+    if (m_showBar)
+        DrawButtonBar();
     m_painting = false;
+}
+
+QImage z3dGraphicsViewWidget::MakeButtonBarImage() {
+    QImage image(z3dButtonBar::kWidth, z3dButtonBar::kHeight, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor face(235, 235, 235, 215), ink(40, 40, 60);
+    const QPen pen(ink, 1.2);
+    for (int b = 0; b < z3dButtonBar::kButtons; ++b) {
+        const QRectF cell(b * z3dButtonBar::kButtonWidth + 1.5, 1.5, z3dButtonBar::kButtonWidth - 3.0,
+                          z3dButtonBar::kHeight - 3.0);
+        p.setPen(QPen(QColor(120, 120, 140, 230), 1.0));
+        p.setBrush(face);
+        p.drawRoundedRect(cell, 3, 3);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = cell.center();
+        switch (b) {
+        case 0: { // zoom to fit: a frame with four corner marks
+            p.drawRect(QRectF(c.x() - 4, c.y() - 3, 8, 6));
+            for (int sx : {-1, 1})
+                for (int sy : {-1, 1}) {
+                    const QPointF corner(c.x() + sx * 8, c.y() + sy * 6);
+                    p.drawLine(corner, corner - QPointF(sx * 3, 0));
+                    p.drawLine(corner, corner - QPointF(0, sy * 3));
+                }
+            break;
+        }
+        case 1: { // iso: a cube
+            const QPointF f(c.x() - 5, c.y() - 2);
+            p.drawRect(QRectF(f, QSizeF(7, 7)));
+            QPainterPath back;
+            back.moveTo(f);
+            back.lineTo(f + QPointF(3, -3));
+            back.lineTo(f + QPointF(10, -3));
+            back.lineTo(f + QPointF(10, 4));
+            back.lineTo(f + QPointF(7, 7));
+            back.moveTo(f + QPointF(7, 0));
+            back.lineTo(f + QPointF(10, -3));
+            p.drawPath(back);
+            break;
+        }
+        case 2: // plan: a square seen from above with its centre
+            p.drawRect(QRectF(c.x() - 6, c.y() - 5, 12, 10));
+            p.drawPoint(c);
+            break;
+        default: { // along X, along Y: the axis letter
+            QFont font = p.font();
+            font.setPixelSize(12);
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(cell, Qt::AlignCenter, b == 3 ? QStringLiteral("X") : QStringLiteral("Y"));
+            break;
+        }
+        }
+    }
+    return image;
+}
+
+void z3dGraphicsViewWidget::DrawButtonBar() {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (m_barPixels.isNull() || width < z3dButtonBar::kWidth || height < z3dButtonBar::kHeight)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    SetDepthTest(false);
+    // The bar's bottom-left corner in normalised coordinates.
+    glRasterPos2d(double(z3dButtonBar::Left(width)) / width * 2.0 - 1.0,
+                  (1.0 - double(z3dButtonBar::kTopMargin + z3dButtonBar::kHeight) / height) * 2.0 - 1.0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawPixels(m_barPixels.width(), m_barPixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, m_barPixels.constBits());
+    glDisable(GL_BLEND);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void z3dGraphicsViewWidget::SetButtonBarShown(bool on) {
+    m_showBar = on;
+    update();
+}
+
+void z3dGraphicsViewWidget::PostCommand(int id) {
+    if (m_commandPoster) {
+        m_commandPoster(id);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, id] { RunCommand(id); }, Qt::QueuedConnection);
 }
 
 void z3dGraphicsViewWidget::DrawScene() {
@@ -495,6 +596,11 @@ void z3dGraphicsViewWidget::mousePressEvent(QMouseEvent* event) {
     const int x = PixelX(event->position().x());
     const int y = PixelY(event->position().y());
     if (event->button() == Qt::LeftButton) {
+        int command = 0;
+        if (m_showBar && z3dButtonBar::HitTest(m_camera.GetWidth(), x, y, command)) {
+            PostCommand(command);
+            return;
+        }
         if (DispatchEvent(MouseEvent::LButtonDown, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
             return;
         m_navigator.LeftDown(x, y);

@@ -12,9 +12,11 @@
 #include "view3d/z3dCamera.h"
 #include "view3d/z3dNavigator.h"
 
+#include <QImage>
 #include <QOpenGLWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class z3dDrawableList;
@@ -116,6 +118,15 @@ public:
     // first callback that consumes it.
     bool DispatchEvent(MouseEvent event, unsigned flags, int x, int y, const z3dViewEventInfo& info);
 
+    // The button bar in the top right corner (zoom to fit, iso, plan, along X, along Y).
+    void SetButtonBarShown(bool on);
+    bool IsButtonBarShown() const { return m_showBar; }
+    // How a bar click posts its command (the application's router); without one the view runs
+    // the command itself once the click's event has been handled.
+    void SetCommandPoster(std::function<void(int id)> poster) { m_commandPoster = std::move(poster); }
+    // The bar's picture, our own art: RGBA, top row first.
+    static QImage MakeButtonBarImage();
+
     z3dCamera& Camera() { return m_camera; }
     const z3dCamera& Camera() const { return m_camera; }
     z3dDrawableList* GetDrawableList() const { return m_list; }
@@ -148,6 +159,8 @@ private:
     };
 
     void ApplyStandardView(z3dStandardView view);
+    void DrawButtonBar();
+    void PostCommand(int id);
     void ApplyColour(z3dColour colour) const;
     void DrawHalfArrow(const geVector3& axis, const geVector3& side, double a, double b, double c, double d);
     int PixelX(double logicalX) const;
@@ -166,6 +179,9 @@ private:
     bool m_navigating = false;
     unsigned m_sceneList = 0; // display list of the non-surface drawables, 0: none yet
     bool m_sceneListValid = false;
+    bool m_showBar = true;
+    QImage m_barPixels; // bottom row first, as glDrawPixels reads them
+    std::function<void(int id)> m_commandPoster;
     std::vector<MouseRecord> m_mouseCallbacks[6];
     std::vector<KeyRecord> m_keyCallbacks;
     // Reused between surface strips.

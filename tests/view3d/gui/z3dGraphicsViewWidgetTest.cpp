@@ -63,10 +63,11 @@ protected:
         z3dViewDisplay::Global().ApplyBackgroundSettings();
     }
 
-    // A shown view of the test size over `list`, painted once.
-    std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic) {
+    // A shown view of the test size over `list`, painted once; the button bar only when asked.
+    std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic, bool withBar = false) {
         z3dViewDisplay::Global().orthographic = orthographic;
         auto view = std::make_unique<z3dGraphicsViewWidget>(&list);
+        view->SetButtonBarShown(withBar);
         view->resize(kWidth, kHeight);
         view->show();
         for (int i = 0; i < 5; ++i)
@@ -154,6 +155,34 @@ TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
     EXPECT_EQ(redLeft, 0);
     EXPECT_GT(greenUp, 5);
 
+}
+
+TEST_F(GlViewTest, ButtonBarShowsInTheCornerAndPostsItsCommands) {
+    z3dDrawableList list;
+    auto view = ShowView(list, true, true);
+    const QImage image = Grab(*view);
+    const QRgb background = qRgb(180, 180, 255);
+    int barPixels = 0, elsewhere = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inBar = x >= kWidth - 5 - 125 && x < kWidth - 5 && y >= 7 && y < 27;
+            (inBar ? barPixels : elsewhere) += image.pixel(x, y) != background;
+        }
+    EXPECT_GT(barPixels, 125 * 20 / 2);
+    EXPECT_EQ(elsewhere, 0);
+
+    std::vector<int> posted;
+    view->SetCommandPoster([&](int id) { posted.push_back(id); });
+    for (int x : {kWidth - 130, kWidth - 130 + 50, kWidth - 5}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 15), QPointF(x, 15), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 15), QPointF(x, 15), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &release);
+    }
+    EXPECT_EQ(posted, (std::vector<int>{z3dViewCommand::ZoomToDrawing, z3dViewCommand::ViewPlan}))
+        << "the right edge belongs to no button";
 }
 
 TEST_F(GlViewTest, EmptySceneFitsTheHundredUnitCube) {
