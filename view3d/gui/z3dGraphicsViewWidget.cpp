@@ -3,11 +3,17 @@
 #include "geometry/z3dDrawableList.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utProfile.h"
+#include "util/utUiHooks.h"
 #include "view3d/z3dButtonBar.h"
+#include "view3d/z3dGifEncoder.h"
 #include "view3d/z3dViewDisplay.h"
 
 #include <GL/gl.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -125,9 +132,87 @@ void z3dGraphicsViewWidget::paintGL() {
     m_painting = true;
     m_drawColour = kPaintStartColour;
     DrawScene();
+    if (m_exportType != 0)
+        WriteShadedImage();
     if (m_showBar)
         DrawButtonBar();
     m_painting = false;
+}
+
+namespace {
+
+// Image types as the image library numbers them, and the save dialog's filter order.
+constexpr int kTypeBmp = 1;
+constexpr int kTypeGif = 2;
+constexpr int kTypeJpeg = 3;
+
+int TypeOfExtension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return kTypeBmp;
+    if (suffix == QLatin1String("jpg"))
+        return kTypeJpeg;
+    if (suffix == QLatin1String("gif"))
+        return kTypeGif;
+    return 0;
+}
+
+// The save dialog lists BMP, JPEG, GIF: its filter index (1-based) of a type.
+int FilterIndexOfType(int type) { return type == kTypeBmp ? 1 : type == kTypeJpeg ? 2 : 3; }
+
+} // namespace
+
+void z3dGraphicsViewWidget::OnSaveShadedImage() {
+    const int filterIndex = utGetProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), 1);
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Save;
+    options.filter = QStringLiteral("Windows Bitmap (*.bmp);;JPEG Image (*.jpg);;GIF Image (*.gif)");
+    options.defaultSuffix = filterIndex == 1   ? QStringLiteral("bmp")
+                            : filterIndex == 2 ? QStringLiteral("jpg")
+                            : filterIndex == 3 ? QStringLiteral("gif")
+                                               : QString();
+    const QString path = utGetUiHooks().ChooseFile(this, options);
+    if (path.isEmpty())
+        return;
+    RequestImageExport(path);
+}
+
+bool z3dGraphicsViewWidget::RequestImageExport(const QString& path) {
+    const int type = TypeOfExtension(path);
+    if (type == 0) {
+        utMessageBox(QLatin1String(kUnknownImageTypeText), MB_USERICON);
+        return false;
+    }
+    m_exportPath = path;
+    m_exportType = type;
+    utWriteProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), FilterIndexOfType(type));
+    update();
+    return true;
+}
+
+void z3dGraphicsViewWidget::WriteShadedImage() {
+    const int type = m_exportType;
+    const QString path = m_exportPath;
+    m_exportType = 0;
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (path.isEmpty() || width <= 0 || height <= 0)
+        return;
+    glFinish();
+    QImage image(width, height, QImage::Format_RGB888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows(size_t(width) * size_t(height) * 3);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < height; ++y) // OpenGL's rows run bottom up
+        std::memcpy(image.scanLine(y), rows.data() + size_t(height - 1 - y) * size_t(width) * 3, size_t(width) * 3);
+    // Failures are silent: the frame is shown all the same.
+    if (type == kTypeGif) {
+        const QByteArray gif = z3dGifEncoder::Encode(image.constBits(), width, height, int(image.bytesPerLine()));
+        QFile file(path);
+        if (!gif.isEmpty() && file.open(QIODevice::WriteOnly))
+            file.write(gif);
+    } else {
+        image.save(path, type == kTypeBmp ? "BMP" : "JPG");
+    }
 }
 
 QImage z3dGraphicsViewWidget::MakeButtonBarImage() {
@@ -476,6 +561,8 @@ bool z3dGraphicsViewWidget::UpdateCommand(int id, bool& enabled, bool& checked) 
     case cmd::DrawFeeds:
         checked = moves.feeds;
         return true;
+    case cmd::SaveShadedImage:
+        return true; // the view is always double buffered
     default:
         return false;
     }
@@ -537,6 +624,9 @@ bool z3dGraphicsViewWidget::RunCommand(int id) {
     case cmd::DrawFeeds:
         moves.feeds = !moves.feeds;
         setMoves();
+        return true;
+    case cmd::SaveShadedImage:
+        OnSaveShadedImage();
         return true;
     default:
         return false;

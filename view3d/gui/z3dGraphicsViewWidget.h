@@ -39,6 +39,7 @@ enum : int {
     DrawPlunges = 32907,
     DrawRetracts = 32908,
     DrawFeeds = 32909,
+    SaveShadedImage = 33122,
 };
 }
 
@@ -100,6 +101,16 @@ public:
     z3dColour GetDrawColour() const { return m_drawColour; }
     z3dColour GetClearColour() const;
 
+    // Image export: asks for a file (BMP, JPEG or GIF by its extension) and writes the next
+    // painted frame, scene and axes without the button bar.
+    void OnSaveShadedImage();
+    // Writes the next frame to `path`; false (with the message) for an extension other than bmp,
+    // jpg or gif.
+    bool RequestImageExport(const QString& path);
+    static constexpr const char* kUnknownImageTypeText = "Unknown image type selected";
+    static constexpr const char* kSaveImageSection = "SaveImage";
+    static constexpr const char* kImageTypeKey = "ImageType";
+
     // False when `id` is not a command of the view; else its state.
     bool UpdateCommand(int id, bool& enabled, bool& checked) const;
     // False when `id` is not a command of the view.
@@ -160,6 +171,7 @@ private:
 
     void ApplyStandardView(z3dStandardView view);
     void DrawButtonBar();
+    void WriteShadedImage();
     void PostCommand(int id);
     void ApplyColour(z3dColour colour) const;
     void DrawHalfArrow(const geVector3& axis, const geVector3& side, double a, double b, double c, double d);
@@ -182,6 +194,9 @@ private:
     bool m_showBar = true;
     QImage m_barPixels; // bottom row first, as glDrawPixels reads them
     std::function<void(int id)> m_commandPoster;
+    // Image export of the next paint: the path and its type (1 BMP, 2 GIF, 3 JPEG), 0 none.
+    QString m_exportPath;
+    int m_exportType = 0;
     std::vector<MouseRecord> m_mouseCallbacks[6];
     std::vector<KeyRecord> m_keyCallbacks;
     // Reused between surface strips.

@@ -10,21 +10,28 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "support/utRecordingHooks.h"
 #include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
+#include "util/utProfile.h"
+#include "view3d/z3dGifEncoder.h"
 #include "view3d/z3dDrawableHeightGrid.h"
 #include "view3d/z3dViewDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <set>
 
 namespace z3dGraphicsViewWidgetTest {
 
@@ -183,6 +190,86 @@ TEST_F(GlViewTest, ButtonBarShowsInTheCornerAndPostsItsCommands) {
     }
     EXPECT_EQ(posted, (std::vector<int>{z3dViewCommand::ZoomToDrawing, z3dViewCommand::ViewPlan}))
         << "the right edge belongs to no button";
+}
+
+TEST_F(GlViewTest, SaveShadedImageWritesTheTypeOfTheExtension) {
+    utRecordingHooks hooks;
+    QTemporaryDir folder;
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true, true);
+    const QImage frame = Grab(*view);
+    struct Case {
+        const char* name;
+        const char* format; // as QImageReader names it
+        int filterIndex;    // stored under "ImageType"
+    };
+    for (const Case& c : {Case{"shot.bmp", "bmp", 1}, Case{"SHOT.JPG", "jpeg", 2}, Case{"shot.gif", "gif", 3}}) {
+        const QString path = folder.filePath(QLatin1String(c.name));
+        hooks.fileAnswers.push_back(path);
+        ASSERT_TRUE(view->RunCommand(z3dViewCommand::SaveShadedImage));
+        Grab(*view); // the next paint writes the file
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.name;
+        const QImage written = reader.read();
+        ASSERT_EQ(written.size(), QSize(kWidth, kHeight)) << c.name;
+        EXPECT_EQ(utGetProfileInt(QStringLiteral("SaveImage"), QStringLiteral("ImageType"), 0), c.filterIndex);
+        // The scene without the button bar: the bar's corner shows the background (JPEG nearly).
+        const QRgb corner = written.pixel(kWidth - 20, 15), background = frame.pixel(0, 0);
+        EXPECT_LE(std::abs(qRed(corner) - qRed(background)) + std::abs(qGreen(corner) - qGreen(background)) +
+                      std::abs(qBlue(corner) - qBlue(background)),
+                  QByteArray(c.format) == "jpeg" ? 6 : 0)
+            << c.name;
+    }
+    // A palettised picture: a global colour table, at most 256 colours in the pixels.
+    QFile gifFile(folder.filePath(QStringLiteral("shot.gif")));
+    ASSERT_TRUE(gifFile.open(QIODevice::ReadOnly));
+    const QByteArray gifBytes = gifFile.readAll();
+    ASSERT_GT(gifBytes.size(), 13);
+    EXPECT_TRUE(uint8_t(gifBytes[10]) & 0x80);
+    const QImage gif = QImage::fromData(gifBytes, "GIF").convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < gif.height(); ++y)
+        for (int x = 0; x < gif.width(); ++x)
+            colours.insert(gif.pixel(x, y));
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_GE(colours.size(), 2u) << "background and the block";
+    EXPECT_TRUE(hooks.boxes.empty());
+
+    hooks.fileAnswers.push_back(folder.filePath(QStringLiteral("shot.png")));
+    view->RunCommand(z3dViewCommand::SaveShadedImage);
+    Grab(*view);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("Unknown image type selected"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("shot.png"))));
+}
+
+TEST(z3dGifEncoder, ManyColoursComeBackFromAPaletteOfAtMost256) {
+    if (!QCoreApplication::instance())
+        GTEST_SKIP() << "needs the application for the image reader";
+    constexpr int kSide = 64;
+    std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * kSide + size_t(x)) * 3];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t((x + y) * 2);
+        }
+    const QByteArray gif = z3dGifEncoder::Encode(rgb.data(), kSide, kSide, kSide * 3);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(gif, "GIF"));
+    ASSERT_EQ(image.size(), QSize(kSide, kSide));
+    EXPECT_LE(image.colorCount(), 256);
+    int worst = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const QRgb c = image.pixel(x, y);
+            const uint8_t* p = &rgb[(size_t(y) * kSide + size_t(x)) * 3];
+            worst = std::max({worst, std::abs(qRed(c) - p[0]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[2])});
+        }
+    EXPECT_LE(worst, 24) << "4096 colours in 256: each channel within a few octree steps";
 }
 
 TEST_F(GlViewTest, EmptySceneFitsTheHundredUnitCube) {
