@@ -8,7 +8,12 @@ z3dDrawable::z3dDrawable() = default;
 
 z3dDrawable::~z3dDrawable() {
     if (m_list)
-        m_list->Remove(this);
+        m_list->Remove(this, true);
+}
+
+void z3dDrawable::Redraw() {
+    if (IsVisible())
+        m_list->Invalidate();
 }
 
 const geBox3& z3dDrawable::GetBounds() {

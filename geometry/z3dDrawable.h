@@ -22,6 +22,13 @@ public:
     virtual bool IsSurface() const { return false; }
     // Empties the cached box.
     virtual void InvalidateBounds() { m_bounds.SetInvalid(); }
+    // The model point under the top-left window pixel (x, y), with the grid column and row of a
+    // surface.  With `nearest` null only an exact hit counts; with it a surface may answer its
+    // nearest point instead and then sets *nearest (cleared first).  Default: no hit.
+    virtual bool HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
+                         bool* nearest) {
+        return false;
+    }
     // False stops the drawing pass.
     virtual bool Draw(z3dGraphicsView* view) = 0;
     // Writes the cached box (left empty when there is nothing to bound); false when it could not.
@@ -32,6 +39,8 @@ public:
     // With `redraw` the view of the drawable's list is redrawn.
     void SetVisible(bool visible, bool redraw);
     z3dDrawableList* GetList() const { return m_list; }
+    // Redraws the list's view when the drawable is shown.
+    void Redraw();
 
 protected:
     geBox3 m_bounds;

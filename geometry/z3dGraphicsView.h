@@ -6,12 +6,36 @@
 #include "geometry/geBox3.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
+#include "geometry/geVector3.h"
 
 #include <cstdint>
 #include <vector>
 
 // A Windows COLORREF: 0x00BBGGRR.
 using z3dColour = uint32_t;
+
+// A height grid to draw as a lit surface: nx x ny points, row 0 at the lowest Y, point (i, j) at
+// (originX + i cellX, originY + j cellY, originZ + heights[j nx + i]), coloured colours[j nx + i]
+// (0x00BBGGRR, already lit).  Points holding `noHeight` are left out with their triangles.
+struct z3dSurfaceGrid {
+    int nx = 0;
+    int ny = 0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double originZ = 0.0;
+    double cellX = 1.0;
+    double cellY = 1.0;
+    const float* heights = nullptr;
+    const uint32_t* colours = nullptr;
+    float noHeight = 9999999.0f;
+};
+
+// Modifier keys held, as the 3D cursor read-out asks for them.
+struct z3dModifierKeys {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
 
 class z3dGraphicsView {
 public:
@@ -29,6 +53,25 @@ public:
     virtual void SetDepthTest(bool on) {}
     // Redraws the view soon.
     virtual void Invalidate() {}
+
+    // A lit height grid as triangles; always true.
+    virtual bool DrawSurfaceGrid(const z3dSurfaceGrid& grid) { return true; }
+    // Called by the drawable list when no surface was drawn; the cleared back buffer already is
+    // the background, so views draw nothing here by default.
+    virtual void DrawBackground() {}
+    // Surfaces are drawn, fitted and picked only in shaded mode.
+    virtual bool IsShaded() const { return true; }
+    // Unit vector from the eye into the scene, in model coordinates; invalid before the first
+    // camera set-up.
+    virtual geVector3 GetViewDirection() const { return geVector3(0.0, 0.0, -1.0); }
+    // The line of sight through a top-left window pixel: a model point on it and the unit
+    // direction into the scene; false when the view has no camera yet.
+    virtual bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const { return false; }
+    // The 3D cursor read-out of the status bar: three numbers (the third left out with
+    // `withoutZ`), or cleared.
+    virtual void ShowCoordinates(double a, double b, double c, bool withoutZ) {}
+    virtual void ClearCoordinates() {}
+    virtual z3dModifierKeys GetModifierKeys() const { return {}; }
 
     // Toolpaths of a rotary-wrapped job are drawn wrapped until this is switched off.
     virtual void SetWrappedToolpathDrawing(bool on) { m_wrappedToolpathDrawing = on; }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
+  qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
   uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev lzma-dev liblzma-dev
   libluabind-dev liblua5.2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev hershey-fonts-data fonts-liberation2 fonts-ebgaramond
@@ -110,7 +110,16 @@ case "${1:-}" in
   bench)
     install_packages
     configure_and_build build-bench bench -DGRAVIX_BENCHMARKS=ON -DGRAVIX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-    for b in build-bench/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
+    # OpenGL benchmarks (bench_*_gl) need an X server, as the GL tests do.
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    for b in build-bench/bench/*/bench_*; do
+      [ -x "$b" ] || continue
+      case "$b" in
+        *_gl) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' "$b" ;;
+        *) "$b" ;;
+      esac
+    done
     ;;
   ci-time)
     install_packages

@@ -2,6 +2,8 @@
 // Helpers shared by the span tests: recording a span's facet walk.
 #include "geometry/zdSpan.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 struct RecordedPoint {

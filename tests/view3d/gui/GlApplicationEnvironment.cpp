@@ -1,0 +1,40 @@
+// One QApplication for the OpenGL tests: a compatibility-profile default surface format set
+// before it and the X server's platform (OpenGL does not work offscreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+namespace GlApplicationEnvironment {
+
+namespace {
+class GlApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() || qgetenv("DISPLAY").isEmpty())
+            return;
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setVersion(2, 1);
+        format.setDepthBufferSize(24);
+        QSurfaceFormat::setDefaultFormat(format);
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
+
+private:
+    int argc = 1;
+    char name[20] = "test_view3d_gui";
+    char* argv[2] = {name, nullptr};
+    QApplication* app = nullptr;
+};
+
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new GlApplicationEnvironment);
+} // namespace
+
+} // namespace GlApplicationEnvironment

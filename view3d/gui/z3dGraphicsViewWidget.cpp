@@ -1,0 +1,771 @@
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include "geometry/z3dDrawableList.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utProfile.h"
+#include "util/utUiHooks.h"
+#include "view3d/z3dButtonBar.h"
+#include "view3d/z3dGifEncoder.h"
+#include "view3d/z3dViewDisplay.h"
+
+#include <GL/gl.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Windows key-state flags of mouse messages, as the callbacks receive them.
+constexpr unsigned kMkLButton = 0x0001;
+constexpr unsigned kMkRButton = 0x0002;
+constexpr unsigned kMkShift = 0x0004;
+constexpr unsigned kMkControl = 0x0008;
+constexpr unsigned kMkMButton = 0x0010;
+
+constexpr z3dColour kWhite = 0x00FFFFFF;
+// The pen the paint pass starts with: red 150, green 150, blue 50.
+constexpr z3dColour kPaintStartColour = 0x00329696;
+// The origin axes' size: this share of the larger visible extent.
+constexpr double kOriginAxesShare = 0.04;
+
+constexpr int Red(z3dColour c) { return int(c & 0xFF); }
+constexpr int Green(z3dColour c) { return int((c >> 8) & 0xFF); }
+constexpr int Blue(z3dColour c) { return int((c >> 16) & 0xFF); }
+
+} // namespace
+
+z3dGraphicsViewWidget::z3dGraphicsViewWidget(z3dDrawableList* list, QWidget* parent)
+    : QOpenGLWidget(parent), m_list(list) {
+    z3dViewDisplay& display = z3dViewDisplay::Global();
+    display.ResetFromSettings();
+    m_savedOrthographic = display.orthographic;
+    m_camera.SetOrthographic(display.orthographic);
+    m_barPixels = MakeButtonBarImage().mirrored(false, true);
+    setMouseTracking(true); // the cursor read-out follows the mouse without a button
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_list)
+        m_list->SetView(this);
+}
+
+z3dGraphicsViewWidget::~z3dGraphicsViewWidget() {
+    if (m_list && m_list->GetView() == this)
+        m_list->SetView(nullptr);
+    if (m_sceneList && context()) {
+        makeCurrent();
+        glDeleteLists(m_sceneList, 1);
+        doneCurrent();
+    }
+}
+
+// ---- window and paint -----------------------------------------------------------------------------
+
+void z3dGraphicsViewWidget::initializeGL() {
+    ApplyColour(GetClearColour());
+    glClearDepth(1.0);
+    glDisable(GL_DEPTH_TEST);
+    m_depthTest = false;
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+}
+
+z3dColour z3dGraphicsViewWidget::GetClearColour() const {
+    return m_shaded ? z3dViewDisplay::Global().topColour : kWhite;
+}
+
+void z3dGraphicsViewWidget::ApplyColour(z3dColour colour) const {
+    glClearColor(Red(colour) / 255.0f, Green(colour) / 255.0f, Blue(colour) / 255.0f, 0.0f);
+}
+
+void z3dGraphicsViewWidget::resizeGL(int w, int h) {
+    const int width = int(std::lround(w * devicePixelRatioF()));
+    const int height = int(std::lround(h * devicePixelRatioF()));
+    if (width == m_camera.GetWidth() && height == m_camera.GetHeight())
+        return;
+    m_camera.SetWindowSize(width, height);
+    if (width <= 0 || height <= 0)
+        return; // minimised: no fit, the camera keeps its transforms
+    if (!m_sizedOnce) {
+        m_sizedOnce = true;
+        ViewPlan();
+    }
+    ZoomToFit();
+}
+
+void z3dGraphicsViewWidget::paintGL() {
+    ApplyColour(GetClearColour());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!m_sizedOnce || !m_list || !m_camera.HasArea())
+        return;
+    double matrix[16];
+    glMatrixMode(GL_PROJECTION);
+    m_camera.GetProjectionGL(matrix);
+    glLoadMatrixd(matrix);
+    glMatrixMode(GL_MODELVIEW);
+    // The light is placed with an identity model-view, so it stays fixed relative to the eye.
+    glLoadIdentity();
+    const GLfloat lightPosition[4] = {1.0f, 1.0f, -100.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glEnable(GL_LIGHT0);
+    m_camera.GetModelViewGL(matrix);
+    glLoadMatrixd(matrix);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    m_depthTest = false;
+
+    m_painting = true;
+    m_drawColour = kPaintStartColour;
+    DrawScene();
+    if (m_exportType != 0)
+        WriteShadedImage();
+    if (m_showBar)
+        DrawButtonBar();
+    m_painting = false;
+}
+
+namespace {
+
+// Image types as the image library numbers them, and the save dialog's filter order.
+constexpr int kTypeBmp = 1;
+constexpr int kTypeGif = 2;
+constexpr int kTypeJpeg = 3;
+
+int TypeOfExtension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return kTypeBmp;
+    if (suffix == QLatin1String("jpg"))
+        return kTypeJpeg;
+    if (suffix == QLatin1String("gif"))
+        return kTypeGif;
+    return 0;
+}
+
+// The save dialog lists BMP, JPEG, GIF: its filter index (1-based) of a type.
+int FilterIndexOfType(int type) { return type == kTypeBmp ? 1 : type == kTypeJpeg ? 2 : 3; }
+
+} // namespace
+
+void z3dGraphicsViewWidget::OnSaveShadedImage() {
+    const int filterIndex = utGetProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), 1);
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Save;
+    options.filter = QStringLiteral("Windows Bitmap (*.bmp);;JPEG Image (*.jpg);;GIF Image (*.gif)");
+    options.defaultSuffix = filterIndex == 1   ? QStringLiteral("bmp")
+                            : filterIndex == 2 ? QStringLiteral("jpg")
+                            : filterIndex == 3 ? QStringLiteral("gif")
+                                               : QString();
+    const QString path = utGetUiHooks().ChooseFile(this, options);
+    if (path.isEmpty())
+        return;
+    RequestImageExport(path);
+}
+
+bool z3dGraphicsViewWidget::RequestImageExport(const QString& path) {
+    const int type = TypeOfExtension(path);
+    if (type == 0) {
+        utMessageBox(QLatin1String(kUnknownImageTypeText), MB_USERICON);
+        return false;
+    }
+    m_exportPath = path;
+    m_exportType = type;
+    utWriteProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), FilterIndexOfType(type));
+    update();
+    return true;
+}
+
+void z3dGraphicsViewWidget::WriteShadedImage() {
+    const int type = m_exportType;
+    const QString path = m_exportPath;
+    m_exportType = 0;
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (path.isEmpty() || width <= 0 || height <= 0)
+        return;
+    glFinish();
+    QImage image(width, height, QImage::Format_RGB888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows(size_t(width) * size_t(height) * 3);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < height; ++y) // OpenGL's rows run bottom up
+        std::memcpy(image.scanLine(y), rows.data() + size_t(height - 1 - y) * size_t(width) * 3, size_t(width) * 3);
+    // Failures are silent: the frame is shown all the same.
+    if (type == kTypeGif) {
+        const QByteArray gif = z3dGifEncoder::Encode(image.constBits(), width, height, int(image.bytesPerLine()));
+        QFile file(path);
+        if (!gif.isEmpty() && file.open(QIODevice::WriteOnly))
+            file.write(gif);
+    } else {
+        image.save(path, type == kTypeBmp ? "BMP" : "JPG");
+    }
+}
+
+QImage z3dGraphicsViewWidget::MakeButtonBarImage() {
+    QImage image(z3dButtonBar::kWidth, z3dButtonBar::kHeight, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor face(235, 235, 235, 215), ink(40, 40, 60);
+    const QPen pen(ink, 1.2);
+    for (int b = 0; b < z3dButtonBar::kButtons; ++b) {
+        const QRectF cell(b * z3dButtonBar::kButtonWidth + 1.5, 1.5, z3dButtonBar::kButtonWidth - 3.0,
+                          z3dButtonBar::kHeight - 3.0);
+        p.setPen(QPen(QColor(120, 120, 140, 230), 1.0));
+        p.setBrush(face);
+        p.drawRoundedRect(cell, 3, 3);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = cell.center();
+        switch (b) {
+        case 0: { // zoom to fit: a frame with four corner marks
+            p.drawRect(QRectF(c.x() - 4, c.y() - 3, 8, 6));
+            for (int sx : {-1, 1})
+                for (int sy : {-1, 1}) {
+                    const QPointF corner(c.x() + sx * 8, c.y() + sy * 6);
+                    p.drawLine(corner, corner - QPointF(sx * 3, 0));
+                    p.drawLine(corner, corner - QPointF(0, sy * 3));
+                }
+            break;
+        }
+        case 1: { // iso: a cube
+            const QPointF f(c.x() - 5, c.y() - 2);
+            p.drawRect(QRectF(f, QSizeF(7, 7)));
+            QPainterPath back;
+            back.moveTo(f);
+            back.lineTo(f + QPointF(3, -3));
+            back.lineTo(f + QPointF(10, -3));
+            back.lineTo(f + QPointF(10, 4));
+            back.lineTo(f + QPointF(7, 7));
+            back.moveTo(f + QPointF(7, 0));
+            back.lineTo(f + QPointF(10, -3));
+            p.drawPath(back);
+            break;
+        }
+        case 2: // plan: a square seen from above with its centre
+            p.drawRect(QRectF(c.x() - 6, c.y() - 5, 12, 10));
+            p.drawPoint(c);
+            break;
+        default: { // along X, along Y: the axis letter
+            QFont font = p.font();
+            font.setPixelSize(12);
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(cell, Qt::AlignCenter, b == 3 ? QStringLiteral("X") : QStringLiteral("Y"));
+            break;
+        }
+        }
+    }
+    return image;
+}
+
+void z3dGraphicsViewWidget::DrawButtonBar() {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (m_barPixels.isNull() || width < z3dButtonBar::kWidth || height < z3dButtonBar::kHeight)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    SetDepthTest(false);
+    // The bar's bottom-left corner in normalised coordinates.
+    glRasterPos2d(double(z3dButtonBar::Left(width)) / width * 2.0 - 1.0,
+                  (1.0 - double(z3dButtonBar::kTopMargin + z3dButtonBar::kHeight) / height) * 2.0 - 1.0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawPixels(m_barPixels.width(), m_barPixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, m_barPixels.constBits());
+    glDisable(GL_BLEND);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void z3dGraphicsViewWidget::SetButtonBarShown(bool on) {
+    m_showBar = on;
+    update();
+}
+
+void z3dGraphicsViewWidget::PostCommand(int id) {
+    if (m_commandPoster) {
+        m_commandPoster(id);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, id] { RunCommand(id); }, Qt::QueuedConnection);
+}
+
+void z3dGraphicsViewWidget::DrawScene() {
+    if (!m_list->DrawSurfaces(this))
+        return; // a surface ended the pass
+    if (!m_navigating) {
+        m_list->DrawOthers(this);
+    } else if (m_sceneListValid) {
+        glCallList(m_sceneList);
+        SetDepthTest(false);
+    } else {
+        if (!m_sceneList)
+            m_sceneList = glGenLists(1);
+        glNewList(m_sceneList, GL_COMPILE_AND_EXECUTE);
+        m_list->DrawOthers(this);
+        glEndList();
+        m_sceneListValid = m_sceneList != 0;
+        SetDepthTest(false);
+    }
+    if (AppDefaults::Get3dViewDrawOrigin()) {
+        const double s = kOriginAxesShare * std::max(m_camera.GetVisibleWidth(), m_camera.GetVisibleHeight());
+        DrawOriginAxes(0.15 * s, 0.6 * s, 0.15 * s, 0.3 * s);
+    }
+}
+
+void z3dGraphicsViewWidget::Invalidate() {
+    m_sceneListValid = false;
+    update();
+}
+
+void z3dGraphicsViewWidget::SetNavigating(bool on) {
+    m_navigating = on;
+    if (!on)
+        m_sceneListValid = false; // draw live again: the list may be stale by the next change
+}
+
+void z3dGraphicsViewWidget::Redraw(bool) { update(); }
+
+// ---- drawing services -----------------------------------------------------------------------------
+
+bool z3dGraphicsViewWidget::DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) {
+    const int n = count <= 0 ? int(points.size()) : std::min(count, int(points.size()));
+    if (n < 2)
+        return true;
+    glColor4ub(GLubyte(Red(m_drawColour)), GLubyte(Green(m_drawColour)), GLubyte(Blue(m_drawColour)), 255);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < n; ++i)
+        glVertex3d(points[size_t(i)].x, points[size_t(i)].y, z);
+    glEnd();
+    return true;
+}
+
+void z3dGraphicsViewWidget::DrawPolyline(const gePoint3* points, int count) {
+    if (!points || count < 2)
+        return;
+    glColor4ub(GLubyte(Red(m_drawColour)), GLubyte(Green(m_drawColour)), GLubyte(Blue(m_drawColour)), 255);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, sizeof(gePoint3), &points[0].x);
+    glDrawArrays(GL_LINE_STRIP, 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void z3dGraphicsViewWidget::DrawBoxOutline(const geBox3& box) {
+    if (box.IsInvalid())
+        return;
+    const double n[3] = {box.min.x, box.min.y, box.min.z};
+    const double x[3] = {box.max.x, box.max.y, box.max.z};
+    // The twelve edges as one strip of sixteen corners.
+    const double* order[16][3] = {{n, n, n}, {x, n, n}, {x, x, n}, {n, x, n}, {n, n, n}, {n, n, x},
+                                  {x, n, x}, {x, n, n}, {x, n, x}, {x, x, x}, {x, x, n}, {x, x, x},
+                                  {n, x, x}, {n, x, n}, {n, x, x}, {n, n, x}};
+    gePoint3 corners[16];
+    for (int i = 0; i < 16; ++i)
+        corners[i] = gePoint3(order[i][0][0], order[i][1][1], order[i][2][2]);
+    DrawPolyline(corners, 16);
+}
+
+void z3dGraphicsViewWidget::SetDepthTest(bool on) {
+    m_depthTest = on;
+    if (on)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}
+
+bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
+    if (grid.nx < 2 || grid.ny < 2 || !grid.heights || !grid.colours)
+        return true;
+    const bool depthWas = m_depthTest;
+    SetDepthTest(true);
+    glDisable(GL_LIGHTING); // the colours come lit
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    m_stripVertices.reserve(size_t(grid.nx) * 6);
+    m_stripColours.reserve(size_t(grid.nx) * 2);
+    const auto flush = [this] {
+        const int count = int(m_stripColours.size());
+        if (count >= 4) {
+            glVertexPointer(3, GL_FLOAT, 0, m_stripVertices.data());
+            glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(uint32_t), m_stripColours.data());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        }
+        m_stripVertices.clear();
+        m_stripColours.clear();
+    };
+    for (int j = 0; j + 1 < grid.ny; ++j) {
+        const float y0 = float(grid.originY + j * grid.cellY);
+        const float y1 = float(grid.originY + (j + 1) * grid.cellY);
+        const float* row0 = grid.heights + size_t(j) * size_t(grid.nx);
+        const float* row1 = row0 + grid.nx;
+        const uint32_t* colours0 = grid.colours + size_t(j) * size_t(grid.nx);
+        const uint32_t* colours1 = colours0 + grid.nx;
+        for (int i = 0; i < grid.nx; ++i) {
+            if (row0[i] == grid.noHeight || row1[i] == grid.noHeight) {
+                flush(); // a hole ends the strip
+                continue;
+            }
+            const float x = float(grid.originX + i * grid.cellX);
+            m_stripVertices.insert(m_stripVertices.end(), {x, y1, float(grid.originZ + row1[i]), x, y0,
+                                                           float(grid.originZ + row0[i])});
+            m_stripColours.push_back(colours1[i]);
+            m_stripColours.push_back(colours0[i]);
+        }
+        flush();
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    SetDepthTest(depthWas);
+    return true;
+}
+
+void z3dGraphicsViewWidget::DrawHalfArrow(const geVector3& A, const geVector3& B, double a, double b, double c,
+                                          double d) {
+    const gePoint3 o(0.0, 0.0, 0.0);
+    const gePoint3 points[5] = {o, o + A * (a + b + d), o + A * (a + b) + B * (a + c), o + A * (a + b) + B * a,
+                                o + A * a + B * a};
+    DrawPolyline(points, 5);
+}
+
+void z3dGraphicsViewWidget::DrawOriginAxes(double a, double b, double c, double d) {
+    const geVector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    struct Axis {
+        geVector3 axis;
+        z3dColour colour;
+        geVector3 first, second;
+    };
+    const Axis axes[3] = {{x, 200u, z, y}, {y, 200u << 8, x, z}, {z, 200u << 16, x, y}};
+    for (const Axis& axis : axes) {
+        SetDrawColour(axis.colour);
+        DrawHalfArrow(axis.axis, axis.first, a, b, c, d);
+        DrawHalfArrow(axis.axis, axis.second, a, b, c, d);
+    }
+}
+
+bool z3dGraphicsViewWidget::GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const {
+    if (!m_camera.HasArea() || m_camera.GetViewDirection().IsInvalid())
+        return false;
+    // Through the pixel's centre, from the near plane to the far plane.
+    const double wx = x + 0.5;
+    const double wy = m_camera.GetHeight() - y - 0.5;
+    const gePoint3 nearPoint = m_camera.WindowToModel(wx, wy, -1.0);
+    const gePoint3 farPoint = m_camera.WindowToModel(wx, wy, 1.0);
+    direction = farPoint - nearPoint;
+    if (!(direction.LengthSq() > 0.0))
+        return false;
+    direction.Normalize();
+    from = nearPoint;
+    return true;
+}
+
+void z3dGraphicsViewWidget::ShowCoordinates(double a, double b, double c, bool withoutZ) {
+    const QString text = withoutZ ? QString::asprintf("X:%8.4f Y:%8.4f ", a, b)
+                                  : QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f", a, b, c);
+    Q_EMIT coordinatesChanged(text);
+}
+
+void z3dGraphicsViewWidget::ClearCoordinates() { Q_EMIT coordinatesChanged(QStringLiteral(" ")); }
+
+z3dModifierKeys z3dGraphicsViewWidget::GetModifierKeys() const {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier)};
+}
+
+// ---- camera commands ------------------------------------------------------------------------------
+
+void z3dGraphicsViewWidget::ZoomToFit() {
+    if (m_list)
+        m_camera.ZoomToFit(m_list->GetBounds(m_shaded));
+    else
+        m_camera.ZoomToFit(geBox3());
+    Redraw(true);
+}
+
+void z3dGraphicsViewWidget::ApplyStandardView(z3dStandardView view) {
+    m_camera.SetStandardView(view);
+    ZoomToFit();
+}
+
+void z3dGraphicsViewWidget::ToggleShaded(bool zoom) {
+    m_shaded = !m_shaded;
+    Invalidate();
+    const bool zoomNow = zoom || !m_savedOrthographic;
+    if (m_shaded) {
+        m_camera.SetOrthographic(m_savedOrthographic);
+        z3dViewDisplay::Global().orthographic = m_savedOrthographic;
+    } else {
+        m_camera.SetOrthographic(true);
+        z3dViewDisplay::Global().orthographic = true;
+    }
+    if (zoomNow) {
+        // Twice: the second fit is tightened by the projection of the first.
+        ZoomToFit();
+        ZoomToFit();
+    }
+}
+
+bool z3dGraphicsViewWidget::UpdateCommand(int id, bool& enabled, bool& checked) const {
+    namespace cmd = z3dViewCommand;
+    enabled = true;
+    checked = false;
+    const MoveDisplay moves = GetMoveDisplay();
+    switch (id) {
+    case cmd::ZoomToDrawing:
+    case cmd::ZoomWorkpiece:
+    case cmd::ViewPlan:
+    case cmd::ViewIso:
+    case cmd::ViewAlongX:
+    case cmd::ViewAlongY:
+        return true;
+    case cmd::ColourShaded:
+        checked = m_shaded;
+        return true;
+    case cmd::ShadedBackground:
+        checked = z3dViewDisplay::Global().HasGradient();
+        return true;
+    case cmd::LightFollowsViewer:
+        checked = z3dViewDisplay::Global().lightFollowsViewer;
+        return true;
+    case cmd::DrawOrigin:
+        checked = AppDefaults::Get3dViewDrawOrigin();
+        return true;
+    case cmd::DrawRapids:
+        checked = moves.rapids;
+        return true;
+    case cmd::DrawPlunges:
+        checked = moves.plunges;
+        return true;
+    case cmd::DrawRetracts:
+        checked = moves.retracts;
+        return true;
+    case cmd::DrawFeeds:
+        checked = moves.feeds;
+        return true;
+    case cmd::SaveShadedImage:
+        return true; // the view is always double buffered
+    default:
+        return false;
+    }
+}
+
+bool z3dGraphicsViewWidget::RunCommand(int id) {
+    namespace cmd = z3dViewCommand;
+    MoveDisplay moves = GetMoveDisplay();
+    const auto setMoves = [&] {
+        SetMoveDisplay(moves);
+        if (m_list)
+            m_list->Invalidate();
+    };
+    switch (id) {
+    case cmd::ZoomToDrawing:
+    case cmd::ZoomWorkpiece:
+        ZoomToFit();
+        return true;
+    case cmd::ViewPlan:
+        ViewPlan();
+        return true;
+    case cmd::ViewIso:
+        ViewIso();
+        return true;
+    case cmd::ViewAlongX:
+        ViewAlongX();
+        return true;
+    case cmd::ViewAlongY:
+        ViewAlongY();
+        return true;
+    case cmd::ColourShaded:
+        ToggleShaded(true);
+        return true;
+    case cmd::ShadedBackground:
+        z3dViewDisplay::Global().ToggleGradient();
+        Redraw(true);
+        return true;
+    case cmd::LightFollowsViewer:
+        z3dViewDisplay::Global().lightFollowsViewer = !z3dViewDisplay::Global().lightFollowsViewer;
+        if (m_list)
+            m_list->Invalidate();
+        return true;
+    case cmd::DrawOrigin:
+        AppDefaults::Set3dViewDrawOrigin(!AppDefaults::Get3dViewDrawOrigin());
+        Redraw(!AppDefaults::Get3dViewDrawOrigin());
+        return true;
+    case cmd::DrawRapids:
+        moves.rapids = !moves.rapids;
+        setMoves();
+        return true;
+    case cmd::DrawPlunges:
+        moves.plunges = !moves.plunges;
+        setMoves();
+        return true;
+    case cmd::DrawRetracts:
+        moves.retracts = !moves.retracts;
+        setMoves();
+        return true;
+    case cmd::DrawFeeds:
+        moves.feeds = !moves.feeds;
+        setMoves();
+        return true;
+    case cmd::SaveShadedImage:
+        OnSaveShadedImage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- event callbacks ------------------------------------------------------------------------------
+
+bool z3dGraphicsViewWidget::AddMouseCallback(MouseEvent event, z3dViewEventCB callback, void* userData) {
+    std::vector<MouseRecord>& list = m_mouseCallbacks[int(event)];
+    for (const MouseRecord& record : list)
+        if (record.callback == callback && record.userData == userData)
+            return false;
+    list.push_back({callback, userData});
+    return true;
+}
+
+bool z3dGraphicsViewWidget::AddKeyCallback(z3dViewKeyEventCB callback, void* userData) {
+    for (const KeyRecord& record : m_keyCallbacks)
+        if (record.callback == callback && record.userData == userData)
+            return false;
+    m_keyCallbacks.push_back({callback, userData});
+    return true;
+}
+
+bool z3dGraphicsViewWidget::DispatchEvent(MouseEvent event, unsigned flags, int x, int y,
+                                          const z3dViewEventInfo& info) {
+    if (IsAppWorking())
+        return false;
+    for (const MouseRecord& record : m_mouseCallbacks[int(event)])
+        if (record.callback(this, flags, x, y, &info, record.userData))
+            return true;
+    return false;
+}
+
+// ---- mouse and keys -------------------------------------------------------------------------------
+
+int z3dGraphicsViewWidget::PixelX(double logicalX) const { return int(std::floor(logicalX * devicePixelRatioF())); }
+int z3dGraphicsViewWidget::PixelY(double logicalY) const { return int(std::floor(logicalY * devicePixelRatioF())); }
+
+unsigned z3dGraphicsViewWidget::KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const {
+    unsigned flags = 0;
+    if (buttons.testFlag(Qt::LeftButton))
+        flags |= kMkLButton;
+    if (buttons.testFlag(Qt::RightButton))
+        flags |= kMkRButton;
+    if (buttons.testFlag(Qt::MiddleButton))
+        flags |= kMkMButton;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        flags |= kMkShift;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        flags |= kMkControl;
+    return flags;
+}
+
+void z3dGraphicsViewWidget::mousePressEvent(QMouseEvent* event) {
+    const int x = PixelX(event->position().x());
+    const int y = PixelY(event->position().y());
+    if (event->button() == Qt::LeftButton) {
+        int command = 0;
+        if (m_showBar && z3dButtonBar::HitTest(m_camera.GetWidth(), x, y, command)) {
+            PostCommand(command);
+            return;
+        }
+        if (DispatchEvent(MouseEvent::LButtonDown, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
+            return;
+        m_navigator.LeftDown(x, y);
+        SetNavigating(true);
+    } else if (event->button() == Qt::RightButton) {
+        m_navigator.RightDown(x, y);
+        SetNavigating(true);
+    }
+}
+
+void z3dGraphicsViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const int x = PixelX(event->position().x());
+    const int y = PixelY(event->position().y());
+    if (event->button() == Qt::LeftButton) {
+        if (DispatchEvent(MouseEvent::LButtonUp, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
+            return;
+        const bool moved = m_navigator.LeftUp();
+        SetNavigating(m_navigator.IsRightDown());
+        if (moved)
+            Redraw(true);
+        else
+            update(); // the model-view was rebuilt
+    } else if (event->button() == Qt::RightButton) {
+        const bool redraw = m_navigator.RightUp(x, y);
+        SetNavigating(m_navigator.IsRotating());
+        if (redraw)
+            Redraw(true);
+    }
+}
+
+void z3dGraphicsViewWidget::mouseMoveEvent(QMouseEvent* event) {
+    const int x = PixelX(event->position().x());
+    const int y = PixelY(event->position().y());
+    const Qt::MouseButtons buttons = event->buttons();
+    if (DispatchEvent(MouseEvent::MouseMove, KeyStateFlags(buttons, event->modifiers()), x, y, {}))
+        return;
+    const z3dMouseState mouse{buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
+                              buttons.testFlag(Qt::MiddleButton), event->modifiers().testFlag(Qt::ControlModifier)};
+    const geBox3 scene = m_list ? m_list->GetBounds(m_shaded) : geBox3();
+    if (m_navigator.Move(mouse, x, y, scene) == z3dDragMode::None) {
+        if (m_list)
+            m_list->PickPoint(this, x, y, nullptr);
+        return;
+    }
+    Redraw(true);
+}
+
+void z3dGraphicsViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int x = PixelX(event->position().x());
+    const int y = PixelY(event->position().y());
+    const unsigned flags = KeyStateFlags(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        DispatchEvent(MouseEvent::LButtonDblClk, flags, x, y, {});
+    else if (event->button() == Qt::RightButton)
+        DispatchEvent(MouseEvent::RButtonDblClk, flags, x, y, {});
+}
+
+void z3dGraphicsViewWidget::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    const z3dViewEventInfo info{int16_t(std::clamp(delta, -32768, 32767)), 1.0f};
+    const int x = PixelX(event->position().x());
+    const int y = PixelY(event->position().y());
+    event->accept();
+    if (DispatchEvent(MouseEvent::MouseWheel, KeyStateFlags(event->buttons(), event->modifiers()), x, y, info))
+        return;
+    if (delta == 0)
+        return;
+    m_navigator.Wheel(delta, event->modifiers().testFlag(Qt::ControlModifier));
+    Redraw(true);
+}
+
+void z3dGraphicsViewWidget::keyPressEvent(QKeyEvent* event) {
+    for (const KeyRecord& record : m_keyCallbacks)
+        if (record.callback(this, int(event->nativeVirtualKey()), event->isAutoRepeat() ? 2 : 1,
+                            unsigned(event->nativeScanCode()), record.userData))
+            break;
+    QOpenGLWidget::keyPressEvent(event);
+}
