@@ -22,7 +22,7 @@ AppDocumentFrame::~AppDocumentFrame() {
     m_document.reset();
 }
 
-bool AppDocumentFrame::CreateNew(MainFrame* frame) {
+void AppDocumentFrame::MakeDocument(MainFrame* frame) {
     m_document = std::make_unique<TolvaneCadDoc>(this);
     if (frame) {
         auto* view = new gxCadViewWidget;
@@ -32,13 +32,33 @@ bool AppDocumentFrame::CreateNew(MainFrame* frame) {
         m_child = frame->MdiArea()->addSubWindow(view);
         m_child->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    if (!m_document->OnNewDocument())
-        return false;
+}
+
+void AppDocumentFrame::ShowChild() {
     if (m_child) {
         m_child->setWindowTitle(m_document->GetTitle());
         m_child->showMaximized();
     }
+}
+
+bool AppDocumentFrame::CreateNew(MainFrame* frame) {
+    MakeDocument(frame);
+    if (!m_document->OnNewDocument())
+        return false;
+    ShowChild();
     return true;
+}
+
+bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
+    MakeDocument(frame);
+    if (!m_document->ReadNativeFile(path))
+        return false;
+    ShowChild();
+    return true;
+}
+
+bool AppDocumentFrame::SaveDocument(TolvaneCadDoc& document) {
+    return document.SaveDocument();
 }
 
 gxCadViewWidget* AppDocumentFrame::ViewWidget() const {

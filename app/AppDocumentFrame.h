@@ -25,6 +25,9 @@ public:
     // A new job in a child window of the main frame; false (nothing shown) when the document
     // refuses.
     bool CreateNew(MainFrame* frame);
+    // The project file at `path` in a child window; false (nothing shown, the job as it was)
+    // when it cannot be read.
+    bool OpenExisting(MainFrame* frame, const QString& path);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
     gxCadViewWidget* ViewWidget() const;
@@ -38,9 +41,14 @@ public:
     void CloseForms() override;
     void CloseDocument(TolvaneCadDoc& document) override;
     void UpdateSelectionStatus() override;
+    bool SaveDocument(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;
 
 private:
+    // The document and, with a frame, its view in a new child window (not yet shown).
+    void MakeDocument(MainFrame* frame);
+    void ShowChild();
+
     TolvaneApp& m_app;
     std::unique_ptr<TolvaneCadDoc> m_document;
     QPointer<QMdiSubWindow> m_child;

@@ -79,6 +79,7 @@ struct TolvaneAppCommands {
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
+            {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -359,6 +360,29 @@ void TolvaneApp::OnFileNew(int) {
         return;
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
+}
+
+void TolvaneApp::OnFileOpen(int) {
+    if (IsAppWorking())
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Gravix Files (*.gvx)");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (!path.isEmpty())
+        OpenProjectFile(path);
+}
+
+bool TolvaneApp::OpenProjectFile(const QString& path) {
+    if (IsAppWorking() || !CloseCadDoc(true))
+        return false;
+    auto frame = std::make_unique<AppDocumentFrame>(*this);
+    if (!frame->OpenExisting(m_mainFrame.get(), path))
+        return false;
+    m_documentFrame = std::move(frame);
+    SetCadDoc(m_documentFrame->Document());
+    AddToRecentFiles(m_documentFrame->Document()->GetPathName());
+    return true;
 }
 
 QString TolvaneApp::GetUnitsText() const {

@@ -100,6 +100,11 @@ public:
 
 private:
     void OnFileNew(int id);
+    // File > Open: a project file chosen by the user, opened in place of the current job.
+    void OnFileOpen(int id);
+    // Closes the current job (asking to save it) and opens the project file at `path`; false
+    // when the user keeps the current job or the file cannot be read (then no job is open).
+    bool OpenProjectFile(const QString& path);
     void DropDocument();
     void OnToolpathCommand(int id);
     void OnUpdateNotWorking(CommandUpdate& update);

@@ -1,6 +1,7 @@
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadLayerManager.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
@@ -266,7 +267,7 @@ bool ReadVectorData(ProjectReader& reader, ProjectJob& job, ReadJob& read, Proje
     return true;
 }
 
-bool ReadToolpaths(ProjectReader& reader, ReadJob& read) {
+bool ReadToolpaths(ProjectReader& reader, ReadJob& read, bool jobInMM) {
     if (!reader.EnterStorage(kToolpathStorage))
         return true;
     mcToolpathManager scratchToolpaths;
@@ -274,7 +275,7 @@ bool ReadToolpaths(ProjectReader& reader, ReadJob& read) {
         reader.ParseStream(kToolpathStream, ProjectFileCode::kToolpathMissing, ProjectFileCode::kToolpathRead,
                            [&](Archive& ar) { scratchToolpaths.Serialize(ar); }, &read.toolpathData) &&
         reader.ParseStream(kPositionStream, ProjectFileCode::kPositionMissing, ProjectFileCode::kPositionRead,
-                           [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData); }) &&
+                           [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData, jobInMM); }) &&
         reader.ParseStream(kSimulationStream, ProjectFileCode::kSimulationMissing, ProjectFileCode::kSimulationRead,
                            [&](Archive& ar) { read.shading.Serialize(ar); });
     read.hasToolpaths = ok;
@@ -299,6 +300,8 @@ void RemoveAllLayers(gxCadLayerManager& layers) {
 // Hands what was read to the job.  The drawing and the toolpaths are read a second time, into
 // the job's own objects, from the very bytes that read cleanly into fresh ones.
 bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
+    if (job.beforeCommit)
+        job.beforeCommit();
     if (job.block) {
         if (read.hasBlock)
             *job.block = read.block;
@@ -426,17 +429,8 @@ void ProjectFile::IsValidForLoadingComponent(Archive& ar, uint32_t& version) {
     }
 }
 
-void ProjectFile::SerializePositionData(Archive& ar, mcToolpathPosData& data) {
-    if (ar.IsStoring()) {
-        ar << kPositionStreamVersion << int32_t(0) << 0.0;
-        data.Serialize(ar);
-        return;
-    }
-    if (ar.Read<int32_t>() != kPositionStreamVersion)
-        ThrowWrongVersion("ToolpathPosForm::Serialize");
-    ar.Read<int32_t>();
-    ar.Read<double>();
-    data.Serialize(ar);
+void ProjectFile::SerializePositionData(Archive& ar, mcToolpathPosData& data, bool jobInMM) {
+    SerializeToolpathPosStream(ar, data, utJobContext::InUnits(jobInMM));
 }
 
 void ProjectFile::SerializeEmptyModelObjects(Archive& ar) {
@@ -518,7 +512,9 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
                writer.WriteStream(kPositionStream, ProjectFileCode::kPositionCreate, ProjectFileCode::kPositionWrite,
                                   [&](Archive& ar) {
                                       mcToolpathPosData defaults;
-                                      SerializePositionData(ar, job.positionData ? *job.positionData : defaults);
+                                      const bool inMM = job.block ? job.block->IsInMM() : true;
+                                      SerializePositionData(ar, job.positionData ? *job.positionData : defaults,
+                                                            inMM);
                                   }) &&
                writer.WriteStream(kSimulationStream, ProjectFileCode::kSimulationCreate,
                                   ProjectFileCode::kSimulationWrite, [&](Archive& ar) {
@@ -578,7 +574,11 @@ ProjectFileOutcome ProjectFile::Read(const QString& path, ProjectJob& job) {
         return outcome;
     }
     ReadJob read;
-    if (!ReadVectorData(reader, job, read, outcome) || !ReadToolpaths(reader, read) || !ReadModelObjects(reader))
+    if (!ReadVectorData(reader, job, read, outcome))
+        return outcome;
+    // The job's units are the stored block's, or the current ones for a file without a block.
+    const bool jobInMM = read.hasBlock ? read.block.IsInMM() : (job.block ? job.block->IsInMM() : true);
+    if (!ReadToolpaths(reader, read, jobInMM) || !ReadModelObjects(reader))
         return outcome;
     file.Close();
     if (!CommitJob(reader, job, read))

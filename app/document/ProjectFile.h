@@ -40,6 +40,9 @@ struct ProjectJob {
     const SerialClass* snapGridClass = nullptr;
     std::function<void(std::unique_ptr<SerialObject>)> adoptGuideLines;
     std::function<void(std::unique_ptr<SerialObject>)> adoptSnapGrid;
+    // Called once the whole file has been read, before the job changes: the document lets go of
+    // what points into the drawing it is about to replace (selection, tool state).
+    std::function<void()> beforeCommit;
 };
 
 // Error codes of the save and the load, by stream (shown as "Code %d").
@@ -121,8 +124,8 @@ public:
     static void SerializeCadData(Archive& ar, gxCadLayerManager& layers);
     // Reads only the head of a document record (version; reserved fields from version 4).
     static void IsValidForLoadingComponent(Archive& ar, uint32_t& version);
-    // The "ToolpathPosData" stream: version 1, an unused int32 and double, then the record.
-    static void SerializePositionData(Archive& ar, mcToolpathPosData& data);
+    // The "ToolpathPosData" stream; the record read is converted to the job's units.
+    static void SerializePositionData(Archive& ar, mcToolpathPosData& data, bool jobInMM);
     // The "ObjectData" stream without components: version 2, a null model reference, the nil id.
     // Reading refuses a stream that holds a model manager.
     static void SerializeEmptyModelObjects(Archive& ar);

@@ -94,3 +94,12 @@ void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& st
     drawTool = keepDrawTool;
     Save();
 }
+
+SimulationDisplaySettings& GetAppShadingSettings() {
+    static SimulationDisplaySettings settings = [] {
+        SimulationDisplaySettings loaded;
+        loaded.Load();
+        return loaded;
+    }();
+    return settings;
+}

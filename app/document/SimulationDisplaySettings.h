@@ -41,3 +41,6 @@ struct SimulationDisplaySettings {
     // drawing the tool, which keep the user's values; the result is saved as the user's.
     void AdoptFromJob(const SimulationDisplaySettings& stored);
 };
+
+// The program's settings, read from "Shading" on first use.
+SimulationDisplaySettings& GetAppShadingSettings();

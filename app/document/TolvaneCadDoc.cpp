@@ -1,4 +1,5 @@
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/ProjectFile.h"
 
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDocHost.h"
@@ -32,8 +33,10 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 3> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
+            {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, nullptr},
+            {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs, nullptr},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
         }};

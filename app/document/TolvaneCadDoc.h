@@ -33,6 +33,8 @@ class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
 class gxGuideLine;
+struct ProjectFileOutcome;
+struct ProjectJob;
 class gxGuideLineManager;
 class gxSnapGrid;
 class gxdDrawDocEventCB;
@@ -41,6 +43,8 @@ struct CommandUpdate;
 
 // Command ids the document handles.
 inline constexpr int kDocCmdFileClose = 57602;
+inline constexpr int kDocCmdFileSave = 57603;
+inline constexpr int kDocCmdFileSaveAs = 57604;
 inline constexpr int kDocCmdEditUndo = 57643;
 inline constexpr int kDocCmdEditRedo = 57644;
 // Commands a new document posts to the main window.
@@ -295,7 +299,24 @@ public:
     bool BeforeUndo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
     bool BeforeRedo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
 
+    // ---- Project file ---------------------------------------------------------------------------
+    // Writes the job to `path`; on success the document takes the path and is no longer
+    // modified.  Failures are reported and leave the file that was there.
+    bool WriteNativeFile(const QString& path);
+    // Reads a project file into this document and the application's job; on success the undo
+    // lists are empty and the document is not modified.  A refused file changes nothing.
+    bool ReadNativeFile(const QString& path);
+    // Saves to the document's own ".gvx" path, or asks for one.
+    bool SaveDocument();
+    bool SaveDocumentAs();
+    void OnFileSave(int id);
+    void OnFileSaveAs(int id);
+    // What the last ReadNativeFile found (material size present, wizard file, version).
+    const ProjectFileOutcome* GetLastFileOutcome() const { return m_lastFileOutcome.get(); }
+
 private:
+    ProjectJob ProjectJobView();
+    std::unique_ptr<ProjectFileOutcome> m_lastFileOutcome;
     void RegisterTools();
     void RunUndoStep(bool undo);
     // Whether some selected object on a visible, unlocked layer copies into an open contour

@@ -1,0 +1,104 @@
+// The document's side of the project file: which objects make up the job, and what saving and
+// opening do to the document around the file itself.
+#include "app/document/ProjectFile.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCadDocHost.h"
+
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSnapGrid.h"
+#include "forms/calc/calcDefaultPosData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathManager.h"
+#include "util/utUiHooks.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr const char* kProjectFilter = "Gravix Files (*.gvx)";
+constexpr const char* kProjectSuffix = "gvx";
+} // namespace
+
+ProjectJob TolvaneCadDoc::ProjectJobView() {
+    ProjectJob job;
+    job.block = &GetAppMaterialBlock();
+    job.documentParameters = this;
+    job.layers = &m_layers;
+    job.toolpaths = &GetAppToolpathManager();
+    job.positionData = &calcEnsureDefaultPosData(utJobContext::InUnits(IsJobInMM()));
+    job.shading = &GetAppShadingSettings();
+    job.guideLines = m_guides.get();
+    job.snapGrid = m_snapGrid.get();
+    job.guideLinesClass = &gxGuideLineManager::classInfo;
+    job.snapGridClass = &gxSnapGrid::classInfo;
+    job.adoptGuideLines = [this](std::unique_ptr<SerialObject> guides) {
+        m_guides.reset(static_cast<gxGuideLineManager*>(guides.release()));
+    };
+    job.adoptSnapGrid = [this](std::unique_ptr<SerialObject> grid) {
+        m_snapGrid.reset(static_cast<gxSnapGrid*>(grid.release()));
+    };
+    // The drawing is about to be replaced: nothing may point into it any more.
+    job.beforeCommit = [this] {
+        ClearSelection();
+        ActivateSelectTool(false, false);
+    };
+    return job;
+}
+
+bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
+    ProjectJob job = ProjectJobView();
+    if (!ProjectFile::Write(path, job).ok)
+        return false;
+    SetPathName(QFileInfo(path).absoluteFilePath());
+    SetDocumentName();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
+    ProjectJob job = ProjectJobView();
+    m_lastFileOutcome = std::make_unique<ProjectFileOutcome>(ProjectFile::Read(path, job));
+    if (!m_lastFileOutcome->ok)
+        return false;
+    m_undo.ClearAll();
+    SetPathName(QFileInfo(path).absoluteFilePath());
+    SetDocumentName();
+    m_host->PostCommand(kDocCmdShow3dView);
+    m_host->PostCommand(kDocCmdSetDocumentName);
+    m_host->PostCommand(kDocCmdShow2dView);
+    SetModifiedFlag(false);
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::SaveDocument() {
+    // Only a project file of our own is written over; a job opened from a drawing asks where.
+    if (!m_pathName.isEmpty() && m_pathName.right(4).toLower().contains(QStringLiteral(".gvx")))
+        return WriteNativeFile(m_pathName);
+    return SaveDocumentAs();
+}
+
+bool TolvaneCadDoc::SaveDocumentAs() {
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Save;
+    options.filter = QString::fromLatin1(kProjectFilter);
+    options.defaultSuffix = QString::fromLatin1(kProjectSuffix);
+    if (!m_pathName.isEmpty()) {
+        const QFileInfo info(m_pathName);
+        options.folder = info.absolutePath();
+        options.fileName = info.completeBaseName() + QStringLiteral(".") + QString::fromLatin1(kProjectSuffix);
+    } else {
+        options.fileName = m_title;
+    }
+    const QString chosen = utGetUiHooks().ChooseFile(nullptr, options);
+    if (chosen.isEmpty())
+        return false;
+    return WriteNativeFile(chosen);
+}
+
+void TolvaneCadDoc::OnFileSave(int) {
+    SaveDocument();
+}
+
+void TolvaneCadDoc::OnFileSaveAs(int) {
+    SaveDocumentAs();
+}
