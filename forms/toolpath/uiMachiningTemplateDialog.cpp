@@ -1,0 +1,130 @@
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+
+#include "app/TolvaneApp.h"
+#include "cad/gxCadDocument.h"
+#include "cad/gxSelectionList.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "util/AppDefaults.h"
+#include "util/gui/utTaskPanelButton.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utUuid.h"
+#include "util/utWorkingFlag.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kFramedCaptionBand(0xF0, 0xF0, 0xF0);
+const QColor kFramedBody(0xFF, 0xFF, 0xFF);
+constexpr int kFramedStyle = 2;
+} // namespace
+
+void uiApplyFramedLook(utXPGroupBox* box) {
+    if (!box)
+        return;
+    box->SetStyle(kFramedStyle);
+    box->SetBackgroundColours(kFramedCaptionBand, kFramedBody);
+    box->SetBold(true);
+}
+
+uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes) : m_showGroupBoxes(showGroupBoxes) {
+    if (gxCadDocument* document = GetAppCadDocument())
+        if (gxSelectionList* selection = document->GetSelectionList())
+            Attach(selection);
+}
+
+uiMachiningTemplateDialog::~uiMachiningTemplateDialog() = default;
+
+void uiMachiningTemplateDialog::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    m_upper = Add(kIdUpperGroupBox, new utXPGroupBox(QString(), this));
+    auto* upperLayout = new QVBoxLayout(m_upper);
+    CreateStrategyControls(upperLayout);
+    layout->addWidget(m_upper);
+
+    m_lower = Add(kIdLowerGroupBox, new utXPGroupBox(QString(), this));
+    auto* lowerLayout = new QHBoxLayout(m_lower);
+    lowerLayout->addWidget(Add(kIdVectorSelectionLabel, new QLabel(QStringLiteral("Vector Selection:"), m_lower)));
+    m_modeText = Add(kIdSelectionMode, new QLabel(uiToolpathText(kTextSelectionManual), m_lower));
+    lowerLayout->addWidget(m_modeText, 1);
+    auto* selector = Add(kIdSelectorButton, new utTaskPanelButton(QStringLiteral("Selector ..."), m_lower));
+    lowerLayout->addWidget(selector);
+    layout->addWidget(m_lower);
+
+    auto* buttons = new QHBoxLayout;
+    auto* calculate = Add(kIdCalculate, new utTaskPanelButton(QStringLiteral("Calculate"), this));
+    calculate->setDefault(true);
+    auto* close = Add(kIdClose, new utTaskPanelButton(QStringLiteral("Close"), this));
+    buttons->addWidget(calculate);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(calculate, &QPushButton::clicked, this, [this] { OnCalculate(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+}
+
+bool uiMachiningTemplateDialog::OnInitDialog() {
+    if (m_showGroupBoxes) {
+        uiApplyFramedLook(m_upper);
+        uiApplyFramedLook(m_lower);
+    }
+    return utTaskPanelDlg::OnInitDialog();
+}
+
+bool uiMachiningTemplateDialog::UpdateControls() {
+    if (m_modeText)
+        m_modeText->setText(
+            uiToolpathText(m_filterAssociated ? kTextSelectionAutomatic : kTextSelectionManual));
+    return true;
+}
+
+void uiMachiningTemplateDialog::OnDestroy() {
+    Detach();
+}
+
+void uiMachiningTemplateDialog::SetFilterAssociated(bool associated) {
+    m_filterAssociated = associated;
+    UpdateControls();
+}
+
+void uiMachiningTemplateDialog::OnSelectionChanged() {
+    if (s_selectorRunning || !m_filterAssociated)
+        return;
+    m_filterAssociated = false;
+    if (m_modeText)
+        m_modeText->setText(uiToolpathText(kTextSelectionManual));
+}
+
+bool uiMachiningTemplateDialog::CheckCalculation() {
+    const mcTool* tool = GetSelectorTool(nullptr);
+    return tool && tool->GetData().Validate(true, true, false);
+}
+
+void uiMachiningTemplateDialog::OnCalculate() {
+    // A field the exchange refused has told the user and holds the focus; calculating now would
+    // use the value from before the edit.
+    if (!UpdateData(true))
+        return;
+    if (!CheckCalculation())
+        return;
+    utWorkingFlag working(nullptr, this);
+    // Until the program has its preview form the strategy form stays open after a calculation,
+    // as it does when Ctrl is held.
+    const bool createPreview = AppDefaults::GetCreate2dToolpathPreviews();
+    mcToolpath* toolpath = GetAppCadDocument() ? CreateToolpathFromSelection(true, createPreview) : nullptr;
+    if (!toolpath)
+        return;
+    SaveSettings();
+    const GUID recordId = GetRecordToolpathId();
+    if (utUuidIsNil(&recordId))
+        SetRecordToolpathId(toolpath->GetId());
+}
+
+void uiMachiningTemplateDialog::OnClose() {
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        app->CloseToolpathForm();
+}
