@@ -387,6 +387,10 @@ void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }
 
+void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
+    m_materialSetupForm = std::move(spec);
+}
+
 bool TolvaneApp::UpdateCommand(int id, CommandUpdate& update) {
     return UpdateFromMap(this, TolvaneAppCommands::Map(), id, update);
 }
@@ -409,13 +413,18 @@ void TolvaneApp::OnToolpathCommand(int id) {
     const auto it = m_toolpathForms.find(id);
     if (it == m_toolpathForms.end() || !m_mainFrame)
         return;
+    FormSpec spec = it->second;
+    if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) && m_materialSetupForm.make) {
+        const MaterialFormSpec& material = m_materialSetupForm;
+        spec = FormSpec{[&material, id] { return material.make(id); }, material.dialogId, material.titleStringId,
+                        material.iconId, false, true};
+    }
     TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
     if (!toolbox->Clear())
         return;
-    m_mainFrame->ShowToolpathCommands(false);
-    std::unique_ptr<utTaskPanelDlg> form(it->second.make());
-    if (form &&
-        toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
+    m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
+    std::unique_ptr<utTaskPanelDlg> form(spec.make());
+    if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
         form.release();
     m_mainFrame->ShowToolpathsPane(true);
 }

@@ -60,6 +60,12 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     int after = toolpaths.GetToolpathIndex(first);
     for (size_t i = 1; i < made.size(); ++i) {
         mcToolpath* member = made[i].get();
+        // A calculation may hand every member the record's id; only the main toolpath keeps it.
+        if (toolpaths.FindToolpath(member->GetId())) {
+            GUID fresh{};
+            utUuidCreate(&fresh);
+            member->SetId(fresh);
+        }
         if (toolpaths.InsertToolpath(made[i], after))
             after = toolpaths.GetToolpathIndex(member);
     }

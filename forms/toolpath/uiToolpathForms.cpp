@@ -1,0 +1,25 @@
+#include "forms/toolpath/uiToolpathForms.h"
+
+#include "app/TolvaneApp.h"
+#include "forms/toolpath/ToolpathPosForm.h"
+
+void uiRegisterToolpathForms(TolvaneApp& app) {
+    TolvaneApp::MaterialFormSpec material;
+    material.make = [](int nextCommand) {
+        auto* form = new ToolpathPosForm(true);
+        form->SetNextCommand(nextCommand);
+        return form;
+    };
+    material.dialogId = ToolpathPosForm::kDialogId;
+    material.titleStringId = ToolpathPosForm::kTitleStringId;
+    material.iconId = ToolpathPosForm::kDialogId;
+    app.RegisterMaterialSetupForm(material);
+
+    TolvaneApp::FormSpec setup;
+    setup.make = [] { return new ToolpathPosForm(true); };
+    setup.dialogId = ToolpathPosForm::kDialogId;
+    setup.titleStringId = ToolpathPosForm::kTitleStringId;
+    setup.iconId = ToolpathPosForm::kDialogId;
+    setup.keepCommandGroups = true;
+    app.RegisterToolpathForm(kSetupMaterialCommand, setup);
+}

@@ -1,0 +1,165 @@
+// The strategy form life cycle in the started application: the command (material setup first
+// while the job has no thickness), settings, the default name, following the selection, and the
+// Calculate protocol against the job's toolpaths.
+#include "ToolpathFormTestSupport.h"
+
+#include "forms/toolpath/ToolpathPosForm.h"
+#include "util/utUuid.h"
+
+namespace uiMachiningTemplateDialogTest {
+
+using namespace toolpathformtest;
+
+namespace {
+class StrategyLifeCycle : public ToolpathFormTest {
+protected:
+    // Opens the strategy form through its command with one rectangle selected.
+    TestStrategyForm* OpenWithSelection() {
+        document.Select(document.AddRectangle(10, 10, 30, 30));
+        EXPECT_TRUE(harness.Run(kTestStrategyCommand));
+        harness.ProcessEvents();
+        return Active<TestStrategyForm>();
+    }
+    mcToolpathManager& Toolpaths() { return GetAppToolpathManager(); }
+};
+} // namespace
+
+TEST_F(StrategyLifeCycle, CommandWithoutThicknessOpensMaterialSetupThenTheStrategy) {
+    GetAppMaterialBlock().SetEmpty();
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    auto* setup = Active<ToolpathPosForm>();
+    ASSERT_NE(setup, nullptr) << "material setup comes first";
+    EXPECT_EQ(setup->GetNextCommand(), kTestStrategyCommand);
+    EXPECT_FALSE(harness.Frame().ToolpathToolbox()->IsEmpty()) << "the command groups stay above it";
+    Type(kIdThickness, QStringLiteral("18"));
+    Click(kIdPosOK);
+    EXPECT_DOUBLE_EQ(GetAppMaterialBlock().GetThickness(), 18.0);
+    EXPECT_NE(Active<TestStrategyForm>(), nullptr) << "OK ran the strategy command again";
+}
+
+TEST_F(StrategyLifeCycle, CommandWithThicknessOpensTheStrategyAloneInTheToolbox) {
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    ASSERT_NE(Active<TestStrategyForm>(), nullptr);
+    EXPECT_TRUE(harness.Frame().ToolpathToolbox()->IsEmpty()) << "no command groups beside a strategy form";
+}
+
+TEST_F(StrategyLifeCycle, CommandWithoutDocumentBeeps) {
+    harness.App().SetCadDoc(nullptr);
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    EXPECT_EQ(ActiveForm(), nullptr);
+    ASSERT_EQ(harness.Hooks().beeps.size(), 1u);
+    EXPECT_EQ(harness.Hooks().beeps[0], (utRecordingHooks::BeepRecord{kNoDocumentBeepHz, kNoDocumentBeepMs}));
+}
+
+TEST_F(StrategyLifeCycle, NewFormLoadsItsSettingsSection) {
+    utWriteProfileDouble(QString::fromLatin1(TestStrategyForm::kSection), QStringLiteral("CutDepth"), 7.5);
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kCutDepthEdit)->text(), QStringLiteral("7.5"));
+    EXPECT_DOUBLE_EQ(form->Record().CutDepth, 7.5);
+}
+
+TEST_F(StrategyLifeCycle, NamesComeFromTheCounterAndCalculateStoresSettings) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kNameEdit)->text(), QStringLiteral("Profile 1"));
+    Type(TestStrategyForm::kCutDepthEdit, QStringLiteral("4"));
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    EXPECT_EQ(Toolpaths().GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QString::fromLatin1(TestStrategyForm::kSection), QStringLiteral("CutDepth"), 0),
+                     4.0);
+    CloseForms();
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kNameEdit)->text(), QStringLiteral("Profile 2"));
+}
+
+TEST_F(StrategyLifeCycle, SecondCalculateReplacesTheToolpathInPlace) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    const GUID id = Toolpaths().GetToolpath(0)->GetId();
+    EXPECT_TRUE(utUuidEqual(&form->Record().ToolpathId, &id)) << "the form goes on editing what it made";
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1);
+    EXPECT_TRUE(utUuidEqual(&Toolpaths().GetToolpath(0)->GetId(), &id));
+}
+
+TEST_F(StrategyLifeCycle, OneCalculationSharesAGroupAndRecalculationReplacesTheWholeGroup) {
+    TestStrategyForm::piecesPerCalculation = 3;
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 3) << Boxes();
+    const GUID group = Toolpaths().GetToolpath(0)->GetGroupId();
+    EXPECT_FALSE(utUuidIsNil(&group));
+    EXPECT_EQ(Toolpaths().CountToolpathsInGroup(group), 3);
+    const GUID mainId = Toolpaths().GetToolpath(0)->GetId();
+
+    TestStrategyForm::piecesPerCalculation = 2;
+    Click(kIdCalculate);
+    EXPECT_EQ(Toolpaths().GetCount(), 2) << "no member of the old group is left";
+    EXPECT_EQ(Toolpaths().CountToolpathsInGroup(group), 2);
+    EXPECT_EQ(Toolpaths().GetToolpathIndex(mainId), 0) << "the main toolpath keeps its place and id";
+}
+
+TEST_F(StrategyLifeCycle, FailedCalculateOfAnEditedToolpathKeepsIt) {
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    const GUID id = Toolpaths().GetToolpath(0)->GetId();
+    harness.Hooks().boxes.clear();
+    TestStrategyForm::piecesPerCalculation = 0; // the calculation makes nothing
+    Click(kIdCalculate);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextNoToolpathGenerated));
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << "the stored toolpath survives a failed calculation";
+    EXPECT_TRUE(utUuidEqual(&Toolpaths().GetToolpath(0)->GetId(), &id));
+}
+
+TEST_F(StrategyLifeCycle, RefusedFieldStopsCalculateWithItsMessage) {
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    Type(TestStrategyForm::kCutDepthEdit, QStringLiteral("5"));
+    Click(kIdCalculate);
+    ASSERT_EQ(TestStrategyForm::calculatedDepths, std::vector<double>{5.0});
+    harness.Hooks().boxes.clear();
+    Type(TestStrategyForm::kCutDepthEdit, QStringLiteral("5mm"));
+    Click(kIdCalculate);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextEnterANumber));
+    EXPECT_EQ(TestStrategyForm::calculatedDepths, std::vector<double>{5.0}) << "no calculation with the stale 5";
+}
+
+TEST_F(StrategyLifeCycle, NoSelectedVectorsIsReported) {
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    Click(kIdCalculate);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextNoVectorsSelected));
+    EXPECT_EQ(Toolpaths().GetCount(), 0);
+}
+
+TEST_F(StrategyLifeCycle, HandSelectionTurnsAutomaticIntoManual) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    auto* mode = harness.Control<QLabel>(kIdSelectionMode);
+    form->SetFilterAssociated(true);
+    EXPECT_EQ(mode->text(), QStringLiteral("Automatic"));
+    gxCadContour* other = document.AddRectangle(50, 50, 60, 60);
+    uiMachiningTemplateDialog::SetSelectorRunning(true);
+    document.Select(other);
+    uiMachiningTemplateDialog::SetSelectorRunning(false);
+    EXPECT_EQ(mode->text(), QStringLiteral("Automatic")) << "a selector's own selection keeps the link";
+    document.selection.Clear();
+    EXPECT_EQ(mode->text(), QStringLiteral("Manual"));
+    EXPECT_FALSE(form->IsFilterAssociated());
+}
+
+TEST_F(StrategyLifeCycle, CloseTakesTheFormOutAndDetachesItFromTheSelection) {
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    EXPECT_EQ(document.selection.Monitors().Count(), 1);
+    Click(kIdClose);
+    EXPECT_EQ(ActiveForm(), nullptr);
+    EXPECT_EQ(document.selection.Monitors().Count(), 0);
+}
+
+} // namespace uiMachiningTemplateDialogTest
