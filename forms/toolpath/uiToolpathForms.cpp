@@ -2,6 +2,8 @@
 
 #include "app/TolvaneApp.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/ToolpathSaveForm.h"
+#include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
     TolvaneApp::MaterialFormSpec material;
@@ -22,4 +24,11 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     setup.iconId = ToolpathPosForm::kDialogId;
     setup.keepCommandGroups = true;
     app.RegisterToolpathForm(kSetupMaterialCommand, setup);
+
+    TolvaneApp::FormSpec save;
+    save.make = [] { return new ToolpathSaveForm(GetAppToolpathManager(), nullptr, true); };
+    save.dialogId = ToolpathSaveForm::kDialogId;
+    save.titleStringId = ToolpathSaveForm::kTitleStringId;
+    save.iconId = ToolpathSaveForm::kDialogId;
+    app.RegisterToolpathForm(kSaveToolpathCommand, save);
 }
