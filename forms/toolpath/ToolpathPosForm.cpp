@@ -3,7 +3,10 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "cad/gxCadDocument.h"
-#include "forms/toolpath/uiDefaultToolpathPosData.h"
+#include "forms/calc/calcCutDepthCheck.h"
+#include "forms/calc/calcDefaultPosData.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "util/gui/CCalcEdit.h"
@@ -78,7 +81,7 @@ ToolpathPosForm::ToolpathPosForm(bool framed) : m_framed(framed) {
     const mcMaterialBlock& block = GetAppMaterialBlock();
     m_zOrigin = block.GetZOrigin();
     m_thickness = block.GetThickness();
-    m_posData = EnsureDefaultToolpathPosData();
+    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
 }
 
 bool ToolpathPosForm::IsInMM() const {
@@ -146,7 +149,7 @@ bool ToolpathPosForm::OnInitDialog() {
     const mcMaterialBlock& block = GetAppMaterialBlock();
     m_zOrigin = block.GetZOrigin();
     m_thickness = block.GetThickness();
-    GetDefaultToolpathPosData(&m_posData);
+    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
     m_editing = true; // filling the thickness edit is no edit of the user's
     UpdateData(false);
     m_editing = false;
@@ -240,7 +243,8 @@ void ToolpathPosForm::ApplyThickness() {
 void ToolpathPosForm::OnOK() {
     if (IsAppWorking())
         return;
-    EnsureDefaultToolpathPosData();
+    const utJobContext job = utJobContext::FromApp();
+    calcEnsureDefaultPosData(job);
     UpdateData(true);
     const State now = CurrentState();
     ToolpathPosChanges changes;
@@ -265,7 +269,8 @@ void ToolpathPosForm::OnOK() {
         utMessageBoxWnd(this, uiToolpathText(kTextHomeBelowSafeZ), MB_OK);
         m_posData.HomeZ = float(level + kHomeAboveSafeLevel);
     }
-    StoreDefaultToolpathPosData(m_posData);
+    SetDefaultToolpathPosData(m_posData);
+    SaveDefaultToolpathPosData(job);
     SetBlockThickness(m_thickness, m_zOrigin);
     m_lastChanges = changes;
 
@@ -275,6 +280,15 @@ void ToolpathPosForm::OnOK() {
         app->CloseToolpathForm(); // destroys this form later: no members after this point
     if (next != 0 && app && app->GetMainFrame())
         app->GetMainFrame()->PostCommand(next);
+    // Stored toolpaths were made for the old zero or heights: say so, or list those that now cut
+    // below the material.
+    calcCutDepthOptions check;
+    check.materialChanged = changes.zeroMoved || changes.positionChanged;
+    check.wrapped = GetRotaryWrapping().IsOn();
+    mcMaterialBlock& block = GetAppMaterialBlock();
+    CheckCutDepthsAgainstMaterial(GetAppToolpathManager(), block, job, check);
+    UpdateRotaryWrapping(block);
+    GetAppToolpathManager().InvalidateAllBounds();
     RedrawApp3dView();
 }
 

@@ -11,7 +11,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
 #include "forms/calc/calcDrilling.h"
-#include "forms/toolpath/uiDefaultToolpathPosData.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
@@ -103,8 +103,8 @@ public:
     static inline std::vector<double> calculatedDepths;
 
     explicit TestStrategyForm(bool showGroupBoxes = true) : uiMachiningTemplateDialog(showGroupBoxes) {
-        ValidateDefaultToolpathPosData();
-        GetDefaultToolpathPosData(&m_posData);
+        ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(), nullptr);
+        m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
         m_record.CutDepth = 3.0;
         m_record.Name = counter.MakeName(uiToolpathText(kNameTemplateId), GetAppToolpathManager());
     }
@@ -187,7 +187,7 @@ private:
     void LoadSettings() {
         m_record.CutDepth =
             utGetProfileDouble(QString::fromLatin1(kSection), QStringLiteral("CutDepth"), m_record.CutDepth);
-        GetDefaultToolpathPosData(&m_posData);
+        m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
         m_posData.Validate();
     }
 

@@ -75,19 +75,30 @@ TEST_P(MaterialSetupZero, OkStoresTheChosenZeroAndTellsWhetherItMoved) {
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialSetupZero, ::testing::ValuesIn(kZeroCases),
                          [](const ::testing::TestParamInfo<ZeroCase>& info) { return std::string(info.param.name); });
 
+TEST_F(MaterialSetup, MovingTheZeroWarnsAboutTheStoredToolpaths) {
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::make_unique<mcToolpath>()));
+    ASSERT_NE(Open(20, Z_CENTRE), nullptr);
+    Click(kIdPosOK);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << "Z zero kept at the centre: nothing moved\n" << Boxes();
+    ASSERT_NE(Open(20, Z_CENTRE), nullptr);
+    Click(kIdZZeroSurface);
+    Click(kIdPosOK);
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "the zero moved under the stored toolpath\n" << Boxes();
+}
+
 TEST_F(MaterialSetup, HomeBelowTheSafeLevelIsRaisedAboveIt) {
-    mcToolpathPosData defaults = EnsureDefaultToolpathPosData();
+    mcToolpathPosData defaults = GetDefaultToolpathPosData(utJobContext::FromApp());
     defaults.SafeZGap = 5;
     defaults.StartZGap = 2;
     defaults.HomeZ = 1;
-    EnsureDefaultToolpathPosData() = defaults;
+    SetDefaultToolpathPosData(defaults);
     ASSERT_NE(Open(20, Z_BOTTOM), nullptr);
     Click(kIdPosOK);
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
     EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextHomeBelowSafeZ));
-    EXPECT_FLOAT_EQ(EnsureDefaultToolpathPosData().HomeZ, 25.001f);
+    EXPECT_FLOAT_EQ(GetDefaultToolpathPosData(utJobContext::FromApp()).HomeZ, 25.001f);
     mcToolpathPosData stored;
-    stored.LoadFromRegistry(QString::fromLatin1(kMaterialSection));
+    stored.LoadFromRegistry(QString::fromLatin1(kCalcMaterialSection));
     EXPECT_FLOAT_EQ(stored.HomeZ, 25.001f) << "and kept in the settings";
 }
 
@@ -112,8 +123,8 @@ TEST_F(MaterialSetup, GapsAreTakenAsMagnitudesAndStartGapCappedAtSafeGap) {
     Type(kIdStartGap, QStringLiteral("9"));
     Type(kIdHomeZ, QStringLiteral("30"));
     Click(kIdPosOK);
-    EXPECT_DOUBLE_EQ(EnsureDefaultToolpathPosData().SafeZGap, 4.0);
-    EXPECT_DOUBLE_EQ(EnsureDefaultToolpathPosData().StartZGap, 4.0);
+    EXPECT_DOUBLE_EQ(GetDefaultToolpathPosData(utJobContext::FromApp()).SafeZGap, 4.0);
+    EXPECT_DOUBLE_EQ(GetDefaultToolpathPosData(utJobContext::FromApp()).StartZGap, 4.0);
 }
 
 TEST_F(MaterialSetup, ThicknessTypedWithTrailingBlankAppliesAtOnceAndIsTidied) {
