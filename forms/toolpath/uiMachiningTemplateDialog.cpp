@@ -1,8 +1,11 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 
+#include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
+#include "forms/calc/calcDefaultToolFile.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
@@ -12,6 +15,8 @@
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -127,4 +132,29 @@ void uiMachiningTemplateDialog::OnCalculate() {
 void uiMachiningTemplateDialog::OnClose() {
     if (TolvaneApp* app = TolvaneApp::Instance())
         app->CloseToolpathForm();
+}
+
+bool uiMachiningTemplateDialog::ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId,
+                                                     int titleStringId, int iconId) {
+    std::unique_ptr<uiMachiningTemplateDialog> owned(form);
+    TolvaneApp* app = TolvaneApp::Instance();
+    MainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    TolvaneAppToolbox* toolbox = frame ? frame->ToolpathToolbox() : nullptr;
+    if (!owned || !toolbox || !toolbox->Clear())
+        return false;
+    frame->ShowToolpathCommands(false);
+    if (!toolbox->ShowForm(owned.get(), dialogId, titleStringId, iconId))
+        return false;
+    owned.release();
+    frame->ShowToolpathsPane(true);
+    return true;
+}
+
+std::unique_ptr<mcTool> uiMachiningTemplateDialog::LoadDefaultTool(const char* fileName) {
+    return calcReadDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool).tool;
+}
+
+void uiMachiningTemplateDialog::SaveDefaultTool(const char* fileName, const mcTool* tool) {
+    QDir().mkpath(QFileInfo(calcDefaultToolPath(fileName)).absolutePath()); // a first save makes the folder
+    calcWriteDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool, tool, nullptr);
 }

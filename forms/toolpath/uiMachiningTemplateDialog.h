@@ -15,6 +15,8 @@
 #include "platform/Guid.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -66,6 +68,18 @@ public:
     // Set while a selector or a stored toolpath selects vectors, so that the form keeps the link.
     static void SetSelectorRunning(bool running) { s_selectorRunning = running; }
     static bool IsSelectorRunning() { return s_selectorRunning; }
+
+    // Shows a strategy form alone in the toolpath toolbox (a command, or editing a stored
+    // toolpath); the toolbox owns it from then on.  False, the form deleted, when the toolbox
+    // cannot take it now.
+    static bool ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId, int titleStringId, int iconId);
+
+    // The tool of the form's last successful calculation, from its default-tool file in the
+    // toolpath-defaults folder (`fileName` such as "Drilling.default"); null when there is none
+    // (a damaged file has been reported).
+    static std::unique_ptr<mcTool> LoadDefaultTool(const char* fileName);
+    // Replaces that file with the tool (failures are reported).
+    static void SaveDefaultTool(const char* fileName, const mcTool* tool);
 
 protected:
     // Builds the base's controls around the strategy's, which go into `upper`.

@@ -12,6 +12,9 @@
 #include "cad/gxSelectionList.h"
 #include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcDefaultPosData.h"
+#include "forms/calc/calcDefaultToolFile.h"
+#include "forms/calc/calcEditingForms.h"
+#include "forms/calc/calcFormSettings.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
@@ -92,6 +95,9 @@ inline std::unique_ptr<mcTool> TestDrill(int number = 1, double diameter = 6.0) 
 class TestStrategyForm : public uiMachiningTemplateDialog {
 public:
     static constexpr const char* kSection = "TestStrategyForm";
+    static constexpr const char* kToolFile = "TestStrategy.default";
+    // The name its toolpaths carry as "EditingDialog" (the drilling calculation's).
+    static constexpr const char* kEditingName = "uiDrillForm";
     static constexpr int kNameEdit = 1047;
     static constexpr int kCutDepthEdit = 1183;
     static constexpr int kNameTemplateId = 354;
@@ -116,6 +122,17 @@ public:
     }
     const mcDrillParameterData& Record() const { return m_record; }
     void SetTool(std::unique_ptr<mcTool> tool) { m_tool = std::move(tool); }
+
+    // Editing a stored toolpath: its record, id and a copy of its tool.
+    bool LoadFromToolpath(mcToolpath* toolpath) {
+        if (!toolpath || !toolpath->GetTool())
+            return false;
+        m_record.ReadParameters(toolpath);
+        m_record.Name = toolpath->GetName().trimmed();
+        m_record.ToolpathId = toolpath->GetId();
+        m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+        return true;
+    }
 
     bool OnInitDialog() override {
         if (utUuidIsNil(&m_record.ToolpathId))
@@ -178,22 +195,26 @@ protected:
     }
 
     void SaveSettings() override {
-        utWriteProfileDouble(QString::fromLatin1(kSection), QStringLiteral("CutDepth"), m_record.CutDepth);
+        Settings().WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
+        SaveDefaultTool(kToolFile, m_tool.get());
     }
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
 private:
+    static calcFormSettings Settings() {
+        return calcFormSettings(QString::fromLatin1(kSection), utJobContext::FromApp());
+    }
     void LoadSettings() {
-        m_record.CutDepth =
-            utGetProfileDouble(QString::fromLatin1(kSection), QStringLiteral("CutDepth"), m_record.CutDepth);
+        m_record.CutDepth = Settings().ReadLength(QStringLiteral("CutDepth"), m_record.CutDepth);
         m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
         m_posData.Validate();
+        m_tool = LoadDefaultTool(kToolFile);
     }
 
     mcDrillParameterData m_record{utJobContext::Millimetres()};
     mcToolpathPosData m_posData;
-    std::unique_ptr<mcTool> m_tool = TestDrill();
+    std::unique_ptr<mcTool> m_tool;
 };
 
 inline constexpr int kTestStrategyCommand = 32896; // "Profile Toolpath"
@@ -222,8 +243,20 @@ protected:
         TestStrategyForm::counter.SetValue(1);
         TestStrategyForm::piecesPerCalculation = 1;
         TestStrategyForm::calculatedDepths.clear();
+        // The strategy's last tool, which a new form starts with.
+        const std::unique_ptr<mcTool> drill = TestDrill();
+        uiMachiningTemplateDialog::SaveDefaultTool(TestStrategyForm::kToolFile, drill.get());
+        calcAppEditingForms().Register(QString::fromLatin1(TestStrategyForm::kEditingName), [](mcToolpath& toolpath) {
+            auto* form = new TestStrategyForm(true);
+            if (!form->LoadFromToolpath(&toolpath)) {
+                delete form;
+                return false;
+            }
+            return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, 278, 355, 278);
+        });
     }
     void TearDown() override {
+        calcAppEditingForms().Unregister(QString::fromLatin1(TestStrategyForm::kEditingName));
         CloseForms();
         GetAppToolpathManager().DeleteAllToolpaths();
         SetAppCadDocument(nullptr);

@@ -52,11 +52,63 @@ TEST_F(StrategyLifeCycle, CommandWithoutDocumentBeeps) {
 }
 
 TEST_F(StrategyLifeCycle, NewFormLoadsItsSettingsSection) {
-    utWriteProfileDouble(QString::fromLatin1(TestStrategyForm::kSection), QStringLiteral("CutDepth"), 7.5);
+    calcFormSettings(QString::fromLatin1(TestStrategyForm::kSection), utJobContext::Millimetres())
+        .WriteLength(QStringLiteral("CutDepth"), 7.5);
     TestStrategyForm* form = OpenWithSelection();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kCutDepthEdit)->text(), QStringLiteral("7.5"));
     EXPECT_DOUBLE_EQ(form->Record().CutDepth, 7.5);
+}
+
+TEST_F(StrategyLifeCycle, NewFormStartsWithTheToolOfTheLastCalculation) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->GetSelectorTool(nullptr), nullptr) << "read from its default-tool file";
+    EXPECT_FLOAT_EQ(form->GetSelectorTool(nullptr)->GetRadius(true), 3.0f);
+    form->SetTool(TestDrill(4, 10.0));
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    CloseForms();
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    auto* next = Active<TestStrategyForm>();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->GetSelectorTool(nullptr), nullptr);
+    EXPECT_FLOAT_EQ(next->GetSelectorTool(nullptr)->GetRadius(true), 5.0f);
+    EXPECT_EQ(next->GetSelectorTool(nullptr)->GetData().ToolNumber, 4);
+}
+
+TEST_F(StrategyLifeCycle, LengthSettingsFollowTheJobUnits) {
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    Type(TestStrategyForm::kCutDepthEdit, QStringLiteral("6.35"));
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    CloseForms();
+    GetAppMaterialBlock().SetInMM(false, true); // the job becomes an inch job
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    auto* form = Active<TestStrategyForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_NEAR(form->Record().CutDepth, 0.25, 1e-9) << "6.35 mm read back in inches";
+}
+
+TEST_F(StrategyLifeCycle, EditingAToolpathOpensItsFormOnItAndFailureKeepsIt) {
+    ASSERT_NE(OpenWithSelection(), nullptr);
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
+    const GUID id = Toolpaths().GetToolpath(0)->GetId();
+    CloseForms();
+    ASSERT_EQ(EditToolpath(Toolpaths(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+    auto* form = Active<TestStrategyForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(utUuidEqual(&form->Record().ToolpathId, &id));
+    EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kNameEdit)->text(), QStringLiteral("Profile 1"));
+    Type(TestStrategyForm::kCutDepthEdit, QStringLiteral("2"));
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1);
+    EXPECT_TRUE(utUuidEqual(&Toolpaths().GetToolpath(0)->GetId(), &id)) << "replaced in place";
+    TestStrategyForm::piecesPerCalculation = 0;
+    Click(kIdCalculate);
+    ASSERT_EQ(Toolpaths().GetCount(), 1) << "a failed Calculate keeps the edited toolpath";
+    EXPECT_TRUE(utUuidEqual(&Toolpaths().GetToolpath(0)->GetId(), &id));
 }
 
 TEST_F(StrategyLifeCycle, NamesComeFromTheCounterAndCalculateStoresSettings) {
@@ -67,7 +119,8 @@ TEST_F(StrategyLifeCycle, NamesComeFromTheCounterAndCalculateStoresSettings) {
     Click(kIdCalculate);
     ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
     EXPECT_EQ(Toolpaths().GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
-    EXPECT_DOUBLE_EQ(utGetProfileDouble(QString::fromLatin1(TestStrategyForm::kSection), QStringLiteral("CutDepth"), 0),
+    EXPECT_DOUBLE_EQ(calcFormSettings(QString::fromLatin1(TestStrategyForm::kSection), utJobContext::Millimetres())
+                         .ReadLength(QStringLiteral("CutDepth"), 0),
                      4.0);
     CloseForms();
     ASSERT_TRUE(harness.Run(kTestStrategyCommand));
