@@ -84,6 +84,10 @@ ToolpathPosForm::ToolpathPosForm(bool framed) : m_framed(framed) {
     m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
 }
 
+void ToolpathPosForm::Serialize(Archive& ar) {
+    SerializeDefaultToolpathPosStream(ar, utJobContext::FromApp());
+}
+
 bool ToolpathPosForm::IsInMM() const {
     return GetAppMaterialBlock().IsInMM();
 }

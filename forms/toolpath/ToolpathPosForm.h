@@ -14,6 +14,7 @@
 #include "machining/mcToolpathPosData.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+class Archive;
 class QRadioButton;
 class utXPGroupBox;
 
@@ -61,6 +62,10 @@ public:
     static constexpr double kThicknessChangeTolerance = 0.001;
 
     explicit ToolpathPosForm(bool framed);
+
+    // The project's "ToolpathPosData" stream of the default position data (read in the job's
+    // units); a stream of another version throws and leaves the default as it was.
+    static void Serialize(Archive& ar);
 
     // The command posted to the main window after OK; 0: none.
     void SetNextCommand(int commandId) { m_nextCommand = commandId; }

@@ -3,6 +3,7 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "platform/Archive.h"
 
 #include <QRadioButton>
 
@@ -143,6 +144,22 @@ TEST_F(MaterialSetup, CancelGivesTheBlockItsOpeningThicknessAndZeroBack) {
     EXPECT_DOUBLE_EQ(GetAppMaterialBlock().GetThickness(), 20.0);
     EXPECT_EQ(GetAppMaterialBlock().GetZOrigin(), Z_CENTRE);
     EXPECT_EQ(ActiveForm(), nullptr);
+}
+
+TEST_F(MaterialSetup, ProjectStreamWritesAndReadsTheDefaults) {
+    mcToolpathPosData saved = GetDefaultToolpathPosData(utJobContext::FromApp());
+    saved.SafeZGap = 7.5;
+    saved.HomeX = 12.0f;
+    SetDefaultToolpathPosData(saved);
+    QByteArray bytes;
+    {
+        Archive out(bytes, Archive::Mode::Store);
+        ToolpathPosForm::Serialize(out);
+    }
+    ReleaseDefaultToolpathPosData();
+    Archive in(bytes, Archive::Mode::Load);
+    ToolpathPosForm::Serialize(in);
+    EXPECT_TRUE(GetDefaultToolpathPosData(utJobContext::FromApp()).IsEqual(saved, 0.0));
 }
 
 } // namespace ToolpathPosFormTest
