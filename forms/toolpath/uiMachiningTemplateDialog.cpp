@@ -35,7 +35,8 @@ void uiApplyFramedLook(utXPGroupBox* box) {
     box->SetBold(true);
 }
 
-uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes) : m_showGroupBoxes(showGroupBoxes) {
+uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)
+    : m_showGroupBoxes(showGroupBoxes), m_filter(utJobContext::FromApp()) {
     if (gxCadDocument* document = GetAppCadDocument())
         if (gxSelectionList* selection = document->GetSelectionList())
             Attach(selection);
@@ -70,6 +71,7 @@ void uiMachiningTemplateDialog::CreateControls() {
 
     connect(calculate, &QPushButton::clicked, this, [this] { OnCalculate(); });
     connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+    connect(selector, &QPushButton::clicked, this, [this] { OnSelectorButton(); });
 }
 
 bool uiMachiningTemplateDialog::OnInitDialog() {
@@ -83,7 +85,7 @@ bool uiMachiningTemplateDialog::OnInitDialog() {
 bool uiMachiningTemplateDialog::UpdateControls() {
     if (m_modeText)
         m_modeText->setText(
-            uiToolpathText(m_filterAssociated ? kTextSelectionAutomatic : kTextSelectionManual));
+            uiToolpathText(m_filter.FilterUsed ? kTextSelectionAutomatic : kTextSelectionManual));
     return true;
 }
 
@@ -92,14 +94,14 @@ void uiMachiningTemplateDialog::OnDestroy() {
 }
 
 void uiMachiningTemplateDialog::SetFilterAssociated(bool associated) {
-    m_filterAssociated = associated;
+    m_filter.FilterUsed = associated;
     UpdateControls();
 }
 
 void uiMachiningTemplateDialog::OnSelectionChanged() {
-    if (s_selectorRunning || !m_filterAssociated)
+    if (s_selectorRunning || !m_filter.FilterUsed)
         return;
-    m_filterAssociated = false;
+    m_filter.FilterUsed = false;
     if (m_modeText)
         m_modeText->setText(uiToolpathText(kTextSelectionManual));
 }
@@ -127,6 +129,33 @@ void uiMachiningTemplateDialog::OnCalculate() {
     const GUID recordId = GetRecordToolpathId();
     if (utUuidIsNil(&recordId))
         SetRecordToolpathId(toolpath->GetId());
+}
+
+void uiMachiningTemplateDialog::OnSelectorButton() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return;
+    double cutDepth = 0.0;
+    double diameter = 0.0;
+    if (const mcTool* tool = GetSelectorTool(&cutDepth)) {
+        const bool inMM = m_filter.Job().InMM();
+        float radius = tool->GetProfileRadius(float(cutDepth), inMM);
+        if (radius == kToolNoValue) // the depth lies above the tool's profile
+            radius = tool->GetRadius(inMM);
+        diameter = 2.0 * radius;
+    }
+    m_filter.SetToolDiameter(diameter);
+    m_filter.AllowOpen = true;
+    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
+    if (result.group) {
+        s_selectorRunning = true;
+        document->SelectEntityGroup(result.group.get());
+        s_selectorRunning = false;
+    } else {
+        m_filter.FilterUsed = false;
+    }
+    gxGeometryFilter::ReportHiddenLayers(result, nullptr);
+    UpdateControls();
 }
 
 void uiMachiningTemplateDialog::OnClose() {

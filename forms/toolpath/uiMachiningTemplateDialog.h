@@ -11,6 +11,7 @@
 // tool and values, the program counts as working, the strategy's driver makes the toolpath from
 // the selection, and on success the form saves its settings and, when it made a new toolpath,
 // goes on editing that one, so that the next Calculate replaces it instead of adding another.
+#include "cad/gxGeometryFilter.h"
 #include "cad/gxSelectionMonitor.h"
 #include "platform/Guid.h"
 #include "util/gui/utTaskPanelDlg.h"
@@ -57,13 +58,21 @@ public:
 
     void OnSelectionChanged() override;
 
-    // "Calculate" (1) and "Close" (2).
+    // "Calculate" (1), "Close" (2) and "Selector ..." (1959).
     void OnCalculate();
     void OnClose();
+    // Selects what the form's filter accepts, measuring the form's tool at its cut depth.  The
+    // filter's dialog is not in the program yet: the filter applies as it stands, as it does
+    // when Ctrl is held.
+    void OnSelectorButton();
+
+    // The vector filter stored with each toolpath the form makes.
+    gxGeometryFilter& GetFilter() { return m_filter; }
+    const gxGeometryFilter& GetFilter() const { return m_filter; }
 
     bool GetShowGroupBoxes() const { return m_showGroupBoxes; }
     // True while the selection is the one a selector filter made ("Automatic").
-    bool IsFilterAssociated() const { return m_filterAssociated; }
+    bool IsFilterAssociated() const { return m_filter.FilterUsed; }
     void SetFilterAssociated(bool associated);
     // Set while a selector or a stored toolpath selects vectors, so that the form keeps the link.
     static void SetSelectorRunning(bool running) { s_selectorRunning = running; }
@@ -106,7 +115,7 @@ private:
     static inline bool s_selectorRunning = false;
 
     bool m_showGroupBoxes;
-    bool m_filterAssociated = false;
+    gxGeometryFilter m_filter;
     utXPGroupBox* m_upper = nullptr;
     utXPGroupBox* m_lower = nullptr;
     QLabel* m_modeText = nullptr;

@@ -207,6 +207,34 @@ TEST_F(StrategyLifeCycle, HandSelectionTurnsAutomaticIntoManual) {
     EXPECT_FALSE(form->IsFilterAssociated());
 }
 
+TEST_F(StrategyLifeCycle, SelectorSelectsWhatTheFilterTakesAndKeepsTheLink) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    document.AddRectangle(50, 50, 60, 60);
+    form->GetFilter().SelectClosed = true;
+    form->GetFilter().FilterUsed = true;
+    Click(kIdSelectorButton);
+    EXPECT_EQ(document.selection.GetCount(), 2) << "both closed vectors";
+    EXPECT_TRUE(form->IsFilterAssociated());
+    EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QStringLiteral("Automatic"));
+    EXPECT_TRUE(form->GetFilter().AllowToolDia);
+    EXPECT_DOUBLE_EQ(form->GetFilter().ToolDia, 6.0) << "the form's 6 mm tool at its cut depth";
+    document.selection.Clear();
+    EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QStringLiteral("Manual"));
+}
+
+TEST_F(StrategyLifeCycle, SelectorFindingNothingBreaksTheLinkAndKeepsTheSelection) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    form->GetFilter().SelectOpen = true; // there are only closed vectors
+    form->GetFilter().SelectClosed = false;
+    form->SetFilterAssociated(true);
+    Click(kIdSelectorButton);
+    EXPECT_EQ(document.selection.GetCount(), 1);
+    EXPECT_FALSE(form->IsFilterAssociated());
+    EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QStringLiteral("Manual"));
+}
+
 TEST_F(StrategyLifeCycle, CloseTakesTheFormOutAndDetachesItFromTheSelection) {
     ASSERT_NE(OpenWithSelection(), nullptr);
     EXPECT_EQ(document.selection.Monitors().Count(), 1);
