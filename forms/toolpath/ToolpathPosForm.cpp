@@ -106,6 +106,7 @@ void ToolpathPosForm::CreateControls() {
     };
     auto edit = [this](int id) { return Add(id, new CCalcEdit(m_box)); };
     auto plain = [this](int id, const QString& text) { return Add(id, new QLabel(text, m_box)); };
+    const QString units = uiToolpathText(IsInMM() ? kTextMillimetres : kTextInches);
 
     grid->addWidget(bold(kIdMaterialLabel, QStringLiteral("Material")), row++, 0, 1, 3);
     grid->addWidget(bold(kIdZZeroLabel, QStringLiteral("Z Zero")), row++, 0, 1, 3);
@@ -119,17 +120,17 @@ void ToolpathPosForm::CreateControls() {
     grid->addWidget(bold(kIdThicknessLabel, QStringLiteral("Thickness")), row, 0);
     auto* thickness = edit(kIdThickness);
     grid->addWidget(thickness, row, 1);
-    grid->addWidget(plain(kIdThicknessUnits, QString()), row++, 2);
+    grid->addWidget(plain(kIdThicknessUnits, units), row++, 2);
     connect(thickness, &QLineEdit::textChanged, this, [this] { OnThicknessChanged(); });
     thickness->installEventFilter(new FocusOutFilter(thickness, [this] { OnThicknessFocusLost(); }));
 
     grid->addWidget(bold(kIdGapsLabel, QStringLiteral("Rapid Z Gaps above Material")), row++, 0, 1, 3);
     grid->addWidget(plain(kIdClearanceLabel, QStringLiteral("Clearance (Z1)")), row, 0);
     grid->addWidget(edit(kIdSafeGap), row, 1);
-    grid->addWidget(plain(kIdSafeGapUnits, QString()), row++, 2);
+    grid->addWidget(plain(kIdSafeGapUnits, units), row++, 2);
     grid->addWidget(plain(kIdPlungeLabel, QStringLiteral("Plunge (Z2)")), row, 0);
     grid->addWidget(edit(kIdStartGap), row, 1);
-    grid->addWidget(plain(kIdStartGapUnits, QString()), row++, 2);
+    grid->addWidget(plain(kIdStartGapUnits, units), row++, 2);
 
     grid->addWidget(bold(kIdHomeLabel, QStringLiteral("Home Position")), row++, 0, 1, 3);
     auto* home = new QHBoxLayout;
@@ -157,13 +158,11 @@ bool ToolpathPosForm::OnInitDialog() {
     m_editing = true; // filling the thickness edit is no edit of the user's
     UpdateData(false);
     m_editing = false;
-    if (!utTaskPanelDlg::OnInitDialog())
-        return false;
+    // The framed look first: the base colours each label by the box it lies in.
     if (m_framed)
         uiApplyFramedLook(m_box);
-    const QString units = uiToolpathText(IsInMM() ? kTextMillimetres : kTextInches);
-    for (int id : {kIdThicknessUnits, kIdSafeGapUnits, kIdStartGapUnits})
-        Item<QLabel>(id)->setText(units);
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
     UpdateData(true);
     m_opening = CurrentState();
     m_opening.valid = true;
