@@ -10,6 +10,7 @@
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcRotaryWrapping.h"
 #include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -40,6 +41,7 @@ constexpr int kMMTextId = 125;
 constexpr int kInchesTextId = 126;
 constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
+constexpr int kWrappedDrawingQuestionId = 863;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
 constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
@@ -414,6 +416,13 @@ void TolvaneApp::OnToolpathCommand(int id) {
     if (it == m_toolpathForms.end() || !m_mainFrame)
         return;
     FormSpec spec = it->second;
+    // Strategies calculate on the flat job: wrapped drawing goes off first, or nothing opens.
+    if (spec.needsMaterialThickness && IsWrappedDrawingOn()) {
+        if (utMessageBox(m_strings.Text(kWrappedDrawingQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+            return;
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
     if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) && m_materialSetupForm.make) {
         const MaterialFormSpec& material = m_materialSetupForm;
         spec = FormSpec{[&material, id] { return material.make(id); }, material.dialogId, material.titleStringId,

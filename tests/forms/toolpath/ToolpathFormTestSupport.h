@@ -24,6 +24,7 @@
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcDrillTool.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
@@ -262,6 +263,7 @@ protected:
         SetAppCadDocument(nullptr);
         harness.App().SetCadDoc(nullptr);
         ReleaseDefaultToolpathPosData();
+        ResetRotaryWrapping();
         GetAppMaterialBlock().SetEmpty();
     }
 

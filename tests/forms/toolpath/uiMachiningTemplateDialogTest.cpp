@@ -4,6 +4,7 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "machining/mcRotaryWrapping.h"
 #include "util/utUuid.h"
 
 namespace uiMachiningTemplateDialogTest {
@@ -41,6 +42,20 @@ TEST_F(StrategyLifeCycle, CommandWithThicknessOpensTheStrategyAloneInTheToolbox)
     ASSERT_TRUE(harness.Run(kTestStrategyCommand));
     ASSERT_NE(Active<TestStrategyForm>(), nullptr);
     EXPECT_TRUE(harness.Frame().ToolpathToolbox()->IsEmpty()) << "no command groups beside a strategy form";
+}
+
+TEST_F(StrategyLifeCycle, WrappedDrawingMustGoOffFirst) {
+    ASSERT_TRUE(SetRotaryWrapping(kRotaryWrapX, GetAppMaterialBlock(), 50));
+    harness.Hooks().answers.push_back(IDNO);
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].style, unsigned(MB_YESNO | MB_USERICON));
+    EXPECT_EQ(ActiveForm(), nullptr) << "declined: no form";
+    EXPECT_TRUE(IsWrappedDrawingOn());
+    harness.Hooks().answers.push_back(IDYES);
+    ASSERT_TRUE(harness.Run(kTestStrategyCommand));
+    EXPECT_FALSE(IsWrappedDrawingOn());
+    EXPECT_NE(Active<TestStrategyForm>(), nullptr);
 }
 
 TEST_F(StrategyLifeCycle, CommandWithoutDocumentBeeps) {
