@@ -1,5 +1,6 @@
 #include "forms/toolpath/mcToolpathSaver.h"
 
+#include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpath.h"
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,11 +60,8 @@ void mcToolpathSaver::CreateSaverControls(QVBoxLayout* layout, QWidget* parent) 
 
     connect(m_postList, &QComboBox::activated, this, [this] { OnPostChanged(); });
     connect(m_save, &QPushButton::clicked, this, [this] { OnSave(); });
-    connect(m_toDevice, &QCheckBox::clicked, this, [this](bool on) {
-        m_outputToDevice = on;
-        UpdateControls();
-        UpdateDeviceControls();
-    });
+    connect(m_toDevice, &QCheckBox::clicked, this, [this](bool on) { SetOutputToDevice(on); });
+    connect(m_chooseDevice, &QPushButton::clicked, this, [this] { OnChooseDevice(); });
     connect(m_tiled, &QCheckBox::clicked, this, [this] { OnTileToggled(); });
 }
 
@@ -225,6 +225,13 @@ void mcToolpathSaver::OnSave() {
     mcToolpath* first = GetFirstToolpath(visibleOnly);
     if (!first)
         return;
+    const bool deviceReady = m_outputToDevice && !m_options.deviceName.isEmpty() &&
+                             !m_options.deviceDriver.isEmpty() &&
+                             (m_options.deviceOnly || (m_chooseDevice->isEnabled() && !m_chooseDevice->isHidden()));
+    if (deviceReady) {
+        OutputToDevice(visibleOnly); // reports its own failure
+        return;
+    }
     if (m_options.deviceOnly) {
         m_save->setEnabled(false);
         return;
@@ -243,7 +250,69 @@ void mcToolpathSaver::OnSave() {
     const QString path = utGetUiHooks().ChooseFile(this, dialog);
     if (path.isEmpty())
         return;
-    RunPostProcessor(path, post, visibleOnly, info);
+    // The deliveries report their own failures, naming the program or target involved.
+    const mcWriteOutput write = [this, &post, visibleOnly, &info](const QString& target) {
+        return RunPostProcessor(target, post, visibleOnly, info);
+    };
+    if (m_outputToDevice && post.directOutput) {
+        mcDirectOutputRequest request;
+        request.path = path;
+        request.post = post;
+        request.writeOutput = write;
+        request.controllers = m_controllers;
+        request.switchOffDeviceOutput = [this] { SetOutputToDevice(false); };
+        mcSendToolpathToMachine(request);
+    } else if (post.runProgram) {
+        mcRunAfterRequest request;
+        request.chosenPath = path;
+        request.post = post;
+        request.writeOutput = write;
+        mcOutputToFileViaExe(request);
+    } else {
+        write(path);
+    }
+}
+
+void mcToolpathSaver::SetOutputToDevice(bool on) {
+    m_outputToDevice = on;
+    if (m_toDevice)
+        m_toDevice->setChecked(on);
+    UpdateControls();
+    UpdateDeviceControls();
+}
+
+void mcToolpathSaver::OnChooseDevice() {
+    const QStringList printers = mcListPrinters();
+    if (printers.isEmpty())
+        return;
+    QMenu menu(this);
+    for (int i = 0; i < printers.size(); ++i)
+        menu.addAction(printers[i])->setData(i + 1);
+    const int chosen = utGetUiHooks().TrackPopupMenu(&menu, m_chooseDevice->mapToGlobal(QPoint(0, 0)));
+    if (chosen < 1 || chosen > printers.size())
+        return;
+    // Raw output goes straight to the queue: the queue is the device and its driver.
+    m_options.deviceName = printers[chosen - 1];
+    m_options.deviceDriver = printers[chosen - 1];
+    utWriteProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceName"), m_options.deviceName);
+    utWriteProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceDriver"), m_options.deviceDriver);
+    m_deviceName->setText(m_options.deviceName);
+    m_toDevice->setEnabled(true);
+}
+
+bool mcToolpathSaver::OutputToDevice(bool visibleOnly) {
+    const mcPostPInfo* post = GetSelectedPost();
+    mcToolpath* first = GetFirstToolpath(visibleOnly);
+    if (!post || !first)
+        return false;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString path = folder.filePath(mcToolpathWriter::MakeDefaultFileName(first->GetName()));
+    mcToolpathOutputInfo info;
+    if (!RunPostProcessor(path, *post, visibleOnly, info))
+        return false;
+    return mcSendFileToPrinter(first->GetName(), path, m_options.deviceName).ok;
 }
 
 void mcToolpathSaver::UpdateTileCheck(mcDicedPanelManager* manager) {

@@ -7,6 +7,7 @@
 // Subclasses say whether saving is possible now, which toolpaths go out, and how wrapping is
 // set up for a post-processor that wraps an axis.
 #include "machining/mcDicedPanelManager.h"
+#include "machining/mcMachineController.h"
 #include "machining/mcPostPInfo.h"
 #include "util/gui/utTaskPanelDlg.h"
 
@@ -73,8 +74,17 @@ public:
     bool RunPostProcessor(const QString& path, const mcPostPInfo& post, bool visibleOnly,
                           mcToolpathOutputInfo& info);
 
-    // "Save Toolpath(s) ..." (1063).
+    // "Save Toolpath(s) ..." (1063): a file, or delivery by the post-processor's DIRECT_OUTPUT
+    // or RUN_EXE_AFTER, or raw to the chosen printer.
     void OnSave();
+    // "..." (1510): picks the printer raw output goes to; no printers is not an error.
+    void OnChooseDevice();
+    // Spools the chosen toolpaths raw to the device; false (reported) when it cannot.
+    bool OutputToDevice(bool visibleOnly);
+    // How the machine-control program is reached (null: this platform's).
+    void SetControllerFactory(mcMachineControllerFactory factory) { m_controllers = std::move(factory); }
+    bool IsOutputToDevice() const { return m_outputToDevice; }
+    void SetOutputToDevice(bool on);
     void OnPostChanged();
     void UpdateDeviceControls();
 
@@ -99,6 +109,7 @@ private:
 
     mcToolpathManager& m_toolpaths;
     mcToolpathSaverOptions m_options;
+    mcMachineControllerFactory m_controllers;
     bool m_outputToDevice = false;
     QComboBox* m_postList = nullptr;
     QCheckBox* m_tiled = nullptr;

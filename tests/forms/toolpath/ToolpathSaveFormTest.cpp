@@ -6,6 +6,7 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiRotaryMcDialog.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcMachineController.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 
@@ -184,6 +185,119 @@ TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
     EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("DefaultPP_Name"), QString()),
               QStringLiteral("LinuxCNC (mm)"));
+}
+
+namespace {
+// A definition of our own in a folder whose name has blanks, a semicolon and shell syntax.
+class DeliveredSave : public SaveForm {
+protected:
+    void SetUp() override {
+        SaveForm::SetUp();
+        folder = root.filePath(QStringLiteral("posts; $(touch pwned) 'x'"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void TearDown() override {
+        mcPostProcessorList::Instance().Clear();
+        SaveForm::TearDown();
+    }
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Loads only this definition, with `extra` lines, as the selected post-processor.
+    void UsePost(const QByteArray& extra) {
+        Write(QStringLiteral("Test.pp"), "POST_NAME = \"Delivered\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
+                                         "LINE_ENDING = \"[10]\"\n" + extra +
+                                             "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
+                                             "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
+        mcPostProcessorList::Instance().Clear();
+        ASSERT_TRUE(mcPostProcessorList::Instance().LoadPostProcessorList({}, folder)) << Boxes();
+        ASSERT_EQ(mcPostProcessorList::Instance().GetCount(), 1);
+        mcPostProcessorList::Instance().SetSelectedIndex(0);
+    }
+    // A shell program in the definition's folder.
+    void Program(const QString& name, const QByteArray& body) {
+        Write(name, "#!/bin/sh\n" + body);
+        const QString path = QDir(folder).filePath(name);
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
+    QString Chosen() const { return QDir(folder).filePath(QStringLiteral("job; part 1.nc")); }
+    // What the post writes for the job's toolpaths straight through the writer.
+    QByteArray WriterOutput() {
+        mcToolpathSelection selection;
+        for (int i = 0; i < GetAppToolpathManager().GetCount(); ++i)
+            selection.toolpaths.push_back(GetAppToolpathManager().GetToolpath(i));
+        selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
+        const QString path = root.filePath(QStringLiteral("direct.nc"));
+        mcToolpathOutputInfo info;
+        EXPECT_TRUE(mcToolpathWriter(selection, nullptr, nullptr, QString())
+                        .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
+        return ReadAll(path);
+    }
+
+    QTemporaryDir root;
+    QString folder;
+};
+
+// What the machine-control program was asked, in order.
+struct ControllerLog {
+    QStringList calls;
+};
+class FakeController : public mcMachineController {
+public:
+    explicit FakeController(ControllerLog& log) : m_log(log) {}
+    bool IsConnected() const override { return true; }
+    void Prepare() override { m_log.calls << QStringLiteral("prepare"); }
+    void LoadFile(const QString& path) override {
+        m_log.calls << (QFile::exists(path) ? QStringLiteral("load written file") : QStringLiteral("load missing file"));
+    }
+
+private:
+    ControllerLog& m_log;
+};
+} // namespace
+
+TEST_F(DeliveredSave, ProgramRunAfterGetsThePathAsOneArgumentAndItsResultIsSaved) {
+    AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
+    Program(QStringLiteral("convert.sh"), "{ echo converted; cat \"$1\"; } > \"$2\"\n");
+    Write(QStringLiteral("convert.txt"), "convert.sh\n%1 %2\n");
+    UsePost("RUN_EXE_AFTER = \"Convert|convert.txt\"\n");
+    ASSERT_NE(Open(), nullptr);
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    Click(kIdSaveButton);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    EXPECT_EQ(ReadAll(Chosen()), "converted\n" + WriterOutput());
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("pwned"))));
+}
+
+TEST_F(DeliveredSave, FailingProgramLeavesTheChosenFileAndSaysSo) {
+    AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
+    Program(QStringLiteral("fail.sh"), "exit 3\n");
+    Write(QStringLiteral("fail.txt"), "fail.sh\n%1 %2\n");
+    Write(QStringLiteral("job; part 1.nc"), "old contents\n");
+    UsePost("RUN_EXE_AFTER = \"Fail|fail.txt\"\n");
+    ASSERT_NE(Open(), nullptr);
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    Click(kIdSaveButton);
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(ReadAll(Chosen()), QByteArray("old contents\n"));
+}
+
+TEST_F(DeliveredSave, DirectOutputPreparesTheControllerThenLoadsTheWrittenFile) {
+    AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
+    UsePost("DIRECT_OUTPUT = \"Machine|Mach\"\n");
+    auto* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControllerLog log;
+    form->SetControllerFactory([&log](const QString&, utDiagnosticSink*) {
+        return std::unique_ptr<mcMachineController>(new FakeController(log));
+    });
+    form->SetOutputToDevice(true);
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    Click(kIdSaveButton);
+    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("load written file")})) << Boxes();
+    EXPECT_EQ(ReadAll(Chosen()), WriterOutput());
 }
 
 struct WrapCase {
