@@ -9,6 +9,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "machining/mcRotaryWrapping.h"
 #include "util/gui/utTaskPanelButton.h"
+#include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
@@ -81,9 +82,34 @@ bool mcToolpathSaver::OnInitDialog() {
     m_tiled->setVisible(m_options.showTiling);
     m_deviceName->setText(m_options.deviceName);
     m_toDevice->setChecked(m_outputToDevice);
-    UpdateTileCheck(m_toolpaths.GetDicedPanelManager(false));
+    InitTileCheck();
     UpdateDeviceControls();
     return true;
+}
+
+void mcToolpathSaver::InitTileCheck() {
+    if (!m_options.showTiling)
+        return;
+    mcDicedPanelManager* manager = m_toolpaths.GetDicedPanelManager(false);
+    if (!manager || manager->GetTileCount() <= 1) {
+        m_tiled->setChecked(false);
+        m_tiled->setEnabled(false);
+        return;
+    }
+    // Tiles are cut flat: a wrapped job either goes flat or is saved untiled.
+    if (GetRotaryWrapping().IsOn()) {
+        if (utMessageBoxWnd(this, mcSaverText(kTextTilingNeedsFlat), MB_YESNO) != IDYES) {
+            manager->SetTileToolpaths(false);
+            m_tiled->setChecked(false);
+            m_tiled->setEnabled(false);
+            return;
+        }
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
+    manager->SetTileToolpaths(true);
+    m_tiled->setChecked(true);
+    m_tiled->setEnabled(true);
 }
 
 void mcToolpathSaver::DoDataExchange(bool saveAndValidate) {

@@ -101,6 +101,7 @@ protected:
     void FillPostList();
 
 private:
+    void InitTileCheck();
     void UpdateTileCheck(mcDicedPanelManager* manager);
     void OnTileToggled();
     bool MatchesFilter(const mcPostPInfo& post) const;

@@ -259,6 +259,7 @@ protected:
     void TearDown() override {
         calcAppEditingForms().Unregister(QString::fromLatin1(TestStrategyForm::kEditingName));
         CloseForms();
+        GetAppToolpathManager().DeleteDicedPanelManager();
         GetAppToolpathManager().DeleteAllToolpaths();
         SetAppCadDocument(nullptr);
         harness.App().SetCadDoc(nullptr);

@@ -6,10 +6,15 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiRotaryMcDialog.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcSaverTexts.h"
+#include "machining/mcDicedBorders.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMachineController.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -174,6 +179,28 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     const Rs274Runner::Result result = runner.Run(saved);
     EXPECT_TRUE(result.accepted) << result.messages.toStdString();
     EXPECT_FALSE(Rs274Runner::ParseCanonical(result.canonical).empty());
+}
+
+TEST_F(SaveForm, TiledJobTicksTilingUnlessWrappedOutputStays) {
+    AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
+    mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(true);
+    ASSERT_TRUE(tiling->SetTileSettings(100, 100, 0, mcDicedBorders()));
+    ASSERT_GT(tiling->GetTileCount(), 1);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(harness.Control<QCheckBox>(kIdOutputTiled)->isChecked());
+    EXPECT_TRUE(tiling->IsTileToolpaths());
+    CloseForms();
+
+    ASSERT_TRUE(SetRotaryWrapping(kRotaryWrapX, GetAppMaterialBlock(), 50));
+    harness.Hooks().answers.push_back(IDNO);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, mcSaverText(kTextTilingNeedsFlat));
+    EXPECT_FALSE(harness.Control<QCheckBox>(kIdOutputTiled)->isChecked());
+    EXPECT_FALSE(harness.Control<QCheckBox>(kIdOutputTiled)->isEnabled());
+    EXPECT_FALSE(tiling->IsTileToolpaths());
+    EXPECT_TRUE(IsWrappedDrawingOn());
+    GetAppToolpathManager().DeleteDicedPanelManager();
 }
 
 TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
