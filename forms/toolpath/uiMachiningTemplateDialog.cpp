@@ -6,6 +6,9 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "forms/calc/calcDefaultToolFile.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "machining/mcMachineDataManager.h"
+#include "util/utUiHooks.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
@@ -156,6 +159,25 @@ void uiMachiningTemplateDialog::OnSelectorButton() {
     }
     gxGeometryFilter::ReportHiddenLayers(result, nullptr);
     UpdateControls();
+}
+
+bool uiMachiningTemplateDialog::ChooseTool(const std::vector<int>& allowedTypes, bool edit) {
+    const mcTool* current = GetSelectorTool(nullptr);
+    if (edit && !current)
+        return false;
+    mcToolDatabaseDialogOptions options;
+    options.path = GetAppMachineDataManager().GetToolDatabasePath();
+    options.allowedTypes = allowedTypes;
+    options.toolToSelect = current;
+    mcToolDatabaseDialog dialog(options, this);
+    if (utGetUiHooks().DoModal(&dialog) != IDOK)
+        return false;
+    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    if (!chosen)
+        return false;
+    SetSelectorTool(std::move(chosen));
+    UpdateControls();
+    return true;
 }
 
 void uiMachiningTemplateDialog::OnClose() {

@@ -17,6 +17,7 @@
 #include "util/gui/utTaskPanelDlg.h"
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -66,6 +67,11 @@ public:
     // when Ctrl is held.
     void OnSelectorButton();
 
+    // "Select ..." (1177) and "Edit ..." (1178) of the strategies' tool: the tool database
+    // dialog, limited to the strategy's tool types, opens on the form's tool; after OK the chosen
+    // tool replaces it.  Edit needs a tool.  True when the tool was replaced.
+    bool ChooseTool(const std::vector<int>& allowedTypes, bool edit);
+
     // The vector filter stored with each toolpath the form makes.
     gxGeometryFilter& GetFilter() { return m_filter; }
     const gxGeometryFilter& GetFilter() const { return m_filter; }
@@ -106,6 +112,8 @@ protected:
     virtual void SaveSettings() {}
     // The record's toolpath id: nil while the form makes a new toolpath.
     virtual GUID GetRecordToolpathId() const = 0;
+    // Replaces the form's tool (ChooseTool's OK).
+    virtual void SetSelectorTool(std::unique_ptr<mcTool> tool) = 0;
     virtual void SetRecordToolpathId(const GUID& id) = 0;
 
     utXPGroupBox* GetUpperGroupBox() const { return m_upper; }

@@ -123,6 +123,7 @@ public:
     }
     const mcDrillParameterData& Record() const { return m_record; }
     void SetTool(std::unique_ptr<mcTool> tool) { m_tool = std::move(tool); }
+    void SetSelectorTool(std::unique_ptr<mcTool> tool) override { m_tool = std::move(tool); }
 
     // Editing a stored toolpath: its record, id and a copy of its tool.
     bool LoadFromToolpath(mcToolpath* toolpath) {

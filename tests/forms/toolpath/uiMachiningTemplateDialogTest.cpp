@@ -4,6 +4,14 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "machining/mcMachineDataManager.h"
+#include "machining/mcToolDatabaseFile.h"
+#include "machining/mcToolGroupMarker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include "machining/mcRotaryWrapping.h"
 #include "util/utUuid.h"
 
@@ -248,6 +256,45 @@ TEST_F(StrategyLifeCycle, SelectorFindingNothingBreaksTheLinkAndKeepsTheSelectio
     EXPECT_EQ(document.selection.GetCount(), 1);
     EXPECT_FALSE(form->IsFilterAssociated());
     EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QStringLiteral("Manual"));
+}
+
+TEST_F(StrategyLifeCycle, ToolButtonsTakeTheToolChosenInTheDatabase) {
+    TestStrategyForm* form = OpenWithSelection();
+    ASSERT_NE(form, nullptr);
+    // The job's database: one group holding a 12 mm drill, which the dialog opens on.
+    mcToolDatabaseDialogOptions options;
+    options.path = GetAppMachineDataManager().GetToolDatabasePath();
+    {
+        mcToolEntries entries;
+        auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
+        group->SetName(QStringLiteral("Drills"));
+        entries.push_back(std::move(group));
+        entries.push_back(TestDrill(7, 12.0));
+        entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+        QDir().mkpath(QFileInfo(options.path).absolutePath());
+        QFile file(options.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mcToolDatabaseFile::ToBytes(entries));
+    }
+    mcToolDatabaseDialog probe(options);
+    std::unique_ptr<mcTool> stored;
+    for (int i = 0; i < int(probe.Database().Entries().size()) && !stored; ++i)
+        if (probe.SelectEntry(i))
+            stored = probe.GetSelectedToolCopy();
+    ASSERT_NE(stored, nullptr);
+    const QString name = stored->GetName();
+
+    const mcTool* before = form->GetSelectorTool(nullptr);
+    EXPECT_FALSE(form->ChooseTool({}, false)) << "cancelled";
+    EXPECT_EQ(form->GetSelectorTool(nullptr), before);
+
+    const mcTool* given = stored.get();
+    form->SetTool(std::move(stored));
+    harness.Hooks().modalAnswers.push_back(IDOK);
+    EXPECT_TRUE(form->ChooseTool({}, true));
+    ASSERT_NE(form->GetSelectorTool(nullptr), nullptr);
+    EXPECT_NE(form->GetSelectorTool(nullptr), given) << "the form holds the dialog's copy";
+    EXPECT_EQ(form->GetSelectorTool(nullptr)->GetName(), name);
 }
 
 TEST_F(StrategyLifeCycle, CloseTakesTheFormOutAndDetachesItFromTheSelection) {
