@@ -5,6 +5,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
@@ -36,6 +37,25 @@ void uiApplyFramedLook(utXPGroupBox* box) {
     box->SetStyle(kFramedStyle);
     box->SetBackgroundColours(kFramedCaptionBand, kFramedBody);
     box->SetBold(true);
+}
+
+bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath) {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return false;
+    if (filter && filter->FilterUsed && filter->IsActive()) {
+        const gxGeometryFilterResult result = filter->CreateEntityGroup(document->GetLayerManager());
+        if (result.group) {
+            uiMachiningTemplateDialog::SetSelectorRunning(true);
+            document->SelectEntityGroup(result.group.get());
+            uiMachiningTemplateDialog::SetSelectorRunning(false);
+        } else if (gxSelectionList* selection = document->GetSelectionList()) {
+            selection->Clear();
+        }
+    } else if (toolpath && toolpath->GetEntityGroup()) {
+        document->SelectEntityGroup(toolpath->GetEntityGroup());
+    }
+    return true;
 }
 
 uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)

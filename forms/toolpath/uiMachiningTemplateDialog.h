@@ -40,6 +40,12 @@ enum uiMachiningTemplateControl : int {
 // The framed look of the toolbox forms' group boxes.
 void uiApplyFramedLook(utXPGroupBox* box);
 
+// Makes the document's selection the input of a stored toolpath again: what its filter selects
+// now when the filter was linked to it (vectors added to its layers since are taken up; nothing
+// found clears the selection), else the vectors it was made from.  The forms keep the link
+// meanwhile.  False without a document.
+bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath);
+
 class uiMachiningTemplateDialog : public utTaskPanelDlg, public gxSelectionMonitor {
     Q_OBJECT
 public:

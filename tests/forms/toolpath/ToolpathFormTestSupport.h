@@ -133,7 +133,8 @@ public:
         m_record.Name = toolpath->GetName().trimmed();
         m_record.ToolpathId = toolpath->GetId();
         m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
-        return true;
+        GetFilter().ReadParameters(toolpath);
+        return SelectToolpathVectors(&GetFilter(), toolpath);
     }
 
     bool OnInitDialog() override {

@@ -297,6 +297,33 @@ TEST_F(StrategyLifeCycle, ToolButtonsTakeTheToolChosenInTheDatabase) {
     EXPECT_EQ(form->GetSelectorTool(nullptr)->GetName(), name);
 }
 
+TEST_F(StrategyLifeCycle, StoredToolpathSelectsItsVectorsOrWhatItsLinkedFilterTakesNow) {
+    gxCadContour* made = document.AddRectangle(10, 10, 30, 30);
+    gxCadContour* other = document.AddRectangle(50, 50, 60, 60);
+    document.Select(made);
+    mcToolpath toolpath;
+    toolpath.SetEntityGroup(std::make_unique<zeEntityGroup>(&document, true));
+    document.selection.Clear();
+    document.Select(other);
+
+    ASSERT_TRUE(SelectToolpathVectors(nullptr, &toolpath));
+    ASSERT_EQ(document.selection.GetCount(), 1);
+    EXPECT_TRUE(made->IsSelected()) << "the vectors it was made from";
+
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.SelectClosed = true;
+    filter.FilterUsed = true;
+    ASSERT_TRUE(SelectToolpathVectors(&filter, &toolpath));
+    EXPECT_EQ(document.selection.GetCount(), 2) << "what the linked filter takes now";
+    filter.SelectClosed = false;
+    filter.SelectOpen = true;
+    ASSERT_TRUE(SelectToolpathVectors(&filter, &toolpath));
+    EXPECT_EQ(document.selection.GetCount(), 0) << "a linked filter finding nothing clears the selection";
+
+    SetAppCadDocument(nullptr);
+    EXPECT_FALSE(SelectToolpathVectors(nullptr, &toolpath));
+}
+
 TEST_F(StrategyLifeCycle, CloseTakesTheFormOutAndDetachesItFromTheSelection) {
     ASSERT_NE(OpenWithSelection(), nullptr);
     EXPECT_EQ(document.selection.Monitors().Count(), 1);
