@@ -5,10 +5,10 @@
 #include "cad/gxCadDocument.h"
 #include "forms/calc/calcCutDepthCheck.h"
 #include "forms/calc/calcDefaultPosData.h"
-#include "machining/mcRotaryWrapping.h"
-#include "machining/mcToolpathManager.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathTexts.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
@@ -65,7 +65,8 @@ void SetBlockThickness(double thickness, int zOrigin) {
 // Calls `onLeave` when the watched edit loses the focus.
 class FocusOutFilter : public QObject {
 public:
-    FocusOutFilter(QObject* parent, std::function<void()> onLeave) : QObject(parent), m_onLeave(std::move(onLeave)) {}
+    FocusOutFilter(QObject* parent, std::function<void()> onLeave)
+        : QObject(parent), m_onLeave(std::move(onLeave)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusOut)
             m_onLeave();
@@ -189,7 +190,8 @@ void ToolpathPosForm::DoDataExchange(bool saveAndValidate) {
     m_thickness = utGetEditDouble(thickness);
     m_posData.InMM = inMM;
     m_posData.SafeZGap = std::fabs(utGetEditDouble(Item<QLineEdit>(kIdSafeGap)));
-    m_posData.StartZGap = std::min(std::fabs(utGetEditDouble(Item<QLineEdit>(kIdStartGap))), m_posData.SafeZGap);
+    m_posData.StartZGap =
+        std::min(std::fabs(utGetEditDouble(Item<QLineEdit>(kIdStartGap))), m_posData.SafeZGap);
     m_posData.HomeX = float(utGetEditDouble(Item<QLineEdit>(kIdHomeX)));
     m_posData.HomeY = float(utGetEditDouble(Item<QLineEdit>(kIdHomeY)));
     m_posData.HomeZ = float(utGetEditDouble(Item<QLineEdit>(kIdHomeZ)));

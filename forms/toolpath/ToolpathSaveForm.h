@@ -40,7 +40,9 @@ public:
 
     bool IsOutputVisibleToolpaths() const override { return s_outputVisible; }
     bool CanSave() const override { return true; }
-    bool PrepareWrapping(bool wrapX, mcToolpathOutputInfo& info) override { return SetupRotaryWrap(wrapX, &info); }
+    bool PrepareWrapping(bool wrapX, mcToolpathOutputInfo& info) override {
+        return SetupRotaryWrap(wrapX, &info);
+    }
     // The selected post-processor's entry, null outside the list.
     const mcPostPInfo* GetSelectedPostInfo() const { return GetSelectedPost(); }
 

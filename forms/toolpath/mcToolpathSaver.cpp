@@ -2,12 +2,12 @@
 
 #include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
-#include "machining/mcRotaryWrapping.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -30,8 +30,9 @@ QString ToolpathsSection() {
 
 mcToolpathSaver::mcToolpathSaver(mcToolpathManager& toolpaths, mcToolpathSaverOptions options)
     : m_toolpaths(toolpaths), m_options(std::move(options)) {
-    m_outputToDevice = m_options.deviceOnly ||
-                       utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
+    m_outputToDevice =
+        m_options.deviceOnly ||
+        utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
 }
 
 mcToolpathSaver::~mcToolpathSaver() = default;
@@ -71,13 +72,14 @@ bool mcToolpathSaver::OnInitDialog() {
         return false;
     FillPostList();
     if (!m_options.deviceOnly) {
-        m_outputToDevice = utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
+        m_outputToDevice =
+            utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
         if (m_options.deviceName.isEmpty())
-            m_options.deviceName =
-                utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceName"), m_options.deviceName);
+            m_options.deviceName = utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceName"),
+                                                      m_options.deviceName);
         if (m_options.deviceDriver.isEmpty())
-            m_options.deviceDriver =
-                utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceDriver"), m_options.deviceDriver);
+            m_options.deviceDriver = utGetProfileString(
+                ToolpathsSection(), QStringLiteral("OutputDeviceDriver"), m_options.deviceDriver);
     }
     m_tiled->setVisible(m_options.showTiling);
     m_deviceName->setText(m_options.deviceName);
@@ -230,7 +232,8 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     for (int i = 0; i < m_toolpaths.GetCount(); ++i)
         selection.toolpaths.push_back(m_toolpaths.GetToolpath(i));
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
-    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false), QString());
+    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
+                            QString());
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 
@@ -251,9 +254,9 @@ void mcToolpathSaver::OnSave() {
     mcToolpath* first = GetFirstToolpath(visibleOnly);
     if (!first)
         return;
-    const bool deviceReady = m_outputToDevice && !m_options.deviceName.isEmpty() &&
-                             !m_options.deviceDriver.isEmpty() &&
-                             (m_options.deviceOnly || (m_chooseDevice->isEnabled() && !m_chooseDevice->isHidden()));
+    const bool deviceReady =
+        m_outputToDevice && !m_options.deviceName.isEmpty() && !m_options.deviceDriver.isEmpty() &&
+        (m_options.deviceOnly || (m_chooseDevice->isEnabled() && !m_chooseDevice->isHidden()));
     if (deviceReady) {
         OutputToDevice(visibleOnly); // reports its own failure
         return;

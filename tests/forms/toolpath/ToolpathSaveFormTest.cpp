@@ -5,12 +5,12 @@
 #include "Rs274Runner.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiRotaryMcDialog.h"
-#include "machining/mcPostProcessorList.h"
-#include "machining/mcSaverTexts.h"
 #include "machining/mcDicedBorders.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMachineController.h"
+#include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
+#include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 
@@ -125,7 +125,8 @@ TEST_F(SaveForm, TwoToolsUnderOneNumberAreNamedEarlierFirst) {
     EXPECT_FALSE(SaveEnabled());
     GetAppToolpathManager().SetToolpathVisible(2, false);
     EXPECT_TRUE(SaveEnabled()) << "the same tool twice is accepted";
-    EXPECT_EQ(List(), QStringLiteral("Roughing\n       [1] Drill (6 mm)\nSame tool\n       [1] Drill (6 mm)\n"));
+    EXPECT_EQ(List(),
+              QStringLiteral("Roughing\n       [1] Drill (6 mm)\nSame tool\n       [1] Drill (6 mm)\n"));
 }
 
 TEST_F(SaveForm, NoToolpathsOrNoneVisibleIsSaid) {
@@ -161,8 +162,9 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
     const QString direct = dir.filePath(QStringLiteral("from-writer.ngc"));
     mcToolpathOutputInfo info;
-    ASSERT_TRUE(mcToolpathWriter(selection, nullptr, nullptr, QString())
-                    .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
+    ASSERT_TRUE(
+        mcToolpathWriter(selection, nullptr, nullptr, QString())
+            .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
     const QByteArray bytes = ReadAll(saved);
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_EQ(bytes, ReadAll(direct));
@@ -210,7 +212,8 @@ TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
     Click(kIdSaveButton);
     EXPECT_EQ(harness.Hooks().fileDialogs.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
-    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("DefaultPP_Name"), QString()),
+    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("DefaultPP_Name"),
+                                 QString()),
               QStringLiteral("LinuxCNC (mm)"));
 }
 
@@ -234,10 +237,12 @@ protected:
     }
     // Loads only this definition, with `extra` lines, as the selected post-processor.
     void UsePost(const QByteArray& extra) {
-        Write(QStringLiteral("Test.pp"), "POST_NAME = \"Delivered\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
-                                         "LINE_ENDING = \"[10]\"\n" + extra +
-                                             "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
-                                             "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
+        Write(QStringLiteral("Test.pp"),
+              "POST_NAME = \"Delivered\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
+              "LINE_ENDING = \"[10]\"\n" +
+                  extra +
+                  "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
+                  "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
         mcPostProcessorList::Instance().Clear();
         ASSERT_TRUE(mcPostProcessorList::Instance().LoadPostProcessorList({}, folder)) << Boxes();
         ASSERT_EQ(mcPostProcessorList::Instance().GetCount(), 1);
@@ -258,8 +263,9 @@ protected:
         selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
         const QString path = root.filePath(QStringLiteral("direct.nc"));
         mcToolpathOutputInfo info;
-        EXPECT_TRUE(mcToolpathWriter(selection, nullptr, nullptr, QString())
-                        .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
+        EXPECT_TRUE(
+            mcToolpathWriter(selection, nullptr, nullptr, QString())
+                .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
         return ReadAll(path);
     }
 
@@ -277,7 +283,8 @@ public:
     bool IsConnected() const override { return true; }
     void Prepare() override { m_log.calls << QStringLiteral("prepare"); }
     void LoadFile(const QString& path) override {
-        m_log.calls << (QFile::exists(path) ? QStringLiteral("load written file") : QStringLiteral("load missing file"));
+        m_log.calls << (QFile::exists(path) ? QStringLiteral("load written file")
+                                            : QStringLiteral("load missing file"));
     }
 
 private:
@@ -323,16 +330,17 @@ TEST_F(DeliveredSave, DirectOutputPreparesTheControllerThenLoadsTheWrittenFile) 
     form->SetOutputToDevice(true);
     harness.Hooks().fileAnswers.push_back(Chosen());
     Click(kIdSaveButton);
-    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("load written file")})) << Boxes();
+    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("load written file")}))
+        << Boxes();
     EXPECT_EQ(ReadAll(Chosen()), WriterOutput());
 }
 
 struct WrapCase {
     const char* name;
     int zOrigin;
-    bool zOnSurface;     // the dialog's answer
+    bool zOnSurface; // the dialog's answer
     bool accepted;
-    double zOffset;      // expected when accepted
+    double zOffset; // expected when accepted
 };
 
 const WrapCase kWrapCases[] = {
@@ -347,8 +355,8 @@ class WrappedSave : public SaveForm, public ::testing::WithParamInterface<WrapCa
 TEST_P(WrappedSave, SetsDiameterAndZOffsetOrSaysWhyNot) {
     const WrapCase& c = GetParam();
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), c.zOrigin));
-    utWriteProfileBool(QString::fromLatin1(kToolpathSaveFormSection), QStringLiteral("WrappedZOriginOnSurface"),
-                       c.zOnSurface);
+    utWriteProfileBool(QString::fromLatin1(kToolpathSaveFormSection),
+                       QStringLiteral("WrappedZOriginOnSurface"), c.zOnSurface);
     AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
     ToolpathSaveForm* form = Open();
     ASSERT_NE(form, nullptr);
@@ -366,6 +374,8 @@ TEST_P(WrappedSave, SetsDiameterAndZOffsetOrSaysWhyNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZOrigins, WrappedSave, ::testing::ValuesIn(kWrapCases),
-                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WrapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace ToolpathSaveFormTest
