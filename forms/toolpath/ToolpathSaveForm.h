@@ -39,7 +39,11 @@ public:
     void OnDestroy() override;
 
     bool IsOutputVisibleToolpaths() const override { return s_outputVisible; }
-    bool CanSave() const override { return true; }
+    // Only what the checks accept: the saver's device controls enable saving by this answer.
+    bool CanSave() const override {
+        QString message;
+        return CheckToolpaths(message);
+    }
     bool PrepareWrapping(bool wrapX, mcToolpathOutputInfo& info) override {
         return SetupRotaryWrap(wrapX, &info);
     }

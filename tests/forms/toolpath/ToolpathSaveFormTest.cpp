@@ -335,6 +335,23 @@ TEST_F(DeliveredSave, DirectOutputPreparesTheControllerThenLoadsTheWrittenFile) 
     EXPECT_EQ(ReadAll(Chosen()), WriterOutput());
 }
 
+TEST_F(DeliveredSave, RefusedToolpathsStayRefusedWithADeviceCapablePost) {
+    AddToolpath(QStringLiteral("Small"), TestDrill(1, 3.0));
+    AddToolpath(QStringLiteral("Large"), TestDrill(2, 6.0));
+    UsePost("DIRECT_OUTPUT = \"Machine|Mach\"\n"); // and no tool change
+    ToolpathSaveForm::SetOutputVisible(true);
+    ToolpathSaveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Message(), uiToolpathText(kTextToolsDifferNoToolChange));
+    EXPECT_FALSE(SaveEnabled()) << "the device controls do not enable saving again";
+    form->SetOutputToDevice(true);
+    EXPECT_FALSE(SaveEnabled());
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    form->OnSave();
+    EXPECT_TRUE(harness.Hooks().fileDialogs.empty()) << "nothing is written";
+    EXPECT_FALSE(QFile::exists(Chosen()));
+}
+
 struct WrapCase {
     const char* name;
     int zOrigin;
