@@ -372,3 +372,15 @@ mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString&
         return Fail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText), {printer});
     return Succeeded();
 }
+
+mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request) {
+    if (request.printer.isEmpty() || !request.writeOutput)
+        return Failure(kMcDeliveryInvalidArgumentsId, QString());
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TPS-XXXXXX"));
+    if (!scratch.isValid())
+        return Fail(request.diagnostics, kMcOutputNotWrittenId, scratch.errorString());
+    const QString path = scratch.filePath(QStringLiteral("TPS.out"));
+    if (!request.writeOutput(path))
+        return Failure(kMcOutputNotWrittenId, QString());
+    return mcSendFileToPrinter(request.documentName, path, request.printer, request.spooler, request.diagnostics);
+}

@@ -138,6 +138,18 @@ struct mcPrintSpooler {
 };
 
 QStringList mcListPrinters(const mcPrintSpooler& spooler = {});
+
+struct mcDeviceOutputRequest {
+    QString documentName; // the first toolpath's name
+    QString printer;
+    mcWriteOutput writeOutput;
+    mcPrintSpooler spooler;
+    utDiagnosticSink* diagnostics = nullptr;
+};
+
+// The output written into a temporary file ("TPS" prefix), spooled raw to the printer, and the
+// temporary file deleted whatever the outcome.  False without a printer name.
+mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request);
 // Spools the file raw to the printer under the document name; false (reported) when it cannot.
 mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString& path, const QString& printer,
                                      const mcPrintSpooler& spooler = {}, utDiagnosticSink* diagnostics = nullptr);

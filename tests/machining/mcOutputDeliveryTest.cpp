@@ -327,4 +327,24 @@ TEST_F(Delivery, PrinterRefusingTheJobIsReported) {
     EXPECT_EQ(sink.ids, std::vector<std::string>{kMcPrinterSendFailedId});
 }
 
+// The output goes through a temporary file that is gone afterwards.
+TEST_F(Delivery, DeviceOutputSpoolsATemporaryFileAndRemovesIt) {
+    Program("lp.sh", "cp \"$8\" \"$(dirname \"$0\")/spooled.nc\"\n");
+    mcDeviceOutputRequest request;
+    request.documentName = QStringLiteral("Profile 1");
+    request.printer = QStringLiteral("router");
+    request.spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
+    QString written;
+    request.writeOutput = [&written](const QString& path) {
+        written = path;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("G0 X0\n") > 0;
+    };
+    request.diagnostics = &sink;
+    ASSERT_TRUE(mcOutputToDevice(request).ok);
+    EXPECT_EQ(ReadFile(QDir(folder).filePath(QStringLiteral("spooled.nc"))), QByteArray("G0 X0\n"));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(sink.ids.empty());
+}
+
 } // namespace mcOutputDeliveryTest
