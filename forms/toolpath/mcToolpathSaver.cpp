@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -330,18 +329,19 @@ void mcToolpathSaver::OnChooseDevice() {
 }
 
 bool mcToolpathSaver::OutputToDevice(bool visibleOnly) {
-    const mcPostPInfo* post = GetSelectedPost();
-    mcToolpath* first = GetFirstToolpath(visibleOnly);
-    if (!post || !first)
+    const mcPostPInfo* selected = GetSelectedPost();
+    const mcToolpath* first = GetFirstToolpath(visibleOnly);
+    if (!selected || !first)
         return false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return false;
-    const QString path = folder.filePath(mcToolpathWriter::MakeDefaultFileName(first->GetName()));
+    const mcPostPInfo post = *selected;
     mcToolpathOutputInfo info;
-    if (!RunPostProcessor(path, *post, visibleOnly, info))
-        return false;
-    return mcSendFileToPrinter(first->GetName(), path, m_options.deviceName).ok;
+    mcDeviceOutputRequest request;
+    request.documentName = first->GetName();
+    request.printer = m_options.deviceName;
+    request.writeOutput = [this, &post, visibleOnly, &info](const QString& path) {
+        return RunPostProcessor(path, post, visibleOnly, info);
+    };
+    return mcOutputToDevice(request).ok;
 }
 
 void mcToolpathSaver::UpdateTileCheck(mcDicedPanelManager* manager) {
