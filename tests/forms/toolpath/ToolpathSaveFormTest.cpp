@@ -205,6 +205,14 @@ TEST_F(SaveForm, TiledJobTicksTilingUnlessWrappedOutputStays) {
     GetAppToolpathManager().DeleteDicedPanelManager();
 }
 
+TEST_F(SaveForm, ChoosingADeviceWithoutChoosingOneChangesNothingAndSaysNothing) {
+    ASSERT_NE(Open(), nullptr);
+    Active<ToolpathSaveForm>()->OnChooseDevice(); // no print system, or the menu dismissed
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("OutputDeviceName"), QString()),
+              QString());
+}
+
 TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
     AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
     SelectPost(QStringLiteral("LinuxCNC (mm)"));
