@@ -62,7 +62,8 @@ void SetDefaultToolpathPosData(const mcToolpathPosData& posData) {
     calcEnsureDefaultPosData(utJobContext::InUnits(posData.InMM)) = posData;
 }
 
-bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block, utDiagnosticSink* diagnostics) {
+bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block,
+                         utDiagnosticSink* diagnostics) {
     bool sound = true;
     if (!(posData.SafeZGap > 0.0)) {
         ReportPosData(diagnostics, kCalcSafeGapNotPositiveId, kCalcSafeGapNotPositiveText);

@@ -42,7 +42,8 @@ double calcSurfaceZ(double thickness, int zOrigin) {
 }
 
 calcMaterialSetupDecision calcDecideMaterialSetup(const calcMaterialSetupState& opening,
-                                                  const calcMaterialSetupState& current, utDiagnosticSink* diagnostics) {
+                                                  const calcMaterialSetupState& current,
+                                                  utDiagnosticSink* diagnostics) {
     calcMaterialSetupDecision decision;
     decision.posData = current.posData;
     const bool zeroChanged = current.zOrigin != opening.zOrigin;

@@ -12,7 +12,8 @@ class mcMaterialBlock;
 class utDiagnosticSink;
 
 inline constexpr const char* kCalcThicknessNotPositiveId = "MaterialThicknessNotPositive";
-inline constexpr const char* kCalcThicknessNotPositiveText = "The material thickness must be greater than zero";
+inline constexpr const char* kCalcThicknessNotPositiveText =
+    "The material thickness must be greater than zero";
 // A home point raised to the safe height goes this far above it (job units).
 inline constexpr double kCalcHomeAboveSafeZ = 0.001;
 
@@ -35,7 +36,8 @@ struct calcMaterialSetupDecision {
 };
 
 calcMaterialSetupDecision calcDecideMaterialSetup(const calcMaterialSetupState& opening,
-                                                  const calcMaterialSetupState& current, utDiagnosticSink* diagnostics);
+                                                  const calcMaterialSetupState& current,
+                                                  utDiagnosticSink* diagnostics);
 
 // Carries out an accepted decision: the position data becomes the default (and its settings);
 // the block takes the thickness and the Z zero.

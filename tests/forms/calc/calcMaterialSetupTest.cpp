@@ -66,7 +66,8 @@ TEST(MaterialSetup, RefusesThicknessOrSafeGapNotAboveZero) {
     RecordingSink sink;
     EXPECT_FALSE(calcDecideMaterialSetup(State(18, Z_TOP), State(0, Z_TOP), &sink).accepted);
     EXPECT_FALSE(calcDecideMaterialSetup(State(18, Z_TOP), State(18, Z_TOP, 0.0), &sink).accepted);
-    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcThicknessNotPositiveId, kCalcSafeGapNotPositiveId}));
+    EXPECT_EQ(sink.reported,
+              (std::vector<std::string>{kCalcThicknessNotPositiveId, kCalcSafeGapNotPositiveId}));
 }
 
 // The block keeps a centre Z zero; the position data becomes the default.
