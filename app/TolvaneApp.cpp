@@ -12,6 +12,7 @@
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcRotaryWrapping.h"
 #include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -42,6 +43,7 @@ constexpr int kMMTextId = 125;
 constexpr int kInchesTextId = 126;
 constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
+constexpr int kWrappedDrawingQuestionId = 863;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
 constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
@@ -459,6 +461,10 @@ void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }
 
+void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
+    m_materialSetupForm = std::move(spec);
+}
+
 bool TolvaneApp::UpdateCommand(int id, CommandUpdate& update) {
     return UpdateFromMap(this, TolvaneAppCommands::Map(), id, update);
 }
@@ -481,13 +487,30 @@ void TolvaneApp::OnToolpathCommand(int id) {
     const auto it = m_toolpathForms.find(id);
     if (it == m_toolpathForms.end() || !m_mainFrame)
         return;
+    FormSpec spec = it->second;
+    // Strategies calculate on the flat job: wrapped drawing goes off first, or nothing opens.
+    if (spec.needsMaterialThickness && IsWrappedDrawingOn()) {
+        if (utMessageBox(m_strings.Text(kWrappedDrawingQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+            return;
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
+    if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) &&
+        m_materialSetupForm.make) {
+        const MaterialFormSpec& material = m_materialSetupForm;
+        spec = FormSpec{};
+        spec.make = [&material, id] { return material.make(id); };
+        spec.dialogId = material.dialogId;
+        spec.titleStringId = material.titleStringId;
+        spec.iconId = material.iconId;
+        spec.keepCommandGroups = true;
+    }
     TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
     if (!toolbox->Clear())
         return;
-    m_mainFrame->ShowToolpathCommands(false);
-    std::unique_ptr<utTaskPanelDlg> form(it->second.make());
-    if (form &&
-        toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
+    m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
+    std::unique_ptr<utTaskPanelDlg> form(spec.make());
+    if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
         form.release();
     m_mainFrame->ShowToolpathsPane(true);
 }

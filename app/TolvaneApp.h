@@ -92,8 +92,21 @@ public:
         int dialogId = 0;
         int titleStringId = 0;
         int iconId = 0;
+        // A strategy form: while the job has no material thickness the material setup form
+        // opens instead and runs the command again once the material is set up.
+        bool needsMaterialThickness = false;
+        // The toolbox keeps its command groups above the form.
+        bool keepCommandGroups = false;
     };
     void RegisterToolpathForm(int commandId, FormSpec spec);
+    // The material setup form; `make` takes the command to post after its OK.
+    struct MaterialFormSpec {
+        std::function<utTaskPanelDlg*(int nextCommandId)> make;
+        int dialogId = 0;
+        int titleStringId = 0;
+        int iconId = 0;
+    };
+    void RegisterMaterialSetupForm(MaterialFormSpec spec);
 
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
@@ -128,6 +141,7 @@ private:
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::map<int, FormSpec> m_toolpathForms;
+    MaterialFormSpec m_materialSetupForm;
     bool m_splashRunning = false;
     bool m_splashShown = false;
 

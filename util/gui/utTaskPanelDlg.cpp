@@ -5,6 +5,7 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppServices.h"
+#include "util/utMessageBox.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -235,8 +236,21 @@ bool utTaskPanelDlg::OnInitDialog() {
 }
 
 bool utTaskPanelDlg::UpdateData(bool saveAndValidate) {
+    m_exchangeFailed = false;
     DoDataExchange(saveAndValidate);
-    return true;
+    return !m_exchangeFailed;
+}
+
+void utTaskPanelDlg::FailDataExchange(int controlId, const QString& message) {
+    if (m_exchangeFailed)
+        return;
+    m_exchangeFailed = true;
+    utMessageBoxWnd(this, message, MB_OK | MB_ICONEXCLAMATION);
+    if (QWidget* control = GetDlgItem(controlId)) {
+        control->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->selectAll();
+    }
 }
 
 void utTaskPanelDlg::SetTaskPanelItem(utTaskPanelItem* item) {

@@ -110,7 +110,14 @@ public:
     // A command posted to the form (a clicked image) with the control of that id, if any.
     virtual void OnCommand(int commandId, QWidget* control) {}
     virtual void DoDataExchange(bool saveAndValidate) {}
+    // False when the exchange refused a field (FailDataExchange): the field has told the user
+    // and has the focus, and the members hold what they held before that field.
     bool UpdateData(bool saveAndValidate = true);
+    // Called by DoDataExchange for a value a control cannot give: shows `message`, puts the focus
+    // on the control (its text selected) and makes UpdateData answer false.  Only the first
+    // refusal of an exchange is shown.
+    void FailDataExchange(int controlId, const QString& message);
+    bool IsExchangeFailed() const { return m_exchangeFailed; }
 
     void AddAccelerator(int virtualKey, bool control, bool shift, int commandId);
     const std::vector<utAccelerator>& GetAccelerators() const { return m_accelerators; }
@@ -193,4 +200,5 @@ private:
     bool m_pressTracked = false;
     bool m_autoDelete = false;
     bool m_destroyed = false;
+    bool m_exchangeFailed = false;
 };

@@ -1,0 +1,232 @@
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "cad/gxCadDocument.h"
+#include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
+#include "forms/calc/calcDefaultToolFile.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "machining/mcMachineDataManager.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "util/AppDefaults.h"
+#include "util/gui/utTaskPanelButton.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utUiHooks.h"
+#include "util/utUuid.h"
+#include "util/utWorkingFlag.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kFramedCaptionBand(0xF0, 0xF0, 0xF0);
+const QColor kFramedBody(0xFF, 0xFF, 0xFF);
+constexpr int kFramedStyle = 2;
+} // namespace
+
+void uiApplyFramedLook(utXPGroupBox* box) {
+    if (!box)
+        return;
+    box->SetStyle(kFramedStyle);
+    box->SetBackgroundColours(kFramedCaptionBand, kFramedBody);
+    box->SetBold(true);
+}
+
+bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath) {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return false;
+    if (filter && filter->FilterUsed && filter->IsActive()) {
+        const gxGeometryFilterResult result = filter->CreateEntityGroup(document->GetLayerManager());
+        if (result.group) {
+            uiMachiningTemplateDialog::SetSelectorRunning(true);
+            document->SelectEntityGroup(result.group.get());
+            uiMachiningTemplateDialog::SetSelectorRunning(false);
+        } else if (gxSelectionList* selection = document->GetSelectionList()) {
+            selection->Clear();
+        }
+    } else if (toolpath && toolpath->GetEntityGroup()) {
+        document->SelectEntityGroup(toolpath->GetEntityGroup());
+    }
+    return true;
+}
+
+uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)
+    : m_showGroupBoxes(showGroupBoxes), m_filter(utJobContext::FromApp()) {
+    if (gxCadDocument* document = GetAppCadDocument())
+        if (gxSelectionList* selection = document->GetSelectionList())
+            Attach(selection);
+}
+
+uiMachiningTemplateDialog::~uiMachiningTemplateDialog() = default;
+
+void uiMachiningTemplateDialog::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    m_upper = Add(kIdUpperGroupBox, new utXPGroupBox(QString(), this));
+    auto* upperLayout = new QVBoxLayout(m_upper);
+    CreateStrategyControls(upperLayout);
+    layout->addWidget(m_upper);
+
+    m_lower = Add(kIdLowerGroupBox, new utXPGroupBox(QString(), this));
+    auto* lowerLayout = new QHBoxLayout(m_lower);
+    lowerLayout->addWidget(
+        Add(kIdVectorSelectionLabel, new QLabel(QStringLiteral("Vector Selection:"), m_lower)));
+    m_modeText = Add(kIdSelectionMode, new QLabel(uiToolpathText(kTextSelectionManual), m_lower));
+    lowerLayout->addWidget(m_modeText, 1);
+    auto* selector = Add(kIdSelectorButton, new utTaskPanelButton(QStringLiteral("Selector ..."), m_lower));
+    lowerLayout->addWidget(selector);
+    layout->addWidget(m_lower);
+
+    auto* buttons = new QHBoxLayout;
+    auto* calculate = Add(kIdCalculate, new utTaskPanelButton(QStringLiteral("Calculate"), this));
+    calculate->setDefault(true);
+    auto* close = Add(kIdClose, new utTaskPanelButton(QStringLiteral("Close"), this));
+    buttons->addWidget(calculate);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(calculate, &QPushButton::clicked, this, [this] { OnCalculate(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+    connect(selector, &QPushButton::clicked, this, [this] { OnSelectorButton(); });
+}
+
+bool uiMachiningTemplateDialog::OnInitDialog() {
+    if (m_showGroupBoxes) {
+        uiApplyFramedLook(m_upper);
+        uiApplyFramedLook(m_lower);
+    }
+    return utTaskPanelDlg::OnInitDialog();
+}
+
+bool uiMachiningTemplateDialog::UpdateControls() {
+    if (m_modeText)
+        m_modeText->setText(
+            uiToolpathText(m_filter.FilterUsed ? kTextSelectionAutomatic : kTextSelectionManual));
+    return true;
+}
+
+void uiMachiningTemplateDialog::OnDestroy() {
+    Detach();
+}
+
+void uiMachiningTemplateDialog::SetFilterAssociated(bool associated) {
+    m_filter.FilterUsed = associated;
+    UpdateControls();
+}
+
+void uiMachiningTemplateDialog::OnSelectionChanged() {
+    if (s_selectorRunning || !m_filter.FilterUsed)
+        return;
+    m_filter.FilterUsed = false;
+    if (m_modeText)
+        m_modeText->setText(uiToolpathText(kTextSelectionManual));
+}
+
+bool uiMachiningTemplateDialog::CheckCalculation() {
+    const mcTool* tool = GetSelectorTool(nullptr);
+    return tool && tool->GetData().Validate(true, true, false);
+}
+
+void uiMachiningTemplateDialog::OnCalculate() {
+    // A field the exchange refused has told the user and holds the focus; calculating now would
+    // use the value from before the edit.
+    if (!UpdateData(true))
+        return;
+    if (!CheckCalculation())
+        return;
+    utWorkingFlag working(nullptr, this);
+    // Until the program has its preview form the strategy form stays open after a calculation,
+    // as it does when Ctrl is held.
+    const bool createPreview = AppDefaults::GetCreate2dToolpathPreviews();
+    mcToolpath* toolpath = GetAppCadDocument() ? CreateToolpathFromSelection(true, createPreview) : nullptr;
+    if (!toolpath)
+        return;
+    SaveSettings();
+    const GUID recordId = GetRecordToolpathId();
+    if (utUuidIsNil(&recordId))
+        SetRecordToolpathId(toolpath->GetId());
+}
+
+void uiMachiningTemplateDialog::OnSelectorButton() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return;
+    double cutDepth = 0.0;
+    double diameter = 0.0;
+    if (const mcTool* tool = GetSelectorTool(&cutDepth)) {
+        const bool inMM = m_filter.Job().InMM();
+        float radius = tool->GetProfileRadius(float(cutDepth), inMM);
+        if (radius == kToolNoValue) // the depth lies above the tool's profile
+            radius = tool->GetRadius(inMM);
+        diameter = 2.0 * radius;
+    }
+    m_filter.SetToolDiameter(diameter);
+    m_filter.AllowOpen = true;
+    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
+    if (result.group) {
+        s_selectorRunning = true;
+        document->SelectEntityGroup(result.group.get());
+        s_selectorRunning = false;
+    } else {
+        m_filter.FilterUsed = false;
+    }
+    gxGeometryFilter::ReportHiddenLayers(result, nullptr);
+    UpdateControls();
+}
+
+bool uiMachiningTemplateDialog::ChooseTool(const std::vector<int>& allowedTypes, bool edit) {
+    const mcTool* current = GetSelectorTool(nullptr);
+    if (edit && !current)
+        return false;
+    mcToolDatabaseDialogOptions options;
+    options.path = GetAppMachineDataManager().GetToolDatabasePath();
+    options.allowedTypes = allowedTypes;
+    options.toolToSelect = current;
+    mcToolDatabaseDialog dialog(options, this);
+    if (utGetUiHooks().DoModal(&dialog) != IDOK)
+        return false;
+    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    if (!chosen)
+        return false;
+    SetSelectorTool(std::move(chosen));
+    UpdateControls();
+    return true;
+}
+
+void uiMachiningTemplateDialog::OnClose() {
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        app->CloseToolpathForm();
+}
+
+bool uiMachiningTemplateDialog::ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId,
+                                                      int titleStringId, int iconId) {
+    std::unique_ptr<uiMachiningTemplateDialog> owned(form);
+    TolvaneApp* app = TolvaneApp::Instance();
+    MainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    TolvaneAppToolbox* toolbox = frame ? frame->ToolpathToolbox() : nullptr;
+    if (!owned || !toolbox || !toolbox->Clear())
+        return false;
+    frame->ShowToolpathCommands(false);
+    if (!toolbox->ShowForm(owned.get(), dialogId, titleStringId, iconId))
+        return false;
+    owned.release();
+    frame->ShowToolpathsPane(true);
+    return true;
+}
+
+std::unique_ptr<mcTool> uiMachiningTemplateDialog::LoadDefaultTool(const char* fileName) {
+    return calcReadDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool).tool;
+}
+
+void uiMachiningTemplateDialog::SaveDefaultTool(const char* fileName, const mcTool* tool) {
+    QDir().mkpath(QFileInfo(calcDefaultToolPath(fileName)).absolutePath()); // a first save makes the folder
+    calcWriteDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool, tool, nullptr);
+}

@@ -1,0 +1,74 @@
+#include "forms/toolpath/uiToolpathFromSelection.h"
+
+#include "cad/gxCadDocument.h"
+#include "cad/zeEntityGroup.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/utMessageBox.h"
+#include "util/utUuid.h"
+
+namespace {
+void Tell(bool interactive, unsigned textId) {
+    if (interactive)
+        utMessageBox(uiToolpathText(textId), kFormMessageStyle);
+}
+} // namespace
+
+mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
+                                          const uiSelectionCalculationOptions& options,
+                                          const uiCalculateToolpaths& calculate) {
+    if (!document || !calculate)
+        return nullptr;
+    zeEntityGroup vectors(document, true);
+    zdContourGroup contours;
+    bool allComplete = true;
+    if (vectors.GetCount() > 0)
+        vectors.AddContourCopies(document, &contours, options.contourTolerance, &allComplete);
+    if (contours.IsEmpty()) {
+        Tell(options.interactive, kTextNoVectorsSelected);
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<mcToolpath>> made = calculate(contours, vectors);
+    std::erase(made, nullptr);
+    if (made.empty()) {
+        Tell(options.interactive, kTextNoToolpathGenerated);
+        return nullptr;
+    }
+
+    const bool replacing = !utUuidIsNil(&options.toolpathId);
+    const mcToolpath* stored = replacing ? toolpaths.FindToolpath(options.toolpathId) : nullptr;
+    GUID groupId{};
+    if (stored && stored->HasGroupId())
+        groupId = stored->GetGroupId();
+    else
+        utUuidCreate(&groupId);
+    for (auto& toolpath : made)
+        toolpath->SetGroupId(groupId);
+
+    mcToolpath* first = made.front().get();
+    if (replacing) {
+        first->SetId(options.toolpathId);
+        // In the stored toolpath's place; the rest of its old group goes.
+        if (!toolpaths.AddOrReplaceToolpath(std::move(made.front()), true))
+            return nullptr;
+    } else if (!toolpaths.AddToolpath(std::move(made.front()))) {
+        return nullptr;
+    }
+    int after = toolpaths.GetToolpathIndex(first);
+    for (size_t i = 1; i < made.size(); ++i) {
+        mcToolpath* member = made[i].get();
+        // A calculation may hand every member the record's id; only the main toolpath keeps it.
+        if (toolpaths.FindToolpath(member->GetId())) {
+            GUID fresh{};
+            utUuidCreate(&fresh);
+            member->SetId(fresh);
+        }
+        if (toolpaths.InsertToolpath(made[i], after))
+            after = toolpaths.GetToolpathIndex(member);
+    }
+    toolpaths.SetCurrentToolpath(first);
+    return first;
+}

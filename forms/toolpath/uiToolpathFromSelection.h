@@ -1,0 +1,41 @@
+#pragma once
+// The common steps every strategy's CreateXToolpathFromSelection runs around its calculation:
+// the document's selection becomes an entity group and a contour group, the strategy
+// calculates, and its toolpaths go to the toolpath manager.  The toolpaths of one calculation
+// share one group id; a calculation for a stored toolpath (the record's toolpath id set) puts
+// its first toolpath in the stored one's place, under the same id and group, and every other
+// member of that group is replaced by the rest.
+//
+// A calculation that makes nothing never removes the stored toolpath: the user keeps the
+// toolpath they had, and only an interactive call says that nothing was made.
+#include "platform/Guid.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class gxCadDocument;
+class mcToolpath;
+class mcToolpathManager;
+class zdContourGroup;
+class zeEntityGroup;
+
+struct uiSelectionCalculationOptions {
+    // Messages for the user (no vectors, nothing made); recalculation and scripts pass false.
+    bool interactive = true;
+    // Nil for a new toolpath; else the stored toolpath the calculation replaces.
+    GUID toolpathId{};
+    // Chord tolerance of the contour copies, job units.
+    double contourTolerance = 0.001;
+};
+
+// The strategy's own work: the selected contours (and the vectors they came from) in, its
+// toolpaths out, the main one first; none when it cannot make one.
+using uiCalculateToolpaths = std::function<std::vector<std::unique_ptr<mcToolpath>>(
+    const zdContourGroup& contours, const zeEntityGroup& vectors)>;
+
+// The first toolpath made, owned by `toolpaths`; null without a document, without selected
+// vectors or when the calculation made nothing.
+mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
+                                          const uiSelectionCalculationOptions& options,
+                                          const uiCalculateToolpaths& calculate);
