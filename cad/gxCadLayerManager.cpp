@@ -137,6 +137,18 @@ std::unique_ptr<gxCadLayer> gxCadLayerManager::RemoveLayer(gxCadLayer* layer) {
     return removed;
 }
 
+void gxCadLayerManager::DeleteAllLayers() {
+    gxCadLayerList layers = std::move(m_layers);
+    m_layers.clear();
+    m_activeLayer = nullptr;
+    for (const auto& layer : layers) {
+        layer->SetLayerManager(nullptr);
+        gxCadLayer* removed = layer.get();
+        m_monitors.Notify([removed](gxCadLayerMonitor& m) { m.OnLayerRemoved(removed); });
+    }
+    m_monitors.Notify([](gxCadLayerMonitor& m) { m.OnLayersChanged(); });
+}
+
 gxCadLayer* gxCadLayerManager::GetLayerWithId(const UUID& id) const {
     for (const auto& layer : m_layers) {
         if (layer->GetId() == id)

@@ -67,6 +67,9 @@ public:
     bool AddLayer(std::unique_ptr<gxCadLayer>&& layer, int position);
     // Unlinks the layer and hands it back (its manager link cleared); null when it is not here.
     std::unique_ptr<gxCadLayer> RemoveLayer(gxCadLayer* layer);
+    // Deletes every layer with its objects and leaves no layer active (a job about to be read
+    // in its place); RemoveLayer one by one would make a new "Layer 1" for the last one.
+    void DeleteAllLayers();
     gxCadLayer* GetLayerWithId(const UUID& id) const;
     // Exact, case-sensitive; null for an empty name.
     gxCadLayer* FindLayerByName(const QString& name) const;

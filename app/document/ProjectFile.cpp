@@ -292,11 +292,6 @@ bool ReadModelObjects(ProjectReader& reader) {
     return ok;
 }
 
-void RemoveAllLayers(gxCadLayerManager& layers) {
-    while (layers.GetCount() > 0)
-        layers.RemoveLayer(layers.Layers().back().get());
-}
-
 // Hands what was read to the job.  The drawing and the toolpaths are read a second time, into
 // the job's own objects, from the very bytes that read cleanly into fresh ones.
 bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
@@ -317,7 +312,7 @@ bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
             job.adoptSnapGrid(std::move(read.snapGrid));
     }
     if (read.hasCadData && job.layers) {
-        RemoveAllLayers(*job.layers);
+        job.layers->DeleteAllLayers();
         if (!reader.ParseBytes(kCadStream, read.cadData, ProjectFileCode::kCadError,
                                [&](Archive& ar) { ProjectFile::SerializeCadData(ar, *job.layers); }))
             return false;

@@ -1,0 +1,116 @@
+// The document around the project file: what saving and opening do to the document itself.
+#include "DocumentTestSupport.h"
+
+#include "app/document/ProjectFile.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "machining/mcToolpathManager.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace TolvaneCadDocFileTest {
+
+using doctest::DocumentTest;
+
+namespace {
+class DocumentFile : public DocumentTest {
+protected:
+    DocumentFile() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config")); }
+
+    gxCadContour* DrawSquare(double x) {
+        auto* square = cadtest::ContourObject(cadtest::Square(x, 0, 20)).release();
+        ActiveLayer().AddObject(square, true);
+        document->AddUndoState(std::make_unique<umVectorCreateState>(329, square));
+        return square;
+    }
+
+    QTemporaryDir folder;
+};
+} // namespace
+
+TEST_F(DocumentFile, SavedJobOpensUnmodifiedWithAnEmptyUndoList) {
+    gxCadContour* square = DrawSquare(10);
+    document->GetSelectionList()->Add(square, true, false);
+    document->AddHorizontalGuide(nullptr, gePoint2(0, 42));
+    document->SetString(QStringLiteral("Notes"), QStringLiteral("walnut"));
+    ASSERT_TRUE(document->IsModified());
+    const QString path = folder.filePath(QStringLiteral("sign.gvx"));
+
+    ASSERT_TRUE(document->WriteNativeFile(path));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetPathName(), path);
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("sign"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("sign.gvx")});
+
+    const int layers = document->GetLayerManager()->GetCount();
+    document.reset();
+    document = std::make_unique<TolvaneCadDoc>(&host);
+    host.posted.clear();
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0);
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layers);
+    EXPECT_EQ(document->GetGuideLineManager()->GetCount(), 1);
+    EXPECT_EQ(document->GetString(QStringLiteral("Notes"), {}, false), QStringLiteral("walnut"));
+    EXPECT_EQ(host.posted, (std::vector<int>{kDocCmdShow3dView, kDocCmdSetDocumentName, kDocCmdShow2dView}));
+}
+
+TEST_F(DocumentFile, OpeningReplacesTheDrawingAndLetsGoOfTheSelection) {
+    const QString path = folder.filePath(QStringLiteral("one.gvx"));
+    DrawSquare(0);
+    ASSERT_TRUE(document->WriteNativeFile(path));
+    // The same document opens the file again: what was selected is gone, nothing dangles.
+    gxCadContour* extra = DrawSquare(50);
+    document->GetSelectionList()->Add(extra, true, false);
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 0);
+    int objects = 0;
+    for (const auto& layer : document->GetLayerManager()->Layers())
+        objects += layer->GetCount();
+    EXPECT_EQ(objects, 1);
+}
+
+TEST_F(DocumentFile, SaveAsksForAPathUnlessTheJobHasItsOwnProjectFile) {
+    DrawSquare(0);
+    hooks.fileAnswers.push_back(QString()); // the user cancels the dialog
+    EXPECT_FALSE(document->SaveDocument());
+    ASSERT_EQ(hooks.fileDialogs.size(), 1u);
+    EXPECT_EQ(hooks.fileDialogs[0].defaultSuffix, QStringLiteral("gvx"));
+    EXPECT_TRUE(document->IsModified());
+
+    const QString path = folder.filePath(QStringLiteral("chosen.gvx"));
+    hooks.fileAnswers.push_back(path);
+    EXPECT_TRUE(document->SaveDocument());
+    EXPECT_EQ(document->GetPathName(), path);
+    DrawSquare(40);
+    EXPECT_TRUE(document->SaveDocument()); // its own file: no dialog this time
+    EXPECT_EQ(hooks.fileDialogs.size(), 2u);
+
+    document->SetPathName(folder.filePath(QStringLiteral("drawing.dxf")));
+    hooks.fileAnswers.push_back(QString());
+    EXPECT_FALSE(document->SaveDocument()) << "a job opened from a drawing is never written over it";
+    ASSERT_EQ(hooks.fileDialogs.size(), 3u);
+    EXPECT_EQ(hooks.fileDialogs[2].fileName, QStringLiteral("drawing.gvx"));
+}
+
+TEST_F(DocumentFile, ARefusedFileLeavesTheDocumentAsItWas) {
+    const QString path = folder.filePath(QStringLiteral("broken.gvx"));
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a compound file");
+    broken.close();
+    DrawSquare(0);
+    const int layers = document->GetLayerManager()->GetCount();
+    EXPECT_FALSE(document->ReadNativeFile(path));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layers);
+    EXPECT_GT(document->GetUndoManager().GetUndoCount(), 0);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Code 1")));
+}
+
+} // namespace TolvaneCadDocFileTest
