@@ -7,8 +7,28 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcToolpathManager.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace {
+// The child window's close box asks the document instead of closing the window: the document
+// decides (save question, refusal while working) and closes through File > Close.
+class ChildCloseFilter : public QObject {
+public:
+    ChildCloseFilter(QObject* parent, TolvaneCadDoc* document) : QObject(parent), m_document(document) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        m_document->CanCloseFrame();
+        return true;
+    }
+
+private:
+    TolvaneCadDoc* m_document;
+};
+} // namespace
 
 AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
 
@@ -31,6 +51,7 @@ bool AppDocumentFrame::CreateNew(MainFrame* frame) {
         m_view = view;
         m_child = frame->MdiArea()->addSubWindow(view);
         m_child->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_child->installEventFilter(new ChildCloseFilter(m_child, m_document.get()));
     }
     if (!m_document->OnNewDocument())
         return false;
@@ -39,6 +60,14 @@ bool AppDocumentFrame::CreateNew(MainFrame* frame) {
         m_child->showMaximized();
     }
     return true;
+}
+
+void AppDocumentFrame::UpdateTitle() {
+    if (!m_document)
+        return;
+    m_document->SetDocumentName();
+    if (m_child)
+        m_child->setWindowTitle(m_document->GetTitle());
 }
 
 gxCadViewWidget* AppDocumentFrame::ViewWidget() const {

@@ -27,6 +27,8 @@ public:
     bool CreateNew(MainFrame* frame);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
+    // The document's title from its path, shown on the child window.
+    void UpdateTitle();
     gxCadViewWidget* ViewWidget() const;
 
     // TolvaneCadDocHost

@@ -79,6 +79,7 @@ struct TolvaneAppCommands {
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
+            {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -349,6 +350,11 @@ void TolvaneApp::DropDocument() {
     m_documentFrame.reset();
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
+}
+
+void TolvaneApp::OnSetDocumentName(int) {
+    if (m_documentFrame)
+        m_documentFrame->UpdateTitle();
 }
 
 void TolvaneApp::OnFileNew(int) {

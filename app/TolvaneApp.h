@@ -100,6 +100,7 @@ public:
 
 private:
     void OnFileNew(int id);
+    void OnSetDocumentName(int id);
     void DropDocument();
     void OnToolpathCommand(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
