@@ -112,6 +112,7 @@ TolvaneApp::~TolvaneApp() {
     SetAppStringLoader(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
+    m_closingFrames.clear();
     m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
@@ -340,7 +341,14 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
 }
 
 void TolvaneApp::DropDocumentLater() {
-    QTimer::singleShot(0, this, [this] { DropDocument(); });
+    if (!m_documentFrame)
+        return;
+    // Out of reach at once, so that a File > New before the deletion is not dropped instead.
+    m_closingFrames.push_back(std::move(m_documentFrame));
+    SetCadDoc(nullptr);
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+    QTimer::singleShot(0, this, [this] { m_closingFrames.clear(); });
 }
 
 void TolvaneApp::DropDocument() {

@@ -123,6 +123,7 @@ private:
     std::unique_ptr<MainFrame> m_mainFrame;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
+    std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::map<int, FormSpec> m_toolpathForms;
     bool m_splashRunning = false;
     bool m_splashShown = false;

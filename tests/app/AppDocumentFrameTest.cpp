@@ -69,6 +69,17 @@ TEST_F(FileNew, CloseAnsweredNoTakesTheDocumentAway) {
     EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
 }
 
+TEST_F(FileNew, ANewJobRightAfterClosingIsKept) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    ASSERT_TRUE(harness.Run(kDocCmdFileClose));
+    ASSERT_TRUE(harness.Run(kFileNew));
+    TolvaneCadDoc* second = Document();
+    ASSERT_NE(second, nullptr);
+    AppTestHarness::ProcessEvents();
+    EXPECT_EQ(Document(), second) << "the deferred deletion takes only the closed document";
+    EXPECT_EQ(Children().size(), 1);
+}
+
 TEST_F(FileNew, TheCloseBoxGoesThroughTheDocument) {
     ASSERT_TRUE(harness.Run(kFileNew));
     Document()->SetModifiedFlag(true);
