@@ -5,6 +5,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadTool.h"
 #include "machining/mcToolpathManager.h"
 
 #include <QCloseEvent>
@@ -33,8 +34,11 @@ private:
 AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
 
 AppDocumentFrame::~AppDocumentFrame() {
-    // The view goes first: it must not paint a document that is being destroyed.
+    // The view goes first: it must not paint a document that is being destroyed, and the
+    // active tool gives back a capture or tip it holds in it.
     if (m_view && m_document) {
+        if (gxCadTool* tool = m_document->GetActiveTool())
+            tool->Deactivate(&m_view->View());
         m_document->RemoveView(&m_view->View());
         m_view->View().SetDocument(nullptr);
     }

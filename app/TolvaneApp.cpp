@@ -298,6 +298,10 @@ int TolvaneApp::ExitInstance() {
         qApp->removeEventFilter(m_registry.get());
     SetAppWorkingHandler(nullptr);
     CFL_Calc::SetMaterialProvider(nullptr);
+    // The document's window lives in the main frame: the document goes first.
+    m_closingFrames.clear();
+    m_documentFrame.reset();
+    SetCadDoc(nullptr);
     m_mainFrame.reset();
     return 0;
 }
