@@ -5,16 +5,40 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadTool.h"
 #include "machining/mcToolpathManager.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace {
+// The child window's close box asks the document instead of closing the window: the document
+// decides (save question, refusal while working) and closes through File > Close.
+class ChildCloseFilter : public QObject {
+public:
+    ChildCloseFilter(QObject* parent, TolvaneCadDoc* document) : QObject(parent), m_document(document) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        m_document->CanCloseFrame();
+        return true;
+    }
+
+private:
+    TolvaneCadDoc* m_document;
+};
+} // namespace
 
 AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
 
 AppDocumentFrame::~AppDocumentFrame() {
-    // The view goes first: it must not paint a document that is being destroyed.
+    // The view goes first: it must not paint a document that is being destroyed, and the
+    // active tool gives back a capture or tip it holds in it.
     if (m_view && m_document) {
+        if (gxCadTool* tool = m_document->GetActiveTool())
+            tool->Deactivate(&m_view->View());
         m_document->RemoveView(&m_view->View());
         m_view->View().SetDocument(nullptr);
     }
@@ -31,6 +55,7 @@ void AppDocumentFrame::MakeDocument(MainFrame* frame) {
         m_view = view;
         m_child = frame->MdiArea()->addSubWindow(view);
         m_child->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_child->installEventFilter(new ChildCloseFilter(m_child, m_document.get()));
     }
 }
 
@@ -59,6 +84,14 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
 
 bool AppDocumentFrame::SaveDocument(TolvaneCadDoc& document) {
     return document.SaveDocument();
+}
+
+void AppDocumentFrame::UpdateTitle() {
+    if (!m_document)
+        return;
+    m_document->SetDocumentName();
+    if (m_child)
+        m_child->setWindowTitle(m_document->GetTitle());
 }
 
 gxCadViewWidget* AppDocumentFrame::ViewWidget() const {

@@ -30,6 +30,8 @@ public:
     bool OpenExisting(MainFrame* frame, const QString& path);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
+    // The document's title from its path, shown on the child window.
+    void UpdateTitle();
     gxCadViewWidget* ViewWidget() const;
 
     // TolvaneCadDocHost

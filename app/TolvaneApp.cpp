@@ -82,6 +82,7 @@ struct TolvaneAppCommands {
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
+            {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -114,6 +115,7 @@ TolvaneApp::~TolvaneApp() {
     SetAppStringLoader(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
+    m_closingFrames.clear();
     m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
@@ -299,6 +301,10 @@ int TolvaneApp::ExitInstance() {
         qApp->removeEventFilter(m_registry.get());
     SetAppWorkingHandler(nullptr);
     CFL_Calc::SetMaterialProvider(nullptr);
+    // The document's window lives in the main frame: the document goes first.
+    m_closingFrames.clear();
+    m_documentFrame.reset();
+    SetCadDoc(nullptr);
     m_mainFrame.reset();
     return 0;
 }
@@ -342,7 +348,14 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
 }
 
 void TolvaneApp::DropDocumentLater() {
-    QTimer::singleShot(0, this, [this] { DropDocument(); });
+    if (!m_documentFrame)
+        return;
+    // Out of reach at once, so that a File > New before the deletion is not dropped instead.
+    m_closingFrames.push_back(std::move(m_documentFrame));
+    SetCadDoc(nullptr);
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+    QTimer::singleShot(0, this, [this] { m_closingFrames.clear(); });
 }
 
 void TolvaneApp::DropDocument() {
@@ -352,6 +365,11 @@ void TolvaneApp::DropDocument() {
     m_documentFrame.reset();
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
+}
+
+void TolvaneApp::OnSetDocumentName(int) {
+    if (m_documentFrame)
+        m_documentFrame->UpdateTitle();
 }
 
 void TolvaneApp::OnFileNew(int) {

@@ -118,6 +118,7 @@ private:
     // Closes the current job (asking to save it) and opens the project file at `path`; false
     // when the user keeps the current job or the file cannot be read (then no job is open).
     bool OpenProjectFile(const QString& path);
+    void OnSetDocumentName(int id);
     void DropDocument();
     void OnToolpathCommand(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<MainFrame> m_mainFrame;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
+    std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     bool m_splashRunning = false;

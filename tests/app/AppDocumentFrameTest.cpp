@@ -69,6 +69,34 @@ TEST_F(FileNew, CloseAnsweredNoTakesTheDocumentAway) {
     EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
 }
 
+TEST_F(FileNew, ANewJobRightAfterClosingIsKept) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    ASSERT_TRUE(harness.Run(kDocCmdFileClose));
+    ASSERT_TRUE(harness.Run(kFileNew));
+    TolvaneCadDoc* second = Document();
+    ASSERT_NE(second, nullptr);
+    AppTestHarness::ProcessEvents();
+    EXPECT_EQ(Document(), second) << "the deferred deletion takes only the closed document";
+    EXPECT_EQ(Children().size(), 1);
+}
+
+TEST_F(FileNew, TheCloseBoxGoesThroughTheDocument) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    Document()->SetModifiedFlag(true);
+    harness.Hooks().answers = {IDCANCEL};
+    Children().front()->close();
+    AppTestHarness::ProcessEvents();
+    EXPECT_NE(Document(), nullptr) << "cancelled: the window stays";
+    ASSERT_EQ(Children().size(), 1);
+    harness.Hooks().answers = {IDNO};
+    Children().front()->close();
+    AppTestHarness::ProcessEvents(); // the posted File > Close
+    AppTestHarness::ProcessEvents(); // the document goes after the command returned
+    EXPECT_EQ(Document(), nullptr) << "closed through File > Close";
+    EXPECT_TRUE(Children().isEmpty());
+    EXPECT_EQ(harness.Hooks().boxes.size(), 2u);
+}
+
 TEST_F(FileNew, RefusedWhileWorking) {
     SetAppWorking(true);
     EXPECT_FALSE(harness.IsEnabled(kFileNew));
