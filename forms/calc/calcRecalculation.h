@@ -1,0 +1,92 @@
+#pragma once
+// Rebuilding stored toolpaths from their parameters without a form.  Each strategy registers a
+// driver under its "EditingDialog" name; the driver reads the stored records back from the old
+// toolpath, runs the strategy's calculation non-interactively for the vectors the toolpath was
+// made from, and hands back the new toolpath(s) under the old id and group id.  The new ones
+// replace the whole old group in place, so a failed driver leaves the stored toolpath untouched.
+//
+// Headless: heights come from the block given, units from the job context, the vectors from the
+// caller's source (the document resolves the entity group), messages go to the sink.
+#include "machining/mcToolpathPosData.h"
+#include "util/utJobContext.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class mcMaterialBlock;
+class mcToolpath;
+class mcToolpathManager;
+class utDiagnosticSink;
+class zdContourGroup;
+class zdProgress;
+
+inline constexpr const char* kCalcUnknownRecalcId = "UnknownToolpathTypeRecalc";
+inline constexpr const char* kCalcUnknownRecalcText = "Unknown toolpath type (Error:1035)";
+inline constexpr const char* kCalcImportedRecalcId = "RecalcImportedToolpath";
+inline constexpr const char* kCalcImportedRecalcText = "Recalculate not supported for imported toolpaths";
+inline constexpr const char* kCalcNoVectorsId = "RecalcNoVectors";
+
+struct calcRecalcRequest {
+    utJobContext job = utJobContext::Millimetres();
+    const mcMaterialBlock* block = nullptr; // the job's material; not owned
+    // The material setup's current default, not the toolpath's own.
+    mcToolpathPosData posData;
+    // The vectors a toolpath was made from; null or empty when they are gone.
+    std::function<std::unique_ptr<zdContourGroup>(const mcToolpath& toolpath)> vectors;
+    // Every stored member of the toolpath's group (the toolpath alone when it has none), in list
+    // order; drivers read second tools from them.
+    std::vector<const mcToolpath*> group;
+    bool wrappedDrawing = false;             // rotary jobs skip the cut-through check
+    zdProgress* progress = nullptr;          // not owned; may be null
+    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+};
+
+struct calcRecalcResult {
+    // The first replaces the stored toolpath in place; the rest follow it.  Empty: failed.
+    std::vector<std::unique_ptr<mcToolpath>> toolpaths;
+    const char* messageId = ""; // why there are none
+};
+
+// Drivers by form name.
+class calcRecalcDriverRegistry {
+public:
+    // Reads the records from `stored` (its parameters may gain defaults) and calculates.
+    using Driver = std::function<calcRecalcResult(mcToolpath& stored, const calcRecalcRequest& request)>;
+
+    void Register(const QString& formName, Driver driver);
+    const Driver* Find(const QString& formName) const;
+
+private:
+    std::map<QString, Driver> m_drivers;
+};
+
+// The application's drivers; strategies register theirs at start-up.
+calcRecalcDriverRegistry& calcAppRecalcDrivers();
+
+// The pocket ("uiPocketMachineForm") and drilling ("uiDrillForm") drivers of this library.
+void calcRegisterPocketDriver(calcRecalcDriverRegistry& registry);
+void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry);
+
+// Rebuilds the toolpath through its registered driver and puts the result in its place (the
+// rest of its old group goes).  False for null, an unknown or imported kind (reported), or a
+// failing driver; the stored toolpath then stays as it was.  `request.group` is filled here.
+bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const calcRecalcDriverRegistry& drivers,
+                         calcRecalcRequest request);
+
+struct calcRecalcAllResult {
+    QString okNames;     // each name followed by "\n"
+    QString failedNames; // likewise
+    bool cancelled = false;
+    bool allSucceeded = true;
+};
+
+// Every toolpath without a group and the first member of each group, in list order; once the
+// progress is cancelled (asked before each) the rest fail without being calculated.  The caller
+// shows the progress window and then runs the cut-depth check.
+calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
+                                            const calcRecalcRequest& request,
+                                            const std::function<bool()>& cancelled = {});

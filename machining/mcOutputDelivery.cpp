@@ -1,0 +1,374 @@
+#include "machining/mcOutputDelivery.h"
+
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr const char* kCommandFileMissingText = "Failed to open file with command arguments for machine\n\n%1\n";
+constexpr const char* kCommandFileFormatText =
+    "File with command arguments for machine has incorrect format\n\n%1\n";
+constexpr const char* kCommandFileNameText = "The command file name must be a plain file name\n\n%1\n";
+constexpr const char* kExecuteFailedText = "Failed to execute program\n\n%1\n";
+constexpr const char* kProgramTimedOutText = "The program did not finish within %2 seconds\n\n%1\n";
+constexpr const char* kProgramFailedText = "The program failed (exit code %2)\n\n%1\n";
+constexpr const char* kNoProgramOutputText = "Failed to read ouptut from program in file\n\n%1\n";
+constexpr const char* kEmptyProgramOutputText = "The program left no output in file\n\n%1\n";
+constexpr const char* kCopyFailedText = "Failed to copy output from program\n%1\nin file\n\n%2\nto\n%3\n";
+constexpr const char* kUnknownMachineText = "Cant output to unknown machine\n%1";
+constexpr const char* kControllerNotFoundText = "Failed to find running instance of Mach";
+constexpr const char* kPrinterOpenFailedText = "Failed to open device";
+constexpr const char* kPrinterSendFailedText = "Error occured while sending file to device";
+
+constexpr int kMillisecondsPerSecond = 1000;
+
+mcDeliveryStatus Failure(const char* id, const QString& text) {
+    mcDeliveryStatus status;
+    status.messageId = id;
+    status.text = text;
+    return status;
+}
+
+mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status, const QStringList& arguments = {}) {
+    utDiagnostic d;
+    d.messageId = status.messageId;
+    d.arguments = arguments;
+    d.text = status.text;
+    d.style = MB_OK | MB_ICONEXCLAMATION;
+    utSinkOrDefault(sink).Report(d);
+    return status;
+}
+
+mcDeliveryStatus Fail(utDiagnosticSink* sink, const char* id, const QString& text, const QStringList& arguments = {}) {
+    return Reported(sink, Failure(id, text), arguments);
+}
+
+mcDeliveryStatus Succeeded() {
+    mcDeliveryStatus status;
+    status.ok = true;
+    return status;
+}
+
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// One line of at most kMcCommandLineMaxChars characters, trimmed of line ends, blanks and tabs.
+QString ReadCommandLine(QFile& file) {
+    const QByteArray bytes = file.readLine(kMcCommandLineMaxChars + 1);
+    return QString::fromLocal8Bit(bytes).trimmed();
+}
+
+QString DefinitionFolder(const mcPostPInfo& post) {
+    return QFileInfo(post.definitionPath).absolutePath();
+}
+
+// Fills the placeholders of one argument; false for an unknown numbered placeholder.
+bool FillArgument(const QString& argument, mcPlaceholderStyle style, const QStringList& values, QString& out) {
+    out.clear();
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const QChar c = argument[i];
+        if (c != QLatin1Char('%') || i + 1 >= argument.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = argument[i + 1];
+        if (next == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+        } else if (style == mcPlaceholderStyle::Printf && next == QLatin1Char('s')) {
+            if (values.isEmpty())
+                return false;
+            out += values.front();
+            ++i;
+        } else if (style == mcPlaceholderStyle::Numbered && next.isDigit()) {
+            const int index = next.digitValue();
+            if (index < 1 || index > values.size())
+                return false;
+            out += values[index - 1];
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+mcDeliveryText mcParseDeliveryText(const QString& text) {
+    mcDeliveryText parsed;
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    parsed.hasBar = bar >= 0;
+    parsed.description = parsed.hasBar ? text.left(bar) : text;
+    parsed.target = parsed.hasBar ? text.mid(bar + 1) : text;
+    return parsed;
+}
+
+bool mcIsControllerTarget(const QString& target) {
+    return target == QLatin1String(kMcControllerTarget);
+}
+
+mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name, mcPlaceholderStyle style,
+                                   mcCommandFile& out) {
+    out = {};
+    const QString path = QDir(definitionFolder).filePath(name);
+    if (!IsPlainFileName(name))
+        return Failure(kMcCommandFileNameId, QString::fromLatin1(kCommandFileNameText).arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(kMcCommandFileMissingId, QString::fromLatin1(kCommandFileMissingText).arg(path));
+    out.path = path;
+    out.program = ReadCommandLine(file);
+    out.format = ReadCommandLine(file);
+    const QString placeholder = style == mcPlaceholderStyle::Printf ? QStringLiteral("%s") : QStringLiteral("%1");
+    if (out.program.isEmpty() || out.format.isEmpty() || !out.format.contains(placeholder))
+        return Failure(kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(path));
+    return Succeeded();
+}
+
+bool mcBuildArguments(const QString& format, mcPlaceholderStyle style, const QStringList& values,
+                      QStringList& arguments) {
+    arguments.clear();
+    QStringList raw;
+    QString current;
+    bool inQuotes = false;
+    bool started = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            started = true;
+        } else if (!inQuotes && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (started)
+                raw << current;
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (inQuotes)
+        return false;
+    if (started)
+        raw << current;
+    for (const QString& argument : raw) {
+        QString filled;
+        if (!FillArgument(argument, style, values, filled)) {
+            arguments.clear();
+            return false;
+        }
+        arguments << filled;
+    }
+    return true;
+}
+
+QString mcResolveProgram(const QString& program, const QString& definitionFolder) {
+    if (program.isEmpty())
+        return {};
+    const QFileInfo given(program);
+    if (given.isAbsolute())
+        return given.isFile() ? program : QString();
+    const QFileInfo local(QDir(definitionFolder).filePath(program));
+    if (local.isFile())
+        return local.absoluteFilePath();
+    if (program.contains(QLatin1Char('/')))
+        return {};
+    return QStandardPaths::findExecutable(program);
+}
+
+mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
+    utDiagnosticSink* sink = request.diagnostics;
+    if (request.chosenPath.isEmpty() || !request.post.runProgram || request.post.runProgramText.isEmpty() ||
+        !request.writeOutput)
+        return Fail(sink, kMcDeliveryInvalidArgumentsId, QStringLiteral("Invalid arguments for OutputToFileViaExe()"));
+    const mcDeliveryText text = mcParseDeliveryText(request.post.runProgramText);
+    if (!text.hasBar)
+        return Fail(sink, kMcRunExeNoBarId,
+                    QStringLiteral("Invalid format for RUN_EXE_AFTER statement - no | after description"));
+    const QString folder = DefinitionFolder(request.post);
+    mcCommandFile command;
+    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Numbered, command);
+    if (!read.ok)
+        return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
+    const QString program = mcResolveProgram(command.program, folder);
+    if (program.isEmpty())
+        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
+                    {command.program});
+
+    // The program works on temporary files; the chosen file changes only at the end.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/pp-XXXXXX"));
+    if (!scratch.isValid())
+        return Fail(sink, kMcOutputNotWrittenId, scratch.errorString());
+    const QString suffix = QFileInfo(request.chosenPath).suffix();
+    const QString written = scratch.filePath(QStringLiteral("pp-in.") + suffix);
+    const bool hasResultFile = command.format.contains(QStringLiteral("%2"));
+    const QString result = hasResultFile ? scratch.filePath(QStringLiteral("pp-out.") + suffix) : written;
+    if (hasResultFile) {
+        QFile empty(result);
+        if (!empty.open(QIODevice::WriteOnly))
+            return Fail(sink, kMcOutputNotWrittenId, empty.errorString());
+    }
+    if (!request.writeOutput(written)) {
+        mcDeliveryStatus status;
+        status.messageId = kMcOutputNotWrittenId;
+        return status;
+    }
+    QStringList arguments;
+    if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
+        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
+                    {command.path});
+
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted())
+        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
+                    {command.program});
+    if (!process.waitForFinished(request.timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        const QString seconds = QString::number(request.timeoutMs / double(kMillisecondsPerSecond));
+        return Fail(sink, kMcProgramTimedOutId,
+                    QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds), {command.program, seconds});
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString code = process.exitStatus() == QProcess::NormalExit ? QString::number(process.exitCode())
+                                                                           : QStringLiteral("crashed");
+        return Fail(sink, kMcProgramFailedId, QString::fromLatin1(kProgramFailedText).arg(command.program, code),
+                    {command.program, code});
+    }
+    const QFileInfo output(result);
+    if (!output.isFile())
+        return Fail(sink, kMcNoProgramOutputId, QString::fromLatin1(kNoProgramOutputText).arg(result), {result});
+    if (output.size() == 0)
+        return Fail(sink, kMcEmptyProgramOutputId, QString::fromLatin1(kEmptyProgramOutputText).arg(result), {result});
+
+    QFile source(result);
+    QSaveFile target(request.chosenPath);
+    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 16);
+        copied = !block.isEmpty() && target.write(block) == block.size();
+    }
+    if (!copied || !target.commit())
+        return Fail(sink, kMcCopyOutputFailedId,
+                    QString::fromLatin1(kCopyFailedText).arg(command.program, result, request.chosenPath),
+                    {command.program, result, request.chosenPath});
+    return Succeeded();
+}
+
+mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
+    utDiagnosticSink* sink = request.diagnostics;
+    if (request.path.isEmpty() || !request.post.directOutput || request.post.directOutputText.isEmpty() ||
+        !request.writeOutput)
+        return Fail(sink, kMcDeliveryInvalidArgumentsId,
+                    QStringLiteral("Invalid arguments for SendToolpathToMachine()"));
+    const mcDeliveryText text = mcParseDeliveryText(request.post.directOutputText);
+    const auto switchOff = [&request] {
+        if (request.switchOffDeviceOutput)
+            request.switchOffDeviceOutput();
+    };
+    const auto written = [](bool ok) {
+        mcDeliveryStatus status;
+        status.ok = ok;
+        if (!ok)
+            status.messageId = kMcOutputNotWrittenId;
+        return status;
+    };
+
+    if (mcIsControllerTarget(text.target.trimmed())) {
+        const mcMachineControllerFactory& make =
+            request.controllers ? request.controllers : mcMachineControllerFactory(mcCreatePlatformMachineController);
+        std::unique_ptr<mcMachineController> controller = make(text.target.trimmed(), sink);
+        if (controller && controller->IsConnected()) {
+            controller->Prepare();
+            const bool ok = request.writeOutput(request.path);
+            if (ok)
+                controller->LoadFile(QFileInfo(request.path).absoluteFilePath());
+            return written(ok);
+        }
+        Fail(sink, kMcControllerNotFoundId, QString::fromLatin1(kControllerNotFoundText));
+        const bool ok = request.writeOutput(request.path);
+        switchOff();
+        return written(ok);
+    }
+    if (!text.hasBar) {
+        switchOff();
+        return Fail(sink, kMcUnknownMachineId, QString::fromLatin1(kUnknownMachineText).arg(request.post.directOutputText),
+                    {request.post.directOutputText});
+    }
+    const QString folder = DefinitionFolder(request.post);
+    mcCommandFile command;
+    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
+    if (!read.ok)
+        return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
+    if (!request.writeOutput(request.path))
+        return written(false);
+    const QString absolute = QFileInfo(request.path).absoluteFilePath();
+    QStringList arguments;
+    if (!mcBuildArguments(command.format, mcPlaceholderStyle::Printf, {absolute}, arguments))
+        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
+                    {command.path});
+    const QString program = mcResolveProgram(command.program, folder);
+    if (program.isEmpty() || !QProcess::startDetached(program, arguments))
+        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
+                    {command.program});
+    return Succeeded();
+}
+
+QStringList mcListPrinters(const mcPrintSpooler& spooler) {
+    const QString program = QStandardPaths::findExecutable(spooler.listProgram);
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, {QStringLiteral("-e")}, QIODevice::ReadOnly);
+    if (!process.waitForStarted() || !process.waitForFinished(spooler.timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    QStringList printers;
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty())
+            printers << name;
+    }
+    return printers;
+}
+
+mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString& path, const QString& printer,
+                                     const mcPrintSpooler& spooler, utDiagnosticSink* diagnostics) {
+    if (path.isEmpty() || printer.isEmpty())
+        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+    const QString program = QStandardPaths::findExecutable(spooler.submitProgram);
+    if (program.isEmpty())
+        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+    QProcess process;
+    process.start(program,
+                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-t"),
+                   documentName, QStringLiteral("--"), path},
+                  QIODevice::ReadOnly);
+    const bool finished = process.waitForStarted() && process.waitForFinished(spooler.timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return Fail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText), {printer});
+    return Succeeded();
+}

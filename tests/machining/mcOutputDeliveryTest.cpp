@@ -1,0 +1,330 @@
+#include "machining/mcOutputDelivery.h"
+#include "util/utDiagnostics.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mcOutputDeliveryTest {
+
+class RecordingSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& d) override { ids.push_back(d.messageId); }
+    std::vector<std::string> ids;
+};
+
+// A folder whose name has blanks, a semicolon and shell syntax in it.
+constexpr const char* kAwkwardName = "post defs; $(touch pwned) 'x'";
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        folder = root.filePath(QString::fromLatin1(kAwkwardName));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", folder.toUtf8());
+        post.definitionPath = QDir(folder).filePath(QStringLiteral("Test.pp"));
+        chosen = QDir(folder).filePath(QStringLiteral("job; part 1.nc"));
+        WriteFile(chosen, "old contents\n");
+    }
+    void TearDown() override { qputenv("TMPDIR", savedTmp); }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // A small program in the definition's folder: a shell script with the body given, which
+    // first records its arguments one per line in args.txt.
+    void Program(const char* name, const QByteArray& body) const {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+        WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n" + body);
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
+    void CommandFile(const char* name, const QByteArray& lines) const {
+        WriteFile(QDir(folder).filePath(QString::fromLatin1(name)), lines);
+    }
+    QStringList RecordedArguments() const {
+        QString text = QString::fromUtf8(ReadFile(QDir(folder).filePath(QStringLiteral("args.txt"))));
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text.split(QLatin1Char('\n'));
+    }
+    mcRunAfterRequest RunAfter(const char* runText) {
+        post.runProgram = true;
+        post.runProgramText = QString::fromLatin1(runText);
+        mcRunAfterRequest request;
+        request.chosenPath = chosen;
+        request.post = post;
+        request.writeOutput = [this](const QString& path) {
+            writtenPaths << path;
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("G0 X0 Y0\n") > 0;
+        };
+        request.timeoutMs = 20000;
+        request.diagnostics = &sink;
+        return request;
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    QString chosen;
+    QByteArray savedTmp;
+    mcPostPInfo post;
+    QStringList writtenPaths;
+    RecordingSink sink;
+};
+
+// The written file reaches the program as one argument, blanks and shell syntax included, and
+// the program's result replaces the chosen file.
+TEST_F(Delivery, RunAfterPassesEachPathAsOneArgumentAndTakesTheResult) {
+    Program("convert.sh", "{ echo converted; cat \"${1#--in=}\"; } > \"$2\"\n");
+    CommandFile("convert.txt", "convert.sh\n--in=%1 \"%2\"\n");
+    const mcDeliveryStatus status = mcOutputToFileViaExe(RunAfter("Convert|convert.txt"));
+    ASSERT_TRUE(status.ok) << status.text.toStdString();
+    ASSERT_EQ(writtenPaths.size(), 1);
+    EXPECT_TRUE(writtenPaths[0].contains(QLatin1String(kAwkwardName)));
+    const QStringList args = RecordedArguments();
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], QStringLiteral("--in=") + writtenPaths[0]);
+    EXPECT_EQ(ReadFile(chosen), QByteArray("converted\nG0 X0 Y0\n"));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("pwned"))));
+    EXPECT_TRUE(sink.ids.empty());
+}
+
+// Without a result file the program edits the written file, which then replaces the chosen one.
+TEST_F(Delivery, RunAfterWithoutResultFileTakesTheEditedFile) {
+    Program("edit.sh", "echo M30 >> \"$1\"\n");
+    CommandFile("edit.txt", "edit.sh\n%1\n");
+    ASSERT_TRUE(mcOutputToFileViaExe(RunAfter("Edit|edit.txt")).ok);
+    EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0 Y0\nM30\n"));
+}
+
+struct FailingProgramCase {
+    const char* name;
+    const char* body;
+    int timeoutMs;
+    const char* messageId;
+};
+
+class FailingProgram : public Delivery, public ::testing::WithParamInterface<FailingProgramCase> {};
+
+// Whatever goes wrong, the chosen file keeps its old contents and the failure is reported.
+TEST_P(FailingProgram, LeavesTheChosenFileAndSaysSo) {
+    const FailingProgramCase& c = GetParam();
+    Program("run.sh", c.body);
+    CommandFile("run.txt", "run.sh\n%1 %2\n");
+    mcRunAfterRequest request = RunAfter("Run|run.txt");
+    request.timeoutMs = c.timeoutMs;
+    const mcDeliveryStatus status = mcOutputToFileViaExe(request);
+    EXPECT_FALSE(status.ok);
+    EXPECT_STREQ(status.messageId, c.messageId);
+    EXPECT_EQ(sink.ids, std::vector<std::string>{c.messageId});
+    EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingProgram,
+    ::testing::Values(FailingProgramCase{"ExitCode", "cat \"$1\" > \"$2\"\nexit 3\n", 20000, kMcProgramFailedId},
+                      FailingProgramCase{"Slow", "exec sleep 30\n", 300, kMcProgramTimedOutId},
+                      FailingProgramCase{"EmptyResult", "exit 0\n", 20000, kMcEmptyProgramOutputId},
+                      FailingProgramCase{"ResultDeleted", "rm -f \"$2\"\n", 20000, kMcNoProgramOutputId}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CommandFileCase {
+    const char* name;
+    const char* runText;
+    const char* fileName; // written when not null
+    const char* lines;
+    const char* messageId;
+};
+
+class BadCommandFile : public Delivery, public ::testing::WithParamInterface<CommandFileCase> {};
+
+TEST_P(BadCommandFile, IsReportedAndNothingIsWritten) {
+    const CommandFileCase& c = GetParam();
+    Program("run.sh", "cat \"$1\" > \"$2\"\n");
+    if (c.fileName)
+        CommandFile(c.fileName, c.lines);
+    const mcDeliveryStatus status = mcOutputToFileViaExe(RunAfter(c.runText));
+    EXPECT_FALSE(status.ok);
+    EXPECT_STREQ(status.messageId, c.messageId);
+    EXPECT_EQ(sink.ids, std::vector<std::string>{c.messageId});
+    EXPECT_TRUE(writtenPaths.isEmpty());
+    EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadCommandFile,
+    ::testing::Values(CommandFileCase{"NoBar", "run.txt", nullptr, "", kMcRunExeNoBarId},
+                      CommandFileCase{"Missing", "Run|none.txt", nullptr, "", kMcCommandFileMissingId},
+                      CommandFileCase{"OneLine", "Run|run.txt", "run.txt", "run.sh\n", kMcCommandFileFormatId},
+                      CommandFileCase{"NoPlaceholder", "Run|run.txt", "run.txt", "run.sh\n-v\n", kMcCommandFileFormatId},
+                      CommandFileCase{"EscapesTheFolder", "Run|../run.txt", nullptr, "", kMcCommandFileNameId},
+                      CommandFileCase{"UnknownProgram", "Run|run.txt", "run.txt", "no-such-program-here\n%1\n",
+                                      kMcExecuteFailedId}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A third numbered placeholder is a format fault, not a crash.
+TEST_F(Delivery, UnknownPlaceholderIsAFormatFault) {
+    Program("run.sh", "cat \"$1\" > \"$2\"\n");
+    CommandFile("run.txt", "run.sh\n%1 %2 %3\n");
+    const mcDeliveryStatus status = mcOutputToFileViaExe(RunAfter("Run|run.txt"));
+    EXPECT_STREQ(status.messageId, kMcCommandFileFormatId);
+    EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+}
+
+struct ArgumentCase {
+    const char* name;
+    const char* format;
+    mcPlaceholderStyle style;
+    std::vector<const char*> expected;
+};
+
+class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, AreSplitThenFilled) {
+    const ArgumentCase& c = GetParam();
+    QStringList arguments;
+    ASSERT_TRUE(mcBuildArguments(QString::fromLatin1(c.format), c.style,
+                                 {QStringLiteral("/a b/c;d.nc"), QStringLiteral("/o u t")}, arguments));
+    QStringList expected;
+    for (const char* e : c.expected)
+        expected << QString::fromLatin1(e);
+    EXPECT_EQ(arguments, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Arguments,
+    ::testing::Values(ArgumentCase{"Single", "%s", mcPlaceholderStyle::Printf, {"/a b/c;d.nc"}},
+                      ArgumentCase{"TwiceTheSame", "-f %s -o %s", mcPlaceholderStyle::Printf,
+                                   {"-f", "/a b/c;d.nc", "-o", "/a b/c;d.nc"}},
+                      ArgumentCase{"Numbered", "%2 x%1", mcPlaceholderStyle::Numbered, {"/o u t", "x/a b/c;d.nc"}},
+                      ArgumentCase{"Quoted", "\"two words\" %1", mcPlaceholderStyle::Numbered,
+                                   {"two words", "/a b/c;d.nc"}},
+                      ArgumentCase{"Percent", "100%% %s", mcPlaceholderStyle::Printf, {"100%", "/a b/c;d.nc"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeliveryText, ControllerTargetIsMatchedExactly) {
+    EXPECT_TRUE(mcIsControllerTarget(mcParseDeliveryText(QStringLiteral("Mach|Mach")).target));
+    EXPECT_FALSE(mcIsControllerTarget(mcParseDeliveryText(QStringLiteral("Machine|MachineCommand.txt")).target));
+    EXPECT_FALSE(mcIsControllerTarget(QStringLiteral("mach")));
+}
+
+// The controller's calls and the writing, in order.
+class FakeController : public mcMachineController {
+public:
+    FakeController(std::vector<std::string>* log, bool connected) : m_log(log), m_connected(connected) {}
+    bool IsConnected() const override { return m_connected; }
+    void Prepare() override { m_log->push_back("prepare"); }
+    void LoadFile(const QString& path) override { m_log->push_back("load " + path.toStdString()); }
+
+private:
+    std::vector<std::string>* m_log;
+    bool m_connected;
+};
+
+class DirectOutput : public Delivery {
+protected:
+    mcDirectOutputRequest Request(const char* text, bool connected) {
+        post.directOutput = true;
+        post.directOutputText = QString::fromLatin1(text);
+        mcDirectOutputRequest request;
+        request.path = chosen;
+        request.post = post;
+        request.writeOutput = [this](const QString& path) {
+            log.push_back("write " + path.toStdString());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("G0 X0\n") > 0;
+        };
+        request.controllers = [this, connected](const QString& name, utDiagnosticSink*) {
+            log.push_back("connect " + name.toStdString());
+            return std::make_unique<FakeController>(&log, connected);
+        };
+        request.switchOffDeviceOutput = [this] { log.push_back("device output off"); };
+        request.diagnostics = &sink;
+        return request;
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(DirectOutput, ControllerPreparesThenTheFileIsWrittenThenLoaded) {
+    ASSERT_TRUE(mcSendToolpathToMachine(Request("Mach Controller|Mach", true)).ok);
+    const std::string path = chosen.toStdString();
+    EXPECT_EQ(log, (std::vector<std::string>{"connect Mach", "prepare", "write " + path, "load " + path}));
+}
+
+TEST_F(DirectOutput, ControllerNotRunningStillWritesAndSwitchesDeviceOutputOff) {
+    EXPECT_TRUE(mcSendToolpathToMachine(Request("Mach Controller|Mach", false)).ok);
+    EXPECT_EQ(log, (std::vector<std::string>{"connect Mach", "write " + chosen.toStdString(), "device output off"}));
+    EXPECT_EQ(sink.ids, std::vector<std::string>{kMcControllerNotFoundId});
+}
+
+// This platform has no controller driver: both messages, and the file is written.
+TEST_F(DirectOutput, PlatformHasNoControllerDriver) {
+    mcDirectOutputRequest request = Request("Mach Controller|Mach", true);
+    request.controllers = nullptr;
+    EXPECT_TRUE(mcSendToolpathToMachine(request).ok);
+    EXPECT_EQ(sink.ids, (std::vector<std::string>{kMcControllerNotInstalledId, kMcControllerNotFoundId}));
+    EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0\n"));
+}
+
+// A command file whose name contains the controller's name is a command file.
+TEST_F(DirectOutput, TargetContainingTheControllerNameRunsItsCommandFile) {
+    Program("send.sh", "");
+    CommandFile("MachineSend.txt", "send.sh\n%s\n");
+    ASSERT_TRUE(mcSendToolpathToMachine(Request("My Machine|MachineSend.txt", true)).ok);
+    // The program is not waited for: wait for what it records.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(QDir(folder).filePath(QStringLiteral("args.txt"))) && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    QThread::msleep(50);
+    EXPECT_EQ(RecordedArguments(), QStringList{chosen});
+    EXPECT_EQ(log, std::vector<std::string>{"write " + chosen.toStdString()});
+}
+
+TEST_F(DirectOutput, UnknownMachineWithoutBarWritesNothing) {
+    EXPECT_FALSE(mcSendToolpathToMachine(Request("SomeRouter", true)).ok);
+    EXPECT_EQ(sink.ids, std::vector<std::string>{kMcUnknownMachineId});
+    EXPECT_EQ(log, std::vector<std::string>{"device output off"});
+    EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+}
+
+TEST_F(Delivery, NoPrintSystemIsZeroPrinters) {
+    mcPrintSpooler spooler;
+    spooler.listProgram = QStringLiteral("no-such-lpstat-here");
+    EXPECT_TRUE(mcListPrinters(spooler).isEmpty());
+}
+
+// Raw output through the spooler command, the file one argument.
+TEST_F(Delivery, PrinterGetsTheFileRaw) {
+    Program("lp.sh", "");
+    mcPrintSpooler spooler;
+    spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
+    ASSERT_TRUE(mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink).ok);
+    EXPECT_EQ(RecordedArguments(), (QStringList{QStringLiteral("-d"), QStringLiteral("router"), QStringLiteral("-o"),
+                                                QStringLiteral("raw"), QStringLiteral("-t"), QStringLiteral("Profile 1"),
+                                                QStringLiteral("--"), chosen}));
+}
+
+TEST_F(Delivery, PrinterRefusingTheJobIsReported) {
+    Program("lp.sh", "exit 1\n");
+    mcPrintSpooler spooler;
+    spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
+    EXPECT_FALSE(mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink).ok);
+    EXPECT_EQ(sink.ids, std::vector<std::string>{kMcPrinterSendFailedId});
+}
+
+} // namespace mcOutputDeliveryTest
