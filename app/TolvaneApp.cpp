@@ -79,6 +79,7 @@ struct TolvaneAppCommands {
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
+            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -466,6 +467,40 @@ void TolvaneApp::OnToolpathCommand(int id) {
         toolbox->ShowForm(form.get(), it->second.dialogId, it->second.titleStringId, it->second.iconId))
         form.release();
     m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::OnJobSetup(int) {
+    if (IsAppWorking() || !m_mainFrame || !m_jobSetupFactory)
+        return;
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::Command;
+    request.document = GetTolvaneCadDoc();
+    std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
+    if (!form)
+        return;
+    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
+    if (!toolbox->Clear())
+        return;
+    if (toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
+        form.release();
+    m_mainFrame->ShowDrawingPane(false, true);
+}
+
+bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
+    if (!m_mainFrame || !m_jobSetupFactory)
+        return false;
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::NewDocument;
+    request.document = &document;
+    std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
+    if (!form)
+        return false;
+    m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
+    TolvaneAppToolbox* toolbox = m_mainFrame->StartupToolbox();
+    if (!toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
+        return false;
+    form.release();
+    return true;
 }
 
 void TolvaneApp::OnOptions(int) {

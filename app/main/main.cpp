@@ -1,6 +1,7 @@
 // The program: a Qt application around the one TolvaneApp.
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "forms/drawing/uiDrawingForms.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     TolvaneApp app(options);
     int result = 1;
     if (app.InitInstance()) {
+        uiRegisterDrawingForms(app);
         QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
         crashHandler.OfferPendingReport();
         ScheduleScreenshot(app.GetMainWindow());
