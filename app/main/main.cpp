@@ -18,10 +18,16 @@ constexpr int kGlMinor = 1;
 
 // GRAVIX_SCREENSHOT=<file.png>: the window saves a picture of itself once it shows, then the
 // program ends (for documentation and checks on machines without a screen grabber).
-void ScheduleScreenshot(QWidget* window) {
+// GRAVIX_SCREENSHOT_COMMANDS=<id,id...> posts those commands first (57600: a new job).
+void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
     const QString path = qEnvironmentVariable("GRAVIX_SCREENSHOT");
     if (path.isEmpty() || !window)
         return;
+    const QStringList commands =
+        qEnvironmentVariable("GRAVIX_SCREENSHOT_COMMANDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& command : commands)
+        if (frame && command.trimmed().toInt() > 0)
+            frame->PostCommand(command.trimmed().toInt());
     QTimer::singleShot(1500, window, [window, path] {
         window->grab().save(path);
         QCoreApplication::quit();
@@ -54,7 +60,7 @@ int main(int argc, char* argv[]) {
         uiRegisterDrawingForms(app);
         QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
         crashHandler.OfferPendingReport();
-        ScheduleScreenshot(app.GetMainWindow());
+        ScheduleScreenshot(app.GetMainWindow(), app.GetMainFrame());
         result = QApplication::exec();
     }
     const int exitResult = app.ExitInstance();

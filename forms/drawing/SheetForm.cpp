@@ -37,6 +37,7 @@ constexpr const char* kWrapAxisParameter = "WrapAxis";
 constexpr int kUnitTextMMId = 125;
 constexpr int kUnitTextInchesId = 126;
 constexpr QSize kZPictureSize(64, 40);
+constexpr int kEditWidth = 80; // pixels: the form fits the narrow toolbox pane
 
 // Our own pictures of Z zero: a block seen from the side with the zero line on its surface or
 // on the table under it.
@@ -152,6 +153,7 @@ void SheetForm::CreateControls() {
     };
     auto edit = [this](int id) {
         auto* box = Add(id, new CCalcEdit(this));
+        box->setMaximumWidth(kEditWidth);
         return box;
     };
 

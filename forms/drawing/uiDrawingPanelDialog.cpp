@@ -19,6 +19,7 @@ QVBoxLayout* uiDrawingPanelDialog::CreateFrame() {
     m_groupBox = Add(kDrawingPanelGroupBoxId, new utXPGroupBox(QString(), this));
     outer->addWidget(m_groupBox);
     auto* inner = new QVBoxLayout(m_groupBox);
+    inner->setContentsMargins(6, 6, 6, 6);
     return inner;
 }
 
