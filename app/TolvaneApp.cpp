@@ -470,37 +470,41 @@ void TolvaneApp::OnToolpathCommand(int id) {
 }
 
 void TolvaneApp::OnJobSetup(int) {
-    if (IsAppWorking() || !m_mainFrame || !m_jobSetupFactory)
+    if (IsAppWorking() || !m_mainFrame)
         return;
     JobSetupRequest request;
     request.origin = JobSetupOrigin::Command;
     request.document = GetTolvaneCadDoc();
-    std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
-    if (!form)
-        return;
-    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
-    if (!toolbox->Clear())
-        return;
-    if (toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
-        form.release();
-    m_mainFrame->ShowDrawingPane(false, true);
+    if (ShowJobSetupForm(request))
+        m_mainFrame->ShowDrawingPane(false, true);
 }
 
-bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
+bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
     if (!m_mainFrame || !m_jobSetupFactory)
         return false;
-    JobSetupRequest request;
-    request.origin = JobSetupOrigin::NewDocument;
-    request.document = &document;
     std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
     if (!form)
         return false;
-    m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
-    TolvaneAppToolbox* toolbox = m_mainFrame->StartupToolbox();
+    TolvaneAppToolbox* toolbox = nullptr;
+    if (request.origin == JobSetupOrigin::NewDocument) {
+        m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
+        toolbox = m_mainFrame->StartupToolbox();
+    } else {
+        toolbox = m_mainFrame->DrawingToolbox();
+        if (!toolbox->Clear())
+            return false;
+    }
     if (!toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
         return false;
     form.release();
     return true;
+}
+
+bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::NewDocument;
+    request.document = &document;
+    return ShowJobSetupForm(request);
 }
 
 void TolvaneApp::OnOptions(int) {

@@ -111,8 +111,11 @@ public:
     // answers null while a job-setup form is already open.
     using JobSetupFactory = std::function<utTaskPanelDlg*(const JobSetupRequest&)>;
     void RegisterJobSetupForm(JobSetupFactory factory) { m_jobSetupFactory = std::move(factory); }
-    // A new document's job setup in the start-up toolbox; false when no form is registered or
-    // none could be shown (the caller then goes on without it).
+    // Shows the job-setup form: a new document's in the start-up toolbox, the others in the
+    // cleared drawing toolbox.  False when no form is registered, one is open already, or the
+    // toolbox refused (the caller then goes on without it).
+    bool ShowJobSetupForm(const JobSetupRequest& request);
+    // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
 
     bool UpdateCommand(int id, CommandUpdate& update) override;

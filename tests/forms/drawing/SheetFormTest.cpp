@@ -4,6 +4,7 @@
 #include "forms/drawing/SheetForm.h"
 
 #include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -12,6 +13,7 @@
 #include "forms/drawing/uiDrawingForms.h"
 #include "support/AppTestHarness.h"
 #include "util/utAppServices.h"
+#include "util/gui/utEditNumber.h"
 #include "util/utProfile.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +287,73 @@ TEST_F(SheetFormRevert, RemovalWithoutOkOrCancelRestoresDrawingAndBlock) {
     EXPECT_FALSE(SheetForm::IsOpen());
 }
 
+// A new thickness moves the surface only when Z zero is not on it: that decides between the
+// "recalculate everything" notice and the list of toolpaths cutting through.
+TEST_F(SheetFormFixture, ThicknessAloneMovesTheSurfaceOnlyOffTheTop) {
+    const struct {
+        int zOrigin;
+        bool surfaceMoved;
+    } cases[] = {{Z_TOP, false}, {Z_BOTTOM, true}, {Z_CENTRE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zOrigin);
+        SheetForm* form = OpenFromCommand(Block(true, 100, 50, 18, BLC, {0, 0}, c.zOrigin));
+        ASSERT_NE(form, nullptr);
+        Type(kSheetThickness, QStringLiteral("12"));
+        Click(kSheetOk);
+        EXPECT_NEAR(GetAppMaterialBlock().GetThickness(), 12, kExact);
+        EXPECT_EQ(GetAppMaterialBlock().GetZOrigin(), c.zOrigin);
+        EXPECT_FALSE(form->GetOkReport().settingsChanged);
+        EXPECT_TRUE(form->GetOkReport().zChanged);
+        EXPECT_EQ(form->GetOkReport().surfaceMoved, c.surfaceMoved);
+        AppTestHarness::ProcessEvents();
+    }
+}
+
+TEST_F(SheetFormFixture, UntickingTheOffsetMovesTheOriginToTheDrawingOrigin) {
+    SheetForm* form = OpenFromCommand(Block(true, 100, 50, 10, BLC, {5, 7}, Z_TOP));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Button(kSheetUseOffset)->isChecked()) << "an origin off the drawing origin ticks it";
+    EXPECT_NEAR(utGetEditDouble(Edit(kSheetOffsetX)), 5, kExact);
+    Click(kSheetUseOffset);
+    EXPECT_EQ(utGetEditDouble(Edit(kSheetOffsetX)), 0.0);
+    EXPECT_EQ(utGetEditDouble(Edit(kSheetOffsetY)), 0.0);
+    EXPECT_FALSE(Edit(kSheetOffsetX)->isEnabled());
+    EXPECT_TRUE(form->IsPreviewPending());
+    form->Preview();
+    EXPECT_NEAR(GetAppMaterialBlock().GetBox().min.x, 0, kExact);
+    EXPECT_NEAR(GetAppMaterialBlock().GetBox().min.y, 0, kExact);
+}
+
+TEST_F(SheetFormFixture, OkFromTheCommandMarksTheJobModified) {
+    document->SetModifiedFlag(false);
+    ASSERT_NE(OpenFromCommand(Block(true, 100, 50, 10, BLC, {0, 0}, Z_TOP)), nullptr);
+    Click(kSheetOk);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(harness.Frame().DrawingToolbox()->FindGroup(DrawingGroupRows().front().groupId) != nullptr)
+        << "the drawing commands come back";
+}
+
+TEST_F(SheetFormFixture, OpenedFileWithoutMaterialCannotCancel) {
+    const struct {
+        bool imported;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        GetAppMaterialBlock() = Block(true, 100, 50, 25, BLC, {0, 0}, Z_TOP);
+        JobSetupRequest request;
+        request.origin = JobSetupOrigin::OpenedWithoutMaterial;
+        request.document = document;
+        request.imported = c.imported;
+        ASSERT_TRUE(harness.App().ShowJobSetupForm(request));
+        ASSERT_NE(dynamic_cast<SheetForm*>(harness.Frame().DrawingToolbox()->GetActiveForm()), nullptr);
+        EXPECT_FALSE(Button(kSheetCancel)->isEnabled());
+        EXPECT_TRUE(Button(kSheetInches)->isEnabled());
+        EXPECT_EQ(Button(kSheetScaleData)->isEnabled(), c.imported);
+        EXPECT_FALSE(harness.App().ShowJobSetupForm(request)) << "one job-setup form at a time";
+        Click(kSheetOk);
+        AppTestHarness::ProcessEvents();
+    }
+}
+
 TEST_F(SheetFormFixture, SecondCommandWhileOpenKeepsTheForm) {
     SheetForm* form = OpenFromCommand(Block(true, 100, 50, 10, BLC, {0, 0}, Z_TOP));
     ASSERT_NE(form, nullptr);
@@ -337,6 +406,7 @@ TEST_F(SheetFormNewDocument, EmptyRegistryGivesTheDefaultBlockAndOkStoresIt) {
     stored.LoadFromRegistry(section);
     ExpectSameBlock(stored, Block(true, 250, 250, 10, BLC, {0, 0}, Z_TOP));
     EXPECT_FALSE(harness.Frame().IsStartupMode()) << "the drawing tab takes over";
+    EXPECT_FALSE(harness.App().GetTolvaneCadDoc()->IsModified());
 }
 
 TEST_F(SheetFormNewDocument, InchesKeepTheNumbers) {
