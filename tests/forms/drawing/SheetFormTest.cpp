@@ -138,6 +138,25 @@ TEST_F(SheetFormFixture, TypedCentreJobBecomesTheJobsBlockOnOk) {
     EXPECT_TRUE(form->GetOkReport().zChanged);
     EXPECT_FALSE(harness.Frame().DrawingToolbox()->HasActiveForm()) << "OK takes the form away";
     EXPECT_FALSE(SheetForm::IsOpen());
+    EXPECT_EQ(utGetProfileInt(QString::fromLatin1(kSheetFormSection), QStringLiteral("PlateOrCylinder"), -1), 0)
+        << "always a flat plate";
+    EXPECT_EQ(document->GetInt(QStringLiteral("PlateOrCylinder"), -1, false), 0);
+}
+
+TEST(SheetFormWithoutDocument, StillEditsTheJobsBlock) {
+    const mcMaterialBlock saved = GetAppMaterialBlock();
+    {
+        AppTestHarness harness;
+        ASSERT_TRUE(harness.Start());
+        uiRegisterDrawingForms(harness.App());
+        GetAppMaterialBlock() = Block(true, 100, 50, 10, BLC, {0, 0}, Z_TOP);
+        ASSERT_TRUE(harness.Run(kJobSetupCommandId));
+        ASSERT_NE(dynamic_cast<SheetForm*>(harness.Frame().DrawingToolbox()->GetActiveForm()), nullptr);
+        harness.Control<QLineEdit>(kSheetWidth)->setText(QStringLiteral("300"));
+        harness.Control<QAbstractButton>(kSheetOk)->click();
+        EXPECT_NEAR(GetAppMaterialBlock().GetWidth(), 300, kExact);
+    }
+    GetAppMaterialBlock() = saved;
 }
 
 // OK on an untouched form keeps the job's block exactly: the Z zero it was stored with, and
