@@ -263,6 +263,22 @@ TEST_F(SheetFormFixture, ScaleDataWithJobUsesTheSmallerRatio) {
     }
 }
 
+TEST_F(SheetFormFixture, CentreDataPutsTheDrawingsMiddleOnTheMaterial) {
+    AddSquare(10, 10, 10);
+    AddSquare(30, 20, 4);
+    SheetForm* form = OpenFromCommand(Block(true, 100, 50, 10, TRC, {0, 0}, Z_TOP));
+    ASSERT_NE(form, nullptr);
+    Click(kSheetCentreData);
+    geBox2 all;
+    for (const geBox2& box : ObjectBoxes())
+        all.Merge(box);
+    EXPECT_NEAR((all.min.x + all.max.x) / 2, -50, kExact) << "the block lies left of its top-right origin";
+    EXPECT_NEAR((all.min.y + all.max.y) / 2, -25, kExact);
+    EXPECT_NEAR(all.max.x - all.min.x, 24, kExact) << "moved, not scaled";
+    Click(kSheetCentreData);
+    EXPECT_NEAR(ObjectBoxes().front().min.x, 10, kExact) << "unticked: back where it was";
+}
+
 // Several previews (size, origin, centring, units) in a row, then the form goes without OK:
 // by Cancel, or taken away by the toolbox.
 class SheetFormRevert : public SheetFormFixture {
