@@ -103,10 +103,11 @@ void AppDocumentFrame::PostCommand(int commandId) {
         frame->PostCommand(commandId);
 }
 
-void AppDocumentFrame::ShowJobSetup(TolvaneCadDoc&) {
-    // Until the job-setup form exists the job keeps the stored new-job block, and the drawing
-    // commands show at once instead of after the form.
-    m_app.SetStartupTasksMode(false);
+void AppDocumentFrame::ShowJobSetup(TolvaneCadDoc& document) {
+    // Without the job-setup form (a program built without the drawing forms) the job keeps the
+    // stored new-job block, and the drawing commands show at once instead of after the form.
+    if (!m_app.ShowNewDocumentJobSetup(document))
+        m_app.SetStartupTasksMode(false);
 }
 
 void AppDocumentFrame::ShowDrawingTab() {

@@ -83,6 +83,7 @@ struct TolvaneAppCommands {
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
+            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -531,6 +532,44 @@ void TolvaneApp::OnToolpathCommand(int id) {
     if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
         form.release();
     m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::OnJobSetup(int) {
+    if (IsAppWorking() || !m_mainFrame)
+        return;
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::Command;
+    request.document = GetTolvaneCadDoc();
+    if (ShowJobSetupForm(request))
+        m_mainFrame->ShowDrawingPane(false, true);
+}
+
+bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
+    if (!m_mainFrame || !m_jobSetupFactory)
+        return false;
+    std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
+    if (!form)
+        return false;
+    TolvaneAppToolbox* toolbox = nullptr;
+    if (request.origin == JobSetupOrigin::NewDocument) {
+        m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
+        toolbox = m_mainFrame->StartupToolbox();
+    } else {
+        toolbox = m_mainFrame->DrawingToolbox();
+        if (!toolbox->Clear())
+            return false;
+    }
+    if (!toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
+        return false;
+    form.release();
+    return true;
+}
+
+bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::NewDocument;
+    request.document = &document;
+    return ShowJobSetupForm(request);
 }
 
 void TolvaneApp::OnOptions(int) {

@@ -20,6 +20,18 @@ class TolvaneCadDoc;
 class QWidget;
 class utTaskPanelDlg;
 
+// Where the job-setup form is opened from; each way gives the form other options.
+enum class JobSetupOrigin {
+    Command,               // "Set Job Dimensions and Origin"
+    NewDocument,           // every new document without a pending template
+    OpenedWithoutMaterial, // a file that brought no material block
+};
+struct JobSetupRequest {
+    JobSetupOrigin origin = JobSetupOrigin::Command;
+    TolvaneCadDoc* document = nullptr; // the job's document, not owned; null: none open
+    bool imported = false;             // OpenedWithoutMaterial: read by a drawing importer
+};
+
 struct TolvaneAppOptions {
     // The folder of the program file (with "Common", "data/PostP", "NoSplash.txt"); empty: the
     // executable's folder.
@@ -108,6 +120,17 @@ public:
     };
     void RegisterMaterialSetupForm(MaterialFormSpec spec);
 
+    // The job-setup form, registered by the drawing forms' library at start-up.  The factory
+    // answers null while a job-setup form is already open.
+    using JobSetupFactory = std::function<utTaskPanelDlg*(const JobSetupRequest&)>;
+    void RegisterJobSetupForm(JobSetupFactory factory) { m_jobSetupFactory = std::move(factory); }
+    // Shows the job-setup form: a new document's in the start-up toolbox, the others in the
+    // cleared drawing toolbox.  False when no form is registered, one is open already, or the
+    // toolbox refused (the caller then goes on without it).
+    bool ShowJobSetupForm(const JobSetupRequest& request);
+    // A new document's job setup in the start-up toolbox.
+    bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
+
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
@@ -121,6 +144,7 @@ private:
     void OnSetDocumentName(int id);
     void DropDocument();
     void OnToolpathCommand(int id);
+    void OnJobSetup(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
@@ -144,6 +168,7 @@ private:
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
+    JobSetupFactory m_jobSetupFactory;
     bool m_splashRunning = false;
     bool m_splashShown = false;
 
@@ -154,3 +179,10 @@ inline constexpr const char* kWorkingCountNegativeText = "Internal Error: Workin
 inline constexpr const char* kDataFolderCreateFailedText = "Failed to create data location";
 inline constexpr const char* kSplashFailedText = "Failed to create splash screen";
 inline constexpr unsigned kDataFolderMissingStringId = 789;
+// "Set Job Dimensions and Origin" and the job-setup form's dialog, title string and icon.
+inline constexpr int kJobSetupCommandId = 32937;
+inline constexpr int kJobSetupDialogId = 208;
+inline constexpr int kJobSetupTitleStringId = 158;
+inline constexpr int kJobSetupIconId = 208;
+// The top margin of the start-up toolbox while it hosts a new document's job setup (pixels).
+inline constexpr int kJobSetupStartupTopMargin = 10;

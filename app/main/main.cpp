@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "forms/toolpath/uiToolpathForms.h"
+#include "forms/drawing/uiDrawingForms.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -18,10 +19,16 @@ constexpr int kGlMinor = 1;
 
 // GRAVIX_SCREENSHOT=<file.png>: the window saves a picture of itself once it shows, then the
 // program ends (for documentation and checks on machines without a screen grabber).
-void ScheduleScreenshot(QWidget* window) {
+// GRAVIX_SCREENSHOT_COMMANDS=<id,id...> posts those commands first (57600: a new job).
+void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
     const QString path = qEnvironmentVariable("GRAVIX_SCREENSHOT");
     if (path.isEmpty() || !window)
         return;
+    const QStringList commands =
+        qEnvironmentVariable("GRAVIX_SCREENSHOT_COMMANDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& command : commands)
+        if (frame && command.trimmed().toInt() > 0)
+            frame->PostCommand(command.trimmed().toInt());
     QTimer::singleShot(1500, window, [window, path] {
         window->grab().save(path);
         QCoreApplication::quit();
@@ -52,9 +59,10 @@ int main(int argc, char* argv[]) {
     int result = 1;
     if (app.InitInstance()) {
         uiRegisterToolpathForms(app);
+        uiRegisterDrawingForms(app);
         QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
         crashHandler.OfferPendingReport();
-        ScheduleScreenshot(app.GetMainWindow());
+        ScheduleScreenshot(app.GetMainWindow(), app.GetMainFrame());
         result = QApplication::exec();
     }
     const int exitResult = app.ExitInstance();
