@@ -51,15 +51,16 @@ void OdGiConveyorGeometryDumper::SetCurrentLayer(const QString& name) {
     if (!m_target || name.isEmpty())
         return;
     gxCadLayer* layer = FindLayerIgnoringCase(name);
+    if (layer && layer == m_target->PeekActiveLayer())
+        return;
+    // The chain belongs to the layer active so far: flush before a new layer may take over.
+    FlushPending();
     if (!layer) {
         auto made = std::make_unique<gxCadLayer>(name);
         layer = made.get();
         m_target->AddLayer(std::move(made), -1);
     }
-    if (layer != m_target->PeekActiveLayer()) {
-        FlushPending();
-        m_target->SetActiveLayer(layer);
-    }
+    m_target->SetActiveLayer(layer);
 }
 
 zdContour& OdGiConveyorGeometryDumper::BeginOrContinue(const gePoint2& point) {

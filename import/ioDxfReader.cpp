@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -24,6 +25,12 @@ public:
         if (code == 0) {
             m_ended = m_current;
             m_current = RawGroups();
+            m_current.vertex = value == "VERTEX";
+            // dxflib drops face records (flag 128 without 64): take them here.
+            const int flags = m_ended.ints[0];
+            ioDxfEntity* polyline = Polyline();
+            if (m_ended.vertex && (flags & 128) && !(flags & 64) && polyline && (polyline->flags & 64))
+                polyline->faces.push_back({m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
             return;
         }
         if (code >= 70 && code <= 74)
@@ -88,11 +95,6 @@ public:
         ioDxfEntity* e = Polyline();
         if (!e)
             return;
-        const int flags = m_ended.ints[0];
-        if ((e->flags & 64) && (flags & 128) && !(flags & 64)) {
-            e->faces.push_back({m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
-            return;
-        }
         e->points.emplace_back(d.x, d.y, d.z);
         e->bulges.push_back(d.bulge);
     }
@@ -140,6 +142,7 @@ private:
     struct RawGroups {
         int ints[5] = {0, 0, 0, 0, 0};   // groups 70..74
         double z = 0.0;                  // group 30
+        bool vertex = false;             // a VERTEX record
     };
     static constexpr size_t kNone = size_t(-1);
 
@@ -198,12 +201,28 @@ bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
     }
     drawing.header = scanner.Header();
     try {
-        std::istringstream stream(scanner.CleanText());
+        // dxflib reads the clean text one group at a time, and the builder is shown each raw
+        // group first (dxflib's stream reading does not pass them on).  The clean text holds
+        // whole pairs of short lines only, so the two walks stay in step.
+        const std::string& text = scanner.CleanText();
         DrawingBuilder builder(drawing, m_audit);
         DL_Dxf dxf;
-        if (!dxf.in(stream, &builder)) {
-            m_error = QStringLiteral("The DXF file could not be read.");
-            return false;
+        std::istringstream nothing;
+        dxf.in(nothing, &builder); // sets dxflib's reading state up
+        std::istringstream stream(text);
+        size_t at = 0;
+        auto nextLine = [&](std::string& line) {
+            const size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                return false;
+            line.assign(text, at, end - at);
+            at = end + 1;
+            return true;
+        };
+        std::string codeText, value;
+        while (nextLine(codeText) && nextLine(value)) {
+            builder.processCodeValuePair(unsigned(std::atoi(codeText.c_str())), value);
+            dxf.readDxfGroups(stream, &builder);
         }
     } catch (const std::bad_alloc&) {
         m_error = QStringLiteral("Not enough memory to read the DXF file.");

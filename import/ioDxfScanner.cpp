@@ -21,6 +21,8 @@ constexpr qsizetype kProgressStepBytes = 1 << 20;
 constexpr int kMaxGroupCode = 1071;
 // Integer groups are 32-bit.
 constexpr long long kMaxIntegerValue = 2147483647LL;
+// Longest layer or block name kept (bytes of UTF-8; DXF allows 255 characters).
+constexpr size_t kMaxNameBytes = 765;
 // First version whose strings are UTF-8 (R2007).
 constexpr const char* kFirstUtf8Version = "AC1021";
 
@@ -241,7 +243,8 @@ private:
         const int code = group.first;
         if (IsRealCode(code)) {
             double v = 0.0;
-            if (!ParseReal(group.second, v) || (IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
+            const bool drawn = m_section == Section::Blocks || m_section == Section::Entities;
+            if (!ParseReal(group.second, v) || (drawn && IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
                 Damage(QStringLiteral("Number of group %1 at line %2").arg(code).arg(m_line), Quote(group.second),
                        QStringLiteral("a finite number within %1").arg(kIoDxfMaxCoordinate), QStringLiteral("0"));
                 group.second = "0";
@@ -389,7 +392,14 @@ private:
     // ---- Records ----------------------------------------------------------------------------
     std::string Name(const std::string& raw) const {
         const bool narrow = m_owner.m_header.version < QLatin1String(kFirstUtf8Version);
-        return DecodeUnicodeEscapes(narrow ? m_codePage.Convert(raw) : raw);
+        std::string name = DecodeUnicodeEscapes(narrow ? m_codePage.Convert(raw) : raw);
+        if (name.size() > kMaxNameBytes) {
+            size_t cut = kMaxNameBytes;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+                --cut; // not inside a UTF-8 sequence
+            name.resize(cut);
+        }
+        return name;
     }
 
     const std::string* Find(int code) const {

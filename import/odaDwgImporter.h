@@ -69,6 +69,9 @@ public:
     // Entities of kinds not drawn (text, hatches, images, ...).
     int SkippedEntities() const { return m_skipped; }
 
+    // The same read of DXF text already in memory (tests and the fuzzer use it).
+    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
+
 private:
     bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options);
     bool Fail(odaImportStatus status, const QString& text);
