@@ -107,7 +107,7 @@ void ioDxfVectoriser::Report(const QString& name, const QString& value, const QS
 
 bool ioDxfVectoriser::LayerIsDrawn(const std::string& layer) const {
     const auto it = m_layers.find(ioDxfDrawing::BlockKey(layer));
-    return it == m_layers.end() || (!it->second->frozen && !it->second->off);
+    return it == m_layers.end() || (!it->second->frozen && !(it->second->off && m_options.skipOffLayers));
 }
 
 bool ioDxfVectoriser::Run() {

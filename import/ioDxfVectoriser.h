@@ -41,6 +41,9 @@ struct ioVectoriseOptions {
     int maxInsertDepth = kIoMaxInsertDepth;
     long long maxOutputPoints = kIoMaxOutputPoints;
     long long maxInsertInstances = kIoMaxInsertInstances;
+    // Skip entities of switched-off layers (negative layer colour).  LibreDWG's DXF writes
+    // negative colours for layers that are on, so DWG conversions keep them drawn.
+    bool skipOffLayers = true;
     // Told the share of top-level entities done (0..100); false cancels.
     std::function<bool(int)> progress;
 };

@@ -83,7 +83,7 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
         if (!dxf.open(QIODevice::ReadOnly))
             return Fail(odaImportStatus::ConversionFailed, QStringLiteral("The converted DWG cannot be read."));
         odaAuditReportList dwgRows = std::move(m_reports);
-        const bool ok = ImportDxfBytes(dxf.readAll(), options);
+        const bool ok = ImportDxfBytes(dxf.readAll(), options, true);
         dwgRows.insert(dwgRows.end(), m_reports.begin(), m_reports.end());
         m_reports = std::move(dwgRows);
         return ok;
@@ -103,7 +103,7 @@ bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptio
     return ImportDxfBytes(bytes, options);
 }
 
-bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options) {
+bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {
     odaAuditReportCollector collector;
     odaAuditInfo audit(options.recover ? &collector : nullptr);
     auto finish = [&](bool ok) {
@@ -142,6 +142,7 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
 
         ioVectoriseOptions vectorise;
         vectorise.jobInMM = m_inMM;
+        vectorise.skipOffLayers = !fromDwg;
         if (options.progress)
             vectorise.progress = [&](int p) { return options.progress(kReadShare + p * (100 - kReadShare) / 100); };
         bool drawn = false;

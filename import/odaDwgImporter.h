@@ -73,7 +73,7 @@ public:
     bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
 
 private:
-    bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options);
+    bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg = false);
     bool Fail(odaImportStatus status, const QString& text);
 
     std::unique_ptr<gxCadLayerManager> m_target;
