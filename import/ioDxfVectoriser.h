@@ -31,7 +31,7 @@ inline constexpr double kIoCurveDeviationMM = 0.001;
 inline constexpr double kIoCurveDeviationInch = 0.00004;
 // Nesting depth of inserts drawn.
 inline constexpr int kIoMaxInsertDepth = 32;
-inline constexpr long long kIoMaxOutputPoints = 10'000'000;
+inline constexpr long long kIoMaxOutputPoints = 5'000'000;
 inline constexpr long long kIoMaxInsertInstances = 500'000;
 // Points of one sampled curve at most (a curve needing more is drawn coarser and reported).
 inline constexpr int kIoMaxPointsPerCurve = 100'000;

@@ -153,6 +153,11 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             drawn = vectoriser.Run();
             drawError = vectoriser.ErrorText();
         }
+        // Entities name their layer ("0" when they name none), so the sink's fallback layer of
+        // an empty layer table is left over empty: it would only clutter the document.
+        if (gxCadLayer* fallback = m_target->FindLayerByName(QString::fromLatin1(kOdDefaultLayerName));
+            fallback && fallback->IsEmpty() && drawing.layers.empty())
+            m_target->RemoveLayer(fallback);
         if (!drawn) {
             const bool cancelled = drawError == QStringLiteral("The import was cancelled.");
             return finish(Fail(cancelled ? odaImportStatus::Cancelled : odaImportStatus::TooLarge, drawError));

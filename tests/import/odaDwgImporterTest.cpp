@@ -168,13 +168,14 @@ TEST(odaDwgImporter, MissingFileFailsAndLeavesNoLayers) {
     EXPECT_EQ(importer.Status(), odaImportStatus::NoPath);
 }
 
-TEST(odaDwgImporter, DrawingWithEmptyLayerTableLandsOnDxfData) {
+TEST(odaDwgImporter, DrawingWithEmptyLayerTableLandsOnLayerZero) {
     const QByteArray dxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
     odaDwgImporter importer;
     ASSERT_TRUE(importer.ImportDxfData(dxf, {}));
-    // The entity names no layer: it is on "0", made on first use next to "DXF Data".
+    // The entity names no layer: it is on "0", made on first use; the empty fallback layer
+    // "DXF Data" is not kept.
     EXPECT_EQ(FilledLayers(*importer.GetLayerManager()), std::vector<QString>{QStringLiteral("0")});
-    EXPECT_NE(importer.GetLayerManager()->FindLayerByName(QStringLiteral("DXF Data")), nullptr);
+    EXPECT_EQ(importer.GetLayerManager()->GetCount(), 1);
 }
 
 TEST(odaDwgImporter, WhiteLayerBecomesBlack) {
