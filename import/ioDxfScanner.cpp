@@ -87,12 +87,15 @@ std::string DecodeUnicodeEscapes(const std::string& text) {
 // One code page converter for the file's narrow strings.
 class CodePageConverter {
 public:
-    ~CodePageConverter() {
+    ~CodePageConverter() { Close(); }
+    void Close() {
         if (m_cd != iconv_t(-1))
             iconv_close(m_cd);
+        m_cd = iconv_t(-1);
     }
     // "ANSI_1252" -> CP1252; false when iconv does not know it.
     bool Open(const QByteArray& dxfCodePage) {
+        Close(); // a file may name its code page more than once: the last one holds
         QByteArray name = dxfCodePage.trimmed().toUpper();
         if (name.startsWith("ANSI_"))
             name = "CP" + name.mid(5);

@@ -151,6 +151,17 @@ TEST(odaAuditInfo, TextsKeepTheirCharacters) {
     EXPECT_TRUE(collector.Reports()[1].value.isEmpty());
 }
 
+// A header naming its code page twice used to leak the first converter (the sanitizer run's
+// leak check fails on it); the last code page holds.
+TEST(ioDxfScanner, RepeatedCodePageTakesTheLastOne) {
+    const QByteArray dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1253\n"
+                           "9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n\xC6\n"
+                           "10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(dxf, {}));
+    EXPECT_EQ(FilledLayers(*importer.GetLayerManager()), std::vector<QString>{QStringLiteral("Ж")});
+}
+
 TEST(ioDxfScanner, NormalReadOfACleanFileKeepsTheAuditEmpty) {
     odaDwgImporter importer;
     ASSERT_TRUE(importer.ImportDxfData(Entities(kLine), Recover()));
