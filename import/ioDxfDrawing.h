@@ -8,6 +8,7 @@
 #include "import/ioDxfScanner.h"
 
 #include <array>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,9 @@ struct ioDxfEntity {
     double columnSpacing = 0.0, rowSpacing = 0.0;
 };
 
+// A deque: entities never move once read (a big drawing holds millions).
+using ioDxfEntityList = std::deque<ioDxfEntity>;
+
 struct ioDxfLayer {
     std::string name;
     int colourIndex = 7;   // ACI; negative in the file means off
@@ -61,14 +65,14 @@ struct ioDxfLayer {
 struct ioDxfBlock {
     std::string name;
     gePoint3 base{0.0, 0.0, 0.0};
-    std::vector<ioDxfEntity> entities;
+    ioDxfEntityList entities;
 };
 
 struct ioDxfDrawing {
     ioDxfHeader header;
     std::vector<ioDxfLayer> layers;
     std::unordered_map<std::string, ioDxfBlock> blocks;  // key: upper-case name
-    std::vector<ioDxfEntity> entities;                   // model space and paper space
+    ioDxfEntityList entities;                   // model space and paper space
 
     static std::string BlockKey(const std::string& name);
     const ioDxfBlock* FindBlock(const std::string& name) const;

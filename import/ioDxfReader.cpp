@@ -146,7 +146,7 @@ private:
     };
     static constexpr size_t kNone = size_t(-1);
 
-    std::vector<ioDxfEntity>& Container() { return m_block ? m_block->entities : m_drawing.entities; }
+    ioDxfEntityList& Container() { return m_block ? m_block->entities : m_drawing.entities; }
     size_t Index() { return Container().size() - 1; }
 
     ioDxfEntity& Start(ioDxfEntityKind kind) {
