@@ -122,3 +122,11 @@ doc.encoding = "cp1251"
 doc.layers.add("Стены")
 msp.add_line((0, 0), (1, 0), dxfattribs={"layer": "Стены"})
 doc.saveas(out / "codepage_1251.dxf")
+
+# A linear dimension, drawn through its anonymous block.
+doc, msp = new()
+doc.layers.add("DIMS")
+dim = msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0), dxfattribs={"layer": "DIMS"})
+dim.render()
+msp.add_text("Label", dxfattribs={"layer": "DIMS"})
+doc.saveas(out / "dimension.dxf")

@@ -2,6 +2,7 @@
 // extents it must give.
 #include "ImportTestSupport.h"
 
+#include "import/ioAciColours.h"
 #include "import/odaDwgImporter.h"
 
 #include <cmath>
@@ -185,6 +186,53 @@ TEST(odaDwgImporter, WhiteLayerBecomesBlack) {
     const gxCadLayer* zero = importer.GetLayerManager()->FindLayerByName(QStringLiteral("0"));
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->GetColour(), kGxBlack);
+}
+
+} // namespace
+
+namespace {
+
+// A dimension draws through its block: its extension and dimension lines arrive (its text is
+// skipped and counted).
+TEST(odaDwgImporter, DimensionsDrawThroughTheirBlocks) {
+    odaDwgImporter importer;
+    odaImportOptions options;
+    options.recover = true;
+    ASSERT_TRUE(importer.Import(Fixture("dimension.dxf"), options)) << importer.ErrorText().toStdString();
+    const gxCadLayer* dims = importer.GetLayerManager()->FindLayerByName(QStringLiteral("DIMS"));
+    ASSERT_NE(dims, nullptr);
+    EXPECT_GE(Contours(*dims).size(), 2u);
+    const geBox2 box = importer.Extents();
+    EXPECT_NEAR(box.min.x, 0.0, 1.0);
+    EXPECT_NEAR(box.max.x, 10.0, 1.0);
+    EXPECT_NEAR(box.max.y, 5.0, 1.0);
+    EXPECT_GE(importer.SkippedEntities(), 1);
+    bool summary = false;
+    for (const odaAuditReport& r : importer.AuditReports())
+        summary = summary || (!r.error && r.name.contains(QStringLiteral("skipped")));
+    EXPECT_TRUE(summary);
+}
+
+TEST(ioAciToRgb, MapsTheStandardColours) {
+    EXPECT_EQ(ioAciToRgb(1), 0xFF0000u);
+    EXPECT_EQ(ioAciToRgb(5), 0x0000FFu);
+    EXPECT_EQ(ioAciToRgb(-3), 0x00FF00u);  // a switched-off layer keeps its colour
+    EXPECT_EQ(ioAciToRgb(7), 0xFFFFFFu);
+    EXPECT_EQ(ioAciToRgb(0), 0xFFFFFFu);
+    EXPECT_EQ(ioAciToRgb(256), 0xFFFFFFu);
+    EXPECT_EQ(ioAciToRgb(8), 0x808080u);
+    EXPECT_EQ(ioAciToRgb(9), 0xC0C0C0u);
+}
+
+TEST(odaDwgImporter, LayerTableColoursComeThrough) {
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.Import(Fixture("dimension.dxf"), {}));
+    // ezdxf gives new layers colour 7 (white): black on our sheet.
+    EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("DIMS"))->GetColour(), kGxBlack);
+    const QByteArray red = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED\n70\n0\n62\n1\n0\nENDTAB\n"
+                           "0\nENDSEC\n0\nEOF\n";
+    ASSERT_TRUE(importer.ImportDxfData(red, {}));
+    EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("RED"))->GetColour(), gxRGB(255, 0, 0));
 }
 
 } // namespace
