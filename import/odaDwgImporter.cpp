@@ -8,6 +8,8 @@
 #include "import/ioDxfReader.h"
 #include "import/ioDxfVectoriser.h"
 #include "import/odaAuditInfo.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +24,32 @@ constexpr int kInsUnitsMillimetres = 4;
 // Share of the progress bar taken by reading (the rest is drawing).
 constexpr int kReadShare = 60;
 } // namespace
+
+QString odaRetryQuestionText(unsigned stringId) {
+    const QString text = LoadAppString(stringId);
+    if (!text.isEmpty() || stringId != kOdaRetryQuestionId)
+        return text;
+    return QStringLiteral("<h2><font color='maroon'>No data was imported from the DXF / DWG file ...</font></h2><br><hr>"
+                          "<br>\r\n\r\nDo you want to check the file for errors and try again to read the data?\r\n\r\n");
+}
+
+bool odaDwgImporter::Import(const QString& path, bool recover, unsigned retryMessageId,
+                            const odaAuditPresenter& showAudit) {
+    odaImportOptions options;
+    options.recover = recover;
+    const bool ok = Import(path, options);
+    if (!ok && !recover) {
+        const bool worthRetrying = m_status == odaImportStatus::Damaged || m_status == odaImportStatus::ConversionFailed ||
+                                   m_status == odaImportStatus::TooLarge;
+        if (retryMessageId != 0 && worthRetrying &&
+            utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES)
+            return Import(path, true, retryMessageId, showAudit);
+        return false;
+    }
+    if (recover && showAudit && !m_reports.empty())
+        showAudit(m_reports);
+    return ok;
+}
 
 odaDwgImporter::odaDwgImporter() : m_target(std::make_unique<gxCadLayerManager>()) {}
 odaDwgImporter::~odaDwgImporter() = default;

@@ -43,6 +43,14 @@ struct odaImportOptions {
     QString converterDir;
 };
 
+// Shows the rows of a recover read (the GUI passes odaAuditDialog::ShowIfAny).
+using odaAuditPresenter = std::function<void(const odaAuditReportList&)>;
+
+// String-table id of the question asked after a failed normal read.
+inline constexpr unsigned kOdaRetryQuestionId = 714;
+// Its text, when the string table lacks it.
+QString odaRetryQuestionText(unsigned stringId);
+
 class odaDwgImporter {
 public:
     odaDwgImporter();
@@ -68,6 +76,12 @@ public:
     geBox2 Extents() const;
     // Entities of kinds not drawn (text, hatches, images, ...).
     int SkippedEntities() const { return m_skipped; }
+
+    // The import as the document runs it.  A failed normal read asks the question of
+    // retryMessageId (0 never asks; a missing file, a missing DWG converter or a cancel never
+    // ask) as a Yes/No box and on Yes reads again in recover mode.  After a recover read, the
+    // presenter gets the audit rows when there are any, whether the read succeeded or not.
+    bool Import(const QString& path, bool recover, unsigned retryMessageId, const odaAuditPresenter& showAudit = {});
 
     // The same read of DXF text already in memory (tests and the fuzzer use it).
     bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
