@@ -15,7 +15,7 @@ constexpr double kSimilarityRelTolerance = 1e-9;
 constexpr double kFullTurnTolerance = 1e-9;
 // Highest spline degree drawn (DXF allows up to 11 in practice).
 constexpr int kMaxSplineDegree = 11;
-// Bisection depth of one curve piece when sampling adaptively.
+// Bisection depth of one curve segment when sampling adaptively.
 constexpr int kMaxSampleDepth = 14;
 
 geVector3 Normalised(const geVector3& v) {
@@ -253,9 +253,9 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
     m_sink.AddPolylineOutput(int(points.size()), points.data());
 }
 
-void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minPieces,
+void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                                   std::vector<gePoint3>& out) {
-    const int pieces = std::clamp(minPieces, 1, kIoMaxPointsPerCurve);
+    const int segments = std::clamp(minSegments, 1, kIoMaxPointsPerCurve);
     const size_t startSize = out.size();
     out.push_back(f(t0));
     struct Local {
@@ -273,9 +273,9 @@ void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, doub
     };
     const size_t limit = startSize + size_t(kIoMaxPointsPerCurve);
     gePoint3 prev = out.back();
-    for (int i = 1; i <= pieces; ++i) {
-        const double ta = t0 + (t1 - t0) * (i - 1) / pieces;
-        const double tb = (i == pieces) ? t1 : t0 + (t1 - t0) * i / pieces;
+    for (int i = 1; i <= segments; ++i) {
+        const double ta = t0 + (t1 - t0) * (i - 1) / segments;
+        const double tb = (i == segments) ? t1 : t0 + (t1 - t0) * i / segments;
         const gePoint3 pb = f(tb);
         Local::Refine(f, ta, prev, tb, pb, m_deviation, 0, out, limit);
         prev = pb;
@@ -531,10 +531,10 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
             const double u0 = entity.knots[k], u1 = entity.knots[k + 1];
             if (!(u1 > u0))
                 continue;
-            std::vector<gePoint3> piece;
+            std::vector<gePoint3> segment;
             SampleCurve([&](double u) { return mapped(EvaluateSpline(entity, std::min(u, u1))); }, u0, u1, p + 1,
-                        piece);
-            pts.insert(pts.end(), piece.begin() + 1, piece.end());
+                        segment);
+            pts.insert(pts.end(), segment.begin() + 1, segment.end());
         }
         EmitPoints(pts);
         return;
@@ -597,9 +597,9 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
                 return gePoint3(b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x,
                                 b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y, 0.0);
             };
-            std::vector<gePoint3> piece;
-            SampleCurve(bezier, 0.0, 1.0, 2, piece);
-            pts.insert(pts.end(), piece.begin() + 1, piece.end());
+            std::vector<gePoint3> segment;
+            SampleCurve(bezier, 0.0, 1.0, 2, segment);
+            pts.insert(pts.end(), segment.begin() + 1, segment.end());
         }
         EmitPoints(pts);
         return;

@@ -87,7 +87,7 @@ private:
     void DrawSpline(const ioDxfEntity& entity, const Affine& t);
     void EmitPoints(std::vector<gePoint3>& points);
     // Samples f over [t0, t1] into `out` (first point included) within the deviation.
-    void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minPieces,
+    void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);
     bool LayerIsDrawn(const std::string& layer) const;
     void Report(const QString& name, const QString& value, const QString& validation, const QString& replacement);

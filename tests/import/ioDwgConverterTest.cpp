@@ -100,10 +100,11 @@ TEST(ioDwgConverter, TruncatedDwgGivesAMessageOrAnAudit) {
     odaDwgImporter importer;
     odaImportOptions options;
     options.recover = true;
-    if (importer.Import(cut, options))
+    if (importer.Import(cut, options)) {
         EXPECT_FALSE(importer.AuditReports().empty());
-    else
+    } else {
         EXPECT_FALSE(importer.ErrorText().isEmpty());
+    }
 }
 
 } // namespace

@@ -41,8 +41,9 @@ void ReadBothWays(const QByteArray& bytes, const std::string& label) {
         } else {
             EXPECT_NE(importer.GetLayerManager(), nullptr) << label;
         }
-        if (!recover)
+        if (!recover) {
             EXPECT_TRUE(importer.AuditReports().empty()) << label;
+        }
     }
 }
 
@@ -65,8 +66,9 @@ TEST(ioDxfCorruptInput, EveryTruncationGivesAnAuditOrAMessage) {
         odaDwgImporter recovered;
         odaImportOptions options;
         options.recover = true;
-        if (recovered.ImportDxfData(cut, options))
+        if (recovered.ImportDxfData(cut, options)) {
             EXPECT_FALSE(recovered.AuditReports().empty()) << length;
+        }
     }
 }
 
