@@ -130,3 +130,11 @@ dim = msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0), dxfattribs={"layer"
 dim.render()
 msp.add_text("Label", dxfattribs={"layer": "DIMS"})
 doc.saveas(out / "dimension.dxf")
+
+# Extrusion (0, 0, -1) on an arc and an insert: both mirror in x.
+doc, msp = new()
+msp.add_arc((5, 0), 1, 0, 90, dxfattribs={"layer": "ARC", "extrusion": (0, 0, -1)})
+sq = doc.blocks.new("UNIT")
+sq.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
+msp.add_blockref("UNIT", (10, 0), dxfattribs={"layer": "INS", "extrusion": (0, 0, -1)})
+doc.saveas(out / "extrusion_down_arc_insert.dxf")

@@ -60,6 +60,17 @@ const FixtureCase kCases[] = {
     // Extrusion (0, 0, -1) mirrors x; the negated bulge keeps the arc below the edge.
     {"lw_extrusion_down.dxf", {{"CUT", 1, 1}}, -3, -1, -1, 2,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "CUT"), 4); }},
+    // The arc (5, 0) r 1 from 0 to 90 degrees in its OCS runs from (-6, 0) to (-5, 1); the unit
+    // square inserted at OCS (10, 0) covers x -11..-10.
+    {"extrusion_down_arc_insert.dxf", {{"ARC", 1, 0}, {"INS", 1, 1}}, -11, 0, -5, 1,
+     [](const odaDwgImporter& i) {
+         const gxCadContour* arc = Contours(*Layer(i, "ARC"))[0];
+         EXPECT_NEAR(arc->GetStartPoint().x, -6.0, 1e-9);
+         EXPECT_NEAR(arc->GetEndPoint().y, 1.0, 1e-9);
+         const geBox2 box = Contours(*Layer(i, "INS"))[0]->GetContour()->BoundingBox2D();
+         EXPECT_NEAR(box.min.x, -11.0, 1e-9);
+         EXPECT_NEAR(box.max.x, -10.0, 1e-9);
+     }},
     {"circle_height.dxf", {{"HOLES", 1, 1}}, 7, 17, 13, 23,
      [](const odaDwgImporter& i) {
          const gxCadContour* c = Contours(*Layer(i, "HOLES"))[0];
