@@ -158,6 +158,9 @@ public:
         m_data = bytes.constData();
         m_end = m_data + bytes.size();
         m_at = m_data;
+        // Some writers start the text with a UTF-8 byte-order mark.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            m_at += 3;
         qsizetype nextProgress = kProgressStepBytes;
         Group group;
         while (ReadGroup(group)) {

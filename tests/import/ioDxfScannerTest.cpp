@@ -162,6 +162,12 @@ TEST(ioDxfScanner, RepeatedCodePageTakesTheLastOne) {
     EXPECT_EQ(FilledLayers(*importer.GetLayerManager()), std::vector<QString>{QStringLiteral("Ж")});
 }
 
+TEST(ioDxfScanner, ByteOrderMarkIsSkipped) {
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData("\xEF\xBB\xBF" + Entities(kLine), {})) << importer.ErrorText().toStdString();
+    EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
+}
+
 TEST(ioDxfScanner, NormalReadOfACleanFileKeepsTheAuditEmpty) {
     odaDwgImporter importer;
     ASSERT_TRUE(importer.ImportDxfData(Entities(kLine), Recover()));
