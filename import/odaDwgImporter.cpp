@@ -37,13 +37,22 @@ bool odaDwgImporter::Import(const QString& path, bool recover, unsigned retryMes
                             const odaAuditPresenter& showAudit) {
     odaImportOptions options;
     options.recover = recover;
+    return Import(path, options, retryMessageId, showAudit);
+}
+
+bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
+                            const odaAuditPresenter& showAudit) {
+    const bool recover = options.recover;
     const bool ok = Import(path, options);
     if (!ok && !recover) {
         const bool worthRetrying = m_status == odaImportStatus::Damaged || m_status == odaImportStatus::ConversionFailed ||
                                    m_status == odaImportStatus::TooLarge;
         if (retryMessageId != 0 && worthRetrying &&
-            utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES)
-            return Import(path, true, retryMessageId, showAudit);
+            utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES) {
+            odaImportOptions again = options;
+            again.recover = true;
+            return Import(path, again, retryMessageId, showAudit);
+        }
         return false;
     }
     if (recover && showAudit && !m_reports.empty())

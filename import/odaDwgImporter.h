@@ -82,6 +82,10 @@ public:
     // ask) as a Yes/No box and on Yes reads again in recover mode.  After a recover read, the
     // presenter gets the audit rows when there are any, whether the read succeeded or not.
     bool Import(const QString& path, bool recover, unsigned retryMessageId, const odaAuditPresenter& showAudit = {});
+    // The same with the job's units, progress and converter folder; options.recover chooses the
+    // first attempt's mode.
+    bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
+                const odaAuditPresenter& showAudit);
 
     // The same read of DXF text already in memory (tests and the fuzzer use it).
     bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);

@@ -39,6 +39,16 @@ TEST_F(ImportRetry, YesReadsAgainWithAuditAndShowsTheRows) {
     EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
 }
 
+TEST_F(ImportRetry, TheRetryKeepsTheJobUnits) {
+    hooks.answers.push_back(IDYES);
+    odaDwgImporter importer;
+    odaImportOptions options;
+    options.jobInMM = false;
+    ASSERT_TRUE(importer.Import(damaged, options, kOdaRetryQuestionId, present));
+    EXPECT_FALSE(importer.ImportedInMM());
+    EXPECT_DOUBLE_EQ(AllContours(*importer.GetLayerManager())[0]->GetContour()->Tolerance(), 0.00004);
+}
+
 TEST_F(ImportRetry, NoEndsTheImport) {
     hooks.answers.push_back(IDNO);
     odaDwgImporter importer;
