@@ -16,6 +16,10 @@
 namespace {
 constexpr const char* kScriptName = "dwg2dxf.mjs";
 constexpr const char* kPackagePath = "node_modules/@mlightcad/libredwg-web/package.json";
+// Node's optimising WebAssembly compiler works on the 9 MB module in the background and holds
+// the process at its exit for some ten seconds; the baseline compiler alone converts a drawing
+// in about a second.
+constexpr const char* kNodeWasmOption = "--liftoff-only";
 
 struct ErrorBit {
     int bit;
@@ -86,8 +90,8 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
     }
     QProcess process;
     process.setProgram(NodeProgram());
-    process.setArguments({QDir(m_dir).filePath(QString::fromLatin1(kScriptName)), QFileInfo(dwgPath).absoluteFilePath(),
-                          QFileInfo(dxfPath).absoluteFilePath()});
+    process.setArguments({QString::fromLatin1(kNodeWasmOption), QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
+                          QFileInfo(dwgPath).absoluteFilePath(), QFileInfo(dxfPath).absoluteFilePath()});
     process.setWorkingDirectory(m_dir);
     process.start();
     if (!process.waitForStarted()) {
