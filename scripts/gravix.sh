@@ -42,7 +42,9 @@ install_dwg_converter() {
   local dir=import/dwg
   if [ ! -f "$dir/node_modules/@mlightcad/libredwg-web/package.json" ] \
       || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    # Without the converter only DWG import (and its tests) fails; the rest still builds and runs.
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
+      || echo "warning: npm ci failed in $dir; DWG import will ask for DXF instead" >&2
   fi
 }
 
