@@ -8,12 +8,30 @@
 #include "import/ioDxfScanner.h"
 
 #include <array>
+#include <memory>
 #include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 enum class ioDxfEntityKind { Line, Circle, Arc, Ellipse, Polyline, Spline, Insert };
+
+struct ioDxfSplineData {
+    int degree = 3;
+    std::vector<double> knots;
+    std::vector<double> weights;      // empty when not rational
+    std::vector<gePoint3> fitPoints;
+    geVector3 startTangent, endTangent;
+    bool hasStartTangent = false, hasEndTangent = false;
+};
+
+struct ioDxfInsertData {
+    std::string block;
+    double scaleX = 1.0, scaleY = 1.0;
+    double rotationDegrees = 0.0;
+    int columns = 1, rows = 1;
+    double columnSpacing = 0.0, rowSpacing = 0.0;
+};
 
 struct ioDxfEntity {
     ioDxfEntityKind kind = ioDxfEntityKind::Line;
@@ -38,18 +56,10 @@ struct ioDxfEntity {
     // Polyface faces: vertex numbers from 1 (0 ends a face; negative marks an invisible edge).
     std::vector<std::array<int, 4>> faces;
 
-    int degree = 3;                   // spline
-    std::vector<double> knots;        // spline
-    std::vector<double> weights;      // spline: empty when not rational
-    std::vector<gePoint3> fitPoints;  // spline
-    geVector3 startTangent, endTangent;
-    bool hasStartTangent = false, hasEndTangent = false;
-
-    std::string block;                 // insert
-    double scaleX = 1.0, scaleY = 1.0; // insert
-    double rotationDegrees = 0.0;      // insert
-    int columns = 1, rows = 1;         // insert
-    double columnSpacing = 0.0, rowSpacing = 0.0;
+    // Kind-specific data, kept apart so that the common entity stays small (a big drawing holds
+    // millions of lines).
+    std::unique_ptr<ioDxfSplineData> spline;  // splines
+    std::unique_ptr<ioDxfInsertData> insert;  // inserts
 };
 
 // A deque: entities never move once read (a big drawing holds millions).

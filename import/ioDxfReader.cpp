@@ -103,39 +103,43 @@ public:
     void addSpline(const DL_SplineData& d) override {
         ioDxfEntity& e = Start(ioDxfEntityKind::Spline);
         e.flags = d.flags;
-        e.degree = int(d.degree);
-        e.hasStartTangent = std::hypot(d.tangentStartX, d.tangentStartY) > 0.0;
-        e.hasEndTangent = std::hypot(d.tangentEndX, d.tangentEndY) > 0.0;
-        e.startTangent = geVector3(d.tangentStartX, d.tangentStartY, d.tangentStartZ);
-        e.endTangent = geVector3(d.tangentEndX, d.tangentEndY, d.tangentEndZ);
+        e.spline = std::make_unique<ioDxfSplineData>();
+        ioDxfSplineData& s = *e.spline;
+        s.degree = int(d.degree);
+        s.hasStartTangent = std::hypot(d.tangentStartX, d.tangentStartY) > 0.0;
+        s.hasEndTangent = std::hypot(d.tangentEndX, d.tangentEndY) > 0.0;
+        s.startTangent = geVector3(d.tangentStartX, d.tangentStartY, d.tangentStartZ);
+        s.endTangent = geVector3(d.tangentEndX, d.tangentEndY, d.tangentEndZ);
         m_spline = Index();
     }
     void addControlPoint(const DL_ControlPointData& d) override {
         if (ioDxfEntity* e = Spline()) {
             e->points.emplace_back(d.x, d.y, d.z);
-            e->weights.push_back(d.w);
+            e->spline->weights.push_back(d.w);
         }
     }
     void addFitPoint(const DL_FitPointData& d) override {
         if (ioDxfEntity* e = Spline())
-            e->fitPoints.emplace_back(d.x, d.y, d.z);
+            e->spline->fitPoints.emplace_back(d.x, d.y, d.z);
     }
     void addKnot(const DL_KnotData& d) override {
         if (ioDxfEntity* e = Spline())
-            e->knots.push_back(d.k);
+            e->spline->knots.push_back(d.k);
     }
 
     void addInsert(const DL_InsertData& d) override {
         ioDxfEntity& e = Start(ioDxfEntityKind::Insert);
-        e.block = d.name;
         e.points = {gePoint3(d.ipx, d.ipy, d.ipz)};
-        e.scaleX = d.sx;
-        e.scaleY = d.sy;
-        e.rotationDegrees = d.angle;
-        e.columns = d.cols;
-        e.rows = d.rows;
-        e.columnSpacing = d.colSp;
-        e.rowSpacing = d.rowSp;
+        e.insert = std::make_unique<ioDxfInsertData>();
+        ioDxfInsertData& i = *e.insert;
+        i.block = d.name;
+        i.scaleX = d.sx;
+        i.scaleY = d.sy;
+        i.rotationDegrees = d.angle;
+        i.columns = d.cols;
+        i.rows = d.rows;
+        i.columnSpacing = d.colSp;
+        i.rowSpacing = d.rowSp;
     }
 
 private:
@@ -171,7 +175,8 @@ private:
     }
     ioDxfEntity* Spline() {
         auto& c = Container();
-        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline ? &c[m_spline] : nullptr;
+        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline && c[m_spline].spline ? &c[m_spline]
+                                                                                                        : nullptr;
     }
 
     ioDxfDrawing& m_drawing;

@@ -173,13 +173,16 @@ bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& conte
 }
 
 bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& context, const std::string& layer) {
-    const ioDxfBlock* block = m_drawing.FindBlock(entity.block);
-    const QString name = Utf8(entity.block);
+    if (!entity.insert)
+        return true;
+    const ioDxfInsertData& insert = *entity.insert;
+    const ioDxfBlock* block = m_drawing.FindBlock(insert.block);
+    const QString name = Utf8(insert.block);
     if (!block) {
         Report(QStringLiteral("INSERT"), name, QStringLiteral("the block is defined"), QStringLiteral("not drawn"));
         return true;
     }
-    const std::string key = ioDxfDrawing::BlockKey(entity.block);
+    const std::string key = ioDxfDrawing::BlockKey(insert.block);
     if (std::find(m_blockPath.begin(), m_blockPath.end(), key) != m_blockPath.end()) {
         Report(QStringLiteral("INSERT"), name, QStringLiteral("a block does not insert itself"),
                QStringLiteral("not drawn"));
@@ -190,14 +193,14 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
                QStringLiteral("blocks nest at most %1 deep").arg(m_options.maxInsertDepth), QStringLiteral("not drawn"));
         return true;
     }
-    if (entity.scaleX == 0.0 || entity.scaleY == 0.0 || entity.points.empty()) {
+    if (insert.scaleX == 0.0 || insert.scaleY == 0.0 || entity.points.empty()) {
         Report(QStringLiteral("INSERT scale"), name, QStringLiteral("scale factors are not 0"),
                QStringLiteral("not drawn"));
         return true;
     }
-    const int columns = std::max(1, entity.columns);
-    const int rows = std::max(1, entity.rows);
-    const double angle = entity.rotationDegrees * std::numbers::pi / 180.0;
+    const int columns = std::max(1, insert.columns);
+    const int rows = std::max(1, insert.rows);
+    const double angle = insert.rotationDegrees * std::numbers::pi / 180.0;
     const double cs = std::cos(angle), sn = std::sin(angle);
     const gePoint3& ip = entity.points.front();
     const Affine ocs = ioOcsToWcs(entity.normal, ip.z);
@@ -215,13 +218,13 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
             }
             // Block coordinates: less the base point, scaled, moved by the array offset, rotated,
             // moved to the insertion point (in the insert's OCS), then to WCS and the parent.
-            const double ox = c * entity.columnSpacing, oy = r * entity.rowSpacing;
+            const double ox = c * insert.columnSpacing, oy = r * insert.rowSpacing;
             Affine local;
-            local.a = cs * entity.scaleX;
-            local.b = -sn * entity.scaleY;
-            local.d = sn * entity.scaleX;
-            local.e = cs * entity.scaleY;
-            const double bx = -block->base.x * entity.scaleX + ox, by = -block->base.y * entity.scaleY + oy;
+            local.a = cs * insert.scaleX;
+            local.b = -sn * insert.scaleY;
+            local.d = sn * insert.scaleX;
+            local.e = cs * insert.scaleY;
+            const double bx = -block->base.x * insert.scaleX + ox, by = -block->base.y * insert.scaleY + oy;
             local.c = cs * bx - sn * by + ip.x;
             local.f = sn * bx + cs * by + ip.y;
             Context inner;
@@ -464,9 +467,10 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
 
 namespace {
 // Rational de Boor evaluation at u of a valid spline.
-gePoint3 EvaluateSpline(const ioDxfEntity& s, double u) {
+gePoint3 EvaluateSpline(const ioDxfEntity& e, double u) {
+    const ioDxfSplineData& s = *e.spline;
     const int p = s.degree;
-    const int n = int(s.points.size());
+    const int n = int(e.points.size());
     const std::vector<double>& U = s.knots;
     int k = p;
     while (k < n - 1 && u >= U[size_t(k + 1)])
@@ -475,9 +479,9 @@ gePoint3 EvaluateSpline(const ioDxfEntity& s, double u) {
     for (int j = 0; j <= p; ++j) {
         const size_t i = size_t(k - p + j);
         const double w = s.weights.empty() ? 1.0 : s.weights[i];
-        hx[j] = s.points[i].x * w;
-        hy[j] = s.points[i].y * w;
-        hz[j] = s.points[i].z * w;
+        hx[j] = e.points[i].x * w;
+        hy[j] = e.points[i].y * w;
+        hz[j] = e.points[i].z * w;
         hw[j] = w;
     }
     for (int r = 1; r <= p; ++r) {
@@ -496,8 +500,9 @@ gePoint3 EvaluateSpline(const ioDxfEntity& s, double u) {
 }
 
 // Why a spline's control data cannot be evaluated; empty when it can.
-QString SplineDefect(const ioDxfEntity& s) {
-    const size_t n = s.points.size();
+QString SplineDefect(const ioDxfEntity& e) {
+    const ioDxfSplineData& s = *e.spline;
+    const size_t n = e.points.size();
     if (s.degree < 1 || s.degree > kMaxSplineDegree)
         return QStringLiteral("degree from 1 to %1").arg(kMaxSplineDegree);
     if (n < size_t(s.degree) + 1)
@@ -517,6 +522,9 @@ QString SplineDefect(const ioDxfEntity& s) {
 } // namespace
 
 void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
+    if (!entity.spline)
+        return;
+    const ioDxfSplineData& spline = *entity.spline;
     auto mapped = [&](const gePoint3& p) {
         const gePoint2 q = t.Map(p.x, p.y);
         return gePoint3(q.x, q.y, 0.0);
@@ -524,11 +532,11 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
     std::vector<gePoint3> pts;
     const QString defect = entity.points.empty() ? QStringLiteral("control points") : SplineDefect(entity);
     if (defect.isEmpty()) {
-        const int p = entity.degree;
+        const int p = spline.degree;
         const size_t n = entity.points.size();
-        pts.push_back(mapped(EvaluateSpline(entity, entity.knots[size_t(p)])));
+        pts.push_back(mapped(EvaluateSpline(entity, spline.knots[size_t(p)])));
         for (size_t k = size_t(p); k < n; ++k) {
-            const double u0 = entity.knots[k], u1 = entity.knots[k + 1];
+            const double u0 = spline.knots[k], u1 = spline.knots[k + 1];
             if (!(u1 > u0))
                 continue;
             std::vector<gePoint3> segment;
@@ -539,13 +547,13 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
         EmitPoints(pts);
         return;
     }
-    if (entity.fitPoints.size() >= 2) {
+    if (spline.fitPoints.size() >= 2) {
         if (!entity.points.empty())
             Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), defect,
                    QStringLiteral("drawn through its fit points"));
         // Chord-length cubic through the fit points (Bessel tangents; given end tangents kept).
         std::vector<gePoint3> fit;
-        for (const gePoint3& q : entity.fitPoints) {
+        for (const gePoint3& q : spline.fitPoints) {
             const gePoint3 m = mapped(q);
             if (fit.empty() || std::hypot(m.x - fit.back().x, m.y - fit.back().y) > 0.0)
                 fit.push_back(m);
@@ -579,10 +587,10 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
             tan[0] = tan[m - 1] = gePoint2(a.x * wa + b.x * wb, a.y * wa + b.y * wb);
         } else {
             const gePoint2 c0 = chordDir(0), cn = chordDir(m - 2);
-            tan[0] = entity.hasStartTangent ? given(entity.startTangent)
+            tan[0] = spline.hasStartTangent ? given(spline.startTangent)
                      : m > 2               ? gePoint2(2 * c0.x - tan[1].x, 2 * c0.y - tan[1].y)
                                            : c0;
-            tan[m - 1] = entity.hasEndTangent ? given(entity.endTangent)
+            tan[m - 1] = spline.hasEndTangent ? given(spline.endTangent)
                          : m > 2             ? gePoint2(2 * cn.x - tan[m - 2].x, 2 * cn.y - tan[m - 2].y)
                                              : cn;
         }

@@ -92,21 +92,24 @@ TEST(ioDxfVectoriser, StretchedArcsAndEllipsesKeepWithinTheDeviation) {
             e.startAngle = a0 * 180.0 / std::numbers::pi;
             e.endAngle = (a0 + sweep) * 180.0 / std::numbers::pi;
         }
-        block.entities.push_back(e);
+        block.entities.push_back(std::move(e));
         ioDxfEntity insert;
         insert.kind = ioDxfEntityKind::Insert;
         insert.layer = "L";
-        insert.block = "B";
         insert.points = {gePoint3(10, -5, 0)};
-        insert.scaleX = scale(random) * ((n % 3 == 0) ? -1.0 : 1.0);
-        insert.scaleY = scale(random);
-        insert.rotationDegrees = angle(random) * 180.0 / std::numbers::pi;
-        drawing.entities.push_back(insert);
+        insert.insert = std::make_unique<ioDxfInsertData>();
+        ioDxfInsertData& data = *insert.insert;
+        data.block = "B";
+        data.scaleX = scale(random) * ((n % 3 == 0) ? -1.0 : 1.0);
+        data.scaleY = scale(random);
+        data.rotationDegrees = angle(random) * 180.0 / std::numbers::pi;
 
-        const double cs = std::cos(insert.rotationDegrees * std::numbers::pi / 180.0);
-        const double sn = std::sin(insert.rotationDegrees * std::numbers::pi / 180.0);
+        const double cs = std::cos(data.rotationDegrees * std::numbers::pi / 180.0);
+        const double sn = std::sin(data.rotationDegrees * std::numbers::pi / 180.0);
+        const double scaleX = data.scaleX, scaleY = data.scaleY;
+        drawing.entities.push_back(std::move(insert));
         auto place = [&](double x, double y) {
-            const double sx = x * insert.scaleX, sy = y * insert.scaleY;
+            const double sx = x * scaleX, sy = y * scaleY;
             return gePoint2(cs * sx - sn * sy + 10.0, sn * sx + cs * sy - 5.0);
         };
         // Minor axis: the normal (0, 0, 1) crossed with the major axis, times the ratio.
@@ -127,11 +130,12 @@ TEST(ioDxfVectoriser, RationalSplinesKeepWithinTheDeviation) {
         ioDxfEntity s;
         s.kind = ioDxfEntityKind::Spline;
         s.layer = "S";
-        s.degree = 2;
         s.points = {gePoint3(r, 0, 0), gePoint3(r, r, 0), gePoint3(0, r, 0)};
-        s.weights = {1.0, std::sqrt(0.5), 1.0};
-        s.knots = {0, 0, 0, 1, 1, 1};
-        drawing.entities.push_back(s);
+        s.spline = std::make_unique<ioDxfSplineData>();
+        s.spline->degree = 2;
+        s.spline->weights = {1.0, std::sqrt(0.5), 1.0};
+        s.spline->knots = {0, 0, 0, 1, 1, 1};
+        drawing.entities.push_back(std::move(s));
         const auto poly = Vectorise(drawing);
         for (const gePoint2& p : poly)
             EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9 * r);
