@@ -12,6 +12,7 @@ PACKAGES=(
   libluabind-dev liblua5.2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev hershey-fonts-data fonts-liberation2 fonts-ebgaramond
   linuxcnc-uspace
+  libdxflib-dev python3-ezdxf
 )
 
 as_root() {
@@ -27,6 +28,23 @@ install_packages() {
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  install_dwg_converter
+}
+
+# The DWG converter: LibreDWG as WebAssembly under Node.js, installed from the lockfile (with its
+# integrity hashes) in import/dwg.  Debian's nodejs and npm only where no Node.js is present.
+install_dwg_converter() {
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  local dir=import/dwg
+  if [ ! -f "$dir/node_modules/@mlightcad/libredwg-web/package.json" ] \
+      || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    # Without the converter only DWG import (and its tests) fails; the rest still builds and runs.
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
+      || echo "warning: npm ci failed in $dir; DWG import will ask for DXF instead" >&2
   fi
 }
 

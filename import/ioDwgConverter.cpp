@@ -1,0 +1,121 @@
+#include "import/ioDwgConverter.h"
+
+#include "import/odaAuditInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#ifndef GRAVIX_DWG_CONVERTER_DIR
+#define GRAVIX_DWG_CONVERTER_DIR ""
+#endif
+
+namespace {
+constexpr const char* kScriptName = "dwg2dxf.mjs";
+constexpr const char* kPackagePath = "node_modules/@mlightcad/libredwg-web/package.json";
+// Node's optimising WebAssembly compiler works on the 9 MB module in the background and holds
+// the process at its exit for some ten seconds; the baseline compiler alone converts a drawing
+// in about a second.
+constexpr const char* kNodeWasmOption = "--liftoff-only";
+
+struct ErrorBit {
+    int bit;
+    const char* text;
+};
+// LibreDWG's error bits (dwg.h, DWG_ERROR).
+constexpr ErrorBit kErrorBits[] = {
+    {1, "Wrong CRC"},
+    {2, "Feature not yet supported"},
+    {4, "Unhandled class"},
+    {8, "Invalid object type"},
+    {16, "Invalid handle"},
+    {32, "Invalid extended entity data"},
+    {64, "Value out of bounds"},
+    {128, "Classes not found"},
+    {256, "Section not found"},
+    {512, "Page not found"},
+    {1024, "Internal error"},
+    {2048, "Invalid DWG"},
+    {4096, "Input/output error"},
+    {8192, "Out of memory"},
+};
+} // namespace
+
+ioDwgConverter::ioDwgConverter(QString converterDir, int timeoutMs) : m_dir(std::move(converterDir)), m_timeoutMs(timeoutMs) {
+    if (m_dir.isEmpty())
+        m_dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("GRAVIX_DWG_CONVERTER_DIR"));
+    if (m_dir.isEmpty())
+        m_dir = QString::fromUtf8(GRAVIX_DWG_CONVERTER_DIR);
+}
+
+QString ioDwgConverter::MissingConverterText() {
+    return QStringLiteral("Reading DWG files needs the DWG converter (Node.js with the package "
+                          "@mlightcad/libredwg-web), which is not installed. Save the drawing as DXF in "
+                          "the program that made it and import the DXF file instead.");
+}
+
+QString ioDwgConverter::NodeProgram() const {
+    QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        node = QStandardPaths::findExecutable(QStringLiteral("nodejs"));
+    return node;
+}
+
+bool ioDwgConverter::IsAvailable() const {
+    const QDir dir(m_dir);
+    return !m_dir.isEmpty() && !NodeProgram().isEmpty() && dir.exists(QString::fromLatin1(kScriptName)) &&
+           dir.exists(QString::fromLatin1(kPackagePath));
+}
+
+void ioDwgConverter::ReportErrorBits(int bits, odaAuditInfo& audit) {
+    for (const ErrorBit& e : kErrorBits) {
+        if (bits & e.bit) {
+            audit.ReportError(QStringLiteral("DWG: %1").arg(QString::fromLatin1(e.text)), QString::number(e.bit),
+                              QStringLiteral("no error bits"),
+                              e.bit >= kIoDwgCriticalErrorBits ? QStringLiteral("not read")
+                                                               : QStringLiteral("read as far as possible"));
+        }
+    }
+}
+
+ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit) {
+    m_error.clear();
+    m_errorBits = 0;
+    if (!IsAvailable()) {
+        m_error = MissingConverterText();
+        return ioDwgConversion::ConverterMissing;
+    }
+    QProcess process;
+    process.setProgram(NodeProgram());
+    process.setArguments({QString::fromLatin1(kNodeWasmOption), QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
+                          QFileInfo(dwgPath).absoluteFilePath(), QFileInfo(dxfPath).absoluteFilePath()});
+    process.setWorkingDirectory(m_dir);
+    process.start();
+    if (!process.waitForStarted()) {
+        m_error = QStringLiteral("The DWG converter could not be started: %1").arg(process.errorString());
+        return ioDwgConversion::Failed;
+    }
+    if (!process.waitForFinished(m_timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.").arg(m_timeoutMs / 1000);
+        return ioDwgConversion::TimedOut;
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("dwg2dxf error-bits (-?\\d+)")).match(out);
+    if (match.hasMatch())
+        m_errorBits = match.captured(1).toInt();
+    if (audit && m_errorBits > 0)
+        ReportErrorBits(m_errorBits, *audit);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !QFileInfo::exists(dxfPath)) {
+        const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        m_error = QStringLiteral("The DWG file could not be converted%1.")
+                      .arg(err.isEmpty() ? QString() : QStringLiteral(": ") + err.left(300));
+        return ioDwgConversion::Failed;
+    }
+    return ioDwgConversion::Converted;
+}

@@ -1,0 +1,13 @@
+#include "import/ioDxfDrawing.h"
+
+#include <QString>
+
+std::string ioDxfDrawing::BlockKey(const std::string& name) {
+    const QByteArray upper = QString::fromUtf8(name.data(), qsizetype(name.size())).toUpper().toUtf8();
+    return std::string(upper.constData(), size_t(upper.size()));
+}
+
+const ioDxfBlock* ioDxfDrawing::FindBlock(const std::string& name) const {
+    const auto it = blocks.find(BlockKey(name));
+    return it == blocks.end() ? nullptr : &it->second;
+}

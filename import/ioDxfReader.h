@@ -1,0 +1,30 @@
+#pragma once
+// Reads an ASCII DXF drawing into an ioDxfDrawing: the scanner checks and cleans the groups,
+// dxflib parses the clean copy, and this reader keeps the entities the vectoriser draws.
+// Anything dxflib throws (out of memory included) ends the read with a message, never a crash.
+#include "import/ioDxfDrawing.h"
+#include "import/ioDxfScanner.h"
+
+#include <QByteArray>
+#include <QString>
+
+class odaAuditInfo;
+
+class ioDxfReader {
+public:
+    // audit may be null; recover repairs damage and reports it instead of stopping.
+    ioDxfReader(odaAuditInfo* audit, bool recover, ioDxfScanner::Progress progress = {});
+
+    bool Read(const QByteArray& bytes, ioDxfDrawing& drawing);
+    const QString& ErrorText() const { return m_error; }
+    bool Cancelled() const { return m_cancelled; }
+    int SkippedEntities() const { return m_skipped; }
+
+private:
+    odaAuditInfo* m_audit;
+    bool m_recover;
+    ioDxfScanner::Progress m_progress;
+    QString m_error;
+    bool m_cancelled = false;
+    int m_skipped = 0;
+};

@@ -1,0 +1,680 @@
+#include "import/ioDxfScanner.h"
+
+#include "import/odaAuditInfo.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iconv.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Group = std::pair<int, std::string>;
+
+// Progress is told every this many bytes.
+constexpr qsizetype kProgressStepBytes = 1 << 20;
+// Group codes range up to 1071 in the DXF reference.
+constexpr int kMaxGroupCode = 1071;
+// Integer groups are 32-bit.
+constexpr long long kMaxIntegerValue = 2147483647LL;
+// Longest layer or block name kept (bytes of UTF-8; DXF allows 255 characters).
+constexpr size_t kMaxNameBytes = 765;
+// First version whose strings are UTF-8 (R2007).
+constexpr const char* kFirstUtf8Version = "AC1021";
+
+bool IsRealCode(int code) {
+    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+           (code >= 1010 && code <= 1059);
+}
+bool IsIntegerCode(int code) {
+    return (code >= 60 && code <= 99) || (code >= 170 && code <= 179) || (code >= 270 && code <= 289) ||
+           (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 1060 && code <= 1071);
+}
+bool IsCoordinateCode(int code) { return code >= 10 && code <= 39; }
+
+bool ParseReal(const std::string& text, double& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
+bool ParseInteger(const std::string& text, long long& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return end && *end == '\0' && errno != ERANGE && value >= -kMaxIntegerValue - 1 && value <= kMaxIntegerValue;
+}
+
+std::string Trimmed(const char* begin, const char* end) {
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        --end;
+    return std::string(begin, end);
+}
+
+// Decodes \U+XXXX escapes of DXF strings into UTF-8.
+std::string DecodeUnicodeEscapes(const std::string& text) {
+    if (text.find("\\U+") == std::string::npos)
+        return text;
+    QString out;
+    const QString in = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\\' && i + 6 < in.size() + 0 && in.mid(i + 1, 2) == QStringLiteral("U+")) {
+            bool ok = false;
+            const uint code = in.mid(i + 3, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    const QByteArray utf8 = out.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
+// One code page converter for the file's narrow strings.
+class CodePageConverter {
+public:
+    ~CodePageConverter() { Close(); }
+    void Close() {
+        if (m_cd != iconv_t(-1))
+            iconv_close(m_cd);
+        m_cd = iconv_t(-1);
+    }
+    // "ANSI_1252" -> CP1252; false when iconv does not know it.
+    bool Open(const QByteArray& dxfCodePage) {
+        Close(); // a file may name its code page more than once: the last one holds
+        QByteArray name = dxfCodePage.trimmed().toUpper();
+        if (name.startsWith("ANSI_"))
+            name = "CP" + name.mid(5);
+        else if (name.startsWith("DOS"))
+            name = "CP" + name.mid(3);
+        if (name.isEmpty() || name == "UTF-8" || name == "UTF8")
+            return false;
+        m_cd = iconv_open("UTF-8", name.constData());
+        return m_cd != iconv_t(-1);
+    }
+    bool IsOpen() const { return m_cd != iconv_t(-1); }
+    std::string Convert(const std::string& text) const {
+        bool ascii = true;
+        for (unsigned char c : text)
+            ascii = ascii && c < 0x80;
+        if (ascii || !IsOpen())
+            return text;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out(text.size() * 4 + 4, '\0');
+        char* in = const_cast<char*>(text.data());
+        size_t inLeft = text.size();
+        char* o = out.data();
+        size_t outLeft = out.size();
+        while (inLeft > 0) {
+            if (iconv(m_cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+                if (errno == EILSEQ || errno == EINVAL) {
+                    // An undefined byte becomes U+FFFD.
+                    ++in;
+                    --inLeft;
+                    if (outLeft < 3)
+                        break;
+                    *o++ = char(0xEF);
+                    *o++ = char(0xBF);
+                    *o++ = char(0xBD);
+                    outLeft -= 3;
+                    continue;
+                }
+                break;
+            }
+        }
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+private:
+    iconv_t m_cd = iconv_t(-1);
+};
+
+enum class Section { None, Header, Tables, Blocks, Entities, Other };
+
+} // namespace
+
+class ioDxfScanner::Impl {
+public:
+    explicit Impl(ioDxfScanner& owner) : m_owner(owner) {}
+
+    bool Run(const QByteArray& bytes) {
+        if (bytes.startsWith("AutoCAD Binary DXF"))
+            return Fail(QStringLiteral("Binary DXF files cannot be read; save the drawing as ASCII DXF."));
+        m_data = bytes.constData();
+        m_end = m_data + bytes.size();
+        m_at = m_data;
+        // Some writers start the text with a UTF-8 byte-order mark.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            m_at += 3;
+        qsizetype nextProgress = kProgressStepBytes;
+        Group group;
+        while (ReadGroup(group)) {
+            if (m_failed)
+                return false;
+            if (m_owner.m_progress && (m_at - m_data) >= nextProgress) {
+                nextProgress += kProgressStepBytes;
+                if (!m_owner.m_progress(int((m_at - m_data) * 100 / std::max<qsizetype>(1, bytes.size())))) {
+                    m_owner.m_cancelled = true;
+                    return Fail(QStringLiteral("The import was cancelled."));
+                }
+            }
+            Take(std::move(group));
+            if (m_failed)
+                return false;
+            if (m_sawEof)
+                break;
+        }
+        if (m_failed)
+            return false;
+        if (!m_sawSection)
+            return Fail(QStringLiteral("The file is not a DXF drawing (no DXF section found)."));
+        FinishRecord();
+        if (m_failed)
+            return false;
+        if (!m_sawEof && !Damage(QStringLiteral("End of file"), QStringLiteral("missing"),
+                                 QStringLiteral("a DXF file ends with EOF"), QStringLiteral("read up to the end")))
+            return false;
+        CloseSequence();
+        Assemble();
+        if (m_owner.m_progress)
+            m_owner.m_progress(100);
+        return !m_failed;
+    }
+
+private:
+    // ---- Reading groups ---------------------------------------------------------------------
+    bool NextLine(std::string& line) {
+        if (m_at >= m_end)
+            return false;
+        const char* start = m_at;
+        while (m_at < m_end && *m_at != '\n' && *m_at != '\r')
+            ++m_at;
+        const char* stop = m_at;
+        if (m_at < m_end && *m_at == '\r')
+            ++m_at;
+        if (m_at < m_end && *m_at == '\n')
+            ++m_at;
+        ++m_line;
+        if (stop - start > kIoDxfMaxLineBytes) {
+            if (!Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("%1 bytes").arg(stop - start),
+                        QStringLiteral("at most %1 bytes a line").arg(kIoDxfMaxLineBytes), QStringLiteral("shortened")))
+                return false;
+            stop = start + kIoDxfMaxLineBytes;
+        }
+        line = Trimmed(start, stop);
+        return true;
+    }
+
+    bool ReadGroup(Group& group) {
+        std::string codeText, value;
+        for (;;) {
+            if (!NextLine(codeText))
+                return false;
+            long long code = 0;
+            if (ParseInteger(codeText, code) && code >= 0 && code <= kMaxGroupCode) {
+                if (!NextLine(value)) {
+                    Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("group code without value"),
+                           QStringLiteral("groups come in pairs of lines"), QStringLiteral("dropped"));
+                    return false;
+                }
+                group = {int(code), std::move(value)};
+                if (!CheckValue(group))
+                    continue;
+                return true;
+            }
+            // Resynchronise one line further on.
+            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(codeText),
+                        QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode), QStringLiteral("line skipped")))
+                return false;
+        }
+    }
+
+    // False drops the group (recover) or fails the read.
+    bool CheckValue(Group& group) {
+        const int code = group.first;
+        if (IsRealCode(code)) {
+            double v = 0.0;
+            const bool drawn = m_section == Section::Blocks || m_section == Section::Entities;
+            if (!ParseReal(group.second, v) || (drawn && IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
+                Damage(QStringLiteral("Number of group %1 at line %2").arg(code).arg(m_line), Quote(group.second),
+                       QStringLiteral("a finite number within %1").arg(kIoDxfMaxCoordinate), QStringLiteral("0"));
+                group.second = "0";
+            }
+        } else if (IsIntegerCode(code)) {
+            long long v = 0;
+            if (!ParseInteger(group.second, v)) {
+                // Some writers put reals in integer groups; take the integer part when finite.
+                double r = 0.0;
+                if (ParseReal(group.second, r) && std::fabs(r) <= double(kMaxIntegerValue)) {
+                    group.second = std::to_string((long long)r);
+                } else {
+                    Damage(QStringLiteral("Integer of group %1 at line %2").arg(code).arg(m_line),
+                           Quote(group.second), QStringLiteral("a 32-bit integer"), QStringLiteral("0"));
+                    group.second = "0";
+                }
+            }
+        }
+        return !m_failed;
+    }
+
+    static QString Quote(const std::string& text) {
+        return QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)));
+    }
+
+    // Records damage; false (and the read failed) in a normal read.
+    bool Damage(const QString& name, const QString& value, const QString& validation, const QString& replacement) {
+        ++m_owner.m_damage;
+        if (!m_owner.m_recover) {
+            Fail(QStringLiteral("The file is damaged: %1 (%2; expected %3).").arg(name, value, validation));
+            return false;
+        }
+        if (m_owner.m_audit)
+            m_owner.m_audit->ReportError(name, value, validation, replacement);
+        return true;
+    }
+
+    bool Fail(const QString& text) {
+        if (!m_failed)
+            m_owner.m_error = text;
+        m_failed = true;
+        return false;
+    }
+
+    // ---- Structure --------------------------------------------------------------------------
+    void Take(Group&& group) {
+        const int code = group.first;
+        if (code == 999)
+            return;
+        if (m_expectSectionName) {
+            m_expectSectionName = false;
+            if (code == 2) {
+                StartSection(group.second);
+                return;
+            }
+            Damage(QStringLiteral("Section at line %1").arg(m_line), Quote(group.second),
+                   QStringLiteral("a section name (group 2)"), QStringLiteral("section skipped"));
+            m_section = Section::Other;
+        }
+        if (code != 0) {
+            if (m_section == Section::Header)
+                TakeHeaderGroup(group);
+            else if (m_recordOpen)
+                m_record.push_back(std::move(group));
+            return;
+        }
+        const std::string& word = group.second;
+        if (word == "SECTION") {
+            FinishRecord();
+            if (m_section != Section::None && m_section != Section::Other && m_section != Section::Header)
+                Damage(QStringLiteral("Section"), QStringLiteral("not ended"), QStringLiteral("ENDSEC before SECTION"),
+                       QStringLiteral("ended"));
+            m_sawSection = true;
+            m_expectSectionName = true;
+            return;
+        }
+        if (word == "ENDSEC") {
+            FinishRecord();
+            CloseSequence();
+            m_section = Section::None;
+            return;
+        }
+        if (word == "EOF") {
+            FinishRecord();
+            m_sawEof = true;
+            return;
+        }
+        FinishRecord();
+        switch (m_section) {
+        case Section::Tables:
+            if (word == "TABLE" || word == "ENDTAB")
+                return;
+            OpenRecord(word);
+            return;
+        case Section::Blocks:
+        case Section::Entities:
+            OpenRecord(word);
+            return;
+        case Section::None:
+            Damage(QStringLiteral("Group at line %1").arg(m_line), Quote(word), QStringLiteral("inside a section"),
+                   QStringLiteral("dropped"));
+            return;
+        default:
+            return;
+        }
+    }
+
+    void StartSection(const std::string& name) {
+        if (name == "HEADER")
+            m_section = Section::Header;
+        else if (name == "TABLES")
+            m_section = Section::Tables;
+        else if (name == "BLOCKS")
+            m_section = Section::Blocks;
+        else if (name == "ENTITIES")
+            m_section = Section::Entities;
+        else
+            m_section = Section::Other;
+    }
+
+    void TakeHeaderGroup(const Group& group) {
+        if (group.first == 9) {
+            m_variable = group.second;
+            return;
+        }
+        ioDxfHeader& header = m_owner.m_header;
+        if (m_variable == "$ACADVER" && group.first == 1)
+            header.version = QString::fromLatin1(group.second.c_str());
+        else if (m_variable == "$INSUNITS" && group.first == 70)
+            header.insUnits = std::atoi(group.second.c_str());
+        else if (m_variable == "$MEASUREMENT" && group.first == 70)
+            header.measurement = std::atoi(group.second.c_str());
+        else if (m_variable == "$DWGCODEPAGE" && group.first == 3) {
+            header.codePage = QByteArray(group.second.c_str());
+            m_codePage.Open(header.codePage);
+        }
+    }
+
+    void OpenRecord(const std::string& type) {
+        m_recordType = type;
+        m_record.clear();
+        m_recordOpen = true;
+    }
+
+    // ---- Records ----------------------------------------------------------------------------
+    std::string Name(const std::string& raw) const {
+        const bool narrow = m_owner.m_header.version < QLatin1String(kFirstUtf8Version);
+        std::string name = DecodeUnicodeEscapes(narrow ? m_codePage.Convert(raw) : raw);
+        if (name.size() > kMaxNameBytes) {
+            size_t cut = kMaxNameBytes;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+                --cut; // not inside a UTF-8 sequence
+            name.resize(cut);
+        }
+        return name;
+    }
+
+    const std::string* Find(int code) const {
+        for (const Group& g : m_record)
+            if (g.first == code)
+                return &g.second;
+        return nullptr;
+    }
+    int Count(int code) const {
+        int n = 0;
+        for (const Group& g : m_record)
+            n += g.first == code;
+        return n;
+    }
+
+    static void Put(std::string& out, int code, const std::string& value) {
+        out += std::to_string(code);
+        out += '\n';
+        out += value;
+        out += '\n';
+    }
+    // Layer, colour, paper space and extrusion: what every kept entity carries on.
+    void PutCommon(std::string& out) const {
+        const std::string* layer = Find(8);
+        Put(out, 8, layer && !layer->empty() ? Name(*layer) : std::string("0"));
+        for (int code : {62, 67, 210, 220, 230})
+            if (const std::string* v = Find(code))
+                Put(out, code, *v);
+    }
+    void PutCodes(std::string& out, std::initializer_list<int> codes) const {
+        for (const Group& g : m_record)
+            for (int c : codes)
+                if (g.first == c)
+                    Put(out, g.first, g.second);
+    }
+
+    std::string& Target() { return m_section == Section::Blocks ? m_blocks : m_entities; }
+
+    void FinishRecord() {
+        if (!m_recordOpen)
+            return;
+        m_recordOpen = false;
+        const std::string& type = m_recordType;
+        if (m_section == Section::Tables) {
+            if (type == "LAYER")
+                PutLayer();
+            return;
+        }
+        if (type != "VERTEX" && type != "SEQEND")
+            CloseSequence();
+        if (type == "BLOCK") {
+            const std::string* name = Find(2);
+            std::string& out = m_blocks;
+            Put(out, 0, "BLOCK");
+            PutCommon(out);
+            Put(out, 2, name ? Name(*name) : std::string());
+            PutCodes(out, {70, 10, 20, 30});
+            return;
+        }
+        if (type == "ENDBLK") {
+            Put(m_blocks, 0, "ENDBLK");
+            return;
+        }
+        std::string& out = Target();
+        if (type == "LINE" || type == "CIRCLE" || type == "ARC" || type == "ELLIPSE") {
+            Put(out, 0, type);
+            PutCommon(out);
+            PutCodes(out, {10, 20, 30, 11, 21, 31, 40, 41, 42, 50, 51});
+        } else if (type == "LWPOLYLINE") {
+            PutLightweightPolyline(out);
+        } else if (type == "POLYLINE") {
+            Put(out, 0, type);
+            PutCommon(out);
+            PutCodes(out, {70, 71, 72, 73, 74, 75, 10, 20, 30});
+            m_inSequence = true;
+        } else if (type == "VERTEX") {
+            if (!m_inSequence) {
+                Damage(QStringLiteral("VERTEX"), QStringLiteral("outside a POLYLINE"),
+                       QStringLiteral("vertices follow their POLYLINE"), QStringLiteral("dropped"));
+                return;
+            }
+            Put(out, 0, type);
+            PutCommon(out);
+            PutCodes(out, {10, 20, 30, 42, 70, 71, 72, 73, 74});
+        } else if (type == "SEQEND") {
+            CloseSequence();
+        } else if (type == "SPLINE") {
+            PutSpline(out);
+        } else if (type == "INSERT") {
+            const std::string* name = Find(2);
+            if (!name) {
+                Damage(QStringLiteral("INSERT"), QStringLiteral("no block name"), QStringLiteral("group 2 names the block"),
+                       QStringLiteral("dropped"));
+                return;
+            }
+            Put(out, 0, type);
+            PutCommon(out);
+            Put(out, 2, Name(*name));
+            PutCodes(out, {10, 20, 30, 41, 42, 43, 50, 70, 71, 44, 45});
+        } else if (type == "DIMENSION") {
+            if (const std::string* name = Find(2)) {
+                Put(out, 0, "INSERT");
+                PutCommon(out);
+                Put(out, 2, Name(*name));
+            }
+        } else if (type == "ATTRIB" || type == "ATTDEF") {
+            // Text of attributes: not drawn.
+        } else {
+            ++m_owner.m_skipped;
+        }
+    }
+
+    void CloseSequence() {
+        if (m_inSequence) {
+            Put(Target(), 0, "SEQEND");
+            m_inSequence = false;
+        }
+    }
+
+    void PutLayer() {
+        const std::string* name = Find(2);
+        if (!name || name->empty()) {
+            Damage(QStringLiteral("LAYER"), QStringLiteral("no name"), QStringLiteral("group 2 names the layer"),
+                   QStringLiteral("dropped"));
+            return;
+        }
+        Put(m_layers, 0, "LAYER");
+        Put(m_layers, 2, Name(*name));
+        PutCodes(m_layers, {70, 62, 420});
+    }
+
+    void PutLightweightPolyline(std::string& out) {
+        const int present = Count(10);
+        const std::string* declared = Find(90);
+        const long long declaredCount = declared ? std::atoll(declared->c_str()) : -1;
+        if (declaredCount != present &&
+            !Damage(QStringLiteral("LWPOLYLINE vertex count"), QString::number(declaredCount),
+                    QStringLiteral("the number of vertices present"), QString::number(present)))
+            return;
+        if (present == 0)
+            return;
+        Put(out, 0, "POLYLINE");
+        PutCommon(out);
+        const std::string* flags = Find(70);
+        // Only the closed bit: a LWPOLYLINE is always a 2D polyline.
+        Put(out, 70, std::to_string(flags ? (std::atoi(flags->c_str()) & 1) : 0));
+        const std::string* elevation = Find(38);
+        Put(out, 10, "0");
+        Put(out, 20, "0");
+        Put(out, 30, elevation ? *elevation : std::string("0"));
+        std::string x, y, bulge;
+        bool open = false;
+        auto flush = [&] {
+            if (!open)
+                return;
+            Put(out, 0, "VERTEX");
+            PutCommon(out);
+            Put(out, 10, x);
+            Put(out, 20, y.empty() ? std::string("0") : y);
+            if (!bulge.empty())
+                Put(out, 42, bulge);
+            x.clear();
+            y.clear();
+            bulge.clear();
+        };
+        for (const Group& g : m_record) {
+            if (g.first == 10) {
+                flush();
+                open = true;
+                x = g.second;
+            } else if (open && g.first == 20) {
+                y = g.second;
+            } else if (open && g.first == 42) {
+                bulge = g.second;
+            }
+        }
+        flush();
+        Put(out, 0, "SEQEND");
+    }
+
+    void PutSpline(std::string& out) {
+        const int knots = Count(40), controls = Count(10), fits = Count(11), weights = Count(41);
+        const struct {
+            int code;
+            int present;
+            const char* what;
+        } counts[] = {{72, knots, "SPLINE knot count"}, {73, controls, "SPLINE control point count"},
+                      {74, fits, "SPLINE fit point count"}};
+        for (const auto& c : counts) {
+            const std::string* declared = Find(c.code);
+            const long long d = declared ? std::atoll(declared->c_str()) : 0;
+            if (d != c.present && !Damage(QString::fromLatin1(c.what), QString::number(d),
+                                          QStringLiteral("the number present"), QString::number(c.present)))
+                return;
+        }
+        if (weights != 0 && weights != controls &&
+            !Damage(QStringLiteral("SPLINE weights"), QString::number(weights),
+                    QStringLiteral("one weight per control point"), QStringLiteral("no weights")))
+            return;
+        Put(out, 0, "SPLINE");
+        PutCommon(out);
+        PutCodes(out, {70, 71});
+        Put(out, 72, std::to_string(knots));
+        Put(out, 73, std::to_string(controls));
+        Put(out, 74, std::to_string(fits));
+        for (const Group& g : m_record) {
+            const int c = g.first;
+            const bool keep = c == 40 || c == 10 || c == 20 || c == 30 || c == 11 || c == 21 || c == 31 ||
+                              (c >= 12 && c <= 13) || (c >= 22 && c <= 23) || (c >= 32 && c <= 33) ||
+                              (c == 41 && weights == controls);
+            if (keep)
+                Put(out, c, g.second);
+        }
+    }
+
+    void Assemble() {
+        std::string& out = m_owner.m_out;
+        out.clear();
+        out.reserve(m_layers.size() + m_blocks.size() + m_entities.size() + 200);
+        Put(out, 0, "SECTION");
+        Put(out, 2, "TABLES");
+        Put(out, 0, "TABLE");
+        Put(out, 2, "LAYER");
+        out += m_layers;
+        Put(out, 0, "ENDTAB");
+        Put(out, 0, "ENDSEC");
+        Put(out, 0, "SECTION");
+        Put(out, 2, "BLOCKS");
+        out += m_blocks;
+        Put(out, 0, "ENDSEC");
+        Put(out, 0, "SECTION");
+        Put(out, 2, "ENTITIES");
+        out += m_entities;
+        Put(out, 0, "ENDSEC");
+        Put(out, 0, "EOF");
+        std::string().swap(m_layers);
+        std::string().swap(m_blocks);
+        std::string().swap(m_entities);
+    }
+
+    ioDxfScanner& m_owner;
+    const char* m_data = nullptr;
+    const char* m_end = nullptr;
+    const char* m_at = nullptr;
+    long long m_line = 0;
+    bool m_failed = false;
+    bool m_sawEof = false;
+    bool m_sawSection = false;
+    bool m_expectSectionName = false;
+    bool m_inSequence = false;
+    Section m_section = Section::None;
+    std::string m_variable;
+    std::string m_recordType;
+    std::vector<Group> m_record;
+    bool m_recordOpen = false;
+    CodePageConverter m_codePage;
+    std::string m_layers, m_blocks, m_entities;
+};
+
+ioDxfScanner::ioDxfScanner(odaAuditInfo* audit, bool recover, Progress progress)
+    : m_audit(audit), m_recover(recover), m_progress(std::move(progress)) {}
+
+bool ioDxfScanner::Scan(const QByteArray& bytes) {
+    m_out.clear();
+    m_error.clear();
+    m_damage = 0;
+    m_skipped = 0;
+    m_cancelled = false;
+    m_header = ioDxfHeader();
+    Impl impl(*this);
+    return impl.Run(bytes);
+}

@@ -1,0 +1,211 @@
+#include "import/odaDwgImporter.h"
+
+#include "cad/gxCadLayer.h"
+#include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioAciColours.h"
+#include "import/ioDrawingFiles.h"
+#include "import/ioDwgConverter.h"
+#include "import/ioDxfReader.h"
+#include "import/ioDxfVectoriser.h"
+#include "import/odaAuditInfo.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <exception>
+#include <new>
+
+namespace {
+// $INSUNITS codes.
+constexpr int kInsUnitsInches = 1;
+constexpr int kInsUnitsMillimetres = 4;
+// Share of the progress bar taken by reading (the rest is drawing).
+constexpr int kReadShare = 60;
+} // namespace
+
+QString odaRetryQuestionText(unsigned stringId) {
+    const QString text = LoadAppString(stringId);
+    if (!text.isEmpty() || stringId != kOdaRetryQuestionId)
+        return text;
+    return QStringLiteral("<h2><font color='maroon'>No data was imported from the DXF / DWG file ...</font></h2><br><hr>"
+                          "<br>\r\n\r\nDo you want to check the file for errors and try again to read the data?\r\n\r\n");
+}
+
+bool odaDwgImporter::Import(const QString& path, bool recover, unsigned retryMessageId,
+                            const odaAuditPresenter& showAudit) {
+    odaImportOptions options;
+    options.recover = recover;
+    return Import(path, options, retryMessageId, showAudit);
+}
+
+bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
+                            const odaAuditPresenter& showAudit) {
+    const bool recover = options.recover;
+    const bool ok = Import(path, options);
+    if (!ok && !recover) {
+        const bool worthRetrying = m_status == odaImportStatus::Damaged || m_status == odaImportStatus::ConversionFailed ||
+                                   m_status == odaImportStatus::TooLarge;
+        if (retryMessageId != 0 && worthRetrying &&
+            utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES) {
+            odaImportOptions again = options;
+            again.recover = true;
+            return Import(path, again, retryMessageId, showAudit);
+        }
+        return false;
+    }
+    if (recover && showAudit && !m_reports.empty())
+        showAudit(m_reports);
+    return ok;
+}
+
+odaDwgImporter::odaDwgImporter() : m_target(std::make_unique<gxCadLayerManager>()) {}
+odaDwgImporter::~odaDwgImporter() = default;
+
+bool odaDwgImporter::Fail(odaImportStatus status, const QString& text) {
+    m_status = status;
+    m_error = text;
+    m_target.reset();
+    return false;
+}
+
+odaDrawingUnits odaDwgImporter::DrawingUnits() const {
+    if (m_header.insUnits == kInsUnitsInches)
+        return odaDrawingUnits::Inches;
+    if (m_header.insUnits == kInsUnitsMillimetres)
+        return odaDrawingUnits::Millimetres;
+    if (m_header.insUnits == 0 && m_header.measurement == 0)
+        return odaDrawingUnits::Inches;
+    if (m_header.insUnits == 0 && m_header.measurement == 1)
+        return odaDrawingUnits::Millimetres;
+    return odaDrawingUnits::Unknown;
+}
+
+geBox2 odaDwgImporter::Extents() const {
+    geBox2 box;
+    if (m_target)
+        m_target->GetBounds(box, false);
+    return box;
+}
+
+bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options) {
+    m_target = std::make_unique<gxCadLayerManager>();
+    m_status = odaImportStatus::Ok;
+    m_error.clear();
+    m_reports.clear();
+    m_header = ioDxfHeader();
+    m_skipped = 0;
+    if (path.isEmpty())
+        return Fail(odaImportStatus::NoPath, QStringLiteral("No file was given."));
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    QFile file(path);
+    if (kind == ioDrawingFileKind::Dwg) {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            return Fail(odaImportStatus::CannotOpen, QStringLiteral("No temporary folder for the DWG conversion."));
+        const QString dxfPath = temp.filePath(QStringLiteral("converted.dxf"));
+        ioDwgConverter converter(options.converterDir);
+        odaAuditReportCollector collector;
+        odaAuditInfo audit(options.recover ? &collector : nullptr);
+        if (!QFile::exists(path))
+            return Fail(odaImportStatus::CannotOpen, QStringLiteral("The file %1 cannot be opened.").arg(path));
+        const ioDwgConversion result = converter.Convert(path, dxfPath, &audit);
+        m_reports = collector.TakeReports();
+        if (result == ioDwgConversion::ConverterMissing)
+            return Fail(odaImportStatus::ConverterMissing, converter.ErrorText());
+        if (result != ioDwgConversion::Converted)
+            return Fail(odaImportStatus::ConversionFailed, converter.ErrorText());
+        QFile dxf(dxfPath);
+        if (!dxf.open(QIODevice::ReadOnly))
+            return Fail(odaImportStatus::ConversionFailed, QStringLiteral("The converted DWG cannot be read."));
+        odaAuditReportList dwgRows = std::move(m_reports);
+        const bool ok = ImportDxfBytes(dxf.readAll(), options, true);
+        dwgRows.insert(dwgRows.end(), m_reports.begin(), m_reports.end());
+        m_reports = std::move(dwgRows);
+        return ok;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(odaImportStatus::CannotOpen, QStringLiteral("The file %1 cannot be opened.").arg(path));
+    return ImportDxfBytes(file.readAll(), options);
+}
+
+bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options) {
+    m_target = std::make_unique<gxCadLayerManager>();
+    m_status = odaImportStatus::Ok;
+    m_error.clear();
+    m_reports.clear();
+    m_header = ioDxfHeader();
+    m_skipped = 0;
+    return ImportDxfBytes(bytes, options);
+}
+
+bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {
+    odaAuditReportCollector collector;
+    odaAuditInfo audit(options.recover ? &collector : nullptr);
+    auto finish = [&](bool ok) {
+        odaAuditReportList rows = collector.TakeReports();
+        m_reports.insert(m_reports.end(), rows.begin(), rows.end());
+        return ok;
+    };
+    try {
+        ioDxfDrawing drawing;
+        std::function<bool(int)> readProgress;
+        if (options.progress)
+            readProgress = [&](int p) { return options.progress(p * kReadShare / 100); };
+        ioDxfReader reader(&audit, options.recover, readProgress);
+        if (!reader.Read(bytes, drawing)) {
+            const odaImportStatus status = reader.Cancelled() ? odaImportStatus::Cancelled : odaImportStatus::Damaged;
+            return finish(Fail(status, reader.ErrorText()));
+        }
+        m_header = drawing.header;
+        m_skipped = reader.SkippedEntities();
+        m_inMM = options.jobInMM.value_or(DrawingUnits() != odaDrawingUnits::Inches);
+
+        // The layer table: one layer per record; a white layer draws black on our white sheet.
+        for (const ioDxfLayer& record : drawing.layers) {
+            const QString name = QString::fromUtf8(record.name.data(), qsizetype(record.name.size()));
+            if (name.isEmpty() || m_target->FindLayerByName(name))
+                continue;
+            auto layer = std::make_unique<gxCadLayer>(name);
+            const uint32_t rgb = ioAciToRgb(record.colourIndex);
+            const uint8_t r = uint8_t(rgb >> 16), g = uint8_t(rgb >> 8), b = uint8_t(rgb);
+            layer->SetColour(r > 254 && g > 254 && b > 254 ? kGxBlack : gxRGB(r, g, b));
+            m_target->AddLayer(std::move(layer), -1);
+        }
+        if (m_skipped > 0)
+            audit.ReportInfo(QStringLiteral("%1 entities of kinds not imported (text, hatches, images, ...) were skipped.")
+                                 .arg(m_skipped));
+
+        ioVectoriseOptions vectorise;
+        vectorise.jobInMM = m_inMM;
+        vectorise.skipOffLayers = !fromDwg;
+        if (options.progress)
+            vectorise.progress = [&](int p) { return options.progress(kReadShare + p * (100 - kReadShare) / 100); };
+        bool drawn = false;
+        QString drawError;
+        {
+            OdGiConveyorGeometryDumper sink(m_target.get(), m_inMM, &audit);
+            ioDxfVectoriser vectoriser(drawing, sink, &audit, vectorise);
+            drawn = vectoriser.Run();
+            drawError = vectoriser.ErrorText();
+        }
+        // Entities name their layer ("0" when they name none), so the sink's fallback layer of
+        // an empty layer table is left over empty: it would only clutter the document.
+        if (gxCadLayer* fallback = m_target->FindLayerByName(QString::fromLatin1(kOdDefaultLayerName));
+            fallback && fallback->IsEmpty() && drawing.layers.empty())
+            m_target->RemoveLayer(fallback);
+        if (!drawn) {
+            const bool cancelled = drawError == QStringLiteral("The import was cancelled.");
+            return finish(Fail(cancelled ? odaImportStatus::Cancelled : odaImportStatus::TooLarge, drawError));
+        }
+        if (options.progress)
+            options.progress(100);
+        return finish(true);
+    } catch (const std::bad_alloc&) {
+        return finish(Fail(odaImportStatus::TooLarge, QStringLiteral("Not enough memory to import the drawing.")));
+    } catch (const std::exception& e) {
+        return finish(Fail(odaImportStatus::Damaged,
+                           QStringLiteral("The drawing could not be imported: %1").arg(QString::fromLocal8Bit(e.what()))));
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// One drawing import: reads a DXF (or a DWG through the converter) into a fresh layer manager of
+// its own, one layer per layer of the drawing (made on first use too), each holding that
+// layer's contours.  The importer never touches the document: the caller merges the result
+// (ioMergeImportedLayers) and shows the audit rows of a recover read (odaAuditDialog).
+//
+// A normal read stops at the first damage; the caller may then ask whether to check the file
+// and read again with recover on, which repairs what it can and lists every repair as an audit
+// row.  Nothing here shows a message: the status and ErrorText() say what went wrong.
+#include "cad/gxCadLayerManager.h"
+#include "geometry/geBox2.h"
+#include "import/ioDxfScanner.h"
+#include "import/odaAuditReport.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+enum class odaImportStatus {
+    Ok,
+    NoPath,            // missing or empty path
+    CannotOpen,        // unreadable file
+    Damaged,           // not a DXF, or damage met by a normal read
+    ConverterMissing,  // a DWG without Node.js or the converter package
+    ConversionFailed,  // the converter failed or timed out
+    TooLarge,          // over the output budget
+    Cancelled,
+};
+
+// Units the drawing declares ($INSUNITS, else $MEASUREMENT).
+enum class odaDrawingUnits { Unknown, Millimetres, Inches };
+
+struct odaImportOptions {
+    bool recover = false;
+    // The job's units (tolerances and sampling); unset takes the drawing's own (millimetres when
+    // it declares none).
+    std::optional<bool> jobInMM;
+    // Told progress 0..100 (reading, then drawing); false cancels.
+    std::function<bool(int)> progress;
+    // Folder of the DWG converter; empty: see ioDwgConverter.
+    QString converterDir;
+};
+
+// Shows the rows of a recover read (the GUI passes odaAuditDialog::ShowIfAny).
+using odaAuditPresenter = std::function<void(const odaAuditReportList&)>;
+
+// String-table id of the question asked after a failed normal read.
+inline constexpr unsigned kOdaRetryQuestionId = 714;
+// Its text, when the string table lacks it.
+QString odaRetryQuestionText(unsigned stringId);
+
+class odaDwgImporter {
+public:
+    odaDwgImporter();
+    ~odaDwgImporter();
+    odaDwgImporter(const odaDwgImporter&) = delete;
+    odaDwgImporter& operator=(const odaDwgImporter&) = delete;
+
+    // True when a drawing was read and vectorised; the layer manager then holds the result.
+    // On failure the layer manager is null.
+    bool Import(const QString& path, const odaImportOptions& options);
+
+    gxCadLayerManager* GetLayerManager() const { return m_target.get(); }
+    std::unique_ptr<gxCadLayerManager> TakeLayerManager() { return std::move(m_target); }
+    odaImportStatus Status() const { return m_status; }
+    const QString& ErrorText() const { return m_error; }
+    // Rows of the last recover read (empty after a normal one).
+    const odaAuditReportList& AuditReports() const { return m_reports; }
+    const ioDxfHeader& Header() const { return m_header; }
+    odaDrawingUnits DrawingUnits() const;
+    // Whether the import ran in millimetres (the job's units or the drawing's).
+    bool ImportedInMM() const { return m_inMM; }
+    // Bounds of every imported object; empty when nothing was imported.
+    geBox2 Extents() const;
+    // Entities of kinds not drawn (text, hatches, images, ...).
+    int SkippedEntities() const { return m_skipped; }
+
+    // The import as the document runs it.  A failed normal read asks the question of
+    // retryMessageId (0 never asks; a missing file, a missing DWG converter or a cancel never
+    // ask) as a Yes/No box and on Yes reads again in recover mode.  After a recover read, the
+    // presenter gets the audit rows when there are any, whether the read succeeded or not.
+    bool Import(const QString& path, bool recover, unsigned retryMessageId, const odaAuditPresenter& showAudit = {});
+    // The same with the job's units, progress and converter folder; options.recover chooses the
+    // first attempt's mode.
+    bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
+                const odaAuditPresenter& showAudit);
+
+    // The same read of DXF text already in memory (tests and the fuzzer use it).
+    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
+
+private:
+    bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg = false);
+    bool Fail(odaImportStatus status, const QString& text);
+
+    std::unique_ptr<gxCadLayerManager> m_target;
+    odaImportStatus m_status = odaImportStatus::Ok;
+    QString m_error;
+    odaAuditReportList m_reports;
+    ioDxfHeader m_header;
+    bool m_inMM = true;
+    int m_skipped = 0;
+};

@@ -1,0 +1,57 @@
+// The audit report dialog fills its two lists from the rows of a recovered read.
+#include "import/gui/odaAuditDialog.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class odaAuditDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_import_gui";
+            static char* argv[] = {name, nullptr};
+            static QApplication app(argc, argv);
+        }
+    }
+};
+
+TEST_F(odaAuditDialogTest, ErrorsAndMessagesGoToTheirLists) {
+    const odaAuditReportList rows = {
+        odaAuditReport::Info(QStringLiteral("3 entities skipped")),
+        odaAuditReport::Error(QStringLiteral("LWPOLYLINE vertex count"), QStringLiteral("2000000000"),
+                              QStringLiteral("the number of vertices present"), QStringLiteral("4")),
+        odaAuditReport::Error(QStringLiteral("INSERT"), QStringLiteral("Ωμέγα"), QStringLiteral("the block is defined"),
+                              QStringLiteral("not drawn")),
+    };
+    odaAuditDialog dialog(rows);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DXF/DWG Audit info"));
+    ASSERT_EQ(dialog.SummaryList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.SummaryList()->topLevelItem(0)->text(0), QStringLiteral("3 entities skipped"));
+    EXPECT_TRUE(dialog.SummaryList()->isHeaderHidden());
+    ASSERT_EQ(dialog.ErrorList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.ErrorList()->columnCount(), 4);
+    EXPECT_EQ(dialog.ErrorList()->headerItem()->text(3), QStringLiteral("Default value"));
+    const QTreeWidgetItem* second = dialog.ErrorList()->topLevelItem(1);
+    EXPECT_EQ(second->text(0), QStringLiteral("INSERT"));
+    EXPECT_EQ(second->text(1), QStringLiteral("Ωμέγα"));
+    EXPECT_EQ(second->text(2), QStringLiteral("the block is defined"));
+    EXPECT_EQ(second->text(3), QStringLiteral("not drawn"));
+}
+
+TEST_F(odaAuditDialogTest, OnlyMessagesLeaveTheErrorListEmpty) {
+    odaAuditDialog dialog({odaAuditReport::Info(QStringLiteral("a")), odaAuditReport::Info(QStringLiteral("b"))});
+    EXPECT_EQ(dialog.SummaryList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.ErrorList()->topLevelItemCount(), 0);
+}
+
+TEST_F(odaAuditDialogTest, NoRowsShowNoDialog) {
+    EXPECT_FALSE(odaAuditDialog::HasRowsToShow({}));
+    EXPECT_FALSE(odaAuditDialog::ShowIfAny({}, nullptr));
+    EXPECT_TRUE(odaAuditDialog::HasRowsToShow({odaAuditReport::Info(QStringLiteral("x"))}));
+}
+
+} // namespace

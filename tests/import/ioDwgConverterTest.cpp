@@ -1,0 +1,110 @@
+// DWG files (LibreDWG's public test data) through the converter process: each imports as its
+// reference DXF does.
+#include "ImportTestSupport.h"
+
+#include "import/ioDwgConverter.h"
+#include "import/odaAuditInfo.h"
+
+#include <QTemporaryDir>
+
+#include <map>
+
+using namespace importtest;
+
+namespace {
+
+struct Summary {
+    std::map<QString, int> contoursPerLayer;
+    geBox2 extents;
+};
+
+Summary Summarise(const odaDwgImporter& importer) {
+    Summary s;
+    for (const auto& layer : importer.GetLayerManager()->Layers())
+        if (!layer->IsEmpty())
+            s.contoursPerLayer[layer->GetName()] = int(Contours(*layer).size());
+    s.extents = importer.Extents();
+    return s;
+}
+
+class DwgMatchesReference : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DwgMatchesReference, ImportsAsItsReferenceDxf) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
+    const QString base = QStringLiteral("dwg/") + QString::fromLatin1(GetParam());
+    odaDwgImporter fromDxf;
+    ASSERT_TRUE(fromDxf.Import(TestData((base + QStringLiteral(".dxf")).toUtf8().constData()), {}))
+        << fromDxf.ErrorText().toStdString();
+    odaDwgImporter fromDwg;
+    ASSERT_TRUE(fromDwg.Import(TestData((base + QStringLiteral(".dwg")).toUtf8().constData()), {}))
+        << fromDwg.ErrorText().toStdString();
+    const Summary a = Summarise(fromDxf), b = Summarise(fromDwg);
+    EXPECT_FALSE(a.contoursPerLayer.empty());
+    EXPECT_EQ(a.contoursPerLayer, b.contoursPerLayer);
+    ASSERT_FALSE(a.extents.IsInvalid());
+    ASSERT_FALSE(b.extents.IsInvalid());
+    const double tol = 1e-6 * std::max(1.0, a.extents.max.x - a.extents.min.x);
+    EXPECT_NEAR(a.extents.min.x, b.extents.min.x, tol);
+    EXPECT_NEAR(a.extents.min.y, b.extents.min.y, tol);
+    EXPECT_NEAR(a.extents.max.x, b.extents.max.x, tol);
+    EXPECT_NEAR(a.extents.max.y, b.extents.max.y, tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreDwgData, DwgMatchesReference, ::testing::Values("sample_2000", "sample_2018"));
+
+// LibreDWG's R11 reading drops the vertices of the file's one POLYLINE (it writes the POLYLINE
+// without VERTEX records); everything else matches its reference.
+TEST(ioDwgConverter, R11DrawingMatchesItsReferenceButForThePolyline) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
+    odaDwgImporter fromDxf, fromDwg;
+    ASSERT_TRUE(fromDxf.Import(TestData("dwg/r11_entities-2d.dxf"), {}));
+    ASSERT_TRUE(fromDwg.Import(TestData("dwg/r11_entities-2d.dwg"), {})) << fromDwg.ErrorText().toStdString();
+    const Summary a = Summarise(fromDxf), b = Summarise(fromDwg);
+    ASSERT_EQ(a.contoursPerLayer.size(), 1u);
+    EXPECT_EQ(b.contoursPerLayer.at(QStringLiteral("0")), a.contoursPerLayer.at(QStringLiteral("0")) - 1);
+    EXPECT_GE(b.extents.min.x, a.extents.min.x - 1e-6);
+    EXPECT_LE(b.extents.max.x, a.extents.max.x + 1e-6);
+}
+
+TEST(ioDwgConverter, WithoutTheConverterTheImportSuggestsDxf) {
+    QTemporaryDir empty;
+    odaDwgImporter importer;
+    odaImportOptions options;
+    options.converterDir = empty.path();
+    EXPECT_FALSE(importer.Import(TestData("dwg/2018_Line.dwg"), options));
+    EXPECT_EQ(importer.Status(), odaImportStatus::ConverterMissing);
+    EXPECT_TRUE(importer.ErrorText().contains(QStringLiteral("DWG converter")));
+    EXPECT_TRUE(importer.ErrorText().contains(QStringLiteral("DXF")));
+}
+
+TEST(ioDwgConverter, ErrorBitsBecomeAuditRows) {
+    odaAuditReportCollector collector;
+    odaAuditInfo audit(&collector);
+    ioDwgConverter::ReportErrorBits(1 | 64 | 2048, audit);
+    ASSERT_EQ(collector.Reports().size(), 3u);
+    EXPECT_EQ(collector.Reports()[0].value, QStringLiteral("1"));
+    EXPECT_EQ(collector.Reports()[2].defaultValue, QStringLiteral("not read"));
+}
+
+// A damaged DWG (its second half cut off) gives a message or an audit, never a crash.
+TEST(ioDwgConverter, TruncatedDwgGivesAMessageOrAnAudit) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable());
+    QFile file(TestData("dwg/sample_2000.dwg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    const QString cut = dir.filePath(QStringLiteral("cut.dwg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.readAll().left(20000));
+    out.close();
+    odaDwgImporter importer;
+    odaImportOptions options;
+    options.recover = true;
+    if (importer.Import(cut, options)) {
+        EXPECT_FALSE(importer.AuditReports().empty());
+    } else {
+        EXPECT_FALSE(importer.ErrorText().isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// Damage a normal read stops at and a recover read repairs: declared counts, self-inserting
+// blocks, audit texts.
+#include "ImportTestSupport.h"
+
+#include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioDxfReader.h"
+#include "import/ioDxfVectoriser.h"
+#include "import/odaAuditInfo.h"
+
+using namespace importtest;
+
+namespace {
+
+QByteArray Entities(const QByteArray& body, const QByteArray& blocks = {}) {
+    QByteArray out = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n";
+    if (!blocks.isEmpty())
+        out += "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n";
+    return out + "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n";
+}
+
+QByteArray LwSquare(const QByteArray& declaredCount) {
+    return "0\nLWPOLYLINE\n8\nCUT\n90\n" + declaredCount +
+           "\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n";
+}
+
+bool HasRow(const odaAuditReportList& rows, const QString& name, const QString& value) {
+    for (const odaAuditReport& r : rows)
+        if (r.name == name && r.value == value)
+            return true;
+    return false;
+}
+
+odaImportOptions Recover() {
+    odaImportOptions options;
+    options.recover = true;
+    return options;
+}
+
+struct CountCase {
+    const char* name;
+    const char* declared;
+};
+
+class DeclaredVertexCount : public ::testing::TestWithParam<CountCase> {};
+
+// A count the file cannot hold made dxflib allocate without bound (and throw out of memory); an
+// under-declared one made it drop the vertices beyond.  The normal read stops with a message;
+// the recover read takes the vertices present and reports the repair.
+TEST_P(DeclaredVertexCount, NormalReadStopsRecoverReadTakesTheVerticesPresent) {
+    const QByteArray dxf = Entities(LwSquare(GetParam().declared));
+    odaDwgImporter normal;
+    EXPECT_FALSE(normal.ImportDxfData(dxf, {}));
+    EXPECT_EQ(normal.Status(), odaImportStatus::Damaged);
+    EXPECT_TRUE(normal.ErrorText().contains(QStringLiteral("vertex count"))) << normal.ErrorText().toStdString();
+
+    odaDwgImporter recovered;
+    ASSERT_TRUE(recovered.ImportDxfData(dxf, Recover())) << recovered.ErrorText().toStdString();
+    const auto all = AllContours(*recovered.GetLayerManager());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->GetSpanCount(), 4);
+    EXPECT_TRUE(all[0]->IsClosed());
+    EXPECT_TRUE(HasRow(recovered.AuditReports(), QStringLiteral("LWPOLYLINE vertex count"),
+                       QString::fromLatin1(GetParam().declared)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DeclaredVertexCount,
+                         ::testing::Values(CountCase{"Huge", "2000000000"}, CountCase{"Overflowing", "1073741825"},
+                                           CountCase{"UnderDeclared", "2"}, CountCase{"Negative", "-5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ioDxfScanner, SplineCountsFollowTheItemsPresent) {
+    const QByteArray spline = "0\nSPLINE\n8\nC\n70\n8\n71\n1\n72\n999999999\n73\n2\n74\n0\n"
+                              "40\n0\n40\n0\n40\n1\n40\n1\n10\n0\n20\n0\n30\n0\n10\n5\n20\n5\n30\n0\n";
+    odaDwgImporter recovered;
+    ASSERT_TRUE(recovered.ImportDxfData(Entities(spline), Recover()));
+    EXPECT_TRUE(HasRow(recovered.AuditReports(), QStringLiteral("SPLINE knot count"), QStringLiteral("999999999")));
+    const geBox2 box = recovered.Extents();
+    EXPECT_NEAR(box.max.x, 5.0, 1e-9);
+    EXPECT_NEAR(box.max.y, 5.0, 1e-9);
+}
+
+const QByteArray kLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n";
+
+// A block that inserts itself (directly or through another) used to recurse without end.
+TEST(ioDxfVectoriser, SelfInsertingBlocksAreDrawnOnceAndReported) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nSELF\n70\n0\n10\n0\n20\n0\n" + kLine +
+                              "0\nINSERT\n8\n0\n2\nSELF\n10\n5\n20\n0\n0\nENDBLK\n"
+                              "0\nBLOCK\n8\n0\n2\nPING\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\npong\n10\n0\n20\n1\n0\nENDBLK\n"
+                              "0\nBLOCK\n8\n0\n2\nPONG\n70\n0\n10\n0\n20\n0\n" + kLine +
+                              "0\nINSERT\n8\n0\n2\nPING\n10\n0\n20\n1\n0\nENDBLK\n";
+    const QByteArray body = "0\nINSERT\n8\nA\n2\nSELF\n10\n0\n20\n0\n0\nINSERT\n8\nB\n2\nPING\n10\n0\n20\n10\n";
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover())) << importer.ErrorText().toStdString();
+    // SELF draws its line, then its inner SELF is refused; PING draws PONG's line, whose PING
+    // is refused.  Block names compare ignoring case ("pong").
+    EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("A"))).size(), 1u);
+    EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("B"))).size(), 1u);
+    EXPECT_TRUE(HasRow(importer.AuditReports(), QStringLiteral("INSERT"), QStringLiteral("SELF")));
+    EXPECT_TRUE(HasRow(importer.AuditReports(), QStringLiteral("INSERT"), QStringLiteral("PING")));
+}
+
+TEST(ioDxfVectoriser, NestingBeyondTheDepthLimitIsCutAndReported) {
+    QByteArray blocks;
+    const int chain = kIoMaxInsertDepth + 8;
+    for (int i = 0; i < chain; ++i) {
+        blocks += "0\nBLOCK\n8\n0\n2\nB" + QByteArray::number(i) + "\n70\n0\n10\n0\n20\n0\n" + kLine;
+        if (i + 1 < chain)
+            blocks += "0\nINSERT\n8\n0\n2\nB" + QByteArray::number(i + 1) + "\n10\n0\n20\n1\n";
+        blocks += "0\nENDBLK\n";
+    }
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(Entities("0\nINSERT\n8\nN\n2\nB0\n10\n0\n20\n0\n", blocks), Recover()));
+    EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("N"))).size(),
+              size_t(kIoMaxInsertDepth));
+    EXPECT_FALSE(importer.AuditReports().empty());
+}
+
+TEST(ioDxfVectoriser, ArraysBeyondTheInstanceBudgetAreRefused) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nDOT\n70\n0\n10\n0\n20\n0\n" + kLine + "0\nENDBLK\n";
+    ioDxfDrawing drawing;
+    ioDxfReader reader(nullptr, false);
+    ASSERT_TRUE(reader.Read(Entities("0\nINSERT\n8\nX\n2\nDOT\n10\n0\n20\n0\n70\n30000\n71\n30000\n", blocks),
+                            drawing));
+    gxCadLayerManager manager;
+    OdGiConveyorGeometryDumper sink(&manager, true);
+    ioVectoriseOptions options;
+    options.maxInsertInstances = 1000;
+    ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+    EXPECT_FALSE(vectoriser.Run());
+    EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("block instances")));
+}
+
+// Audit texts stay UTF-16: a missing block with a Greek name reads back in Greek.
+TEST(odaAuditInfo, TextsKeepTheirCharacters) {
+    const QString name = QStringLiteral("Ωμέγα-Ж-€");
+    const QByteArray body = "0\nINSERT\n8\n0\n2\n" + name.toUtf8() + "\n10\n0\n20\n0\n" + kLine;
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(Entities(body), Recover()));
+    EXPECT_TRUE(HasRow(importer.AuditReports(), QStringLiteral("INSERT"), name));
+
+    odaAuditReportCollector collector;
+    odaAuditInfo audit(&collector);
+    audit.ReportError(name, QStringLiteral("值"), QStringLiteral("≤ 1"), QStringLiteral("ø"));
+    audit.ReportInfo(QStringLiteral("Ελληνικά"));
+    ASSERT_EQ(collector.Reports().size(), 2u);
+    EXPECT_EQ(collector.Reports()[0].name, name);
+    EXPECT_EQ(collector.Reports()[0].value, QStringLiteral("值"));
+    EXPECT_TRUE(collector.Reports()[0].error);
+    EXPECT_EQ(collector.Reports()[1].name, QStringLiteral("Ελληνικά"));
+    EXPECT_FALSE(collector.Reports()[1].error);
+    EXPECT_TRUE(collector.Reports()[1].value.isEmpty());
+}
+
+// A header naming its code page twice used to leak the first converter (the sanitizer run's
+// leak check fails on it); the last code page holds.
+TEST(ioDxfScanner, RepeatedCodePageTakesTheLastOne) {
+    const QByteArray dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1253\n"
+                           "9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n\xC6\n"
+                           "10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(dxf, {}));
+    EXPECT_EQ(FilledLayers(*importer.GetLayerManager()), std::vector<QString>{QStringLiteral("Ж")});
+}
+
+TEST(ioDxfScanner, ByteOrderMarkIsSkipped) {
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData("\xEF\xBB\xBF" + Entities(kLine), {})) << importer.ErrorText().toStdString();
+    EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
+}
+
+TEST(ioDxfScanner, NormalReadOfACleanFileKeepsTheAuditEmpty) {
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(Entities(kLine), Recover()));
+    EXPECT_TRUE(importer.AuditReports().empty());
+}
+
+TEST(ioDxfScanner, BinaryAndForeignFilesGiveAClearMessage) {
+    odaDwgImporter importer;
+    EXPECT_FALSE(importer.ImportDxfData(QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22), Recover()));
+    EXPECT_TRUE(importer.ErrorText().contains(QStringLiteral("Binary DXF")));
+    EXPECT_FALSE(importer.ImportDxfData("%PDF-1.4\nhello\n", Recover()));
+    EXPECT_TRUE(importer.ErrorText().contains(QStringLiteral("not a DXF")));
+}
+
+} // namespace
