@@ -1,4 +1,5 @@
 #include "app/AppDocumentFrame.h"
+#include "import/gui/odaAuditDialog.h"
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -11,6 +12,13 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace {
+// The rows of a recover read, in the audit report dialog over the main window.
+void ShowOpenAuditRows(const odaAuditReportList& rows) {
+    odaAuditDialog::ShowIfAny(rows, nullptr);
+}
+} // namespace
 
 namespace {
 // The child window's close box asks the document instead of closing the window: the document
@@ -80,6 +88,22 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
         return false;
     ShowChild();
     return true;
+}
+
+bool AppDocumentFrame::OpenDrawing(MainFrame* frame, const QString& path, bool recover) {
+    MakeDocument(frame);
+    if (!m_document->OpenDrawingFile(path, recover, ShowOpenAuditRows))
+        return false;
+    ShowChild();
+    return true;
+}
+
+void AppDocumentFrame::ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) {
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::OpenedWithoutMaterial;
+    request.document = &document;
+    request.imported = true;
+    m_app.ShowJobSetupForm(request);
 }
 
 bool AppDocumentFrame::SaveDocument(TolvaneCadDoc& document) {

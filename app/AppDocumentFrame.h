@@ -28,6 +28,8 @@ public:
     // The project file at `path` in a child window; false (nothing shown, the job as it was)
     // when it cannot be read.
     bool OpenExisting(MainFrame* frame, const QString& path);
+    // A DXF or DWG drawing as a new job in a child window (Shift: read with recovery).
+    bool OpenDrawing(MainFrame* frame, const QString& path, bool recover);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
     // The document's title from its path, shown on the child window.
@@ -44,6 +46,7 @@ public:
     void CloseDocument(TolvaneCadDoc& document) override;
     void UpdateSelectionStatus() override;
     bool SaveDocument(TolvaneCadDoc& document) override;
+    void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;
 
 private:

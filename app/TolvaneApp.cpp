@@ -1,6 +1,9 @@
 #include "app/TolvaneApp.h"
 
 #include "app/AppDocumentFrame.h"
+#include "cad/gxCadTool.h"
+#include "import/gui/odaAuditDialog.h"
+#include "import/ioDrawingFiles.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
@@ -33,6 +36,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
+
+namespace {
+// The rows of a recover read, in the audit report dialog over the main window.
+void ShowImportAuditRows(const odaAuditReportList& rows) {
+    odaAuditDialog::ShowIfAny(rows, nullptr);
+}
+} // namespace
 
 namespace {
 TolvaneApp* g_instance = nullptr;
@@ -82,6 +92,7 @@ struct TolvaneAppCommands {
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
+            {32849, 32849, &TolvaneApp::OnFileImportVectors, &TolvaneApp::OnUpdateImportVectors},
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
@@ -388,17 +399,46 @@ void TolvaneApp::OnFileOpen(int) {
         return;
     utFileDialogOptions options;
     options.mode = utFileDialogOptions::Mode::Open;
-    options.filter = QStringLiteral("Gravix Files (*.gvx)");
+    options.filter = QStringLiteral("Gravix and drawing files (*.gvx *.dxf *.dwg);;Gravix Files (*.gvx);;"
+                                    "DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.defaultSuffix = QStringLiteral("gvx");
     const QString path = utGetUiHooks().ChooseFile(nullptr, options);
     if (!path.isEmpty())
         OpenProjectFile(path);
+}
+
+void TolvaneApp::OnUpdateImportVectors(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document());
+}
+
+void TolvaneApp::OnFileImportVectors(int) {
+    TolvaneCadDoc* document = m_documentFrame ? m_documentFrame->Document() : nullptr;
+    if (IsAppWorking() || !document)
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Drawing Files (*.dxf *.dwg);;DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.defaultSuffix = QStringLiteral("dxf");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (path.isEmpty())
+        return;
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    if (kind != ioDrawingFileKind::Dxf && kind != ioDrawingFileKind::Dwg) {
+        utMessageBox(QStringLiteral("Format Not Implemented"), 0x80);
+        return;
+    }
+    document->ImportVectorFile(path, utIsKeyDown(gxKey::Shift), ShowImportAuditRows);
 }
 
 bool TolvaneApp::OpenProjectFile(const QString& path) {
     if (IsAppWorking() || !CloseCadDoc(true))
         return false;
     auto frame = std::make_unique<AppDocumentFrame>(*this);
-    if (!frame->OpenExisting(m_mainFrame.get(), path))
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    const bool opened = kind == ioDrawingFileKind::Project
+                            ? frame->OpenExisting(m_mainFrame.get(), path)
+                            : frame->OpenDrawing(m_mainFrame.get(), path, utIsKeyDown(gxKey::Shift));
+    if (!opened)
         return false;
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());

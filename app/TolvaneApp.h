@@ -138,9 +138,13 @@ private:
     void OnFileNew(int id);
     // File > Open: a project file chosen by the user, opened in place of the current job.
     void OnFileOpen(int id);
-    // Closes the current job (asking to save it) and opens the project file at `path`; false
-    // when the user keeps the current job or the file cannot be read (then no job is open).
+    // Closes the current job (asking to save it) and opens the file at `path`: a project file,
+    // or a DXF or DWG drawing as a new job.  False when the user keeps the current job or the
+    // file cannot be read (then no job is open).
     bool OpenProjectFile(const QString& path);
+    // File > Import Vectors: a DXF or DWG drawing into the open job, one undo step.
+    void OnFileImportVectors(int id);
+    void OnUpdateImportVectors(CommandUpdate& update);
     void OnSetDocumentName(int id);
     void DropDocument();
     void OnToolpathCommand(int id);

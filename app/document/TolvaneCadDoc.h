@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <functional>
 #include <vector>
 
 class Archive;
@@ -34,6 +35,8 @@ class gxCadObjectList;
 class gxCadToolpathPreview;
 class gxGuideLine;
 struct ProjectFileOutcome;
+struct odaAuditReport;
+using odaAuditReportList = std::vector<odaAuditReport>;
 struct ProjectJob;
 class gxGuideLineManager;
 class gxSnapGrid;
@@ -314,6 +317,16 @@ public:
     void OnFileSaveAs(int id);
     // What the last ReadNativeFile found (material size present, wizard file, version).
     const ProjectFileOutcome* GetLastFileOutcome() const { return m_lastFileOutcome.get(); }
+
+    // ---- Drawing files ----------------------------------------------------------------------------
+    // Opens a DXF or DWG drawing as this (new) job: its layers become the job's, and a job that
+    // brought no material gets a block over the drawing's extents and the job-setup form.  A
+    // failed read says why (a damaged file may be read again with recovery) and leaves the job
+    // as it was.  `recover` reads with recovery from the start (Shift held).
+    bool OpenDrawingFile(const QString& path, bool recover, const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    // Imports a drawing into the open job: same-named layers take its objects, the others come
+    // whole; one undo step.  The objects imported are selected.
+    bool ImportVectorFile(const QString& path, bool recover, const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
     ProjectJob ProjectJobView();

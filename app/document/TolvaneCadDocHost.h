@@ -13,6 +13,9 @@ public:
     virtual void PostCommand(int commandId) { (void)commandId; }
     // A new job without a pending template: show the job-setup form on the job's material block.
     virtual void ShowJobSetup(TolvaneCadDoc& document) { (void)document; }
+    // A job opened from a drawing without material: the job-setup form over the block made
+    // from the drawing's extents.
+    virtual void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) { (void)document; }
     // A new job from a pending template: leave the start-up tasks and show the drawing tab with
     // the toolpath pane collapsed.
     virtual void ShowDrawingTab() {}

@@ -1,0 +1,100 @@
+// Drawings from other programs: a DXF or DWG opened as a job, or imported into the open one.
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCadDocHost.h"
+
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObjectList.h"
+#include "cad/umLayerUndoRedoState.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "import/ioDrawingFiles.h"
+#include "import/odaDwgImporter.h"
+#include "machining/mcMaterialBlock.h"
+#include "util/utMessageBox.h"
+
+#include <QFileInfo>
+
+namespace {
+// "Create Vector(s)": the undo step of an import.
+constexpr int32_t kImportUndoDescriptionId = 293;
+constexpr unsigned kImportMessageStyle = 0x80;
+
+// Reads the drawing; a failure is shown with the importer's reason.
+std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, bool jobInMM,
+                                            const std::function<void(const odaAuditReportList&)>& showAudit) {
+    auto importer = std::make_unique<odaDwgImporter>();
+    odaImportOptions options;
+    options.recover = recover;
+    options.jobInMM = jobInMM;
+    if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
+        return importer;
+    if (importer->Status() != odaImportStatus::Cancelled && !importer->ErrorText().isEmpty())
+        utMessageBox(importer->ErrorText(), kImportMessageStyle);
+    return nullptr;
+}
+} // namespace
+
+bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
+                                    const std::function<void(const odaAuditReportList&)>& showAudit) {
+    const std::unique_ptr<odaDwgImporter> importer = ReadDrawing(path, recover, IsJobInMM(), showAudit);
+    if (!importer)
+        return false;
+    const geBox2 extents = importer->Extents(); // of the importer's layers: before taking them
+    std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
+
+    ClearSelection();
+    m_layers.DeleteAllLayers();
+    if (imported)
+        ioMergeImportedLayers(*imported, m_layers);
+    m_layers.GetToolpathPreviewLayer(true);
+    if (m_layers.GetNumUserLayers() == 0)
+        m_layers.CreateDefaultLayer();
+    m_layers.ChooseActiveLayer();
+
+    // A drawing brings no material: the job is sized from what was drawn, then set up by the user.
+    mcMaterialBlock& block = GetAppMaterialBlock();
+    const ioMaterialFromDrawing material = ioMakeMaterialFromDrawing(extents, IsJobInMM(), block.GetZOrigin(), block);
+    if (material == ioMaterialFromDrawing::Refused)
+        block.SetEmpty();
+    m_undo.ClearAll();
+    SetPathName(QFileInfo(path).absoluteFilePath());
+    SetDocumentName();
+    SetModifiedFlag(false);
+    m_host->ShowJobSetupForOpenedDrawing(*this);
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
+                                     const std::function<void(const odaAuditReportList&)>& showAudit) {
+    const std::unique_ptr<odaDwgImporter> importer = ReadDrawing(path, recover, IsJobInMM(), showAudit);
+    if (!importer)
+        return false;
+    std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
+    if (!imported)
+        return false;
+    const ioMergeResult merged = ioMergeImportedLayers(*imported, m_layers);
+    if (merged.objects.empty() && merged.newLayers.empty())
+        return true;
+
+    // One undo step: the new layers are made (empty), then every object is added, so that undo
+    // takes the objects out before it removes the emptied layers.
+    gxCadObjectList added(false);
+    for (gxCadObject* object : merged.objects)
+        added.AddTail(object);
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kImportUndoDescriptionId, true));
+    for (gxCadLayer* layer : merged.newLayers)
+        AddUndoState(std::make_unique<umLayerCreateState>(kImportUndoDescriptionId, layer));
+    if (added.GetCount() > 0)
+        AddUndoState(std::make_unique<umVectorCreateState>(kImportUndoDescriptionId, &added));
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kImportUndoDescriptionId, false));
+
+    ClearSelection();
+    for (gxCadObject* object : merged.objects)
+        m_selection.Add(object, true, true);
+    m_selection.GroupSelectionFinished();
+    UpdateSelectionStatus();
+    RedrawDrawingView(true);
+    return true;
+}

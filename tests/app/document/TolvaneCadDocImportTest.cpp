@@ -1,0 +1,97 @@
+// Drawings from other programs through the document: opened as a job or imported into one.
+#include "DocumentTestSupport.h"
+
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "machining/mcMaterialBlock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace TolvaneCadDocImportTest {
+
+using doctest::DocumentTest;
+
+namespace {
+// A millimetre drawing: a 100 x 50 rectangle on "Parts" and a square on "Holes".
+const QByteArray kDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
+    "0\nLAYER\n2\nParts\n70\n0\n62\n1\n0\nLAYER\n2\nHoles\n70\n0\n62\n3\n0\nENDTAB\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLWPOLYLINE\n8\nParts\n90\n4\n70\n1\n10\n10\n20\n20\n10\n110\n20\n20\n10\n110\n20\n70\n10\n10\n20\n70\n"
+    "0\nLWPOLYLINE\n8\nHoles\n90\n4\n70\n1\n10\n40\n20\n40\n10\n50\n20\n40\n10\n50\n20\n50\n10\n40\n20\n50\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+class ImportHost : public doctest::RecordingHost {
+public:
+    void ShowJobSetupForOpenedDrawing(TolvaneCadDoc&) override { ++drawingJobSetups; }
+    int drawingJobSetups = 0;
+};
+
+class DocumentImport : public DocumentTest {
+protected:
+    QString Write(const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    int ObjectsOn(const char* layer) {
+        const gxCadLayer* found = document->GetLayerManager()->FindLayerByName(QString::fromLatin1(layer));
+        return found ? found->GetCount() : -1;
+    }
+    QTemporaryDir folder;
+};
+} // namespace
+
+TEST_F(DocumentImport, ADrawingOpensAsAJobSizedByItsExtents) {
+    ImportHost importHost;
+    document = std::make_unique<TolvaneCadDoc>(&importHost);
+    GetAppMaterialBlock().SetEmpty();
+    ASSERT_TRUE(document->OpenDrawingFile(Write("sign.dxf", kDrawing), false));
+    EXPECT_EQ(ObjectsOn("Parts"), 1);
+    EXPECT_EQ(ObjectsOn("Holes"), 1);
+    EXPECT_EQ(importHost.drawingJobSetups, 1);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0);
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    ASSERT_FALSE(block.IsEmpty());
+    EXPECT_NEAR(block.GetWidth(), 100.0, 1e-9);
+    EXPECT_NEAR(block.GetHeight(), 50.0, 1e-9);
+    EXPECT_NEAR(block.GetThickness(), 25.0, 1e-9);
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("sign"));
+    document.reset(); // before its host goes
+}
+
+TEST_F(DocumentImport, ImportingIntoAJobIsOneUndoStep) {
+    document->GetLayerManager()->GetLayerWithName(QStringLiteral("Parts"));
+    const int layersBefore = document->GetLayerManager()->GetCount();
+    ASSERT_TRUE(document->ImportVectorFile(Write("more.dxf", kDrawing), false));
+    EXPECT_EQ(ObjectsOn("Parts"), 1) << "a same-named layer takes the drawing's objects";
+    EXPECT_EQ(ObjectsOn("Holes"), 1) << "a new layer comes whole";
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore + 1);
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 2);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1);
+
+    document->RunCommand(kDocCmdEditUndo);
+    EXPECT_EQ(ObjectsOn("Parts"), 0);
+    EXPECT_EQ(ObjectsOn("Holes"), -1);
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
+    document->RunCommand(kDocCmdEditRedo);
+    EXPECT_EQ(ObjectsOn("Parts"), 1);
+    EXPECT_EQ(ObjectsOn("Holes"), 1);
+}
+
+TEST_F(DocumentImport, ADamagedDrawingSaysWhyAndChangesNothing) {
+    const int layersBefore = document->GetLayerManager()->GetCount();
+    hooks.answers.push_back(7); // No to reading it again with recovery
+    EXPECT_FALSE(document->ImportVectorFile(Write("broken.dxf", kDrawing.left(300)), false));
+    EXPECT_FALSE(hooks.boxes.empty());
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0);
+}
+
+} // namespace TolvaneCadDocImportTest
