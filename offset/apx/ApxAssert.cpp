@@ -7,7 +7,7 @@ ApxAssertionError::ApxAssertionError(std::string check, std::string module, int 
                          ")"),
       m_check(std::move(check)), m_module(std::move(module)), m_line(line) {}
 
-void apxAssert(bool ok, const char* check, const char* module, std::source_location where) {
+void apxAssert(bool ok, const char* check, const char* module, ApxSourceLocation where) {
     if (!ok)
         throw ApxAssertionError(check, module, static_cast<int>(where.line()));
 }

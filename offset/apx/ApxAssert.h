@@ -7,6 +7,18 @@
 
 namespace apx {
 
+#if defined(__cpp_lib_source_location)
+using ApxSourceLocation = std::source_location;
+#else
+// Standard libraries a compiler cannot drive (clang 14 over libstdc++ 12, the fuzzing build)
+// lack it: failed checks then report line 0.
+struct ApxSourceLocation {
+    static constexpr ApxSourceLocation current() noexcept { return {}; }
+    constexpr unsigned line() const noexcept { return 0; }
+    constexpr const char* file_name() const noexcept { return ""; }
+};
+#endif
+
 class ApxAssertionError : public std::runtime_error {
 public:
     ApxAssertionError(std::string check, std::string module, int line);
@@ -27,6 +39,6 @@ private:
 inline constexpr const char* kVoronoiWrapperModule = "vroniwrapper";
 
 void apxAssert(bool ok, const char* check, const char* module,
-               std::source_location where = std::source_location::current());
+               ApxSourceLocation where = ApxSourceLocation::current());
 
 } // namespace apx
