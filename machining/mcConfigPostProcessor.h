@@ -108,6 +108,8 @@ public:
     // Writes text for a script (and the LINE_ENDING text when asked); the bytes written, 0
     // without text or an open file.
     int WriteText(const char* text, bool addLineEnding);
+    // An output file is open for scripts to write into.
+    bool IsOutputOpen() const { return m_file != nullptr; }
 
     QString GetPostName() const;
     QString GetFileExtension() const;

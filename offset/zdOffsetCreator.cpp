@@ -817,25 +817,3 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateBandOffset(double distanc
     return result;
 }
 
-std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateMedialAxisPaths(double innerRadius,
-                                                                       double innerRadius2,
-                                                                       double outerRadius, double depth,
-                                                                       zdVoronoiDiagram* diagram) {
-    if (!Prepare(diagram))
-        return nullptr;
-    const double scale = diagram->GetScale();
-    m_followAxis = false;
-    m_d = outerRadius * scale;
-    m_d2 = std::min({innerRadius, innerRadius2, outerRadius}) * scale;
-    m_depth = depth * scale;
-    m_rejoiner = std::make_unique<zdContourRejoiner>();
-    if (!Walk(Mode::Offset))
-        return nullptr;
-    std::unique_ptr<zdContourGroup> result = TakeResult(true);
-    result->SetZHeight(-depth);
-    result->CloseEnds();
-    RemoveDegenerateSpansKeepingArcs(*result);
-    if (result->IsEmpty())
-        return nullptr;
-    return result;
-}

@@ -91,12 +91,6 @@ public:
     // at z = -depth.  May be empty; null on failure.
     std::unique_ptr<zdContourGroup> CreateBandOffset(double distance, double minRadius, double maxRadius,
                                                      double depth, zdVoronoiDiagram* diagram);
-    // The medial-axis paths where the clearance lies within [min(innerRadius, innerRadius2),
-    // outerRadius], joined with the offset at outerRadius where the region is wider (the band walk
-    // of CreateOffsets), at z = -depth.  Null on failure or when nothing results.
-    std::unique_ptr<zdContourGroup> CreateMedialAxisPaths(double innerRadius, double innerRadius2,
-                                                          double outerRadius, double depth,
-                                                          zdVoronoiDiagram* diagram);
 
     // The band walk's edge predicate: false for a point-segment edge with a node on the boundary.
     // The member form answers false outside a walk.

@@ -1,5 +1,9 @@
 #include "forms/calc/calcRecalculation.h"
 
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxGeometryFilter.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
@@ -10,6 +14,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utDiagnostics.h"
+#include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
@@ -28,12 +33,18 @@ void ReportMessage(utDiagnosticSink* sink, const char* id, const char* text, con
     utSinkOrDefault(sink).Report(d);
 }
 
-std::unique_ptr<zdContourGroup> Vectors(const mcToolpath& stored, const calcRecalcRequest& request) {
-    if (!request.vectors)
+// The contours of the filter's objects, at the job's 2D toolpath tolerance.
+std::unique_ptr<zdContourGroup> FilteredVectors(const gxGeometryFilter& filter, const calcRecalcRequest& request) {
+    const gxGeometryFilterResult chosen = filter.CreateEntityGroup(request.layers);
+    gxGeometryFilter::ReportHiddenLayers(chosen, request.diagnostics);
+    if (!chosen.group)
         return nullptr;
-    std::unique_ptr<zdContourGroup> group = request.vectors(stored);
-    if (group && group->IsEmpty())
-        return nullptr;
+    auto group = std::make_unique<zdContourGroup>(true);
+    const double tolerance = request.job.DefaultToolpathTolerance(kTolerance2d);
+    for (int i = 0; i < chosen.group->GetCount(); ++i) {
+        if (gxCadObject* object = request.layers->FindObjectById(chosen.group->GetUuid(i)))
+            object->AddContourCopy(*group, tolerance, nullptr);
+    }
     return group;
 }
 
@@ -75,7 +86,7 @@ calcRecalcResult RecalculatePocket(mcToolpath& stored, const calcRecalcRequest& 
     const bool hasSequencing = sequencing.ReadParameters(&stored, request.job);
     record.ToolpathId = pocketMember.GetId();
     record.GroupId = stored.GetGroupId();
-    std::unique_ptr<zdContourGroup> vectors = Vectors(stored, request);
+    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
     if (!vectors) {
         result.messageId = kCalcNoVectorsId;
         return result;
@@ -119,7 +130,7 @@ calcRecalcResult RecalculateDrilling(mcToolpath& stored, const calcRecalcRequest
     mcSequencingData sequencing;
     const bool hasSequencing = sequencing.ReadParameters(&stored, request.job);
     record.ToolpathId = stored.GetId();
-    std::unique_ptr<zdContourGroup> vectors = Vectors(stored, request);
+    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
     if (!vectors) {
         result.messageId = kCalcNoVectorsId;
         return result;
@@ -183,6 +194,18 @@ bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored, std::vecto
 }
 
 } // namespace
+
+std::unique_ptr<zdContourGroup> calcRecalcVectors(mcToolpath& stored, const calcRecalcRequest& request) {
+    std::unique_ptr<zdContourGroup> group;
+    gxGeometryFilter filter(request.job);
+    if (request.layers && filter.ReadParameters(&stored) && filter.FilterUsed && filter.IsActive())
+        group = FilteredVectors(filter, request);
+    else if (request.vectors)
+        group = request.vectors(stored);
+    if (group && group->IsEmpty())
+        return nullptr;
+    return group;
+}
 
 void calcRecalcDriverRegistry::Register(const QString& formName, Driver driver) {
     m_drivers[formName] = std::move(driver);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class gxCadLayerManager;
 class mcMaterialBlock;
 class mcToolpath;
 class mcToolpathManager;
@@ -37,6 +38,9 @@ struct calcRecalcRequest {
     mcToolpathPosData posData;
     // The vectors a toolpath was made from; null or empty when they are gone.
     std::function<std::unique_ptr<zdContourGroup>(const mcToolpath& toolpath)> vectors;
+    // The drawing.  A toolpath that keeps a geometry filter in use takes its vectors from the
+    // filter applied here instead (vectors on hidden layers are left out and reported).
+    gxCadLayerManager* layers = nullptr;
     // Every stored member of the toolpath's group (the toolpath alone when it has none), in list
     // order; drivers read second tools from them.
     std::vector<const mcToolpath*> group;
@@ -66,6 +70,11 @@ private:
 
 // The application's drivers; strategies register theirs at start-up.
 calcRecalcDriverRegistry& calcAppRecalcDrivers();
+
+// The vectors a driver calculates for: the stored filter's choice in the drawing when the
+// toolpath keeps a filter in use and the request has the drawing, else the request's source.
+// Null when there are none.
+std::unique_ptr<zdContourGroup> calcRecalcVectors(mcToolpath& stored, const calcRecalcRequest& request);
 
 // The pocket ("uiPocketMachineForm") and drilling ("uiDrillForm") drivers of this library.
 void calcRegisterPocketDriver(calcRecalcDriverRegistry& registry);

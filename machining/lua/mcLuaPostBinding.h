@@ -9,5 +9,6 @@
 //                                       file; the bytes written, 0 without an open file
 struct lua_State;
 
-// Registers the class; false for a null state.
+// The class now comes with the scripting interface's modules (script/bindings/luaPostProcessor.h);
+// kept for callers of the old entry: false only for a null state.
 bool mcRegisterLuaPostBinding(lua_State* L);

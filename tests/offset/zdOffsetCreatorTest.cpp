@@ -528,32 +528,6 @@ TEST(zdOffsetCreator, BandOffsetOfASquare) {
     EXPECT_TRUE(none->IsEmpty());
 }
 
-TEST(zdOffsetCreator, MedialAxisPathsWithinTheRadii) {
-    Shape s;
-    s.Add(Polygon(Rectangle(0, 0, 10, 4)));
-    auto d = Diagram(s.group);
-    zdOffsetCreator creator(true, kTol);
-    auto g = creator.CreateMedialAxisPaths(1.0, 1.0, 2.5, 0.75, d.get());
-    ASSERT_TRUE(g);
-    double lo = 0, hi = 0;
-    ASSERT_TRUE(g->GetZRange(lo, hi));
-    EXPECT_EQ(lo, -0.75);
-    EXPECT_EQ(hi, -0.75);
-    bool centreLine = false;
-    for (const zdContour* c : g->Contours())
-        c->ForEachSpan([&](const zdSpan& span) {
-            for (const gePoint2& p : {span.StartPoint2D(), span.EndPoint2D()}) {
-                const double r = DistanceToInput(s.group, p);
-                EXPECT_GE(r, 1.0 - 1e-6);
-                EXPECT_LE(r, 2.0 + 1e-6);
-            }
-            centreLine |= std::fabs(span.StartPoint2D().y - 2) < 1e-6 &&
-                          std::fabs(span.EndPoint2D().y - 2) < 1e-6 &&
-                          std::fabs(span.StartPoint2D().x - span.EndPoint2D().x) > 5.9;
-        });
-    EXPECT_TRUE(centreLine);
-}
-
 TEST(zdOffsetCreator, AnEarlierCancelDoesNotFailTheNextOffset) {
     Shape s;
     s.Add(Polygon(Rectangle(0, 0, 10, 10)));

@@ -191,3 +191,49 @@ TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
 }
 
 } // namespace calcRecalculationTest
+
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGeometryFilter.h"
+
+namespace calcRecalculationTest {
+
+// A drawing of two layers with a square on each.
+class FilteredRecalculation : public Recalculation {
+protected:
+    void AddSquare(const char* layerName, const Box& box) {
+        auto layer = std::make_unique<gxCadLayer>(QString::fromLatin1(layerName));
+        gxCadLayer* raw = layer.get();
+        ASSERT_TRUE(drawing.AddLayer(std::move(layer), -1));
+        std::unique_ptr<zdContourGroup> shape = Rectangles({box});
+        auto object = std::make_unique<gxCadContour>((*shape->Contours().begin())->Clone());
+        ASSERT_TRUE(raw->AddObject(object.release(), true));
+    }
+    gxCadLayerManager drawing;
+};
+
+// Hiding a layer the stored filter names: its parts are left out, and the user is told.
+TEST_F(FilteredRecalculation, HiddenLayerPartsAreReported) {
+    AddSquare("A", {10, 10, 20, 20});
+    AddSquare("B", {30, 10, 40, 20});
+    manager.AddToolpath(DrilledToolpath(QStringLiteral("Holes"), 3.0, {{10, 10, 20, 20}, {30, 10, 40, 20}}));
+    mcToolpath* stored = manager.GetToolpath(0);
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.FilterUsed = true;
+    filter.SelectClosed = true;
+    filter.OnlyOnLayers = true;
+    filter.LayerNames << QStringLiteral("A") << QStringLiteral("B");
+    filter.WriteParameters(stored);
+    drawing.GetLayerWithName(QStringLiteral("B"))->SetVisible(false);
+
+    calcRecalcRequest request = Request();
+    request.layers = &drawing;
+    ASSERT_TRUE(RecalculateToolpath(manager, stored, drivers, request));
+    const geBox2 holes = manager.GetToolpath(0)->GetXYBounds();
+    EXPECT_FLOAT_EQ(float(holes.min.x), 15.0f);
+    EXPECT_FLOAT_EQ(float(holes.max.x), 15.0f) << "only the hole on the shown layer";
+    EXPECT_EQ(sink.reported, (std::vector<std::string>{kGxHiddenLayerVectorsId}));
+}
+
+} // namespace calcRecalculationTest

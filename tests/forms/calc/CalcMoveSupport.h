@@ -1,0 +1,58 @@
+#pragma once
+// The cutting moves of a calculated toolpath (members of composites included), read straight from
+// the packed move records, for assertions on where the tool cuts.
+#include "geometry/gePoint3.h"
+#include "machining/mcCompositeToolpath.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWalker.h"
+#include "machining/mcToolpath.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+// End points of the feed, plunge and arc-piece moves, in cutting order.
+inline void AppendCutPoints(const mcToolpath& toolpath, std::vector<gePoint3>& points) {
+    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(&toolpath)) {
+        for (int i = 0; i < composite->GetMemberCount(); ++i)
+            AppendCutPoints(*composite->GetMember(i), points);
+        return;
+    }
+    const uint8_t* data = toolpath.GetMoveData();
+    const int size = toolpath.GetMoveByteCount();
+    if (!data || size <= 0)
+        return;
+    mcMoveWalkOptions options;
+    options.arcsWhole = false;
+    for (mcMoveWalker walk(data, size_t(size), options); !walk.AtEnd(); walk.Next()) {
+        const int kind = ReadRecordKind(walk.Current());
+        if (kind == kMoveFeed || kind == kMovePlunge || kind == kMoveArc)
+            points.push_back(ReadRecordEnd(walk.Current()));
+    }
+}
+
+inline std::vector<gePoint3> CutPoints(const mcToolpath& toolpath) {
+    std::vector<gePoint3> points;
+    AppendCutPoints(toolpath, points);
+    return points;
+}
+
+struct CutExtent {
+    double minX = std::numeric_limits<double>::max(), minY = minX, minZ = minX;
+    double maxX = -std::numeric_limits<double>::max(), maxY = maxX, maxZ = maxX;
+    int count = 0;
+};
+
+// The box of the cutting moves at or below `belowZ` (absolute Z).
+inline CutExtent CutBox(const mcToolpath& toolpath, double belowZ = 0.0) {
+    CutExtent e;
+    for (const gePoint3& p : CutPoints(toolpath)) {
+        if (p.z > belowZ)
+            continue;
+        e.minX = std::min(e.minX, p.x), e.maxX = std::max(e.maxX, p.x);
+        e.minY = std::min(e.minY, p.y), e.maxY = std::max(e.maxY, p.y);
+        e.minZ = std::min(e.minZ, p.z), e.maxZ = std::max(e.maxZ, p.z);
+        ++e.count;
+    }
+    return e;
+}

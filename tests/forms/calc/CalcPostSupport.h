@@ -1,0 +1,51 @@
+#pragma once
+// Calculated toolpaths written through a shipped post-processor and read back by LinuxCNC's rs274.
+#include "Rs274Runner.h"
+
+#include "machining/mcPostPInfo.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class PostedCut : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString WriteFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    QString Post(mcToolpath& toolpath, const char* definition) {
+        mcPostPInfo post;
+        post.name = QString::fromLatin1(definition);
+        post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+        const QString path = dir.filePath(QStringLiteral("cut.ngc"));
+        mcToolpathOutputInfo record;
+        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString()).RunPostProcessor(path, post, true, record))
+            return QString();
+        return path;
+    }
+    // The program's canonical moves; a failure when rs274 is missing or refuses the program.
+    std::vector<Rs274Motion> Interpret(const QString& program) {
+        const QString table = WriteFile(QStringLiteral("tools.tbl"), "T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
+        const Rs274Runner runner(dir.path(), table);
+        const Rs274Runner::Result result = runner.Run(program);
+        if (!runner.Available()) {
+            ADD_FAILURE() << "rs274 is not installed: " << result.messages.toStdString();
+            return {};
+        }
+        EXPECT_TRUE(result.accepted) << result.messages.toStdString();
+        return Rs274Runner::ParseCanonical(result.canonical);
+    }
+    QTemporaryDir dir;
+};

@@ -1,0 +1,104 @@
+#include "GougeChecker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+GougeTool GougeTool::VBit(double angle, double diameter) {
+    return {diameter / 2.0, 0.0, 1.0 / std::tan(angle / 2.0 * std::numbers::pi / 180.0)};
+}
+
+GougeGrid::GougeGrid(double x0, double y0, double x1, double y1, double cell, double surface)
+    : m_x0(x0), m_y0(y0), m_cell(cell), m_surface(surface), m_nx(std::max(1, int(std::ceil((x1 - x0) / cell)))),
+      m_ny(std::max(1, int(std::ceil((y1 - y0) / cell)))),
+      m_heights(size_t(m_nx) * size_t(m_ny), float(surface)) {}
+
+void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
+    if (z >= m_surface)
+        return;
+    // Beyond where its edge rises above the surface the tool touches nothing.
+    const double reach = tool.slope > 0.0 ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
+                                          : tool.radius;
+    const int i0 = std::max(0, int(std::floor((x - reach - m_x0) / m_cell)));
+    const int i1 = std::min(m_nx - 1, int(std::floor((x + reach - m_x0) / m_cell)));
+    const int j0 = std::max(0, int(std::floor((y - reach - m_y0) / m_cell)));
+    const int j1 = std::min(m_ny - 1, int(std::floor((y + reach - m_y0) / m_cell)));
+    for (int j = j0; j <= j1; ++j) {
+        const double cy = m_y0 + (j + 0.5) * m_cell;
+        for (int i = i0; i <= i1; ++i) {
+            const double cx = m_x0 + (i + 0.5) * m_cell;
+            const double d = std::hypot(cx - x, cy - y);
+            if (d > reach)
+                continue;
+            float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
+            h = std::min(h, float(z + tool.EdgeHeight(d)));
+        }
+    }
+}
+
+void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz) {
+    const double length = std::hypot(bx - ax, by - ay);
+    const int steps = std::max(1, int(std::ceil(length / (0.5 * m_cell))));
+    for (int k = 0; k <= steps; ++k) {
+        const double t = double(k) / steps;
+        Stamp(tool, ax + (bx - ax) * t, ay + (by - ay) * t, az + (bz - az) * t);
+    }
+}
+
+void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double x, double y, double z) {
+    for (const Rs274Motion& m : motions) {
+        if (m.kind != Rs274Motion::arc) {
+            Segment(tool, x, y, z, m.x, m.y, m.z);
+        } else {
+            const double r = std::hypot(x - m.cx, y - m.cy);
+            const double a0 = std::atan2(y - m.cy, x - m.cx);
+            double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
+            const bool ccw = m.rotation > 0;
+            double sweep = a1 - a0;
+            if (ccw && sweep <= 0)
+                sweep += 2 * std::numbers::pi;
+            if (!ccw && sweep >= 0)
+                sweep -= 2 * std::numbers::pi;
+            sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
+            const int pieces = std::max(8, int(std::ceil(std::fabs(sweep) * r / (0.5 * m_cell))));
+            double px = x, py = y, pz = z;
+            for (int k = 1; k <= pieces; ++k) {
+                const double t = double(k) / pieces;
+                const double a = a0 + sweep * t;
+                const double qx = k == pieces ? m.x : m.cx + r * std::cos(a);
+                const double qy = k == pieces ? m.y : m.cy + r * std::sin(a);
+                const double qz = z + (m.z - z) * t;
+                Segment(tool, px, py, pz, qx, qy, qz);
+                px = qx, py = qy, pz = qz;
+            }
+        }
+        x = m.x, y = m.y, z = m.z;
+    }
+}
+
+double GougeGrid::HeightAt(double x, double y) const {
+    const int i = int(std::floor((x - m_x0) / m_cell)), j = int(std::floor((y - m_y0) / m_cell));
+    if (i < 0 || j < 0 || i >= m_nx || j >= m_ny)
+        return m_surface;
+    return m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
+}
+
+GougeGrid::Worst GougeGrid::CutBelow(const std::function<bool(double, double)>& where,
+                                     const std::function<double(double, double)>& limit, double tolerance) const {
+    Worst worst;
+    for (int j = 0; j < m_ny; ++j) {
+        const double cy = m_y0 + (j + 0.5) * m_cell;
+        for (int i = 0; i < m_nx; ++i) {
+            const double cx = m_x0 + (i + 0.5) * m_cell;
+            if (!where(cx, cy))
+                continue;
+            const double excess = limit(cx, cy) - m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
+            if (excess <= tolerance)
+                continue;
+            ++worst.cells;
+            if (excess > worst.excess)
+                worst = {worst.cells, excess, cx, cy};
+        }
+    }
+    return worst;
+}

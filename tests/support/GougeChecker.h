@@ -1,0 +1,61 @@
+#pragma once
+// An independent cut check for G-code programs: replays the canonical moves that LinuxCNC's rs274
+// read from a program (Rs274Runner) into a height grid of its own, stamping the tool's shape at
+// every sample along each move, and answers how deep the material was cut where.  It shares no
+// code with the program's own simulation: a fault there cannot hide a fault here.  Test support
+// only.
+//
+// Units are the program's.  The grid starts flat at the surface height; a cut only ever lowers a
+// cell.  Cost: cells in the tool's footprint for every sample, samples every half cell along the
+// moves.
+#include "Rs274Runner.h"
+
+#include <functional>
+#include <vector>
+
+// A rotationally symmetric cutter: the height of its edge above the tip at a distance from its
+// axis.  A V-bit rises by `slope` per unit of radius from a flat of `flatRadius`; an end mill has
+// slope 0.
+struct GougeTool {
+    double radius = 0.0;
+    double flatRadius = 0.0;
+    double slope = 0.0;
+    double EdgeHeight(double distance) const {
+        return distance <= flatRadius ? 0.0 : (distance - flatRadius) * slope;
+    }
+    static GougeTool EndMill(double diameter) { return {diameter / 2.0, diameter / 2.0, 0.0}; }
+    // angle: included, degrees.
+    static GougeTool VBit(double angle, double diameter);
+};
+
+class GougeGrid {
+public:
+    // The box x0..x1, y0..y1 in cells of `cell`, flat at `surface`.
+    GougeGrid(double x0, double y0, double x1, double y1, double cell, double surface = 0.0);
+
+    // Cuts the feeds and arcs (rapids too: a rapid through material is a gouge as well) from
+    // `start` on.
+    void Replay(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double startX, double startY,
+                double startZ);
+    // Stamps the tool with its tip at (x, y, z).
+    void Stamp(const GougeTool& tool, double x, double y, double z);
+
+    double HeightAt(double x, double y) const;
+    double Surface() const { return m_surface; }
+
+    struct Worst {
+        int cells = 0;        // cells cut deeper than the limit
+        double excess = 0.0;  // the deepest cut below the limit (positive)
+        double x = 0.0, y = 0.0;
+    };
+    // Cells whose centre `where` selects cut below limit(x, y) - tolerance.
+    Worst CutBelow(const std::function<bool(double, double)>& where,
+                   const std::function<double(double, double)>& limit, double tolerance) const;
+
+private:
+    void Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz);
+
+    double m_x0, m_y0, m_cell, m_surface;
+    int m_nx, m_ny;
+    std::vector<float> m_heights;
+};
