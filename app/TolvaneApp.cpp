@@ -1,5 +1,7 @@
 #include "app/TolvaneApp.h"
 
+#include "app/AppDocumentFrame.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
@@ -78,6 +80,8 @@ struct TolvaneAppCommands {
             {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
             {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
+            {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -100,6 +104,8 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(this); });
     m_router.SetTarget(CommandRouter::Slot::MainFrame,
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
+    m_router.SetTarget(CommandRouter::Slot::Document,
+                       [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
 }
 
 TolvaneApp::~TolvaneApp() {
@@ -108,6 +114,8 @@ TolvaneApp::~TolvaneApp() {
     SetAppStringLoader(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
+    m_closingFrames.clear();
+    m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
         g_instance = nullptr;
@@ -292,6 +300,10 @@ int TolvaneApp::ExitInstance() {
         qApp->removeEventFilter(m_registry.get());
     SetAppWorkingHandler(nullptr);
     CFL_Calc::SetMaterialProvider(nullptr);
+    // The document's window lives in the main frame: the document goes first.
+    m_closingFrames.clear();
+    m_documentFrame.reset();
+    SetCadDoc(nullptr);
     m_mainFrame.reset();
     return 0;
 }
@@ -311,8 +323,62 @@ void TolvaneApp::SetCadDoc(QObject* document) {
 }
 
 bool TolvaneApp::SaveAllModified() {
-    // The document's save question comes with the document.
+    return CloseCadDoc(true) && !HasCadDoc();
+}
+
+TolvaneCadDoc* TolvaneApp::GetTolvaneCadDoc() const {
+    return m_documentFrame ? m_documentFrame->Document() : nullptr;
+}
+
+bool TolvaneApp::CloseCadDoc(bool closeDocument) {
+    if (m_mainFrame)
+        m_mainFrame->CloseDrawingForm(false);
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return true;
+    if (!document->AskToSaveChanges()) {
+        if (m_mainFrame)
+            m_mainFrame->ShowDrawingCommands();
+        return false;
+    }
+    if (closeDocument)
+        DropDocument();
     return true;
+}
+
+void TolvaneApp::DropDocumentLater() {
+    if (!m_documentFrame)
+        return;
+    // Out of reach at once, so that a File > New before the deletion is not dropped instead.
+    m_closingFrames.push_back(std::move(m_documentFrame));
+    SetCadDoc(nullptr);
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+    QTimer::singleShot(0, this, [this] { m_closingFrames.clear(); });
+}
+
+void TolvaneApp::DropDocument() {
+    if (!m_documentFrame)
+        return;
+    SetCadDoc(nullptr);
+    m_documentFrame.reset();
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+}
+
+void TolvaneApp::OnSetDocumentName(int) {
+    if (m_documentFrame)
+        m_documentFrame->UpdateTitle();
+}
+
+void TolvaneApp::OnFileNew(int) {
+    if (IsAppWorking() || !CloseCadDoc(true))
+        return;
+    auto frame = std::make_unique<AppDocumentFrame>(*this);
+    if (!frame->CreateNew(m_mainFrame.get()))
+        return;
+    m_documentFrame = std::move(frame);
+    SetCadDoc(m_documentFrame->Document());
 }
 
 QString TolvaneApp::GetUnitsText() const {

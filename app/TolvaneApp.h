@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+class AppDocumentFrame;
 class MainFrame;
+class TolvaneCadDoc;
 class QWidget;
 class utTaskPanelDlg;
 
@@ -63,6 +65,13 @@ public:
     void SetCadDoc(QObject* document);
     // Asked before the main window closes: true when nothing stops the close.
     bool SaveAllModified();
+    // The open document as the document class, or null.
+    TolvaneCadDoc* GetTolvaneCadDoc() const;
+    // Asks about unsaved changes of the open document; with closeDocument it then closes it.
+    // False when the user cancelled; true without a document.
+    bool CloseCadDoc(bool closeDocument);
+    // Closes the open document once the current command has returned.
+    void DropDocumentLater();
 
     QString GetUnitsText() const;
     QStringList RecentFiles() const;
@@ -103,6 +112,9 @@ public:
     bool RunCommand(int id) override;
 
 private:
+    void OnFileNew(int id);
+    void OnSetDocumentName(int id);
+    void DropDocument();
     void OnToolpathCommand(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
     void OnOptions(int id);
@@ -123,6 +135,8 @@ private:
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<MainFrame> m_mainFrame;
     QPointer<QObject> m_cadDoc;
+    std::unique_ptr<AppDocumentFrame> m_documentFrame;
+    std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     bool m_splashRunning = false;

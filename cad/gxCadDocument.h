@@ -17,6 +17,8 @@ class gxGuideLine;
 class gxGuideLineManager;
 class gxSnapGrid;
 class umUndoRedoState;
+struct gxToolCommand;
+struct gxMachineBed;
 
 class gxCadDocument {
 public:
@@ -54,6 +56,25 @@ public:
         (void)view;
         (void)point;
         return nullptr;
+    }
+
+    // snapping, guides and the select tool
+    // Hands a request the tool does not run itself (delete, group, mirror, menus, dialogs) to
+    // the application, which posts it; false when nothing takes it.
+    virtual bool PostToolCommand(const gxToolCommand& command) {
+        (void)command;
+        return false;
+    }
+    // Refreshes the status bar's read-out of the selection.
+    virtual void UpdateSelectionStatus() {}
+    // False while a form that owns the drawing (job setup) is open: releases then only end drags.
+    virtual bool IsDocumentEditable() const { return true; }
+
+    // 2D view
+    // The application's machine bed in job units; false when there is no machine.
+    virtual bool GetMachineBed(gxMachineBed& bed) const {
+        (void)bed;
+        return false;
     }
 };
 

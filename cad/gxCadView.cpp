@@ -1,10 +1,53 @@
 #include "cad/gxCadView.h"
 
+#include "cad/gxCadDocument.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadTool.h"
+#include "cad/umUndoRedoState.h"
+
+#include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 bool g_showStartPoints = false;
+
+// A drag zoom steps once the cursor moved more than this many pixels vertically.
+constexpr int kDragZoomThresholdPixels = 5;
+// One zoom step in and out.
+constexpr double kZoomInFactor = 1.25;
+constexpr double kZoomOutFactor = 0.8;
+// A pan shorter than this fraction of the client size scrolls the shown pixels.
+constexpr double kScrollPanFraction = 0.25;
+// Pixels repainted beyond a scrolled-in strip.
+constexpr int kPanStripOverlapPixels = 2;
+// Line scroll and page scroll as fractions of the visible size.
+constexpr double kLineScrollFraction = 0.05;
+constexpr double kPageScrollFraction = 0.5;
+// A wheel notch.
+constexpr int kWheelDelta = 120;
+
+// trunc(v + 0.5), clamped so the conversion to int is always defined.
+int RoundToPixel(double v) {
+    const double limit = double(kGxMaxPixelCoordinate);
+    if (!(v > -limit)) // also NaN
+        return -kGxMaxPixelCoordinate;
+    if (v > limit)
+        return kGxMaxPixelCoordinate;
+    return int(std::trunc(v + 0.5));
+}
+
+double ClampScale(double scale) {
+    return std::clamp(scale, kGxMinViewScale, kGxMaxViewScale);
+}
+
+// Half away from zero.
+int RoundHalfAway(double v) {
+    return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 } // namespace
+
+// ---- Mapping ------------------------------------------------------------------------------------
 
 void gxCadView::SetCanvas(gxCanvas* canvas) {
     m_canvas = canvas;
@@ -16,16 +59,408 @@ void gxCadView::SetMapping(const gePoint2& origin, double scale, double clientHe
         return;
     m_origin = origin;
     m_scale = scale;
-    m_clientHeight = clientHeight;
+    SetClientSize(m_clientWidth, int(clientHeight));
+}
+
+QPoint gxCadView::WorldToPixel(const gePoint2& p) const {
+    const int x = RoundToPixel((p.x - m_origin.x) * m_scale);
+    const int y = RoundToPixel((p.y - m_origin.y) * m_scale);
+    return {x, m_clientHeight - y - 1};
 }
 
 QPointF gxCadView::WorldToScreen(const gePoint2& p) const {
-    return {(p.x - m_origin.x) * m_scale, m_clientHeight - (p.y - m_origin.y) * m_scale};
+    return QPointF(WorldToPixel(p));
 }
 
 gePoint2 gxCadView::ScreenToWorld(const QPointF& p) const {
-    return {m_origin.x + p.x() / m_scale, m_origin.y + (m_clientHeight - p.y()) / m_scale};
+    return {p.x() / m_scale + m_origin.x, (m_clientHeight - p.y() - 1) / m_scale + m_origin.y};
 }
+
+bool gxCadView::SetClientSize(int width, int height) {
+    m_clientWidth = width;
+    m_clientHeight = height;
+    m_visibleBox = geBox2(m_origin, gePoint2(m_origin.x + width / m_scale, m_origin.y + height / m_scale));
+    return true;
+}
+
+// ---- Zoom, pan and scroll -----------------------------------------------------------------------
+
+void gxCadView::MappingChanged() {
+    SetClientSize(m_clientWidth, m_clientHeight);
+    UpdateScrollBars();
+    InvalidateView(true);
+}
+
+void gxCadView::ZoomToBox(const geBox2& box, double marginFraction) {
+    if (m_clientWidth <= 0 || m_clientHeight <= 0 || box.IsInvalid())
+        return;
+    double w = box.XLength();
+    double h = box.YLength();
+    if (w == 0.0)
+        w = h;
+    if (h == 0.0)
+        h = w;
+    if (w == 0.0)
+        return;
+    const double width = m_clientWidth;
+    const double height = m_clientHeight;
+    // The tighter axis decides; the other shows more than the box.
+    double shownWidth = height / h > width / w ? w : h * width / height;
+    shownWidth *= 1.0 + marginFraction;
+    if (!(shownWidth > 0.0))
+        return;
+    // Within the limits the box decides the scale; beyond them the box stays centred.
+    m_scale = ClampScale(width / shownWidth);
+    const gePoint2 centre = box.Centre();
+    m_origin = {centre.x - width / m_scale / 2.0, centre.y - height / m_scale / 2.0};
+    MappingChanged();
+}
+
+void gxCadView::ZoomToFit(bool allSheets, double marginFraction) {
+    if (!m_document)
+        return;
+    const geBox2 material = m_document->GetMaterialBox2D();
+    if (material.IsInvalid())
+        return;
+    geBox2 box = material;
+    const gxCadLayerManager* layers = m_document->GetLayerManager();
+    if (allSheets && layers && layers->HasObjectsOnOtherSheets()) {
+        geBox2 sheets;
+        layers->GetSheetsBounds(sheets);
+        if (!sheets.IsInvalid())
+            box = sheets;
+    }
+    ZoomToBox(box, marginFraction);
+}
+
+void gxCadView::ZoomAboutPoint(int x, int y, int steps) {
+    const double wx = x / m_scale + m_origin.x;
+    const double wy = (m_clientHeight - y - 1) / m_scale + m_origin.y;
+    const double factor = steps >= 0 ? steps * kZoomInFactor : kZoomOutFactor / -steps;
+    if (!(factor > 0.0))
+        return; // zero steps
+    m_scale = ClampScale(m_scale * factor);
+    m_origin = {wx - x / m_scale, wy - (m_clientHeight - y - 1) / m_scale};
+    MappingChanged();
+}
+
+bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
+    if (anchor.IsInvalid() || current.IsInvalid() || anchor.IsCoincident(current, 1.0 / m_scale))
+        return false;
+    const geVector2 v = anchor - current;
+    m_origin += v;
+    SetClientSize(m_clientWidth, m_clientHeight);
+    UpdateScrollBars();
+    const double dx = -(v.x * m_scale);
+    const double dy = v.y * m_scale;
+    if (m_host && m_clientWidth > 0 && m_clientHeight > 0 && std::abs(dx) / m_clientWidth < kScrollPanFraction &&
+        std::abs(dy) / m_clientHeight < kScrollPanFraction) {
+        const int sx = RoundHalfAway(dx);
+        const int sy = RoundHalfAway(dy);
+        m_host->ScrollPixels(sx, sy);
+        const int w = m_clientWidth;
+        const int h = m_clientHeight;
+        if (sx < 0)
+            m_host->InvalidateRect(QRect(QPoint(w + sx - kPanStripOverlapPixels, 0), QPoint(w - 1, h - 1)), false);
+        else
+            m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(sx + kPanStripOverlapPixels, h - 1)), false);
+        if (sy < 0)
+            m_host->InvalidateRect(QRect(QPoint(0, h + sy - kPanStripOverlapPixels), QPoint(w - 1, h - 1)), true);
+        else
+            m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(w - 1, sy + kPanStripOverlapPixels)), true);
+    } else {
+        InvalidateView(true);
+    }
+    if (m_host)
+        m_host->UpdateNow();
+    return true;
+}
+
+void gxCadView::OnSize(int width, int height, bool accepted) {
+    const bool zoomToFit = m_zoomToFitPending || (m_clientWidth == 0 && m_clientHeight == 0);
+    if (!accepted || width <= 0 || height <= 0)
+        return;
+    SetClientSize(width, height);
+    UpdateScrollBars();
+    if (zoomToFit)
+        ZoomToFit(false, 0.05);
+    m_zoomToFitPending = false;
+}
+
+geBox2 gxCadView::GetJobBox() const {
+    if (!m_document)
+        return {};
+    geBox2 job = m_document->GetMaterialBox2D();
+    gxMachineBed machine;
+    if (m_document->GetMachineBed(machine))
+        job.Merge(machine.bed);
+    return job;
+}
+
+void gxCadView::UpdateScrollBars() {
+    const geBox2 job = GetJobBox();
+    if (!job.IsInvalid() && !m_visibleBox.IsInvalid()) {
+        const double w = job.XLength();
+        const double h = job.YLength();
+        UpdateScrollBar(gxScrollBar::Horizontal, job.min.x - w, job.max.x + w, m_visibleBox.min.x,
+                        m_visibleBox.max.x, m_horizontalPage);
+        UpdateScrollBar(gxScrollBar::Vertical, job.min.y - h, job.max.y + h, m_visibleBox.min.y,
+                        m_visibleBox.max.y, m_verticalPage);
+    }
+    if (m_host)
+        m_host->MappingChanged();
+}
+
+bool gxCadView::UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin,
+                                double visibleMax, int& page, int* position) {
+    if (visibleMax < rangeMin || rangeMax < visibleMin) {
+        rangeMin = visibleMin;
+        rangeMax = visibleMax;
+    } else {
+        visibleMin = std::max(visibleMin, rangeMin);
+        visibleMax = std::min(visibleMax, rangeMax);
+    }
+    const double length = rangeMax - rangeMin;
+    if (!(length > 0.0))
+        return false;
+    page = std::max(1, int(std::trunc(kGxScrollRange * (visibleMax - visibleMin) / length)));
+    double o = ((visibleMin + visibleMax) / 2.0 - rangeMin) / length;
+    if (bar == gxScrollBar::Vertical)
+        o = 1.0 - o; // the top of the bar is the top of the drawing
+    const int pos = int(std::trunc(kGxScrollRange * o - page / 2.0));
+    if (position)
+        *position = pos;
+    if (m_host)
+        m_host->SetScrollBar(bar, page, pos);
+    return true;
+}
+
+double gxCadView::ComputeScrollDelta(int code, unsigned thumbPosition, double visibleMin, double visibleSize,
+                                     double rangeMin, double rangeMax, int page) {
+    switch (code) {
+    case kGxScrollLineUp:
+        return std::max(-kLineScrollFraction * visibleSize, rangeMin - visibleMin);
+    case kGxScrollLineDown:
+        return std::min(kLineScrollFraction * visibleSize, rangeMax - (visibleMin + visibleSize));
+    case kGxScrollPageUp:
+        return std::max(-kPageScrollFraction * visibleSize, rangeMin - visibleMin);
+    case kGxScrollPageDown:
+        return std::min(kPageScrollFraction * visibleSize, rangeMax - (visibleMin + visibleSize));
+    case kGxScrollThumbPosition:
+    case kGxScrollThumbTrack:
+        return rangeMin + ((thumbPosition + page / 2.0) / kGxScrollRange) * (rangeMax - rangeMin) -
+               (visibleMin + visibleSize / 2.0);
+    default:
+        return 0.0;
+    }
+}
+
+void gxCadView::OnHScroll(int code, unsigned thumbPosition) {
+    const geBox2 job = GetJobBox();
+    if (!m_document || job.IsInvalid() || m_visibleBox.IsInvalid())
+        return;
+    const double w = job.XLength();
+    const double d = ComputeScrollDelta(code, thumbPosition, m_visibleBox.min.x, m_visibleBox.XLength(),
+                                        job.min.x - w, job.max.x + w, m_horizontalPage);
+    if (d == 0.0)
+        return;
+    m_origin.x += d;
+    MappingChanged();
+}
+
+void gxCadView::OnVScroll(int code, unsigned thumbPosition) {
+    const geBox2 job = GetJobBox();
+    if (!m_document || job.IsInvalid() || m_visibleBox.IsInvalid())
+        return;
+    // Mirrored about 3 job heights so that the bar's top is the drawing's top.
+    const double h = job.YLength();
+    const double d = ComputeScrollDelta(code, thumbPosition, 3 * h - m_visibleBox.max.y, m_visibleBox.YLength(),
+                                        2 * h - job.max.y, 4 * h - job.min.y, m_verticalPage);
+    if (d == 0.0)
+        return;
+    m_origin.y -= d;
+    MappingChanged();
+}
+
+double gxCadView::RulerInterval(double d) {
+    struct Row {
+        double above;
+        double interval;
+    };
+    static constexpr Row kRows[] = {{5000, 50000}, {1000, 20000}, {500, 1000}, {100, 500}, {50, 200},
+                                    {10, 100},     {1, 10},       {0.1, 1},    {0.01, 0.1}, {0.001, 0.01},
+                                    {0.0001, 0.001}, {0.00001, 0.0001}};
+    for (const Row& row : kRows) {
+        if (d > row.above)
+            return row.interval;
+    }
+    return 0.00001;
+}
+
+void gxCadView::GetHorzRulerScale(gxRulerScale& scale, int rulerPixels) const {
+    scale.pixelCount = m_clientWidth;
+    scale.firstCoordinate = m_origin.x;
+    scale.lastCoordinate = m_origin.x + (m_clientWidth - 1) / m_scale;
+    scale.scale = m_scale;
+    scale.interval = RulerInterval(50.0 / m_scale);
+    scale.pixels = m_clientWidth;
+    scale.offset = rulerPixels - m_clientWidth;
+}
+
+void gxCadView::GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const {
+    scale.pixelCount = m_clientHeight;
+    scale.firstCoordinate = m_origin.y;
+    scale.lastCoordinate = m_origin.y + (m_clientHeight - 1) / m_scale;
+    scale.scale = m_scale;
+    scale.interval = RulerInterval(50.0 / m_scale);
+    scale.pixels = m_clientHeight;
+    scale.offset = rulerPixels - m_clientHeight;
+}
+
+// ---- Input --------------------------------------------------------------------------------------
+
+gxCadTool* gxCadView::ActiveTool() const {
+    return m_document ? m_document->GetActiveTool() : nullptr;
+}
+
+void gxCadView::CaptureMouse() {
+    if (m_mouseCaptured)
+        return;
+    m_mouseCaptured = true;
+    if (m_host)
+        m_host->SetMouseCapture(true);
+}
+
+void gxCadView::ReleaseMouse() {
+    if (!m_mouseCaptured)
+        return;
+    m_mouseCaptured = false;
+    if (m_host)
+        m_host->SetMouseCapture(false);
+}
+
+void gxCadView::OnLButtonDown(unsigned flags, int x, int y) {
+    if (m_panning || m_dragZooming)
+        return;
+    if (gxCadTool* tool = ActiveTool())
+        tool->OnLButtonDown(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+void gxCadView::OnLButtonUp(unsigned flags, int x, int y) {
+    if (m_panning || m_dragZooming)
+        return;
+    if (gxCadTool* tool = ActiveTool())
+        tool->OnLButtonUp(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+void gxCadView::OnLButtonDblClk(unsigned flags, int x, int y) {
+    if (m_panning)
+        return;
+    if (gxCadTool* tool = ActiveTool())
+        tool->OnLButtonDblClk(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+void gxCadView::OnRButtonDown(unsigned flags, int x, int y) {
+    if (m_panning || !m_document)
+        return;
+    if (flags & MK_SHIFT) { // tested before Ctrl
+        CaptureMouse();
+        m_dragZooming = true;
+        m_lastDragZoomPixel = QPoint(x, y);
+        return;
+    }
+    if (flags & MK_CONTROL) {
+        CaptureMouse();
+        m_panning = true;
+        m_rightButtonPanning = true;
+        m_panAnchor = ScreenToWorld(x, y);
+        return;
+    }
+    if (gxCadTool* tool = ActiveTool())
+        tool->OnRButtonDown(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+void gxCadView::OnRButtonUp(unsigned flags, int x, int y) {
+    if (m_panning) {
+        if (!m_rightButtonPanning)
+            return; // the middle button's pan
+        ReleaseMouse();
+        m_panning = false;
+        m_rightButtonPanning = false;
+        m_panAnchor.SetInvalid();
+        return;
+    }
+    if (m_dragZooming) {
+        m_dragZooming = false;
+        ReleaseMouse();
+        return;
+    }
+    if (gxCadTool* tool = ActiveTool())
+        tool->OnRButtonUp(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+void gxCadView::OnMButtonDown(unsigned flags, int x, int y) {
+    (void)flags;
+    if (!m_document || m_mouseCaptured || (m_host && m_host->IsMouseCapturedElsewhere()))
+        return;
+    CaptureMouse();
+    m_panning = true;
+    m_rightButtonPanning = false;
+    m_panAnchor = ScreenToWorld(x, y);
+}
+
+void gxCadView::OnMButtonUp(unsigned flags, int x, int y) {
+    (void)flags, (void)x, (void)y;
+    if (!m_panning || m_rightButtonPanning || !m_document)
+        return;
+    ReleaseMouse();
+    m_panning = false;
+    m_panAnchor.SetInvalid();
+}
+
+void gxCadView::DragZoom(int x, int y) {
+    const int dy = y - m_lastDragZoomPixel.y();
+    if (std::abs(dy) <= kDragZoomThresholdPixels)
+        return;
+    ZoomAboutPoint(x, y, dy <= 0 ? 1 : -1); // moving up zooms in
+    m_lastDragZoomPixel = QPoint(x, y);
+}
+
+void gxCadView::OnMouseMove(unsigned flags, int x, int y) {
+    gxCadTool* tool = ActiveTool();
+    if (!tool)
+        return;
+    if (m_panning) {
+        Pan(m_panAnchor, ScreenToWorld(x, y));
+        m_panAnchor = ScreenToWorld(x, y);
+        return;
+    }
+    if (m_dragZooming) {
+        DragZoom(x, y);
+        return;
+    }
+    tool->OnMouseMove(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+}
+
+bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
+    if (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))
+        return true;
+    ZoomAboutPoint(x, y, delta > 0 ? 1 : -1);
+    return true;
+}
+
+void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
+    gxCadTool* tool = ActiveTool();
+    if (!tool)
+        return;
+    const QPoint pixel = m_host ? m_host->CursorClientPosition() : QPoint(-1, -1);
+    gePoint2 point;
+    if (ClientRect().contains(pixel))
+        point = ScreenToWorld(pixel.x(), pixel.y());
+    tool->OnKeyDown(*this, key, repeatCount, flags, pixel, point);
+}
+
+// ---- Pens ---------------------------------------------------------------------------------------
 
 void gxCadView::SetPen(COLORREF colour, bool dotted, bool force) {
     if (!force && m_penValid && colour == m_penColour && dotted == m_penDotted)
@@ -33,8 +468,13 @@ void gxCadView::SetPen(COLORREF colour, bool dotted, bool force) {
     m_penColour = colour;
     m_penDotted = dotted;
     m_penValid = true;
-    if (m_canvas)
-        m_canvas->SetPen(colour, dotted ? gxPenStyle::Dotted : gxPenStyle::Solid);
+    if (gxCanvas* canvas = DrawingCanvas())
+        canvas->SetPen(colour, dotted ? gxPenStyle::Dotted : gxPenStyle::Solid);
+}
+
+void gxCadView::ResetSelectionPen() {
+    m_selectionColour = int32_t(kGxDefaultSelectionColour);
+    m_selectionDotted = true;
 }
 
 void gxCadView::SetShowStartPoints(bool show) {
@@ -44,47 +484,318 @@ bool gxCadView::IsShowingStartPoints() {
     return g_showStartPoints;
 }
 
+// ---- Drawing ------------------------------------------------------------------------------------
+
+gxCanvas* gxCadView::DrawingCanvas() const {
+    if (m_canvas)
+        return m_canvas;
+    return m_host ? m_host->WindowCanvas() : nullptr;
+}
+
 void gxCadView::DrawPointArray(int count, bool xorMode) {
     DrawPolyline(m_points.data(), std::min(count, int(m_points.size())), xorMode);
 }
 
 void gxCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode) {
-    if (!m_canvas || !points || count < 2)
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || !points || count < 2)
         return;
     m_pixels.resize(size_t(count));
     for (int i = 0; i < count; ++i)
         m_pixels[size_t(i)] = WorldToScreen(points[i]);
-    m_canvas->DrawPolyline(m_pixels.data(), count, xorMode ? gxRasterMode::Xor : gxRasterMode::Copy);
+    canvas->DrawPolyline(m_pixels.data(), count, xorMode ? gxRasterMode::Xor : gxRasterMode::Copy);
 }
 
 void gxCadView::DrawPixelPolyline(const QPointF* points, int count, bool xorMode) {
-    if (!m_canvas || !points || count < 2)
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || !points || count < 2)
         return;
-    m_canvas->DrawPolyline(points, count, xorMode ? gxRasterMode::Xor : gxRasterMode::Copy);
+    canvas->DrawPolyline(points, count, xorMode ? gxRasterMode::Xor : gxRasterMode::Copy);
 }
 
 void gxCadView::DrawSquareMarker(const gePoint2& point, int halfSize, COLORREF penColour, bool xorMode,
                                  bool filled, COLORREF fillColour) {
     SetPen(penColour, false, false);
-    if (!m_canvas || point.IsInvalid())
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || point.IsInvalid())
         return;
     const QPointF c = WorldToScreen(point);
     const double h = halfSize;
     const gxRasterMode mode = xorMode ? gxRasterMode::Xor : gxRasterMode::Copy;
     if (filled)
-        m_canvas->FillRect(QRectF(c.x() - h, c.y() - h, 2 * h + 1, 2 * h + 1), fillColour, mode);
+        canvas->FillRect(QRectF(c.x() - h, c.y() - h, 2 * h + 1, 2 * h + 1), fillColour, mode);
     const QPointF outline[5] = {{c.x() - h, c.y() - h},
                                 {c.x() + h, c.y() - h},
                                 {c.x() + h, c.y() + h},
                                 {c.x() - h, c.y() + h},
                                 {c.x() - h, c.y() - h}};
-    m_canvas->DrawPolyline(outline, 5, mode);
+    canvas->DrawPolyline(outline, 5, mode);
+}
+
+void gxCadView::DrawXorRectangle(const QPoint& a, const QPoint& b, bool dotted, COLORREF colour) {
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas)
+        return;
+    const COLORREF cachedColour = m_penColour;
+    const bool cachedDotted = m_penDotted;
+    const bool changed = !m_penValid || colour != cachedColour || dotted != cachedDotted;
+    if (changed)
+        canvas->SetPen(colour, dotted ? gxPenStyle::Dotted : gxPenStyle::Solid);
+    const QPointF outline[5] = {QPointF(a.x(), a.y()), QPointF(b.x(), a.y()), QPointF(b.x(), b.y()),
+                                QPointF(a.x(), b.y()), QPointF(a.x(), a.y())};
+    canvas->DrawPolyline(outline, 5, gxRasterMode::Xor);
+    if (changed && m_penValid)
+        canvas->SetPen(cachedColour, cachedDotted ? gxPenStyle::Dotted : gxPenStyle::Solid);
 }
 
 void gxCadView::DrawLabel(const QString& text, const QPointF& pixel, gxTextAlignment alignment,
                           COLORREF colour, QRectF* bounds) {
     if (bounds)
         *bounds = QRectF();
-    if (m_canvas)
-        m_canvas->DrawText(text, pixel, alignment, colour, bounds);
+    if (gxCanvas* canvas = DrawingCanvas())
+        canvas->DrawText(text, pixel, alignment, colour, bounds);
+}
+
+void gxCadView::DrawTextLabel(const gxTextLabel& label) {
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || label.text.isEmpty())
+        return;
+    QStringList lines;
+    for (const QString& line : label.text.split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || lines.size() == gxTextLabel::kMaxLines)
+            break; // tokenising stops at the first empty line
+        lines.append(line);
+    }
+    if (lines.isEmpty())
+        return;
+    int lineHeight = 0;
+    int width = 0;
+    for (const QString& line : lines) {
+        const QSize extent = canvas->TextExtent(line);
+        lineHeight = std::max(lineHeight, extent.height());
+        width = std::max(width, extent.width());
+    }
+    const int totalHeight = lineHeight * int(lines.size());
+    int x = label.x;
+    int y = label.y;
+    switch (label.anchor) {
+    case kGxLabelAboveStart:
+        y -= totalHeight;
+        break;
+    case kGxLabelAboveCentre:
+        y -= totalHeight;
+        x -= width / 2;
+        break;
+    case kGxLabelAboveEnd:
+        y -= totalHeight;
+        x -= width;
+        break;
+    case kGxLabelCentred:
+        y -= totalHeight / 2;
+        x -= width / 2;
+        break;
+    case kGxLabelBelowEnd:
+        x -= width;
+        break;
+    case kGxLabelBelowCentre:
+        x -= width / 2;
+        break;
+    default:
+        break; // below, starting at the point
+    }
+    const QRect rect(QPoint(x - 2, y - 2), QPoint(x + width + 2 - 1, y + totalHeight + 2 - 1));
+    if (label.rect)
+        *label.rect = rect;
+    if (label.background)
+        *label.background = canvas->SaveBackground(rect);
+    if (!label.transparent)
+        canvas->FillRect(QRectF(rect), kGxWhite, gxRasterMode::Copy);
+    for (int i = 0; i < lines.size(); ++i)
+        canvas->DrawText(lines[i], QPointF(rect.left() + 2, rect.top() + 2 + i * lineHeight),
+                         gxTextAlignment::TopLeft, label.colour, nullptr);
+}
+
+std::unique_ptr<gxPixelPatch> gxCadView::SaveBackground(const QRect& pixels) {
+    gxCanvas* canvas = DrawingCanvas();
+    return canvas ? canvas->SaveBackground(pixels) : nullptr;
+}
+
+void gxCadView::RestoreBackground(const gxPixelPatch& patch) {
+    if (gxCanvas* canvas = DrawingCanvas())
+        canvas->RestoreBackground(patch);
+}
+
+void gxCadView::InvalidateView(bool erase) {
+    if (m_host)
+        m_host->InvalidateRect(QRect(), erase);
+}
+
+void gxCadView::InvalidateWorldRect(const geBox2& box, int marginPixels) {
+    if (box.IsInvalid() || !m_host)
+        return;
+    // min is the bottom-left corner: its pixel row is the larger one.
+    QRect r(WorldToPixel(box.TLC()), WorldToPixel(box.BRC()));
+    r.adjust(-marginPixels, -marginPixels, marginPixels, marginPixels);
+    r = r.intersected(ClientRect());
+    if (!r.isEmpty())
+        m_host->InvalidateRect(r, true);
+}
+
+bool gxCadView::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
+    return m_document ? m_document->AddUndoState(std::move(state)) : false;
+}
+
+// ---- Painting -----------------------------------------------------------------------------------
+
+void gxCadView::OnDraw(gxCanvas& target, const QRect& clip) {
+    if (!m_document)
+        return;
+    gxCanvas* previous = m_canvas;
+    SetCanvas(&target);
+    SetPen(m_penColour, m_penDotted, true);
+    gxMachineBed machine;
+    DrawMachineBed(m_document->GetMachineBed(machine) ? &machine : nullptr);
+    const QRect area = clip.isEmpty() ? ClientRect() : clip;
+    if (!m_visibleBox.IsInvalid()) {
+        if (m_visibleBox.min.x <= 0.0 && 0.0 <= m_visibleBox.max.x) {
+            const double column = WorldToPixel({0.0, 0.0}).x();
+            const QPointF axis[2] = {{column, double(area.top())}, {column, double(area.bottom())}};
+            SetPen(kGxOriginAxisColour, false, false);
+            target.DrawPolyline(axis, 2, gxRasterMode::Copy);
+        }
+        if (m_visibleBox.min.y <= 0.0 && 0.0 <= m_visibleBox.max.y) {
+            const double row = WorldToPixel({0.0, 0.0}).y();
+            const QPointF axis[2] = {{double(area.left()), row}, {double(area.right()), row}};
+            SetPen(kGxOriginAxisColour, false, false);
+            target.DrawPolyline(axis, 2, gxRasterMode::Copy);
+        }
+    }
+    m_document->DrawCadData(*this);
+    SetCanvas(previous);
+}
+
+namespace {
+// Sides of a clipped rectangle that are its own (not cut off by the clip).
+struct KeptSides {
+    bool left = true, right = true, top = true, bottom = true;
+};
+
+void FillPixels(gxCanvas& canvas, const QRect& r, COLORREF colour) {
+    if (r.width() > 0 && r.height() > 0)
+        canvas.FillRect(QRectF(r), colour, gxRasterMode::Copy);
+}
+
+void FillAround(gxCanvas& canvas, const QRect& outer, const QRect& inner, COLORREF colour) {
+    FillPixels(canvas, QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)), colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())),
+               colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), colour);
+    FillPixels(canvas, QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())),
+               colour);
+}
+
+void Line(gxCanvas& canvas, int x0, int y0, int x1, int y1) {
+    const QPointF line[2] = {QPointF(x0, y0), QPointF(x1, y1)};
+    canvas.DrawPolyline(line, 2, gxRasterMode::Copy);
+}
+
+// The box's pixel rectangle (inclusive), with the sides kept when not clipped by `visible`.
+QRect ClippedPixels(const gxCadView& view, const geBox2& box, const geBox2& visible, KeptSides& kept) {
+    geBox2 b = box;
+    kept.left = b.min.x >= visible.min.x;
+    kept.right = b.max.x <= visible.max.x;
+    kept.bottom = b.min.y >= visible.min.y;
+    kept.top = b.max.y <= visible.max.y;
+    b.min.x = std::max(b.min.x, visible.min.x);
+    b.max.x = std::min(b.max.x, visible.max.x);
+    b.min.y = std::max(b.min.y, visible.min.y);
+    b.max.y = std::min(b.max.y, visible.max.y);
+    return QRect(view.WorldToPixel(b.TLC()), view.WorldToPixel(b.BRC()));
+}
+
+void DrawSides(gxCadView& view, gxCanvas& canvas, const QRect& r, const KeptSides& kept, bool shadow) {
+    view.SetPen(kGxBlack, false, false);
+    if (kept.left)
+        Line(canvas, r.left(), r.top(), r.left(), r.bottom());
+    if (kept.right)
+        Line(canvas, r.right(), r.top(), r.right(), r.bottom());
+    if (kept.top)
+        Line(canvas, r.left(), r.top(), r.right(), r.top());
+    if (kept.bottom)
+        Line(canvas, r.left(), r.bottom(), r.right(), r.bottom());
+    if (!shadow)
+        return;
+    view.SetPen(kGxShadowColour, false, false);
+    if (kept.right)
+        Line(canvas, r.right() + 1, r.top() + 1, r.right() + 1, r.bottom() + 1);
+    if (kept.bottom)
+        Line(canvas, r.left() + 1, r.bottom() + 1, r.right() + 1, r.bottom() + 1);
+}
+} // namespace
+
+void gxCadView::DrawMachineBed(const gxMachineBed* machine) {
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || !m_document || (m_clientHeight < 1 && m_clientWidth < 1))
+        return;
+    const geBox2 material = m_document->GetMaterialBox2D();
+    const bool useBed = machine && machine->drawBedBox;
+    const geBox2 reference = useBed ? machine->bed : material;
+    if (reference.IsInvalid() || m_visibleBox.IsInvalid())
+        return;
+    const QRect client = ClientRect();
+    if (!reference.Intersects(m_visibleBox, true, 0.0)) {
+        SetPen(kGxOutsideBedColour, false, false);
+        FillPixels(*canvas, client, kGxOutsideBedColour);
+        return;
+    }
+    KeptSides kept;
+    const QRect bed = ClippedPixels(*this, reference, m_visibleBox, kept);
+    FillAround(*canvas, client, bed, kGxOutsideBedColour);
+    const COLORREF bedColour = machine ? machine->colour : gxMachineBed().colour;
+    const bool shadow = machine ? machine->drawShadow : gxMachineBed().drawShadow;
+    if (!DrawMaterialBlock(bed, bedColour, material, kGxMaterialColour, shadow))
+        FillPixels(*canvas, bed, bedColour);
+    DrawSides(*this, *canvas, bed, kept, shadow);
+}
+
+bool gxCadView::DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material,
+                                  COLORREF materialColour, bool shadow) {
+    gxCanvas* canvas = DrawingCanvas();
+    if (!canvas || material.IsInvalid())
+        return false;
+    const QRect full(WorldToPixel(material.TLC()), WorldToPixel(material.BRC()));
+    if (!full.intersects(clip))
+        return false;
+    const QRect block = full.intersected(clip);
+    KeptSides kept;
+    kept.left = full.left() >= clip.left();
+    kept.right = full.right() <= clip.right();
+    kept.top = full.top() >= clip.top();
+    kept.bottom = full.bottom() <= clip.bottom();
+    FillAround(*canvas, clip, block, bedColour);
+    FillPixels(*canvas, block, materialColour);
+    DrawSides(*this, *canvas, block, kept, shadow);
+    return true;
+}
+
+// ---- Scoped feedback drawing --------------------------------------------------------------------
+
+gxCadViewMemDraw::gxCadViewMemDraw(gxCadView& view) : m_view(view), m_previous(view.GetCanvas()) {
+    gxCanvas* surface = view.DrawingCanvas();
+    view.SetCanvas(surface);
+    view.SetPen(view.GetPenColour(), view.IsPenDotted(), true);
+}
+
+gxCadViewMemDraw::~gxCadViewMemDraw() {
+    End();
+}
+
+bool gxCadViewMemDraw::End() {
+    if (m_ended)
+        return false;
+    m_ended = true;
+    m_view.SetCanvas(m_previous);
+    if (gxCadViewHost* host = m_view.GetHost())
+        host->UpdateNow();
+    return true;
 }

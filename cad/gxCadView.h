@@ -1,26 +1,118 @@
 #pragma once
-// What drawing objects see of the 2D view: the mapping between drawing units and client pixels,
-// the pick size, the pen cache, the selection pen, a reusable point buffer and the display
-// switches, with the drawing operations built on a gxCanvas.  The window that shows the drawing
-// owns one of these and supplies the canvas while it paints; without a canvas every drawing
-// operation does nothing, so models can be exercised headless.
+// The document's 2D window without the window: the mapping between drawing units and client
+// pixels, zoom, pan and scroll-bar arithmetic, the input routing to the document's active tool,
+// the pick size, the pen cache, the selection pen, a reusable point buffer, the display switches
+// and the drawing services built on a gxCanvas.  The widget that shows the drawing owns one of
+// these, forwards its events with Windows-style key flags and supplies the canvas while it
+// paints; without a canvas (and without a host surface) every drawing operation does nothing,
+// so models and tools can be exercised headless.
 //
 // Drawing coordinates are y up; client pixels are y down.  The mapping puts the drawing point
-// `origin` at the bottom-left pixel (0, clientHeight).
+// `origin` at the bottom-left pixel: column 0, row clientHeight - 1.  Pixels are whole numbers;
+// a drawing point far outside the window saturates at +-kGxMaxPixelCoordinate instead of
+// overflowing the integer conversion.
+#include "cad/gxCadViewHost.h"
 #include "cad/gxCanvas.h"
 #include "cad/gxColour.h"
+#include "geometry/geBox2.h"
 #include "geometry/gePoint2.h"
 
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class gxCadDocument;
+class gxCadTool;
+class umUndoRedoState;
 
 // The selection colour that means "the object's own colour".
 inline constexpr int32_t kGxSelectionUsesObjectColour = -2;
 // Pick size in pixels of a new view.
 inline constexpr int kGxDefaultPickSize = 4;
+// Pixels per drawing unit of a new view, and the zoom limits.
+inline constexpr double kGxDefaultViewScale = 10.0;
+inline constexpr double kGxMaxViewScale = 100000.0;
+inline constexpr double kGxMinViewScale = 0.00001;
+// Pixel coordinates are clamped to this (in pixels) so the double -> int conversion never
+// overflows; far beyond any window, well inside int and float precision.
+inline constexpr int kGxMaxPixelCoordinate = 1 << 24;
+// Scroll bars run over 0 ... kGxScrollRange.
+inline constexpr int kGxScrollRange = 1000;
+
+inline constexpr COLORREF kGxDefaultSelectionColour = 0x00FF00FF; // magenta
+inline constexpr COLORREF kGxOutsideBedColour = 0x00DCDCDC;       // grey 220
+inline constexpr COLORREF kGxOriginAxisColour = 0x00C8C8C8;       // grey 200
+inline constexpr COLORREF kGxShadowColour = 0x00808080;           // grey 128
+inline constexpr COLORREF kGxMaterialColour = 0x00FFFFFF;
+inline constexpr COLORREF kGxWhite = 0x00FFFFFF;
+
+// Windows-style key-state flags of mouse messages.
+enum gxMouseKeyFlags : unsigned {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+    MK_MBUTTON = 0x0010,
+};
+
+// Scroll-bar message codes.
+enum gxScrollCode : int {
+    kGxScrollLineUp = 0,
+    kGxScrollLineDown = 1,
+    kGxScrollPageUp = 2,
+    kGxScrollPageDown = 3,
+    kGxScrollThumbPosition = 4,
+    kGxScrollThumbTrack = 5,
+};
+
+// The machine bed as the view draws it, in job units.
+struct gxMachineBed {
+    geBox2 bed;
+    bool drawBedBox = true;  // false: the material's extent stands for the bed
+    bool drawShadow = true;  // a grey drop shadow right of and below the bed and the material
+    COLORREF colour = 0x00C8C8C8;
+};
+
+// What a ruler shows: the drawing range along its pixels and the label interval.
+struct gxRulerScale {
+    double pixelCount = 0.0;
+    double firstCoordinate = 0.0; // at the first pixel
+    double lastCoordinate = 0.0;  // at the last pixel
+    double scale = 1.0;           // pixels per drawing unit
+    double interval = 1.0;        // drawing units between labels
+    int pixels = 0;
+    int offset = 0; // ruler length minus client length, pixels
+};
+
+// Where a text label stands relative to its pixel (anchor codes of DrawTextLabel).
+enum gxLabelAnchor : int {
+    kGxLabelAboveStart = 0,
+    kGxLabelAboveCentre = 1,
+    kGxLabelAboveEnd = 2,
+    kGxLabelCentred = 3,
+    kGxLabelBelowEnd = 4,
+    kGxLabelBelowCentre = 5,
+    kGxLabelBelowStart = 6,
+};
+
+// Arguments of gxCadView::DrawTextLabel.
+struct gxTextLabel {
+    QString text; // lines separated by "\n"; at most kMaxLines are drawn
+    int x = 0;    // pixel the anchor refers to
+    int y = 0;
+    QRect* rect = nullptr;                             // receives the label's pixel rectangle
+    std::unique_ptr<gxPixelPatch>* background = nullptr; // receives the pixels under it
+    bool transparent = true;
+    int anchor = kGxLabelBelowStart;
+    COLORREF colour = kGxBlack;
+
+    static constexpr int kMaxLines = 20;
+};
 
 class gxCadView {
 public:
@@ -29,21 +121,98 @@ public:
     gxCadView(const gxCadView&) = delete;
     gxCadView& operator=(const gxCadView&) = delete;
 
+    // The document shown; null: the view draws nothing and ignores input.  Not owned.
+    void SetDocument(gxCadDocument* document) { m_document = document; }
+    gxCadDocument* GetDocument() const { return m_document; }
+    // The window showing the view; null headless.  Not owned.
+    void SetHost(gxCadViewHost* host) { m_host = host; }
+    gxCadViewHost* GetHost() const { return m_host; }
+
     // The surface drawn on; null between paints.  Setting it forgets the pen cache.
     void SetCanvas(gxCanvas* canvas);
     gxCanvas* GetCanvas() const { return m_canvas; }
 
     // ---- Mapping --------------------------------------------------------------------------------
-    // scale: pixels per drawing unit (> 0; other values are ignored).
+    // scale: pixels per drawing unit (> 0; other values are ignored).  Keeps the client width.
     void SetMapping(const gePoint2& origin, double scale, double clientHeight);
     double GetScale() const { return m_scale; }
+    const gePoint2& GetOrigin() const { return m_origin; }
+    // Whole pixels: x = trunc((p.x - origin.x) scale + 0.5), y = height - trunc(...) - 1.
     QPointF WorldToScreen(const gePoint2& p) const;
+    QPoint WorldToPixel(const gePoint2& p) const;
     gePoint2 ScreenToWorld(const QPointF& p) const;
+    gePoint2 ScreenToWorld(int x, int y) const { return ScreenToWorld(QPointF(x, y)); }
+
+    // Stores the client size in pixels and recomputes the visible box.
+    bool SetClientSize(int width, int height);
+    int GetClientWidth() const { return m_clientWidth; }
+    int GetClientHeight() const { return m_clientHeight; }
+    // The drawing rectangle the client area covers; empty before the first size.
+    const geBox2& GetVisibleBox() const { return m_visibleBox; }
 
     int GetPickSize() const { return m_pickSize; }
     void SetPickSize(int pixels) { m_pickSize = pixels > 0 ? pixels : kGxDefaultPickSize; }
     // The pick size in drawing units: how closely drawings are flattened and hits are tested.
     double GetDrawingTolerance() const { return double(m_pickSize) / m_scale; }
+
+    // ---- Zoom, pan and scroll -------------------------------------------------------------------
+    // Shows the box (grown by marginFraction of its size) centred; the scale stays within the
+    // zoom limits.  Nothing for an empty box, a point or an empty client area.
+    void ZoomToBox(const geBox2& box, double marginFraction);
+    // Zooms to the material; with allSheets, to every sheet when other sheets hold objects.
+    void ZoomToFit(bool allSheets, double marginFraction);
+    // One zoom step about a client pixel: +n multiplies the scale by 1.25 n, -n by 0.8 / n.
+    void ZoomAboutPoint(int x, int y, int steps);
+    // Moves the view so that `anchor` shows where `current` is now; false for invalid points or
+    // points within one pixel.
+    bool Pan(const gePoint2& anchor, const gePoint2& current);
+    // The next size zooms to the material (set by the window-layout restore).
+    void SetZoomToFitPending(bool pending) { m_zoomToFitPending = pending; }
+    // A size message from the window; `accepted` false when the frame is being resized away.
+    void OnSize(int width, int height, bool accepted = true);
+
+    // Material merged with the machine bed; empty without a document or material.
+    geBox2 GetJobBox() const;
+    void UpdateScrollBars();
+    // Sets one bar from a drawing range and the visible interval; page and position in
+    // thousandths of the range.  False (bar untouched) for an empty range.
+    bool UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin, double visibleMax,
+                         int& page, int* position = nullptr);
+    // The drawing-space shift a scroll message asks for.
+    static double ComputeScrollDelta(int code, unsigned thumbPosition, double visibleMin, double visibleSize,
+                                     double rangeMin, double rangeMax, int page);
+    void OnHScroll(int code, unsigned thumbPosition);
+    void OnVScroll(int code, unsigned thumbPosition);
+    int GetHorizontalPage() const { return m_horizontalPage; }
+    int GetVerticalPage() const { return m_verticalPage; }
+
+    // Ruler records for rulers of `rulerPixels` length.
+    void GetHorzRulerScale(gxRulerScale& scale, int rulerPixels) const;
+    void GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const;
+    // Drawing units between ruler labels for `unitsPer50Pixels`.
+    static double RulerInterval(double unitsPer50Pixels);
+
+    // ---- Input (client pixels; flags are MK_* bits) ---------------------------------------------
+    void OnLButtonDown(unsigned flags, int x, int y);
+    void OnLButtonUp(unsigned flags, int x, int y);
+    void OnLButtonDblClk(unsigned flags, int x, int y);
+    void OnRButtonDown(unsigned flags, int x, int y);
+    void OnRButtonUp(unsigned flags, int x, int y);
+    void OnMButtonDown(unsigned flags, int x, int y);
+    void OnMButtonUp(unsigned flags, int x, int y);
+    void OnMouseMove(unsigned flags, int x, int y);
+    // delta in wheel units (120 a notch); answers whether the message was handled.
+    bool OnMouseWheel(unsigned flags, int delta, int x, int y);
+    // key: virtual-key code.  The cursor position comes from the host.
+    void OnKeyDown(int key, int repeatCount, unsigned flags);
+
+    bool IsPanning() const { return m_panning; }
+    bool IsDragZooming() const { return m_dragZooming; }
+
+    // The view's own record of the mouse capture its window holds.
+    void CaptureMouse();
+    void ReleaseMouse();
+    bool HasMouseCapture() const { return m_mouseCaptured; }
 
     // ---- Pens -----------------------------------------------------------------------------------
     // One-pixel pen; skipped when colour and style are unchanged unless forced.
@@ -55,6 +224,8 @@ public:
     int32_t GetSelectionColour() const { return m_selectionColour; }
     void SetSelectionPenDotted(bool dotted) { m_selectionDotted = dotted; }
     bool IsSelectionPenDotted() const { return m_selectionDotted; }
+    // Magenta, dotted.
+    void ResetSelectionPen();
 
     // ---- Display switches -----------------------------------------------------------------------
     // Tabs on contours are drawn while the tab tool or a tab page is open.
@@ -65,6 +236,9 @@ public:
     static bool IsShowingStartPoints();
 
     // ---- Drawing --------------------------------------------------------------------------------
+    // The drawing services draw on the canvas set for a paint, or else on the host's window
+    // surface (feedback drawn between paints).
+    gxCanvas* DrawingCanvas() const;
     // The buffer objects flatten into before DrawPointArray; it only grows.
     std::vector<gePoint2>& PointBuffer() { return m_points; }
     // Polyline through the first `count` points of the buffer.
@@ -76,22 +250,77 @@ public:
     // a solid pen of penColour selected.
     void DrawSquareMarker(const gePoint2& point, int halfSize, COLORREF penColour, bool xorMode, bool filled,
                           COLORREF fillColour);
+    // Rectangle outline between two pixel corners in XOR; the cached pen is selected again after.
+    void DrawXorRectangle(const QPoint& a, const QPoint& b, bool dotted, COLORREF colour);
     // Text at a client pixel position; `bounds` receives the rectangle taken (empty without canvas).
     void DrawLabel(const QString& text, const QPointF& pixel, gxTextAlignment alignment, COLORREF colour,
                    QRectF* bounds);
+    // A label of up to 20 lines placed by its anchor code.
+    void DrawTextLabel(const gxTextLabel& label);
+    std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& pixels);
+    void RestoreBackground(const gxPixelPatch& patch);
+    void InvalidateView(bool erase);
+    // The box's pixels grown by marginPixels, clipped to the client area.
+    void InvalidateWorldRect(const geBox2& box, int marginPixels);
+    // Hands the state to the document; false without one.
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state);
+
+    // ---- Painting -------------------------------------------------------------------------------
+    // Background, machine bed, material, origin axes, then the document, onto `target`;
+    // `clip` in client pixels (empty: the whole client area).
+    void OnDraw(gxCanvas& target, const QRect& clip = QRect());
+    void DrawMachineBed(const gxMachineBed* machine);
+    // False when the material does not reach into `clip`.
+    bool DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material, COLORREF materialColour,
+                           bool shadow);
 
 private:
+    gxCadTool* ActiveTool() const;
+    QRect ClientRect() const { return QRect(0, 0, m_clientWidth, m_clientHeight); }
+    void MappingChanged(); // size, scroll bars, rulers, repaint
+    void DragZoom(int x, int y);
+
+    gxCadDocument* m_document = nullptr;
+    gxCadViewHost* m_host = nullptr;
     gxCanvas* m_canvas = nullptr;
     gePoint2 m_origin{0.0, 0.0};
-    double m_scale = 1.0;
-    double m_clientHeight = 0.0;
+    geBox2 m_visibleBox;
+    double m_scale = kGxDefaultViewScale;
+    int m_clientHeight = 0;
+    int m_clientWidth = 0;
+    int m_horizontalPage = 1;
+    int m_verticalPage = 1;
     int m_pickSize = kGxDefaultPickSize;
     bool m_penValid = false;
     COLORREF m_penColour = kGxBlack;
     bool m_penDotted = false;
-    int32_t m_selectionColour = kGxSelectionUsesObjectColour;
+    int32_t m_selectionColour = int32_t(kGxDefaultSelectionColour);
     bool m_selectionDotted = true;
+    bool m_panning = false;
+    bool m_rightButtonPanning = false;
+    gePoint2 m_panAnchor;
+    bool m_dragZooming = false;
+    QPoint m_lastDragZoomPixel;
+    bool m_mouseCaptured = false;
+    bool m_zoomToFitPending = false;
     bool m_showTabs = false;
     std::vector<gePoint2> m_points;
     std::vector<QPointF> m_pixels;
+};
+
+// Draws feedback between paints onto the window's surface: while open, the view's drawing
+// services use that surface with the cached pen.  End (or the destructor) closes the scope.
+class gxCadViewMemDraw {
+public:
+    explicit gxCadViewMemDraw(gxCadView& view);
+    ~gxCadViewMemDraw();
+    gxCadViewMemDraw(const gxCadViewMemDraw&) = delete;
+    gxCadViewMemDraw& operator=(const gxCadViewMemDraw&) = delete;
+    // False when already ended.
+    bool End();
+
+private:
+    gxCadView& m_view;
+    gxCanvas* m_previous = nullptr;
+    bool m_ended = false;
 };

@@ -9,10 +9,14 @@
 #include "cad/gxColour.h"
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 enum class gxPenStyle { Solid, Dotted };
 
@@ -26,6 +30,13 @@ struct gxCanvasImage {
     int transparentIndex = -1;
 };
 enum class gxRasterMode { Copy, Xor };
+
+// Pixels copied off a canvas so that they can be put back (the screen under a label or tip):
+// `rect` in client pixels, `pixels` row by row in the canvas's own format.
+struct gxPixelPatch {
+    QRect rect;
+    std::vector<uint32_t> pixels;
+};
 
 // Where a label stands relative to its anchor point.
 enum class gxTextAlignment { TopLeft, TopCentre, Centre, BottomCentre };
@@ -49,4 +60,18 @@ public:
     // Text, possibly several lines; `bounds` receives the rectangle it took when not null.
     virtual void DrawText(const QString& text, const QPointF& anchor, gxTextAlignment alignment,
                           COLORREF colour, QRectF* bounds) = 0;
+
+    // The pixel size of one line of label text.  A canvas without fonts answers an estimate.
+    virtual QSize TextExtent(const QString& line) { return {kGxEstimatedCharWidth * int(line.size()), kGxEstimatedLineHeight}; }
+    // A copy of the pixels under `rect` (clipped to the surface); null when the canvas keeps none.
+    virtual std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& rect) {
+        (void)rect;
+        return nullptr;
+    }
+    // Puts saved pixels back where they came from.
+    virtual void RestoreBackground(const gxPixelPatch& patch) { (void)patch; }
+
+    // Text extent a canvas without fonts assumes, in pixels.
+    static constexpr int kGxEstimatedCharWidth = 7;
+    static constexpr int kGxEstimatedLineHeight = 15;
 };

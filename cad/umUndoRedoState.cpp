@@ -25,6 +25,8 @@ QString umDescriptionText(int32_t descriptionId) {
         return QStringLiteral("Ungroup Vectors");
     case kUmUngroupAllId:
         return QStringLiteral("Ungroup All");
+    case kUmCreateVectorsId:
+        return QStringLiteral("Create Vector(s)");
     case kUmUndoPlainId:
         return QStringLiteral("Undo");
     case kUmRedoPlainId:

@@ -1,6 +1,7 @@
 // The string table and the texts the headless libraries fall back on must never drift apart:
 // every text a library answers without the table must be what it answers with it.
 #include "app/AppStringTable.h"
+#include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadLayerManager.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcDiamondDragTool.h"
@@ -73,6 +74,10 @@ TEST_F(StringTableAgreement, SaverTexts) {
 
 TEST_F(StringTableAgreement, LayerAndSheetNames) {
     EXPECT_EQ(CheckIdKeyed("layers", [](unsigned id) { return gxCadString(id); }), 5);
+}
+
+TEST_F(StringTableAgreement, DocumentMessages) {
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 9);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

@@ -65,8 +65,8 @@ TEST(gxCadBitmap, DrawsThroughTheCanvasFadedOrInTrueColours) {
     bitmap->Draw(view, nullptr, nullptr);
     ASSERT_EQ(canvas.Count("image"), 1);
     const CanvasCall& drawn = canvas.calls.back();
-    EXPECT_EQ(drawn.points[0], QPointF(20, 200 - 2 * 66)) << "top left: frame's left, top";
-    EXPECT_EQ(drawn.points[1], QPointF(2 * 84, 200 - 2 * 20));
+    EXPECT_EQ(drawn.points[0], QPointF(20, 200 - 2 * 66 - 1)) << "top left: frame's left, top";
+    EXPECT_EQ(drawn.points[1], QPointF(2 * 84, 200 - 2 * 20 - 1));
     EXPECT_EQ(drawn.imageWidth, 37);
     EXPECT_EQ(drawn.image[size_t(1 * 37 + 2)], 5) << "pixel (2, 1)";
     EXPECT_EQ(drawn.palette[100], gxRGB(220, 220, 220));

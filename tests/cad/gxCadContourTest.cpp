@@ -496,8 +496,8 @@ TEST(gxCadContour, DrawsItsPolylineTabsAndStartPoint) {
     ASSERT_EQ(canvas.Count("polyline"), 1);
     const std::vector<QPointF>& points = canvas.calls.back().points;
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[0], QPointF(0, 200));
-    EXPECT_EQ(points[2], QPointF(100, 100));
+    EXPECT_EQ(points[0], QPointF(0, 199)); // the bottom row is client height - 1
+    EXPECT_EQ(points[2], QPointF(100, 99));
     EXPECT_EQ(canvas.PenColours(), std::vector<COLORREF>{gxRGB(1, 2, 3)});
 
     // Tabs show on selected contours while the tab switch is on; the start point while a form
@@ -538,10 +538,11 @@ TEST(gxCadContour, DrawTransformedMovesTheDrawingNotTheObject) {
     RecordingCanvas canvas;
     gxCadView view;
     view.SetCanvas(&canvas);
+    view.SetMapping({0, 0}, 1, 100);
     auto object = OpenL();
     object->DrawTransformed(view, TranslationMatrix2D({100, 0}), gxRGB(100, 100, 100));
     ASSERT_EQ(canvas.Count("polyline"), 1);
-    EXPECT_EQ(canvas.calls.back().points.front(), QPointF(100, 0));
+    EXPECT_EQ(canvas.calls.back().points.front(), QPointF(100, 99));
     EXPECT_EQ(canvas.PenColours(), std::vector<COLORREF>{gxRGB(100, 100, 100)});
     ExpectNear(object->GetStartPoint().XY(), 0, 0);
 }

@@ -138,6 +138,9 @@ TEST_F(PreviewTest, VBitCutsAreCapsulesFromRadiusToRadius) {
     ASSERT_TRUE(c->AddLine(gePoint3(0, 0, 2), gePoint3(100, 0, 4))); // radius 2 growing to 4
     gxCadToolpathPreview preview(toolpathId, Group(std::move(c)), gxCadToolpathPreview::kVariableWidth, 0,
                                  true, true);
+    // Pixels are whole: at 1e5 pixels per unit half a pixel is 5e-6 units.
+    constexpr double kScale = 1e5;
+    view.SetMapping({-50, -50}, kScale, 1e7);
     preview.Draw(view, nullptr, nullptr);
     const CanvasCall* hexagon = nullptr;
     for (const CanvasCall& call : canvas.calls) {
@@ -147,10 +150,10 @@ TEST_F(PreviewTest, VBitCutsAreCapsulesFromRadiusToRadius) {
     ASSERT_NE(hexagon, nullptr);
     // The band touches both discs: its far corners lie 4 (less the tangent offset) from the axis.
     const double f = 2.0 * 2.0 / 100.0, g = 4.0 * 2.0 / 100.0;
-    EXPECT_NEAR(std::abs(hexagon->points[1].y() - view.WorldToScreen({0, 0}).y()), std::sqrt(4 - f * f),
-                1e-9);
-    EXPECT_NEAR(std::abs(hexagon->points[2].y() - view.WorldToScreen({0, 0}).y()), std::sqrt(16 - g * g),
-                1e-9);
+    EXPECT_NEAR(std::abs(hexagon->points[1].y() - view.WorldToScreen({0, 0}).y()) / kScale, std::sqrt(4 - f * f),
+                1 / kScale);
+    EXPECT_NEAR(std::abs(hexagon->points[2].y() - view.WorldToScreen({0, 0}).y()) / kScale, std::sqrt(16 - g * g),
+                1 / kScale);
     EXPECT_EQ(canvas.Count("polyline"), 0);
 }
 

@@ -1,0 +1,131 @@
+#include "app/AppDocumentFrame.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadTool.h"
+#include "machining/mcToolpathManager.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+// The child window's close box asks the document instead of closing the window: the document
+// decides (save question, refusal while working) and closes through File > Close.
+class ChildCloseFilter : public QObject {
+public:
+    ChildCloseFilter(QObject* parent, TolvaneCadDoc* document) : QObject(parent), m_document(document) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        m_document->CanCloseFrame();
+        return true;
+    }
+
+private:
+    TolvaneCadDoc* m_document;
+};
+} // namespace
+
+AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
+
+AppDocumentFrame::~AppDocumentFrame() {
+    // The view goes first: it must not paint a document that is being destroyed, and the
+    // active tool gives back a capture or tip it holds in it.
+    if (m_view && m_document) {
+        if (gxCadTool* tool = m_document->GetActiveTool())
+            tool->Deactivate(&m_view->View());
+        m_document->RemoveView(&m_view->View());
+        m_view->View().SetDocument(nullptr);
+    }
+    delete m_child.data();
+    m_document.reset();
+}
+
+bool AppDocumentFrame::CreateNew(MainFrame* frame) {
+    m_document = std::make_unique<TolvaneCadDoc>(this);
+    if (frame) {
+        auto* view = new gxCadViewWidget;
+        view->View().SetDocument(m_document.get());
+        m_document->AddView(&view->View());
+        m_view = view;
+        m_child = frame->MdiArea()->addSubWindow(view);
+        m_child->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_child->installEventFilter(new ChildCloseFilter(m_child, m_document.get()));
+    }
+    if (!m_document->OnNewDocument())
+        return false;
+    if (m_child) {
+        m_child->setWindowTitle(m_document->GetTitle());
+        m_child->showMaximized();
+    }
+    return true;
+}
+
+void AppDocumentFrame::UpdateTitle() {
+    if (!m_document)
+        return;
+    m_document->SetDocumentName();
+    if (m_child)
+        m_child->setWindowTitle(m_document->GetTitle());
+}
+
+gxCadViewWidget* AppDocumentFrame::ViewWidget() const {
+    return m_view.data();
+}
+
+void AppDocumentFrame::PostCommand(int commandId) {
+    if (MainFrame* frame = m_app.GetMainFrame())
+        frame->PostCommand(commandId);
+}
+
+void AppDocumentFrame::ShowJobSetup(TolvaneCadDoc&) {
+    // Until the job-setup form exists the job keeps the stored new-job block, and the drawing
+    // commands show at once instead of after the form.
+    m_app.SetStartupTasksMode(false);
+}
+
+void AppDocumentFrame::ShowDrawingTab() {
+    m_app.SetStartupTasksMode(false);
+}
+
+void AppDocumentFrame::CloseToolpathForm() {
+    m_app.CloseToolpathForm();
+}
+
+void AppDocumentFrame::ResetDrawingToolbox() {
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!frame || !frame->DrawingToolbox())
+        return;
+    frame->DrawingToolbox()->Clear();
+    frame->ShowDrawingCommands();
+}
+
+void AppDocumentFrame::CloseForms() {
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!frame)
+        return;
+    frame->CloseDrawingForm(false);
+    if (TolvaneAppToolbox* toolbox = frame->ToolpathToolbox())
+        toolbox->RemoveActiveForm();
+}
+
+void AppDocumentFrame::CloseDocument(TolvaneCadDoc&) {
+    // Asked from inside the document's own command: it goes once that has returned.
+    m_app.DropDocumentLater();
+}
+
+void AppDocumentFrame::UpdateSelectionStatus() {
+    if (MainFrame* frame = m_app.GetMainFrame())
+        frame->UpdateSelectionStatus();
+}
+
+void AppDocumentFrame::OnDocumentDestroyed() {
+    // The job's toolpaths belong to the application but end with the document.
+    GetAppToolpathManager().DeleteAllToolpaths();
+    m_app.CloseToolpathForm();
+}

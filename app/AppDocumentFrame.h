@@ -1,0 +1,50 @@
+#pragma once
+// The open document as the application shows it: the document object, its host (what the
+// document asks of the application) and the child window in the main frame's MDI area that
+// holds the 2D view.  At most one exists; the application makes it for File > New and drops it
+// when the document closes.
+#include "app/document/TolvaneCadDocHost.h"
+
+#include <QPointer>
+#include <memory>
+
+class MainFrame;
+class QMdiSubWindow;
+class TolvaneApp;
+class TolvaneCadDoc;
+class gxCadViewWidget;
+
+class AppDocumentFrame : public TolvaneCadDocHost {
+public:
+    explicit AppDocumentFrame(TolvaneApp& app);
+    // Closes the child window and deletes the document.
+    ~AppDocumentFrame() override;
+    AppDocumentFrame(const AppDocumentFrame&) = delete;
+    AppDocumentFrame& operator=(const AppDocumentFrame&) = delete;
+
+    // A new job in a child window of the main frame; false (nothing shown) when the document
+    // refuses.
+    bool CreateNew(MainFrame* frame);
+
+    TolvaneCadDoc* Document() const { return m_document.get(); }
+    // The document's title from its path, shown on the child window.
+    void UpdateTitle();
+    gxCadViewWidget* ViewWidget() const;
+
+    // TolvaneCadDocHost
+    void PostCommand(int commandId) override;
+    void ShowJobSetup(TolvaneCadDoc& document) override;
+    void ShowDrawingTab() override;
+    void CloseToolpathForm() override;
+    void ResetDrawingToolbox() override;
+    void CloseForms() override;
+    void CloseDocument(TolvaneCadDoc& document) override;
+    void UpdateSelectionStatus() override;
+    void OnDocumentDestroyed() override;
+
+private:
+    TolvaneApp& m_app;
+    std::unique_ptr<TolvaneCadDoc> m_document;
+    QPointer<QMdiSubWindow> m_child;
+    QPointer<gxCadViewWidget> m_view;
+};

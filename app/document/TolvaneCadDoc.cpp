@@ -1,0 +1,442 @@
+#include "app/document/TolvaneCadDoc.h"
+
+#include "app/document/NewJobTemplate.h"
+#include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneDocStrings.h"
+#include "app/document/gxdDrawDocEventCB.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxCadTool.h"
+#include "cad/gxCadView.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
+#include "cad/gxSnapGrid.h"
+#include "cad/zeEntityGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+
+namespace {
+// The host of a document made without one: every request does nothing.
+TolvaneCadDocHost& SilentHost() {
+    static TolvaneCadDocHost host;
+    return host;
+}
+
+struct DocCommands {
+    static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
+        static const std::array<CommandEntry<TolvaneCadDoc>, 3> kMap = {{
+            {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
+            {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
+            {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
+        }};
+        return kMap;
+    }
+};
+} // namespace
+
+TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
+    : mcToolpathMonitor(&GetAppToolpathManager()), m_host(host ? host : &SilentHost()) {
+    SetAppCadDocument(this);
+    RegisterTools();
+    // A new document starts without a toolpath form from the previous job.
+    m_host->CloseToolpathForm();
+    m_guides = std::make_unique<gxGuideLineManager>();
+    m_snapGrid = std::make_unique<gxSnapGrid>(IsJobInMM());
+    m_host->UpdateSelectionStatus();
+}
+
+void TolvaneCadDoc::RegisterTools() {
+    // The interactive tools in their registration order; the first is a new document's active
+    // tool.  Only tools that exist are registered: the commands of the others stay disabled.
+    gxSelectToolOptions selectOptions;
+    selectOptions.singlePick = false;
+    selectOptions.transformHandles = true;
+    auto select = std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
+    select->SetSnappingEnabled(true);
+    m_tools.AddTool(std::move(select));
+}
+
+TolvaneCadDoc::~TolvaneCadDoc() {
+    m_destroying = true;
+    // The application clears the job's toolpaths below: their previews go with the layers.
+    Detach();
+    // A callback that outlives the document must not reach back into it.
+    for (gxdDrawDocEventCB* callback : m_drawCallbacks)
+        callback->m_registered = false;
+    m_drawCallbacks.clear();
+    m_selection.Clear();
+    m_guides.reset();
+    m_snapGrid.reset();
+    if (GetAppCadDocument() == this)
+        SetAppCadDocument(nullptr);
+    m_host->OnDocumentDestroyed();
+}
+
+// ---- Lifecycle ----------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::OnNewDocument() {
+    m_title = TolvaneDocString(kDocNewTitleId);
+    const NewJobTemplate* pending = NewJobTemplate::Pending();
+    if (pending) {
+        GetAppMaterialBlock() = pending->GetMaterialBlock();
+        if (!pending->GetTitle().isEmpty())
+            m_title = pending->GetTitle();
+    } else {
+        GetAppMaterialBlock().LoadFromRegistry(QString::fromLatin1(kDocNewFileMaterialSection));
+        m_host->ShowJobSetup(*this);
+    }
+    m_layers.AddLayer(std::make_unique<gxCadLayer>(gxCadString(kGxDefaultLayerNameId)), -1);
+    m_layers.GetToolpathPreviewLayer(true);
+    m_host->PostCommand(kDocCmdShow3dView);
+    m_host->PostCommand(kDocCmdSetDocumentName);
+    m_host->PostCommand(kDocCmdShow2dView);
+    if (pending)
+        m_host->ShowDrawingTab();
+    m_host->PostCommand(kDocCmdZoomToWorkpiece);
+    return true;
+}
+
+void TolvaneCadDoc::SetDocumentName() {
+    if (!m_pathName.isEmpty())
+        m_title = QFileInfo(m_pathName).completeBaseName();
+}
+
+void TolvaneCadDoc::Serialize(Archive&) {
+    utMessageBox(QString::fromLatin1(kDocSerializeCalledText), MB_OK);
+}
+
+bool TolvaneCadDoc::CanCloseFrame() {
+    if (SaveModified()) {
+        SetModifiedFlag(false);
+        m_host->PostCommand(kDocCmdFileClose);
+    }
+    return false;
+}
+
+bool TolvaneCadDoc::SaveModified() {
+    // A long operation is still changing the job: closing now would pull it from under it.
+    if (IsAppWorking())
+        return false;
+    return AskToSaveChanges();
+}
+
+bool TolvaneCadDoc::AskToSaveChanges() {
+    if (!m_modified)
+        return true;
+    const QString text = TolvaneFormatText(TolvaneDocString(kDocFileChangedId), {utHtmlEscape(m_title)});
+    switch (utMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDNO:
+        return true;
+    case IDYES:
+        return m_host->SaveDocument(*this);
+    default:
+        return false;
+    }
+}
+
+void TolvaneCadDoc::OnFileClose(int) {
+    if (IsAppWorking())
+        return;
+    m_host->CloseForms();
+    if (!SaveModified())
+        return;
+    m_host->CloseDocument(*this);
+}
+
+// ---- gxCadDocument ------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::SelectEntityGroup(zeEntityGroup* group) {
+    if (!gxCadDocument::SelectEntityGroup(group))
+        return false;
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
+    if (!state)
+        return false;
+    SetModifiedFlag(true);
+    return m_undo.AddState(std::move(state));
+}
+
+geBox2 TolvaneCadDoc::GetMaterialBox2D() const {
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    if (block.IsEmpty())
+        return geBox2();
+    const geBox3& box = block.GetBox();
+    return geBox2(gePoint2(box.min.x, box.min.y), gePoint2(box.max.x, box.max.y));
+}
+
+bool TolvaneCadDoc::IsJobInMM() const {
+    return GetAppMaterialBlock().IsInMM();
+}
+
+void TolvaneCadDoc::DrawCadData(gxCadView& view) {
+    if (m_snapGrid)
+        gxSnapGrid::Draw(view, view.GetVisibleBox());
+    // Newest callback first, in both sweeps.
+    for (auto it = m_drawCallbacks.rbegin(); it != m_drawCallbacks.rend(); ++it)
+        if ((*it)->OnDrawDocument(this, &view, true))
+            break;
+    gxCadTool* tool = m_tools.GetActiveTool();
+    if (tool)
+        tool->Draw(view, true);
+    for (const auto& layer : m_layers.Layers())
+        layer->Draw(view, false);
+    // Selected objects lie on top of every layer's unselected ones.
+    if (!m_selection.IsEmpty())
+        for (const auto& layer : m_layers.Layers())
+            layer->Draw(view, true);
+    if (m_layers.GetNumSheets() > 1)
+        m_layers.DrawSheets(view, gxCadString(kGxSheetLabelFormatId), gxCadString(kGxDefaultSheetNameId));
+    if (m_guides)
+        m_guides->DrawAll(view, view.GetVisibleBox());
+    // The tool may have been switched by a callback or a guide: ask again.
+    if ((tool = m_tools.GetActiveTool()))
+        tool->Draw(view, false);
+    for (auto it = m_drawCallbacks.rbegin(); it != m_drawCallbacks.rend(); ++it)
+        if ((*it)->OnDrawDocument(this, &view, false))
+            break;
+}
+
+void TolvaneCadDoc::RedrawDrawingView(bool erase) {
+    if (gxCadView* view = GetDrawingView())
+        view->InvalidateView(erase);
+}
+
+gxGuideLine* TolvaneCadDoc::HitTestGuide(gxCadView& view, const gePoint2& point) {
+    if (!m_guides || !m_guides->AreGuidesOn())
+        return nullptr;
+    return m_guides->FindGuideNear(point, view.GetDrawingTolerance());
+}
+
+gxCadView* TolvaneCadDoc::GetDrawingView() {
+    return m_views.empty() ? nullptr : m_views.front();
+}
+
+void TolvaneCadDoc::AddView(gxCadView* view) {
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void TolvaneCadDoc::RemoveView(gxCadView* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+bool TolvaneCadDoc::PostToolCommand(const gxToolCommand& command) {
+    return m_host->PostToolCommand(command);
+}
+
+void TolvaneCadDoc::UpdateSelectionStatus() {
+    m_host->UpdateSelectionStatus();
+}
+
+// ---- Tools --------------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::ActivateTool(const QString& name) {
+    if (IsToolActive(name))
+        return true;
+    return m_tools.SetActiveTool(name, GetDrawingView());
+}
+
+bool TolvaneCadDoc::ActivateSelectTool(bool mode, bool sticky) {
+    if (!ActivateTool(QString::fromLatin1(kDocSelectToolName)))
+        return false;
+    auto* select = dynamic_cast<gxSelectTool*>(m_tools.GetActiveTool());
+    if (select && select->IsTransformMode() != mode) {
+        select->SetTransformMode(mode, sticky);
+        RedrawDrawingView(true);
+    }
+    return true;
+}
+
+bool TolvaneCadDoc::IsSelectToolActive(bool* mode) const {
+    if (!IsToolActive(QString::fromLatin1(kDocSelectToolName)))
+        return false;
+    const auto* select = dynamic_cast<const gxSelectTool*>(m_tools.GetActiveTool());
+    if (mode && select)
+        *mode = select->IsTransformMode();
+    return true;
+}
+
+bool TolvaneCadDoc::IsToolActive(const QString& name) const {
+    const gxCadTool* tool = m_tools.GetActiveTool();
+    return tool && tool->IsNamed(name);
+}
+
+// ---- Guides -------------------------------------------------------------------------------------
+
+gxGuideLine* TolvaneCadDoc::AddGuide(std::unique_ptr<gxGuideLine> guide, gxCadView* view, bool redraw) {
+    if (!m_guides || !guide)
+        return nullptr;
+    gxGuideLine* kept = m_guides->AddGuide(std::move(guide));
+    if (redraw && view)
+        view->InvalidateView(true);
+    return kept;
+}
+
+gxGuideLine* TolvaneCadDoc::AddHorizontalGuide(gxCadView* view, const gePoint2& point) {
+    return AddGuide(std::make_unique<gxGuideLine>(point.x, point.y, 0.0), view, true);
+}
+
+gxGuideLine* TolvaneCadDoc::AddVerticalGuide(gxCadView* view, const gePoint2& point) {
+    return AddGuide(std::make_unique<gxGuideLine>(point.x, point.y, 90.0), view, true);
+}
+
+bool TolvaneCadDoc::DeleteGuide(gxCadView* view, const gxGuideLine* guide, bool redraw) {
+    if (!m_guides || !m_guides->DeleteGuide(guide))
+        return false;
+    if (redraw && view)
+        view->InvalidateView(true);
+    return true;
+}
+
+void TolvaneCadDoc::DeleteGuideAt(gxCadView& view, const gePoint2& point) {
+    if (gxGuideLine* guide = HitTestGuide(view, point))
+        DeleteGuide(&view, guide, true);
+}
+
+// ---- Services -----------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::GetLastUndoStateId(UUID& id) const {
+    return m_undo.GetLastStateId(id);
+}
+
+void TolvaneCadDoc::ClearSelection() {
+    m_selection.Clear();
+    UpdateSelectionStatus();
+}
+
+int TolvaneCadDoc::DeselectUntransformable(int kind) {
+    if (m_selection.CountUntransformable(kind) == 0)
+        return 0;
+    const int removed = m_selection.RemoveUntransformable(kind);
+    UpdateSelectionStatus();
+    return removed;
+}
+
+double TolvaneCadDoc::GetDefaultTolerance() const {
+    return IsJobInMM() ? kDocDefaultToleranceMM : kDocDefaultToleranceInch;
+}
+
+double TolvaneCadDoc::GetFineTolerance() const {
+    return IsJobInMM() ? kDocFineToleranceMM : kDocFineToleranceInch;
+}
+
+double TolvaneCadDoc::GetDuplicateTolerance() const {
+    return IsJobInMM() ? kDocDuplicateToleranceMM : kDocDuplicateToleranceInch;
+}
+
+bool TolvaneCadDoc::HasMaterialBlock() const {
+    return !GetAppMaterialBlock().IsEmpty();
+}
+
+void TolvaneCadDoc::Redraw3dView() {
+    RedrawApp3dView();
+}
+
+void TolvaneCadDoc::ResetDrawingToolbox() {
+    m_host->ResetDrawingToolbox();
+}
+
+QString TolvaneCadDoc::GetNotes() {
+    return GetString(QStringLiteral("Notes"), QString(), true);
+}
+
+// ---- Draw callbacks -----------------------------------------------------------------------------
+
+bool TolvaneCadDoc::AddDrawCallback(gxdDrawDocEventCB* callback) {
+    if (!callback || std::find(m_drawCallbacks.begin(), m_drawCallbacks.end(), callback) != m_drawCallbacks.end())
+        return false;
+    m_drawCallbacks.push_back(callback);
+    return true;
+}
+
+bool TolvaneCadDoc::RemoveDrawCallback(gxdDrawDocEventCB* callback) {
+    const auto it = std::find(m_drawCallbacks.begin(), m_drawCallbacks.end(), callback);
+    if (it == m_drawCallbacks.end())
+        return false;
+    m_drawCallbacks.erase(it);
+    return true;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+bool TolvaneCadDoc::UpdateCommand(int id, CommandUpdate& update) {
+    return UpdateFromMap(this, DocCommands::Map(), id, update);
+}
+
+bool TolvaneCadDoc::RunCommand(int id) {
+    return RunFromMap(this, DocCommands::Map(), id);
+}
+
+void TolvaneCadDoc::OnEditUndo(int) {
+    RunUndoStep(true);
+}
+
+void TolvaneCadDoc::OnEditRedo(int) {
+    RunUndoStep(false);
+}
+
+void TolvaneCadDoc::RunUndoStep(bool undo) {
+    if (IsAppWorking() || (undo ? m_undo.GetUndoCount() : m_undo.GetRedoCount()) == 0)
+        return;
+    // The selection is cleared by the step; what survives of it is selected again afterwards.
+    zeEntityGroup previous(this, false);
+    if (undo)
+        m_undo.Undo(this);
+    else
+        m_undo.Redo(this);
+    if (m_selection.IsEmpty() && previous.GetCount() > 0)
+        previous.SetSelected(this, true);
+    for (gxCadView* view : m_views)
+        view->InvalidateView(true);
+    if (gxCadTool* tool = m_tools.GetActiveTool())
+        tool->OnDocumentChanged(undo);
+}
+
+void TolvaneCadDoc::OnUpdateEditUndo(CommandUpdate& update) {
+    const bool enabled = !IsAppWorking() && m_undo.GetUndoCount() > 0;
+    update.Enable(enabled);
+    // A step without a description reads as the plain word, not "Undo " with a trailing blank.
+    const bool described = enabled && !m_undo.GetUndoDescription().isEmpty();
+    update.SetText(described ? m_undo.GetUndoMenuText() : umDescriptionText(kUmUndoPlainId));
+}
+
+void TolvaneCadDoc::OnUpdateEditRedo(CommandUpdate& update) {
+    const bool enabled = !IsAppWorking() && m_undo.GetRedoCount() > 0;
+    update.Enable(enabled);
+    const bool described = enabled && !m_undo.GetRedoDescription().isEmpty();
+    update.SetText(described ? m_undo.GetRedoMenuText() : umDescriptionText(kUmRedoPlainId));
+}
+
+// ---- Notices ------------------------------------------------------------------------------------
+
+void TolvaneCadDoc::OnToolpathDeleted(mcToolpath* toolpath) {
+    if (toolpath)
+        DeleteToolpathPreviews(toolpath->GetId(), true);
+}
+
+bool TolvaneCadDoc::BeforeUndo(umUndoRedoManager* manager, const umUndoRedoState*) {
+    if (manager == &m_undo)
+        m_selection.Clear();
+    return false;
+}
+
+bool TolvaneCadDoc::BeforeRedo(umUndoRedoManager* manager, const umUndoRedoState*) {
+    if (manager == &m_undo)
+        m_selection.Clear();
+    return false;
+}
+
+TolvaneCadDoc* GetAppTolvaneCadDoc() {
+    return dynamic_cast<TolvaneCadDoc*>(GetAppCadDocument());
+}

@@ -1,0 +1,323 @@
+#pragma once
+// The open job: its layers with their objects and sheets, the selection, the undo and redo
+// lists, the interactive tools of the 2D view, the guide lines and the snap grid, and the
+// services through which views, tools, forms and scripts read and change them.  At most one is
+// open; the rest of the program reaches it through GetAppCadDocument().  The job's material
+// block and toolpath manager are the application's single objects: the document only watches
+// them.
+//
+// Headless (QtCore): what the document asks of the windows around it (posted commands, the
+// job-setup form, saving, closing) goes through its TolvaneCadDocHost, message boxes through
+// the modal seam (util/utMessageBox.h).  Lengths are in job units, millimetres or inches by
+// the material block's flag.  GUI thread only; commands that change the job refuse while the
+// application's working count is above zero.
+#include "app/CommandTarget.h"
+#include "cad/gxCadDocument.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolManager.h"
+#include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoManager.h"
+#include "cad/umUndoRedoMonitor.h"
+#include "machining/mcToolpathMonitor.h"
+#include "util/utParameterObject.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class Archive;
+class TolvaneCadDocHost;
+class gxCadObject;
+class gxCadObjectList;
+class gxCadToolpathPreview;
+class gxGuideLine;
+class gxGuideLineManager;
+class gxSnapGrid;
+class gxdDrawDocEventCB;
+class zdContourGroup;
+struct CommandUpdate;
+
+// Command ids the document handles.
+inline constexpr int kDocCmdFileClose = 57602;
+inline constexpr int kDocCmdEditUndo = 57643;
+inline constexpr int kDocCmdEditRedo = 57644;
+// Commands a new document posts to the main window.
+inline constexpr int kDocCmdShow3dView = 32917;
+inline constexpr int kDocCmdShow2dView = 32918;
+inline constexpr int kDocCmdSetDocumentName = 32922;
+inline constexpr int kDocCmdZoomToWorkpiece = 33047;
+
+// Job tolerances, in millimetres and in inches.
+inline constexpr double kDocDefaultToleranceMM = 0.001;
+inline constexpr double kDocDefaultToleranceInch = 0.00004;
+inline constexpr double kDocFineToleranceMM = 0.01; // copies of vectors into contour groups
+inline constexpr double kDocFineToleranceInch = 0.0003937007874;
+inline constexpr double kDocDuplicateToleranceMM = 0.05; // two vectors closer than this are one
+inline constexpr double kDocDuplicateToleranceInch = 0.001968503937;
+// Open vectors are looked for in groups at this multiple of the fine tolerance.
+inline constexpr double kDocGroupedOpenToleranceFactor = 10.0;
+// The brightness the bitmap properties form compares its slider with.
+inline constexpr int kDocDefaultBitmapBrightness = 120;
+// Registration names of the tools the document asks for by name.
+inline constexpr const char* kDocSelectToolName = "gxSelectTool";
+inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
+// The settings section of a new job's material block.
+inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";
+
+// How AddContourGroup puts a contour group into the drawing.
+struct TolvaneAddContourOptions {
+    bool asGroup = false;           // one group object instead of loose vectors
+    bool asToolpathOutline = false; // a toolpath outline group (implies asGroup)
+    bool withUndo = true;           // one undo step for everything made
+    int undoDescriptionId = 0;      // 0: "Create Vector(s)"
+    gxCadObjectList* sink = nullptr; // viewing list that also receives what was made
+    int sheetIndex = -1;            // -1: the active sheet; past the last sheet: sheet 0
+};
+
+// What BuildContourGroup does with the copies.
+struct TolvaneContourGroupOptions {
+    bool report = false;           // tell the user about ignored vectors and an empty result
+    bool removeOpen = false;       // drop open vectors and slivers
+    bool removeDuplicates = false; // drop later copies of the same path
+};
+
+// What CreateToolpathPreview hands unchanged to the preview object.
+struct TolvanePreviewParameters {
+    int kind = 0;            // gxCadToolpathPreview::Kind
+    double toolWidth = 0.0;  // cut width, in the units of inMM
+    bool inMM = true;
+    bool showStart = false;
+};
+
+// Which toolpath contours ApplyVectorTabs could not trace back to a vector.
+struct TolvaneVectorTabsReport {
+    int contours = 0;                 // contours looked at
+    std::vector<int> unmatched;       // their indices (from 0): no source, or the source is gone
+    int refusedTabs = 0;              // tabs the source had that did not fit the toolpath contour
+};
+
+class TolvaneCadDoc : public QObject,
+                      public gxCadDocument,
+                      public CommandTarget,
+                      public utParameterObject,
+                      public mcToolpathMonitor,
+                      public umUndoRedoMonitor {
+    Q_OBJECT
+public:
+    // Attached to the application's toolpath manager and linked into the undo hooks.  `host`
+    // (not owned; null: a host that does nothing) must outlive the document.
+    explicit TolvaneCadDoc(TolvaneCadDocHost* host = nullptr);
+    ~TolvaneCadDoc() override;
+    TolvaneCadDoc(const TolvaneCadDoc&) = delete;
+    TolvaneCadDoc& operator=(const TolvaneCadDoc&) = delete;
+
+    // ---- Lifecycle ------------------------------------------------------------------------------
+    // Sets a new job up: title, material block (a pending NewJobTemplate's, else the stored one
+    // and the job-setup form), "Layer 1" and the toolpath-preview layer; posts the view commands.
+    bool OnNewDocument();
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    const QString& GetTitle() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+    const QString& GetPathName() const { return m_pathName; }
+    void SetPathName(const QString& path) { m_pathName = path; }
+    // The title from the path: its file name without folder and extension; nothing without one.
+    void SetDocumentName();
+    bool IsDestroying() const { return m_destroying; }
+    // The project file has its own reader and writer: a call here is a program error, shown
+    // and otherwise ignored.
+    void Serialize(Archive& ar);
+
+    // Closing the child frame: never closes it directly.  When SaveModified agrees, clears the
+    // modified flag and posts File > Close.  Always false.
+    bool CanCloseFrame();
+    // False while the application is working; else the answer of AskToSaveChanges.
+    bool SaveModified();
+    // A modified job asks message 152 (Yes, No, Cancel): No closes, Yes saves through the host,
+    // Cancel or a failed save keeps the job open.  True for an unmodified job.
+    bool AskToSaveChanges();
+
+    // ---- What the models and tools see (gxCadDocument) ------------------------------------------
+    gxCadLayerManager* GetLayerManager() override { return &m_layers; }
+    gxSelectionList* GetSelectionList() override { return &m_selection; }
+    // Replaces the selection by the group's objects and redraws; false for null.
+    bool SelectEntityGroup(zeEntityGroup* group) override;
+    // Null gives false; else marks the job modified and hands the state to the undo list.
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override;
+    geBox2 GetMaterialBox2D() const override;
+    bool IsJobInMM() const override;
+    // Snap grid, callbacks, active tool, layers, sheets, guides, active tool, callbacks.
+    void DrawCadData(gxCadView& view) override;
+    // Invalidates the whole drawing view, when there is one.
+    void RedrawDrawingView(bool erase) override;
+    gxCadView* GetDrawingView() override;
+    gxCadToolManager* GetToolManager() override { return &m_tools; }
+    gxCadTool* GetActiveTool() override { return m_tools.GetActiveTool(); }
+    gxGuideLineManager* GetGuideLineManager() override { return m_guides.get(); }
+    gxSnapGrid* GetSnapGrid() override { return m_snapGrid.get(); }
+    // The guide within the view's pick distance of the point; null while guides are hidden.
+    gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override;
+    // Requests of the tools go to the application through the host.
+    bool PostToolCommand(const gxToolCommand& command) override;
+    void UpdateSelectionStatus() override;
+
+    // The views showing the document (not owned), the 2D drawing view first.
+    void AddView(gxCadView* view);
+    void RemoveView(gxCadView* view);
+
+    const gxCadLayerManager& Layers() const { return m_layers; }
+    const gxSelectionList& Selection() const { return m_selection; }
+    umUndoRedoManager& GetUndoManager() { return m_undo; }
+    const umUndoRedoManager& GetUndoManager() const { return m_undo; }
+
+    // ---- Tools ----------------------------------------------------------------------------------
+    // Activates the named tool for the drawing view unless it is already the active one; false
+    // for a name no tool is registered under.
+    bool ActivateTool(const QString& name);
+    // The active tool bears the name (ignoring case).
+    bool IsToolActive(const QString& name) const;
+    bool ActivateHandleEditTool() { return ActivateTool(QString::fromLatin1(kDocHandleEditToolName)); }
+    // Makes the select tool active, in transform mode or not (sticky: the mode outlives a click
+    // on empty space); redraws when the mode changed.
+    bool ActivateSelectTool(bool mode, bool sticky);
+    // The select tool is active; `mode` (may be null) receives its transform mode.
+    bool IsSelectToolActive(bool* mode = nullptr) const;
+    bool IsHandleEditToolActive() const { return IsToolActive(QString::fromLatin1(kDocHandleEditToolName)); }
+
+    // ---- Guides ---------------------------------------------------------------------------------
+    // Takes the guide; redraws the view when asked.  The guide kept, or null.
+    gxGuideLine* AddGuide(std::unique_ptr<gxGuideLine> guide, gxCadView* view, bool redraw);
+    // A guide through the point at 0 (horizontal) or 90 degrees; the view (may be null) redrawn.
+    gxGuideLine* AddHorizontalGuide(gxCadView* view, const gePoint2& point);
+    gxGuideLine* AddVerticalGuide(gxCadView* view, const gePoint2& point);
+    // Deletes the guide; false when the manager does not hold it.
+    bool DeleteGuide(gxCadView* view, const gxGuideLine* guide, bool redraw);
+    // Deletes the guide near the point while guides are shown, and redraws.
+    void DeleteGuideAt(gxCadView& view, const gePoint2& point);
+
+    // ---- Services -------------------------------------------------------------------------------
+    // The newest undo state's UUID; false and nil when the undo list is empty.
+    bool GetLastUndoStateId(UUID& id) const;
+    // Clears the selection and refreshes the status bar's selection read-out.
+    void ClearSelection();
+    // Takes out of the selection every object that refuses the transform kind (gxTransformKind
+    // bits); returns how many went.
+    int DeselectUntransformable(int kind);
+    double GetDefaultTolerance() const;
+    double GetFineTolerance() const;
+    double GetDuplicateTolerance() const;
+    // True when the job's material block has extents.
+    bool HasMaterialBlock() const;
+    // No material simulation is kept yet: always false, and resetting does nothing.
+    bool HasSimulation() const { return false; }
+    void ResetSimulation() {}
+    // Asks the 3D view to redraw, when there is one.
+    void Redraw3dView();
+    // Empties the drawing toolbox and shows its commands again.
+    void ResetDrawingToolbox();
+    // Where the notes dialog last stood (left, top, right, bottom); all -1 until set.
+    const QRect& GetNotesPlacement() const { return m_notesPlacement; }
+    void SetNotesPlacement(const QRect& placement) { m_notesPlacement = placement; }
+    // Closing saves the main frame's pane layout while this holds; the job-setup form clears
+    // it when the user cancels the set-up of a new job.
+    bool IsPaneLayoutSavable() const { return m_paneLayoutSavable; }
+    void SetPaneLayoutSavable(bool savable) { m_paneLayoutSavable = savable; }
+    // The document parameter "Notes"; created empty when missing.
+    QString GetNotes();
+    int GetDefaultBitmapBrightness() const { return kDocDefaultBitmapBrightness; }
+
+    // ---- Draw callbacks -------------------------------------------------------------------------
+    // Appends the callback; false when it is already registered here or null.
+    bool AddDrawCallback(gxdDrawDocEventCB* callback);
+    // True when it was registered here.
+    bool RemoveDrawCallback(gxdDrawDocEventCB* callback);
+    int GetDrawCallbackCount() const { return int(m_drawCallbacks.size()); }
+
+    // ---- Undo and redo commands -----------------------------------------------------------------
+    bool UpdateCommand(int id, CommandUpdate& update) override;
+    bool RunCommand(int id) override;
+    void OnEditUndo(int id);
+    void OnEditRedo(int id);
+    void OnUpdateEditUndo(CommandUpdate& update);
+    void OnUpdateEditRedo(CommandUpdate& update);
+    // File > Close: refused while working; the forms go, the user is asked, the host closes.
+    void OnFileClose(int id);
+
+    // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
+    // Consumes the group.  Its contours become vectors (or one group object) on the active
+    // layer, shown when hidden.  The group made, or the first object; null when nothing was made
+    // or there is no active layer.  The undo step goes through AddUndoState.
+    gxCadObject* AddContourGroup(std::unique_ptr<zdContourGroup> group, const TolvaneAddContourOptions& options);
+    // Copies of the contours of the selected objects on visible, unlocked layers, at the fine
+    // tolerance.  Null for an empty selection or when nothing could be copied (message 102 when
+    // reporting).  *complete (may be null) is cleared when some object is not complete.
+    std::unique_ptr<zdContourGroup> GetSelectionContours(bool* complete, bool report);
+    // Copies of the contours of the group's objects, without open vectors and duplicates when
+    // asked; null when nothing is left or the user cancelled the report.
+    std::unique_ptr<zdContourGroup> BuildContourGroup(zeEntityGroup* entities, bool* complete,
+                                                      const TolvaneContourGroupOptions& options);
+    // Tells the user how many vectors are being ignored (messages 815 to 819, OK and Cancel);
+    // true to go on.  Nothing shown (true) when none are.
+    bool ReportIgnoredVectors(int open, int duplicates, int remaining);
+    // Consumes the outline: the toolpath's preview on the toolpath-preview layer (made when
+    // missing), replacing any earlier one; redraws.
+    void CreateToolpathPreview(std::unique_ptr<zdContourGroup> outline, const UUID& toolpathId,
+                               const TolvanePreviewParameters& parameters);
+    // Deletes every preview of the toolpath on any layer; true when one went.
+    bool DeleteToolpathPreviews(const UUID& toolpathId, bool redraw);
+    // The toolpath's preview on the visible toolpath-preview layer, or null.
+    gxCadToolpathPreview* FindToolpathPreview(const UUID& toolpathId);
+    // Lays the tabs of each contour's source vector into it (offset, length and thickness in
+    // job units, flags non-zero for 3D tabs).  True only when every contour was traced to its
+    // vector; `report` (may be null) lists those that were not.  False for no contours or a
+    // length or thickness not above 0.
+    bool ApplyVectorTabs(zdContourGroup* contours, double offset, double length, double thickness, int flags,
+                         TolvaneVectorTabsReport* report = nullptr);
+    // A selected vector, or a selected group at any depth, carries tabs.
+    bool SelectionHasTabs() const;
+    // The layer holding the group's first object; unless firstOnly, null when another object of
+    // the group is not on it.
+    gxCadLayer* GetCommonLayer(const zeEntityGroup* entities, bool firstOnly) const;
+    // Union of the bounding boxes of every object on every layer; empty when there is none.
+    geBox2 GetAllObjectsBox() const;
+    // Moves every object of every layer by the matrix; no undo step (the job origin moved).
+    void TransformAllObjects(const geMatrix3& m);
+    // Fits the material box, with the drawing origin, into the drawing view with a margin
+    // (fraction of the box).  Nothing without a view or material.
+    void ZoomToMaterial(double margin);
+
+    // ---- Notices --------------------------------------------------------------------------------
+    // A toolpath's previews go with it.
+    void OnToolpathDeleted(mcToolpath* toolpath) override;
+    // Undo and redo start with nothing selected; the document never takes the step over.
+    bool BeforeUndo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
+    bool BeforeRedo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
+
+private:
+    void RegisterTools();
+    void RunUndoStep(bool undo);
+    // Whether some selected object on a visible, unlocked layer copies into an open contour
+    // together with others (open vectors inside groups).
+    bool SelectionHasGroupedOpenVectors();
+
+    TolvaneCadDocHost* m_host;
+    gxCadLayerManager m_layers;
+    gxCadToolManager m_tools;
+    gxSelectionList m_selection;
+    umUndoRedoManager m_undo;
+    std::unique_ptr<gxGuideLineManager> m_guides;
+    std::unique_ptr<gxSnapGrid> m_snapGrid;
+    std::vector<gxCadView*> m_views;
+    std::vector<gxdDrawDocEventCB*> m_drawCallbacks; // registration order, not owned
+    QString m_title;
+    QString m_pathName;
+    QRect m_notesPlacement{QPoint(-1, -1), QPoint(-1, -1)};
+    bool m_modified = false;
+    bool m_destroying = false;
+    bool m_paneLayoutSavable = true;
+};
+
+// The open document as a TolvaneCadDoc, or null.
+TolvaneCadDoc* GetAppTolvaneCadDoc();

@@ -1,0 +1,42 @@
+#pragma once
+// What the document asks of the application and its windows: posting commands to the main
+// window, the forms of a new job, saving and closing.  The application implements it; tests
+// record the requests.  Every request does nothing by default, so that a document works
+// without a window.
+class TolvaneCadDoc;
+struct gxToolCommand;
+
+class TolvaneCadDocHost {
+public:
+    virtual ~TolvaneCadDocHost() = default;
+    // Queues a command for the main window; it runs after the caller returns.
+    virtual void PostCommand(int commandId) { (void)commandId; }
+    // A new job without a pending template: show the job-setup form on the job's material block.
+    virtual void ShowJobSetup(TolvaneCadDoc& document) { (void)document; }
+    // A new job from a pending template: leave the start-up tasks and show the drawing tab with
+    // the toolpath pane collapsed.
+    virtual void ShowDrawingTab() {}
+    // Closes the form of the toolpath toolbox (a new document starts without one).
+    virtual void CloseToolpathForm() {}
+    // Empties the drawing toolbox and shows the drawing commands again.
+    virtual void ResetDrawingToolbox() {}
+    // The forms of the drawing and toolpath toolboxes go before the document closes.
+    virtual void CloseForms() {}
+    // Writes the job to its file; false when it failed or the user cancelled the file dialog.
+    virtual bool SaveDocument(TolvaneCadDoc& document) {
+        (void)document;
+        return false;
+    }
+    // Closes the document (it is deleted later); called once the user agreed.
+    virtual void CloseDocument(TolvaneCadDoc& document) { (void)document; }
+    // A request of an interactive tool (a command to post, a menu or dialog to open); false
+    // when nothing takes it.
+    virtual bool PostToolCommand(const gxToolCommand& command) {
+        (void)command;
+        return false;
+    }
+    // The selection read-out of the status bar.
+    virtual void UpdateSelectionStatus() {}
+    // The document is being destroyed: the application clears the toolpaths and its toolboxes.
+    virtual void OnDocumentDestroyed() {}
+};

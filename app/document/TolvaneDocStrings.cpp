@@ -1,0 +1,84 @@
+#include "app/document/TolvaneDocStrings.h"
+
+#include "util/utAppServices.h"
+
+namespace {
+const char kNoVectorsHeading[] = "<h2><font color='maroon'>No vectors selected ...</font></h2><br><hr><br>\n";
+const char kOpenInGroups[] =
+    "%d open vectors were identified in the selection and are being ignored.\n\nSome or all of "
+    "these open vectors are in <b>groups</b>.\n\nGrouping open vectors does <b>NOT</b> join them, "
+    "to use these vectors you need to ungroup them and join them.\n\n";
+const char kOpenIgnored[] = "%d open vectors were identified in the selection and are being ignored.\n\n";
+const char kDuplicatesIgnored[] =
+    "%d duplicate vectors were identified in the selection and are being ignored.\n\n";
+const char kRemaining[] = "There are %d remaining vectors";
+
+QString Heading(const char* title) {
+    return QStringLiteral("<h2><font color='maroon'>") + QString::fromLatin1(title) +
+           QStringLiteral("</font></h2><br><hr><br>\n");
+}
+
+QString BuiltInText(unsigned id) {
+    switch (id) {
+    case kDocOutOfMemoryId:
+        return QStringLiteral("Insufficient memory available to perform operation");
+    case kDocNoVectorsSelectedId:
+        return QString::fromLatin1(kNoVectorsHeading) +
+               QStringLiteral("No suitable vectors selected.\n\nAt least one vector must be selected for "
+                              "this operation.");
+    case kDocFileChangedId:
+        return Heading("File changed ...") +
+               QStringLiteral("You have made changes to '%s'\n\nDo you want to save your changes?");
+    case kDocNewTitleId:
+        return QStringLiteral("New");
+    case kDocIgnoringDuplicatesId:
+        return Heading("Ignoring Duplicate Vectors ...") + QString::fromLatin1(kDuplicatesIgnored) +
+               QString::fromLatin1(kRemaining);
+    case kDocIgnoringGroupedOpenId:
+        return Heading("Ignoring Grouped Open Vectors ...") + QString::fromLatin1(kOpenInGroups) +
+               QString::fromLatin1(kRemaining);
+    case kDocIgnoringGroupedOpenAndDuplicatesId:
+        return Heading("Ignoring Unsuitable Open Vectors ...") + QString::fromLatin1(kOpenInGroups) +
+               QString::fromLatin1(kDuplicatesIgnored) + QString::fromLatin1(kRemaining);
+    case kDocIgnoringOpenId:
+        return Heading("Ignoring Unsuitable Open Vectors ...") + QString::fromLatin1(kOpenIgnored) +
+               QString::fromLatin1(kRemaining);
+    case kDocIgnoringOpenAndDuplicatesId:
+        return Heading("Ignoring Unsuitable Open and Duplicate Vectors ...") +
+               QString::fromLatin1(kOpenIgnored) + QString::fromLatin1(kDuplicatesIgnored) +
+               QString::fromLatin1(kRemaining);
+    default:
+        return QStringLiteral("");
+    }
+}
+} // namespace
+
+QString TolvaneDocString(unsigned id) {
+    const QString loaded = LoadAppString(id);
+    return loaded.isNull() ? BuiltInText(id) : loaded;
+}
+
+QString TolvaneFormatText(const QString& format, std::initializer_list<QString> args) {
+    QString out;
+    out.reserve(format.size());
+    auto next = args.begin();
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        const QChar conversion = format[i + 1];
+        if (conversion == QLatin1Char('%')) {
+            out += c;
+            ++i;
+        } else if (conversion == QLatin1Char('d') || conversion == QLatin1Char('s')) {
+            if (next != args.end())
+                out += *next++;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,254 @@
+// The document object: a new job's layers and state, the modified flag, the undo and redo
+// commands, and closing (the save question, refusal while working).
+#include "DocumentTestSupport.h"
+
+#include "app/document/TolvaneDocStrings.h"
+#include "cad/umVectorUndoRedoState.h"
+
+#include <gtest/gtest.h>
+
+namespace TolvaneCadDocTest {
+
+using namespace doctest;
+
+namespace {
+CommandUpdate Update(TolvaneCadDoc& document, int id) {
+    CommandUpdate update;
+    update.id = id;
+    EXPECT_TRUE(document.UpdateCommand(id, update));
+    return update;
+}
+
+std::unique_ptr<umUndoRedoState> CreateState(gxCadObject* object) {
+    return std::make_unique<umVectorCreateState>(kUmDeleteVectorsId, object);
+}
+} // namespace
+
+using NewDocument = DocumentTest;
+
+TEST_F(NewDocument, HasLayerOneAndThePreviewLayer) {
+    const gxCadLayerManager& layers = document->Layers();
+    EXPECT_EQ(layers.GetNumUserLayers(), 1);
+    ASSERT_NE(layers.GetUserLayer(0), nullptr);
+    EXPECT_EQ(layers.GetUserLayer(0)->GetName(), QStringLiteral("Layer 1"));
+    EXPECT_NE(layers.GetLayerWithId(gxToolpathPreviewLayerId()), nullptr);
+    EXPECT_EQ(layers.GetCount(), 2);
+    EXPECT_EQ(layers.PeekActiveLayer(), layers.GetUserLayer(0)) << "the user layer takes new vectors";
+}
+
+TEST_F(NewDocument, IsUnmodifiedWithUndoDisabled) {
+    EXPECT_FALSE(document->IsModified());
+    const CommandUpdate undo = Update(*document, kDocCmdEditUndo);
+    EXPECT_FALSE(undo.enabled);
+    EXPECT_EQ(undo.text, QStringLiteral("Undo"));
+    const CommandUpdate redo = Update(*document, kDocCmdEditRedo);
+    EXPECT_FALSE(redo.enabled);
+    EXPECT_EQ(redo.text, QStringLiteral("Redo"));
+    UUID id;
+    EXPECT_FALSE(document->GetLastUndoStateId(id));
+}
+
+TEST_F(NewDocument, IsTheOpenDocument) {
+    EXPECT_EQ(GetAppCadDocument(), document.get());
+    document.reset();
+    EXPECT_EQ(GetAppCadDocument(), nullptr);
+}
+
+TEST_F(NewDocument, TakesTitleAndBlockFromThePendingTemplate) {
+    mcMaterialBlock block;
+    block.Setup(false, 24, 12, 0.75, CENTRE, gePoint2(0, 0), Z_TOP);
+    NewJobTemplate pending(QStringLiteral("Sign"), block);
+    TolvaneCadDoc other(&host);
+    ASSERT_TRUE(other.OnNewDocument());
+    EXPECT_EQ(other.GetTitle(), QStringLiteral("Sign"));
+    EXPECT_FALSE(other.IsJobInMM());
+    EXPECT_DOUBLE_EQ(GetAppMaterialBlock().GetWidth(), 24.0);
+    EXPECT_EQ(host.jobSetups, 0);
+    EXPECT_EQ(host.drawingTabs, 2) << "the fixture's document came from a template too";
+    const std::vector<int> expected = {kDocCmdShow3dView, kDocCmdSetDocumentName, kDocCmdShow2dView,
+                                       kDocCmdZoomToWorkpiece};
+    EXPECT_EQ(host.posted, expected);
+}
+
+TEST_F(NewDocument, WithoutTemplateShowsTheJobSetupForm) {
+    TolvaneCadDoc other(&host);
+    ASSERT_TRUE(other.OnNewDocument());
+    EXPECT_EQ(other.GetTitle(), QStringLiteral("New"));
+    EXPECT_EQ(host.jobSetups, 1);
+}
+
+TEST_F(NewDocument, ToleranceFollowsTheJobUnits) {
+    EXPECT_DOUBLE_EQ(document->GetFineTolerance(), 0.01);
+    EXPECT_DOUBLE_EQ(document->GetDefaultTolerance(), 0.001);
+    GetAppMaterialBlock().SetInMM(false, false);
+    EXPECT_DOUBLE_EQ(document->GetFineTolerance(), 0.0003937007874);
+    EXPECT_DOUBLE_EQ(document->GetDefaultTolerance(), 0.00004);
+}
+
+using UndoCommands = DocumentTest;
+
+TEST_F(UndoCommands, AddUndoStateMarksModifiedAndEnablesUndo) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(CreateState(square)));
+    EXPECT_TRUE(document->IsModified());
+    const CommandUpdate undo = Update(*document, kDocCmdEditUndo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text, QStringLiteral("Undo Delete Vectors"));
+    UUID id;
+    EXPECT_TRUE(document->GetLastUndoStateId(id));
+}
+
+TEST_F(UndoCommands, StepWithoutDescriptionReadsThePlainWord) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorCreateState>(0, square)));
+    const CommandUpdate undo = Update(*document, kDocCmdEditUndo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text, QStringLiteral("Undo"));
+}
+
+TEST_F(UndoCommands, NullStateIsRefusedAndLeavesTheJobUnmodified) {
+    EXPECT_FALSE(document->AddUndoState(nullptr));
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(UndoCommands, UndoThenRedoMovesTheStepAcross) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorCreateState>(kUmCreateVectorsId, square)));
+    EXPECT_TRUE(document->RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(ActiveLayer().GetCount(), 0);
+    const CommandUpdate redo = Update(*document, kDocCmdEditRedo);
+    EXPECT_TRUE(redo.enabled);
+    EXPECT_EQ(redo.text, QStringLiteral("Redo Create Vector(s)"));
+    EXPECT_TRUE(document->RunCommand(kDocCmdEditRedo));
+    EXPECT_EQ(ActiveLayer().GetCount(), 1);
+}
+
+TEST_F(UndoCommands, WhileWorkingNothingHappens) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorCreateState>(kUmCreateVectorsId, square)));
+    SetAppWorking(true);
+    EXPECT_FALSE(Update(*document, kDocCmdEditUndo).enabled);
+    document->RunCommand(kDocCmdEditUndo);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1);
+    EXPECT_EQ(ActiveLayer().GetCount(), 1);
+}
+
+TEST_F(UndoCommands, SurvivingSelectionIsSelectedAgain) {
+    gxCadContour* kept = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    gxCadContour* added = PutContour(ActiveLayer(), cadtest::Square(20, 0, 10));
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorCreateState>(kUmCreateVectorsId, added)));
+    Select(kept);
+    Select(added);
+    document->RunCommand(kDocCmdEditUndo);
+    ASSERT_EQ(document->Selection().GetCount(), 1);
+    EXPECT_EQ(document->Selection().GetHead(), kept);
+}
+
+using Closing = DocumentTest;
+
+TEST_F(Closing, UnmodifiedClosesWithoutAsking) {
+    EXPECT_FALSE(document->CanCloseFrame()) << "the frame is never closed directly";
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_EQ(host.posted, std::vector<int>{kDocCmdFileClose});
+}
+
+TEST_F(Closing, ModifiedAsksAndCancelKeepsIt) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    document->AddUndoState(CreateState(square));
+    hooks.answers = {IDCANCEL};
+    EXPECT_FALSE(document->CanCloseFrame());
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("<h2><font color='maroon'>File changed ...</font></h2><br><hr><br>\n"
+                                                  "You have made changes to 'New'\n\nDo you want to save your changes?"));
+    EXPECT_EQ(hooks.boxes[0].style & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
+    EXPECT_TRUE(host.posted.empty());
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(Closing, ModifiedAnsweredNoCloses) {
+    gxCadObject* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 10));
+    document->AddUndoState(CreateState(square));
+    hooks.answers = {IDNO};
+    EXPECT_FALSE(document->CanCloseFrame());
+    EXPECT_EQ(host.posted, std::vector<int>{kDocCmdFileClose});
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(host.saves, 0);
+    document->RunCommand(kDocCmdFileClose);
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "the posted close asks no second time";
+    EXPECT_EQ(host.formClosings, 1);
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(Closing, YesWithAFailedSaveKeepsIt) {
+    document->SetModifiedFlag(true);
+    hooks.answers = {IDYES};
+    host.saveResult = false;
+    EXPECT_FALSE(document->CanCloseFrame());
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_TRUE(host.posted.empty());
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(Closing, TitleIsEscapedInTheQuestion) {
+    document->SetTitle(QStringLiteral("a<b>"));
+    document->SetModifiedFlag(true);
+    hooks.answers = {IDCANCEL};
+    document->CanCloseFrame();
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("'a&lt;b&gt;'")));
+}
+
+// A long operation still holds the job: closing must wait, not ask and close under it.
+TEST_F(Closing, RefusedWhileWorking) {
+    document->SetModifiedFlag(true);
+    hooks.answers = {IDNO};
+    SetAppWorking(true);
+    EXPECT_FALSE(document->CanCloseFrame());
+    EXPECT_FALSE(document->SaveModified());
+    document->RunCommand(kDocCmdFileClose);
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_TRUE(host.posted.empty());
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(Closing, SetDocumentNameTakesTheFileTitle) {
+    document->SetDocumentName();
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("New")) << "no path: unchanged";
+    document->SetPathName(QStringLiteral("/jobs/cabinet door.v2.gvx"));
+    document->SetDocumentName();
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("cabinet door.v2"));
+}
+
+using ToolRequests = DocumentTest;
+
+TEST_F(ToolRequests, GoToTheApplicationThroughTheHost) {
+    gxToolCommand request;
+    request.commandId = kGxCmdDelete;
+    EXPECT_TRUE(document->PostToolCommand(request));
+    EXPECT_EQ(host.toolCommands, std::vector<int>{kGxCmdDelete});
+    const int before = host.selectionStatusUpdates;
+    document->ClearSelection();
+    EXPECT_EQ(host.selectionStatusUpdates, before + 1);
+    EXPECT_FALSE(TolvaneCadDoc().PostToolCommand(request)) << "a document without host: nobody takes it";
+}
+
+TEST_F(NewDocument, FrameworkSerializationOnlyComplains) {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    document->Serialize(ar);
+    EXPECT_TRUE(bytes.isEmpty());
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral(" TolvaneCadDoc::Serialize called!"));
+    EXPECT_EQ(document->GetNotesPlacement(), QRect(QPoint(-1, -1), QPoint(-1, -1)));
+    EXPECT_TRUE(document->IsPaneLayoutSavable());
+}
+
+TEST(TolvaneFormatText, FillsCConversionsInOrder) {
+    EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d open, %d left, 100%% of '%s'"),
+                                {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("x")}),
+              QStringLiteral("3 open, 4 left, 100% of 'x'"));
+    EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d and %d"), {QStringLiteral("1")}), QStringLiteral("1 and "));
+}
+
+} // namespace TolvaneCadDocTest

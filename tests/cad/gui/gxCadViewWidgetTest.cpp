@@ -1,0 +1,149 @@
+// The view's widget: Qt events reach the view and the active tool as the view's own messages.
+#include "cad/CadViewTestSupport.h"
+
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gui/gxRulerBar.h"
+#include "support/utGuiTestApp.h"
+#include "util/gui/utVirtualKey.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace gxCadViewWidgetTest {
+
+using namespace cadtest;
+
+struct WidgetFixture : ::testing::Test {
+    WidgetFixture() {
+        utEnsureTestApp();
+        tool = document.AddRecordingTool("gxSelectTool");
+        widget.View().SetDocument(&document);
+        widget.resize(480, 380);
+        widget.show();
+        QApplication::processEvents();
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& at,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), button, held, modifiers);
+        QApplication::sendEvent(widget.viewport(), &event);
+    }
+    void Wheel(int delta, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
+        QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), held,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget.viewport(), &event);
+    }
+    void Key(int qtKey) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+    }
+
+    ViewDocument document;
+    RecordingTool* tool = nullptr;
+    gxCadViewWidget widget;
+};
+
+TEST_F(WidgetFixture, FirstSizeZoomsToTheMaterialInTheViewport) {
+    gxCadView& view = widget.View();
+    EXPECT_EQ(view.GetClientWidth(), widget.viewport()->width());
+    EXPECT_EQ(view.GetClientHeight(), widget.viewport()->height());
+    EXPECT_TRUE(view.GetVisibleBox().IsInside(document.material)) << "the material is in sight";
+    EXPECT_EQ(widget.Image().size(), widget.viewport()->size());
+    EXPECT_TRUE(widget.viewport()->hasMouseTracking());
+}
+
+TEST_F(WidgetFixture, WheelZoomsAboutTheCursorOneStepANotch) {
+    gxCadView& view = widget.View();
+    const double scale = view.GetScale();
+    const QPoint at(100, 80);
+    const gePoint2 under = view.ScreenToWorld(at.x(), at.y());
+    Wheel(120, at);
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25);
+    EXPECT_NEAR(view.ScreenToWorld(at.x(), at.y()).x, under.x, 1e-9);
+    EXPECT_NEAR(view.ScreenToWorld(at.x(), at.y()).y, under.y, 1e-9);
+
+    Wheel(0, at); // nothing
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25);
+    Wheel(40, at); // a trackpad: three of these make one step
+    Wheel(40, at);
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25);
+    Wheel(40, at);
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25 * 1.25);
+    Wheel(-120, at, Qt::LeftButton); // a held button stops the wheel
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25 * 1.25);
+}
+
+TEST_F(WidgetFixture, MouseDragReachesTheToolWithPixelsAndDrawingPoints) {
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {50, 60});
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {70, 80}, Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {70, 80});
+    ASSERT_EQ(tool->Names(), (std::vector<std::string>{"ldown", "move", "lup"}));
+    EXPECT_EQ(tool->events[0].pixel, QPoint(50, 60));
+    EXPECT_EQ(tool->events[0].point, widget.View().ScreenToWorld(50, 60));
+    EXPECT_EQ(tool->events[0].flags, unsigned(MK_LBUTTON));
+    EXPECT_EQ(tool->events[1].flags, unsigned(MK_LBUTTON | MK_SHIFT));
+    EXPECT_EQ(tool->events[2].flags, 0u);
+    EXPECT_EQ(widget.Rulers().GetHorizontalRuler()->GetMarkerPosition(), 70) << "the ruler follows the cursor";
+}
+
+TEST_F(WidgetFixture, DoubleClickIsTheDoubleClickAlone) {
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {50, 60});
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {50, 60});
+    Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {50, 60});
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {50, 60});
+    EXPECT_EQ(tool->Names(), (std::vector<std::string>{"ldown", "lup", "ldbl", "lup"}));
+}
+
+TEST_F(WidgetFixture, ArrowKeysAndTabGoToTheToolNotTheScrollBars) {
+    const int scrolled = widget.horizontalScrollBar()->value();
+    const gePoint2 origin = widget.View().GetOrigin();
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(tool->Names(), (std::vector<std::string>{"key", "key"}));
+    EXPECT_EQ(tool->events[0].key, VK_RIGHT);
+    EXPECT_EQ(tool->events[1].key, VK_TAB);
+    EXPECT_EQ(widget.horizontalScrollBar()->value(), scrolled);
+    EXPECT_EQ(widget.View().GetOrigin(), origin);
+}
+
+TEST_F(WidgetFixture, MiddleDragPansWithoutTheTool) {
+    const gePoint2 anchor = widget.View().ScreenToWorld(100, 100);
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, {100, 100});
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, {130, 90});
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, {130, 90});
+    EXPECT_NEAR(widget.View().ScreenToWorld(130, 90).x, anchor.x, 1e-9);
+    EXPECT_NEAR(widget.View().ScreenToWorld(130, 90).y, anchor.y, 1e-9);
+    EXPECT_TRUE(tool->events.empty());
+    EXPECT_FALSE(widget.View().HasMouseCapture());
+}
+
+TEST_F(WidgetFixture, RulersSitInTheViewportMargins) {
+    const QRect client = widget.viewport()->geometry();
+    gxRulerBarOrganizer& rulers = widget.Rulers();
+    EXPECT_EQ(rulers.GetCornerRect(), QRect(client.left() - 27, client.top() - 27, 25, 25));
+    EXPECT_EQ(rulers.GetHorizontalRect().left(), client.left() - 2);
+    EXPECT_EQ(rulers.GetHorizontalRect().right(), client.right());
+    EXPECT_EQ(rulers.GetHorizontalRect().height(), 25);
+    EXPECT_EQ(rulers.GetVerticalRect().top(), client.top() - 2);
+    EXPECT_EQ(rulers.GetVerticalRect().width(), 25);
+    EXPECT_TRUE(rulers.GetHorizontalRuler()->isVisible());
+
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {70, 80});
+    EXPECT_EQ(rulers.GetVerticalRuler()->GetMarkerPosition(), 80);
+    QEvent leave(QEvent::Leave); // the cursor left sideways
+    QApplication::sendEvent(widget.viewport(), &leave);
+    EXPECT_EQ(rulers.GetHorizontalRuler()->GetMarkerPosition(), -1);
+}
+
+TEST_F(WidgetFixture, PaintShowsTheRenderedImage) {
+    widget.RenderDirty();
+    const QPoint inMaterial = widget.View().WorldToPixel({20, 15});
+    EXPECT_EQ(widget.Image().pixel(inMaterial), qRgb(255, 255, 255));
+    const QPoint outside = widget.View().WorldToPixel(widget.View().GetVisibleBox().min) + QPoint(1, -1);
+    EXPECT_EQ(widget.Image().pixel(outside), qRgb(220, 220, 220));
+}
+
+} // namespace gxCadViewWidgetTest
