@@ -3,6 +3,8 @@
 #include "app/TolvaneApp.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
@@ -31,4 +33,23 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     save.titleStringId = ToolpathSaveForm::kTitleStringId;
     save.iconId = ToolpathSaveForm::kDialogId;
     app.RegisterToolpathForm(kSaveToolpathCommand, save);
+
+    TolvaneApp::FormSpec profile;
+    profile.make = [] { return new uiProfileMachineForm(true); };
+    profile.dialogId = uiProfileMachineForm::kDialogId;
+    profile.titleStringId = uiProfileMachineForm::kTitleStringId;
+    profile.iconId = uiProfileMachineForm::kDialogId;
+    profile.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kProfileToolpathCommand, profile);
+    // A stored profile opens its form again on its own values.
+    calcAppEditingForms().Register(QString::fromLatin1(kProfileFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiProfileMachineForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
+                                                              uiProfileMachineForm::kTitleStringId,
+                                                              uiProfileMachineForm::kDialogId);
+    });
 }
