@@ -14,11 +14,27 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kSwatchIconPixels = 16;
+constexpr int kSwatchPixels = 5;
+
+// The item's icon: the preview colour's small square when the toolpath has one.
+QIcon SwatchIcon(const QColor& colour) {
+    QPixmap pixmap(kSwatchIconPixels, kSwatchIconPixels);
+    pixmap.fill(Qt::transparent);
+    if (colour.isValid()) {
+        QPainter painter(&pixmap);
+        painter.fillRect(kSwatchIconPixels - kSwatchPixels, 0, kSwatchPixels, kSwatchPixels, colour);
+    }
+    return QIcon(pixmap);
+}
 
 QColor ColourOf(uint32_t colourRef) {
     // COLORREF: red in the low byte.
@@ -34,7 +50,10 @@ gxCadLayer* PreviewLayer() {
 } // namespace
 
 CToolpathListDialog::CToolpathListDialog(mcToolpathManager& toolpaths, QWidget* parent)
-    : utTaskPanelDlg(parent), mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths) {}
+    : utTaskPanelDlg(parent), mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths) {
+    // The panel sits in the toolpath pane, not in a toolbox: it takes the pane's colour.
+    SetBackgroundColourOverride(QApplication::palette().window().color());
+}
 
 void CToolpathListDialog::CreateControls() {
     auto* layout = new QVBoxLayout(this);
@@ -99,7 +118,9 @@ void CToolpathListDialog::ShowItem(QListWidgetItem& item, const mcToolpath& tool
     item.setText(toolpath.GetName());
     item.setFlags(item.flags() | Qt::ItemIsUserCheckable);
     item.setCheckState(toolpath.IsVisible() ? Qt::Checked : Qt::Unchecked);
-    item.setData(kSwatchColourRole, toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor());
+    const QColor swatch = toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor();
+    item.setData(kSwatchColourRole, swatch);
+    item.setIcon(SwatchIcon(swatch));
     item.setToolTip(toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
 }
 

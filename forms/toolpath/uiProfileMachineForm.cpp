@@ -41,7 +41,10 @@ calcFormSettings Settings() {
 class ProfilePage : public utTaskPanelDlg {
 public:
     using utTaskPanelDlg::Add;
-    explicit ProfilePage(QWidget* parent) : utTaskPanelDlg(parent) { new QGridLayout(this); }
+    explicit ProfilePage(QWidget* parent) : utTaskPanelDlg(parent) {
+        new QGridLayout(this);
+        SetHostPaints(true); // the tab control draws the page
+    }
     QGridLayout& Grid() { return *static_cast<QGridLayout*>(layout()); }
     template <class T> T* Row(int id, T* control, const QString& label = QString()) {
         const int row = Grid().rowCount();

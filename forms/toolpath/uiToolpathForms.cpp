@@ -1,6 +1,8 @@
 #include "forms/toolpath/uiToolpathForms.h"
 
 #include "app/TolvaneApp.h"
+#include "app/MainFrame.h"
+#include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -52,4 +54,12 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
                                                               uiProfileMachineForm::kTitleStringId,
                                                               uiProfileMachineForm::kDialogId);
     });
+
+    // The toolpath pane lists the job's toolpaths above its toolbox.
+    if (MainFrame* frame = app.GetMainFrame())
+        frame->SetToolpathListPanel([] {
+            auto* panel = new CToolpathListDialog(GetAppToolpathManager());
+            panel->Create(nullptr);
+            return panel;
+        });
 }

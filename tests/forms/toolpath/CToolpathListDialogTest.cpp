@@ -137,4 +137,15 @@ TEST_F(ToolpathList, OrderChangesReachTheSaveForm) {
     ToolpathSaveForm::SetOutputVisible(false);
 }
 
+// The program's toolpath pane shows the panel above its toolbox.
+TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
+    ASSERT_NE(harness.Frame().ToolpathToolbox(), nullptr);
+    auto* shown = dynamic_cast<CToolpathListDialog*>(harness.Frame().ToolpathListPanel());
+    ASSERT_NE(shown, nullptr);
+    AddToolpath(QStringLiteral("Drill 1"));
+    ASSERT_NE(harness.Frame().ToolpathList(), nullptr);
+    EXPECT_EQ(harness.Frame().ToolpathList()->count(), 1);
+    EXPECT_EQ(harness.Frame().ToolpathList()->item(0)->text(), QStringLiteral("Drill 1"));
+}
+
 } // namespace CToolpathListDialogTest

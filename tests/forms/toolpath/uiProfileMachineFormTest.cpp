@@ -128,6 +128,13 @@ TEST_F(ProfileForm, AdvancedPagesAreATabControl) {
     EXPECT_FALSE(PageCheck(*form, kPageTabs, kIdTabsUse)->isChecked()) << "a new form starts without tabs";
 }
 
+TEST_F(ProfileForm, WithoutAToolCalculateIsDisabled) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kIdProfileToolName)->text(), QStringLiteral("No tool selected"));
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdProfileEditTool)->isEnabled());
+}
+
 // Calculate makes "Profile 1"; editing it shows the same values and Calculate replaces it.
 TEST_F(ProfileForm, CalculateThenEditReplacesInPlace) {
     document.Select(document.AddRectangle(20, 20, 120, 70));
