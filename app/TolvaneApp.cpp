@@ -492,10 +492,15 @@ void TolvaneApp::OnToolpathCommand(int id) {
         ResetRotaryWrapping();
         RedrawApp3dView();
     }
-    if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) && m_materialSetupForm.make) {
+    if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) &&
+        m_materialSetupForm.make) {
         const MaterialFormSpec& material = m_materialSetupForm;
-        spec = FormSpec{[&material, id] { return material.make(id); }, material.dialogId, material.titleStringId,
-                        material.iconId, false, true};
+        spec = FormSpec{};
+        spec.make = [&material, id] { return material.make(id); };
+        spec.dialogId = material.dialogId;
+        spec.titleStringId = material.titleStringId;
+        spec.iconId = material.iconId;
+        spec.keepCommandGroups = true;
     }
     TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
     if (!toolbox->Clear())

@@ -171,11 +171,13 @@ bool gxGeometryFilter::ReadParameters(utParameterObject* holder) {
 
 void gxGeometryFilter::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << kVersion << FilterUsed << AllowOpen << AllowToolDia << SelectOpen << SelectClosed << OnlyOnLayers;
+        ar << kVersion << FilterUsed << AllowOpen << AllowToolDia << SelectOpen << SelectClosed
+           << OnlyOnLayers;
         ar.WriteCount(uint64_t(LayerNames.size()));
         for (const QString& name : LayerNames)
             ar << name;
-        ar << SelectCircles << CircMatchAll << MatchToolDia << MatchCircleDia << CircDia << ToolDia << CircTol;
+        ar << SelectCircles << CircMatchAll << MatchToolDia << MatchCircleDia << CircDia << ToolDia
+           << CircTol;
         return;
     }
     const int32_t version = ar.Read<int32_t>();
@@ -200,8 +202,9 @@ void gxGeometryFilter::Serialize(Archive& ar) {
 bool gxGeometryFilter::AcceptLayerName(const QString& name) const {
     if (!OnlyOnLayers)
         return true;
-    return std::any_of(LayerNames.begin(), LayerNames.end(),
-                       [&name](const QString& listed) { return listed.compare(name, Qt::CaseInsensitive) == 0; });
+    return std::any_of(LayerNames.begin(), LayerNames.end(), [&name](const QString& listed) {
+        return listed.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool gxGeometryFilter::AcceptLayer(const gxCadLayer* layer) const {
@@ -232,7 +235,8 @@ double gxGeometryFilter::CircleDiameter(const zdContour& contour) const {
                 centre0 = centre;
                 radius0 = radius;
                 first = false;
-            } else if (std::fabs(radius - radius0) >= eps || std::hypot(centre.x - centre0.x, centre.y - centre0.y) >= eps) {
+            } else if (std::fabs(radius - radius0) >= eps ||
+                       std::hypot(centre.x - centre0.x, centre.y - centre0.y) >= eps) {
                 allArcs = false;
             }
         });
@@ -358,7 +362,8 @@ gxGeometryFilterResult gxGeometryFilter::CreateEntityGroup(gxCadLayerManager* la
     return result;
 }
 
-void gxGeometryFilter::ReportHiddenLayers(const gxGeometryFilterResult& result, utDiagnosticSink* diagnostics) {
+void gxGeometryFilter::ReportHiddenLayers(const gxGeometryFilterResult& result,
+                                          utDiagnosticSink* diagnostics) {
     if (result.hiddenObjects <= 0)
         return;
     utDiagnostic d;

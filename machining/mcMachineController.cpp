@@ -16,7 +16,7 @@ public:
 } // namespace
 
 std::unique_ptr<mcMachineController> mcCreatePlatformMachineController(const QString& name,
-                                                                        utDiagnosticSink* diagnostics) {
+                                                                       utDiagnosticSink* diagnostics) {
     utDiagnostic d;
     d.messageId = kMcControllerNotInstalledId;
     d.arguments << (name.isEmpty() ? QString::fromLatin1(kMcControllerProgramId) : name);

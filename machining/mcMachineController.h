@@ -16,7 +16,8 @@ class utDiagnosticSink;
 inline constexpr const char* kMcControllerProgramId = "Mach4.Document";
 
 inline constexpr const char* kMcControllerNotInstalledId = "ControllerNotInstalled";
-inline constexpr const char* kMcControllerNotInstalledText = "failed to find data on installed version of Mach";
+inline constexpr const char* kMcControllerNotInstalledText =
+    "failed to find data on installed version of Mach";
 inline constexpr const char* kMcControllerNotRunningId = "ControllerNotRunning";
 inline constexpr const char* kMcControllerNotRunningText = "Failed to attach to Mach";
 
@@ -35,4 +36,4 @@ using mcMachineControllerFactory =
 
 // This platform's controller: never connected, after reporting that the program is not installed.
 std::unique_ptr<mcMachineController> mcCreatePlatformMachineController(const QString& name,
-                                                                        utDiagnosticSink* diagnostics);
+                                                                       utDiagnosticSink* diagnostics);

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* kCommandFileMissingText = "Failed to open file with command arguments for machine\n\n%1\n";
+constexpr const char* kCommandFileMissingText =
+    "Failed to open file with command arguments for machine\n\n%1\n";
 constexpr const char* kCommandFileFormatText =
     "File with command arguments for machine has incorrect format\n\n%1\n";
 constexpr const char* kCommandFileNameText = "The command file name must be a plain file name\n\n%1\n";
@@ -30,14 +31,15 @@ constexpr const char* kPrinterSendFailedText = "Error occured while sending file
 
 constexpr int kMillisecondsPerSecond = 1000;
 
-mcDeliveryStatus Failure(const char* id, const QString& text) {
+mcDeliveryStatus DeliveryFailure(const char* id, const QString& text) {
     mcDeliveryStatus status;
     status.messageId = id;
     status.text = text;
     return status;
 }
 
-mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status, const QStringList& arguments = {}) {
+mcDeliveryStatus ReportedDelivery(utDiagnosticSink* sink, const mcDeliveryStatus& status,
+                                  const QStringList& arguments = {}) {
     utDiagnostic d;
     d.messageId = status.messageId;
     d.arguments = arguments;
@@ -47,17 +49,18 @@ mcDeliveryStatus Reported(utDiagnosticSink* sink, const mcDeliveryStatus& status
     return status;
 }
 
-mcDeliveryStatus Fail(utDiagnosticSink* sink, const char* id, const QString& text, const QStringList& arguments = {}) {
-    return Reported(sink, Failure(id, text), arguments);
+mcDeliveryStatus DeliveryFail(utDiagnosticSink* sink, const char* id, const QString& text,
+                              const QStringList& arguments = {}) {
+    return ReportedDelivery(sink, DeliveryFailure(id, text), arguments);
 }
 
-mcDeliveryStatus Succeeded() {
+mcDeliveryStatus DeliverySucceeded() {
     mcDeliveryStatus status;
     status.ok = true;
     return status;
 }
 
-bool IsPlainFileName(const QString& name) {
+bool IsPlainCommandFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
@@ -68,12 +71,13 @@ QString ReadCommandLine(QFile& file) {
     return QString::fromLocal8Bit(bytes).trimmed();
 }
 
-QString DefinitionFolder(const mcPostPInfo& post) {
+QString PostDefinitionFolder(const mcPostPInfo& post) {
     return QFileInfo(post.definitionPath).absolutePath();
 }
 
 // Fills the placeholders of one argument; false for an unknown numbered placeholder.
-bool FillArgument(const QString& argument, mcPlaceholderStyle style, const QStringList& values, QString& out) {
+bool FillPlaceholders(const QString& argument, mcPlaceholderStyle style, const QStringList& values,
+                      QString& out) {
     out.clear();
     for (qsizetype i = 0; i < argument.size(); ++i) {
         const QChar c = argument[i];
@@ -118,22 +122,24 @@ bool mcIsControllerTarget(const QString& target) {
     return target == QLatin1String(kMcControllerTarget);
 }
 
-mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name, mcPlaceholderStyle style,
-                                   mcCommandFile& out) {
+mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name,
+                                   mcPlaceholderStyle style, mcCommandFile& out) {
     out = {};
     const QString path = QDir(definitionFolder).filePath(name);
-    if (!IsPlainFileName(name))
-        return Failure(kMcCommandFileNameId, QString::fromLatin1(kCommandFileNameText).arg(name));
+    if (!IsPlainCommandFileName(name))
+        return DeliveryFailure(kMcCommandFileNameId, QString::fromLatin1(kCommandFileNameText).arg(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure(kMcCommandFileMissingId, QString::fromLatin1(kCommandFileMissingText).arg(path));
+        return DeliveryFailure(kMcCommandFileMissingId,
+                               QString::fromLatin1(kCommandFileMissingText).arg(path));
     out.path = path;
     out.program = ReadCommandLine(file);
     out.format = ReadCommandLine(file);
-    const QString placeholder = style == mcPlaceholderStyle::Printf ? QStringLiteral("%s") : QStringLiteral("%1");
+    const QString placeholder =
+        style == mcPlaceholderStyle::Printf ? QStringLiteral("%s") : QStringLiteral("%1");
     if (out.program.isEmpty() || out.format.isEmpty() || !out.format.contains(placeholder))
-        return Failure(kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(path));
-    return Succeeded();
+        return DeliveryFailure(kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(path));
+    return DeliverySucceeded();
 }
 
 bool mcBuildArguments(const QString& format, mcPlaceholderStyle style, const QStringList& values,
@@ -163,7 +169,7 @@ bool mcBuildArguments(const QString& format, mcPlaceholderStyle style, const QSt
         raw << current;
     for (const QString& argument : raw) {
         QString filled;
-        if (!FillArgument(argument, style, values, filled)) {
+        if (!FillPlaceholders(argument, style, values, filled)) {
             arguments.clear();
             return false;
         }
@@ -190,25 +196,28 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     utDiagnosticSink* sink = request.diagnostics;
     if (request.chosenPath.isEmpty() || !request.post.runProgram || request.post.runProgramText.isEmpty() ||
         !request.writeOutput)
-        return Fail(sink, kMcDeliveryInvalidArgumentsId, QStringLiteral("Invalid arguments for OutputToFileViaExe()"));
+        return DeliveryFail(sink, kMcDeliveryInvalidArgumentsId,
+                            QStringLiteral("Invalid arguments for OutputToFileViaExe()"));
     const mcDeliveryText text = mcParseDeliveryText(request.post.runProgramText);
     if (!text.hasBar)
-        return Fail(sink, kMcRunExeNoBarId,
-                    QStringLiteral("Invalid format for RUN_EXE_AFTER statement - no | after description"));
-    const QString folder = DefinitionFolder(request.post);
+        return DeliveryFail(
+            sink, kMcRunExeNoBarId,
+            QStringLiteral("Invalid format for RUN_EXE_AFTER statement - no | after description"));
+    const QString folder = PostDefinitionFolder(request.post);
     mcCommandFile command;
-    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Numbered, command);
+    const mcDeliveryStatus read =
+        mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Numbered, command);
     if (!read.ok)
-        return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
+        return ReportedDelivery(sink, read, {command.path.isEmpty() ? text.target : command.path});
     const QString program = mcResolveProgram(command.program, folder);
     if (program.isEmpty())
-        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
-                    {command.program});
+        return DeliveryFail(sink, kMcExecuteFailedId,
+                            QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
 
     // The program works on temporary files; the chosen file changes only at the end.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/pp-XXXXXX"));
     if (!scratch.isValid())
-        return Fail(sink, kMcOutputNotWrittenId, scratch.errorString());
+        return DeliveryFail(sink, kMcOutputNotWrittenId, scratch.errorString());
     const QString suffix = QFileInfo(request.chosenPath).suffix();
     const QString written = scratch.filePath(QStringLiteral("pp-in.") + suffix);
     const bool hasResultFile = command.format.contains(QStringLiteral("%2"));
@@ -216,7 +225,7 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     if (hasResultFile) {
         QFile empty(result);
         if (!empty.open(QIODevice::WriteOnly))
-            return Fail(sink, kMcOutputNotWrittenId, empty.errorString());
+            return DeliveryFail(sink, kMcOutputNotWrittenId, empty.errorString());
     }
     if (!request.writeOutput(written)) {
         mcDeliveryStatus status;
@@ -225,8 +234,8 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     }
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
-        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
-                    {command.path});
+        return DeliveryFail(sink, kMcCommandFileFormatId,
+                            QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
 
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -234,26 +243,31 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted())
-        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
-                    {command.program});
+        return DeliveryFail(sink, kMcExecuteFailedId,
+                            QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
     if (!process.waitForFinished(request.timeoutMs)) {
         process.kill();
         process.waitForFinished();
         const QString seconds = QString::number(request.timeoutMs / double(kMillisecondsPerSecond));
-        return Fail(sink, kMcProgramTimedOutId,
-                    QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds), {command.program, seconds});
+        return DeliveryFail(sink, kMcProgramTimedOutId,
+                            QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds),
+                            {command.program, seconds});
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString code = process.exitStatus() == QProcess::NormalExit ? QString::number(process.exitCode())
-                                                                           : QStringLiteral("crashed");
-        return Fail(sink, kMcProgramFailedId, QString::fromLatin1(kProgramFailedText).arg(command.program, code),
-                    {command.program, code});
+        const QString code = process.exitStatus() == QProcess::NormalExit
+                                 ? QString::number(process.exitCode())
+                                 : QStringLiteral("crashed");
+        return DeliveryFail(sink, kMcProgramFailedId,
+                            QString::fromLatin1(kProgramFailedText).arg(command.program, code),
+                            {command.program, code});
     }
     const QFileInfo output(result);
     if (!output.isFile())
-        return Fail(sink, kMcNoProgramOutputId, QString::fromLatin1(kNoProgramOutputText).arg(result), {result});
+        return DeliveryFail(sink, kMcNoProgramOutputId, QString::fromLatin1(kNoProgramOutputText).arg(result),
+                            {result});
     if (output.size() == 0)
-        return Fail(sink, kMcEmptyProgramOutputId, QString::fromLatin1(kEmptyProgramOutputText).arg(result), {result});
+        return DeliveryFail(sink, kMcEmptyProgramOutputId,
+                            QString::fromLatin1(kEmptyProgramOutputText).arg(result), {result});
 
     QFile source(result);
     QSaveFile target(request.chosenPath);
@@ -263,18 +277,19 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
         copied = !block.isEmpty() && target.write(block) == block.size();
     }
     if (!copied || !target.commit())
-        return Fail(sink, kMcCopyOutputFailedId,
-                    QString::fromLatin1(kCopyFailedText).arg(command.program, result, request.chosenPath),
-                    {command.program, result, request.chosenPath});
-    return Succeeded();
+        return DeliveryFail(
+            sink, kMcCopyOutputFailedId,
+            QString::fromLatin1(kCopyFailedText).arg(command.program, result, request.chosenPath),
+            {command.program, result, request.chosenPath});
+    return DeliverySucceeded();
 }
 
 mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
     utDiagnosticSink* sink = request.diagnostics;
     if (request.path.isEmpty() || !request.post.directOutput || request.post.directOutputText.isEmpty() ||
         !request.writeOutput)
-        return Fail(sink, kMcDeliveryInvalidArgumentsId,
-                    QStringLiteral("Invalid arguments for SendToolpathToMachine()"));
+        return DeliveryFail(sink, kMcDeliveryInvalidArgumentsId,
+                            QStringLiteral("Invalid arguments for SendToolpathToMachine()"));
     const mcDeliveryText text = mcParseDeliveryText(request.post.directOutputText);
     const auto switchOff = [&request] {
         if (request.switchOffDeviceOutput)
@@ -290,7 +305,8 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
 
     if (mcIsControllerTarget(text.target.trimmed())) {
         const mcMachineControllerFactory& make =
-            request.controllers ? request.controllers : mcMachineControllerFactory(mcCreatePlatformMachineController);
+            request.controllers ? request.controllers
+                                : mcMachineControllerFactory(mcCreatePlatformMachineController);
         std::unique_ptr<mcMachineController> controller = make(text.target.trimmed(), sink);
         if (controller && controller->IsConnected()) {
             controller->Prepare();
@@ -299,33 +315,35 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
                 controller->LoadFile(QFileInfo(request.path).absoluteFilePath());
             return written(ok);
         }
-        Fail(sink, kMcControllerNotFoundId, QString::fromLatin1(kControllerNotFoundText));
+        DeliveryFail(sink, kMcControllerNotFoundId, QString::fromLatin1(kControllerNotFoundText));
         const bool ok = request.writeOutput(request.path);
         switchOff();
         return written(ok);
     }
     if (!text.hasBar) {
         switchOff();
-        return Fail(sink, kMcUnknownMachineId, QString::fromLatin1(kUnknownMachineText).arg(request.post.directOutputText),
-                    {request.post.directOutputText});
+        return DeliveryFail(sink, kMcUnknownMachineId,
+                            QString::fromLatin1(kUnknownMachineText).arg(request.post.directOutputText),
+                            {request.post.directOutputText});
     }
-    const QString folder = DefinitionFolder(request.post);
+    const QString folder = PostDefinitionFolder(request.post);
     mcCommandFile command;
-    const mcDeliveryStatus read = mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
+    const mcDeliveryStatus read =
+        mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
     if (!read.ok)
-        return Reported(sink, read, {command.path.isEmpty() ? text.target : command.path});
+        return ReportedDelivery(sink, read, {command.path.isEmpty() ? text.target : command.path});
     if (!request.writeOutput(request.path))
         return written(false);
     const QString absolute = QFileInfo(request.path).absoluteFilePath();
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Printf, {absolute}, arguments))
-        return Fail(sink, kMcCommandFileFormatId, QString::fromLatin1(kCommandFileFormatText).arg(command.path),
-                    {command.path});
+        return DeliveryFail(sink, kMcCommandFileFormatId,
+                            QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
     const QString program = mcResolveProgram(command.program, folder);
     if (program.isEmpty() || !QProcess::startDetached(program, arguments))
-        return Fail(sink, kMcExecuteFailedId, QString::fromLatin1(kExecuteFailedText).arg(command.program),
-                    {command.program});
-    return Succeeded();
+        return DeliveryFail(sink, kMcExecuteFailedId,
+                            QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
+    return DeliverySucceeded();
 }
 
 QStringList mcListPrinters(const mcPrintSpooler& spooler) {
@@ -342,7 +360,8 @@ QStringList mcListPrinters(const mcPrintSpooler& spooler) {
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     QStringList printers;
-    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
@@ -354,14 +373,16 @@ QStringList mcListPrinters(const mcPrintSpooler& spooler) {
 mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString& path, const QString& printer,
                                      const mcPrintSpooler& spooler, utDiagnosticSink* diagnostics) {
     if (path.isEmpty() || printer.isEmpty())
-        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+        return DeliveryFail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText),
+                            {printer});
     const QString program = QStandardPaths::findExecutable(spooler.submitProgram);
     if (program.isEmpty())
-        return Fail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText), {printer});
+        return DeliveryFail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText),
+                            {printer});
     QProcess process;
     process.start(program,
-                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-t"),
-                   documentName, QStringLiteral("--"), path},
+                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"),
+                   QStringLiteral("-t"), documentName, QStringLiteral("--"), path},
                   QIODevice::ReadOnly);
     const bool finished = process.waitForStarted() && process.waitForFinished(spooler.timeoutMs);
     if (!finished) {
@@ -369,6 +390,20 @@ mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString&
         process.waitForFinished();
     }
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return Fail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText), {printer});
-    return Succeeded();
+        return DeliveryFail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText),
+                            {printer});
+    return DeliverySucceeded();
+}
+
+mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request) {
+    if (request.printer.isEmpty() || !request.writeOutput)
+        return DeliveryFailure(kMcDeliveryInvalidArgumentsId, QString());
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TPS-XXXXXX"));
+    if (!scratch.isValid())
+        return DeliveryFail(request.diagnostics, kMcOutputNotWrittenId, scratch.errorString());
+    const QString path = scratch.filePath(QStringLiteral("TPS.out"));
+    if (!request.writeOutput(path))
+        return DeliveryFailure(kMcOutputNotWrittenId, QString());
+    return mcSendFileToPrinter(request.documentName, path, request.printer, request.spooler,
+                               request.diagnostics);
 }

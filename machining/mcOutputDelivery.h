@@ -80,8 +80,8 @@ struct mcDeliveryStatus {
 
 // Reads and checks the command file `name` in `definitionFolder` (not reported: the status
 // says why).  `name` must be a plain file name (no folder part, not "." or "..").
-mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name, mcPlaceholderStyle style,
-                                   mcCommandFile& out);
+mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name,
+                                   mcPlaceholderStyle style, mcCommandFile& out);
 
 // The arguments of a format: split at blanks outside double quotes, placeholders filled inside
 // each argument.  False (arguments cleared) for an unknown numbered placeholder or an unbalanced
@@ -138,6 +138,19 @@ struct mcPrintSpooler {
 };
 
 QStringList mcListPrinters(const mcPrintSpooler& spooler = {});
+
+struct mcDeviceOutputRequest {
+    QString documentName; // the first toolpath's name
+    QString printer;
+    mcWriteOutput writeOutput;
+    mcPrintSpooler spooler;
+    utDiagnosticSink* diagnostics = nullptr;
+};
+
+// The output written into a temporary file ("TPS" prefix), spooled raw to the printer, and the
+// temporary file deleted whatever the outcome.  False without a printer name.
+mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request);
 // Spools the file raw to the printer under the document name; false (reported) when it cannot.
 mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString& path, const QString& printer,
-                                     const mcPrintSpooler& spooler = {}, utDiagnosticSink* diagnostics = nullptr);
+                                     const mcPrintSpooler& spooler = {},
+                                     utDiagnosticSink* diagnostics = nullptr);

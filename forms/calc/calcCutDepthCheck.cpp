@@ -22,11 +22,12 @@ const char* const kCutsThroughHead =
     "The tool cutting depth will exceed the material thickness of %1 %2\n"
     "for the following toolpath(s)....\n\n";
 const char* const kCutsThroughLine = "<font color='red'>%1</font> cuts to a depth of %2 %3";
-const char* const kCutsThroughTail = "\n\nIf you do not recalculate these toolpaths you risk damaging your machine bed.";
+const char* const kCutsThroughTail =
+    "\n\nIf you do not recalculate these toolpaths you risk damaging your machine bed.";
 
 constexpr int kDepthDecimals = 3;
 
-QString UnitText(const utJobContext& job) {
+QString CutDepthUnitText(const utJobContext& job) {
     return job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches");
 }
 
@@ -37,7 +38,8 @@ QString calcCutDepthText(double depth) {
 }
 
 calcCutDepthReport CheckCutDepthsAgainstMaterial(mcToolpathManager& manager, const mcMaterialBlock& block,
-                                                 const utJobContext& job, const calcCutDepthOptions& options) {
+                                                 const utJobContext& job,
+                                                 const calcCutDepthOptions& options) {
     calcCutDepthReport report;
     if (manager.GetCount() == 0)
         return report;
@@ -55,7 +57,7 @@ calcCutDepthReport CheckCutDepthsAgainstMaterial(mcToolpathManager& manager, con
         return report;
 
     const double thickness = block.IsEmpty() ? 0.0 : block.GetThickness();
-    const QString units = UnitText(job);
+    const QString units = CutDepthUnitText(job);
     QString lines;
     for (int i = 0; i < manager.GetCount(); ++i) {
         mcToolpath* toolpath = manager.GetToolpath(i);

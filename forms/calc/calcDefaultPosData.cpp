@@ -21,7 +21,7 @@ const utSettingsKey kPosDataKeys[] = {
     {"HomeY", UTP_DOUBLE}, {"HomeZ", UTP_DOUBLE},    {"HomeA", UTP_DOUBLE},
 };
 
-void Report(utDiagnosticSink* sink, const char* id, const char* text) {
+void ReportPosData(utDiagnosticSink* sink, const char* id, const char* text) {
     utDiagnostic d;
     d.messageId = id;
     d.text = QString::fromUtf8(text);
@@ -62,10 +62,11 @@ void SetDefaultToolpathPosData(const mcToolpathPosData& posData) {
     calcEnsureDefaultPosData(utJobContext::InUnits(posData.InMM)) = posData;
 }
 
-bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block, utDiagnosticSink* diagnostics) {
+bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block,
+                         utDiagnosticSink* diagnostics) {
     bool sound = true;
     if (!(posData.SafeZGap > 0.0)) {
-        Report(diagnostics, kCalcSafeGapNotPositiveId, kCalcSafeGapNotPositiveText);
+        ReportPosData(diagnostics, kCalcSafeGapNotPositiveId, kCalcSafeGapNotPositiveText);
         posData.SafeZGap =
             posData.InMM ? mcToolpathPosData::kRepairedSafeGapMM : mcToolpathPosData::kRepairedSafeGapInch;
         posData.StartZGap = std::min(posData.StartZGap, posData.SafeZGap);
@@ -73,7 +74,7 @@ bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& bloc
     }
     const double level = posData.GetSafeZ(block);
     if (level > posData.HomeZ) {
-        Report(diagnostics, kCalcHomeBelowSafeZId, kCalcHomeBelowSafeZText);
+        ReportPosData(diagnostics, kCalcHomeBelowSafeZId, kCalcHomeBelowSafeZText);
         posData.HomeZ = float(level);
         sound = false;
     }

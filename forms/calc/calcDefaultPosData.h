@@ -18,7 +18,8 @@ inline constexpr const char* kCalcMaterialSection = "Material";
 inline constexpr int32_t kCalcPosStreamVersion = 1;
 
 inline constexpr const char* kCalcSafeGapNotPositiveId = "RapidClearanceGapNotPositive";
-inline constexpr const char* kCalcSafeGapNotPositiveText = "The \"Rapid clearance gap\" must be greater than zero";
+inline constexpr const char* kCalcSafeGapNotPositiveText =
+    "The \"Rapid clearance gap\" must be greater than zero";
 inline constexpr const char* kCalcHomeBelowSafeZId = "HomeZBelowSafeZ";
 inline constexpr const char* kCalcHomeBelowSafeZText =
     "The Home Z position is below the safe z height\r\nMoving Home Z to same height as Safe Z";
@@ -39,7 +40,8 @@ void SetDefaultToolpathPosData(const mcToolpathPosData& posData);
 void ValidateDefaultToolpathPosData(const mcMaterialBlock& block, const utJobContext& job,
                                     utDiagnosticSink* diagnostics);
 // The same repairs on any record; true when nothing had to be repaired.
-bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block, utDiagnosticSink* diagnostics);
+bool calcValidatePosData(mcToolpathPosData& posData, const mcMaterialBlock& block,
+                         utDiagnosticSink* diagnostics);
 // Forgets the default (program exit; tests).
 void ReleaseDefaultToolpathPosData();
 

@@ -22,7 +22,7 @@ int32_t CountOf(calcDefaultToolLayout layout) {
     return layout == calcDefaultToolLayout::OneTool ? 1 : 2;
 }
 
-void Report(utDiagnosticSink* sink, const char* id, const char* head, const QString& path) {
+void ReportToolFile(utDiagnosticSink* sink, const char* id, const char* head, const QString& path) {
     utDiagnostic d;
     d.messageId = id;
     d.arguments << path;
@@ -75,7 +75,7 @@ calcDefaultTools calcReadDefaultTools(const QString& path, calcDefaultToolLayout
         return out;
     if (file.size() > kCalcMaxDefaultToolFileBytes) {
         out.status = calcDefaultToolStatus::Damaged;
-        Report(diagnostics, kCalcLoadDefaultToolsErrorId, "Error loading default tools\n", path);
+        ReportToolFile(diagnostics, kCalcLoadDefaultToolsErrorId, "Error loading default tools\n", path);
         return out;
     }
     const QByteArray bytes = file.readAll();
@@ -92,7 +92,7 @@ calcDefaultTools calcReadDefaultTools(const QString& path, calcDefaultToolLayout
         out.tool.reset();
         out.secondTool.reset();
         out.status = calcDefaultToolStatus::Damaged;
-        Report(diagnostics, kCalcLoadDefaultToolsErrorId, "Error loading default tools\n", path);
+        ReportToolFile(diagnostics, kCalcLoadDefaultToolsErrorId, "Error loading default tools\n", path);
     }
     return out;
 }
@@ -109,7 +109,7 @@ bool calcWriteDefaultTools(const QString& path, calcDefaultToolLayout layout, co
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Report(diagnostics, kCalcSaveDefaultToolsErrorId, "Error saving default tools\n", path);
+        ReportToolFile(diagnostics, kCalcSaveDefaultToolsErrorId, "Error saving default tools\n", path);
         return false;
     }
     return true;

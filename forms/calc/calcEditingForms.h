@@ -57,12 +57,12 @@ struct calcEditOptions {
 };
 
 enum class calcEditOutcome {
-    FormOpened,      // the registered form was opened
-    OwnEdit,         // the toolpath has no "EditingDialog": its own Edit ran
-    NoToolpath,      // index out of range
-    Declined,        // wrapped drawing stays on
-    UnknownForm,     // no opener for the name (reported, message 134)
-    FormRefused,     // the opener answered false
+    FormOpened,  // the registered form was opened
+    OwnEdit,     // the toolpath has no "EditingDialog": its own Edit ran
+    NoToolpath,  // index out of range
+    Declined,    // wrapped drawing stays on
+    UnknownForm, // no opener for the name (reported, message 134)
+    FormRefused, // the opener answered false
 };
 
 // Opens the editing form of the toolpath at the list index.

@@ -4,6 +4,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxGeometryFilter.h"
 #include "cad/zeEntityGroup.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
@@ -24,7 +25,7 @@ namespace {
 const QString kToolpathTypeKey = QStringLiteral("ToolpathType");
 const QString kAreaClearType = QStringLiteral("AreaClearToolpath");
 
-void ReportMessage(utDiagnosticSink* sink, const char* id, const char* text, const QString& argument) {
+void ReportRecalcMessage(utDiagnosticSink* sink, const char* id, const char* text, const QString& argument) {
     utDiagnostic d;
     d.messageId = id;
     d.arguments << argument;
@@ -34,7 +35,8 @@ void ReportMessage(utDiagnosticSink* sink, const char* id, const char* text, con
 }
 
 // The contours of the filter's objects, at the job's 2D toolpath tolerance.
-std::unique_ptr<zdContourGroup> FilteredVectors(const gxGeometryFilter& filter, const calcRecalcRequest& request) {
+std::unique_ptr<zdContourGroup> FilteredVectors(const gxGeometryFilter& filter,
+                                                const calcRecalcRequest& request) {
     const gxGeometryFilterResult chosen = filter.CreateEntityGroup(request.layers);
     gxGeometryFilter::ReportHiddenLayers(chosen, request.diagnostics);
     if (!chosen.group)
@@ -169,7 +171,8 @@ std::vector<const mcToolpath*> StoredGroup(const mcToolpathManager& manager, con
 
 // The new toolpaths take the old group's place: the first replaces the stored toolpath (or,
 // with a new id, goes before its group), the old members go, the rest follow the first.
-bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored, std::vector<std::unique_ptr<mcToolpath>> made) {
+bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored,
+                std::vector<std::unique_ptr<mcToolpath>> made) {
     const GUID oldGroup = stored.GetGroupId();
     const bool hadGroup = stored.HasGroupId();
     mcToolpath* first = made.front().get();
@@ -194,6 +197,17 @@ bool PutInPlace(mcToolpathManager& manager, const mcToolpath& stored, std::vecto
 }
 
 } // namespace
+
+calcRecalcRequest calcMakeRecalcRequest(const utJobContext& job, const mcMaterialBlock& block,
+                                        utDiagnosticSink* diagnostics) {
+    ValidateDefaultToolpathPosData(block, job, diagnostics);
+    calcRecalcRequest request;
+    request.job = job;
+    request.block = &block;
+    request.posData = GetDefaultToolpathPosData(job);
+    request.diagnostics = diagnostics;
+    return request;
+}
 
 std::unique_ptr<zdContourGroup> calcRecalcVectors(mcToolpath& stored, const calcRecalcRequest& request) {
     std::unique_ptr<zdContourGroup> group;
@@ -229,18 +243,19 @@ void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry) {
     registry.Register(QStringLiteral("uiDrillForm"), RecalculateDrilling);
 }
 
-bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const calcRecalcDriverRegistry& drivers,
-                         calcRecalcRequest request) {
+bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
+                         const calcRecalcDriverRegistry& drivers, calcRecalcRequest request) {
     if (!toolpath)
         return false;
     const QString name = calcResolveEditingForm(*toolpath);
     if (name == QLatin1String(kCalcImportedToolpathForm)) {
-        ReportMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText, toolpath->GetName());
+        ReportRecalcMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText,
+                            toolpath->GetName());
         return false;
     }
     const calcRecalcDriverRegistry::Driver* driver = drivers.Find(name);
     if (!driver || !*driver) {
-        ReportMessage(request.diagnostics, kCalcUnknownRecalcId, kCalcUnknownRecalcText, name);
+        ReportRecalcMessage(request.diagnostics, kCalcUnknownRecalcId, kCalcUnknownRecalcText, name);
         return false;
     }
     request.group = StoredGroup(manager, *toolpath);
@@ -250,8 +265,10 @@ bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const
     return PutInPlace(manager, *toolpath, std::move(result.toolpaths));
 }
 
-calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
-                                            const calcRecalcRequest& request, const std::function<bool()>& cancelled) {
+calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
+                                            const calcRecalcDriverRegistry& drivers,
+                                            const calcRecalcRequest& request,
+                                            const std::function<bool()>& cancelled) {
     // Ids first: every recalculation reshapes the list.
     std::vector<GUID> ids;
     std::vector<GUID> groupsSeen;

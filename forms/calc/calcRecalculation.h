@@ -55,6 +55,11 @@ struct calcRecalcResult {
     const char* messageId = ""; // why there are none
 };
 
+// A request for the application's job: the material setup's default position data, validated
+// first (repairs reported), in the job's units.
+calcRecalcRequest calcMakeRecalcRequest(const utJobContext& job, const mcMaterialBlock& block,
+                                        utDiagnosticSink* diagnostics);
+
 // Drivers by form name.
 class calcRecalcDriverRegistry {
 public:
@@ -83,8 +88,8 @@ void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry);
 // Rebuilds the toolpath through its registered driver and puts the result in its place (the
 // rest of its old group goes).  False for null, an unknown or imported kind (reported), or a
 // failing driver; the stored toolpath then stays as it was.  `request.group` is filled here.
-bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath, const calcRecalcDriverRegistry& drivers,
-                         calcRecalcRequest request);
+bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
+                         const calcRecalcDriverRegistry& drivers, calcRecalcRequest request);
 
 struct calcRecalcAllResult {
     QString okNames;     // each name followed by "\n"
@@ -96,6 +101,7 @@ struct calcRecalcAllResult {
 // Every toolpath without a group and the first member of each group, in list order; once the
 // progress is cancelled (asked before each) the rest fail without being calculated.  The caller
 // shows the progress window and then runs the cut-depth check.
-calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
+calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
+                                            const calcRecalcDriverRegistry& drivers,
                                             const calcRecalcRequest& request,
                                             const std::function<bool()>& cancelled = {});

@@ -5,10 +5,11 @@
 #include "cad/gxCadDocument.h"
 #include "forms/calc/calcCutDepthCheck.h"
 #include "forms/calc/calcDefaultPosData.h"
-#include "machining/mcRotaryWrapping.h"
-#include "machining/mcToolpathManager.h"
+#include "forms/calc/calcMaterialSetup.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathTexts.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
@@ -26,18 +27,6 @@
 #include <cmath>
 
 namespace {
-// The safe level above Z zero that home must not be below: the gap above the surface.
-double SafeLevel(double safeGap, int zOrigin, double thickness) {
-    switch (zOrigin) {
-    case Z_BOTTOM:
-        return safeGap + thickness;
-    case Z_CENTRE:
-        return safeGap + thickness / 2;
-    default:
-        return safeGap;
-    }
-}
-
 // Gives the job's block the thickness and Z origin.  A job without material yet gets the
 // material the document shows in plan, else a new job's block, at the drawing origin.
 void SetBlockThickness(double thickness, int zOrigin) {
@@ -65,7 +54,8 @@ void SetBlockThickness(double thickness, int zOrigin) {
 // Calls `onLeave` when the watched edit loses the focus.
 class FocusOutFilter : public QObject {
 public:
-    FocusOutFilter(QObject* parent, std::function<void()> onLeave) : QObject(parent), m_onLeave(std::move(onLeave)) {}
+    FocusOutFilter(QObject* parent, std::function<void()> onLeave)
+        : QObject(parent), m_onLeave(std::move(onLeave)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusOut)
             m_onLeave();
@@ -165,7 +155,7 @@ bool ToolpathPosForm::OnInitDialog() {
         return false;
     UpdateData(true);
     m_opening = CurrentState();
-    m_opening.valid = true;
+    m_openingValid = true;
     return true;
 }
 
@@ -189,20 +179,18 @@ void ToolpathPosForm::DoDataExchange(bool saveAndValidate) {
     m_thickness = utGetEditDouble(thickness);
     m_posData.InMM = inMM;
     m_posData.SafeZGap = std::fabs(utGetEditDouble(Item<QLineEdit>(kIdSafeGap)));
-    m_posData.StartZGap = std::min(std::fabs(utGetEditDouble(Item<QLineEdit>(kIdStartGap))), m_posData.SafeZGap);
+    m_posData.StartZGap =
+        std::min(std::fabs(utGetEditDouble(Item<QLineEdit>(kIdStartGap))), m_posData.SafeZGap);
     m_posData.HomeX = float(utGetEditDouble(Item<QLineEdit>(kIdHomeX)));
     m_posData.HomeY = float(utGetEditDouble(Item<QLineEdit>(kIdHomeY)));
     m_posData.HomeZ = float(utGetEditDouble(Item<QLineEdit>(kIdHomeZ)));
 }
 
-ToolpathPosForm::State ToolpathPosForm::CurrentState() const {
-    State state;
-    state.zOrigin = m_zOrigin;
+calcMaterialSetupState ToolpathPosForm::CurrentState() const {
+    calcMaterialSetupState state;
     state.thickness = m_thickness;
-    state.safeZ = SafeLevel(m_posData.SafeZGap, m_zOrigin, m_thickness);
-    state.homeX = m_posData.HomeX;
-    state.homeY = m_posData.HomeY;
-    state.homeZ = m_posData.HomeZ;
+    state.zOrigin = m_zOrigin;
+    state.posData = m_posData;
     return state;
 }
 
@@ -249,32 +237,17 @@ void ToolpathPosForm::OnOK() {
     const utJobContext job = utJobContext::FromApp();
     calcEnsureDefaultPosData(job);
     UpdateData(true);
-    const State now = CurrentState();
+    const calcMaterialSetupState now = CurrentState();
+    const calcMaterialSetupDecision decision = calcDecideMaterialSetup(m_opening, now, nullptr);
+    if (!decision.accepted)
+        return; // told the user; the form stays
+    m_posData = decision.posData;
     ToolpathPosChanges changes;
-    changes.positionChanged = now.safeZ != m_opening.safeZ || now.homeX != m_opening.homeX ||
-                              now.homeY != m_opening.homeY || now.homeZ != m_opening.homeZ;
-    const bool zeroChoiceChanged = now.zOrigin != m_opening.zOrigin;
-    const bool thicknessChanged = now.thickness != m_opening.thickness;
-    // Z zero below the surface moves against the material whenever the thickness changes.
-    changes.zeroMoved = zeroChoiceChanged || (now.zOrigin != Z_TOP && thicknessChanged);
-    changes.materialChanged = zeroChoiceChanged || thicknessChanged;
-
-    if (!(m_thickness > 0.0)) {
-        utMessageBoxWnd(this, uiToolpathText(kTextThicknessNotPositive), MB_OK);
-        return;
-    }
-    if (!(m_posData.SafeZGap > 0.0)) {
-        utMessageBoxWnd(this, uiToolpathText(kTextSafeGapNotPositive), MB_OK);
-        return;
-    }
-    const double level = SafeLevel(m_posData.SafeZGap, m_zOrigin, m_thickness);
-    if (m_posData.HomeZ < level) {
-        utMessageBoxWnd(this, uiToolpathText(kTextHomeBelowSafeZ), MB_OK);
-        m_posData.HomeZ = float(level + kHomeAboveSafeLevel);
-    }
-    SetDefaultToolpathPosData(m_posData);
-    SaveDefaultToolpathPosData(job);
-    SetBlockThickness(m_thickness, m_zOrigin);
+    changes.positionChanged = decision.positionChanged;
+    changes.zeroMoved = decision.zeroMoved;
+    changes.materialChanged = decision.materialChanged;
+    SetBlockThickness(m_thickness, m_zOrigin); // a job without material gets its block first
+    calcApplyMaterialSetup(decision, now, GetAppMaterialBlock(), job);
     m_lastChanges = changes;
 
     const int next = m_nextCommand;
@@ -299,8 +272,8 @@ void ToolpathPosForm::OnCancel() {
     if (IsAppWorking())
         return;
     UpdateData(true);
-    const State now = CurrentState();
-    if (m_opening.valid && (now.zOrigin != m_opening.zOrigin || now.thickness != m_opening.thickness)) {
+    const calcMaterialSetupState now = CurrentState();
+    if (m_openingValid && (now.zOrigin != m_opening.zOrigin || now.thickness != m_opening.thickness)) {
         mcMaterialBlock& block = GetAppMaterialBlock();
         if (m_opening.thickness > 0.0)
             block.SetThickness(m_opening.thickness);

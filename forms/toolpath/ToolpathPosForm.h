@@ -10,6 +10,7 @@
 // is at the centre keeps it unless the user picks another, and any change of where Z zero lies
 // (or of the thickness while Z zero is not on the surface) counts as moving the zero, which the
 // stored toolpaths' depth check is told about.
+#include "forms/calc/calcMaterialSetup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
 #include "util/gui/utTaskPanelDlg.h"
@@ -55,8 +56,6 @@ class ToolpathPosForm : public utTaskPanelDlg {
 public:
     static constexpr int kDialogId = 205;
     static constexpr int kTitleStringId = 123;
-    // Home Z is raised this far above the safe level when it lay below it, job units.
-    static constexpr double kHomeAboveSafeLevel = 0.001;
     // A thickness typed differently from the block's by more than this applies on leaving the
     // edit, job units.
     static constexpr double kThicknessChangeTolerance = 0.001;
@@ -83,14 +82,7 @@ public:
     const ToolpathPosChanges& GetLastChanges() const { return m_lastChanges; }
 
 private:
-    struct State {
-        bool valid = false;
-        int zOrigin = Z_TOP;
-        double thickness = 0.0;
-        double safeZ = 0.0;
-        double homeX = 0.0, homeY = 0.0, homeZ = 0.0;
-    };
-    State CurrentState() const;
+    calcMaterialSetupState CurrentState() const;
     void OnZOriginClicked(int zOrigin);
     void OnThicknessChanged();
     void OnThicknessFocusLost();
@@ -104,7 +96,8 @@ private:
     int m_zOrigin = Z_TOP;
     double m_thickness = 0.0;
     mcToolpathPosData m_posData;
-    State m_opening;
+    calcMaterialSetupState m_opening;
+    bool m_openingValid = false;
     bool m_editing = false;
     ToolpathPosChanges m_lastChanges;
 };

@@ -42,7 +42,8 @@ bool SameTool(const mcToolpath* a, const mcToolpath* b) {
 }
 } // namespace
 
-ToolpathSaveForm::ToolpathSaveForm(mcToolpathManager& toolpaths, const utParameterList* parameters, bool framed)
+ToolpathSaveForm::ToolpathSaveForm(mcToolpathManager& toolpaths, const utParameterList* parameters,
+                                   bool framed)
     : mcToolpathSaver(toolpaths, mcToolpathSaverOptions{false, {}, {}, {}, parameters, true}),
       mcToolpathMonitor(&toolpaths), m_framed(framed) {}
 
@@ -50,7 +51,8 @@ void ToolpathSaveForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     m_box = Add(kIdSaveGroupBox, new utXPGroupBox(QString(), this));
     auto* inner = new QVBoxLayout(m_box);
-    m_visible = Add(kIdOutputVisible, new QCheckBox(QStringLiteral("Output all visible toolpaths to one file"), m_box));
+    m_visible = Add(kIdOutputVisible,
+                    new QCheckBox(QStringLiteral("Output all visible toolpaths to one file"), m_box));
     inner->addWidget(m_visible);
     auto* label = Add(kIdToBeSavedLabel, new QLabel(QStringLiteral("Toolpaths to be saved ..."), m_box));
     QFont bold = label->font();
@@ -81,8 +83,8 @@ void ToolpathSaveForm::CreateControls() {
 }
 
 bool ToolpathSaveForm::OnInitDialog() {
-    s_outputVisible = utGetProfileBool(QString::fromLatin1(kToolpathsSection), QStringLiteral("OutputVisibleToolpaths"),
-                                       s_outputVisible);
+    s_outputVisible = utGetProfileBool(QString::fromLatin1(kToolpathsSection),
+                                       QStringLiteral("OutputVisibleToolpaths"), s_outputVisible);
     if (!mcToolpathSaver::OnInitDialog())
         return false;
     if (m_framed)
@@ -135,7 +137,8 @@ bool ToolpathSaveForm::CheckToolpaths(QString& message) const {
             for (size_t j = i + 1; j < visible.size(); ++j)
                 if (ToolNumber(visible[i]) == ToolNumber(visible[j]) && !SameTool(visible[i], visible[j])) {
                     message = uiFormatToolpathText(
-                        kTextToolNumberShared, {visible[i]->GetName(), visible[j]->GetName(), ToolNumber(visible[i])});
+                        kTextToolNumberShared,
+                        {visible[i]->GetName(), visible[j]->GetName(), ToolNumber(visible[i])});
                     return false;
                 }
         return true;
@@ -168,7 +171,8 @@ bool ToolpathSaveForm::UpdateControls() {
     toDevice->setEnabled(chooseDevice->isEnabled() && !Item<QLabel>(kIdDeviceName)->text().isEmpty() &&
                          save->isEnabled());
     QString text;
-    for (const mcToolpath* t = GetFirstToolpath(s_outputVisible); t; t = GetNextToolpath(t, s_outputVisible)) {
+    for (const mcToolpath* t = GetFirstToolpath(s_outputVisible); t;
+         t = GetNextToolpath(t, s_outputVisible)) {
         text += t->GetName() + QString::fromLatin1(kToolIndent);
         text += QStringLiteral("[%1] ").arg(ToolNumber(t));
         text += (t->GetTool() ? t->GetTool()->GetName() : QString()) + QStringLiteral("\r\n");

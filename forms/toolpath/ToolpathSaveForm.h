@@ -39,8 +39,14 @@ public:
     void OnDestroy() override;
 
     bool IsOutputVisibleToolpaths() const override { return s_outputVisible; }
-    bool CanSave() const override { return true; }
-    bool PrepareWrapping(bool wrapX, mcToolpathOutputInfo& info) override { return SetupRotaryWrap(wrapX, &info); }
+    // Only what the checks accept: the saver's device controls enable saving by this answer.
+    bool CanSave() const override {
+        QString message;
+        return CheckToolpaths(message);
+    }
+    bool PrepareWrapping(bool wrapX, mcToolpathOutputInfo& info) override {
+        return SetupRotaryWrap(wrapX, &info);
+    }
     // The selected post-processor's entry, null outside the list.
     const mcPostPInfo* GetSelectedPostInfo() const { return GetSelectedPost(); }
 

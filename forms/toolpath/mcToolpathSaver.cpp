@@ -2,12 +2,12 @@
 
 #include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
-#include "machining/mcRotaryWrapping.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +29,9 @@ QString ToolpathsSection() {
 
 mcToolpathSaver::mcToolpathSaver(mcToolpathManager& toolpaths, mcToolpathSaverOptions options)
     : m_toolpaths(toolpaths), m_options(std::move(options)) {
-    m_outputToDevice = m_options.deviceOnly ||
-                       utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
+    m_outputToDevice =
+        m_options.deviceOnly ||
+        utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
 }
 
 mcToolpathSaver::~mcToolpathSaver() = default;
@@ -71,13 +71,14 @@ bool mcToolpathSaver::OnInitDialog() {
         return false;
     FillPostList();
     if (!m_options.deviceOnly) {
-        m_outputToDevice = utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
+        m_outputToDevice =
+            utGetProfileBool(ToolpathsSection(), QStringLiteral("OutputToDevice"), m_outputToDevice);
         if (m_options.deviceName.isEmpty())
-            m_options.deviceName =
-                utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceName"), m_options.deviceName);
+            m_options.deviceName = utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceName"),
+                                                      m_options.deviceName);
         if (m_options.deviceDriver.isEmpty())
-            m_options.deviceDriver =
-                utGetProfileString(ToolpathsSection(), QStringLiteral("OutputDeviceDriver"), m_options.deviceDriver);
+            m_options.deviceDriver = utGetProfileString(
+                ToolpathsSection(), QStringLiteral("OutputDeviceDriver"), m_options.deviceDriver);
     }
     m_tiled->setVisible(m_options.showTiling);
     m_deviceName->setText(m_options.deviceName);
@@ -230,7 +231,8 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     for (int i = 0; i < m_toolpaths.GetCount(); ++i)
         selection.toolpaths.push_back(m_toolpaths.GetToolpath(i));
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
-    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false), QString());
+    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
+                            QString());
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 
@@ -251,9 +253,9 @@ void mcToolpathSaver::OnSave() {
     mcToolpath* first = GetFirstToolpath(visibleOnly);
     if (!first)
         return;
-    const bool deviceReady = m_outputToDevice && !m_options.deviceName.isEmpty() &&
-                             !m_options.deviceDriver.isEmpty() &&
-                             (m_options.deviceOnly || (m_chooseDevice->isEnabled() && !m_chooseDevice->isHidden()));
+    const bool deviceReady =
+        m_outputToDevice && !m_options.deviceName.isEmpty() && !m_options.deviceDriver.isEmpty() &&
+        (m_options.deviceOnly || (m_chooseDevice->isEnabled() && !m_chooseDevice->isHidden()));
     if (deviceReady) {
         OutputToDevice(visibleOnly); // reports its own failure
         return;
@@ -327,18 +329,19 @@ void mcToolpathSaver::OnChooseDevice() {
 }
 
 bool mcToolpathSaver::OutputToDevice(bool visibleOnly) {
-    const mcPostPInfo* post = GetSelectedPost();
-    mcToolpath* first = GetFirstToolpath(visibleOnly);
-    if (!post || !first)
+    const mcPostPInfo* selected = GetSelectedPost();
+    const mcToolpath* first = GetFirstToolpath(visibleOnly);
+    if (!selected || !first)
         return false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return false;
-    const QString path = folder.filePath(mcToolpathWriter::MakeDefaultFileName(first->GetName()));
+    const mcPostPInfo post = *selected;
     mcToolpathOutputInfo info;
-    if (!RunPostProcessor(path, *post, visibleOnly, info))
-        return false;
-    return mcSendFileToPrinter(first->GetName(), path, m_options.deviceName).ok;
+    mcDeviceOutputRequest request;
+    request.documentName = first->GetName();
+    request.printer = m_options.deviceName;
+    request.writeOutput = [this, &post, visibleOnly, &info](const QString& path) {
+        return RunPostProcessor(path, post, visibleOnly, info);
+    };
+    return mcOutputToDevice(request).ok;
 }
 
 void mcToolpathSaver::UpdateTileCheck(mcDicedPanelManager* manager) {

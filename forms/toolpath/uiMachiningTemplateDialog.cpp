@@ -7,15 +7,15 @@
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultToolFile.h"
+#include "forms/toolpath/uiToolpathTexts.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
-#include "util/utUiHooks.h"
-#include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "util/AppDefaults.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
+#include "util/utUiHooks.h"
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
 
@@ -76,7 +76,8 @@ void uiMachiningTemplateDialog::CreateControls() {
 
     m_lower = Add(kIdLowerGroupBox, new utXPGroupBox(QString(), this));
     auto* lowerLayout = new QHBoxLayout(m_lower);
-    lowerLayout->addWidget(Add(kIdVectorSelectionLabel, new QLabel(QStringLiteral("Vector Selection:"), m_lower)));
+    lowerLayout->addWidget(
+        Add(kIdVectorSelectionLabel, new QLabel(QStringLiteral("Vector Selection:"), m_lower)));
     m_modeText = Add(kIdSelectionMode, new QLabel(uiToolpathText(kTextSelectionManual), m_lower));
     lowerLayout->addWidget(m_modeText, 1);
     auto* selector = Add(kIdSelectorButton, new utTaskPanelButton(QStringLiteral("Selector ..."), m_lower));
@@ -206,7 +207,7 @@ void uiMachiningTemplateDialog::OnClose() {
 }
 
 bool uiMachiningTemplateDialog::ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId,
-                                                     int titleStringId, int iconId) {
+                                                      int titleStringId, int iconId) {
     std::unique_ptr<uiMachiningTemplateDialog> owned(form);
     TolvaneApp* app = TolvaneApp::Instance();
     MainFrame* frame = app ? app->GetMainFrame() : nullptr;

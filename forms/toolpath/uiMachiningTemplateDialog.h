@@ -93,7 +93,8 @@ public:
     // Shows a strategy form alone in the toolpath toolbox (a command, or editing a stored
     // toolpath); the toolbox owns it from then on.  False, the form deleted, when the toolbox
     // cannot take it now.
-    static bool ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId, int titleStringId, int iconId);
+    static bool ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId, int titleStringId,
+                                      int iconId);
 
     // The tool of the form's last successful calculation, from its default-tool file in the
     // toolpath-defaults folder (`fileName` such as "Drilling.default"); null when there is none

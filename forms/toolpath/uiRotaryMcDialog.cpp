@@ -28,25 +28,29 @@ uiRotaryMcDialog::uiRotaryMcDialog(bool wrapsX, double diameter, double wrappedL
       m_zOnSurface(zOnSurface), m_inMM(inMM) {
     setWindowTitle(QStringLiteral("Wrapped Output"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("The post processor you have chosen wraps either the X or Y moves in the "
-                                            "toolpath around a rotary axis."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("The post processor you have chosen wraps either the X or Y moves in the "
+                                  "toolpath around a rotary axis."),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Add(kIdRotaryAxisLabel, Bold(new QLabel(QStringLiteral("Axis Being Wrapped"), this))), 0, 0);
+    grid->addWidget(Add(kIdRotaryAxisLabel, Bold(new QLabel(QStringLiteral("Axis Being Wrapped"), this))), 0,
+                    0);
     grid->addWidget(
         Add(kIdRotaryAxis, Bold(new QLabel(uiToolpathText(wrapsX ? kTextAxisX : kTextAxisY), this))), 0, 1);
     grid->addWidget(
-        Add(kIdRotaryDiameterLabel, Bold(new QLabel(QStringLiteral("Diameter of Cylinder (d)"), this))), 1, 0);
+        Add(kIdRotaryDiameterLabel, Bold(new QLabel(QStringLiteral("Diameter of Cylinder (d)"), this))), 1,
+        0);
     auto* diameterEdit = Add(kIdRotaryDiameter, new CCalcEdit(this));
     grid->addWidget(diameterEdit, 1, 1);
     grid->addWidget(
         Add(kIdRotaryUnits, new QLabel(uiToolpathText(inMM ? kTextMillimetres : kTextInches), this)), 1, 2);
     grid->addWidget(Add(kIdRotaryAngle, new QLabel(this)), 2, 0, 1, 3);
-    grid->addWidget(Add(kIdRotaryZLabel, Bold(new QLabel(QStringLiteral("Z Zero Position On Cylinder"), this))), 3,
-                    0, 1, 3);
+    grid->addWidget(
+        Add(kIdRotaryZLabel, Bold(new QLabel(QStringLiteral("Z Zero Position On Cylinder"), this))), 3, 0, 1,
+        3);
     auto* surface = Add(kIdRotaryZOnSurface, new QRadioButton(QStringLiteral("Surface of Cylinder"), this));
     auto* centre = Add(kIdRotaryZAtCentre, new QRadioButton(QStringLiteral("Center of Cylinder"), this));
     for (QRadioButton* radio : {surface, centre}) {

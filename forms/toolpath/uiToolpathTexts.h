@@ -3,9 +3,9 @@
 // printf-style fields.  Fields are filled strictly in order from the arguments given: a field
 // without an argument stays as written and an argument without a field is dropped, so a text
 // can never read beyond what its caller passed.
+#include <QList>
 #include <QString>
 #include <QVariant>
-#include <QList>
 
 enum uiToolpathTextId : unsigned {
     kTextNoVectorsSelected = 102,

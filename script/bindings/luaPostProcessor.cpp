@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const mcPP_Variable& variable);
 
 namespace {
 
-void Report(lua_State* L, const char* id, const char* text, const std::string& name) {
+void ReportLookup(lua_State* L, const char* id, const char* text, const std::string& name) {
     const QString argument = QString::fromUtf8(name.c_str());
     luaScriptState::DiagnosticsOf(L).Report({id, {argument}, QString::fromLatin1(text).arg(argument), MB_OK});
 }
@@ -44,11 +44,11 @@ public:
     mcPP_MasterNumericVariable* GetNumericVariable(lua_State* L, const std::string& name) const {
         mcPP_MasterVariable* found = FindByLabel(name);
         if (!found) {
-            Report(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
+            ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
         }
         if (!found->IsNumeric()) {
-            Report(L, kLuaStringAsNumericId, kLuaStringAsNumericText, name);
+            ReportLookup(L, kLuaStringAsNumericId, kLuaStringAsNumericText, name);
             return nullptr;
         }
         return static_cast<mcPP_MasterNumericVariable*>(found);
@@ -57,11 +57,11 @@ public:
     mcPP_MasterStringVariable* GetStringVariable(lua_State* L, const std::string& name) const {
         mcPP_MasterVariable* found = FindByLabel(name);
         if (!found) {
-            Report(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
+            ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
         }
         if (found->IsNumeric()) {
-            Report(L, kLuaNumericAsStringId, kLuaNumericAsStringText, name);
+            ReportLookup(L, kLuaNumericAsStringId, kLuaNumericAsStringText, name);
             return nullptr;
         }
         return static_cast<mcPP_MasterStringVariable*>(found);
@@ -75,12 +75,14 @@ public:
         if (luabind::type(text) != LUA_TSTRING && luabind::type(text) != LUA_TNUMBER)
             throw std::runtime_error("OutputLine: the line to write is not a text");
         const std::string line = luabind::object_cast<std::string>(text);
-        const std::string ending =
-            addLineEnding ? post->Variables().Text(mcPP_PostVariables::LINE_ENDING).GetValue() : std::string();
+        const std::string ending = addLineEnding
+                                       ? post->Variables().Text(mcPP_PostVariables::LINE_ENDING).GetValue()
+                                       : std::string();
         if (line.empty() && ending.empty())
             return 0;
         // An empty line with its ending is the ending alone.
-        const int written = line.empty() ? post->WriteText(ending.c_str(), false) : post->WriteText(line.c_str(), addLineEnding);
+        const int written = line.empty() ? post->WriteText(ending.c_str(), false)
+                                         : post->WriteText(line.c_str(), addLineEnding);
         if (written != int(line.size() + ending.size()))
             throw std::runtime_error("OutputLine: the line could not be written to the output file");
         return written;
@@ -125,26 +127,25 @@ bool RegisterPostProcessor(lua_State* L) {
     if (!L)
         return false;
     using luabind::class_;
-    luabind::module(L)[(
-        class_<luaPostProcessor>("PostProcessor")
-            .def(luabind::constructor<>())
-            .property("Exists", &luaPostProcessor::Exists)
-            .def("GetNumericVariable", &luaPostProcessor::GetNumericVariable)
-            .def("GetStringVariable", &luaPostProcessor::GetStringVariable)
-            .def("OutputLine", &luaPostProcessor::OutputLine),
-        class_<mcPP_Variable>("ppVariable")
-            .def("GetString", &GetString)
-            .def("GetNumLines", &GetNumLines)
-            .def(luabind::tostring(luabind::const_self)),
-        class_<mcPP_MasterVariable, mcPP_Variable>("ppMasterVariable"),
-        class_<mcPP_MasterStringVariable, mcPP_MasterVariable>("ppMasterStringVariable")
-            .def("__concat", &Concat),
-        class_<mcPP_MasterNumericVariable, mcPP_MasterVariable>("ppMasterNumericVariable")
-            .def("__concat", &Concat)
-            .def("GetValue", &GetValue)
-            .property("Value", &GetValue)
-            .def("PeekValue", &PeekValue)
-            .def("PeekStringValue", &PeekStringValue))];
+    luabind::module(L)[(class_<luaPostProcessor>("PostProcessor")
+                            .def(luabind::constructor<>())
+                            .property("Exists", &luaPostProcessor::Exists)
+                            .def("GetNumericVariable", &luaPostProcessor::GetNumericVariable)
+                            .def("GetStringVariable", &luaPostProcessor::GetStringVariable)
+                            .def("OutputLine", &luaPostProcessor::OutputLine),
+                        class_<mcPP_Variable>("ppVariable")
+                            .def("GetString", &GetString)
+                            .def("GetNumLines", &GetNumLines)
+                            .def(luabind::tostring(luabind::const_self)),
+                        class_<mcPP_MasterVariable, mcPP_Variable>("ppMasterVariable"),
+                        class_<mcPP_MasterStringVariable, mcPP_MasterVariable>("ppMasterStringVariable")
+                            .def("__concat", &Concat),
+                        class_<mcPP_MasterNumericVariable, mcPP_MasterVariable>("ppMasterNumericVariable")
+                            .def("__concat", &Concat)
+                            .def("GetValue", &GetValue)
+                            .property("Value", &GetValue)
+                            .def("PeekValue", &PeekValue)
+                            .def("PeekStringValue", &PeekStringValue))];
     return true;
 }
 

@@ -22,7 +22,9 @@ protected:
     // A definition with the script section and one "<!>" line after every feed move.
     Lines RunWithScript(const std::string& script, const std::string& scriptLine) {
         std::unique_ptr<mcConfigPostProcessor> post =
-            Load(Head() + "SCRIPT\n" + script + "function main()\n  return true\nend\nENDSCRIPT\nbegin HEADER\n\"(head)\"\nbegin FEED_MOVE\n\"G1 X[X]\"\n\"<!>" +
+            Load(Head() + "SCRIPT\n" + script +
+                     "function main()\n  return true\nend\nENDSCRIPT\nbegin HEADER\n\"(head)\"\nbegin "
+                     "FEED_MOVE\n\"G1 X[X]\"\n\"<!>" +
                      scriptLine + "\"\n",
                  state.get());
         EXPECT_FALSE(post->LoadFailed()) << Messages();
@@ -50,7 +52,8 @@ const std::string kWriteX = "function WriteX()\n"
                             "end\n";
 
 TEST_F(PostVariablesForScripts, ScriptReadsAVariableAndWritesItsLineInPlace) {
-    EXPECT_EQ(RunWithScript(kWriteX, "WriteX()"), (Lines{"(head)", "G1 X1.000", "(X is 1.000)"})) << Messages();
+    EXPECT_EQ(RunWithScript(kWriteX, "WriteX()"), (Lines{"(head)", "G1 X1.000", "(X is 1.000)"}))
+        << Messages();
 }
 
 // The long name is no label under the default formats: a message, and nil.
@@ -58,19 +61,23 @@ TEST_F(PostVariablesForScripts, UnknownNameGivesItsMessageAndNil) {
     const Lines lines = RunWithScript("", "assert(PostProcessor():GetNumericVariable('X_POSITION') == nil)");
     EXPECT_TRUE(runOk) << Messages();
     EXPECT_EQ(lines, (Lines{"(head)", "G1 X1.000"}));
-    EXPECT_TRUE(ShowedBox(QStringLiteral("Unknown variable requested from script:\nX_POSITION"))) << Messages();
+    EXPECT_TRUE(ShowedBox(QStringLiteral("Unknown variable requested from script:\nX_POSITION")))
+        << Messages();
 }
 
 TEST_F(PostVariablesForScripts, VariableOfTheOtherKindGivesItsMessageAndNil) {
     RunWithScript("", "assert(PostProcessor():GetStringVariable('S') == nil)");
     EXPECT_TRUE(runOk) << Messages();
-    EXPECT_TRUE(ShowedBox(QStringLiteral("Master numeric variable requested as string variable from script:\nS")));
+    EXPECT_TRUE(
+        ShowedBox(QStringLiteral("Master numeric variable requested as string variable from script:\nS")));
 }
 
 // No fixed buffer: a joined text of more than 4096 bytes is whole.
 TEST_F(PostVariablesForScripts, LongConcatenationIsWhole) {
-    EXPECT_EQ(RunWithScript("", "local post = PostProcessor(); local x = post:GetNumericVariable('X'); "
-                                "post:OutputLine(tostring(#(string.rep('a', 2000) .. x .. string.rep('b', 4200))), true)"),
+    EXPECT_EQ(RunWithScript(
+                  "",
+                  "local post = PostProcessor(); local x = post:GetNumericVariable('X'); "
+                  "post:OutputLine(tostring(#(string.rep('a', 2000) .. x .. string.rep('b', 4200))), true)"),
               (Lines{"(head)", "G1 X1.000", "6205"}))
         << Messages();
 }
@@ -83,9 +90,11 @@ TEST_F(PostVariablesForScripts, OutputLineOfNilIsAnError) {
 }
 
 TEST_F(PostVariablesForScripts, ValueIsAReadPeekIsNot) {
-    EXPECT_EQ(RunWithScript("", "local x = PostProcessor():GetNumericVariable('X'); "
-                                "PostProcessor():OutputLine(x:PeekValue() .. ' ' .. x.Value .. ' ' .. x:PeekStringValue() "
-                                ".. ' ' .. tostring(x) .. ' ' .. x:GetNumLines(), true)"),
+    EXPECT_EQ(RunWithScript(
+                  "",
+                  "local x = PostProcessor():GetNumericVariable('X'); "
+                  "PostProcessor():OutputLine(x:PeekValue() .. ' ' .. x.Value .. ' ' .. x:PeekStringValue() "
+                  ".. ' ' .. tostring(x) .. ' ' .. x:GetNumLines(), true)"),
               (Lines{"(head)", "G1 X1.000", "1 1 1.000 1.000 1"}))
         << Messages();
 }

@@ -136,7 +136,8 @@ TEST_P(FailingProgram, LeavesTheChosenFileAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingProgram,
-    ::testing::Values(FailingProgramCase{"ExitCode", "cat \"$1\" > \"$2\"\nexit 3\n", 20000, kMcProgramFailedId},
+    ::testing::Values(FailingProgramCase{"ExitCode", "cat \"$1\" > \"$2\"\nexit 3\n", 20000,
+                                         kMcProgramFailedId},
                       FailingProgramCase{"Slow", "exec sleep 30\n", 300, kMcProgramTimedOutId},
                       FailingProgramCase{"EmptyResult", "exit 0\n", 20000, kMcEmptyProgramOutputId},
                       FailingProgramCase{"ResultDeleted", "rm -f \"$2\"\n", 20000, kMcNoProgramOutputId}),
@@ -167,13 +168,14 @@ TEST_P(BadCommandFile, IsReportedAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadCommandFile,
-    ::testing::Values(CommandFileCase{"NoBar", "run.txt", nullptr, "", kMcRunExeNoBarId},
-                      CommandFileCase{"Missing", "Run|none.txt", nullptr, "", kMcCommandFileMissingId},
-                      CommandFileCase{"OneLine", "Run|run.txt", "run.txt", "run.sh\n", kMcCommandFileFormatId},
-                      CommandFileCase{"NoPlaceholder", "Run|run.txt", "run.txt", "run.sh\n-v\n", kMcCommandFileFormatId},
-                      CommandFileCase{"EscapesTheFolder", "Run|../run.txt", nullptr, "", kMcCommandFileNameId},
-                      CommandFileCase{"UnknownProgram", "Run|run.txt", "run.txt", "no-such-program-here\n%1\n",
-                                      kMcExecuteFailedId}),
+    ::testing::Values(
+        CommandFileCase{"NoBar", "run.txt", nullptr, "", kMcRunExeNoBarId},
+        CommandFileCase{"Missing", "Run|none.txt", nullptr, "", kMcCommandFileMissingId},
+        CommandFileCase{"OneLine", "Run|run.txt", "run.txt", "run.sh\n", kMcCommandFileFormatId},
+        CommandFileCase{"NoPlaceholder", "Run|run.txt", "run.txt", "run.sh\n-v\n", kMcCommandFileFormatId},
+        CommandFileCase{"EscapesTheFolder", "Run|../run.txt", nullptr, "", kMcCommandFileNameId},
+        CommandFileCase{"UnknownProgram", "Run|run.txt", "run.txt", "no-such-program-here\n%1\n",
+                        kMcExecuteFailedId}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A third numbered placeholder is a format fault, not a crash.
@@ -207,18 +209,22 @@ TEST_P(Arguments, AreSplitThenFilled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Arguments,
-    ::testing::Values(ArgumentCase{"Single", "%s", mcPlaceholderStyle::Printf, {"/a b/c;d.nc"}},
-                      ArgumentCase{"TwiceTheSame", "-f %s -o %s", mcPlaceholderStyle::Printf,
-                                   {"-f", "/a b/c;d.nc", "-o", "/a b/c;d.nc"}},
-                      ArgumentCase{"Numbered", "%2 x%1", mcPlaceholderStyle::Numbered, {"/o u t", "x/a b/c;d.nc"}},
-                      ArgumentCase{"Quoted", "\"two words\" %1", mcPlaceholderStyle::Numbered,
-                                   {"two words", "/a b/c;d.nc"}},
-                      ArgumentCase{"Percent", "100%% %s", mcPlaceholderStyle::Printf, {"100%", "/a b/c;d.nc"}}),
+    ::testing::Values(
+        ArgumentCase{"Single", "%s", mcPlaceholderStyle::Printf, {"/a b/c;d.nc"}},
+        ArgumentCase{"TwiceTheSame",
+                     "-f %s -o %s",
+                     mcPlaceholderStyle::Printf,
+                     {"-f", "/a b/c;d.nc", "-o", "/a b/c;d.nc"}},
+        ArgumentCase{"Numbered", "%2 x%1", mcPlaceholderStyle::Numbered, {"/o u t", "x/a b/c;d.nc"}},
+        ArgumentCase{
+            "Quoted", "\"two words\" %1", mcPlaceholderStyle::Numbered, {"two words", "/a b/c;d.nc"}},
+        ArgumentCase{"Percent", "100%% %s", mcPlaceholderStyle::Printf, {"100%", "/a b/c;d.nc"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeliveryText, ControllerTargetIsMatchedExactly) {
     EXPECT_TRUE(mcIsControllerTarget(mcParseDeliveryText(QStringLiteral("Mach|Mach")).target));
-    EXPECT_FALSE(mcIsControllerTarget(mcParseDeliveryText(QStringLiteral("Machine|MachineCommand.txt")).target));
+    EXPECT_FALSE(
+        mcIsControllerTarget(mcParseDeliveryText(QStringLiteral("Machine|MachineCommand.txt")).target));
     EXPECT_FALSE(mcIsControllerTarget(QStringLiteral("mach")));
 }
 
@@ -267,7 +273,8 @@ TEST_F(DirectOutput, ControllerPreparesThenTheFileIsWrittenThenLoaded) {
 
 TEST_F(DirectOutput, ControllerNotRunningStillWritesAndSwitchesDeviceOutputOff) {
     EXPECT_TRUE(mcSendToolpathToMachine(Request("Mach Controller|Mach", false)).ok);
-    EXPECT_EQ(log, (std::vector<std::string>{"connect Mach", "write " + chosen.toStdString(), "device output off"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"connect Mach", "write " + chosen.toStdString(),
+                                             "device output off"}));
     EXPECT_EQ(sink.ids, std::vector<std::string>{kMcControllerNotFoundId});
 }
 
@@ -313,18 +320,43 @@ TEST_F(Delivery, PrinterGetsTheFileRaw) {
     Program("lp.sh", "");
     mcPrintSpooler spooler;
     spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
-    ASSERT_TRUE(mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink).ok);
-    EXPECT_EQ(RecordedArguments(), (QStringList{QStringLiteral("-d"), QStringLiteral("router"), QStringLiteral("-o"),
-                                                QStringLiteral("raw"), QStringLiteral("-t"), QStringLiteral("Profile 1"),
-                                                QStringLiteral("--"), chosen}));
+    ASSERT_TRUE(
+        mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink)
+            .ok);
+    EXPECT_EQ(RecordedArguments(),
+              (QStringList{QStringLiteral("-d"), QStringLiteral("router"), QStringLiteral("-o"),
+                           QStringLiteral("raw"), QStringLiteral("-t"), QStringLiteral("Profile 1"),
+                           QStringLiteral("--"), chosen}));
 }
 
 TEST_F(Delivery, PrinterRefusingTheJobIsReported) {
     Program("lp.sh", "exit 1\n");
     mcPrintSpooler spooler;
     spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
-    EXPECT_FALSE(mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink).ok);
+    EXPECT_FALSE(
+        mcSendFileToPrinter(QStringLiteral("Profile 1"), chosen, QStringLiteral("router"), spooler, &sink)
+            .ok);
     EXPECT_EQ(sink.ids, std::vector<std::string>{kMcPrinterSendFailedId});
+}
+
+// The output goes through a temporary file that is gone afterwards.
+TEST_F(Delivery, DeviceOutputSpoolsATemporaryFileAndRemovesIt) {
+    Program("lp.sh", "cp \"$8\" \"$(dirname \"$0\")/spooled.nc\"\n");
+    mcDeviceOutputRequest request;
+    request.documentName = QStringLiteral("Profile 1");
+    request.printer = QStringLiteral("router");
+    request.spooler.submitProgram = QDir(folder).filePath(QStringLiteral("lp.sh"));
+    QString written;
+    request.writeOutput = [&written](const QString& path) {
+        written = path;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("G0 X0\n") > 0;
+    };
+    request.diagnostics = &sink;
+    ASSERT_TRUE(mcOutputToDevice(request).ok);
+    EXPECT_EQ(ReadFile(QDir(folder).filePath(QStringLiteral("spooled.nc"))), QByteArray("G0 X0\n"));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(sink.ids.empty());
 }
 
 } // namespace mcOutputDeliveryTest

@@ -78,7 +78,8 @@ TEST_F(DefaultPosData, EveryTruncationFailsAndKeepsTheRecord) {
     for (int n = 0; n < good.size(); ++n) {
         const QByteArray cut = good.left(n);
         Archive in(cut, Archive::Mode::Load);
-        EXPECT_THROW(SerializeToolpathPosStream(in, target, utJobContext::Millimetres()), std::exception) << n;
+        EXPECT_THROW(SerializeToolpathPosStream(in, target, utJobContext::Millimetres()), std::exception)
+            << n;
         EXPECT_TRUE(target.IsEqual(before, 0.0)) << n;
     }
 }

@@ -46,7 +46,8 @@ TEST_F(DefaultToolFile, OneToolFileStartsWithVersionOneAndCountOne) {
     const QByteArray bytes = ReadBytes(Path("Drilling.default"));
     EXPECT_EQ(bytes.left(8), Hex("01000000 01000000"));
     EXPECT_EQ(bytes.mid(8, 2), Hex("FFFF")) << "a new class record follows";
-    calcDefaultTools read = calcReadDefaultTools(Path("Drilling.default"), calcDefaultToolLayout::OneTool, &sink);
+    calcDefaultTools read =
+        calcReadDefaultTools(Path("Drilling.default"), calcDefaultToolLayout::OneTool, &sink);
     EXPECT_EQ(read.status, calcDefaultToolStatus::Read);
     ASSERT_TRUE(read.tool);
     EXPECT_TRUE(read.tool->IsSameTool(mill.get()));
@@ -57,8 +58,8 @@ TEST_F(DefaultToolFile, OneToolFileStartsWithVersionOneAndCountOne) {
 TEST_F(DefaultToolFile, PocketFileKeepsBothToolsInOrder) {
     auto small = CalcEndMill(3.0, 3.0);
     auto large = CalcEndMill(12.0, 3.0);
-    ASSERT_TRUE(calcWriteDefaultTools(Path("PocketMachine.default"), calcDefaultToolLayout::Pocket, small.get(),
-                                      large.get(), &sink));
+    ASSERT_TRUE(calcWriteDefaultTools(Path("PocketMachine.default"), calcDefaultToolLayout::Pocket,
+                                      small.get(), large.get(), &sink));
     EXPECT_EQ(ReadBytes(Path("PocketMachine.default")).left(8), Hex("02000000 02000000"));
     calcDefaultTools read =
         calcReadDefaultTools(Path("PocketMachine.default"), calcDefaultToolLayout::Pocket, &sink);
@@ -80,7 +81,8 @@ TEST_F(DefaultToolFile, PocketFileWithoutClearanceToolGivesOneTool) {
 // One object stored twice is a reference the second time: no second tool, nothing freed twice.
 TEST_F(DefaultToolFile, TwoToolFileWithTheSameToolTwiceGivesOneTool) {
     auto vbit = VBit();
-    ASSERT_TRUE(calcWriteDefaultTools(Path("g"), calcDefaultToolLayout::TwoTools, vbit.get(), vbit.get(), &sink));
+    ASSERT_TRUE(
+        calcWriteDefaultTools(Path("g"), calcDefaultToolLayout::TwoTools, vbit.get(), vbit.get(), &sink));
     EXPECT_EQ(ReadBytes(Path("g")).left(8), Hex("01000000 02000000"));
     calcDefaultTools read = calcReadDefaultTools(Path("g"), calcDefaultToolLayout::TwoTools, &sink);
     EXPECT_EQ(read.status, calcDefaultToolStatus::Read);
@@ -139,7 +141,8 @@ TEST_F(DefaultToolFile, ObjectThatIsNotAToolIsReported) {
 TEST_F(DefaultToolFile, EveryTruncationIsReportedWithoutATool) {
     auto small = CalcEndMill(3.0, 3.0);
     auto large = CalcEndMill(12.0, 3.0);
-    ASSERT_TRUE(calcWriteDefaultTools(Path("p"), calcDefaultToolLayout::Pocket, small.get(), large.get(), &sink));
+    ASSERT_TRUE(
+        calcWriteDefaultTools(Path("p"), calcDefaultToolLayout::Pocket, small.get(), large.get(), &sink));
     const QByteArray good = ReadBytes(Path("p"));
     for (int n = 0; n < good.size(); ++n) {
         WriteBytes(Path("t"), good.left(n));
@@ -158,7 +161,8 @@ TEST_F(DefaultToolFile, UnwritableFileIsReported) {
 }
 
 TEST(DefaultToolPath, IsInTheToolpathDefaultsFolder) {
-    EXPECT_TRUE(calcDefaultToolPath(kCalcDrillingToolFile).endsWith(QStringLiteral("/ToolpathDefaults/Drilling.default")));
+    EXPECT_TRUE(calcDefaultToolPath(kCalcDrillingToolFile)
+                    .endsWith(QStringLiteral("/ToolpathDefaults/Drilling.default")));
 }
 
 } // namespace calcDefaultToolFileTest

@@ -20,8 +20,8 @@ public:
 class EditingForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"uiPocketMachineForm", "uiProfileMachineForm", "uiDrillForm",
-                                 "uiImportedToolpathForm"})
+        for (const char* name :
+             {"uiPocketMachineForm", "uiProfileMachineForm", "uiDrillForm", "uiImportedToolpathForm"})
             forms.Register(QString::fromLatin1(name), [this, name](mcToolpath& t) {
                 opened.push_back(name);
                 openedWith.push_back(t.GetName());

@@ -24,8 +24,10 @@ class FormSettingsLength : public FormSettings, public ::testing::WithParamInter
 // A flat depth of 6 mm read in an inch job is 0.236 inches, not 6 inches.
 TEST_P(FormSettingsLength, IsReadInTheJobsUnits) {
     const LengthCase& c = GetParam();
-    calcFormSettings(section, utJobContext::InUnits(c.writtenInMM)).WriteLength(QStringLiteral("FlatDepth"), c.written);
-    EXPECT_NEAR(calcFormSettings(section, utJobContext::InUnits(c.readInMM)).ReadLength(QStringLiteral("FlatDepth"), -1),
+    calcFormSettings(section, utJobContext::InUnits(c.writtenInMM))
+        .WriteLength(QStringLiteral("FlatDepth"), c.written);
+    EXPECT_NEAR(calcFormSettings(section, utJobContext::InUnits(c.readInMM))
+                    .ReadLength(QStringLiteral("FlatDepth"), -1),
                 c.read, 1e-12);
 }
 

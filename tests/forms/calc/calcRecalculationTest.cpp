@@ -1,5 +1,10 @@
 #include "RecalcTestSupport.h"
 
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGeometryFilter.h"
+#include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcPocket.h"
 #include "forms/calc/calcRecalculation.h"
@@ -98,7 +103,8 @@ class UnsupportedKind : public Recalculation, public ::testing::WithParamInterfa
 TEST_P(UnsupportedKind, IsReportedAndKept) {
     manager.AddToolpath(DrilledToolpath(QStringLiteral("Holes"), 3.0, {{10, 10, 20, 20}}));
     mcToolpath* stored = manager.GetToolpath(0);
-    stored->SetString(QString::fromLatin1(kCalcEditingDialogKey), QString::fromLatin1(GetParam().editingDialog));
+    stored->SetString(QString::fromLatin1(kCalcEditingDialogKey),
+                      QString::fromLatin1(GetParam().editingDialog));
     boxes = {{30, 10, 40, 20}};
     EXPECT_FALSE(RecalculateToolpath(manager, stored, drivers, Request()));
     EXPECT_EQ(sink.reported, (std::vector<std::string>{GetParam().messageId}));
@@ -116,11 +122,12 @@ TEST_F(Recalculation, RegisteredDriverRuns) {
     mcToolpath* stored = manager.GetToolpath(0);
     stored->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("uiTestForm"));
     int runs = 0;
-    drivers.Register(QStringLiteral("uiTestForm"), [&runs](mcToolpath& old, const calcRecalcRequest& request) {
-        ++runs;
-        EXPECT_EQ(request.group, (std::vector<const mcToolpath*>{&old}));
-        return calcRecalcResult{};
-    });
+    drivers.Register(QStringLiteral("uiTestForm"),
+                     [&runs](mcToolpath& old, const calcRecalcRequest& request) {
+                         ++runs;
+                         EXPECT_EQ(request.group, (std::vector<const mcToolpath*>{&old}));
+                         return calcRecalcResult{};
+                     });
     EXPECT_FALSE(RecalculateToolpath(manager, stored, drivers, Request()));
     EXPECT_EQ(runs, 1);
 }
@@ -172,15 +179,12 @@ TEST_F(Recalculation, CancelledProgressFailsEveryRemainingToolpath) {
     EXPECT_EQ(all.failedNames, QStringLiteral("B\nC\n"));
 }
 
-} // namespace calcRecalculationTest
-
-namespace calcRecalculationTest {
-
 // Asked through its area-clearance member, the pocket is still cut with the small tool.
 TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     AddPocketGroup(QStringLiteral("Pocket 1"), {{0, 0, 60, 40}});
     mcToolpath* clear = manager.GetToolpath(1);
-    ASSERT_EQ(clear->GetString(QStringLiteral("ToolpathType"), {}, false), QStringLiteral("AreaClearToolpath"));
+    ASSERT_EQ(clear->GetString(QStringLiteral("ToolpathType"), {}, false),
+              QStringLiteral("AreaClearToolpath"));
     const GUID pocketId = manager.GetToolpath(0)->GetId();
     const GUID clearId = clear->GetId();
     boxes = {{0, 0, 80, 40}};
@@ -189,15 +193,6 @@ TEST_F(Recalculation, PocketGroupThroughItsClearanceMemberKeepsEachTool) {
     EXPECT_DOUBLE_EQ(manager.FindToolpath(pocketId)->GetTool()->GetData().ToolDia, 3.0);
     EXPECT_DOUBLE_EQ(manager.FindToolpath(clearId)->GetTool()->GetData().ToolDia, 12.0);
 }
-
-} // namespace calcRecalculationTest
-
-#include "cad/gxCadContour.h"
-#include "cad/gxCadLayer.h"
-#include "cad/gxCadLayerManager.h"
-#include "cad/gxGeometryFilter.h"
-
-namespace calcRecalculationTest {
 
 // A drawing of two layers with a square on each.
 class FilteredRecalculation : public Recalculation {
@@ -234,6 +229,19 @@ TEST_F(FilteredRecalculation, HiddenLayerPartsAreReported) {
     EXPECT_FLOAT_EQ(float(holes.min.x), 15.0f);
     EXPECT_FLOAT_EQ(float(holes.max.x), 15.0f) << "only the hole on the shown layer";
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kGxHiddenLayerVectorsId}));
+}
+
+// Recalculation takes the material setup's default position data, not the toolpath's own.
+TEST_F(Recalculation, RequestTakesTheValidatedDefaultPositionData) {
+    mcToolpathPosData defaults = CalcJob::Position();
+    defaults.SafeZGap = 8.0;
+    defaults.HomeZ = 3.0f;
+    SetDefaultToolpathPosData(defaults);
+    const calcRecalcRequest request = calcMakeRecalcRequest(utJobContext::Millimetres(), job.Block(), &sink);
+    EXPECT_DOUBLE_EQ(request.posData.SafeZGap, 8.0);
+    EXPECT_FLOAT_EQ(request.posData.HomeZ, 8.0f) << "home raised to the safe height";
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcHomeBelowSafeZId});
+    ReleaseDefaultToolpathPosData();
 }
 
 } // namespace calcRecalculationTest

@@ -10,9 +10,9 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
-#include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcDefaultToolFile.h"
+#include "forms/calc/calcDrilling.h"
 #include "forms/calc/calcEditingForms.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -65,9 +65,7 @@ public:
         layer->AddObject(object, false);
         return object;
     }
-    void Select(gxCadObject* object) {
-        selection.Add(object, true, false);
-    }
+    void Select(gxCadObject* object) { selection.Add(object, true, false); }
 
     gxCadLayerManager manager;
     gxSelectionList selection;
@@ -249,14 +247,15 @@ protected:
         // The strategy's last tool, which a new form starts with.
         const std::unique_ptr<mcTool> drill = TestDrill();
         uiMachiningTemplateDialog::SaveDefaultTool(TestStrategyForm::kToolFile, drill.get());
-        calcAppEditingForms().Register(QString::fromLatin1(TestStrategyForm::kEditingName), [](mcToolpath& toolpath) {
-            auto* form = new TestStrategyForm(true);
-            if (!form->LoadFromToolpath(&toolpath)) {
-                delete form;
-                return false;
-            }
-            return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, 278, 355, 278);
-        });
+        calcAppEditingForms().Register(
+            QString::fromLatin1(TestStrategyForm::kEditingName), [](mcToolpath& toolpath) {
+                auto* form = new TestStrategyForm(true);
+                if (!form->LoadFromToolpath(&toolpath)) {
+                    delete form;
+                    return false;
+                }
+                return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, 278, 355, 278);
+            });
     }
     void TearDown() override {
         calcAppEditingForms().Unregister(QString::fromLatin1(TestStrategyForm::kEditingName));

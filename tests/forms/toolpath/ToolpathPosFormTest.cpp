@@ -25,10 +25,10 @@ protected:
 
 struct ZeroCase {
     const char* name;
-    int opening;         // the block's Z origin when the form opens
-    int radio;           // the radio clicked (0: none)
-    double thickness;    // typed; 0: left as it was
-    int storedZOrigin;   // the block's after OK
+    int opening;       // the block's Z origin when the form opens
+    int radio;         // the radio clicked (0: none)
+    double thickness;  // typed; 0: left as it was
+    int storedZOrigin; // the block's after OK
     bool zeroMoved;
     bool materialChanged;
 };
@@ -74,7 +74,9 @@ TEST_P(MaterialSetupZero, OkStoresTheChosenZeroAndTellsWhetherItMoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialSetupZero, ::testing::ValuesIn(kZeroCases),
-                         [](const ::testing::TestParamInfo<ZeroCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ZeroCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MaterialSetup, MovingTheZeroWarnsAboutTheStoredToolpaths) {
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::make_unique<mcToolpath>()));

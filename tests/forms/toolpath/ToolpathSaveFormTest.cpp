@@ -5,12 +5,12 @@
 #include "Rs274Runner.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiRotaryMcDialog.h"
-#include "machining/mcPostProcessorList.h"
-#include "machining/mcSaverTexts.h"
 #include "machining/mcDicedBorders.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMachineController.h"
+#include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
+#include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 
@@ -125,7 +125,8 @@ TEST_F(SaveForm, TwoToolsUnderOneNumberAreNamedEarlierFirst) {
     EXPECT_FALSE(SaveEnabled());
     GetAppToolpathManager().SetToolpathVisible(2, false);
     EXPECT_TRUE(SaveEnabled()) << "the same tool twice is accepted";
-    EXPECT_EQ(List(), QStringLiteral("Roughing\n       [1] Drill (6 mm)\nSame tool\n       [1] Drill (6 mm)\n"));
+    EXPECT_EQ(List(),
+              QStringLiteral("Roughing\n       [1] Drill (6 mm)\nSame tool\n       [1] Drill (6 mm)\n"));
 }
 
 TEST_F(SaveForm, NoToolpathsOrNoneVisibleIsSaid) {
@@ -161,8 +162,9 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
     const QString direct = dir.filePath(QStringLiteral("from-writer.ngc"));
     mcToolpathOutputInfo info;
-    ASSERT_TRUE(mcToolpathWriter(selection, nullptr, nullptr, QString())
-                    .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
+    ASSERT_TRUE(
+        mcToolpathWriter(selection, nullptr, nullptr, QString())
+            .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
     const QByteArray bytes = ReadAll(saved);
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_EQ(bytes, ReadAll(direct));
@@ -203,6 +205,14 @@ TEST_F(SaveForm, TiledJobTicksTilingUnlessWrappedOutputStays) {
     GetAppToolpathManager().DeleteDicedPanelManager();
 }
 
+TEST_F(SaveForm, ChoosingADeviceWithoutChoosingOneChangesNothingAndSaysNothing) {
+    ASSERT_NE(Open(), nullptr);
+    Active<ToolpathSaveForm>()->OnChooseDevice(); // no print system, or the menu dismissed
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("OutputDeviceName"), QString()),
+              QString());
+}
+
 TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
     AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
     SelectPost(QStringLiteral("LinuxCNC (mm)"));
@@ -210,7 +220,8 @@ TEST_F(SaveForm, CancelledFileChoiceWritesNothing) {
     Click(kIdSaveButton);
     EXPECT_EQ(harness.Hooks().fileDialogs.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
-    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("DefaultPP_Name"), QString()),
+    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("DefaultPP_Name"),
+                                 QString()),
               QStringLiteral("LinuxCNC (mm)"));
 }
 
@@ -234,10 +245,12 @@ protected:
     }
     // Loads only this definition, with `extra` lines, as the selected post-processor.
     void UsePost(const QByteArray& extra) {
-        Write(QStringLiteral("Test.pp"), "POST_NAME = \"Delivered\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
-                                         "LINE_ENDING = \"[10]\"\n" + extra +
-                                             "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
-                                             "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
+        Write(QStringLiteral("Test.pp"),
+              "POST_NAME = \"Delivered\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n"
+              "LINE_ENDING = \"[10]\"\n" +
+                  extra +
+                  "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
+                  "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
         mcPostProcessorList::Instance().Clear();
         ASSERT_TRUE(mcPostProcessorList::Instance().LoadPostProcessorList({}, folder)) << Boxes();
         ASSERT_EQ(mcPostProcessorList::Instance().GetCount(), 1);
@@ -258,8 +271,9 @@ protected:
         selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
         const QString path = root.filePath(QStringLiteral("direct.nc"));
         mcToolpathOutputInfo info;
-        EXPECT_TRUE(mcToolpathWriter(selection, nullptr, nullptr, QString())
-                        .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
+        EXPECT_TRUE(
+            mcToolpathWriter(selection, nullptr, nullptr, QString())
+                .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
         return ReadAll(path);
     }
 
@@ -277,7 +291,8 @@ public:
     bool IsConnected() const override { return true; }
     void Prepare() override { m_log.calls << QStringLiteral("prepare"); }
     void LoadFile(const QString& path) override {
-        m_log.calls << (QFile::exists(path) ? QStringLiteral("load written file") : QStringLiteral("load missing file"));
+        m_log.calls << (QFile::exists(path) ? QStringLiteral("load written file")
+                                            : QStringLiteral("load missing file"));
     }
 
 private:
@@ -323,16 +338,34 @@ TEST_F(DeliveredSave, DirectOutputPreparesTheControllerThenLoadsTheWrittenFile) 
     form->SetOutputToDevice(true);
     harness.Hooks().fileAnswers.push_back(Chosen());
     Click(kIdSaveButton);
-    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("load written file")})) << Boxes();
+    EXPECT_EQ(log.calls, (QStringList{QStringLiteral("prepare"), QStringLiteral("load written file")}))
+        << Boxes();
     EXPECT_EQ(ReadAll(Chosen()), WriterOutput());
+}
+
+TEST_F(DeliveredSave, RefusedToolpathsStayRefusedWithADeviceCapablePost) {
+    AddToolpath(QStringLiteral("Small"), TestDrill(1, 3.0));
+    AddToolpath(QStringLiteral("Large"), TestDrill(2, 6.0));
+    UsePost("DIRECT_OUTPUT = \"Machine|Mach\"\n"); // and no tool change
+    ToolpathSaveForm::SetOutputVisible(true);
+    ToolpathSaveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Message(), uiToolpathText(kTextToolsDifferNoToolChange));
+    EXPECT_FALSE(SaveEnabled()) << "the device controls do not enable saving again";
+    form->SetOutputToDevice(true);
+    EXPECT_FALSE(SaveEnabled());
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    form->OnSave();
+    EXPECT_TRUE(harness.Hooks().fileDialogs.empty()) << "nothing is written";
+    EXPECT_FALSE(QFile::exists(Chosen()));
 }
 
 struct WrapCase {
     const char* name;
     int zOrigin;
-    bool zOnSurface;     // the dialog's answer
+    bool zOnSurface; // the dialog's answer
     bool accepted;
-    double zOffset;      // expected when accepted
+    double zOffset; // expected when accepted
 };
 
 const WrapCase kWrapCases[] = {
@@ -347,8 +380,8 @@ class WrappedSave : public SaveForm, public ::testing::WithParamInterface<WrapCa
 TEST_P(WrappedSave, SetsDiameterAndZOffsetOrSaysWhyNot) {
     const WrapCase& c = GetParam();
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), c.zOrigin));
-    utWriteProfileBool(QString::fromLatin1(kToolpathSaveFormSection), QStringLiteral("WrappedZOriginOnSurface"),
-                       c.zOnSurface);
+    utWriteProfileBool(QString::fromLatin1(kToolpathSaveFormSection),
+                       QStringLiteral("WrappedZOriginOnSurface"), c.zOnSurface);
     AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
     ToolpathSaveForm* form = Open();
     ASSERT_NE(form, nullptr);
@@ -366,6 +399,8 @@ TEST_P(WrappedSave, SetsDiameterAndZOffsetOrSaysWhyNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ZOrigins, WrappedSave, ::testing::ValuesIn(kWrapCases),
-                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WrapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace ToolpathSaveFormTest

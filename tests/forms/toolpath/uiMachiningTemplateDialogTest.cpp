@@ -9,11 +9,11 @@
 #include "machining/mcToolDatabaseFile.h"
 #include "machining/mcToolGroupMarker.h"
 
+#include "machining/mcRotaryWrapping.h"
+#include "util/utUuid.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "machining/mcRotaryWrapping.h"
-#include "util/utUuid.h"
 
 namespace uiMachiningTemplateDialogTest {
 
@@ -142,9 +142,10 @@ TEST_F(StrategyLifeCycle, NamesComeFromTheCounterAndCalculateStoresSettings) {
     Click(kIdCalculate);
     ASSERT_EQ(Toolpaths().GetCount(), 1) << Boxes();
     EXPECT_EQ(Toolpaths().GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
-    EXPECT_DOUBLE_EQ(calcFormSettings(QString::fromLatin1(TestStrategyForm::kSection), utJobContext::Millimetres())
-                         .ReadLength(QStringLiteral("CutDepth"), 0),
-                     4.0);
+    EXPECT_DOUBLE_EQ(
+        calcFormSettings(QString::fromLatin1(TestStrategyForm::kSection), utJobContext::Millimetres())
+            .ReadLength(QStringLiteral("CutDepth"), 0),
+        4.0);
     CloseForms();
     ASSERT_TRUE(harness.Run(kTestStrategyCommand));
     EXPECT_EQ(harness.Control<QLineEdit>(TestStrategyForm::kNameEdit)->text(), QStringLiteral("Profile 2"));
@@ -203,7 +204,8 @@ TEST_F(StrategyLifeCycle, RefusedFieldStopsCalculateWithItsMessage) {
     Click(kIdCalculate);
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextEnterANumber));
-    EXPECT_EQ(TestStrategyForm::calculatedDepths, std::vector<double>{5.0}) << "no calculation with the stale 5";
+    EXPECT_EQ(TestStrategyForm::calculatedDepths, std::vector<double>{5.0})
+        << "no calculation with the stale 5";
 }
 
 TEST_F(StrategyLifeCycle, NoSelectedVectorsIsReported) {

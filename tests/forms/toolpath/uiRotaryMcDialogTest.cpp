@@ -45,7 +45,9 @@ TEST_P(RotaryAngle, AngleTextAndOkFollowTheDiameter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Diameters, RotaryAngle, ::testing::ValuesIn(kAngles),
-                         [](const ::testing::TestParamInfo<AngleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AngleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RotaryDialog, ShowsAxisUnitsAndKeepsCentreChoiceOnOK) {
     uiRotaryMcDialog dialog(false, 40, 100, false, false);

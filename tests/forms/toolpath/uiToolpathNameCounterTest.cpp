@@ -41,7 +41,8 @@ TEST_F(NameCounter, AllNamesTakenOffersTheLastThenNothing) {
     counter.SetValue(97);
     Add(QStringLiteral("Profile 97"));
     Add(QStringLiteral("Profile 98"));
-    EXPECT_EQ(counter.MakeName(kTemplate, toolpaths), QStringLiteral("Profile 98")) << "taken, offered anyway";
+    EXPECT_EQ(counter.MakeName(kTemplate, toolpaths), QStringLiteral("Profile 98"))
+        << "taken, offered anyway";
     EXPECT_EQ(counter.GetValue(), uiToolpathNameCounter::kLimit);
     EXPECT_EQ(counter.MakeName(kTemplate, toolpaths), QString());
 }
