@@ -12,6 +12,7 @@
 
 namespace {
 std::function<void(const QString&)> g_positionSink;
+std::function<QObject*()> g_openFormProvider;
 
 // Lengths from the reference point snap to round values of about this many pixels.
 constexpr double kLengthSnapPixels = 3.0;
@@ -161,6 +162,14 @@ bool gxCadTool::IsNamed(const QString& name) const {
 
 gxCadLayerManager* gxCadTool::GetLayerManager() const {
     return m_document ? m_document->GetLayerManager() : nullptr;
+}
+
+QObject* gxCadTool::GetOpenForm() {
+    return g_openFormProvider ? g_openFormProvider() : nullptr;
+}
+
+void gxCadTool::SetOpenFormProvider(std::function<QObject*()> provider) {
+    g_openFormProvider = std::move(provider);
 }
 
 void gxCadTool::CaptureMouse(gxCadView& view) {

@@ -20,6 +20,7 @@
 class gxCadDocument;
 class gxCadLayerManager;
 class gxCadView;
+class QObject;
 
 // Virtual-key codes the tools name.
 namespace gxKey {
@@ -83,6 +84,11 @@ public:
     bool IsNamed(const QString& name) const;
     gxCadDocument* GetDocument() const { return m_document; }
     gxCadLayerManager* GetLayerManager() const;
+    // The form shown in the drawing toolbox (a QObject of the forms layer), or null; shape tools
+    // check that it is their own before reading their settings from it.
+    static QObject* GetOpenForm();
+    // Where the application answers GetOpenForm; empty: no form.
+    static void SetOpenFormProvider(std::function<QObject*()> provider);
 
     // Takes the view's mouse capture unless this tool already holds it.
     void CaptureMouse(gxCadView& view);

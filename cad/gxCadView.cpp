@@ -3,7 +3,12 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadTool.h"
+#include "cad/gxCadToolManager.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
+#include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoState.h"
+#include "util/utUiHooks.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -59,7 +64,7 @@ void gxCadView::SetMapping(const gePoint2& origin, double scale, double clientHe
         return;
     m_origin = origin;
     m_scale = scale;
-    SetClientSize(m_clientWidth, int(clientHeight));
+    SetClientSize(m_clientWidth, int(std::clamp(clientHeight, 0.0, double(kGxMaxPixelCoordinate))));
 }
 
 QPoint gxCadView::WorldToPixel(const gePoint2& p) const {
@@ -96,6 +101,8 @@ void gxCadView::ZoomToBox(const geBox2& box, double marginFraction) {
         return;
     double w = box.XLength();
     double h = box.YLength();
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(marginFraction) || marginFraction <= -1.0)
+        return; // a box no scale can show
     if (w == 0.0)
         w = h;
     if (h == 0.0)
@@ -153,7 +160,8 @@ bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
     UpdateScrollBars();
     const double dx = -(v.x * m_scale);
     const double dy = v.y * m_scale;
-    if (m_host && m_clientWidth > 0 && m_clientHeight > 0 && std::abs(dx) / m_clientWidth < kScrollPanFraction &&
+    if (m_host && m_clientWidth > 0 && m_clientHeight > 0 &&
+        std::abs(dx) / m_clientWidth < kScrollPanFraction &&
         std::abs(dy) / m_clientHeight < kScrollPanFraction) {
         const int sx = RoundHalfAway(dx);
         const int sy = RoundHalfAway(dy);
@@ -161,11 +169,13 @@ bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
         const int w = m_clientWidth;
         const int h = m_clientHeight;
         if (sx < 0)
-            m_host->InvalidateRect(QRect(QPoint(w + sx - kPanStripOverlapPixels, 0), QPoint(w - 1, h - 1)), false);
+            m_host->InvalidateRect(QRect(QPoint(w + sx - kPanStripOverlapPixels, 0), QPoint(w - 1, h - 1)),
+                                   false);
         else
             m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(sx + kPanStripOverlapPixels, h - 1)), false);
         if (sy < 0)
-            m_host->InvalidateRect(QRect(QPoint(0, h + sy - kPanStripOverlapPixels), QPoint(w - 1, h - 1)), true);
+            m_host->InvalidateRect(QRect(QPoint(0, h + sy - kPanStripOverlapPixels), QPoint(w - 1, h - 1)),
+                                   true);
         else
             m_host->InvalidateRect(QRect(QPoint(0, 0), QPoint(w - 1, sy + kPanStripOverlapPixels)), true);
     } else {
@@ -274,8 +284,9 @@ void gxCadView::OnVScroll(int code, unsigned thumbPosition) {
         return;
     // Mirrored about 3 job heights so that the bar's top is the drawing's top.
     const double h = job.YLength();
-    const double d = ComputeScrollDelta(code, thumbPosition, 3 * h - m_visibleBox.max.y, m_visibleBox.YLength(),
-                                        2 * h - job.max.y, 4 * h - job.min.y, m_verticalPage);
+    const double d =
+        ComputeScrollDelta(code, thumbPosition, 3 * h - m_visibleBox.max.y, m_visibleBox.YLength(),
+                           2 * h - job.max.y, 4 * h - job.min.y, m_verticalPage);
     if (d == 0.0)
         return;
     m_origin.y -= d;
@@ -287,9 +298,9 @@ double gxCadView::RulerInterval(double d) {
         double above;
         double interval;
     };
-    static constexpr Row kRows[] = {{5000, 50000}, {1000, 20000}, {500, 1000}, {100, 500}, {50, 200},
-                                    {10, 100},     {1, 10},       {0.1, 1},    {0.01, 0.1}, {0.001, 0.01},
-                                    {0.0001, 0.001}, {0.00001, 0.0001}};
+    static constexpr Row kRows[] = {{5000, 50000}, {1000, 20000}, {500, 1000},     {100, 500},
+                                    {50, 200},     {10, 100},     {1, 10},         {0.1, 1},
+                                    {0.01, 0.1},   {0.001, 0.01}, {0.0001, 0.001}, {0.00001, 0.0001}};
     for (const Row& row : kRows) {
         if (d > row.above)
             return row.interval;
@@ -315,6 +326,90 @@ void gxCadView::GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const {
     scale.interval = RulerInterval(50.0 / m_scale);
     scale.pixels = m_clientHeight;
     scale.offset = rulerPixels - m_clientHeight;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+namespace {
+const QString kSelectToolName = QStringLiteral("gxSelectTool");
+const QString kNodeEditToolName = QStringLiteral("gxHandleEditTool");
+} // namespace
+
+bool gxCadView::HandlesCommand(int id) {
+    switch (id) {
+    case kGxCmdZoomToDrawing:
+    case kGxCmdZoomWorkpiece:
+    case kGxCmdZoomMachineBed:
+    case kGxCmdSelectTool:
+    case kGxCmdNodeEditTool:
+    case kGxCmdToggleNodeEditing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool gxCadView::RunCommand(int id) {
+    switch (id) {
+    case kGxCmdZoomToDrawing:
+    case kGxCmdZoomWorkpiece:
+        OnZoomToFit();
+        return true;
+    case kGxCmdZoomMachineBed:
+        OnZoomToMachineBed();
+        return true;
+    case kGxCmdSelectTool:
+        OnSelectTool();
+        return true;
+    case kGxCmdNodeEditTool:
+        OnNodeEditTool();
+        return true;
+    case kGxCmdToggleNodeEditing:
+        OnToggleNodeEditing();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void gxCadView::OnSelectTool() {
+    gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr;
+    if (!tools)
+        return;
+    gxCadTool* active = tools->GetActiveTool();
+    if (active && active->IsNamed(kSelectToolName)) {
+        if (gxSelectionList* selection = m_document->GetSelectionList())
+            selection->Clear();
+        m_document->RedrawDrawingView(true);
+        return;
+    }
+    tools->SetActiveTool(kSelectToolName, this);
+}
+
+void gxCadView::OnNodeEditTool() {
+    if (gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr)
+        tools->SetActiveTool(kNodeEditToolName, this);
+}
+
+void gxCadView::OnToggleNodeEditing() {
+    gxCadToolManager* tools = m_document ? m_document->GetToolManager() : nullptr;
+    if (!tools)
+        return;
+    const gxCadTool* active = tools->GetActiveTool();
+    if (!active || !active->IsNamed(kNodeEditToolName))
+        tools->SetActiveTool(kNodeEditToolName, this);
+    else
+        tools->SetActiveTool(kSelectToolName, this);
+}
+
+void gxCadView::OnZoomToFit() {
+    ZoomToFit(!utIsKeyDown(gxKey::Shift), kGxZoomCommandMargin);
+}
+
+void gxCadView::OnZoomToMachineBed() {
+    gxMachineBed machine;
+    if (m_document && m_document->GetMachineBed(machine))
+        ZoomToBox(machine.bed, kGxZoomCommandMargin);
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -443,7 +538,7 @@ void gxCadView::OnMouseMove(unsigned flags, int x, int y) {
 }
 
 bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
-    if (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))
+    if (!m_document || (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         return true;
     ZoomAboutPoint(x, y, delta > 0 ? 1 : -1);
     return true;
@@ -458,6 +553,26 @@ void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
     if (ClientRect().contains(pixel))
         point = ScreenToWorld(pixel.x(), pixel.y());
     tool->OnKeyDown(*this, key, repeatCount, flags, pixel, point);
+}
+
+bool gxCadView::BeginGuideDrag(bool vertical, const QPoint& clientPixel) {
+    gxCadTool* tool = ActiveTool();
+    if (!tool ||
+        !(tool->IsNamed(QStringLiteral("gxSelectTool")) || tool->IsNamed(QStringLiteral("gxHandleEditTool"))))
+        return false;
+    auto* select = dynamic_cast<gxSelectTool*>(tool);
+    if (!select)
+        return false;
+    select->BeginGuideDrag(*this, clientPixel, ScreenToWorld(clientPixel.x(), clientPixel.y()), vertical);
+    return true;
+}
+
+void gxCadView::OnRulerCornerClicked() {
+    gxGuideLineManager* guides = m_document ? m_document->GetGuideLineManager() : nullptr;
+    if (!guides || guides->GetCount() == 0)
+        return;
+    guides->SetGuidesOn(!guides->AreGuidesOn());
+    InvalidateView(true);
 }
 
 // ---- Pens ---------------------------------------------------------------------------------------
@@ -686,10 +801,12 @@ void FillPixels(gxCanvas& canvas, const QRect& r, COLORREF colour) {
 }
 
 void FillAround(gxCanvas& canvas, const QRect& outer, const QRect& inner, COLORREF colour) {
-    FillPixels(canvas, QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)), colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)),
+               colour);
     FillPixels(canvas, QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())),
                colour);
-    FillPixels(canvas, QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), colour);
+    FillPixels(canvas, QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
+               colour);
     FillPixels(canvas, QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())),
                colour);
 }

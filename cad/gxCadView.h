@@ -70,11 +70,23 @@ enum gxScrollCode : int {
     kGxScrollThumbTrack = 5,
 };
 
+// Commands the view handles.
+enum gxCadViewCommand : int {
+    kGxCmdZoomToDrawing = 32800,
+    kGxCmdZoomWorkpiece = 33047,
+    kGxCmdZoomMachineBed = 33048,
+    kGxCmdSelectTool = 33049,
+    kGxCmdNodeEditTool = 33050,
+    kGxCmdToggleNodeEditing = 33076,
+};
+// Margin of the zoom commands, as a fraction of the box shown.
+inline constexpr double kGxZoomCommandMargin = 0.05;
+
 // The machine bed as the view draws it, in job units.
 struct gxMachineBed {
     geBox2 bed;
-    bool drawBedBox = true;  // false: the material's extent stands for the bed
-    bool drawShadow = true;  // a grey drop shadow right of and below the bed and the material
+    bool drawBedBox = true; // false: the material's extent stands for the bed
+    bool drawShadow = true; // a grey drop shadow right of and below the bed and the material
     COLORREF colour = 0x00C8C8C8;
 };
 
@@ -105,7 +117,7 @@ struct gxTextLabel {
     QString text; // lines separated by "\n"; at most kMaxLines are drawn
     int x = 0;    // pixel the anchor refers to
     int y = 0;
-    QRect* rect = nullptr;                             // receives the label's pixel rectangle
+    QRect* rect = nullptr;                               // receives the label's pixel rectangle
     std::unique_ptr<gxPixelPatch>* background = nullptr; // receives the pixels under it
     bool transparent = true;
     int anchor = kGxLabelBelowStart;
@@ -176,8 +188,8 @@ public:
     void UpdateScrollBars();
     // Sets one bar from a drawing range and the visible interval; page and position in
     // thousandths of the range.  False (bar untouched) for an empty range.
-    bool UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin, double visibleMax,
-                         int& page, int* position = nullptr);
+    bool UpdateScrollBar(gxScrollBar bar, double rangeMin, double rangeMax, double visibleMin,
+                         double visibleMax, int& page, int* position = nullptr);
     // The drawing-space shift a scroll message asks for.
     static double ComputeScrollDelta(int code, unsigned thumbPosition, double visibleMin, double visibleSize,
                                      double rangeMin, double rangeMax, int page);
@@ -192,6 +204,20 @@ public:
     // Drawing units between ruler labels for `unitsPer50Pixels`.
     static double RulerInterval(double unitsPer50Pixels);
 
+    // ---- Commands -------------------------------------------------------------------------------
+    // True for the ids above (the view's command map).
+    static bool HandlesCommand(int id);
+    // Runs one of them; false for other ids.
+    bool RunCommand(int id);
+    // Select tool: clears the selection when it is already active, else activates it.
+    void OnSelectTool();
+    void OnNodeEditTool();
+    // Node editing on or off: the node-edit tool, or back to the select tool.
+    void OnToggleNodeEditing();
+    // The material, or every sheet with objects unless Shift is held.
+    void OnZoomToFit();
+    void OnZoomToMachineBed();
+
     // ---- Input (client pixels; flags are MK_* bits) ---------------------------------------------
     void OnLButtonDown(unsigned flags, int x, int y);
     void OnLButtonUp(unsigned flags, int x, int y);
@@ -205,6 +231,12 @@ public:
     bool OnMouseWheel(unsigned flags, int delta, int x, int y);
     // key: virtual-key code.  The cursor position comes from the host.
     void OnKeyDown(int key, int repeatCount, unsigned flags);
+
+    // A press on a ruler (client pixel, outside the client area across the ruler): the select
+    // or node-edit tool drags a new guide out of it.  False when the active tool cannot.
+    bool BeginGuideDrag(bool vertical, const QPoint& clientPixel);
+    // A click on the square where the rulers meet shows or hides the guides, if there are any.
+    void OnRulerCornerClicked();
 
     bool IsPanning() const { return m_panning; }
     bool IsDragZooming() const { return m_dragZooming; }
@@ -271,8 +303,8 @@ public:
     void OnDraw(gxCanvas& target, const QRect& clip = QRect());
     void DrawMachineBed(const gxMachineBed* machine);
     // False when the material does not reach into `clip`.
-    bool DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material, COLORREF materialColour,
-                           bool shadow);
+    bool DrawMaterialBlock(const QRect& clip, COLORREF bedColour, const geBox2& material,
+                           COLORREF materialColour, bool shadow);
 
 private:
     gxCadTool* ActiveTool() const;

@@ -23,7 +23,9 @@ public:
     // True when any window of the program holds the mouse capture.
     virtual bool IsMouseCapturedElsewhere() const { return false; }
     // Range 0 ... 1000, `page` and `position` set together.
-    virtual void SetScrollBar(gxScrollBar bar, int page, int position) { (void)bar, (void)page, (void)position; }
+    virtual void SetScrollBar(gxScrollBar bar, int page, int position) {
+        (void)bar, (void)page, (void)position;
+    }
     // The cursor in client pixels, wherever it is.
     virtual QPoint CursorClientPosition() const { return {-1, -1}; }
     // The window's own surface, for feedback drawn outside a paint; null when there is none.

@@ -62,7 +62,9 @@ public:
                           COLORREF colour, QRectF* bounds) = 0;
 
     // The pixel size of one line of label text.  A canvas without fonts answers an estimate.
-    virtual QSize TextExtent(const QString& line) { return {kGxEstimatedCharWidth * int(line.size()), kGxEstimatedLineHeight}; }
+    virtual QSize TextExtent(const QString& line) {
+        return {kGxEstimatedCharWidth * int(line.size()), kGxEstimatedLineHeight};
+    }
     // A copy of the pixels under `rect` (clipped to the surface); null when the canvas keeps none.
     virtual std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& rect) {
         (void)rect;

@@ -85,7 +85,8 @@ void gxGuideDrag::DrawLine(gxCadView& view) {
             a = gePoint2(m_currentPoint.x, visible.min.y);
             b = gePoint2(m_currentPoint.x, visible.max.y);
             inside = true;
-        } else if (m_orientation == 2 && m_currentPoint.y >= visible.min.y && m_currentPoint.y <= visible.max.y) {
+        } else if (m_orientation == 2 && m_currentPoint.y >= visible.min.y &&
+                   m_currentPoint.y <= visible.max.y) {
             a = gePoint2(visible.min.x, m_currentPoint.y);
             b = gePoint2(visible.max.x, m_currentPoint.y);
             inside = true;
@@ -130,7 +131,8 @@ void gxGuideDrag::MouseMove(gxCadView& view, const gePoint2& point, const QPoint
     const int decimals = document && !document->IsJobInMM() ? kInchLabelDecimals : kMMLabelDecimals;
     if (relativeDisplay) {
         const double offset = across - start;
-        m_labelText = (offset > 0.0 ? QStringLiteral("+") : QString()) + utDoubleToText(offset, 0, decimals, decimals);
+        m_labelText =
+            (offset > 0.0 ? QStringLiteral("+") : QString()) + utDoubleToText(offset, 0, decimals, decimals);
     } else {
         m_labelText = utDoubleToText(across, 0, decimals, decimals);
     }
@@ -181,9 +183,9 @@ void gxGuideDrag::End(gxCadView& view, const gePoint2& point, const QPoint& pixe
         }
     } else {
         const geBox2& visible = view.GetVisibleBox();
-        const bool outside = visible.IsInvalid() ||
-                             (m_orientation == 1 ? point.x < visible.min.x || point.x > visible.max.x
-                                                 : point.y < visible.min.y || point.y > visible.max.y);
+        const bool outside =
+            visible.IsInvalid() || (m_orientation == 1 ? point.x < visible.min.x || point.x > visible.max.x
+                                                       : point.y < visible.min.y || point.y > visible.max.y);
         if (outside) {
             m_movedGuide.reset(); // dragged off the view: deleted
             view.InvalidateView(true);
@@ -195,7 +197,8 @@ void gxGuideDrag::End(gxCadView& view, const gePoint2& point, const QPoint& pixe
         view.InvalidateView(true);
         return;
     }
-    auto guide = std::make_unique<gxGuideLine>(m_currentPoint.x, m_currentPoint.y, m_orientation == 1 ? 90.0 : 0.0);
+    auto guide =
+        std::make_unique<gxGuideLine>(m_currentPoint.x, m_currentPoint.y, m_orientation == 1 ? 90.0 : 0.0);
     if (!m_relative && m_movedIdValid)
         guide->SetId(m_movedId);
     if (!m_relative && m_movedGuide)

@@ -56,6 +56,10 @@ int gxGuideLine::HitTest(const gePoint2& point, double tolerance, gePoint2* proj
     return 0;
 }
 
+void gxGuideLine::Draw(gxCadView& view) const {
+    Draw(view, view.GetVisibleBox());
+}
+
 void gxGuideLine::Draw(gxCadView& view, const geBox2& visibleBox) const {
     if (visibleBox.IsInvalid())
         return;
@@ -80,8 +84,8 @@ void gxGuideLine::Draw(gxCadView& view, const geBox2& visibleBox) const {
 
 void gxGuideLine::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << int32_t(kVersion) << m_point.x << m_point.y << m_direction.x << m_direction.y << m_angleDeg << m_kind
-           << m_locked << m_id;
+        ar << int32_t(kVersion) << m_point.x << m_point.y << m_direction.x << m_direction.y << m_angleDeg
+           << m_kind << m_locked << m_id;
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "gxGuideLine::Serialize");

@@ -43,6 +43,8 @@ public:
 
     // A two-pixel line across the visible box with the view's current pen.
     void Draw(gxCadView& view, const geBox2& visibleBox) const;
+    // Across the view's visible box.
+    void Draw(gxCadView& view) const;
 
     const UUID& GetId() const { return m_id; }
     void SetId(const UUID& id) { m_id = id; }

@@ -148,6 +148,10 @@ int gxGuideLineManager::Snap(const gePoint2& point, double tolerance, gePoint2& 
     return kGxGuideSnapNone;
 }
 
+void gxGuideLineManager::DrawAll(gxCadView& view) const {
+    DrawAll(view, view.GetVisibleBox());
+}
+
 void gxGuideLineManager::DrawAll(gxCadView& view, const geBox2& visibleBox) const {
     if (!m_guidesOn || m_guides.empty())
         return;

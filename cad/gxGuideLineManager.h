@@ -21,8 +21,12 @@ inline constexpr COLORREF kGxGuideColour = gxRGB(119, 119, 119);
 inline constexpr size_t kGxMinStoredGuideBytes = 2 + 4 + 5 * 8 + 4;
 
 // What a guide snap found (codes shared with the snap manager).
-enum gxGuideSnapCode : int { kGxGuideSnapNone = 0, kGxGuideSnapVertical = 1, kGxGuideSnapHorizontal = 2,
-                             kGxGuideSnapIntersection = 4 };
+enum gxGuideSnapCode : int {
+    kGxGuideSnapNone = 0,
+    kGxGuideSnapVertical = 1,
+    kGxGuideSnapHorizontal = 2,
+    kGxGuideSnapIntersection = 4
+};
 
 class gxGuideLineManager : public SerialObject {
     GX_DECLARE_SERIAL(gxGuideLineManager)
@@ -64,6 +68,8 @@ public:
 
     // Every guide, dotted grey, when the guides are on; the view's pen is put back after.
     void DrawAll(gxCadView& view, const geBox2& visibleBox) const;
+    // Over the view's visible box.
+    void DrawAll(gxCadView& view) const;
 
 private:
     std::vector<std::unique_ptr<gxGuideLine>> m_guides;

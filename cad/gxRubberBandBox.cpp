@@ -13,8 +13,8 @@ void gxRubberBandBox::Start(const QPoint& pixel, const gePoint2& point) {
     m_showing = false;
 }
 
-void gxRubberBandBox::Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, gxRubberBandShape shape,
-                             bool draw) {
+void gxRubberBandBox::Update(gxCadView& view, const QPoint& pixel, const gePoint2& point,
+                             gxRubberBandShape shape, bool draw) {
     if (draw)
         Erase(view, true);
     m_currentPixel = pixel;

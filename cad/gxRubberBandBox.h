@@ -22,7 +22,8 @@ public:
     // Nothing is drawn until the first Update.
     void Start(const QPoint& pixel, const gePoint2& point);
     // With draw, erases a showing box and draws the new one.
-    void Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, gxRubberBandShape shape, bool draw);
+    void Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, gxRubberBandShape shape,
+                bool draw);
     void Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool fromCentre, bool square,
                 bool draw) {
         Update(view, pixel, point, gxRubberBandShape{fromCentre, square}, draw);

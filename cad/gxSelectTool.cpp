@@ -27,7 +27,7 @@ constexpr int kCachedKinds[] = {kGxTransformMove, kGxTransformRotate, kGxTransfo
 // nudge repaints around the old box.
 constexpr int kNudgeRepaintMarginPixels = 2 * int(kGxRotateHandleOffsetPixels);
 
-bool HasFlag(unsigned flags, unsigned bit) {
+bool SelectToolFlagSet(unsigned flags, unsigned bit) {
     return (flags & bit) != 0;
 }
 } // namespace
@@ -177,7 +177,8 @@ bool gxSelectTool::IsTransformAllowed(int bits) {
     return (uint32_t(bits) & m_allowedBits) == uint32_t(bits);
 }
 
-int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance, gePoint2* handlePoint) {
+int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+                                 gePoint2* handlePoint) {
     gxCadDocument* document = GetDocument();
     if (!document)
         return kGxHandleNone;
@@ -209,7 +210,8 @@ int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double 
     };
     int code = kGxHandleNone;
     if (IsTransformAllowed(kGxTransformScale) &&
-        (code = tryCodes({kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})))
+        (code = tryCodes(
+             {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})))
         return code;
     if (IsTransformAllowed(kGxTransformMove) && (code = tryCodes({kGxHandleCentre})))
         return code;
@@ -217,7 +219,8 @@ int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double 
         (code = tryCodes({kGxHandleEdgeBottom, kGxHandleEdgeTop, kGxHandleEdgeLeft, kGxHandleEdgeRight})))
         return code;
     if (IsTransformAllowed(kGxTransformRotate) &&
-        (code = tryCodes({kGxHandleRotateMinMin, kGxHandleRotateMaxMax, kGxHandleRotateMaxMin, kGxHandleRotateMinMax})))
+        (code = tryCodes(
+             {kGxHandleRotateMinMin, kGxHandleRotateMaxMax, kGxHandleRotateMaxMin, kGxHandleRotateMinMax})))
         return code;
     if (IsTransformAllowed(kGxTransformMove)) {
         gxHitTestRequest query(point, tolerance, kGxHitSpans);
@@ -234,22 +237,36 @@ void gxSelectTool::SetCursorForHandle(gxCadView& view, int code) {
     (void)view;
     switch (code) {
     case kGxHandleObject:
-    case kGxHandleCentre: m_cursor = gxToolCursor::SizeAll; break;
+    case kGxHandleCentre:
+        m_cursor = gxToolCursor::SizeAll;
+        break;
     case kGxHandleCornerMinMin:
-    case kGxHandleCornerMaxMax: m_cursor = gxToolCursor::SizeNESW; break;
+    case kGxHandleCornerMaxMax:
+        m_cursor = gxToolCursor::SizeNESW;
+        break;
     case kGxHandleCornerMaxMin:
-    case kGxHandleCornerMinMax: m_cursor = gxToolCursor::SizeNWSE; break;
+    case kGxHandleCornerMinMax:
+        m_cursor = gxToolCursor::SizeNWSE;
+        break;
     case kGxHandleEdgeLeft:
     case kGxHandleEdgeRight:
-    case kGxHandleVerticalGuide: m_cursor = gxToolCursor::SizeWE; break;
+    case kGxHandleVerticalGuide:
+        m_cursor = gxToolCursor::SizeWE;
+        break;
     case kGxHandleEdgeTop:
     case kGxHandleEdgeBottom:
-    case kGxHandleHorizontalGuide: m_cursor = gxToolCursor::SizeNS; break;
+    case kGxHandleHorizontalGuide:
+        m_cursor = gxToolCursor::SizeNS;
+        break;
     case kGxHandleRotateMinMin:
     case kGxHandleRotateMaxMin:
     case kGxHandleRotateMaxMax:
-    case kGxHandleRotateMinMax: m_cursor = gxToolCursor::Rotate; break;
-    default: m_cursor = m_transformMode ? gxToolCursor::Transform : gxToolCursor::Arrow; break;
+    case kGxHandleRotateMinMax:
+        m_cursor = gxToolCursor::Rotate;
+        break;
+    default:
+        m_cursor = m_transformMode ? gxToolCursor::Transform : gxToolCursor::Arrow;
+        break;
     }
 }
 
@@ -272,7 +289,8 @@ void gxSelectTool::ResetDragState() {
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 
-void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                 const gePoint2& point) {
     if (IsAppWorking())
         return;
     CaptureMouse(view);
@@ -297,7 +315,7 @@ void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
             Repaint(view);
     } else {
         bool keep = false;
-        if (m_transformMode && !selectionEmpty && HasFlag(flags, MK_SHIFT)) {
+        if (m_transformMode && !selectionEmpty && SelectToolFlagSet(flags, MK_SHIFT)) {
             gxHitTestRequest query(point, Tolerance(view), kGxHitSpans);
             keep = GetLayerManager() && GetLayerManager()->HitTest(query);
         }
@@ -327,7 +345,8 @@ bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, ge
     const geVector2 t = cursor - m_dragAnchor;
     const gePoint2 tries[] = {m_dragStartBox.Centre() + t, m_dragStartBox.BLC() + t,
                               gePoint2(m_dragStartBox.min.x, m_dragStartBox.max.y) + t,
-                              gePoint2(m_dragStartBox.max.x, m_dragStartBox.max.y) + t, m_dragStartBox.BRC() + t};
+                              gePoint2(m_dragStartBox.max.x, m_dragStartBox.max.y) + t,
+                              m_dragStartBox.BRC() + t};
     for (const gePoint2& tried : tries) {
         if (SnapPoint(view, tried, snapped, snapCursor, gePoint2())) {
             correction = snapped - tried;
@@ -341,7 +360,8 @@ bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, ge
 void gxSelectTool::DrawDragFeedback(gxCadView& view, bool restore) {
     gxSelectionList* selection = GetSelection();
     if (!m_backgroundSnapshot && !restore) {
-        m_backgroundSnapshot = view.SaveBackground(QRect(0, 0, view.GetClientWidth(), view.GetClientHeight()));
+        m_backgroundSnapshot =
+            view.SaveBackground(QRect(0, 0, view.GetClientWidth(), view.GetClientHeight()));
         if (m_backgroundSnapshot)
             return;
     }
@@ -370,7 +390,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
     gxCadTool::OnMouseMove(view, flags, pixel, point);
     if (!HasMouseCapture()) {
         if (m_guideDrag.IsDragging()) {
-            if (HasFlag(flags, MK_LBUTTON)) {
+            if (SelectToolFlagSet(flags, MK_LBUTTON)) {
                 CaptureMouse(view);
                 m_guideDrag.MouseMove(view, point, pixel);
                 return;
@@ -393,7 +413,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
         input.cursor = point;
         input.anchor = m_dragAnchor;
         input.startBox = m_dragStartBox;
-        input.shift = HasFlag(flags, MK_SHIFT);
+        input.shift = SelectToolFlagSet(flags, MK_SHIFT);
         input.alt = IsAltDown();
         if ((m_dragHandle == kGxHandleObject || m_dragHandle == kGxHandleCentre) && IsSnappingEnabled()) {
             geVector2 correction;
@@ -512,8 +532,9 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
 
     if (m_dragHandle != kGxHandleNone) {
         if (m_dragMoved) {
-            const bool copy = HasFlag(flags, MK_CONTROL) && (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
-                                                             std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
+            const bool copy = SelectToolFlagSet(flags, MK_CONTROL) &&
+                              (std::abs(pixel.x() - m_downPixel.x()) > kGxCopyMinPixels ||
+                               std::abs(pixel.y() - m_downPixel.y()) > kGxCopyMinPixels);
             CommitDrag(view, copy);
         } else if (m_dragHandle == kGxHandleObject && m_transformMode) {
             ResetDragState();
@@ -525,7 +546,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
         return;
     }
 
-    const bool shift = HasFlag(flags, MK_SHIFT);
+    const bool shift = SelectToolFlagSet(flags, MK_SHIFT);
     const bool add = m_options.singlePick ? false : shift;
     bool repaint = !selection->IsEmpty() && (m_options.singlePick || !shift);
     bool changed = false;
@@ -559,7 +580,8 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
     }
 }
 
-void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                 const gePoint2& point) {
     gxCadDocument* document = GetDocument();
     if (!document || IsAppWorking())
         return;
@@ -578,7 +600,8 @@ void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& 
     document->PostToolCommand(request);
 }
 
-void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+                                   const gePoint2& point) {
     (void)pixel;
     gxCadDocument* document = GetDocument();
     gxCadLayerManager* layers = GetLayerManager();
@@ -593,7 +616,7 @@ void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint
             request.kind = gxToolRequest::EditToolpath;
             request.id = preview->GetToolpathId();
             document->PostToolCommand(request);
-        } else if (HasFlag(flags, MK_CONTROL)) {
+        } else if (SelectToolFlagSet(flags, MK_CONTROL)) {
             request.commandId = kGxCmdObjectProperties;
             document->PostToolCommand(request);
         }
@@ -616,7 +639,7 @@ void gxSelectTool::Nudge(gxCadView& view, int key, unsigned flags) {
     if (!selection || selection->IsEmpty() || !m_options.transformHandles || m_nudging)
         return;
     const geVector2 offset =
-        GetNudgeOffset(key, view, HasFlag(flags, MK_SHIFT), HasFlag(flags, MK_CONTROL));
+        GetNudgeOffset(key, view, SelectToolFlagSet(flags, MK_SHIFT), SelectToolFlagSet(flags, MK_CONTROL));
     if (offset.x == 0.0 && offset.y == 0.0)
         return;
     m_nudging = true;
@@ -666,17 +689,28 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
     case gxKey::Down:
         Nudge(view, key, keyFlags);
         return;
-    default: break;
+    default:
+        break;
     }
     if (HasMouseCapture())
         return;
     switch (key) {
-    case kGxKeyDelete: PostCommand(kGxCmdDelete, keyFlags); break;
-    case kGxKeyRotateLeft: RotateSelection(view, kGxKeyRotationDeg); break;
-    case kGxKeyRotateRight: RotateSelection(view, -kGxKeyRotationDeg); break;
-    case 'G': PostCommand(kGxCmdGroup, keyFlags); break;
+    case kGxKeyDelete:
+        PostCommand(kGxCmdDelete, keyFlags);
+        break;
+    case kGxKeyRotateLeft:
+        RotateSelection(view, kGxKeyRotationDeg);
+        break;
+    case kGxKeyRotateRight:
+        RotateSelection(view, -kGxKeyRotationDeg);
+        break;
+    case 'G':
+        PostCommand(kGxCmdGroup, keyFlags);
+        break;
     case 'U':
-        PostCommand(HasFlag(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer : kGxCmdUngroupToOriginalLayers, keyFlags);
+        PostCommand(SelectToolFlagSet(keyFlags, MK_CONTROL) ? kGxCmdUngroupToGroupLayer
+                                                            : kGxCmdUngroupToOriginalLayers,
+                    keyFlags);
         break;
     case 'H':
     case 'V': {
@@ -688,7 +722,8 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
             GetDocument()->PostToolCommand(request);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -715,7 +750,8 @@ bool gxSelectTool::RotateSelection(gxCadView& view, double degrees) {
     return true;
 }
 
-void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool vertical) {
+void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point,
+                                  bool vertical) {
     if (m_guideDrag.IsDragging())
         return;
     m_downPixel = pixel;
@@ -726,7 +762,8 @@ void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const ge
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void gxSelectTool::Draw(gxCadView& view, bool beforeObjects) {
-    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_boxSelect && m_rubberBox.IsShowing())
+    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_boxSelect &&
+        m_rubberBox.IsShowing())
         m_rubberBox.Draw(view);
     gxSelectionList* selection = GetSelection();
     if (!selection)
@@ -748,11 +785,12 @@ void gxSelectTool::DrawTransformHandles(gxCadView& view) {
         return;
     const double rotateOffset = kGxRotateHandleOffsetPixels / view.GetScale();
     auto square = [&](int code) {
-        view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset), kGxHandleHalfSizePixels,
-                              kGxBlack, false, false, kGxBlack);
+        view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset),
+                              kGxHandleHalfSizePixels, kGxBlack, false, false, kGxBlack);
     };
     if (IsTransformAllowed(kGxTransformScale)) {
-        for (int code : {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})
+        for (int code :
+             {kGxHandleCornerMinMin, kGxHandleCornerMaxMin, kGxHandleCornerMaxMax, kGxHandleCornerMinMax})
             square(code);
     }
     if (IsTransformAllowed(kGxTransformStretch)) {
@@ -762,8 +800,10 @@ void gxSelectTool::DrawTransformHandles(gxCadView& view) {
     if (IsTransformAllowed(kGxTransformMove))
         square(kGxHandleCentre);
     if (IsTransformAllowed(kGxTransformRotate)) {
-        for (int code : {kGxHandleRotateMinMin, kGxHandleRotateMaxMin, kGxHandleRotateMaxMax, kGxHandleRotateMinMax})
+        for (int code :
+             {kGxHandleRotateMinMin, kGxHandleRotateMaxMin, kGxHandleRotateMaxMax, kGxHandleRotateMinMax})
             view.DrawSquareMarker(gxTransformHandles::HandlePosition(code, box, rotateOffset),
-                                  kGxRotateHandleHalfSizePixels, kGxRotateHandleColour, false, true, kGxBlack);
+                                  kGxRotateHandleHalfSizePixels, kGxRotateHandleColour, false, true,
+                                  kGxBlack);
     }
 }

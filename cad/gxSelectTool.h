@@ -69,13 +69,15 @@ public:
     void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
     void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
-    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+                         const gePoint2& point) override;
 
     // ---- Operations subclasses narrow -----------------------------------------------------------
     virtual bool CanPick(const gxCadObject& object) const;
     virtual void SetCursorForHandle(gxCadView& view, int code);
     // The handle under the point (gxHandleCode), with its position in `handlePoint`.
-    virtual int HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance, gePoint2* handlePoint);
+    virtual int HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+                               gePoint2* handlePoint);
     // Every selected object allows every bit (1 move, 2 rotate, 8 scale, 16 stretch).
     virtual bool IsTransformAllowed(int bits);
 

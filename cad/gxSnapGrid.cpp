@@ -113,6 +113,10 @@ int gxSnapGrid::MarkStep(double spacing, double viewScale) {
     return m < 1 ? 1 : m;
 }
 
+void gxSnapGrid::Draw(gxCadView& view) {
+    Draw(view, view.GetVisibleBox());
+}
+
 void gxSnapGrid::Draw(gxCadView& view, const geBox2& visibleBox) {
     const gxSnapGridSettings& s = Settings();
     if (!s.visible || !(s.spacing > 0.0) || visibleBox.IsInvalid())
@@ -130,7 +134,8 @@ void gxSnapGrid::Draw(gxCadView& view, const geBox2& visibleBox) {
     for (double i = 0; i < rows; i += m) {
         for (double j = 0; j < columns; j += m) {
             const QPointF c = view.WorldToScreen(gePoint2(x0 + j * s.spacing, y0 + i * s.spacing));
-            const QPointF cross[5] = {{c.x() - 1, c.y()}, {c.x() + 1, c.y()}, c, {c.x(), c.y() + 1}, {c.x(), c.y() - 1}};
+            const QPointF cross[5] = {
+                {c.x() - 1, c.y()}, {c.x() + 1, c.y()}, c, {c.x(), c.y() + 1}, {c.x(), c.y() - 1}};
             view.DrawPixelPolyline(cross, 5, false);
         }
     }

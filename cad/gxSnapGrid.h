@@ -58,6 +58,8 @@ public:
 
     // The crosses over the visible box (drawing units), thinned to about 25 pixels apart.
     static void Draw(gxCadView& view, const geBox2& visibleBox);
+    // Over the view's visible box.
+    static void Draw(gxCadView& view);
     // Thinning factor: every m-th row and column is drawn at this view scale (pixels per unit).
     static int MarkStep(double spacing, double viewScale);
 };

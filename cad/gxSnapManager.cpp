@@ -48,7 +48,8 @@ void LoadSnapBool(gxSnapSettings& s, const SnapBoolSetting& b) {
 
 void LoadSnapDouble(gxSnapSettings& s, const SnapDoubleSetting& d) {
     bool ok = false;
-    const double v = utSettings::Value(kSnapManagerSection, QString::fromLatin1(d.key)).toString().toDouble(&ok);
+    const double v =
+        utSettings::Value(kSnapManagerSection, QString::fromLatin1(d.key)).toString().toDouble(&ok);
     if (ok && std::isfinite(v))
         s.*d.member = v;
 }
@@ -87,7 +88,8 @@ void gxSnapManager::SaveSettings() const {
     for (const SnapBoolSetting& b : kBoolSettingsHead)
         utSettings::SetValue(kSnapManagerSection, QString::fromLatin1(b.key), m_settings.*b.member ? 1 : 0);
     for (const SnapDoubleSetting& d : kDoubleSettings)
-        utSettings::SetValue(kSnapManagerSection, QString::fromLatin1(d.key), QString::number(m_settings.*d.member, 'g', 17));
+        utSettings::SetValue(kSnapManagerSection, QString::fromLatin1(d.key),
+                             QString::number(m_settings.*d.member, 'g', 17));
     for (const SnapBoolSetting& b : kBoolSettingsTail)
         utSettings::SetValue(kSnapManagerSection, QString::fromLatin1(b.key), m_settings.*b.member ? 1 : 0);
 }
@@ -146,7 +148,8 @@ int gxSnapManager::Snap(gxCadDocument* document, const gePoint2& point, gePoint2
         }
     }
 
-    if (m_settings.snapConstraints && (m_settings.snapVertHoriz || m_settings.snapAngular) && !reference.IsInvalid()) {
+    if (m_settings.snapConstraints && (m_settings.snapVertHoriz || m_settings.snapAngular) &&
+        !reference.IsInvalid()) {
         if (m_settings.snapVertHoriz) {
             if (std::fabs(reference.y - point.y) < tolerance) {
                 snapped = gePoint2(point.x, reference.y);

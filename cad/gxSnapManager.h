@@ -79,7 +79,8 @@ public:
     // The point at the nearest angle step from the reference, at the cursor's distance, when the
     // direction lies within the angle tolerance of the step and the point strictly within the
     // tolerance of the cursor.
-    bool SnapToAngle(const gePoint2& point, const gePoint2& reference, gePoint2& snapped, double tolerance) const;
+    bool SnapToAngle(const gePoint2& point, const gePoint2& reference, gePoint2& snapped,
+                     double tolerance) const;
 
     // A round length near the value: the step grows with `size` (callers pass 3 pixels in
     // drawing units) through 0.00001, 0.001, 0.01, 0.1, 0.5, 1, 10, 20, 25 and 100; halves round

@@ -10,20 +10,34 @@ gePoint2 gxTransformHandles::HandlePosition(int code, const geBox2& box, double 
     const double midX = box.min.x * 0.5 + box.max.x * 0.5;
     const double midY = box.min.y * 0.5 + box.max.y * 0.5;
     switch (code) {
-    case kGxHandleCornerMinMin: return {box.min.x, box.min.y};
-    case kGxHandleCornerMaxMin: return {box.max.x, box.min.y};
-    case kGxHandleCornerMaxMax: return {box.max.x, box.max.y};
-    case kGxHandleCornerMinMax: return {box.min.x, box.max.y};
-    case kGxHandleEdgeLeft: return {box.min.x, midY};
-    case kGxHandleEdgeRight: return {box.max.x, midY};
-    case kGxHandleEdgeTop: return {midX, box.max.y};
-    case kGxHandleEdgeBottom: return {midX, box.min.y};
-    case kGxHandleRotateMinMin: return {box.min.x - d, box.min.y - d};
-    case kGxHandleRotateMaxMin: return {box.max.x + d, box.min.y - d};
-    case kGxHandleRotateMaxMax: return {box.max.x + d, box.max.y + d};
-    case kGxHandleRotateMinMax: return {box.min.x - d, box.max.y + d};
-    case kGxHandleCentre: return {midX, midY};
-    default: return gePoint2();
+    case kGxHandleCornerMinMin:
+        return {box.min.x, box.min.y};
+    case kGxHandleCornerMaxMin:
+        return {box.max.x, box.min.y};
+    case kGxHandleCornerMaxMax:
+        return {box.max.x, box.max.y};
+    case kGxHandleCornerMinMax:
+        return {box.min.x, box.max.y};
+    case kGxHandleEdgeLeft:
+        return {box.min.x, midY};
+    case kGxHandleEdgeRight:
+        return {box.max.x, midY};
+    case kGxHandleEdgeTop:
+        return {midX, box.max.y};
+    case kGxHandleEdgeBottom:
+        return {midX, box.min.y};
+    case kGxHandleRotateMinMin:
+        return {box.min.x - d, box.min.y - d};
+    case kGxHandleRotateMaxMin:
+        return {box.max.x + d, box.min.y - d};
+    case kGxHandleRotateMaxMax:
+        return {box.max.x + d, box.max.y + d};
+    case kGxHandleRotateMinMax:
+        return {box.min.x - d, box.max.y + d};
+    case kGxHandleCentre:
+        return {midX, midY};
+    default:
+        return gePoint2();
     }
 }
 
@@ -32,22 +46,32 @@ gePoint2 gxTransformHandles::GetHandleAnchor(int code, const geBox2& box) {
     const double midY = box.min.y * 0.5 + box.max.y * 0.5;
     switch (code) {
     case kGxHandleCornerMinMin:
-    case kGxHandleRotateMinMin: return {box.max.x, box.max.y};
+    case kGxHandleRotateMinMin:
+        return {box.max.x, box.max.y};
     case kGxHandleCornerMaxMin:
-    case kGxHandleRotateMaxMin: return {box.min.x, box.max.y};
+    case kGxHandleRotateMaxMin:
+        return {box.min.x, box.max.y};
     case kGxHandleCornerMaxMax:
-    case kGxHandleRotateMaxMax: return {box.min.x, box.min.y};
+    case kGxHandleRotateMaxMax:
+        return {box.min.x, box.min.y};
     case kGxHandleCornerMinMax:
-    case kGxHandleRotateMinMax: return {box.max.x, box.min.y};
-    case kGxHandleEdgeLeft: return {box.max.x, midY};
-    case kGxHandleEdgeRight: return {box.min.x, midY};
-    case kGxHandleEdgeTop: return {midX, box.min.y};
-    case kGxHandleEdgeBottom: return {midX, box.max.y};
-    default: return box.Centre();
+    case kGxHandleRotateMinMax:
+        return {box.max.x, box.min.y};
+    case kGxHandleEdgeLeft:
+        return {box.max.x, midY};
+    case kGxHandleEdgeRight:
+        return {box.min.x, midY};
+    case kGxHandleEdgeTop:
+        return {midX, box.min.y};
+    case kGxHandleEdgeBottom:
+        return {midX, box.max.y};
+    default:
+        return box.Centre();
     }
 }
 
-gePoint2 gxTransformHandles::ConstrainToAspect(const gePoint2& anchor, const gePoint2& cursor, const gePoint2& fixed) {
+gePoint2 gxTransformHandles::ConstrainToAspect(const gePoint2& anchor, const gePoint2& cursor,
+                                               const gePoint2& fixed) {
     const double dx0 = anchor.x - fixed.x;
     const double dy0 = anchor.y - fixed.y;
     const bool degenerate = dx0 == 0.0 || dy0 == 0.0;
@@ -76,7 +100,7 @@ double gxTransformHandles::SnapRotation(double degrees) {
 
 namespace {
 // Anticlockwise angle in degrees, in [0, 360), from direction a to direction b.
-double AngleCCWDegrees(const geVector2& a, const geVector2& b) {
+double HandleAngleCCWDegrees(const geVector2& a, const geVector2& b) {
     if ((a.x == 0.0 && a.y == 0.0) || (b.x == 0.0 && b.y == 0.0))
         return 0.0;
     double angle = (std::atan2(b.y, b.x) - std::atan2(a.y, a.x)) * kGeDegreesPerRadian;
@@ -85,7 +109,7 @@ double AngleCCWDegrees(const geVector2& a, const geVector2& b) {
     return angle >= 360.0 ? 0.0 : angle;
 }
 
-double ScaleFactor(double target, double fixed, double anchor) {
+double HandleScaleFactor(double target, double fixed, double anchor) {
     const double denominator = anchor - fixed;
     return denominator != 0.0 ? (target - fixed) / denominator : 1.0;
 }
@@ -113,7 +137,7 @@ gxDragTransform gxTransformHandles::ComputeDragTransform(const gxDragInput& in) 
     if (IsRotateHandle(in.handle)) {
         out.undoTextId = kGxUndoRotate;
         const gePoint2 centre = in.alt ? GetHandleAnchor(in.handle, in.startBox) : in.startBox.Centre();
-        double angle = AngleCCWDegrees(in.anchor - centre, in.cursor - centre);
+        double angle = HandleAngleCCWDegrees(in.anchor - centre, in.cursor - centre);
         if (in.shift)
             angle = SnapRotation(angle);
         out.matrix = RotationMatrix2D(centre, angle);
@@ -126,8 +150,8 @@ gxDragTransform gxTransformHandles::ComputeDragTransform(const gxDragInput& in) 
         gePoint2 target = in.cursor;
         if (IsCornerHandle(in.handle) && !in.alt)
             target = ConstrainToAspect(in.anchor, in.cursor, fixed);
-        const double sx = ScaleFactor(target.x, fixed.x, in.anchor.x);
-        const double sy = ScaleFactor(target.y, fixed.y, in.anchor.y);
+        const double sx = HandleScaleFactor(target.x, fixed.x, in.anchor.x);
+        const double sy = HandleScaleFactor(target.y, fixed.y, in.anchor.y);
         if (!std::isfinite(sx) || !std::isfinite(sy) || std::fabs(sx) < kGxMinDragScale ||
             std::fabs(sy) < kGxMinDragScale)
             return out;

@@ -46,11 +46,11 @@ inline constexpr double kGxAspectZeroOffset = 0.001;
 
 struct gxDragInput {
     int handle = kGxHandleNone;
-    gePoint2 cursor;       // drawing units, already corrected by any move snap
-    gePoint2 anchor;       // the grabbed handle's position (object hit point for code 2)
-    geBox2 startBox;       // the selection's bounds when the drag began
-    bool shift = false;    // move: along the main axis; rotate: 15-degree steps; scale: about the centre
-    bool alt = false;      // rotate and corner scale: about the opposite corner / free aspect
+    gePoint2 cursor;          // drawing units, already corrected by any move snap
+    gePoint2 anchor;          // the grabbed handle's position (object hit point for code 2)
+    geBox2 startBox;          // the selection's bounds when the drag began
+    bool shift = false;       // move: along the main axis; rotate: 15-degree steps; scale: about the centre
+    bool alt = false;         // rotate and corner scale: about the opposite corner / free aspect
     bool moveSnapped = false; // the cursor was snapped, so Shift does not constrain the move
 };
 
@@ -62,9 +62,13 @@ struct gxDragTransform {
 
 class gxTransformHandles {
 public:
-    static bool IsCornerHandle(int code) { return code >= kGxHandleCornerMinMin && code <= kGxHandleCornerMinMax; }
+    static bool IsCornerHandle(int code) {
+        return code >= kGxHandleCornerMinMin && code <= kGxHandleCornerMinMax;
+    }
     static bool IsEdgeHandle(int code) { return code >= kGxHandleEdgeLeft && code <= kGxHandleEdgeBottom; }
-    static bool IsRotateHandle(int code) { return code >= kGxHandleRotateMinMin && code <= kGxHandleRotateMinMax; }
+    static bool IsRotateHandle(int code) {
+        return code >= kGxHandleRotateMinMin && code <= kGxHandleRotateMinMax;
+    }
     static bool IsScaleHandle(int code) { return IsCornerHandle(code) || IsEdgeHandle(code); }
 
     // Where the handle is drawn; `rotateOffset` is the rotate handles' distance beyond the

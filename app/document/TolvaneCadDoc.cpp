@@ -59,7 +59,8 @@ void TolvaneCadDoc::RegisterTools() {
     gxSelectToolOptions selectOptions;
     selectOptions.singlePick = false;
     selectOptions.transformHandles = true;
-    auto select = std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
+    auto select =
+        std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(select));
 }
@@ -354,7 +355,8 @@ QString TolvaneCadDoc::GetNotes() {
 // ---- Draw callbacks -----------------------------------------------------------------------------
 
 bool TolvaneCadDoc::AddDrawCallback(gxdDrawDocEventCB* callback) {
-    if (!callback || std::find(m_drawCallbacks.begin(), m_drawCallbacks.end(), callback) != m_drawCallbacks.end())
+    if (!callback ||
+        std::find(m_drawCallbacks.begin(), m_drawCallbacks.end(), callback) != m_drawCallbacks.end())
         return false;
     m_drawCallbacks.push_back(callback);
     return true;

@@ -68,12 +68,12 @@ inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock"
 
 // How AddContourGroup puts a contour group into the drawing.
 struct TolvaneAddContourOptions {
-    bool asGroup = false;           // one group object instead of loose vectors
-    bool asToolpathOutline = false; // a toolpath outline group (implies asGroup)
-    bool withUndo = true;           // one undo step for everything made
-    int undoDescriptionId = 0;      // 0: "Create Vector(s)"
+    bool asGroup = false;            // one group object instead of loose vectors
+    bool asToolpathOutline = false;  // a toolpath outline group (implies asGroup)
+    bool withUndo = true;            // one undo step for everything made
+    int undoDescriptionId = 0;       // 0: "Create Vector(s)"
     gxCadObjectList* sink = nullptr; // viewing list that also receives what was made
-    int sheetIndex = -1;            // -1: the active sheet; past the last sheet: sheet 0
+    int sheetIndex = -1;             // -1: the active sheet; past the last sheet: sheet 0
 };
 
 // What BuildContourGroup does with the copies.
@@ -85,17 +85,17 @@ struct TolvaneContourGroupOptions {
 
 // What CreateToolpathPreview hands unchanged to the preview object.
 struct TolvanePreviewParameters {
-    int kind = 0;            // gxCadToolpathPreview::Kind
-    double toolWidth = 0.0;  // cut width, in the units of inMM
+    int kind = 0;           // gxCadToolpathPreview::Kind
+    double toolWidth = 0.0; // cut width, in the units of inMM
     bool inMM = true;
     bool showStart = false;
 };
 
 // Which toolpath contours ApplyVectorTabs could not trace back to a vector.
 struct TolvaneVectorTabsReport {
-    int contours = 0;                 // contours looked at
-    std::vector<int> unmatched;       // their indices (from 0): no source, or the source is gone
-    int refusedTabs = 0;              // tabs the source had that did not fit the toolpath contour
+    int contours = 0;           // contours looked at
+    std::vector<int> unmatched; // their indices (from 0): no source, or the source is gone
+    int refusedTabs = 0;        // tabs the source had that did not fit the toolpath contour
 };
 
 class TolvaneCadDoc : public QObject,
@@ -249,7 +249,8 @@ public:
     // Consumes the group.  Its contours become vectors (or one group object) on the active
     // layer, shown when hidden.  The group made, or the first object; null when nothing was made
     // or there is no active layer.  The undo step goes through AddUndoState.
-    gxCadObject* AddContourGroup(std::unique_ptr<zdContourGroup> group, const TolvaneAddContourOptions& options);
+    gxCadObject* AddContourGroup(std::unique_ptr<zdContourGroup> group,
+                                 const TolvaneAddContourOptions& options);
     // Copies of the contours of the selected objects on visible, unlocked layers, at the fine
     // tolerance.  Null for an empty selection or when nothing could be copied (message 102 when
     // reporting).  *complete (may be null) is cleared when some object is not complete.

@@ -53,7 +53,8 @@ gxCadObject* TolvaneCadDoc::AddContourGroup(std::unique_ptr<zdContourGroup> grou
     if (!target->IsVisible())
         target->SetVisible(true);
     const bool asGroup = options.asGroup || options.asToolpathOutline;
-    const int32_t description = options.undoDescriptionId != 0 ? options.undoDescriptionId : int32_t(kUmCreateVectorsId);
+    const int32_t description =
+        options.undoDescriptionId != 0 ? options.undoDescriptionId : int32_t(kUmCreateVectorsId);
 
     std::vector<std::unique_ptr<gxCadObject>> made;
     while (std::unique_ptr<zdContour> contour = group->TakeHead())
@@ -77,8 +78,9 @@ gxCadObject* TolvaneCadDoc::AddContourGroup(std::unique_ptr<zdContourGroup> grou
         return list.GetHead();
     }
 
-    std::unique_ptr<gxCadObjectGroup> holder = options.asToolpathOutline ? std::make_unique<gxCadToolpathOutline>()
-                                                                         : std::make_unique<gxCadObjectGroup>();
+    std::unique_ptr<gxCadObjectGroup> holder = options.asToolpathOutline
+                                                   ? std::make_unique<gxCadToolpathOutline>()
+                                                   : std::make_unique<gxCadObjectGroup>();
     for (std::unique_ptr<gxCadObject>& object : made)
         holder->AddObject(std::move(object));
     holder->SetSheetIndex(sheet);
@@ -97,8 +99,8 @@ std::unique_ptr<zdContourGroup> TolvaneCadDoc::GetSelectionContours(bool* comple
     bool allComplete = true;
     auto group = std::make_unique<zdContourGroup>();
     const double tolerance = GetFineTolerance();
-    ForEachEditableSelected(m_layers,
-                            [&](gxCadObject& object) { object.AddContourCopy(*group, tolerance, &allComplete); });
+    ForEachEditableSelected(
+        m_layers, [&](gxCadObject& object) { object.AddContourCopy(*group, tolerance, &allComplete); });
     if (complete)
         *complete = allComplete;
     if (!group->IsEmpty())
@@ -124,7 +126,8 @@ std::unique_ptr<zdContourGroup> TolvaneCadDoc::BuildContourGroup(zeEntityGroup* 
     }
     const int open = options.removeOpen ? group->DeleteOpenVectors() : 0;
     const int duplicates = options.removeDuplicates ? group->RemoveDuplicates(GetDuplicateTolerance()) : 0;
-    if (options.report && (open > 0 || duplicates > 0) && !ReportIgnoredVectors(open, duplicates, group->Count()))
+    if (options.report && (open > 0 || duplicates > 0) &&
+        !ReportIgnoredVectors(open, duplicates, group->Count()))
         return nullptr;
     if (group->IsEmpty())
         return nullptr;
@@ -141,10 +144,12 @@ bool TolvaneCadDoc::ReportIgnoredVectors(int open, int duplicates, int remaining
                                                                : kDocIgnoringOpenAndDuplicatesId),
                                      {number(open), number(duplicates), number(remaining)});
         else
-            text = TolvaneFormatText(TolvaneDocString(inGroups ? kDocIgnoringGroupedOpenId : kDocIgnoringOpenId),
-                                     {number(open), number(remaining)});
+            text =
+                TolvaneFormatText(TolvaneDocString(inGroups ? kDocIgnoringGroupedOpenId : kDocIgnoringOpenId),
+                                  {number(open), number(remaining)});
     } else if (duplicates >= 1) {
-        text = TolvaneFormatText(TolvaneDocString(kDocIgnoringDuplicatesId), {number(duplicates), number(remaining)});
+        text = TolvaneFormatText(TolvaneDocString(kDocIgnoringDuplicatesId),
+                                 {number(duplicates), number(remaining)});
     } else {
         return true;
     }
@@ -170,8 +175,9 @@ void TolvaneCadDoc::CreateToolpathPreview(std::unique_ptr<zdContourGroup> outlin
     if (!outline || outline->IsEmpty())
         return;
     DeleteToolpathPreviews(toolpathId, false);
-    auto preview = std::make_unique<gxCadToolpathPreview>(toolpathId, std::move(outline), parameters.kind,
-                                                          parameters.toolWidth, parameters.inMM, parameters.showStart);
+    auto preview =
+        std::make_unique<gxCadToolpathPreview>(toolpathId, std::move(outline), parameters.kind,
+                                               parameters.toolWidth, parameters.inMM, parameters.showStart);
     if (gxCadLayer* layer = m_layers.GetToolpathPreviewLayer(true))
         layer->AddObject(preview.release(), true);
     RedrawDrawingView(true);

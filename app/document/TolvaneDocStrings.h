@@ -4,15 +4,15 @@
 #include <QString>
 #include <initializer_list>
 
-inline constexpr unsigned kDocOutOfMemoryId = 101;           // allocation failure
-inline constexpr unsigned kDocNoVectorsSelectedId = 102;     // nothing to copy into a group
-inline constexpr unsigned kDocFileChangedId = 152;           // "You have made changes to '%s'..."
-inline constexpr unsigned kDocNewTitleId = 635;              // "New"
-inline constexpr unsigned kDocIgnoringDuplicatesId = 815;    // duplicates, remaining
-inline constexpr unsigned kDocIgnoringGroupedOpenId = 816;   // open (in groups), remaining
+inline constexpr unsigned kDocOutOfMemoryId = 101;                      // allocation failure
+inline constexpr unsigned kDocNoVectorsSelectedId = 102;                // nothing to copy into a group
+inline constexpr unsigned kDocFileChangedId = 152;                      // "You have made changes to '%s'..."
+inline constexpr unsigned kDocNewTitleId = 635;                         // "New"
+inline constexpr unsigned kDocIgnoringDuplicatesId = 815;               // duplicates, remaining
+inline constexpr unsigned kDocIgnoringGroupedOpenId = 816;              // open (in groups), remaining
 inline constexpr unsigned kDocIgnoringGroupedOpenAndDuplicatesId = 817; // open, duplicates, remaining
-inline constexpr unsigned kDocIgnoringOpenId = 818;          // open, remaining
-inline constexpr unsigned kDocIgnoringOpenAndDuplicatesId = 819; // open, duplicates, remaining
+inline constexpr unsigned kDocIgnoringOpenId = 818;                     // open, remaining
+inline constexpr unsigned kDocIgnoringOpenAndDuplicatesId = 819;        // open, duplicates, remaining
 
 // Shown when the framework's serialization is asked for (the leading blank is part of it).
 inline constexpr const char* kDocSerializeCalledText = " TolvaneCadDoc::Serialize called!";

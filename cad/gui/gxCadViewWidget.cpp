@@ -1,5 +1,6 @@
 #include "cad/gui/gxCadViewWidget.h"
 
+#include "cad/gxCadDocument.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 
@@ -9,21 +10,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
-
-unsigned gxMouseKeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    unsigned flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= MK_CONTROL;
-    return flags;
-}
 
 namespace {
 QPoint PixelOf(const QMouseEvent* event) {
@@ -72,11 +58,13 @@ void gxCadViewWidget::RenderDirty() {
         m_windowCanvas->End();
     if (m_dirty.isEmpty() || m_image.isNull())
         return;
-    const QRect clip = m_dirty.boundingRect().intersected(m_image.rect());
+    const QRegion dirty = m_dirty.intersected(m_image.rect());
     m_dirty = QRegion();
-    gxPainterCanvas canvas(m_image, clip);
-    canvas.FillRect(QRectF(clip), kGxWhite, gxRasterMode::Copy); // the window's background
-    m_view.OnDraw(canvas, clip);
+    // One pass clipped to the region: the strips a pan uncovers are thin, their bounding box is not.
+    gxPainterCanvas canvas(m_image, dirty);
+    for (const QRect& r : dirty)
+        canvas.FillRect(QRectF(r), kGxWhite, gxRasterMode::Copy); // the window's background
+    m_view.OnDraw(canvas, dirty.boundingRect());
 }
 
 void gxCadViewWidget::paintEvent(QPaintEvent* event) {
@@ -203,6 +191,38 @@ void gxCadViewWidget::OnScrollAction(gxScrollBar bar, int action) {
         m_view.OnVScroll(code, position);
 }
 
+Qt::CursorShape gxCadViewWidget::CursorShapeOf(gxToolCursor cursor) {
+    switch (cursor) {
+    case gxToolCursor::Arrow:
+        return Qt::ArrowCursor;
+    case gxToolCursor::Transform:
+        return Qt::PointingHandCursor;
+    case gxToolCursor::SizeAll:
+        return Qt::SizeAllCursor;
+    case gxToolCursor::SizeNESW:
+        return Qt::SizeBDiagCursor;
+    case gxToolCursor::SizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case gxToolCursor::SizeWE:
+        return Qt::SizeHorCursor;
+    case gxToolCursor::SizeNS:
+        return Qt::SizeVerCursor;
+    case gxToolCursor::Rotate:
+        return Qt::CrossCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+void gxCadViewWidget::ShowToolCursor() {
+    gxCadDocument* document = m_view.GetDocument();
+    const auto* select = dynamic_cast<const gxSelectTool*>(document ? document->GetActiveTool() : nullptr);
+    if (!select)
+        return;
+    const Qt::CursorShape shape = CursorShapeOf(select->GetCursor());
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
 // ---- Input --------------------------------------------------------------------------------------
 
 bool gxCadViewWidget::event(QEvent* event) {
@@ -241,6 +261,7 @@ void gxCadViewWidget::mousePressEvent(QMouseEvent* event) {
     default:
         return;
     }
+    ShowToolCursor();
     event->accept();
 }
 
@@ -260,6 +281,7 @@ void gxCadViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     default:
         return;
     }
+    ShowToolCursor();
     event->accept();
 }
 
@@ -272,6 +294,7 @@ void gxCadViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const QPoint p = PixelOf(event);
     m_view.OnLButtonDblClk(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
+    ShowToolCursor();
     event->accept();
 }
 
@@ -280,6 +303,7 @@ void gxCadViewWidget::mouseMoveEvent(QMouseEvent* event) {
     m_view.OnMouseMove(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
     m_rulers->TrackCursor(p.x(), true, 1);
     m_rulers->TrackCursor(p.y(), false, 1);
+    ShowToolCursor();
     event->accept();
 }
 
@@ -307,6 +331,7 @@ void gxCadViewWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Arrow keys belong to the tools (nudging), not to the scroll bars.
-    m_view.OnKeyDown(key, 1, gxMouseKeyFlagsOf(Qt::NoButton, event->modifiers()));
+    m_view.OnKeyDown(key, std::max(1, event->count()), gxMouseKeyFlagsOf(Qt::NoButton, event->modifiers()));
+    ShowToolCursor();
     event->accept();
 }

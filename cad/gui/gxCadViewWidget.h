@@ -8,10 +8,12 @@
 // re-renders the dirty part (background, bed, material, then the document) and copies the image
 // to the screen.  Feedback drawn between paints (XOR rubber bands, tips) goes straight into the
 // image through WindowCanvas().
-#include "cad/gxCadView.h"
-#include "cad/gxCadViewHost.h"
+#include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBarOrganizer.h"
+#include "cad/gxCadView.h"
+#include "cad/gxCadViewHost.h"
+#include "cad/gxSelectTool.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -30,6 +32,9 @@ public:
     void RenderDirty();
     // The room the rulers take from the viewport.
     void SetRulerMargins(int left, int top) { setViewportMargins(left, top, 0, 0); }
+
+    // The pointer shown for a tool's cursor.
+    static Qt::CursorShape CursorShapeOf(gxToolCursor cursor);
 
     // Wheel units of one zoom step; finer (trackpad) deltas are added up to it.
     static constexpr int kWheelStep = 120;
@@ -60,6 +65,8 @@ protected:
 
 private:
     void OnScrollAction(gxScrollBar bar, int action);
+    // The window has no cursor of its own: it shows the one the active tool last chose.
+    void ShowToolCursor();
     void ResizeImage();
 
     gxCadView m_view;
@@ -70,6 +77,3 @@ private:
     int m_wheelRemainder = 0;
     bool m_settingScrollBars = false;
 };
-
-// MK_* flags of a mouse or wheel event.
-unsigned gxMouseKeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);

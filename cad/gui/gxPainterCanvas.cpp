@@ -14,6 +14,9 @@ QColor gxToQColor(COLORREF colour) {
 }
 
 gxPainterCanvas::gxPainterCanvas(QImage& image, const QRect& clip)
+    : gxPainterCanvas(image, clip.isEmpty() ? QRegion() : QRegion(clip)) {}
+
+gxPainterCanvas::gxPainterCanvas(QImage& image, const QRegion& clip)
     : m_image(image), m_clip(clip), m_pen(Qt::black, 0), m_font(LabelFont()) {
     m_pen.setCosmetic(true);
 }
@@ -42,7 +45,7 @@ QPainter& gxPainterCanvas::Painter() {
         m_painter.setRenderHint(QPainter::TextAntialiasing, false);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (!m_clip.isEmpty())
-            m_painter.setClipRect(m_clip);
+            m_painter.setClipRegion(m_clip);
         m_painter.setFont(m_font);
     }
     return m_painter;
@@ -119,7 +122,8 @@ void gxPainterCanvas::DrawImage(const QRectF& target, const gxCanvasImage& image
     QList<QRgb> table(256);
     for (int i = 0; i < 256; ++i) {
         const COLORREF c = image.palette[i];
-        table[i] = i == image.transparentIndex ? qRgba(0, 0, 0, 0) : qRgb(gxRedOf(c), gxGreenOf(c), gxBlueOf(c));
+        table[i] =
+            i == image.transparentIndex ? qRgba(0, 0, 0, 0) : qRgb(gxRedOf(c), gxGreenOf(c), gxBlueOf(c));
     }
     indexed.setColorTable(table);
     SetMode(gxRasterMode::Copy);

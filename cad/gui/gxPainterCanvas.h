@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <functional>
 
 QColor gxToQColor(COLORREF colour);
@@ -19,6 +20,7 @@ class gxPainterCanvas : public gxCanvas {
 public:
     // clip: client pixels drawing is confined to; empty: the whole image.
     explicit gxPainterCanvas(QImage& image, const QRect& clip = QRect());
+    gxPainterCanvas(QImage& image, const QRegion& clip);
     ~gxPainterCanvas() override;
     gxPainterCanvas(const gxPainterCanvas&) = delete;
     gxPainterCanvas& operator=(const gxPainterCanvas&) = delete;
@@ -50,7 +52,7 @@ private:
     void Changed();
 
     QImage& m_image;
-    QRect m_clip;
+    QRegion m_clip;
     QPainter m_painter;
     QPen m_pen;
     QFont m_font;

@@ -2,6 +2,7 @@
 
 #include "cad/gui/gxPainterCanvas.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -25,8 +26,8 @@ bool OnMultiple(double value, double step) {
 }
 } // namespace
 
-gxRulerBar::gxRulerBar(gxCadView& view, Qt::Orientation orientation, QWidget* parent)
-    : QWidget(parent), m_view(view), m_orientation(orientation) {
+gxRulerBar::gxRulerBar(gxCadView& view, Qt::Orientation orientation, QWidget* client, QWidget* parent)
+    : QWidget(parent), m_view(view), m_client(client), m_orientation(orientation) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -71,6 +72,33 @@ std::vector<gxRulerTick> gxRulerBar::ComputeTicks(const gxRulerScale& scale) {
         e = next;
     }
     return ticks;
+}
+
+QPoint gxRulerBar::ClientPixel(const QMouseEvent* event) const {
+    return m_client ? m_client->mapFromGlobal(event->globalPosition().toPoint())
+                    : event->position().toPoint();
+}
+
+void gxRulerBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = m_view.BeginGuideDrag(m_orientation == Qt::Vertical, ClientPixel(event));
+    event->accept();
+}
+
+void gxRulerBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging)
+        return;
+    const QPoint p = ClientPixel(event);
+    m_view.OnMouseMove(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
+}
+
+void gxRulerBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    const QPoint p = ClientPixel(event);
+    m_view.OnLButtonUp(gxMouseKeyFlagsOf(event->buttons(), event->modifiers()), p.x(), p.y());
 }
 
 void gxRulerBar::TrackCursor(int position, int width) {
@@ -135,8 +163,9 @@ void gxRulerBar::paintEvent(QPaintEvent* event) {
     }
     if (m_marker >= 0) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        const QRect marker = horizontal ? QRect(m_marker + kEdgePixels, inner.top(), m_markerWidth, inner.height())
-                                        : QRect(inner.left(), m_marker + kEdgePixels, inner.width(), m_markerWidth);
+        const QRect marker = horizontal
+                                 ? QRect(m_marker + kEdgePixels, inner.top(), m_markerWidth, inner.height())
+                                 : QRect(inner.left(), m_marker + kEdgePixels, inner.width(), m_markerWidth);
         p.fillRect(marker, Qt::black);
     }
 }

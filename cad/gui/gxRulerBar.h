@@ -6,6 +6,7 @@
 //
 // The ruler stands kGxRulerMarginPixels - kGxRulerSizePixels beyond the drawing's edge on its
 // inner side: widget pixel (client pixel + that gap) lies beside client pixel.
+#include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gxCadView.h"
 
 #include <QString>
@@ -18,15 +19,16 @@ inline constexpr int kGxRulerMarginPixels = kGxRulerSizePixels + 2;
 
 // One tick of a ruler.
 struct gxRulerTick {
-    double value = 0.0;    // drawing coordinate
-    double pixel = 0.0;    // pixels from the ruler's first pixel
-    bool major = false;    // on the label interval: a long tick
-    QString label;         // empty: no number
+    double value = 0.0; // drawing coordinate
+    double pixel = 0.0; // pixels from the ruler's first pixel
+    bool major = false; // on the label interval: a long tick
+    QString label;      // empty: no number
 };
 
 class gxRulerBar : public QWidget {
 public:
-    gxRulerBar(gxCadView& view, Qt::Orientation orientation, QWidget* parent);
+    // client: the widget showing the view's client area (for mapping presses onto it).
+    gxRulerBar(gxCadView& view, Qt::Orientation orientation, QWidget* client, QWidget* parent);
 
     Qt::Orientation GetOrientation() const { return m_orientation; }
     // The ticks for a ruler record; bounded by the pixel count.
@@ -40,12 +42,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A left press drags a new guide out of the ruler; the drag's moves and release go to the
+    // view as its own (the ruler holds the mouse while the button is down).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Client pixels along the ruler.
     int ClientLength() const;
+    QPoint ClientPixel(const QMouseEvent* event) const;
 
     gxCadView& m_view;
+    QWidget* m_client;
+    bool m_dragging = false;
     Qt::Orientation m_orientation;
     int m_marker = -1;
     int m_markerWidth = 1;

@@ -37,10 +37,13 @@ bool gxRulerBarOrganizer::Attach(bool showHorizontal, bool showVertical) {
     m_attached = true;
     m_showHorizontal = showHorizontal;
     m_showVertical = showVertical;
-    m_horizontal = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Horizontal, &m_widget);
-    m_vertical = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Vertical, &m_widget);
+    m_horizontal =
+        std::make_unique<gxRulerBar>(m_widget.View(), Qt::Horizontal, m_widget.viewport(), &m_widget);
+    m_vertical = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Vertical, m_widget.viewport(), &m_widget);
     m_corner = std::make_unique<RulerCorner>(m_cornerClicked, &m_widget);
-    m_widget.SetRulerMargins(showVertical ? kGxRulerMarginPixels : 0, showHorizontal ? kGxRulerMarginPixels : 0);
+    m_cornerClicked = [this] { m_widget.View().OnRulerCornerClicked(); };
+    m_widget.SetRulerMargins(showVertical ? kGxRulerMarginPixels : 0,
+                             showHorizontal ? kGxRulerMarginPixels : 0);
     Layout();
     return true;
 }
@@ -68,9 +71,11 @@ void gxRulerBarOrganizer::Layout() {
     // Each ruler starts kGxRulerMarginPixels - kGxRulerSizePixels before the client area.
     const int gap = kGxRulerMarginPixels - kGxRulerSizePixels;
     if (m_showHorizontal)
-        m_horizontalRect = QRect(QPoint(client.left() - gap, top), QPoint(client.right(), top + kGxRulerSizePixels - 1));
+        m_horizontalRect =
+            QRect(QPoint(client.left() - gap, top), QPoint(client.right(), top + kGxRulerSizePixels - 1));
     if (m_showVertical)
-        m_verticalRect = QRect(QPoint(left, client.top() - gap), QPoint(left + kGxRulerSizePixels - 1, client.bottom()));
+        m_verticalRect =
+            QRect(QPoint(left, client.top() - gap), QPoint(left + kGxRulerSizePixels - 1, client.bottom()));
     m_horizontal->setGeometry(m_horizontalRect);
     m_horizontal->setVisible(m_showHorizontal);
     m_vertical->setGeometry(m_verticalRect);

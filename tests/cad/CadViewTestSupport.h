@@ -15,7 +15,8 @@ namespace cadtest {
 
 // One event a tool received.
 struct ToolEvent {
-    std::string what; // "activate", "deactivate", "ldown", "lup", "ldbl", "rdown", "rup", "move", "key", "draw"
+    std::string
+        what; // "activate", "deactivate", "ldown", "lup", "ldbl", "rdown", "rup", "move", "key", "draw"
     unsigned flags = 0;
     QPoint pixel;
     gePoint2 point;
@@ -35,14 +36,24 @@ public:
         gxCadTool::Deactivate(view);
     }
     void Draw(gxCadView&, bool before) override { Record(before ? "draw before" : "draw after"); }
-    void OnLButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override { Record("ldown", f, px, p); }
-    void OnLButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override { Record("lup", f, px, p); }
+    void OnLButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+        Record("ldown", f, px, p);
+    }
+    void OnLButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+        Record("lup", f, px, p);
+    }
     void OnLButtonDblClk(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("ldbl", f, px, p);
     }
-    void OnRButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override { Record("rdown", f, px, p); }
-    void OnRButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override { Record("rup", f, px, p); }
-    void OnMouseMove(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override { Record("move", f, px, p); }
+    void OnRButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+        Record("rdown", f, px, p);
+    }
+    void OnRButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+        Record("rup", f, px, p);
+    }
+    void OnMouseMove(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+        Record("move", f, px, p);
+    }
     void OnKeyDown(gxCadView&, int key, int, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("key", f, px, p);
         events.back().key = key;

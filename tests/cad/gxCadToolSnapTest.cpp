@@ -12,7 +12,8 @@ using namespace cadtest;
 // A drawing tool aligning with its own start point, as the polyline tool does.
 class AligningTool : public gxCadTool {
 public:
-    AligningTool(gxCadDocument* document, const gePoint2& start) : gxCadTool("gxAligningTool", document), m_start(start) {
+    AligningTool(gxCadDocument* document, const gePoint2& start)
+        : gxCadTool("gxAligningTool", document), m_start(start) {
         SetSnappingEnabled(true);
     }
     bool SnapAlignHorizontal(gxCadView& view, const gePoint2& p, gePoint2& q) override {

@@ -2,6 +2,8 @@
 // capture record, nudges, the coordinate tip and the position read-out.
 #include "CadViewTestSupport.h"
 
+#include <QObject>
+
 namespace gxCadToolTest {
 
 using namespace cadtest;
@@ -164,6 +166,15 @@ TEST_F(gxCadToolTest, MouseMoveShowsThePositionInTheStatusBar) {
     tool.OnMouseMove(view, 0, QPoint(100, 249), gePoint2(10, 5));
     gxCadTool::SetPositionSink({});
     EXPECT_EQ(shown, "X: 10.0000 Y:  5.0000 ");
+}
+
+TEST_F(gxCadToolTest, OpenFormComesFromTheApplication) {
+    EXPECT_EQ(gxCadTool::GetOpenForm(), nullptr);
+    QObject form;
+    gxCadTool::SetOpenFormProvider([&form] { return &form; });
+    EXPECT_EQ(gxCadTool::GetOpenForm(), &form);
+    gxCadTool::SetOpenFormProvider({});
+    EXPECT_EQ(gxCadTool::GetOpenForm(), nullptr);
 }
 
 TEST_F(gxCadToolTest, BaseToolSnapsNothing) {

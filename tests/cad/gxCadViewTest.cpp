@@ -2,8 +2,14 @@
 // the active tool, the pen cache and the drawing services on a recording canvas.
 #include "CadViewTestSupport.h"
 
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
+#include "support/utRecordingHooks.h"
+
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace gxCadViewTest {
 
@@ -40,7 +46,8 @@ TEST(gxCadView, MapsDrawingPointsToWholePixelsAndBack) {
 TEST(gxCadView, FarPointsSaturateInsteadOfOverflowing) {
     gxCadView view;
     ShowMaterial(view);
-    EXPECT_EQ(view.WorldToPixel({1e300, -1e300}), QPoint(kGxMaxPixelCoordinate, 300 + kGxMaxPixelCoordinate - 1));
+    EXPECT_EQ(view.WorldToPixel({1e300, -1e300}),
+              QPoint(kGxMaxPixelCoordinate, 300 + kGxMaxPixelCoordinate - 1));
     EXPECT_EQ(view.WorldToPixel({-1e300, 1e300}).x(), -kGxMaxPixelCoordinate);
     EXPECT_EQ(view.WorldToPixel({std::nan(""), 0}).x(), -kGxMaxPixelCoordinate);
 }
@@ -68,6 +75,12 @@ TEST(gxCadView, ZoomToBoxKeepsTheScaleWithinTheZoomLimits) {
     view.ZoomToBox(geBox2(gePoint2(-1e12, -1e12), gePoint2(1e12, 1e12)), 0.05);
     EXPECT_EQ(view.GetScale(), kGxMinViewScale);
     EXPECT_NEAR(view.GetVisibleBox().Centre().x, 0, 1);
+
+    const double infinity = std::numeric_limits<double>::infinity();
+    view.ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(infinity, 1)), 0.05); // refused, the view kept
+    view.ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(10, 10)), std::nan(""));
+    EXPECT_EQ(view.GetScale(), kGxMinViewScale);
+    EXPECT_NEAR(view.GetVisibleBox().Centre().x, 0, 1);
 }
 
 TEST(gxCadView, ZoomToFitChoosesMaterialOrAllSheets) {
@@ -85,8 +98,10 @@ TEST(gxCadView, ZoomToFitChoosesMaterialOrAllSheets) {
 TEST(gxCadView, WheelZoomKeepsThePointUnderTheCursor) {
     ViewDocument document;
     gxCadView view;
-    view.SetDocument(&document);
     ShowMaterial(view);
+    EXPECT_TRUE(view.OnMouseWheel(0, 120, 123, 77));
+    EXPECT_DOUBLE_EQ(view.GetScale(), 10) << "no document: the wheel does nothing";
+    view.SetDocument(&document);
     const gePoint2 under = view.ScreenToWorld(123, 77);
     EXPECT_TRUE(view.OnMouseWheel(0, 120, 123, 77));
     EXPECT_DOUBLE_EQ(view.GetScale(), 12.5);
@@ -137,7 +152,8 @@ TEST(gxCadView, ShiftRightDragZoomsInStepsOfSixPixels) {
     view.OnRButtonUp(0, 200, 150);
     EXPECT_FALSE(view.IsDragZooming());
     EXPECT_FALSE(view.HasMouseCapture());
-    EXPECT_TRUE(static_cast<RecordingTool*>(document.GetActiveTool())->events.empty()) << "the tool saw none of it";
+    EXPECT_TRUE(static_cast<RecordingTool*>(document.GetActiveTool())->events.empty())
+        << "the tool saw none of it";
 }
 
 TEST(gxCadView, PanDragsKeepTheAnchorUnderTheCursor) {
@@ -206,7 +222,8 @@ TEST(gxCadView, InputReachesTheActiveToolWithPixelAndDrawingPoint) {
     host.cursor = QPoint(-5, 20); // outside the client area
     view.OnKeyDown(gxKey::Down, 1, 0);
 
-    EXPECT_EQ(tool->Names(), (std::vector<std::string>{"ldown", "move", "lup", "ldbl", "rdown", "rup", "key", "key"}));
+    EXPECT_EQ(tool->Names(),
+              (std::vector<std::string>{"ldown", "move", "lup", "ldbl", "rdown", "rup", "key", "key"}));
     EXPECT_EQ(tool->events[0].pixel, QPoint(100, 249));
     EXPECT_EQ(tool->events[0].point, gePoint2(10, 5));
     EXPECT_EQ(tool->events[0].flags, unsigned(MK_LBUTTON));
@@ -385,7 +402,9 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     document.material = geBox2(gePoint2(0, 0), gePoint2(20, 10));
     std::vector<std::string> order;
     RecordingCanvas canvas;
-    document.drawContent = [&](gxCadView&) { order.push_back("document after " + std::to_string(canvas.calls.size())); };
+    document.drawContent = [&](gxCadView&) {
+        order.push_back("document after " + std::to_string(canvas.calls.size()));
+    };
     gxCadView view;
     view.SetDocument(&document);
     view.SetClientSize(400, 300);
@@ -410,6 +429,110 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     RecordingCanvas nothing;
     lone.OnDraw(nothing);
     EXPECT_TRUE(nothing.calls.empty()) << "no document: nothing painted";
+}
+
+TEST(gxCadView, ZoomToDrawingFitsAllSheetsUnlessShiftIsHeld) {
+    utRecordingHooks hooks;
+    ViewDocument document;
+    gxCadLayer* layer = document.manager.CreateDefaultLayer();
+    ASSERT_TRUE(document.manager.SetupSheets(3, geBox2(gePoint2(0, 0), gePoint2(40, 30)), false));
+    ASSERT_TRUE(document.manager.SetActiveSheet(2));
+    layer->AddObject(ContourObject(Square(1, 1, 5)).release(), true);
+    ASSERT_TRUE(document.manager.HasObjectsOnOtherSheets());
+    geBox2 sheets;
+    document.manager.GetSheetsBounds(sheets);
+    gxCadView view;
+    view.SetDocument(&document);
+    view.SetClientSize(400, 300);
+
+    ASSERT_TRUE(view.RunCommand(kGxCmdZoomToDrawing));
+    EXPECT_NEAR(view.GetVisibleBox().Centre().x, sheets.Centre().x, 1e-9) << "all sheets";
+    EXPECT_GT(sheets.XLength(), 40 * 1.05);
+    hooks.keysDown.insert(gxKey::Shift);
+    view.RunCommand(kGxCmdZoomWorkpiece);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 400 / (40 * 1.05)) << "the material alone";
+    EXPECT_DOUBLE_EQ(view.GetVisibleBox().Centre().x, 20);
+    EXPECT_FALSE(view.RunCommand(57607));
+}
+
+TEST(gxCadView, ZoomMachineBedNeedsAMachine) {
+    ViewDocument document;
+    gxCadView view;
+    view.SetDocument(&document);
+    ShowMaterial(view);
+    view.RunCommand(kGxCmdZoomMachineBed);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 10);
+    document.hasMachine = true;
+    document.machine.bed = geBox2(gePoint2(0, 0), gePoint2(200, 100));
+    view.RunCommand(kGxCmdZoomMachineBed);
+    EXPECT_DOUBLE_EQ(view.GetScale(), 400 / (200 * 1.05));
+}
+
+TEST(gxCadView, SelectToolCommandActivatesOrClearsTheSelection) {
+    ViewDocument document;
+    document.AddRecordingTool("gxPanTool");
+    RecordingTool* select = document.AddRecordingTool("gxSelectTool");
+    gxCadLayer* layer = document.manager.CreateDefaultLayer();
+    gxCadContour* square = ContourObject(Square(1, 1, 5)).release();
+    layer->AddObject(square, true);
+    gxCadView view;
+    view.SetDocument(&document);
+    document.selection.Add(square, true, false);
+    ASSERT_EQ(document.selection.GetCount(), 1);
+
+    view.RunCommand(kGxCmdSelectTool);
+    EXPECT_EQ(document.GetActiveTool(), select);
+    EXPECT_EQ(document.selection.GetCount(), 1) << "activating keeps the selection";
+    view.RunCommand(kGxCmdSelectTool);
+    EXPECT_EQ(document.selection.GetCount(), 0) << "a second time clears it";
+    EXPECT_EQ(select->Names(), std::vector<std::string>{"activate"});
+
+    view.RunCommand(kGxCmdToggleNodeEditing); // no node-edit tool registered yet: nothing
+    EXPECT_EQ(document.GetActiveTool(), select);
+}
+
+class GuideDocument : public ViewDocument {
+public:
+    gxGuideLineManager* GetGuideLineManager() override { return &guides; }
+    gxGuideLineManager guides;
+};
+
+TEST(gxCadView, RulerCornerTogglesTheGuidesWhenThereAreAny) {
+    GuideDocument document;
+    RecordingHost host;
+    gxCadView view;
+    view.SetDocument(&document);
+    view.SetHost(&host);
+    ShowMaterial(view);
+    view.OnRulerCornerClicked();
+    EXPECT_TRUE(document.guides.AreGuidesOn()) << "no guides: nothing changes";
+    EXPECT_TRUE(host.invalidated.empty());
+    document.guides.AddGuide(std::make_unique<gxGuideLine>(0, 5, 0));
+    view.OnRulerCornerClicked();
+    EXPECT_FALSE(document.guides.AreGuidesOn());
+    view.OnRulerCornerClicked();
+    EXPECT_TRUE(document.guides.AreGuidesOn());
+    EXPECT_EQ(host.invalidated.size(), 2u);
+}
+
+TEST(gxCadView, OnlyTheSelectToolDragsGuidesOutOfTheRulers) {
+    GuideDocument document;
+    gxCadView view;
+    view.SetDocument(&document);
+    ShowMaterial(view);
+    EXPECT_FALSE(view.BeginGuideDrag(false, QPoint(100, -10))) << "no tool";
+    document.AddRecordingTool("gxPanTool");
+    auto select = std::make_unique<gxSelectTool>(&document);
+    gxSelectTool* selectTool = select.get();
+    document.tools.AddTool(std::move(select));
+    EXPECT_FALSE(view.BeginGuideDrag(false, QPoint(100, -10))) << "another tool is active";
+    ASSERT_TRUE(document.tools.SetActiveTool("gxSelectTool", &view));
+    EXPECT_TRUE(view.BeginGuideDrag(false, QPoint(100, -10)));
+    EXPECT_TRUE(selectTool->GetGuideDrag().IsDragging());
+    EXPECT_FALSE(selectTool->GetGuideDrag().IsVertical());
+    document.tools.SetActiveTool("gxPanTool", &view); // switching away cancels the drag
+    EXPECT_FALSE(selectTool->GetGuideDrag().IsDragging());
+    EXPECT_EQ(document.guides.GetCount(), 0);
 }
 
 } // namespace gxCadViewTest

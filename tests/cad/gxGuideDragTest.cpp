@@ -4,6 +4,8 @@
 #include "cad/gxGuideDrag.h"
 #include "support/utRecordingHooks.h"
 
+namespace gxGuideDragTest {
+
 using namespace cadtest;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(gxGuideDragTest, CancelPutsAMovedGuideBack) {
     EXPECT_EQ(document->guides.GetGuide(0)->GetPoint().x, 10.0);
     EXPECT_FALSE(drag.IsDragging());
 }
+
+} // namespace gxGuideDragTest

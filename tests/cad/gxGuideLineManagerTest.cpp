@@ -1,6 +1,9 @@
+#include "CadViewTestSupport.h"
 #include "SnapTestSupport.h"
 
 #include "cad/gxCadView.h"
+
+namespace gxGuideLineManagerTest {
 
 using namespace cadtest;
 
@@ -10,10 +13,12 @@ TEST(gxGuideLine, AngleDecidesTheKind) {
         int kind;
         double storedAngle;
     } cases[] = {
-        {0.0, kGxGuideHorizontal, 0.0},   {180.0, kGxGuideHorizontal, 180.0}, {90.0, kGxGuideVertical, 90.0},
-        {90.005, kGxGuideVertical, 90.005}, {269.995, kGxGuideVertical, 269.995}, {89.98, kGxGuideAngled, 89.98},
-        {0.001, kGxGuideAngled, 0.001},   {365.0, kGxGuideHorizontal, 0.0},    {360.0, kGxGuideAngled, 360.0},
-        {-90.0, kGxGuideVertical, 270.0}, {-360.0, kGxGuideHorizontal, 0.0},
+        {0.0, kGxGuideHorizontal, 0.0},       {180.0, kGxGuideHorizontal, 180.0},
+        {90.0, kGxGuideVertical, 90.0},       {90.005, kGxGuideVertical, 90.005},
+        {269.995, kGxGuideVertical, 269.995}, {89.98, kGxGuideAngled, 89.98},
+        {0.001, kGxGuideAngled, 0.001},       {365.0, kGxGuideHorizontal, 0.0},
+        {360.0, kGxGuideAngled, 360.0},       {-90.0, kGxGuideVertical, 270.0},
+        {-360.0, kGxGuideHorizontal, 0.0},
     };
     for (const Case& c : cases) {
         const gxGuideLine guide(1.0, 2.0, c.angle);
@@ -93,10 +98,10 @@ TEST_F(gxGuideLineManagerTest, DrawAllDrawsVisibleAxisGuidesDottedGreyAndRestore
     view.SetMapping({0.0, 0.0}, 10.0, 300.0);
     view.SetCanvas(&canvas);
     view.SetPen(gxRGB(1, 2, 3), false, true);
-    AddGuide(10.0, 0.0, 90.0);  // inside
-    AddGuide(0.0, 29.0, 0.0);   // inside
-    AddGuide(50.0, 0.0, 90.0);  // beyond the right edge
-    AddGuide(0.0, 0.0, 30.0);   // angled
+    AddGuide(10.0, 0.0, 90.0); // inside
+    AddGuide(0.0, 29.0, 0.0);  // inside
+    AddGuide(50.0, 0.0, 90.0); // beyond the right edge
+    AddGuide(0.0, 0.0, 30.0);  // angled
     const geBox2 visible({0.0, 0.0}, {40.0, 30.0});
     document->guides.DrawAll(view, visible);
     EXPECT_EQ(canvas.Count("polyline"), 2);
@@ -116,14 +121,18 @@ namespace {
 // A vertical guide at x = 10: version 2, point, direction, angle 90, kind 1, locked, id.
 QByteArray GuideFields(bool locked) {
     return QByteArray::fromHex("02000000"
-                               "0000000000002440" "0000000000000000"
-                               "0000000000000000" "000000000000f03f"
+                               "0000000000002440"
+                               "0000000000000000"
+                               "0000000000000000"
+                               "000000000000f03f"
                                "0000000000805640"
                                "01000000") +
            QByteArray(1, locked ? 1 : 0) + QByteArray::fromHex("00112233445566778899aabbccddeeff");
 }
 QByteArray NewGuideClass() {
-    QByteArray b = QByteArray::fromHex("ffff" "0100" "0b00");
+    QByteArray b = QByteArray::fromHex("ffff"
+                                       "0100"
+                                       "0b00");
     return b + QByteArray("gxGuideLine");
 }
 } // namespace
@@ -137,7 +146,9 @@ TEST_F(gxGuideLineManagerTest, ArchiveRoundTripKeepsGuidesIdsAndLocks) {
     AddGuide(0.0, -2.5, 0.0);
     document->guides.SetGuidesOn(false);
     const QByteArray bytes = Store(document->guides);
-    const QByteArray head = QByteArray::fromHex("01000000" "00" "02000000");
+    const QByteArray head = QByteArray::fromHex("01000000"
+                                                "00"
+                                                "02000000");
     EXPECT_EQ(bytes.left(9).toHex(), head.toHex());
     EXPECT_EQ(bytes.mid(9, NewGuideClass().size() + GuideFields(true).size()).toHex(),
               (NewGuideClass() + GuideFields(true)).toHex());
@@ -156,11 +167,16 @@ TEST_F(gxGuideLineManagerTest, ArchiveRoundTripKeepsGuidesIdsAndLocks) {
 
 TEST_F(gxGuideLineManagerTest, VersionOneGuidesLoadWithoutLockAndId) {
     const QByteArray v1 = QByteArray::fromHex("01000000"
-                                              "0000000000000000" "0000000000001440"
-                                              "000000000000f03f" "0000000000000000"
+                                              "0000000000000000"
+                                              "0000000000001440"
+                                              "000000000000f03f"
+                                              "0000000000000000"
                                               "0000000000000000"
                                               "02000000");
-    const QByteArray bytes = QByteArray::fromHex("01000000" "01" "01000000") + NewGuideClass() + v1;
+    const QByteArray bytes = QByteArray::fromHex("01000000"
+                                                 "01"
+                                                 "01000000") +
+                             NewGuideClass() + v1;
     gxGuideLineManager loaded;
     Load(loaded, bytes);
     ASSERT_EQ(loaded.GetCount(), 1);
@@ -170,14 +186,22 @@ TEST_F(gxGuideLineManagerTest, VersionOneGuidesLoadWithoutLockAndId) {
 
 TEST_F(gxGuideLineManagerTest, WrongVersionsAndTruncationsAreRefusedAndLoseNothing) {
     AddGuide(3.0, 0.0, 90.0);
-    const QByteArray good = QByteArray::fromHex("01000000" "01" "01000000") + NewGuideClass() + GuideFields(false);
+    const QByteArray good = QByteArray::fromHex("01000000"
+                                                "01"
+                                                "01000000") +
+                            NewGuideClass() + GuideFields(false);
     struct Case {
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {QByteArray::fromHex("02000000" "01" "00000000"), "gxGuideLineManager::Serialize - wrong version"},
-        {QByteArray::fromHex("01000000" "01" "01000000") + NewGuideClass() + QByteArray::fromHex("03000000") +
-             GuideFields(false).mid(4),
+        {QByteArray::fromHex("02000000"
+                             "01"
+                             "00000000"),
+         "gxGuideLineManager::Serialize - wrong version"},
+        {QByteArray::fromHex("01000000"
+                             "01"
+                             "01000000") +
+             NewGuideClass() + QByteArray::fromHex("03000000") + GuideFields(false).mid(4),
          "gxGuideLine::Serialize - wrong version"},
     };
     for (const Case& c : cases) {
@@ -197,3 +221,27 @@ TEST_F(gxGuideLineManagerTest, WrongVersionsAndTruncationsAreRefusedAndLoseNothi
     Load(document->guides, good);
     EXPECT_EQ(document->guides.GetCount(), 2);
 }
+
+TEST_F(gxGuideLineManagerTest, GuidesSpanTheViewsVisibleBox) {
+    RecordingCanvas canvas;
+    gxCadView view;
+    ShowMaterial(view);
+    view.SetCanvas(&canvas);
+    AddGuide(10.0, 0.0, 90.0);
+    AddGuide(0.0, 5.0, 0.0);
+    document->guides.DrawAll(view);
+    std::vector<CanvasCall> lines;
+    for (const CanvasCall& c : canvas.calls) {
+        if (c.what == "polyline")
+            lines.push_back(c);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    const QPointF bottom = view.WorldToScreen({10.0, view.GetVisibleBox().min.y});
+    const QPointF top = view.WorldToScreen({10.0, view.GetVisibleBox().max.y});
+    EXPECT_EQ(lines[0].points, (std::vector<QPointF>{bottom, top}));
+    EXPECT_EQ(lines[0].points[0].x(), 100.0);
+    EXPECT_EQ(lines[1].points[0].y(), view.WorldToScreen({0.0, 5.0}).y());
+    EXPECT_EQ(lines[1].points[1].x(), view.WorldToScreen({view.GetVisibleBox().max.x, 5.0}).x());
+}
+
+} // namespace gxGuideLineManagerTest

@@ -19,7 +19,10 @@ TEST(gxRubberBandBox, BoxFollowsTheModifiers) {
     const Case cases[] = {
         {"plain", {3, -1}, {false, false}, geBox2(gePoint2(0, -1), gePoint2(3, 0))},
         {"square", {3, -1}, {false, true}, geBox2(gePoint2(0, -3), gePoint2(3, 0))},
-        {"square, zero x counts as positive", {0, -2}, {false, true}, geBox2(gePoint2(0, -2), gePoint2(2, 0))},
+        {"square, zero x counts as positive",
+         {0, -2},
+         {false, true},
+         geBox2(gePoint2(0, -2), gePoint2(2, 0))},
         {"from centre", {3, -1}, {true, false}, geBox2(gePoint2(-3, -1), gePoint2(3, 1))},
         {"from centre, square", {3, -1}, {true, true}, geBox2(gePoint2(-3, -3), gePoint2(3, 3))},
     };

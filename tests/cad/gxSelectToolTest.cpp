@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace gxSelectToolTest {
+
 using namespace cadtest;
 
 namespace {
@@ -16,7 +18,9 @@ namespace {
 // A document that keeps undo states, finds guides and records posted requests.
 class SelectDocument : public SnapDocument {
 public:
-    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override { return undo.AddState(std::move(state)); }
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
+        return undo.AddState(std::move(state));
+    }
     gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override {
         return guides.AreGuidesOn() ? guides.FindGuideNear(point, view.GetDrawingTolerance()) : nullptr;
     }
@@ -75,7 +79,9 @@ protected:
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }
 
-    void Press(const QPoint& p, unsigned flags = 0) { tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p)); }
+    void Press(const QPoint& p, unsigned flags = 0) {
+        tool.OnLButtonDown(view, flags | MK_LBUTTON, p, Pt(p));
+    }
     void MoveTo(const QPoint& p, unsigned flags = 0) { tool.OnMouseMove(view, flags | MK_LBUTTON, p, Pt(p)); }
     void Release(const QPoint& p, unsigned flags = 0) { tool.OnLButtonUp(view, flags, p, Pt(p)); }
     void Click(const QPoint& p, unsigned flags = 0) {
@@ -247,8 +253,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
     } cases[] = {{20.0, 15.0}, {40.0, 45.0}, {95.0, 90.0}};
     for (const Case& c : cases) {
         SelectWithHandles({5, 6});
-        const gePoint2 handle = gxTransformHandles::HandlePosition(kGxHandleRotateMaxMax, square->GetBoundingBox(),
-                                                                   kGxRotateHandleOffsetPixels / view.GetScale());
+        const gePoint2 handle = gxTransformHandles::HandlePosition(
+            kGxHandleRotateMaxMax, square->GetBoundingBox(), kGxRotateHandleOffsetPixels / view.GetScale());
         // The cursor far out along the turned direction, so whole pixels hardly change the angle.
         const double a = (45.0 + c.turnDeg) * kGeRadiansPerDegree;
         const gePoint2 cursor(centre.x + 14.0 * std::cos(a), centre.y + 14.0 * std::sin(a));
@@ -258,7 +264,8 @@ TEST_F(gxSelectToolTest, ShiftRotationSnapsTo15DegreeSteps) {
         // The square turned by the step about its centre: half its extent is 2.5 (|cos| + |sin|).
         const double r = c.expectedDeg * kGeRadiansPerDegree;
         const double half = 2.5 * (std::fabs(std::cos(r)) + std::fabs(std::sin(r)));
-        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "rotated");
+        ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+                  "rotated");
         ASSERT_TRUE(document.UndoLast());
         Key(gxKey::Escape);
     }
@@ -291,7 +298,8 @@ TEST_F(gxSelectToolTest, CtrlReleaseCopiesOnlyAfterMoreThanTwoPixels) {
             EXPECT_EQ(layer()->GetCount(), objects);
         } else {
             EXPECT_EQ(layer()->GetCount(), objects);
-            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift), "moved");
+            ExpectBox(square->GetBoundingBox(), geBox2(gePoint2(5, 5) + shift, gePoint2(10, 10) + shift),
+                      "moved");
             ASSERT_TRUE(document.UndoLast());
         }
         Key(gxKey::Escape);
@@ -527,7 +535,8 @@ TEST_F(gxSelectToolTest, NineAndZeroRotateByFortyFiveDegreesDroppingWhatCannotTu
     ASSERT_EQ(selection().GetCount(), 1);
     EXPECT_EQ(selection().GetHead(), square);
     const double half = 2.5 * std::sqrt(2.0);
-    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}), "45 degrees");
+    ExpectBox(square->GetBoundingBox(), geBox2({7.5 - half, 7.5 - half}, {7.5 + half, 7.5 + half}),
+              "45 degrees");
     ExpectBox(fixed->GetBoundingBox(), geBox2({20, 20}, {25, 25}), "left alone");
     Key('0');
     ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "turned back");
@@ -553,3 +562,41 @@ TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
     ASSERT_EQ(document.posted.size(), 1u);
     EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
+
+TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectDrawsABox) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    Add(Square(12, 6.5, 1));
+    Click(Px({5, 6}));
+    ASSERT_FALSE(tool.IsTransformMode());
+    Drag(Px({5, 6}), Px({15, 8}));
+    ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "not moved");
+    EXPECT_EQ(selection().GetCount(), 1) << "the box from (5, 6) to (15, 8) encloses the small square only";
+    EXPECT_FALSE(square->IsSelected());
+}
+
+TEST_F(gxSelectToolTest, SinglePickAndShiftOnlyPickingNarrowTheTool) {
+    gxCadContour* a = Add(Polyline({{5, 5}, {15, 5}}));
+    gxCadContour* b = Add(Polyline({{5, 20}, {15, 20}}));
+    gxSelectTool single(&document, QStringLiteral("gxTrimTool"), gxSelectToolOptions{true, false});
+    auto click = [&](gxSelectTool& t, const gePoint2& p, unsigned flags) {
+        t.OnLButtonDown(view, flags | MK_LBUTTON, Px(p), Pt(Px(p)));
+        t.OnLButtonUp(view, flags, Px(p), Pt(Px(p)));
+    };
+    click(single, {10, 5}, 0);
+    click(single, {10, 20}, MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1) << "Shift adds nothing with single picks";
+    EXPECT_EQ(selection().GetHead(), b);
+    click(single, {10, 20}, 0);
+    EXPECT_FALSE(single.IsTransformMode()) << "no handles without transform handles";
+
+    selection().Clear();
+    tool.SetPickNeedsShift(true);
+    tool.SetClearOnEmptyClick(false);
+    Click(Px({10, 5}));
+    EXPECT_TRUE(selection().IsEmpty());
+    Click(Px({10, 5}), MK_SHIFT);
+    ASSERT_EQ(selection().GetCount(), 1);
+    EXPECT_EQ(selection().GetHead(), a);
+}
+
+} // namespace gxSelectToolTest

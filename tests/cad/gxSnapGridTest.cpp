@@ -2,6 +2,8 @@
 
 #include "cad/gxCadView.h"
 
+namespace gxSnapGridTest {
+
 using namespace cadtest;
 
 class gxSnapGridTest : public SnapFixture {};
@@ -12,10 +14,11 @@ TEST_F(gxSnapGridTest, NearestGridValueRoundsHalvesAwayFromZero) {
         double value;
         int multiple;
         double expected;
-    } cases[] = {{-7.5, 1, -10.0}, {7.4, 1, 5.0}, {2.5, 1, 5.0}, {2.4, 1, 0.0}, {12.0, 2, 10.0},
-                 {16.0, 2, 20.0}, {7.0, 0, 5.0}};
+    } cases[] = {{-7.5, 1, -10.0}, {7.4, 1, 5.0},   {2.5, 1, 5.0}, {2.4, 1, 0.0},
+                 {12.0, 2, 10.0},  {16.0, 2, 20.0}, {7.0, 0, 5.0}};
     for (const Case& c : cases)
-        EXPECT_EQ(gxSnapGrid::NearestGridValue(c.value, c.multiple), c.expected) << c.value << " x" << c.multiple;
+        EXPECT_EQ(gxSnapGrid::NearestGridValue(c.value, c.multiple), c.expected)
+            << c.value << " x" << c.multiple;
     gxSnapGrid::Settings().spacing = 0.0;
     EXPECT_EQ(gxSnapGrid::NearestGridValue(7.3, 1), 7.3);
 }
@@ -27,7 +30,8 @@ TEST_F(gxSnapGridTest, SnapsOnlyStrictlyWithinTolerance) {
     EXPECT_EQ(q, gePoint2(-1.0, -1.0));
     EXPECT_TRUE(gxSnapGrid::Snap({5.3, 0.2}, 0.4, q));
     EXPECT_EQ(q, gePoint2(5.0, 0.0));
-    EXPECT_FALSE(gxSnapGrid::Snap({5.4, 0.0}, 0.4, q)) << "a distance equal to the tolerance is not within it";
+    EXPECT_FALSE(gxSnapGrid::Snap({5.4, 0.0}, 0.4, q))
+        << "a distance equal to the tolerance is not within it";
     gxSnapGrid::Settings().snapOn = false;
     EXPECT_FALSE(gxSnapGrid::Snap({5.3, 0.2}, 0.4, q));
     GridOn(0.0);
@@ -53,7 +57,10 @@ TEST_F(gxSnapGridTest, MarksThinToAbout25Pixels) {
 TEST_F(gxSnapGridTest, ArchiveRoundTripReplacesTheSharedSettings) {
     gxSnapGrid::Settings() = {true, false, 2.0};
     const QByteArray bytes = Store(document->grid);
-    const QByteArray expected = QByteArray::fromHex("01000000" "01" "00" "0000000000000040");
+    const QByteArray expected = QByteArray::fromHex("01000000"
+                                                    "01"
+                                                    "00"
+                                                    "0000000000000040");
     EXPECT_EQ(bytes.toHex(), expected.toHex());
     gxSnapGrid::Settings() = {false, true, 5.0};
     Load(document->grid, bytes);
@@ -64,7 +71,10 @@ TEST_F(gxSnapGridTest, ArchiveRoundTripReplacesTheSharedSettings) {
 
 TEST_F(gxSnapGridTest, NewerVersionAndTruncationAreRefusedWithoutChange) {
     gxSnapGrid::Settings() = {false, true, 5.0};
-    QByteArray newer = QByteArray::fromHex("02000000" "01" "00" "0000000000000040");
+    QByteArray newer = QByteArray::fromHex("02000000"
+                                           "01"
+                                           "00"
+                                           "0000000000000040");
     Archive ar(newer, Archive::Mode::Load);
     try {
         document->grid.Serialize(ar);
@@ -72,7 +82,10 @@ TEST_F(gxSnapGridTest, NewerVersionAndTruncationAreRefusedWithoutChange) {
     } catch (const WrongVersionError& e) {
         EXPECT_STREQ(e.what(), "gxSnapGrid::Serialize - wrong version");
     }
-    const QByteArray good = QByteArray::fromHex("01000000" "01" "00" "0000000000000040");
+    const QByteArray good = QByteArray::fromHex("01000000"
+                                                "01"
+                                                "00"
+                                                "0000000000000040");
     for (int n = 0; n < good.size(); ++n) {
         Archive cut(good.left(n), Archive::Mode::Load);
         EXPECT_THROW(document->grid.Serialize(cut), ArchiveError) << n;
@@ -130,3 +143,5 @@ TEST_F(gxSnapGridTest, DrawThinsMarksToAbout25PixelsApart) {
     gxSnapGrid::Draw(view, visible);
     EXPECT_TRUE(canvas.calls.empty());
 }
+
+} // namespace gxSnapGridTest

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace gxSnapManagerTest {
+
 using namespace cadtest;
 
 namespace {
@@ -33,13 +35,16 @@ TEST(gxSnapManager, QuantiseLengthPicksRoundSteps) {
     struct Case {
         double value, size, expected;
     } cases[] = {
-        {12.4, 0.3, 12.0},    {12.6, 0.3, 13.0},     {-12.6, 0.3, -13.0},  {12.4, 1.5, 10.0},
-        {12.5, 0.3, 13.0},    {137.0, 60.0, 100.0},  {151.0, 60.0, 200.0}, {37.0, 30.0, 25.0},
-        {31.0, 15.0, 40.0},   {0.74, 0.07, 0.5},     {0.76, 0.07, 1.0},    {0.1234, 0.02, 0.1},
-        {0.1234, 0.002, 0.12}, {0.12345, 0.0002, 0.123}, {0.123456, 0.00005, 0.12346}, {0.0, 0.3, 0.0},
+        {12.4, 0.3, 12.0},     {12.6, 0.3, 13.0},        {-12.6, 0.3, -13.0},
+        {12.4, 1.5, 10.0},     {12.5, 0.3, 13.0},        {137.0, 60.0, 100.0},
+        {151.0, 60.0, 200.0},  {37.0, 30.0, 25.0},       {31.0, 15.0, 40.0},
+        {0.74, 0.07, 0.5},     {0.76, 0.07, 1.0},        {0.1234, 0.02, 0.1},
+        {0.1234, 0.002, 0.12}, {0.12345, 0.0002, 0.123}, {0.123456, 0.00005, 0.12346},
+        {0.0, 0.3, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(gxSnapManager::QuantiseLength(c.value, c.size), c.expected, 1e-9) << c.value << " " << c.size;
+        EXPECT_NEAR(gxSnapManager::QuantiseLength(c.value, c.size), c.expected, 1e-9)
+            << c.value << " " << c.size;
 }
 
 TEST(gxSnapManager, CursorResourcesFollowTheCodes) {
@@ -136,8 +141,10 @@ TEST_F(gxSnapPriority, AngleSnapsTo45DegreesOnlyWithinThePixelTolerance) {
     EXPECT_NEAR(near.point.x, at(45.0, 10.0).x, 1e-12);
     EXPECT_NEAR(near.point.y, at(45.0, 10.0).y, 1e-12);
     EXPECT_NEAR(DistSq(near.point, origin), 100.0, 1e-9);
-    EXPECT_EQ(RunSnap(at(44.0, 10.0), 0.15, origin).code, kGxSnapNone) << "snapped point beyond the tolerance";
-    EXPECT_EQ(RunSnap(at(41.0, 10.0), 5.0, origin).code, kGxSnapNone) << "4 degrees off exceeds the 3-degree tolerance";
+    EXPECT_EQ(RunSnap(at(44.0, 10.0), 0.15, origin).code, kGxSnapNone)
+        << "snapped point beyond the tolerance";
+    EXPECT_EQ(RunSnap(at(41.0, 10.0), 5.0, origin).code, kGxSnapNone)
+        << "4 degrees off exceeds the 3-degree tolerance";
     Manager().Settings().snapAngular = false;
     EXPECT_EQ(RunSnap(at(44.0, 10.0), 0.2, origin).code, kGxSnapNone);
 }
@@ -169,3 +176,5 @@ TEST_F(gxSnapPriority, SettingsRoundTripThroughTheStore) {
     Manager().LoadSettings();
     EXPECT_FALSE(Manager().GeomSnap().spanMidPoints);
 }
+
+} // namespace gxSnapManagerTest

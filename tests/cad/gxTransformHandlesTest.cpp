@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gxTransformHandlesTest {
+
 namespace {
 const geBox2 kBox({0.0, 0.0}, {20.0, 10.0});
 
@@ -29,10 +31,10 @@ TEST(gxTransformHandles, PositionsAndAnchorsAroundTheBox) {
         int code;
         gePoint2 position, anchor;
     } cases[] = {
-        {kGxHandleCornerMinMin, {0, 0}, {20, 10}}, {kGxHandleCornerMaxMin, {20, 0}, {0, 10}},
-        {kGxHandleCornerMaxMax, {20, 10}, {0, 0}}, {kGxHandleCornerMinMax, {0, 10}, {20, 0}},
-        {kGxHandleEdgeLeft, {0, 5}, {20, 5}},      {kGxHandleEdgeRight, {20, 5}, {0, 5}},
-        {kGxHandleEdgeTop, {10, 10}, {10, 0}},     {kGxHandleEdgeBottom, {10, 0}, {10, 10}},
+        {kGxHandleCornerMinMin, {0, 0}, {20, 10}},   {kGxHandleCornerMaxMin, {20, 0}, {0, 10}},
+        {kGxHandleCornerMaxMax, {20, 10}, {0, 0}},   {kGxHandleCornerMinMax, {0, 10}, {20, 0}},
+        {kGxHandleEdgeLeft, {0, 5}, {20, 5}},        {kGxHandleEdgeRight, {20, 5}, {0, 5}},
+        {kGxHandleEdgeTop, {10, 10}, {10, 0}},       {kGxHandleEdgeBottom, {10, 0}, {10, 10}},
         {kGxHandleRotateMinMin, {-1, -1}, {20, 10}}, {kGxHandleRotateMaxMax, {21, 11}, {0, 0}},
         {kGxHandleCentre, {10, 5}, {10, 5}},
     };
@@ -46,7 +48,8 @@ TEST(gxTransformHandles, PositionsAndAnchorsAroundTheBox) {
 TEST(gxTransformHandles, ShiftRotationStepsOf15Degrees) {
     struct Case {
         double in, out;
-    } cases[] = {{0.0, 0.0}, {7.5, 0.0}, {7.6, 15.0}, {22.5, 15.0}, {22.6, 30.0}, {359.0, 360.0}, {44.0, 45.0}};
+    } cases[] = {{0.0, 0.0},   {7.5, 0.0},     {7.6, 15.0}, {22.5, 15.0},
+                 {22.6, 30.0}, {359.0, 360.0}, {44.0, 45.0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(gxTransformHandles::SnapRotation(c.in), c.out) << c.in;
 }
@@ -61,7 +64,8 @@ TEST(gxTransformHandles, RotateDragTurnsAboutTheCentreOrWithAltTheOppositeCorner
     // 20 degrees with Shift snaps to 15.
     const double a = 20.0 * kGeRadiansPerDegree;
     const geVector2 arm = in.anchor - kBox.Centre();
-    in.cursor = kBox.Centre() + geVector2(arm.x * std::cos(a) - arm.y * std::sin(a), arm.x * std::sin(a) + arm.y * std::cos(a));
+    in.cursor = kBox.Centre() + geVector2(arm.x * std::cos(a) - arm.y * std::sin(a),
+                                          arm.x * std::sin(a) + arm.y * std::cos(a));
     in.shift = true;
     t = gxTransformHandles::ComputeDragTransform(in);
     EXPECT_EQ(t.matrix, RotationMatrix2D(kBox.Centre(), 15.0));
@@ -99,7 +103,8 @@ TEST(gxTransformHandles, DegenerateBoxesNeverDivideByZero) {
     EXPECT_EQ(t.matrix, ScalingMatrix2D(gePoint2(0.0, 0.0), geVector2(1.5, 1.0)));
     // A zero-width box: ratio 1, the y scale alone.
     const geBox2 thin({5.0, 0.0}, {5.0, 10.0});
-    EXPECT_EQ(gxTransformHandles::ConstrainToAspect({5.0, 10.0}, {5.0, 20.0}, {5.0, 0.0}), gePoint2(5.0 + kGxAspectZeroOffset, 20.0));
+    EXPECT_EQ(gxTransformHandles::ConstrainToAspect({5.0, 10.0}, {5.0, 20.0}, {5.0, 0.0}),
+              gePoint2(5.0 + kGxAspectZeroOffset, 20.0));
     in.handle = kGxHandleCornerMaxMax;
     in.startBox = thin;
     in.anchor = gxTransformHandles::HandlePosition(kGxHandleCornerMaxMax, thin, 1.0);
@@ -144,3 +149,5 @@ TEST(gxTransformHandles, ShiftMoveKeepsTheLargerComponentAndEqualOnesKeepY) {
         EXPECT_EQ(gxTransformHandles::ComputeDragTransform(in).matrix, TranslationMatrix2D(c.offset));
     }
 }
+
+} // namespace gxTransformHandlesTest

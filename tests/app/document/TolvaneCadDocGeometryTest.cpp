@@ -177,10 +177,11 @@ TEST_F(BuildContourGroup, ReportsOpenAndDuplicateVectorsAndOkKeepsOneClosed) {
     std::unique_ptr<zdContourGroup> group = Build();
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text,
-              QStringLiteral("<h2><font color='maroon'>Ignoring Unsuitable Open and Duplicate Vectors ...</font></h2>"
-                             "<br><hr><br>\n1 open vectors were identified in the selection and are being ignored."
-                             "\n\n1 duplicate vectors were identified in the selection and are being ignored.\n\n"
-                             "There are 1 remaining vectors"));
+              QStringLiteral(
+                  "<h2><font color='maroon'>Ignoring Unsuitable Open and Duplicate Vectors ...</font></h2>"
+                  "<br><hr><br>\n1 open vectors were identified in the selection and are being ignored."
+                  "\n\n1 duplicate vectors were identified in the selection and are being ignored.\n\n"
+                  "There are 1 remaining vectors"));
     EXPECT_EQ(hooks.boxes[0].style & MB_TYPEMASK, unsigned(MB_OKCANCEL));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Count(), 1);
@@ -194,7 +195,8 @@ TEST_F(BuildContourGroup, CancelGivesNothing) {
 }
 
 TEST_F(BuildContourGroup, KeepingEverythingAsksNothing) {
-    std::unique_ptr<zdContourGroup> group = document->BuildContourGroup(&entities, nullptr, {true, false, false});
+    std::unique_ptr<zdContourGroup> group =
+        document->BuildContourGroup(&entities, nullptr, {true, false, false});
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Count(), 3);
     EXPECT_TRUE(hooks.boxes.empty());
@@ -247,7 +249,8 @@ TEST_P(ReportIgnoredVectors, ChoosesTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportIgnoredVectors,
-                         ::testing::Values(IgnoredCase{"Nothing", 0, 0, 4, 0}, IgnoredCase{"OnlyDuplicates", 0, 2, 3, 815},
+                         ::testing::Values(IgnoredCase{"Nothing", 0, 0, 4, 0},
+                                           IgnoredCase{"OnlyDuplicates", 0, 2, 3, 815},
                                            IgnoredCase{"OnlyOpen", 2, 0, 3, 818},
                                            IgnoredCase{"OpenAndDuplicates", 1, 1, 1, 819}),
                          [](const auto& info) { return std::string(info.param.name); });

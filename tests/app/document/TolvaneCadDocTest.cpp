@@ -158,8 +158,9 @@ TEST_F(Closing, ModifiedAsksAndCancelKeepsIt) {
     hooks.answers = {IDCANCEL};
     EXPECT_FALSE(document->CanCloseFrame());
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("<h2><font color='maroon'>File changed ...</font></h2><br><hr><br>\n"
-                                                  "You have made changes to 'New'\n\nDo you want to save your changes?"));
+    EXPECT_EQ(hooks.boxes[0].text,
+              QStringLiteral("<h2><font color='maroon'>File changed ...</font></h2><br><hr><br>\n"
+                             "You have made changes to 'New'\n\nDo you want to save your changes?"));
     EXPECT_EQ(hooks.boxes[0].style & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
     EXPECT_TRUE(host.posted.empty());
     EXPECT_TRUE(document->IsModified());
@@ -248,7 +249,8 @@ TEST(TolvaneFormatText, FillsCConversionsInOrder) {
     EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d open, %d left, 100%% of '%s'"),
                                 {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("x")}),
               QStringLiteral("3 open, 4 left, 100% of 'x'"));
-    EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d and %d"), {QStringLiteral("1")}), QStringLiteral("1 and "));
+    EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d and %d"), {QStringLiteral("1")}),
+              QStringLiteral("1 and "));
 }
 
 } // namespace TolvaneCadDocTest

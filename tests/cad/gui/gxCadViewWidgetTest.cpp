@@ -3,6 +3,9 @@
 
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gui/gxRulerBar.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
 #include "support/utGuiTestApp.h"
 #include "util/gui/utVirtualKey.h"
 
@@ -16,9 +19,13 @@ namespace gxCadViewWidgetTest {
 
 using namespace cadtest;
 
+// Made before any widget member of a fixture.
+struct TestApp {
+    TestApp() { utEnsureTestApp(); }
+};
+
 struct WidgetFixture : ::testing::Test {
     WidgetFixture() {
-        utEnsureTestApp();
         tool = document.AddRecordingTool("gxSelectTool");
         widget.View().SetDocument(&document);
         widget.resize(480, 380);
@@ -28,12 +35,13 @@ struct WidgetFixture : ::testing::Test {
 
     void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& at,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QMouseEvent event(type, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), button, held, modifiers);
+        QMouseEvent event(type, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), button, held,
+                          modifiers);
         QApplication::sendEvent(widget.viewport(), &event);
     }
     void Wheel(int delta, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
-        QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(), QPoint(0, delta), held,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(),
+                          QPoint(0, delta), held, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget.viewport(), &event);
     }
     void Key(int qtKey) {
@@ -41,6 +49,7 @@ struct WidgetFixture : ::testing::Test {
         QApplication::sendEvent(&widget, &event);
     }
 
+    TestApp app;
     ViewDocument document;
     RecordingTool* tool = nullptr;
     gxCadViewWidget widget;
@@ -86,7 +95,8 @@ TEST_F(WidgetFixture, MouseDragReachesTheToolWithPixelsAndDrawingPoints) {
     EXPECT_EQ(tool->events[0].flags, unsigned(MK_LBUTTON));
     EXPECT_EQ(tool->events[1].flags, unsigned(MK_LBUTTON | MK_SHIFT));
     EXPECT_EQ(tool->events[2].flags, 0u);
-    EXPECT_EQ(widget.Rulers().GetHorizontalRuler()->GetMarkerPosition(), 70) << "the ruler follows the cursor";
+    EXPECT_EQ(widget.Rulers().GetHorizontalRuler()->GetMarkerPosition(), 70)
+        << "the ruler follows the cursor";
 }
 
 TEST_F(WidgetFixture, DoubleClickIsTheDoubleClickAlone) {
@@ -107,6 +117,20 @@ TEST_F(WidgetFixture, ArrowKeysAndTabGoToTheToolNotTheScrollBars) {
     EXPECT_EQ(tool->events[1].key, VK_TAB);
     EXPECT_EQ(widget.horizontalScrollBar()->value(), scrolled);
     EXPECT_EQ(widget.View().GetOrigin(), origin);
+}
+
+TEST_F(WidgetFixture, ScrollBarsMoveTheViewAndFollowIt) {
+    gxCadView& view = widget.View();
+    QScrollBar* bar = widget.horizontalScrollBar();
+    const double x = view.GetOrigin().x;
+    const double width = view.GetVisibleBox().XLength();
+    const int position = bar->value();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_DOUBLE_EQ(view.GetOrigin().x, x + 0.05 * width) << "a line is a twentieth of the view";
+    EXPECT_GT(bar->value(), position) << "the bar follows the view";
+    const double y = view.GetOrigin().y;
+    widget.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_DOUBLE_EQ(view.GetOrigin().y, y + 0.5 * view.GetVisibleBox().YLength()) << "page up shows what is above";
 }
 
 TEST_F(WidgetFixture, MiddleDragPansWithoutTheTool) {
@@ -138,12 +162,112 @@ TEST_F(WidgetFixture, RulersSitInTheViewportMargins) {
     EXPECT_EQ(rulers.GetHorizontalRuler()->GetMarkerPosition(), -1);
 }
 
+TEST_F(WidgetFixture, SmallPansScrollThePixelsAndRepaintOnlyTheStrips) {
+    document.drawContent = [](gxCadView& v) {
+        const gePoint2 line[3] = {{3, 3}, {37, 27}, {3, 27}};
+        v.SetPen(gxRGB(255, 0, 0), false, false);
+        v.DrawPolyline(line, 3, false);
+    };
+    widget.View().InvalidateView(true);
+    widget.RenderDirty();
+    gxCadView& view = widget.View();
+    struct Move {
+        int dx, dy;
+    };
+    for (const Move move : {Move{17, -9}, Move{-23, 14}, Move{5, 31}, Move{-200, 0}}) {
+        view.Pan(view.ScreenToWorld(100, 100), view.ScreenToWorld(100 + move.dx, 100 + move.dy));
+        widget.RenderDirty();
+        const QImage scrolled = widget.Image().copy();
+        view.InvalidateView(true);
+        widget.RenderDirty();
+        EXPECT_EQ(scrolled, widget.Image()) << "pan by " << move.dx << ", " << move.dy;
+    }
+}
+
+TEST_F(WidgetFixture, FeedbackScopeDrawsOnTheWindowImage) {
+    widget.RenderDirty();
+    const QImage before = widget.Image().copy();
+    gxCadView& view = widget.View();
+    {
+        gxCadViewMemDraw scope(view);
+        EXPECT_NE(view.GetCanvas(), nullptr);
+        view.DrawXorRectangle(QPoint(10, 10), QPoint(60, 40), false, gxRGB(0, 255, 0));
+        EXPECT_TRUE(scope.End());
+        EXPECT_FALSE(scope.End()) << "once";
+        EXPECT_EQ(view.GetCanvas(), nullptr);
+    }
+    EXPECT_NE(widget.Image(), before);
+    view.DrawXorRectangle(QPoint(10, 10), QPoint(60, 40), false, gxRGB(0, 255, 0)); // outside a scope too
+    widget.RenderDirty();
+    EXPECT_EQ(widget.Image(), before);
+}
+
 TEST_F(WidgetFixture, PaintShowsTheRenderedImage) {
     widget.RenderDirty();
     const QPoint inMaterial = widget.View().WorldToPixel({20, 15});
     EXPECT_EQ(widget.Image().pixel(inMaterial), qRgb(255, 255, 255));
     const QPoint outside = widget.View().WorldToPixel(widget.View().GetVisibleBox().min) + QPoint(1, -1);
     EXPECT_EQ(widget.Image().pixel(outside), qRgb(220, 220, 220));
+}
+
+class GuideDocument : public ViewDocument {
+public:
+    gxGuideLineManager* GetGuideLineManager() override { return &guides; }
+    gxGuideLineManager guides;
+};
+
+TEST(gxCadViewWidget, DraggingOutOfTheTopRulerMakesAHorizontalGuide) {
+    utEnsureTestApp();
+    GuideDocument document;
+    document.tools.AddTool(std::make_unique<gxSelectTool>(&document));
+    gxCadViewWidget widget;
+    widget.View().SetDocument(&document);
+    widget.resize(480, 380);
+    widget.show();
+    QApplication::processEvents();
+
+    gxRulerBar* ruler = widget.Rulers().GetHorizontalRuler();
+    auto send = [](QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                   Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const QPoint onRuler = ruler->mapToGlobal(QPoint(102, 12));
+    const QPoint inView = widget.viewport()->mapToGlobal(QPoint(100, 150));
+    send(ruler, QEvent::MouseButtonPress, onRuler, Qt::LeftButton, Qt::LeftButton);
+    send(ruler, QEvent::MouseMove, inView, Qt::NoButton, Qt::LeftButton); // the ruler holds the mouse
+    send(ruler, QEvent::MouseButtonRelease, inView, Qt::LeftButton, Qt::NoButton);
+
+    ASSERT_EQ(document.guides.GetCount(), 1);
+    const gxGuideLine* guide = document.guides.GetGuide(0);
+    EXPECT_FALSE(guide->IsVertical());
+    EXPECT_NEAR(guide->GetPoint().y, widget.View().ScreenToWorld(100, 150).y, 1.0) << "where it was let go";
+}
+
+TEST(gxCadViewWidget, ShowsTheSelectToolsCursor) {
+    TestApp app;
+    ViewDocument document;
+    auto owned = std::make_unique<gxSelectTool>(&document);
+    gxSelectTool* select = owned.get();
+    document.tools.AddTool(std::move(owned));
+    gxCadViewWidget widget;
+    widget.View().SetDocument(&document);
+    widget.resize(480, 380);
+    widget.show();
+    QApplication::processEvents();
+    auto move = [&widget](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &event);
+    };
+    select->SetTransformMode(true, true);
+    move({40, 40});
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    select->SetTransformMode(false, false);
+    move({41, 40});
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(gxCadViewWidget::CursorShapeOf(gxToolCursor::SizeNWSE), Qt::SizeFDiagCursor);
 }
 
 } // namespace gxCadViewWidgetTest
