@@ -3,10 +3,14 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
 #include "cad/gxCadDocument.h"
+#include "cad/gxSelectionList.h"
 #include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/calc/calcProfile.h"
+#include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
+#include "util/utMessageBox.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcMaterialBlock.h"
@@ -64,6 +68,11 @@ uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes)
     m_records.profile.Name = NameCounter().MakeName(uiToolpathText(kProfileNameTemplateId), GetAppToolpathManager());
 }
 
+uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned)
+    : uiProfileMachineForm(true) {
+    m_returned = std::move(returned);
+}
+
 uiProfileMachineForm::~uiProfileMachineForm() = default;
 
 uiToolpathNameCounter& uiProfileMachineForm::NameCounter() {
@@ -113,6 +122,8 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     tabs->Row(kIdTabsLength, new CCalcEdit(tabs), QStringLiteral("Length"));
     tabs->Row(kIdTabsThickness, new CCalcEdit(tabs), QStringLiteral("Thickness"));
     tabs->Row(kIdTabs3d, new QCheckBox(QStringLiteral("Create 3D tabs"), tabs));
+    auto* editTabs = tabs->Row(kIdTabsEdit, new QPushButton(QStringLiteral("Edit Tabs ...."), tabs));
+    connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
     auto* leads = new ProfilePage(m_pages);
     leads->Row(kIdLeadsUse, new QCheckBox(QStringLiteral("Add leads"), leads));
     leads->Row(kIdLeadsLength, new CCalcEdit(leads), QStringLiteral("Lead Length"));
@@ -142,8 +153,14 @@ std::vector<int> uiProfileMachineForm::ToolTypes() {
 }
 
 bool uiProfileMachineForm::OnInitDialog() {
-    if (utUuidIsNil(&m_records.profile.ToolpathId))
+    if (m_returned) {
+        uiUnpackProfileHandOver(*m_returned, m_records);
+        if (m_returned->GetTool())
+            m_tool = m_returned->TakeTool();
+        m_returned.reset();
+    } else if (utUuidIsNil(&m_records.profile.ToolpathId)) {
         LoadSettings();
+    }
     if (!uiMachiningTemplateDialog::OnInitDialog())
         return false;
     UpdateData(false);
@@ -274,6 +291,20 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
     t.InlayStepDepth = 0.0;
     t.InlayStepWidth = 0.0;
     m_records = taken;
+}
+
+void uiProfileMachineForm::OnEditTabs() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document || !document->GetSelectionList() || document->GetSelectionList()->IsEmpty()) {
+        utMessageBox(uiToolpathText(kTextNoVectorsSelected), kFormMessageStyle);
+        return;
+    }
+    if (!UpdateData(true))
+        return;
+    std::unique_ptr<uiToolpathDialogData> block =
+        uiPackProfileHandOver(m_records, std::move(m_tool), int(m_records.profile.ProfileMode));
+    // Clearing the toolbox destroys this form: nothing of it is touched afterwards.
+    uiTabForm::Show(new uiTabForm(std::move(block)));
 }
 
 bool uiProfileMachineForm::UpdateControls() {

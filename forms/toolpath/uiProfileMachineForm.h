@@ -11,6 +11,7 @@
 
 class QTabWidget;
 class uiToolpathNameCounter;
+class uiToolpathDialogData;
 class mcTool;
 
 enum uiProfileFormControl : int {
@@ -36,6 +37,7 @@ enum uiProfilePageControl : int {
     kIdTabsLength = 1186,
     kIdTabsThickness = 1189,
     kIdTabs3d = 1236,
+    kIdTabsEdit = 1235,
     kIdLeadsUse = 1356,
     kIdLeadsLength = 1352,
     kIdLeadsOut = 1000,
@@ -56,6 +58,8 @@ public:
     static constexpr int kTitleStringId = 348;
 
     explicit uiProfileMachineForm(bool showGroupBoxes = true);
+    // Back from the tab form: the settings, toolpath and tool in the block the form handed over.
+    explicit uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned);
     ~uiProfileMachineForm() override;
 
     bool OnInitDialog() override;
@@ -85,6 +89,8 @@ protected:
 
 private:
     void LoadSettings();
+    // "Edit Tabs ....": the form's settings and tool go to the tab form, which takes its place.
+    void OnEditTabs();
     // The tool types the form machines with, in the tool database dialog's order.
     static std::vector<int> ToolTypes();
     // The length in the edit (job units), or the field refused with its message.
@@ -93,6 +99,7 @@ private:
     uiProfileFormRecords m_records;
     mcToolpathPosData m_posData;
     std::unique_ptr<mcTool> m_tool;
+    std::unique_ptr<uiToolpathDialogData> m_returned;
     QTabWidget* m_pages = nullptr;
     std::vector<utTaskPanelDlg*> m_pageForms; // owned by the tab control
 };
