@@ -5,6 +5,7 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
@@ -54,6 +55,14 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
                                                               uiProfileMachineForm::kTitleStringId,
                                                               uiProfileMachineForm::kDialogId);
     });
+
+    TolvaneApp::FormSpec carving;
+    carving.make = [] { return new uiGravixForm(true); };
+    carving.dialogId = uiGravixForm::kDialogId;
+    carving.titleStringId = uiGravixForm::kTitleStringId;
+    carving.iconId = uiGravixForm::kDialogId;
+    carving.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kVCarveToolpathCommand, carving);
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
     if (MainFrame* frame = app.GetMainFrame())

@@ -48,6 +48,12 @@ protected:
     }
 };
 
+TEST_F(GravixForm, ItsCommandOpensIt) {
+    uiRegisterToolpathForms(harness.App());
+    ASSERT_TRUE(harness.Run(kVCarveToolpathCommand));
+    EXPECT_NE(Active<uiGravixForm>(), nullptr);
+}
+
 // 6.35 mm saved in a millimetre job is 0.25 in an inch job, never 6.35 inches.
 TEST_F(GravixForm, FlatDepthInTheSettingsKeepsItsUnits) {
     const calcFormSettings metric(QString::fromLatin1(kGravixFormSection), utJobContext::Millimetres());
