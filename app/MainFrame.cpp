@@ -271,14 +271,31 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
         m_toolpathSplitter->setObjectName(QStringLiteral("toolpathSplitter"));
         m_toolpathList = new QListWidget;
         m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
+        m_toolpathListPanel = m_toolpathList;
         m_toolpathSplitter->addWidget(m_toolpathList);
         m_toolpathSplitter->addWidget(m_toolpathToolbox);
         m_toolpathSplitter->setStretchFactor(1, 3);
-        m_toolpathToolbox->SetFullPanelHandler([this](bool hide) { m_toolpathList->setVisible(!hide); });
+        m_toolpathToolbox->SetFullPanelHandler([this](bool hide) { m_toolpathListPanel->setVisible(!hide); });
+        if (m_makeToolpathListPanel)
+            SetToolpathListPanel(m_makeToolpathListPanel);
         Pane(kToolpathPaneId)->setWidget(m_toolpathSplitter);
         m_toolpathSplitter->setProperty(kWorkingPaneProperty, true);
     }
     return m_toolpathToolbox;
+}
+
+void MainFrame::SetToolpathListPanel(const std::function<QWidget*()>& make) {
+    m_makeToolpathListPanel = make;
+    if (!m_toolpathSplitter || !make)
+        return;
+    QWidget* panel = make();
+    if (!panel)
+        return;
+    QWidget* old = m_toolpathSplitter->replaceWidget(0, panel);
+    m_toolpathListPanel = panel;
+    m_toolpathList = panel->findChild<QListWidget*>();
+    if (old)
+        old->deleteLater();
 }
 
 void MainFrame::ShowPane(int paneId) {

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <map>
 
 class QAction;
@@ -55,6 +56,10 @@ public:
     TolvaneAppToolbox* DrawingToolbox();
     TolvaneAppToolbox* ToolpathToolbox();
     QListWidget* ToolpathList() const { return m_toolpathList; }
+    // What the toolpath pane shows above its toolbox instead of the plain list (the toolpath
+    // list panel of the forms); a pane already made takes it at once.  The pane owns the widget.
+    void SetToolpathListPanel(const std::function<QWidget*()>& make);
+    QWidget* ToolpathListPanel() const { return m_toolpathListPanel; }
 
     // The toolbox commands (see the task-panel toolboxes).
     bool ShowStartupCommands();
@@ -116,6 +121,8 @@ private:
     TolvaneAppToolbox* m_toolpathToolbox = nullptr;
     QSplitter* m_toolpathSplitter = nullptr;
     QListWidget* m_toolpathList = nullptr;
+    QWidget* m_toolpathListPanel = nullptr; // the splitter's upper widget
+    std::function<QWidget*()> m_makeToolpathListPanel;
     TolvaneAppToolbox* m_formToolbox = nullptr;
     QPointer<QWidget> m_focusBeforeWorking;
     int m_toolboxWidth;

@@ -1,5 +1,8 @@
 #include "app/StartupSteps.h"
 
+#include "forms/calc/calcCarvingDrivers.h"
+#include "forms/calc/calcRecalculation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,4 +47,11 @@ int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFol
         }
     }
     return copied;
+}
+
+void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
+    calcRegisterProfileDriver(registry);
+    calcRegisterGravixDriver(registry);
+    calcRegisterPocketDriver(registry);
+    calcRegisterDrillingDriver(registry);
 }

@@ -44,3 +44,8 @@ inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kNoSplashFileName = "NoSplash.txt";
 inline constexpr const char* kMaterialBlockSection = "NewFileMaterialBlock";
 inline constexpr int kRecentFileCount = 4;
+
+// Registers the recalculation drivers of the toolpath strategies (profile, V-carving, pocket,
+// drilling) under their form names, so that stored toolpaths can be rebuilt without a form.
+class calcRecalcDriverRegistry;
+void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry);

@@ -10,6 +10,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
+#include "forms/calc/calcRecalculation.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcMachineDataManager.h"
@@ -204,6 +205,8 @@ bool TolvaneApp::InitInstance() {
                            GetAppMachineDataManager().GetToolDatabasePath(),
                            QLocale().measurementSystem() == QLocale::MetricSystem, nullptr);
     }
+    // The recalculation drivers of the toolpath strategies, before any job can be opened.
+    RegisterToolpathDrivers(calcAppRecalcDrivers());
     // 15. The gadget list: brought with gadgets.
     // 16. PostScript font preparation: brought with the PostScript fonts; until then none is due.
     const bool fontPreparation = false;

@@ -193,11 +193,20 @@ private:
         bool anyOpen = false;
         for (const zdContour* c : work->Contours())
             anyOpen = anyOpen || c->IsOpen();
+        // Tabs are found through each path's source vector, so the paths then carry its identity.
+        const bool link = m_record.UseTabs;
         if (!anyOpen) {
-            zdGroupOffsetResult r = zdContourGroupOffsetting(*work).OffsetWithOptions(Options(distance));
+            zdGroupOffsetOptions o = Options(distance);
+            o.linkIdentity = link;
+            zdGroupOffsetResult r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
+            if (r.status == zdGroupOffsetStatus::LinkFailed) {
+                o.linkIdentity = false;
+                work = group.Clone();
+                r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
+            }
             return std::move(r.contours);
         }
-        return zdContourGroupOffsetting(*work).OffsetOpenAndClosed(distance, 0.0, 1, m_record.PreserveArcs, false,
+        return zdContourGroupOffsetting(*work).OffsetOpenAndClosed(distance, 0.0, 1, m_record.PreserveArcs, link,
                                                                    m_request.progress);
     }
 

@@ -1,8 +1,13 @@
 #include "forms/toolpath/uiToolpathForms.h"
 
 #include "app/TolvaneApp.h"
+#include "app/MainFrame.h"
+#include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
@@ -31,4 +36,39 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     save.titleStringId = ToolpathSaveForm::kTitleStringId;
     save.iconId = ToolpathSaveForm::kDialogId;
     app.RegisterToolpathForm(kSaveToolpathCommand, save);
+
+    TolvaneApp::FormSpec profile;
+    profile.make = [] { return new uiProfileMachineForm(true); };
+    profile.dialogId = uiProfileMachineForm::kDialogId;
+    profile.titleStringId = uiProfileMachineForm::kTitleStringId;
+    profile.iconId = uiProfileMachineForm::kDialogId;
+    profile.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kProfileToolpathCommand, profile);
+    // A stored profile opens its form again on its own values.
+    calcAppEditingForms().Register(QString::fromLatin1(kProfileFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiProfileMachineForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
+                                                              uiProfileMachineForm::kTitleStringId,
+                                                              uiProfileMachineForm::kDialogId);
+    });
+
+    TolvaneApp::FormSpec carving;
+    carving.make = [] { return new uiGravixForm(true); };
+    carving.dialogId = uiGravixForm::kDialogId;
+    carving.titleStringId = uiGravixForm::kTitleStringId;
+    carving.iconId = uiGravixForm::kDialogId;
+    carving.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kVCarveToolpathCommand, carving);
+
+    // The toolpath pane lists the job's toolpaths above its toolbox.
+    if (MainFrame* frame = app.GetMainFrame())
+        frame->SetToolpathListPanel([] {
+            auto* panel = new CToolpathListDialog(GetAppToolpathManager());
+            panel->Create(nullptr);
+            return panel;
+        });
 }

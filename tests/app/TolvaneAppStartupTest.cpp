@@ -2,6 +2,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "forms/calc/calcRecalculation.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcPostScriptEngine.h"
@@ -129,6 +130,14 @@ TEST(TolvaneAppStartup, FirstStartSeedsPostPAndListsTheShippedDefinitions) {
                      QStringLiteral("Generic G-code arcs (inch)"), QStringLiteral("Generic G-code arcs (mm)"),
                      QStringLiteral("Grbl (inch)"), QStringLiteral("Grbl (mm)"),
                      QStringLiteral("LinuxCNC (inch)"), QStringLiteral("LinuxCNC (mm)")}));
+}
+
+// Stored toolpaths of every strategy can be recalculated once the program has started.
+TEST(TolvaneAppStartup, RegistersTheRecalculationDriverOfEveryStrategy) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    for (const char* form : {"uiProfileMachineForm", "GravixFlatToolpathDialog", "uiPocketMachineForm", "uiDrillForm"})
+        EXPECT_NE(calcAppRecalcDrivers().Find(QString::fromLatin1(form)), nullptr) << form;
 }
 
 TEST(TolvaneAppStartup, ShippedSingleLineFontsAreListedAndUnreadableOnesSkipped) {

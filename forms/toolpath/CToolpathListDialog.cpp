@@ -1,0 +1,277 @@
+#include "forms/toolpath/CToolpathListDialog.h"
+
+#include "cad/gxCadDocument.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "forms/calc/calcEditingForms.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/utAppServices.h"
+#include "util/utUiHooks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSwatchIconPixels = 16;
+constexpr int kSwatchPixels = 5;
+
+// The item's icon: the preview colour's small square when the toolpath has one.
+QIcon SwatchIcon(const QColor& colour) {
+    QPixmap pixmap(kSwatchIconPixels, kSwatchIconPixels);
+    pixmap.fill(Qt::transparent);
+    if (colour.isValid()) {
+        QPainter painter(&pixmap);
+        painter.fillRect(kSwatchIconPixels - kSwatchPixels, 0, kSwatchPixels, kSwatchPixels, colour);
+    }
+    return QIcon(pixmap);
+}
+
+QColor ColourOf(uint32_t colourRef) {
+    // COLORREF: red in the low byte.
+    return QColor(int(colourRef & 0xFF), int((colourRef >> 8) & 0xFF), int((colourRef >> 16) & 0xFF));
+}
+
+gxCadLayer* PreviewLayer() {
+    gxCadDocument* document = GetAppCadDocument();
+    return document && document->GetLayerManager() ? document->GetLayerManager()->GetToolpathPreviewLayer(false)
+                                                   : nullptr;
+}
+
+} // namespace
+
+CToolpathListDialog::CToolpathListDialog(mcToolpathManager& toolpaths, QWidget* parent)
+    : utTaskPanelDlg(parent), mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths) {
+    // The panel sits in the toolpath pane, not in a toolbox: it takes the pane's colour.
+    SetBackgroundColourOverride(QApplication::palette().window().color());
+}
+
+void CToolpathListDialog::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    auto* title = Add(kIdListTitle, new QLabel(QStringLiteral("Toolpath List"), this));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    m_list = Add(kIdListItems, new QListWidget(this));
+    layout->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    m_previews = Add(kIdListShowPreviews, new QCheckBox(QStringLiteral("Show 2D previews "), this));
+    m_solid = Add(kIdListSolid, new QCheckBox(QStringLiteral("Solid"), this));
+    m_previews->setTristate(true);
+    m_solid->setTristate(true);
+    row->addWidget(m_previews);
+    row->addWidget(m_solid);
+    row->addStretch(1);
+    m_up = Add(kIdListMoveUp, new QToolButton(this));
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = Add(kIdListMoveDown, new QToolButton(this));
+    m_down->setArrowType(Qt::DownArrow);
+    auto* control = Add(kIdListToggleControl, new QToolButton(this));
+    control->setText(QStringLiteral("..."));
+    row->addWidget(m_up);
+    row->addWidget(m_down);
+    row->addWidget(control);
+    layout->addLayout(row);
+
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { OnCurrentRowChanged(r); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
+    connect(m_up, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentUp(); });
+    connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
+    connect(m_previews, &QCheckBox::clicked, this, [this] { OnShowPreviewsClicked(); });
+    connect(m_solid, &QCheckBox::clicked, this, [this] { OnSolidClicked(); });
+}
+
+bool CToolpathListDialog::OnInitDialog() {
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
+    FillList();
+    UpdateMoveButtons();
+    UpdatePreviewChecks();
+    return true;
+}
+
+void CToolpathListDialog::OnDestroy() {
+    Detach();
+}
+
+QString CToolpathListDialog::GetToolTipText(int controlId) const {
+    switch (controlId) {
+    case kIdListMoveUp: return QStringLiteral("Move toolpath upwards in list");
+    case kIdListMoveDown: return QStringLiteral("Move toolpath downwards in list");
+    case kIdListToggleControl: return QStringLiteral("Toggle display of toolpath manager dialog");
+    default: return QString();
+    }
+}
+
+void CToolpathListDialog::ShowItem(QListWidgetItem& item, const mcToolpath& toolpath) {
+    item.setText(toolpath.GetName());
+    item.setFlags(item.flags() | Qt::ItemIsUserCheckable);
+    item.setCheckState(toolpath.IsVisible() ? Qt::Checked : Qt::Unchecked);
+    const QColor swatch = toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor();
+    item.setData(kSwatchColourRole, swatch);
+    item.setIcon(SwatchIcon(swatch));
+    item.setToolTip(toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
+}
+
+void CToolpathListDialog::FillList() {
+    if (!m_list)
+        return;
+    m_filling = true;
+    m_list->clear();
+    for (int i = 0; i < m_toolpaths.GetCount(); ++i) {
+        auto* item = new QListWidgetItem(m_list);
+        if (const mcToolpath* toolpath = m_toolpaths.GetToolpath(i))
+            ShowItem(*item, *toolpath);
+    }
+    m_filling = false;
+    SelectItem(m_toolpaths.GetCurrentIndex());
+}
+
+void CToolpathListDialog::SelectItem(int index) {
+    if (m_filling || !m_list || index < 0 || index >= m_list->count())
+        return;
+    m_filling = true;
+    m_list->setCurrentRow(index);
+    m_list->scrollToItem(m_list->item(index));
+    m_filling = false;
+}
+
+void CToolpathListDialog::UpdateMoveButtons() {
+    if (!m_up || !m_down)
+        return;
+    const int count = m_toolpaths.GetCount();
+    const int current = m_toolpaths.GetCurrentIndex();
+    m_up->setEnabled(count >= 2 && current > 0);
+    m_down->setEnabled(count >= 2 && current >= 0 && current < count - 1);
+}
+
+void CToolpathListDialog::UpdatePreviewChecks() {
+    if (!m_previews || !m_solid || !GetAppCadDocument())
+        return;
+    if (gxCadLayer* layer = PreviewLayer()) {
+        m_previews->setCheckState(layer->IsVisible() ? Qt::Checked : Qt::Unchecked);
+        m_solid->setCheckState(s_solidPreviews ? Qt::Checked : Qt::Unchecked);
+        m_solid->setEnabled(layer->IsVisible());
+    } else {
+        m_previews->setCheckState(Qt::PartiallyChecked);
+        m_solid->setCheckState(Qt::PartiallyChecked);
+        m_solid->setEnabled(false);
+    }
+}
+
+int CToolpathListDialog::IndexOf(const mcToolpath* toolpath) const {
+    if (!toolpath)
+        return -1;
+    for (int i = 0; i < m_toolpaths.GetCount(); ++i)
+        if (m_toolpaths.GetToolpath(i) && m_toolpaths.GetToolpath(i)->GetId() == toolpath->GetId())
+            return i;
+    return -1;
+}
+
+void CToolpathListDialog::OnToolpathChanged(mcToolpath* toolpath) {
+    const int index = IndexOf(toolpath);
+    if (index < 0 || !m_list || index >= m_list->count())
+        return;
+    m_filling = true;
+    ShowItem(*m_list->item(index), *toolpath);
+    m_filling = false;
+    UpdatePreviewChecks();
+}
+
+void CToolpathListDialog::OnCurrentToolpathChanged(mcToolpath* toolpath) {
+    const int index = IndexOf(toolpath);
+    if (index < 0)
+        return;
+    SelectItem(index);
+    UpdateMoveButtons();
+}
+
+void CToolpathListDialog::OnToolpathListChanged() {
+    FillList();
+    UpdateMoveButtons();
+    UpdatePreviewChecks();
+}
+
+void CToolpathListDialog::OnItemChanged(QListWidgetItem* item) {
+    if (m_filling || !item)
+        return;
+    const int index = m_list->row(item);
+    const mcToolpath* toolpath = m_toolpaths.GetToolpath(index);
+    if (!toolpath)
+        return;
+    const bool ticked = item->checkState() == Qt::Checked;
+    if (ticked == toolpath->IsVisible())
+        return;
+    m_filling = true;
+    m_toolpaths.SetToolpathVisible(index, ticked);
+    m_filling = false;
+    if (gxCadDocument* document = GetAppCadDocument())
+        document->RedrawDrawingView(true);
+}
+
+void CToolpathListDialog::OnCurrentRowChanged(int row) {
+    if (m_filling || row < 0)
+        return;
+    mcToolpathCurrentOptions options;
+    // A mouse selection selects the toolpath's vectors too; the keyboard's does not.
+    options.selectVectors = QApplication::mouseButtons() & Qt::LeftButton;
+    m_filling = true;
+    m_toolpaths.SetCurrentToolpath(row, options);
+    m_filling = false;
+    UpdateMoveButtons();
+}
+
+void CToolpathListDialog::OnItemDoubleClicked(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const int index = m_list->row(item);
+    m_toolpaths.SetCurrentToolpath(index);
+    if (IsAppWorking())
+        return;
+    if (!GetAppCadDocument()) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    EditToolpath(m_toolpaths, m_toolpaths.GetCurrentIndex(), calcAppEditingForms());
+}
+
+void CToolpathListDialog::OnShowPreviewsClicked() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return;
+    gxCadLayer* layer = PreviewLayer();
+    if (!layer) {
+        m_previews->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    layer->SetVisible(!layer->IsVisible());
+    layer->NotifyChanged();
+    document->RedrawDrawingView(true);
+    UpdatePreviewChecks();
+}
+
+void CToolpathListDialog::OnSolidClicked() {
+    s_solidPreviews = !s_solidPreviews;
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document)
+        return;
+    gxCadLayer* layer = PreviewLayer();
+    if (!layer) {
+        m_solid->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    if (layer->IsVisible())
+        document->RedrawDrawingView(true);
+    UpdatePreviewChecks();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// "Toolpath List": the job's toolpaths in calculation order, each with a visibility box and, when
+// it has its own preview colour, a swatch.  Selecting an item makes its toolpath current, the box
+// shows or hides it (its 2D preview and 3D drawing follow the manager's visibility), the arrows
+// move the current toolpath in the list (the order toolpaths are saved in), a double click opens
+// its form.  "Show 2D previews " and "Solid" switch the drawing's toolpath previews.  Kept in step
+// with the manager through its notices; refilling never sends visibility back.
+#include "machining/mcToolpathMonitor.h"
+#include "util/gui/utTaskPanelDlg.h"
+
+class QCheckBox;
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+class mcToolpath;
+class mcToolpathManager;
+
+enum CToolpathListControl : int {
+    kIdListShowPreviews = 1000,
+    kIdListMoveUp = 1024,
+    kIdListMoveDown = 1025,
+    kIdListItems = 1190,
+    kIdListToggleControl = 1427,
+    kIdListSolid = 1566,
+    kIdListTitle = 1965,
+};
+
+class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 200;
+    // The item's swatch colour (QColor), invalid when the toolpath has no colour of its own.
+    static constexpr int kSwatchColourRole = Qt::UserRole + 1;
+
+    explicit CToolpathListDialog(mcToolpathManager& toolpaths, QWidget* parent = nullptr);
+
+    void CreateControls() override;
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    QString GetToolTipText(int controlId) const override;
+
+    void FillList();
+    void SelectItem(int index);
+    void UpdateMoveButtons();
+    void UpdatePreviewChecks();
+
+    void OnToolpathChanged(mcToolpath* toolpath) override;
+    void OnCurrentToolpathChanged(mcToolpath* toolpath) override;
+    void OnToolpathListChanged() override;
+
+    // The 2D previews drawn filled (process-wide).
+    static bool IsSolidPreviews() { return s_solidPreviews; }
+
+private:
+    void ShowItem(QListWidgetItem& item, const mcToolpath& toolpath);
+    void OnItemChanged(QListWidgetItem* item);
+    void OnCurrentRowChanged(int row);
+    void OnItemDoubleClicked(QListWidgetItem* item);
+    void OnShowPreviewsClicked();
+    void OnSolidClicked();
+    int IndexOf(const mcToolpath* toolpath) const;
+
+    static inline bool s_solidPreviews = false;
+
+    mcToolpathManager& m_toolpaths;
+    QListWidget* m_list = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    QCheckBox* m_previews = nullptr;
+    QCheckBox* m_solid = nullptr;
+    bool m_filling = false;
+};

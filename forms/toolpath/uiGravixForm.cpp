@@ -1,0 +1,223 @@
+#include "forms/toolpath/uiGravixForm.h"
+
+#include "cad/gxCadDocument.h"
+#include "forms/calc/calcDefaultPosData.h"
+#include "forms/calc/calcFormSettings.h"
+#include "forms/calc/calcGravix.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/utMessageBox.h"
+#include "util/utUuid.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr unsigned kGravixNameTemplateId = 122;
+constexpr double kDefaultFlatDepth = 1.0; // job units, as the settings have it when missing
+const char* const kFlatDepthZeroText = "Flat Depth must be greater than zero if creating flat bottom";
+const char* const kGravixNoToolText = "No tool selected";
+
+calcFormSettings GravixSettings() {
+    return calcFormSettings(QString::fromLatin1(kGravixFormSection), utJobContext::FromApp());
+}
+} // namespace
+
+uiGravixForm::uiGravixForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job),
+      m_flatArea(m_job) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
+    m_posData = GetDefaultToolpathPosData(m_job);
+    const QString nameTemplate = uiToolpathText(kGravixNameTemplateId);
+    m_record.Name = NameCounter().MakeName(nameTemplate.isEmpty() ? QStringLiteral("Gravix %d") : nameTemplate,
+                                           GetAppToolpathManager());
+}
+
+uiGravixForm::~uiGravixForm() = default;
+
+uiToolpathNameCounter& uiGravixForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+void uiGravixForm::UseCarveTool(std::unique_ptr<mcTool> tool) {
+    m_carveTool = std::move(tool);
+}
+
+void uiGravixForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
+    UseCarveTool(std::move(tool));
+}
+
+void uiGravixForm::UseFlatTool(std::unique_ptr<mcTool> tool) {
+    m_flatTool = std::move(tool);
+}
+
+void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Start Depth (D)"), box), row, 0);
+    grid->addWidget(Add(kIdGravixStartDepth, new CCalcEdit(box)), row++, 1);
+    grid->addWidget(Add(kIdGravixFlatBottom, new QCheckBox(QStringLiteral(" Flat Depth (F)"), box)), row, 0);
+    grid->addWidget(Add(kIdGravixFlatDepth, new CCalcEdit(box)), row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("V Tool"), box), row, 0);
+    grid->addWidget(Add(kIdGravixCarveToolName, new QLabel(box)), row++, 1);
+    grid->addWidget(Add(kIdGravixUseFlatTool, new QCheckBox(QStringLiteral("Use Flat Area Clearance Tool"), box)),
+                    row++, 0, 1, 2);
+    grid->addWidget(Add(kIdGravixFlatToolName, new QLabel(box)), row++, 0, 1, 2);
+    grid->addWidget(Add(kIdGravixOffset, new QRadioButton(QStringLiteral("Offset"), box)), row, 0);
+    grid->addWidget(Add(kIdGravixRaster, new QRadioButton(QStringLiteral("Raster"), box)), row++, 1);
+    grid->addWidget(Add(kIdGravixName, new QLineEdit(box)), row++, 0, 1, 2);
+    upper->addLayout(grid);
+    connect(Item<QCheckBox>(kIdGravixFlatBottom), &QCheckBox::clicked, this, [this] { UpdateControls(); });
+    connect(Item<QCheckBox>(kIdGravixUseFlatTool), &QCheckBox::clicked, this, [this] { UpdateControls(); });
+}
+
+void uiGravixForm::LoadSettings() {
+    const calcFormSettings s = GravixSettings();
+    // Stored with its units: a depth saved in another unit system is converted.
+    m_record.FlatDepth = s.ReadLength(QStringLiteral("FlatDepth"), kDefaultFlatDepth);
+    m_record.DoFlatBottom = s.ReadBool(QStringLiteral("DoFlatBottom"), false);
+    m_record.UseAreaClearTool = s.ReadBool(QStringLiteral("UseAreaClearTool"), false);
+    m_flatArea.DoRasterClearance = s.ReadBool(QStringLiteral("DoRaster"), m_flatArea.DoRasterClearance);
+}
+
+void uiGravixForm::SaveSettings() {
+    const calcFormSettings s = GravixSettings();
+    s.WriteLength(QStringLiteral("FlatDepth"), m_record.FlatDepth);
+    s.WriteBool(QStringLiteral("DoFlatBottom"), m_record.DoFlatBottom);
+    s.WriteBool(QStringLiteral("UseAreaClearTool"), m_record.UseAreaClearTool);
+    s.WriteBool(QStringLiteral("DoRaster"), m_flatArea.DoRasterClearance);
+}
+
+bool uiGravixForm::OnInitDialog() {
+    if (utUuidIsNil(&m_record.ToolpathId))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    UpdateControls();
+    return true;
+}
+
+void uiGravixForm::DoDataExchange(bool save) {
+    auto* start = Item<QLineEdit>(kIdGravixStartDepth);
+    auto* flat = Item<QLineEdit>(kIdGravixFlatDepth);
+    if (!save) {
+        utSetEditDouble(start, m_record.StartDepth, m_job.InMM(), -1);
+        Item<QCheckBox>(kIdGravixFlatBottom)->setChecked(m_record.DoFlatBottom);
+        utSetEditDouble(flat, m_record.FlatDepth, m_job.InMM(), -1);
+        Item<QCheckBox>(kIdGravixUseFlatTool)->setChecked(m_record.UseAreaClearTool);
+        Item<QRadioButton>(kIdGravixRaster)->setChecked(m_flatArea.DoRasterClearance);
+        Item<QRadioButton>(kIdGravixOffset)->setChecked(!m_flatArea.DoRasterClearance);
+        Item<QLineEdit>(kIdGravixName)->setText(m_record.Name);
+        return;
+    }
+    bool ok = false;
+    const double startDepth = start->text().trimmed().toDouble(&ok);
+    if (!ok) {
+        FailDataExchange(kIdGravixStartDepth, uiToolpathText(kTextEnterANumber));
+        return;
+    }
+    const bool flatBottom = Item<QCheckBox>(kIdGravixFlatBottom)->isChecked();
+    double flatDepth = m_record.FlatDepth;
+    if (flatBottom) {
+        flatDepth = flat->text().trimmed().toDouble(&ok);
+        if (!ok) {
+            FailDataExchange(kIdGravixFlatDepth, uiToolpathText(kTextEnterANumber));
+            return;
+        }
+    }
+    m_record.StartDepth = std::fabs(startDepth);
+    m_record.DoFlatBottom = flatBottom;
+    m_record.FlatDepth = flatDepth;
+    m_record.UseAreaClearTool = Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
+    m_flatArea.DoRasterClearance = Item<QRadioButton>(kIdGravixRaster)->isChecked();
+    m_flatArea.CutDepth = flatBottom ? flatDepth : 0.0;
+    m_flatArea.StartDepth = m_record.StartDepth;
+    m_record.Name = Item<QLineEdit>(kIdGravixName)->text().trimmed();
+}
+
+bool uiGravixForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    const bool flatBottom = Item<QCheckBox>(kIdGravixFlatBottom)->isChecked();
+    const bool useFlatTool = Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
+    Item<QLineEdit>(kIdGravixFlatDepth)->setEnabled(flatBottom);
+    Item<QLabel>(kIdGravixCarveToolName)->setText(m_carveTool ? m_carveTool->GetName()
+                                                              : QString::fromLatin1(kGravixNoToolText));
+    Item<QLabel>(kIdGravixFlatToolName)->setText(!useFlatTool ? QStringLiteral("Not using area clear tool")
+                                                 : m_flatTool ? m_flatTool->GetName()
+                                                              : QString::fromLatin1(kGravixNoToolText));
+    for (int id : {kIdGravixOffset, kIdGravixRaster})
+        Item<QRadioButton>(id)->setEnabled(useFlatTool);
+    if (auto* calculate = Item<QPushButton>(kIdCalculate))
+        calculate->setEnabled(m_carveTool != nullptr);
+    return m_carveTool != nullptr;
+}
+
+mcTool* uiGravixForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = m_record.DoFlatBottom ? m_record.FlatDepth : 0.0;
+    return m_carveTool.get();
+}
+
+bool uiGravixForm::CheckCalculation() {
+    if (!m_carveTool)
+        return false;
+    if (m_record.DoFlatBottom && !(m_record.FlatDepth > 0.0)) {
+        utMessageBox(QString::fromLatin1(kFlatDepthZeroText), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_record.ToolpathId;
+    return uiCreateToolpathFromSelection(
+        GetAppCadDocument(), GetAppToolpathManager(), options,
+        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            std::vector<std::unique_ptr<mcToolpath>> made;
+            std::unique_ptr<zdContourGroup> shape = contours.Clone();
+            shape->NumberContours();
+            std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(
+                *shape, m_job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
+            if (regions.empty())
+                return made;
+            calcGravixRequest request;
+            request.job = m_job;
+            request.block = &GetAppMaterialBlock();
+            request.posData = m_posData;
+            request.carveTool = m_carveTool.get();
+            request.flatTool = m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr;
+            request.record = &m_record;
+            request.flatArea = &m_flatArea;
+            request.interactive = interactive;
+            request.makePreview = createPreview;
+            calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+            if (!result.carving)
+                return made;
+            result.carving->SetName(m_record.Name);
+            // The carving first: it is the toolpath the form goes on editing.
+            made.push_back(std::move(result.carving));
+            if (result.flatArea)
+                made.push_back(std::move(result.flatArea));
+            return made;
+        });
+}

@@ -1,0 +1,392 @@
+#include "forms/toolpath/uiProfileMachineForm.h"
+
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCalcSelection.h"
+#include "cad/gxCadDocument.h"
+#include "cad/gxSelectionList.h"
+#include "forms/calc/calcDefaultPosData.h"
+#include "forms/calc/calcFormSettings.h"
+#include "forms/calc/calcProfile.h"
+#include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiToolpathDialogData.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "util/utMessageBox.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/utUuid.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kProfileNameTemplateId = 354;
+constexpr unsigned kNoToolSelectedId = 258;
+
+calcFormSettings Settings() {
+    return calcFormSettings(QString::fromLatin1(kProfileFormSection), utJobContext::FromApp());
+}
+
+// A page of the advanced tab control: a form of its own so its controls keep their ids.
+class ProfilePage : public utTaskPanelDlg {
+public:
+    using utTaskPanelDlg::Add;
+    explicit ProfilePage(QWidget* parent) : utTaskPanelDlg(parent) {
+        new QGridLayout(this);
+        SetHostPaints(true); // the tab control draws the page
+    }
+    QGridLayout& Grid() { return *static_cast<QGridLayout*>(layout()); }
+    template <class T> T* Row(int id, T* control, const QString& label = QString()) {
+        const int row = Grid().rowCount();
+        if (!label.isEmpty())
+            Grid().addWidget(new QLabel(label, this), row, 0);
+        Grid().addWidget(Add(id, control), row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 : 1);
+        return control;
+    }
+};
+
+} // namespace
+
+uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_records(utJobContext::FromApp()) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(), nullptr);
+    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
+    m_records.profile.Name = NameCounter().MakeName(uiToolpathText(kProfileNameTemplateId), GetAppToolpathManager());
+}
+
+uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned)
+    : uiProfileMachineForm(true) {
+    m_returned = std::move(returned);
+}
+
+uiProfileMachineForm::~uiProfileMachineForm() = default;
+
+uiToolpathNameCounter& uiProfileMachineForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+utTaskPanelDlg* uiProfileMachineForm::Page(int index) const {
+    return index >= 0 && index < int(m_pageForms.size()) ? m_pageForms[size_t(index)] : nullptr;
+}
+
+void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    const auto labelled = [&](const QString& text, QWidget* control) {
+        grid->addWidget(new QLabel(text, box), row, 0);
+        grid->addWidget(control, row++, 1);
+    };
+    labelled(QStringLiteral("Start Depth"), Add(kIdProfileStartDepth, new CCalcEdit(box)));
+    labelled(QStringLiteral("Cut Depth"), Add(kIdProfileCutDepth, new CCalcEdit(box)));
+    labelled(QStringLiteral("Tool:"), Add(kIdProfileToolName, new QLabel(box)));
+    auto* select = Add(kIdProfileSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(kIdProfileEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid->addWidget(select, row, 0);
+    grid->addWidget(edit, row++, 1);
+    auto* sides = new QWidget(box);
+    auto* sideRow = new QHBoxLayout(sides);
+    sideRow->addWidget(Add(kIdProfileSideOutside, new QRadioButton(QStringLiteral("Outside / Right"), sides)));
+    sideRow->addWidget(Add(kIdProfileSideInside, new QRadioButton(QStringLiteral("Inside / Left"), sides)));
+    sideRow->addWidget(Add(kIdProfileSideOn, new QRadioButton(QStringLiteral("On"), sides)));
+    grid->addWidget(sides, row++, 0, 1, 2);
+    auto* directions = new QWidget(box);
+    auto* directionRow = new QHBoxLayout(directions);
+    directionRow->addWidget(Add(kIdProfileClimb, new QRadioButton(QStringLiteral("Climb"), directions)));
+    directionRow->addWidget(Add(kIdProfileConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
+    grid->addWidget(directions, row++, 0, 1, 2);
+    labelled(QStringLiteral("Allowance offset"), Add(kIdProfileAllowance, new CCalcEdit(box)));
+    grid->addWidget(Add(kIdProfileKeepStartPoints,
+                        new QCheckBox(QStringLiteral("Use vector start points (don't optimize)"), box)),
+                    row++, 0, 1, 2);
+    upper->addLayout(grid);
+
+    m_pages = Add(kIdProfileAdvanced, new QTabWidget(box));
+    auto* tabs = new ProfilePage(m_pages);
+    tabs->Row(kIdTabsUse, new QCheckBox(QStringLiteral(" Add tabs to toolpath "), tabs));
+    tabs->Row(kIdTabsLength, new CCalcEdit(tabs), QStringLiteral("Length"));
+    tabs->Row(kIdTabsThickness, new CCalcEdit(tabs), QStringLiteral("Thickness"));
+    tabs->Row(kIdTabs3d, new QCheckBox(QStringLiteral("Create 3D tabs"), tabs));
+    auto* editTabs = tabs->Row(kIdTabsEdit, new QPushButton(QStringLiteral("Edit Tabs ...."), tabs));
+    connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
+    auto* leads = new ProfilePage(m_pages);
+    leads->Row(kIdLeadsUse, new QCheckBox(QStringLiteral("Add leads"), leads));
+    leads->Row(kIdLeadsLength, new CCalcEdit(leads), QStringLiteral("Lead Length"));
+    leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
+    auto* ramps = new ProfilePage(m_pages);
+    ramps->Row(kIdRampsUse, new QCheckBox(QStringLiteral("Add ramps to toolpath"), ramps));
+    ramps->Row(kIdRampsDistance, new CCalcEdit(ramps), QStringLiteral("Distance"));
+    auto* corners = new ProfilePage(m_pages);
+    corners->Row(kIdCornersSquare, new QCheckBox(QStringLiteral("Sharp external corners"), corners));
+    corners->Row(kIdCornersSharpen, new QCheckBox(QStringLiteral("Sharp internal corners (3D)"), corners));
+    m_pages->addTab(tabs, QStringLiteral("Tabs"));
+    m_pages->addTab(leads, QStringLiteral("Leads"));
+    m_pages->addTab(ramps, QStringLiteral("Ramps"));
+    m_pages->addTab(corners, QStringLiteral("Corners"));
+    m_pageForms = {tabs, leads, ramps, corners};
+    upper->addWidget(m_pages);
+    upper->addWidget(Add(kIdProfileName, new QLineEdit(box)));
+
+    connect(select, &QPushButton::clicked, this, [this] { ChooseTool(ToolTypes(), false); UpdateControls(); });
+    connect(edit, &QPushButton::clicked, this, [this] { ChooseTool(ToolTypes(), true); UpdateControls(); });
+    for (int id : {kIdProfileSideOutside, kIdProfileSideInside, kIdProfileSideOn})
+        connect(Item<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateControls(); });
+}
+
+std::vector<int> uiProfileMachineForm::ToolTypes() {
+    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+}
+
+bool uiProfileMachineForm::OnInitDialog() {
+    if (m_returned) {
+        uiUnpackProfileHandOver(*m_returned, m_records);
+        if (m_returned->GetTool())
+            m_tool = m_returned->TakeTool();
+        m_returned.reset();
+    } else if (utUuidIsNil(&m_records.profile.ToolpathId)) {
+        LoadSettings();
+    }
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    UpdateControls();
+    return true;
+}
+
+void uiProfileMachineForm::LoadSettings() {
+    const calcFormSettings s = Settings();
+    mcProfileParameterData& p = m_records.profile;
+    p.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), 1.0);
+    p.Allowance = 0.0; // a new form always starts without allowance
+    p.CutDirection = mcCutDirection(s.ReadInt(QStringLiteral("CutDirection"), p.CutDirection));
+    p.ProfileSide = mcProfileSide(s.ReadInt(QStringLiteral("ProfileType"), p.ProfileSide));
+    p.KeepStartPoints = s.ReadBool(QStringLiteral("KeepStartPoints"), p.KeepStartPoints);
+    p.CreateSquareCorners = s.ReadBool(QStringLiteral("SquareCorners"), p.CreateSquareCorners);
+    p.CornerSharpen = s.ReadBool(QStringLiteral("CornerSharpen"), p.CornerSharpen);
+    p.TabLength = s.ReadLength(QStringLiteral("TabLength"), p.TabLength);
+    p.TabThickness = s.ReadLength(QStringLiteral("TabThickness"), p.TabThickness);
+    p.Use3dTabs = s.ReadBool(QStringLiteral("3dTabs"), p.Use3dTabs);
+    // Tabs, ramps and leads start off on every new form.
+    p.UseTabs = false;
+    m_records.ramping.DoRamping = false;
+    m_records.leads.DoLeadIn = false;
+    m_records.leads.DoLeadOut = false;
+    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
+    m_posData.Validate();
+    m_tool = LoadDefaultTool(kProfileDefaultToolFile);
+}
+
+void uiProfileMachineForm::SaveSettings() {
+    const calcFormSettings s = Settings();
+    const mcProfileParameterData& p = m_records.profile;
+    s.WriteLength(QStringLiteral("CutDepth"), p.CutDepth);
+    s.WriteLength(QStringLiteral("Allowance"), p.Allowance);
+    s.WriteInt(QStringLiteral("CutDirection"), p.CutDirection);
+    s.WriteInt(QStringLiteral("ProfileType"), p.ProfileSide);
+    s.WriteBool(QStringLiteral("KeepStartPoints"), p.KeepStartPoints);
+    s.WriteBool(QStringLiteral("SquareCorners"), p.CreateSquareCorners);
+    s.WriteBool(QStringLiteral("CornerSharpen"), p.CornerSharpen);
+    s.WriteBool(QStringLiteral("UseTabs"), p.UseTabs);
+    s.WriteLength(QStringLiteral("TabLength"), p.TabLength);
+    s.WriteLength(QStringLiteral("TabThickness"), p.TabThickness);
+    s.WriteBool(QStringLiteral("3dTabs"), p.Use3dTabs);
+    SaveDefaultTool(kProfileDefaultToolFile, m_tool.get());
+}
+
+bool uiProfileMachineForm::TakeLength(utTaskPanelDlg& form, int id, double& value, bool absolute) {
+    auto* edit = form.Item<QLineEdit>(id);
+    bool ok = false;
+    double read = edit ? edit->text().trimmed().toDouble(&ok) : 0.0;
+    if (!ok && edit) {
+        // An expression (the calculator's) is taken by its result.
+        const QString result = CFL_Calc::Evaluate(edit->text().trimmed());
+        read = result.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(read)) {
+        FailDataExchange(id, uiToolpathText(kTextEnterANumber));
+        if (&form != this && edit) {
+            // The refused field is on an advanced page: bring it forward.
+            m_pages->setCurrentWidget(&form);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+        return false;
+    }
+    value = absolute ? std::fabs(read) : read;
+    return true;
+}
+
+void uiProfileMachineForm::DoDataExchange(bool save) {
+    mcProfileParameterData& p = m_records.profile;
+    utTaskPanelDlg& tabs = *m_pageForms[kPageTabs];
+    utTaskPanelDlg& leads = *m_pageForms[kPageLeads];
+    utTaskPanelDlg& ramps = *m_pageForms[kPageRamps];
+    utTaskPanelDlg& corners = *m_pageForms[kPageCorners];
+    const bool inMM = m_records.job.InMM();
+    const auto check = [](utTaskPanelDlg& form, int id) { return form.Item<QCheckBox>(id); };
+    if (!save) {
+        utSetEditDouble(Item<QLineEdit>(kIdProfileStartDepth), p.StartDepth, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdProfileCutDepth), p.CutDepth, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdProfileAllowance), p.Allowance, inMM, -1);
+        Item<QRadioButton>(kIdProfileSideOutside)->setChecked(p.ProfileSide == PROFILE_OUTSIDE);
+        Item<QRadioButton>(kIdProfileSideInside)->setChecked(p.ProfileSide == PROFILE_INSIDE);
+        Item<QRadioButton>(kIdProfileSideOn)->setChecked(p.ProfileSide == PROFILE_ON);
+        Item<QRadioButton>(kIdProfileClimb)->setChecked(p.CutDirection == CLIMB_DIRECTION);
+        Item<QRadioButton>(kIdProfileConventional)->setChecked(p.CutDirection != CLIMB_DIRECTION);
+        Item<QCheckBox>(kIdProfileKeepStartPoints)->setChecked(p.KeepStartPoints);
+        Item<QLineEdit>(kIdProfileName)->setText(p.Name);
+        check(tabs, kIdTabsUse)->setChecked(p.UseTabs);
+        utSetEditDouble(tabs.Item<QLineEdit>(kIdTabsLength), p.TabLength, inMM, -1);
+        utSetEditDouble(tabs.Item<QLineEdit>(kIdTabsThickness), p.TabThickness, inMM, -1);
+        check(tabs, kIdTabs3d)->setChecked(p.Use3dTabs);
+        check(leads, kIdLeadsUse)->setChecked(m_records.leads.DoLeadIn);
+        utSetEditDouble(leads.Item<QLineEdit>(kIdLeadsLength), m_records.leads.LeadLength, inMM, -1);
+        check(leads, kIdLeadsOut)->setChecked(m_records.leads.DoLeadOut);
+        check(ramps, kIdRampsUse)->setChecked(m_records.ramping.DoRamping);
+        utSetEditDouble(ramps.Item<QLineEdit>(kIdRampsDistance), m_records.ramping.RampDistance, inMM, -1);
+        check(corners, kIdCornersSquare)->setChecked(p.CreateSquareCorners);
+        check(corners, kIdCornersSharpen)->setChecked(p.CornerSharpen);
+        return;
+    }
+    // Every field is read into a copy first: a refused one leaves the records as they were.
+    uiProfileFormRecords taken = m_records;
+    mcProfileParameterData& t = taken.profile;
+    if (!TakeLength(*this, kIdProfileStartDepth, t.StartDepth, true) ||
+        !TakeLength(*this, kIdProfileCutDepth, t.CutDepth, true) ||
+        !TakeLength(*this, kIdProfileAllowance, t.Allowance, false) ||
+        !TakeLength(tabs, kIdTabsLength, t.TabLength, true) ||
+        !TakeLength(tabs, kIdTabsThickness, t.TabThickness, true) ||
+        !TakeLength(leads, kIdLeadsLength, taken.leads.LeadLength, true) ||
+        !TakeLength(ramps, kIdRampsDistance, taken.ramping.RampDistance, true))
+        return;
+    t.ProfileSide = Item<QRadioButton>(kIdProfileSideOn)->isChecked()       ? PROFILE_ON
+                    : Item<QRadioButton>(kIdProfileSideInside)->isChecked() ? PROFILE_INSIDE
+                                                                             : PROFILE_OUTSIDE;
+    t.CutDirection = Item<QRadioButton>(kIdProfileConventional)->isChecked() ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
+    t.KeepStartPoints = Item<QCheckBox>(kIdProfileKeepStartPoints)->isChecked();
+    t.Name = Item<QLineEdit>(kIdProfileName)->text().trimmed();
+    t.UseTabs = check(tabs, kIdTabsUse)->isChecked();
+    t.Use3dTabs = check(tabs, kIdTabs3d)->isChecked();
+    taken.leads.DoLeadIn = check(leads, kIdLeadsUse)->isChecked();
+    taken.leads.DoLeadOut = check(leads, kIdLeadsOut)->isChecked();
+    taken.ramping.DoRamping = check(ramps, kIdRampsUse)->isChecked();
+    t.CreateSquareCorners = check(corners, kIdCornersSquare)->isChecked();
+    t.CornerSharpen = check(corners, kIdCornersSharpen)->isChecked();
+    t.DoFluting = false;
+    t.InlayStepDepth = 0.0;
+    t.InlayStepWidth = 0.0;
+    m_records = taken;
+}
+
+void uiProfileMachineForm::OnEditTabs() {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document || !document->GetSelectionList() || document->GetSelectionList()->IsEmpty()) {
+        utMessageBox(uiToolpathText(kTextNoVectorsSelected), kFormMessageStyle);
+        return;
+    }
+    if (!UpdateData(true))
+        return;
+    std::unique_ptr<uiToolpathDialogData> block =
+        uiPackProfileHandOver(m_records, std::move(m_tool), int(m_records.profile.ProfileMode));
+    // Clearing the toolbox destroys this form: nothing of it is touched afterwards.
+    uiTabForm::Show(new uiTabForm(std::move(block)));
+}
+
+bool uiProfileMachineForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    auto* toolName = Item<QLabel>(kIdProfileToolName);
+    if (m_tool) {
+        toolName->setText(m_tool->GetName());
+        toolName->setEnabled(true);
+    } else {
+        toolName->setText(uiToolpathText(kNoToolSelectedId));
+        toolName->setEnabled(false);
+    }
+    Item<QPushButton>(kIdProfileEditTool)->setEnabled(m_tool != nullptr);
+    Item<QLineEdit>(kIdProfileAllowance)->setEnabled(!Item<QRadioButton>(kIdProfileSideOn)->isChecked());
+    if (auto* calculate = Item<QPushButton>(kIdCalculate))
+        calculate->setEnabled(m_tool != nullptr);
+    return m_tool != nullptr;
+}
+
+mcTool* uiProfileMachineForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = m_records.profile.CutDepth;
+    return m_tool.get();
+}
+
+void uiProfileMachineForm::UseTool(std::unique_ptr<mcTool> tool) {
+    SetSelectorTool(std::move(tool));
+}
+
+void uiProfileMachineForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
+    m_tool = std::move(tool);
+}
+
+bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
+    if (!toolpath || !toolpath->GetTool())
+        return false;
+    uiProfileFormRecords records(utJobContext::FromApp());
+    records.profile.Name = toolpath->GetName().trimmed();
+    records.profile.ReadParameters(toolpath);
+    if (mcRampingData::HasParameters(toolpath))
+        records.ramping.ReadParameters(toolpath, records.job);
+    if (mcLeadInOutData::HasParameters(toolpath))
+        records.leads.ReadParameters(toolpath, records.job);
+    records.profile.Name = toolpath->GetName().trimmed();
+    records.profile.ToolpathId = toolpath->GetId();
+    m_records = records;
+    m_posData = toolpath->GetPosData();
+    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    GetFilter().ReadParameters(toolpath);
+    return SelectToolpathVectors(&GetFilter(), toolpath);
+}
+
+mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_records.profile.ToolpathId;
+    gxCadDocument* document = GetAppCadDocument();
+    // The open job's vectors carry their tabs; a plain drawing has none.
+    std::unique_ptr<TolvaneCalcSelection> tabs;
+    if (auto* job = dynamic_cast<TolvaneCadDoc*>(document))
+        tabs = std::make_unique<TolvaneCalcSelection>(*job);
+    return uiCreateToolpathFromSelection(
+        document, GetAppToolpathManager(), options,
+        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcProfileRequest request;
+            request.job = m_records.job;
+            request.block = &GetAppMaterialBlock();
+            request.posData = m_posData;
+            request.tool = m_tool.get();
+            request.record = &m_records.profile;
+            request.tabs = &m_records.tabs;
+            request.ramping = &m_records.ramping;
+            request.leads = &m_records.leads;
+            request.tabTransfer = tabs.get();
+            request.interactive = interactive;
+            request.createPreview = createPreview;
+            std::vector<std::unique_ptr<mcToolpath>> made;
+            calcProfileResult result = CalculateProfileToolpath(contours, request);
+            if (result.toolpath) {
+                result.toolpath->SetName(m_records.profile.Name);
+                made.push_back(std::move(result.toolpath));
+            }
+            return made;
+        });
+}

@@ -1,0 +1,105 @@
+#pragma once
+// "Profile Toolpath": the tool follows the selected vectors outside, inside or on them down to a
+// cut depth, with an allowance, climb or conventional, and the advanced pages below (tabs, leads,
+// ramps, order, corners) in a tab control.  Every control reads and writes its record field
+// (mcProfileParameterData, mcTabFormData, mcRampingData, mcLeadInOutData) in the job's units.
+// Calculate runs the base's protocol: a field the exchange refuses stops it with that field's
+// message, so a calculation never runs on a value the user did not see.
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiProfileHandOver.h"
+#include "machining/mcToolpathPosData.h"
+
+class QTabWidget;
+class uiToolpathNameCounter;
+class uiToolpathDialogData;
+class mcTool;
+
+enum uiProfileFormControl : int {
+    kIdProfileSideOutside = 1001,
+    kIdProfileSideInside = 1003,
+    kIdProfileSideOn = 1004,
+    kIdProfileName = 1047,
+    kIdProfileAllowance = 1133,
+    kIdProfileSelectTool = 1177,
+    kIdProfileEditTool = 1178,
+    kIdProfileStartDepth = 1182,
+    kIdProfileCutDepth = 1183,
+    kIdProfileToolName = 1188,
+    kIdProfileClimb = 1194,
+    kIdProfileConventional = 1195,
+    kIdProfileKeepStartPoints = 1237,
+    kIdProfileAdvanced = 1327,
+};
+
+// Controls of the advanced pages, each page reached by its index in the tab control.
+enum uiProfilePageControl : int {
+    kIdTabsUse = 1000,
+    kIdTabsLength = 1186,
+    kIdTabsThickness = 1189,
+    kIdTabs3d = 1236,
+    kIdTabsEdit = 1235,
+    kIdLeadsUse = 1356,
+    kIdLeadsLength = 1352,
+    kIdLeadsOut = 1000,
+    kIdRampsUse = 1000,
+    kIdRampsDistance = 1005,
+    kIdCornersSquare = 1239,
+    kIdCornersSharpen = 1240,
+};
+enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageCorners = 3 };
+
+inline constexpr const char* kProfileFormSection = "uiProfileMachineForm";
+inline constexpr const char* kProfileDefaultToolFile = "ProfileMachine.default";
+
+class uiProfileMachineForm : public uiMachiningTemplateDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 276;
+    static constexpr int kTitleStringId = 348;
+
+    explicit uiProfileMachineForm(bool showGroupBoxes = true);
+    // Back from the tab form: the settings, toolpath and tool in the block the form handed over.
+    explicit uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned);
+    ~uiProfileMachineForm() override;
+
+    bool OnInitDialog() override;
+    bool UpdateControls() override;
+    void DoDataExchange(bool saveAndValidate) override;
+    mcTool* GetSelectorTool(double* cutDepth) override;
+
+    // Editing a stored toolpath: its records, id, name and a copy of its tool; its vectors are
+    // selected again.  False for a toolpath without a tool.
+    bool LoadFromToolpath(mcToolpath* toolpath);
+
+    const uiProfileFormRecords& Records() const { return m_records; }
+    // Replaces the form's tool (as the tool database dialog's OK does).
+    void UseTool(std::unique_ptr<mcTool> tool);
+    // The counter of the default names ("Profile %d") for the whole run.
+    static uiToolpathNameCounter& NameCounter();
+    // An advanced page (a form of its own, reached by its control ids).
+    utTaskPanelDlg* Page(int index) const;
+
+protected:
+    void CreateStrategyControls(QVBoxLayout* upper) override;
+    mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
+    void SaveSettings() override;
+    GUID GetRecordToolpathId() const override { return m_records.profile.ToolpathId; }
+    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
+    void SetRecordToolpathId(const GUID& id) override { m_records.profile.ToolpathId = id; }
+
+private:
+    void LoadSettings();
+    // "Edit Tabs ....": the form's settings and tool go to the tab form, which takes its place.
+    void OnEditTabs();
+    // The tool types the form machines with, in the tool database dialog's order.
+    static std::vector<int> ToolTypes();
+    // The length in the edit (job units), or the field refused with its message.
+    bool TakeLength(utTaskPanelDlg& form, int id, double& value, bool absolute);
+
+    uiProfileFormRecords m_records;
+    mcToolpathPosData m_posData;
+    std::unique_ptr<mcTool> m_tool;
+    std::unique_ptr<uiToolpathDialogData> m_returned;
+    QTabWidget* m_pages = nullptr;
+    std::vector<utTaskPanelDlg*> m_pageForms; // owned by the tab control
+};

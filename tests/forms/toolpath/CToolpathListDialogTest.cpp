@@ -1,0 +1,151 @@
+// The toolpath list panel: the job's toolpaths with their visibility and colour, the visibility
+// box reaching the toolpath (and so its 2D preview), the move buttons and the order they leave
+// for the save form.
+#include "ToolpathFormTestSupport.h"
+
+#include "cad/gxCadToolpathPreview.h"
+#include "forms/toolpath/CToolpathListDialog.h"
+#include "forms/toolpath/ToolpathSaveForm.h"
+#include "machining/mcDrillParameterData.h"
+#include "cad/zeEntityGroup.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace CToolpathListDialogTest {
+
+using namespace toolpathformtest;
+
+class ToolpathList : public ToolpathFormTest {
+protected:
+    // A drilling toolpath over a 20 mm square, at the end of the list.
+    mcToolpath* AddToolpath(const QString& name) {
+        FixtureDocument scratch;
+        scratch.Select(scratch.AddRectangle(10, 10, 30, 30));
+        zeEntityGroup vectors(&scratch, true);
+        zdContourGroup contours;
+        bool complete = true;
+        vectors.AddContourCopies(&scratch, &contours, 0.001, &complete);
+        mcDrillParameterData record(utJobContext::Millimetres());
+        record.CutDepth = 3.0;
+        const std::unique_ptr<mcTool> drill = TestDrill();
+        calcDrillingRequest request;
+        request.block = &GetAppMaterialBlock();
+        request.posData.InMM = true;
+        request.posData.SafeZGap = 6.0;
+        request.tool = drill.get();
+        request.record = &record;
+        calcDrillingResult result = CalculateDrillingToolpath(contours, request);
+        EXPECT_NE(result.toolpath, nullptr) << result.messageId;
+        if (!result.toolpath)
+            return nullptr;
+        result.toolpath->SetName(name);
+        mcToolpath* made = result.toolpath.get();
+        EXPECT_TRUE(GetAppToolpathManager().AddToolpath(std::move(result.toolpath)));
+        return made;
+    }
+    CToolpathListDialog& Panel() {
+        if (!panel) {
+            panel = std::make_unique<CToolpathListDialog>(GetAppToolpathManager());
+            EXPECT_TRUE(panel->Create(nullptr));
+        }
+        return *panel;
+    }
+    QListWidget& List() { return *Panel().Item<QListWidget>(kIdListItems); }
+    QStringList Names() {
+        QStringList names;
+        for (int i = 0; i < List().count(); ++i)
+            names << List().item(i)->text();
+        return names;
+    }
+    void TearDown() override {
+        if (panel)
+            panel->OnDestroy();
+        panel.reset();
+        ToolpathFormTest::TearDown();
+    }
+
+    std::unique_ptr<CToolpathListDialog> panel;
+};
+
+TEST_F(ToolpathList, ListsTheToolpathsWithVisibilityAndColour) {
+    AddToolpath(QStringLiteral("Drill 1"));
+    mcToolpath* second = AddToolpath(QStringLiteral("Drill 2"));
+    ASSERT_NE(second, nullptr);
+    second->SetPreviewColour(0x0000FF); // red, as COLORREF
+    second->SetPreviewColourSet(true);
+    GetAppToolpathManager().SetToolpathVisible(1, false);
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Drill 1"), QStringLiteral("Drill 2")}));
+    EXPECT_EQ(List().item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(List().item(1)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(List().item(0)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>().isValid());
+    EXPECT_EQ(List().item(1)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>(), QColor(255, 0, 0));
+}
+
+// Clearing the box hides the toolpath, which the 2D preview asks before it draws.
+TEST_F(ToolpathList, TheBoxHidesAndShowsTheToolpathAndItsPreview) {
+    mcToolpath* toolpath = AddToolpath(QStringLiteral("Drill 1"));
+    ASSERT_NE(toolpath, nullptr);
+    // What a 2D preview asks before it draws.
+    const auto previewShown = [&] {
+        return GetAppToolpathManager().MakePreviewLookup()(toolpath->GetId()) == gxToolpathShown::Visible;
+    };
+    ASSERT_TRUE(previewShown());
+    List().item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(toolpath->IsVisibleFlagSet());
+    EXPECT_FALSE(previewShown());
+    List().item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(toolpath->IsVisibleFlagSet());
+    EXPECT_TRUE(previewShown());
+}
+
+TEST_F(ToolpathList, MoveButtonsFollowTheCurrentToolpath) {
+    AddToolpath(QStringLiteral("A"));
+    auto* up = Panel().Item<QToolButton>(kIdListMoveUp);
+    auto* down = Panel().Item<QToolButton>(kIdListMoveDown);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled()) << "one toolpath";
+    AddToolpath(QStringLiteral("B"));
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_TRUE(down->isEnabled());
+    List().setCurrentRow(1);
+    EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 1);
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
+}
+
+// The order the arrows leave is the order the save form writes.
+TEST_F(ToolpathList, OrderChangesReachTheSaveForm) {
+    AddToolpath(QStringLiteral("First"));
+    AddToolpath(QStringLiteral("Second"));
+    GetAppToolpathManager().SetCurrentToolpath(1);
+    ToolpathSaveForm::SetOutputVisible(true);
+    ASSERT_TRUE(harness.Run(kSaveToolpathCommand));
+    ASSERT_NE(Active<ToolpathSaveForm>(), nullptr);
+    auto* saveList = harness.Control<QPlainTextEdit>(kIdToolpathList);
+    ASSERT_NE(saveList, nullptr);
+    EXPECT_LT(saveList->toPlainText().indexOf(QStringLiteral("First")),
+              saveList->toPlainText().indexOf(QStringLiteral("Second")));
+    Panel().Item<QToolButton>(kIdListMoveUp)->click();
+    harness.ProcessEvents();
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Second"), QStringLiteral("First")}));
+    EXPECT_GT(saveList->toPlainText().indexOf(QStringLiteral("First")),
+              saveList->toPlainText().indexOf(QStringLiteral("Second")));
+    ToolpathSaveForm::SetOutputVisible(false);
+}
+
+// The program's toolpath pane shows the panel above its toolbox.
+TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
+    ASSERT_NE(harness.Frame().ToolpathToolbox(), nullptr);
+    auto* shown = dynamic_cast<CToolpathListDialog*>(harness.Frame().ToolpathListPanel());
+    ASSERT_NE(shown, nullptr);
+    AddToolpath(QStringLiteral("Drill 1"));
+    ASSERT_NE(harness.Frame().ToolpathList(), nullptr);
+    EXPECT_EQ(harness.Frame().ToolpathList()->count(), 1);
+    EXPECT_EQ(harness.Frame().ToolpathList()->item(0)->text(), QStringLiteral("Drill 1"));
+}
+
+} // namespace CToolpathListDialogTest

@@ -1,0 +1,111 @@
+// The profile form in the toolpath toolbox and the toolpath list panel draw their controls.  With
+// GRAVIX_FORM_SCREENSHOTS set to a folder the pictures are saved there (docs/screenshots/ is made
+// so, under xvfb-run).
+#include "ToolpathFormTestSupport.h"
+
+#include "forms/toolpath/CToolpathListDialog.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "machining/mcEndMillTool.h"
+
+#include <QDir>
+#include <QImage>
+#include <set>
+
+namespace ProfileFormPicturesTest {
+
+using namespace toolpathformtest;
+
+namespace {
+QImage Picture(QWidget& widget, const char* name, AppTestHarness& harness) {
+    widget.resize(widget.sizeHint().expandedTo(QSize(280, 0)));
+    harness.ProcessEvents();
+    widget.grab(); // a hidden widget's layouts place its controls only when it is drawn
+    if (auto* form = dynamic_cast<utTaskPanelDlg*>(&widget))
+        form->ApplyControlColours();
+    const QImage image = widget.grab().toImage();
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+    return image;
+}
+
+int Colours(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+bool HasUnhostedRed(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0))
+                return true;
+    return false;
+}
+
+class ProfilePictures : public ToolpathFormTest {
+protected:
+    void SetUp() override {
+        ToolpathFormTest::SetUp();
+        uiRegisterToolpathForms(harness.App());
+        uiProfileMachineForm::NameCounter().SetValue(1);
+    }
+    void Calculate(double x0, double y0) {
+        document.selection.Clear();
+        document.Select(document.AddRectangle(x0, y0, x0 + 60, y0 + 40));
+        ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+        auto* form = Active<uiProfileMachineForm>();
+        ASSERT_NE(form, nullptr);
+        mcToolData data;
+        data.InMM = true;
+        data.ToolDia = 6.0;
+        data.Stepdown = 3.0;
+        data.Stepover = 2.4;
+        data.FeedRate = 1000.0;
+        data.PlungeRate = 500.0;
+        data.RateUnits = MM_MIN;
+        data.SpindleSpeed = 18000;
+        data.ToolNumber = 1;
+        data.SetName("End Mill (6 mm)");
+        form->UseTool(std::make_unique<mcEndMillTool>(data));
+        form->UpdateControls();
+        Type(kIdProfileCutDepth, QStringLiteral("6"));
+        Click(kIdCalculate);
+    }
+};
+} // namespace
+
+TEST_F(ProfilePictures, ProfileForm) {
+    ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+    utTaskPanelDlg* form = ActiveForm();
+    ASSERT_NE(dynamic_cast<uiProfileMachineForm*>(form), nullptr);
+    const QImage image = Picture(*form, "profile-form.png", harness);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Colours(image), 4) << "controls drawn, not a plain fill";
+    EXPECT_FALSE(HasUnhostedRed(image)) << "the advanced pages take the tab control's colour";
+}
+
+TEST_F(ProfilePictures, ToolpathListPanel) {
+    Calculate(10, 10);
+    CloseForms();
+    Calculate(100, 10);
+    CloseForms();
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2) << Boxes();
+    GetAppToolpathManager().GetToolpath(1)->SetPreviewColour(0x3C14DC);
+    GetAppToolpathManager().GetToolpath(1)->SetPreviewColourSet(true);
+    GetAppToolpathManager().SetToolpathVisible(0, false);
+    CToolpathListDialog panel(GetAppToolpathManager());
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.resize(280, 260);
+    const QImage image = Picture(panel, "toolpath-list-panel.png", harness);
+    panel.OnDestroy();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Colours(image), 4);
+    EXPECT_FALSE(HasUnhostedRed(image));
+}
+
+} // namespace ProfileFormPicturesTest
