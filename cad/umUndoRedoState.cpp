@@ -43,6 +43,10 @@ QString umDescriptionText(int32_t descriptionId) {
         return QStringLiteral("Delete Vectors");
     case kUmCopyToolpathPreviewId:
         return QStringLiteral("Copy Toolpath Preview");
+    case kUmCreateLayerId:
+        return QStringLiteral("Create Layer");
+    case kUmImportFileId:
+        return QStringLiteral("Import File");
     case kUmDeleteLayerId:
         return QStringLiteral("Delete Layer");
     case kUmNestingId:

@@ -31,7 +31,9 @@ inline constexpr int32_t kUmAlignObjectsId = 319;        // "Align Objects"
 inline constexpr int32_t kUmMirrorVectorsId = 325;       // "Mirror Vectors"
 inline constexpr int32_t kUmDeleteVectorsId = 326;       // "Delete Vectors"
 inline constexpr int32_t kUmCopyToolpathPreviewId = 378; // "Copy Toolpath Preview"
+inline constexpr int32_t kUmCreateLayerId = 457;         // "Create Layer"
 inline constexpr int32_t kUmDeleteLayerId = 458;         // "Delete Layer"
+inline constexpr int32_t kUmImportFileId = 500;          // "Import File"
 inline constexpr int32_t kUmNestingId = 538;             // "Nesting"
 
 // The text of an undo description id: the string table's, else the built-in one above, else "".

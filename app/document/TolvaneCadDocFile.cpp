@@ -66,6 +66,9 @@ bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
     m_host->PostCommand(kDocCmdSetDocumentName);
     m_host->PostCommand(kDocCmdShow2dView);
     SetModifiedFlag(false);
+    // A file without a material size opens without a block: the user sets the job up.
+    if (!m_lastFileOutcome->hasMaterialBlock)
+        m_host->ShowJobSetupForOpenedDrawing(*this);
     RedrawDrawingView(true);
     return true;
 }

@@ -16,8 +16,6 @@
 #include <QFileInfo>
 
 namespace {
-// "Create Vector(s)": the undo step of an import.
-constexpr int32_t kImportUndoDescriptionId = 293;
 constexpr unsigned kImportMessageStyle = 0x80;
 
 // Reads the drawing; a failure is shown with the importer's reason.
@@ -29,8 +27,8 @@ std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, b
     options.jobInMM = jobInMM;
     if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
         return importer;
-    if (importer->Status() != odaImportStatus::Cancelled && !importer->ErrorText().isEmpty())
-        utMessageBox(importer->ErrorText(), kImportMessageStyle);
+    if (importer->Status() != odaImportStatus::Cancelled)
+        utMessageBox(QStringLiteral("Failed to import data\n\n") + importer->ErrorText(), kImportMessageStyle);
     return nullptr;
 }
 } // namespace
@@ -83,12 +81,12 @@ bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
     gxCadObjectList added(false);
     for (gxCadObject* object : merged.objects)
         added.AddTail(object);
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(kImportUndoDescriptionId, true));
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUmImportFileId, true));
     for (gxCadLayer* layer : merged.newLayers)
-        AddUndoState(std::make_unique<umLayerCreateState>(kImportUndoDescriptionId, layer));
+        AddUndoState(std::make_unique<umLayerCreateState>(kUmCreateLayerId, layer));
     if (added.GetCount() > 0)
-        AddUndoState(std::make_unique<umVectorCreateState>(kImportUndoDescriptionId, &added));
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(kImportUndoDescriptionId, false));
+        AddUndoState(std::make_unique<umVectorCreateState>(kUmImportFileId, &added));
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUmImportFileId, false));
 
     ClearSelection();
     for (gxCadObject* object : merged.objects)

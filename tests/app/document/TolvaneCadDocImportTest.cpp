@@ -75,6 +75,7 @@ TEST_F(DocumentImport, ImportingIntoAJobIsOneUndoStep) {
     EXPECT_EQ(document->GetSelectionList()->GetCount(), 2);
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1);
+    EXPECT_EQ(document->GetUndoManager().GetUndoMenuText(), QStringLiteral("Undo Import File"));
 
     document->RunCommand(kDocCmdEditUndo);
     EXPECT_EQ(ObjectsOn("Parts"), 0);
