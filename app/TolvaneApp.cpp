@@ -101,6 +101,9 @@ struct TolvaneAppCommands {
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
+            // Drawing commands whose forms the drawing forms' library registers.
+            {32831, 32831, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
+            {33055, 33055, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -613,6 +616,40 @@ bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
     request.origin = JobSetupOrigin::NewDocument;
     request.document = &document;
     return ShowJobSetupForm(request);
+}
+
+// ---- Drawing commands that open a drawing-toolbox form ------------------------------------------
+
+void TolvaneApp::RegisterDrawingForm(int commandId, DrawingFormFactory factory) {
+    m_drawingForms[commandId] = std::move(factory);
+}
+
+bool TolvaneApp::ShowDrawingForm(int commandId) {
+    const auto it = m_drawingForms.find(commandId);
+    if (it == m_drawingForms.end() || !m_mainFrame)
+        return false;
+    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
+    if (!toolbox->Clear())
+        return false;
+    const DrawingFormOpening opening = it->second(commandId);
+    std::unique_ptr<utTaskPanelDlg> form(opening.form);
+    if (!form || !toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
+        m_mainFrame->ShowDrawingPane(false, false);
+        return false;
+    }
+    form.release();
+    m_mainFrame->ShowDrawingPane(false, true);
+    return true;
+}
+
+void TolvaneApp::OnDrawingFormCommand(int id) {
+    if (IsAppWorking() || !HasCadDoc())
+        return;
+    ShowDrawingForm(id);
+}
+
+void TolvaneApp::OnUpdateDrawingFormCommand(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0);
 }
 
 void TolvaneApp::OnOptions(int) {

@@ -131,6 +131,21 @@ public:
     // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
 
+    // ---- Drawing commands that open a drawing-toolbox form ----------------------------------
+    // Registered by the drawing forms' library at start-up.  The factory is given the command and
+    // answers the form with its dialog, title and icon ids (null form: nothing opens).
+    struct DrawingFormOpening {
+        utTaskPanelDlg* form = nullptr;
+        int dialogId = 0;
+        int titleStringId = 0;
+        int iconId = 0;
+    };
+    using DrawingFormFactory = std::function<DrawingFormOpening(int commandId)>;
+    void RegisterDrawingForm(int commandId, DrawingFormFactory factory);
+    // Shows the command's form in the cleared drawing toolbox; false when none opened.
+    bool ShowDrawingForm(int commandId);
+    // ---- end of the drawing-form block ----------------------------------------------------------
+
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
@@ -173,6 +188,9 @@ private:
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;
+    std::map<int, DrawingFormFactory> m_drawingForms;
+    void OnDrawingFormCommand(int id);
+    void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_splashRunning = false;
     bool m_splashShown = false;
 

@@ -2,6 +2,7 @@
 
 #include "app/TolvaneApp.h"
 #include "forms/drawing/SheetForm.h"
+#include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
 
 void uiRegisterDrawingForms(TolvaneApp& app) {
@@ -22,4 +23,20 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         }
         return new SheetForm(&GetAppMaterialBlock(), request.document, options);
     });
+
+    // "Draw Text" opens the box form for one selected block laid out in a box, "Draw Text Within
+    // A Vector Box" the plain form for one laid out at an anchor; otherwise each opens its own.
+    auto openText = [&app](int commandId) {
+        bool blockInBox = false;
+        const bool oneBlock = uiTextAutoLayoutForm::GetSelectedTextMode(&blockInBox);
+        const bool autoLayout = oneBlock ? blockInBox : commandId == kTextDrawTextInBoxCommand;
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiTextAutoLayoutForm(app.GetTolvaneCadDoc(), autoLayout);
+        opening.dialogId = autoLayout ? kTextAutoLayoutDialogId : kTextPlainDialogId;
+        opening.titleStringId = autoLayout ? kTextAutoLayoutTitleId : kTextCreateTextUndoId;
+        opening.iconId = opening.dialogId;
+        return opening;
+    };
+    app.RegisterDrawingForm(kTextDrawTextCommand, openText);
+    app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
 }

@@ -1,0 +1,782 @@
+#include "forms/drawing/uiTextAutoLayoutForm.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadView.h"
+#include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "text/txtBlock.h"
+#include "text/txtFontList.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/uiFontPreviewCombo.h"
+#include "util/gui/uiLargeEditDialog.h"
+#include "util/gui/utEditNumber.h"
+#include "util/gui/utTaskPanelButton.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/utMessageBox.h"
+#include "util/utProfile.h"
+#include "util/utUiHooks.h"
+#include "util/utUuid.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+constexpr int TextFormkUnitTextMMId = 125;
+constexpr int TextFormkUnitTextInchesId = 126;
+constexpr int TextFormkEditWidth = 80;       // pixels: the form fits the narrow toolbox pane
+constexpr int TextFormkTextEditLines = 4;    // visible lines of the text box
+// The largest index, per list, that reads as a code; anything above gives None.
+constexpr int TextFormkLastHorizontalConstraint = 3;
+constexpr int TextFormkLastVerticalConstraint = 2;
+constexpr int TextFormkLastMarginSpacing = 2;
+// A TrueType face present on this system that has Times New Roman's metrics, for when that one
+// is not installed.
+constexpr const char* kTextFormFallbackTrueTypeFont = "Liberation Serif";
+
+const QString TextFormkKeyFontName = QStringLiteral("FontName");
+const QString TextFormkKeyFontIndex = QStringLiteral("FontIndex");
+const QString TextFormkKeySingleLineIndex = QStringLiteral("TolvaneFontIndex");
+const QString TextFormkKeyBold = QStringLiteral("FontBold");
+const QString TextFormkKeyItalic = QStringLiteral("FontItalic");
+const QString TextFormkKeyJustification = QStringLiteral("Justification");
+const QString TextFormkKeySpacing = QStringLiteral("Spacing");
+const QString TextFormkKeyTextHeight = QStringLiteral("TextHeight");
+
+QString TextFormSection() {
+    return QString::fromLatin1(kTextSettingsSection);
+}
+
+QString TextFormStringText(int id, const char* fallback) {
+    if (TolvaneApp* app = TolvaneApp::Instance()) {
+        const QString text = app->Strings().Text(unsigned(id));
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(fallback);
+}
+
+QString TextFormUnitText(bool inMM) {
+    return TextFormStringText(inMM ? TextFormkUnitTextMMId : TextFormkUnitTextInchesId, inMM ? "mm" : "inches");
+}
+
+MainFrame* TextFormFrame() {
+    TolvaneApp* app = TolvaneApp::Instance();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+TolvaneCadDoc* TextFormOpenDocument() {
+    TolvaneApp* app = TolvaneApp::Instance();
+    return app ? app->GetTolvaneCadDoc() : nullptr;
+}
+
+const txtBlock* TextFormAsTextBlock(const gxCadObject* object) {
+    return dynamic_cast<const txtBlock*>(object);
+}
+
+double TextFormDefaultHeight(const utJobContext& job) {
+    return job.ByUnits(kTextDefaultHeightMM, kTextDefaultHeightInch);
+}
+
+// The block's older parameters: a default appended when missing where the stored form did so.
+bool TextFormOldBool(gxCadObject& o, const QString& key, bool def, bool add) {
+    if (add && !o.ParameterExists(key, UTP_BOOL))
+        o.SetBool(key, def);
+    return o.GetBool(key, def);
+}
+double TextFormOldDouble(gxCadObject& o, const QString& key, double def, bool add) {
+    if (add && !o.ParameterExists(key, UTP_DOUBLE))
+        o.SetDouble(key, def);
+    return o.GetDouble(key, def);
+}
+} // namespace
+
+int uiTextJustificationFromRadio(int radioIndex) {
+    switch (radioIndex) {
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int uiTextRadioFromJustification(int justification) {
+    switch (justification) {
+    case 2:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+uiTextFormSession& uiTextAutoLayoutForm::Session() {
+    static uiTextFormSession session;
+    return session;
+}
+
+// ---- Reading blocks -----------------------------------------------------------------------------
+
+bool uiTextAutoLayoutForm::GetSelectedTextMode(bool* autoLayout) {
+    TolvaneCadDoc* document = TextFormOpenDocument();
+    if (!document)
+        return false;
+    gxSelectionList* selection = document->GetSelectionList();
+    if (selection->GetCount() != 1)
+        return false;
+    gxCadObject* object = selection->GetHead();
+    if (!TextFormAsTextBlock(object))
+        return false;
+    if (!autoLayout)
+        return true;
+    if (txtAutoLayoutData::HasAutoLayoutData(*object)) {
+        txtAutoLayoutData record;
+        QString text;
+        *autoLayout = record.ReadFromObject(*object, text, utJobContext::InUnits(document->IsJobInMM()))
+                          ? record.autoLayout
+                          : true;
+    } else {
+        *autoLayout = TextFormOldBool(*object, QStringLiteral("altdAutoLayout"), true, true);
+    }
+    return true;
+}
+
+bool uiTextAutoLayoutForm::ReadTextBlock(gxCadObject* object, txtAutoLayoutData& record, QString& text,
+                                         const utJobContext& job) {
+    utUuidCreateNil(&Session().editedTextId);
+    const txtBlock* block = TextFormAsTextBlock(object);
+    if (!block)
+        return false;
+    const geMatrix3* transform = block->IsTransformed() ? &block->GetTransform() : nullptr;
+    if (txtAutoLayoutData::HasAutoLayoutData(*object)) {
+        if (!record.ReadFromObject(*object, text, job))
+            return false;
+        Session().editedTextId = object->GetId();
+        if (transform) {
+            if (record.autoLayout) {
+                if (!record.textBox.IsInvalid())
+                    record.textBox = geBox2(*transform * record.textBox.min, *transform * record.textBox.max);
+            } else {
+                record.textAnchor = *transform * record.textAnchor;
+                const gePoint2 top = *transform * gePoint2(0.0, record.height);
+                const gePoint2 origin = *transform * gePoint2(0.0, 0.0);
+                const double height = std::hypot(top.x - origin.x, top.y - origin.y);
+                if (height > 0.0)
+                    record.height = height;
+            }
+        }
+        return true;
+    }
+
+    // Blocks made before the record was kept carry their settings as single parameters.
+    gxCadObject& o = *object;
+    record.autoLayout = TextFormOldBool(o, QStringLiteral("altdAutoLayout"), true, true);
+    const bool blockInMM = TextFormOldBool(o, QStringLiteral("altdUnitsInMM"), job.InMM(), true);
+    double factor = 1.0;
+    if (blockInMM && !job.InMM())
+        factor = kTextInchPerMM;
+    else if (!blockInMM && job.InMM())
+        factor = kTextMMPerInch;
+    record.justification = uiTextJustificationFromRadio(
+        o.GetInt(QStringLiteral("altdJustifyRadioIndex"), uiTextRadioFromJustification(record.justification)));
+    const QString fontName = o.GetString(QStringLiteral("altdFontName"), record.fontName);
+    if (!fontName.isEmpty()) {
+        record.fontName = fontName;
+        record.useTrueTypeFont = TextFormOldBool(o, QStringLiteral("altdIsTrueTypeFont"), true, true);
+    }
+    record.bold = o.GetBool(QStringLiteral("altdFontBold"), false);
+    record.italic = o.GetBool(QStringLiteral("altdFontItalic"), false);
+    text = o.GetString(QStringLiteral("altdText"), text);
+    if (record.autoLayout) {
+        record.marginSpacing = o.GetInt(QStringLiteral("altdSpacingRadioIndex"), record.marginSpacing);
+        record.verticalConstraint = o.GetInt(QStringLiteral("altdVerticalRadioIndex"), record.verticalConstraint);
+        record.horizontalConstraint =
+            o.GetInt(QStringLiteral("altdHorizontalRadioIndex"), record.horizontalConstraint);
+        gePoint2 a(o.GetDouble(QStringLiteral("altdTextBoxBLC_X"), kGeUnset),
+                   o.GetDouble(QStringLiteral("altdTextBoxBLC_Y"), kGeUnset));
+        gePoint2 b(o.GetDouble(QStringLiteral("altdTextBoxTRC_X"), kGeUnset),
+                   o.GetDouble(QStringLiteral("altdTextBoxTRC_Y"), kGeUnset));
+        record.textBox.SetInvalid();
+        if (!a.IsInvalid() && !b.IsInvalid()) {
+            a = gePoint2(a.x * factor, a.y * factor);
+            b = gePoint2(b.x * factor, b.y * factor);
+            if (transform) {
+                a = *transform * a;
+                b = *transform * b;
+            }
+            record.textBox = geBox2(a, b);
+        }
+        const bool empty = record.textBox.IsInvalid();
+        record.width = empty ? 0.0 : record.textBox.max.x - record.textBox.min.x;
+        record.height = empty ? 0.0 : record.textBox.max.y - record.textBox.min.y;
+    } else {
+        gePoint2 anchor(TextFormOldDouble(o, QStringLiteral("altdAnchorPoint_X"), 0.0, true) * factor,
+                        TextFormOldDouble(o, QStringLiteral("altdAnchorPoint_y"), 0.0, true) * factor);
+        if (transform)
+            anchor = *transform * anchor;
+        record.textAnchor = anchor;
+        record.height = TextFormOldDouble(o, QStringLiteral("altdTextHeight"), record.height, true) * factor;
+    }
+    Session().editedTextId = object->GetId();
+    return true;
+}
+
+// ---- The form -----------------------------------------------------------------------------------
+
+uiTextAutoLayoutForm::uiTextAutoLayoutForm(TolvaneCadDoc* document, bool autoLayout)
+    : m_document(document), m_job(utJobContext::InUnits(document ? document->IsJobInMM() : true)) {
+    m_record.useTrueTypeFont = true;
+    m_record.autoLayout = autoLayout;
+    m_record.textAnchor = gePoint2(0.0, 0.0);
+    m_record.marginSpacing = 1;
+    m_record.width = TextFormDefaultHeight(m_job);
+    m_record.height = TextFormDefaultHeight(m_job);
+    SetClearsCommandGroups(true);
+    LoadSettings();
+    utUuidCreateNil(&Session().editedTextId);
+    if (m_document) {
+        m_document->ActivateSelectTool(true, false);
+        m_monitorAttached = Attach(m_document->GetSelectionList());
+    }
+    TolvaneApp::AddFormAccelerators(this);
+}
+
+uiTextAutoLayoutForm::~uiTextAutoLayoutForm() {
+    Detach();
+}
+
+void uiTextAutoLayoutForm::CreateControls() {
+    QVBoxLayout* body = CreateFrame();
+    const bool autoLayout = m_record.autoLayout;
+    auto label = [this](int id, const char* text) { return Add(id, new QLabel(QString::fromUtf8(text), this)); };
+    auto heading = [this](int id, const char* text) {
+        return Add(id, new CBoldCtrl<QLabel>(QString::fromUtf8(text), this));
+    };
+    auto edit = [this](int id) {
+        auto* box = Add(id, new CCalcEdit(this));
+        box->setMaximumWidth(TextFormkEditWidth);
+        return box;
+    };
+    auto radioRow = [this, body](QButtonGroup* group, std::initializer_list<std::pair<int, const char*>> radios) {
+        auto* row = new QHBoxLayout;
+        int index = 0;
+        for (const auto& [id, text] : radios) {
+            auto* radio = Add(id, new QRadioButton(QString::fromUtf8(text), this));
+            group->addButton(radio, index++);
+            row->addWidget(radio);
+        }
+        row->addStretch(1);
+        body->addLayout(row);
+    };
+
+    body->addWidget(heading(kTextLabel, "Text"));
+    m_text = Add(kTextEdit, new QPlainTextEdit(this));
+    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * TextFormkTextEditLines + 10);
+    body->addWidget(m_text);
+    auto* larger = Add(kTextLargerEdit, new utTaskPanelButton(QStringLiteral("Larger Edit ..."), this));
+    body->addWidget(larger);
+
+    auto* kindRow = new QHBoxLayout;
+    auto* trueType = Add(kTextTrueType, new QRadioButton(QStringLiteral("TrueType "), this));
+    auto* singleLine = Add(kTextSingleLine, new QRadioButton(QStringLiteral("Single Line"), this));
+    auto* kindGroup = new QButtonGroup(this);
+    kindGroup->addButton(trueType);
+    kindGroup->addButton(singleLine);
+    kindRow->addWidget(trueType);
+    kindRow->addWidget(singleLine);
+    kindRow->addStretch(1);
+    body->addLayout(kindRow);
+    m_trueTypeList = Add(kTextTrueTypeList, new uiFontPreviewCombo(this));
+    m_singleLineList = Add(kTextSingleLineList, new QComboBox(this));
+    body->addWidget(m_trueTypeList);
+    body->addWidget(m_singleLineList);
+    auto* styleRow = new QHBoxLayout;
+    styleRow->addWidget(Add(kTextBold, new QCheckBox(QStringLiteral("Bold"), this)));
+    styleRow->addWidget(Add(kTextItalic, new QCheckBox(QStringLiteral("Italic"), this)));
+    styleRow->addStretch(1);
+    body->addLayout(styleRow);
+
+    body->addWidget(heading(kTextAlignLabel, "Text Alignment"));
+    m_alignGroup = new QButtonGroup(this);
+    radioRow(m_alignGroup, {{kTextAlignLeft, "Left"}, {kTextAlignCentre, "Center"}, {kTextAlignRight, "Right"}});
+
+    auto* sizes = new QGridLayout;
+    if (autoLayout) {
+        body->addWidget(heading(kTextBoxLabel, "Bounding Box Dimensions"));
+        sizes->addWidget(new QLabel(QStringLiteral("Width:"), this), 0, 0);
+        sizes->addWidget(edit(kTextWidth), 0, 1);
+        sizes->addWidget(Add(kTextWidthUnits, new QLabel(this)), 0, 2);
+    }
+    sizes->addWidget(new QLabel(autoLayout ? QStringLiteral("Height:") : QStringLiteral("Text Height:"), this), 1, 0);
+    sizes->addWidget(edit(kTextHeight), 1, 1);
+    sizes->addWidget(Add(kTextHeightUnits, new QLabel(this)), 1, 2);
+    body->addLayout(sizes);
+
+    if (autoLayout) {
+        body->addWidget(heading(kTextMarginLabel, "Margin Size"));
+        m_marginGroup = new QButtonGroup(this);
+        radioRow(m_marginGroup, {{kTextMarginNone, "None"}, {kTextMarginNormal, "Normal"}, {kTextMarginWide, "Wide"}});
+        body->addWidget(label(kTextVerticalLabel, "Vertical Stretch"));
+        auto* vertical = Add(kTextVerticalStretch, new QComboBox(this));
+        vertical->addItems({QStringLiteral("None"), QStringLiteral("Space Lines to Fit"),
+                            QStringLiteral("Stretch Characters")});
+        body->addWidget(vertical);
+        body->addWidget(label(kTextHorizontalLabel, "Horizontal Stretch"));
+        auto* horizontal = Add(kTextHorizontalStretch, new QComboBox(this));
+        horizontal->addItems({QStringLiteral("None"), QStringLiteral("Stretch Spaces"),
+                              QStringLiteral("Stretch Kerning"), QStringLiteral("Stretch Characters")});
+        body->addWidget(horizontal);
+    } else {
+        body->addWidget(heading(kTextAnchorLabel, "Anchor Point"));
+        auto* anchor = new QHBoxLayout;
+        anchor->addWidget(new QLabel(QStringLiteral("X:"), this));
+        anchor->addWidget(edit(kTextAnchorX));
+        anchor->addWidget(new QLabel(QStringLiteral("Y:"), this));
+        anchor->addWidget(edit(kTextAnchorY));
+        body->addLayout(anchor);
+        body->addWidget(new QLabel(QStringLiteral("(Click on drawing to set position)"), this));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    auto* apply = Add(kTextApply, new utTaskPanelButton(QStringLiteral("Apply"), this));
+    auto* close = Add(kTextClose, new utTaskPanelButton(QStringLiteral("Close"), this));
+    buttons->addWidget(apply);
+    buttons->addWidget(close);
+    body->addLayout(buttons);
+
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { UpdateControls(); });
+    auto* height = Item<QLineEdit>(kTextHeight);
+    connect(height, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(height, &QLineEdit::editingFinished, this, [this] { OnHeightKillFocus(); });
+    connect(m_singleLineList, &QComboBox::activated, this, [this] { OnSingleLineFontChanged(); });
+    connect(trueType, &QRadioButton::clicked, this, [this] { OnTrueTypeClicked(); });
+    connect(singleLine, &QRadioButton::clicked, this, [this] { OnSingleLineClicked(); });
+    connect(larger, &QPushButton::clicked, this, [this] { OnLargerEdit(); });
+    connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+}
+
+bool uiTextAutoLayoutForm::OnInitDialog() {
+    if (utGetUiHooks().IsKeyDown(VK_CONTROL))
+        Session().warnMissingFont = false;
+    if (!m_record.autoLayout)
+        m_trueTypeList->SetListVerticalFonts(true);
+    m_trueTypeList->SetFontHeight(kTextFontPreviewHeight, false);
+    m_trueTypeList->Refill();
+    if (!uiDrawingPanelDialog::OnInitDialog())
+        return false;
+    if (m_document)
+        m_document->ActivateTool(QString::fromLatin1(kTextEntryToolName));
+    FillSingleLineFonts();
+    Item<QLabel>(kTextHeightUnits)->setText(TextFormUnitText(m_job.InMM()));
+
+    m_record.textBox.SetInvalid();
+    if (m_document) {
+        gxSelectionList* selection = m_document->GetSelectionList();
+        if (!selection->IsEmpty() && !selection->GetBoundingBox().IsInvalid())
+            m_record.textBox = selection->GetBoundingBox();
+        else
+            m_record.textBox = m_document->GetMaterialBox2D();
+    }
+    if (GetSelectedTextMode(nullptr)) {
+        QString text;
+        const bool mode = m_record.autoLayout;
+        const bool read = ReadTextBlock(m_document->GetSelectionList()->GetHead(), m_record, text, m_job);
+        m_record.autoLayout = mode;
+        if (read)
+            ShowBlock(text);
+    }
+    if (m_record.useTrueTypeFont)
+        SelectTrueTypeFont();
+    else
+        SelectSingleLineFont();
+    if (m_record.autoLayout) {
+        Item<QLabel>(kTextWidthUnits)->setText(TextFormUnitText(m_job.InMM()));
+        const geBox2& box = m_record.textBox;
+        m_record.width = box.IsInvalid() ? 0.0 : box.max.x - box.min.x;
+        m_record.height = box.IsInvalid() ? 0.0 : box.max.y - box.min.y;
+    }
+    UpdateData(false);
+    UpdateControls();
+    return true;
+}
+
+void uiTextAutoLayoutForm::OnDestroy() {
+    Detach();
+    if (m_document && m_document->IsToolActive(QString::fromLatin1(kTextEntryToolName)))
+        m_document->ActivateSelectTool(false, false);
+}
+
+QString uiTextAutoLayoutForm::Text() const {
+    return m_text ? m_text->toPlainText() : QString();
+}
+
+bool uiTextAutoLayoutForm::UpdateControls() {
+    bool enable = !Text().isEmpty();
+    if (enable && !m_record.autoLayout)
+        enable = utGetEditDouble(Item<QLineEdit>(kTextHeight)) > 0.0;
+    GetDlgItem(kTextApply)->setEnabled(enable);
+    return true;
+}
+
+void uiTextAutoLayoutForm::ShowFontLists() {
+    m_trueTypeList->setVisible(m_record.useTrueTypeFont);
+    m_singleLineList->setVisible(!m_record.useTrueTypeFont);
+}
+
+void uiTextAutoLayoutForm::DoDataExchange(bool save) {
+    const bool inMM = m_job.InMM();
+    if (!save) {
+        Item<QRadioButton>(kTextTrueType)->setChecked(m_record.useTrueTypeFont);
+        Item<QRadioButton>(kTextSingleLine)->setChecked(!m_record.useTrueTypeFont);
+        ShowFontLists();
+        for (int id : {kTextBold, kTextItalic})
+            GetDlgItem(id)->setEnabled(m_record.useTrueTypeFont);
+        Item<QCheckBox>(kTextBold)->setChecked(m_record.bold);
+        Item<QCheckBox>(kTextItalic)->setChecked(m_record.italic);
+        m_alignGroup->button(uiTextRadioFromJustification(m_record.justification))->setChecked(true);
+        utSetEditDouble(Item<QLineEdit>(kTextHeight), m_record.height, inMM, -1);
+        if (m_record.autoLayout) {
+            utSetEditDouble(Item<QLineEdit>(kTextWidth), m_record.width, inMM, -1);
+            Item<QComboBox>(kTextHorizontalStretch)->setCurrentIndex(m_record.horizontalConstraint);
+            Item<QComboBox>(kTextVerticalStretch)->setCurrentIndex(m_record.verticalConstraint);
+            if (QAbstractButton* margin = m_marginGroup->button(m_record.marginSpacing))
+                margin->setChecked(true);
+        } else {
+            utSetEditDouble(Item<QLineEdit>(kTextAnchorX), m_record.textAnchor.x, inMM, -1);
+            utSetEditDouble(Item<QLineEdit>(kTextAnchorY), m_record.textAnchor.y, inMM, -1);
+        }
+        return;
+    }
+    m_record.justification = uiTextJustificationFromRadio(m_alignGroup->checkedId());
+    if (m_record.autoLayout) {
+        const int margin = m_marginGroup->checkedId();
+        m_record.marginSpacing = margin >= 0 && margin <= TextFormkLastMarginSpacing ? margin : 1;
+    }
+    m_record.bold = Item<QCheckBox>(kTextBold)->isChecked();
+    m_record.italic = Item<QCheckBox>(kTextItalic)->isChecked();
+    m_record.height = utGetEditDouble(Item<QLineEdit>(kTextHeight));
+    if (m_record.useTrueTypeFont) {
+        Session().trueTypeFontIndex = m_trueTypeList->currentIndex();
+        m_record.fontName = m_trueTypeList->currentText();
+    } else {
+        Session().singleLineFontIndex = m_singleLineList->currentIndex();
+        m_record.fontName = m_singleLineList->currentText();
+    }
+    if (!m_record.autoLayout) {
+        m_record.textAnchor = gePoint2(utGetEditDouble(Item<QLineEdit>(kTextAnchorX)),
+                                       utGetEditDouble(Item<QLineEdit>(kTextAnchorY)));
+        return;
+    }
+    m_record.width = utGetEditDouble(Item<QLineEdit>(kTextWidth));
+    if (m_record.width > 0.0 && m_record.height > 0.0 && !m_record.textBox.IsInvalid()) {
+        const geBox2& box = m_record.textBox;
+        const gePoint2 c((box.min.x + box.max.x) / 2.0, (box.min.y + box.max.y) / 2.0);
+        m_record.textBox = geBox2(gePoint2(c.x - m_record.width / 2.0, c.y - m_record.height / 2.0),
+                                  gePoint2(c.x + m_record.width / 2.0, c.y + m_record.height / 2.0));
+    }
+    const int horizontal = Item<QComboBox>(kTextHorizontalStretch)->currentIndex();
+    m_record.horizontalConstraint = horizontal >= 0 && horizontal <= TextFormkLastHorizontalConstraint ? horizontal : 0;
+    const int vertical = Item<QComboBox>(kTextVerticalStretch)->currentIndex();
+    m_record.verticalConstraint = vertical >= 0 && vertical <= TextFormkLastVerticalConstraint ? vertical : 0;
+}
+
+// ---- Settings -----------------------------------------------------------------------------------
+
+void uiTextAutoLayoutForm::LoadSettings() {
+    uiTextFormSession& session = Session();
+    m_record.fontName = utGetProfileString(TextFormSection(), TextFormkKeyFontName, m_record.fontName);
+    session.trueTypeFontIndex = utGetProfileInt(TextFormSection(), TextFormkKeyFontIndex, session.trueTypeFontIndex);
+    session.singleLineFontIndex = utGetProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
+    m_record.justification = uiTextJustificationFromRadio(utGetProfileInt(TextFormSection(), TextFormkKeyJustification, 0));
+    const int spacing = utGetProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
+    m_record.marginSpacing = spacing >= 0 && spacing <= TextFormkLastMarginSpacing ? spacing : 1;
+    if (!m_record.autoLayout)
+        m_record.height = utGetProfileDouble(TextFormSection(), TextFormkKeyTextHeight, TextFormDefaultHeight(m_job));
+}
+
+void uiTextAutoLayoutForm::SaveSettings() {
+    const uiTextFormSession& session = Session();
+    utWriteProfileString(TextFormSection(), TextFormkKeyFontName, m_record.fontName);
+    utWriteProfileInt(TextFormSection(), TextFormkKeyFontIndex, session.trueTypeFontIndex);
+    utWriteProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
+    utWriteProfileBool(TextFormSection(), TextFormkKeyBold, m_record.bold);
+    utWriteProfileBool(TextFormSection(), TextFormkKeyItalic, m_record.italic);
+    utWriteProfileInt(TextFormSection(), TextFormkKeyJustification, uiTextRadioFromJustification(m_record.justification));
+    utWriteProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
+    if (!m_record.autoLayout)
+        utWriteProfileDouble(TextFormSection(), TextFormkKeyTextHeight, m_record.height);
+}
+
+// ---- Fonts --------------------------------------------------------------------------------------
+
+void uiTextAutoLayoutForm::FillSingleLineFonts() {
+    m_singleLineList->clear();
+    for (const txtTolvaneFontInfo& entry : GetAppFontList().Entries())
+        m_singleLineList->addItem(entry.name);
+}
+
+int uiTextAutoLayoutForm::FindSingleLineFont(const QString& name) const {
+    return name.isEmpty() ? -1 : m_singleLineList->findText(name, Qt::MatchStartsWith);
+}
+
+void uiTextAutoLayoutForm::SelectTrueTypeFont() {
+    uiTextFormSession& session = Session();
+    auto defaultIndex = [this] {
+        int index = m_trueTypeList->findText(QString::fromLatin1(kTextDefaultTrueTypeFont), Qt::MatchStartsWith);
+        if (index < 0)
+            index = m_trueTypeList->findText(QString::fromLatin1(kTextFormFallbackTrueTypeFont), Qt::MatchStartsWith);
+        return index;
+    };
+    if (!m_record.fontName.isEmpty()) {
+        const int found = m_trueTypeList->findText(m_record.fontName, Qt::MatchStartsWith);
+        if (found >= 0) {
+            session.trueTypeFontIndex = found;
+        } else {
+            if (session.warnMissingFont && FindSingleLineFont(m_record.fontName) < 0) {
+                QString message = TextFormStringText(kTextFontNotFoundId, kTxtFontNotFoundMessageId);
+                message.replace(QStringLiteral("%s"), m_record.fontName.toHtmlEscaped());
+                utMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+                m_record.fontName.clear();
+            }
+            session.trueTypeFontIndex = defaultIndex();
+        }
+    }
+    if (session.trueTypeFontIndex < 0 || session.trueTypeFontIndex >= m_trueTypeList->count())
+        session.trueTypeFontIndex = defaultIndex();
+    m_trueTypeList->setCurrentIndex(session.trueTypeFontIndex);
+}
+
+void uiTextAutoLayoutForm::SelectSingleLineFont() {
+    uiTextFormSession& session = Session();
+    const int found = FindSingleLineFont(m_record.fontName);
+    if (found >= 0) {
+        session.singleLineFontIndex = found;
+        m_singleLineList->setCurrentIndex(found);
+    }
+    if (session.singleLineFontIndex >= m_singleLineList->count())
+        session.singleLineFontIndex = -1;
+    if (session.singleLineFontIndex == -1)
+        session.singleLineFontIndex = FindSingleLineFont(QString::fromLatin1(kTextDefaultSingleLineFont));
+    if (session.singleLineFontIndex < 0 && m_singleLineList->count() > 0)
+        session.singleLineFontIndex = 0;
+    if (session.singleLineFontIndex >= 0) {
+        m_singleLineList->setCurrentIndex(session.singleLineFontIndex);
+        m_record.fontName = m_singleLineList->currentText();
+    }
+}
+
+void uiTextAutoLayoutForm::OnTrueTypeClicked() {
+    m_record.useTrueTypeFont = true;
+    UpdateData(false);
+    SelectTrueTypeFont();
+}
+
+void uiTextAutoLayoutForm::OnSingleLineClicked() {
+    m_record.useTrueTypeFont = false;
+    UpdateData(false);
+    SelectSingleLineFont();
+}
+
+void uiTextAutoLayoutForm::OnSingleLineFontChanged() {
+    Session().singleLineFontIndex = m_singleLineList->currentIndex();
+    m_record.fontName = m_singleLineList->currentText();
+}
+
+void uiTextAutoLayoutForm::OnLargerEdit() {
+    uiLargeEditDialog dialog(this);
+    dialog.SetText(Text());
+    if (utGetUiHooks().DoModal(&dialog) == QDialog::Accepted)
+        m_text->setPlainText(dialog.GetText());
+}
+
+void uiTextAutoLayoutForm::OnHeightKillFocus() {
+    m_record.height = utGetEditDouble(Item<QLineEdit>(kTextHeight));
+}
+
+// ---- Showing and applying -----------------------------------------------------------------------
+
+void uiTextAutoLayoutForm::ShowBlock(const QString& text) {
+    if (m_record.useTrueTypeFont) {
+        ShowFontLists();
+        SelectTrueTypeFont();
+    } else {
+        ShowFontLists();
+        const int found = FindSingleLineFont(m_record.fontName);
+        if (found >= 0) {
+            Session().singleLineFontIndex = found;
+            m_singleLineList->setCurrentIndex(found);
+        }
+    }
+    if (!text.isEmpty())
+        m_text->setPlainText(text);
+    UpdateData(false);
+    if (!m_document)
+        return;
+    gxCadView* view = m_document->GetDrawingView();
+    if (view && !m_record.textBox.IsInvalid())
+        view->InvalidateWorldRect(m_record.textBox, kTextRedrawMarginPixels);
+    else
+        m_document->RedrawDrawingView(true);
+}
+
+void uiTextAutoLayoutForm::OnApply() {
+    UpdateData(true);
+    const QString text = Text();
+    if (text.isEmpty()) {
+        utMessageBox(TextFormStringText(kTextNoTextEnteredId, "No Text Entered"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    UpdateData(true);
+    if (!m_record.autoLayout && !(m_record.height > 0.0 && !m_record.textAnchor.IsInvalid()))
+        return;
+    SaveSettings();
+    uiTextFormSession& session = Session();
+    txtCreateResult made = m_record.CreateTextBlock(text, m_job, &GetAppFontList());
+    if (!made.block) {
+        utMessageBox(QString::fromLatin1(kTxtFailedToCreateTextMessageId), MB_OK | MB_ICONEXCLAMATION);
+        utUuidCreateNil(&session.editedTextId);
+        return;
+    }
+    if (!m_document)
+        return;
+    gxCadLayerManager* layers = m_document->GetLayerManager();
+    gxCadLayer* target = layers->GetActiveLayer();
+    if (!target) {
+        utMessageBox(QString::fromLatin1(kTextNoActiveLayerMessage), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    gxSelectionList* selection = m_document->GetSelectionList();
+    int undoText = kTextCreateTextUndoId;
+    bool replacing = false;
+    gxCadObject* old = utUuidIsNil(&session.editedTextId) ? nullptr : layers->FindObjectById(session.editedTextId);
+    if (old) {
+        replacing = true;
+        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
+            target = oldLayer;
+        undoText = kTextEditTextUndoId;
+        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, true));
+        if (old->IsSelected())
+            selection->Remove(old, false);
+        m_document->AddUndoState(std::make_unique<umVectorDeleteState>(kTextEditTextUndoId, old));
+        const UUID oldId = old->GetId();
+        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
+            delete oldLayer->RemoveObject(old);
+        made.block->SetId(oldId);
+    }
+    if (!target->IsVisible()) {
+        target->SetVisible(true);
+        target->NotifyChanged();
+    }
+    txtBlock* block = made.block.release();
+    target->AddObject(block, true);
+    m_document->AddUndoState(std::make_unique<umVectorCreateState>(undoText, block));
+    if (replacing)
+        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, false));
+    m_document->ClearSelection();
+    selection->Add(block, false, false);
+    m_document->RedrawDrawingView(true);
+    session.editedTextId = block->GetId();
+}
+
+void uiTextAutoLayoutForm::OnClose() {
+    Detach();
+    if (MainFrame* frame = TextFormFrame())
+        frame->CloseDrawingForm(ClearsCommandGroups());
+    if (m_document)
+        m_document->ActivateSelectTool(false, false);
+}
+
+void uiTextAutoLayoutForm::SetAnchorAndApply(double x, double y) {
+    if (m_record.autoLayout || x == kGeUnset || y == kGeUnset)
+        return;
+    m_record.textAnchor = gePoint2(x, y);
+    m_applying = true;
+    UpdateData(false);
+    if (m_record.height > 0.0 && GetDlgItem(kTextApply)->isEnabled())
+        OnApply();
+    m_applying = false;
+}
+
+// ---- Selection ----------------------------------------------------------------------------------
+
+void uiTextAutoLayoutForm::ClearHighlightedText() {
+    // Only what is highlighted in the box goes: the rest of a typed text stays.
+    QTextCursor cursor = m_text->textCursor();
+    cursor.removeSelectedText();
+    m_text->setTextCursor(cursor);
+}
+
+void uiTextAutoLayoutForm::OnSelectionChanged() {
+    if (m_applying || !m_document)
+        return;
+    gxSelectionList* selection = m_document->GetSelectionList();
+    if (selection->GetCount() == 1 && TextFormAsTextBlock(selection->GetHead())) {
+        QString text;
+        const bool mode = m_record.autoLayout;
+        if (ReadTextBlock(selection->GetHead(), m_record, text, m_job)) {
+            const bool blockMode = m_record.autoLayout;
+            m_record.autoLayout = mode;
+            if (blockMode != mode) {
+                if (MainFrame* frame = TextFormFrame())
+                    frame->PostCommand(kTextDrawTextInBoxCommand);
+                return;
+            }
+            ShowBlock(text);
+        }
+        m_record.autoLayout = mode;
+        UpdateControls();
+        return;
+    }
+    ClearHighlightedText();
+    m_record.textBox = selection->IsEmpty() ? geBox2() : selection->GetBoundingBox();
+    if (!m_record.textBox.IsInvalid()) {
+        m_record.width = m_record.textBox.max.x - m_record.textBox.min.x;
+        m_record.height = m_record.textBox.max.y - m_record.textBox.min.y;
+        m_record.horizontalConstraint = 0;
+        m_record.verticalConstraint = 0;
+        UpdateData(false);
+    }
+    UpdateControls();
+}
+
+void uiTextAutoLayoutForm::OnSelectionTransformed() {
+    if (!m_document)
+        return;
+    gxSelectionList* selection = m_document->GetSelectionList();
+    if (selection->GetCount() == 1 && TextFormAsTextBlock(selection->GetHead())) {
+        QString text;
+        const bool mode = m_record.autoLayout;
+        const bool read = ReadTextBlock(selection->GetHead(), m_record, text, m_job);
+        m_record.autoLayout = mode;
+        if (read)
+            ShowBlock(text);
+    } else {
+        ClearHighlightedText();
+    }
+    UpdateControls();
+}
+
+void uiTextAutoLayoutForm::OnSelectionCleared() {
+    if (m_applying)
+        return;
+    utUuidCreateNil(&Session().editedTextId);
+    m_text->clear();
+    UpdateControls();
+}
