@@ -343,6 +343,77 @@ void txtArcText::Bend(gePoint2 q) {
     Move(FootOnLine(newStart, s, e) - newStart);
 }
 
+void txtArcText::SwitchToInside() {
+    m_inside = true;
+    m_cachedLineHeight = -1.0;
+    const geVector2 shift = -LineHeight() * UpDirection();
+    m_arcPoint += shift;
+    m_centre += shift;
+    m_block->TransformCurve(TranslationMatrix2D(shift));
+}
+
+void txtArcText::SwitchToOutside() {
+    const geVector2 up = UpDirection();
+    m_radius = 0.0;
+    m_arcPoint = m_centre = Middle() + LineHeight() * up;
+    m_inside = false;
+    m_cachedLineHeight = -1.0;
+}
+
+void txtArcText::StraightenOutside() {
+    if (m_inside) {
+        SwitchToOutside();
+        RebuildCurve();
+    } else {
+        MakeStraight();
+    }
+}
+
+txtArcHandle txtArcText::BendInside(const gePoint2& q, gePoint2 handle) {
+    if (q.IsInvalid()) {
+        StraightenOutside();
+        return txtArcHandle::BendInside;
+    }
+    const geVector2 v = q - handle;
+    if (m_radius == 0.0) {
+        SwitchToInside();
+        handle = LocalHandlePosition(txtArcHandle::BendInside);
+    }
+    const txtBaseCurve* curve = m_block->Curve();
+    if (!curve || !curve->HasPolyline()) {
+        StraightenOutside();
+        return txtArcHandle::Bend;
+    }
+    const gePoint2 f = curve->GetStartPoint(), g = curve->GetEndPoint();
+    const double h = LineHeight();
+    const double length = TextLength();
+    const geVector2 up = UpDirection();
+    const gePoint2 base = m_radius != 0.0 ? m_centre : m_arcPoint;
+    gePoint2 p = ProjectOntoSegment(handle + v, base, base + kBendRayLength * up) - h * up;
+    // Only a point on the right of the text (below it) bends it inwards.
+    if (CrossZ(g - f, p - f) >= 0.0) {
+        StraightenOutside();
+        return txtArcHandle::Bend;
+    }
+    const gePoint2 mid = Middle();
+    const double sagittaLimit = length / M_PI;
+    if ((p - mid).Length() > sagittaLimit)
+        p = mid + sagittaLimit * up;
+    gePoint2 centre;
+    double radius = 0.0;
+    if (!CircleThrough(f, p, g, centre, radius) || radius <= 0.0) {
+        StraightenOutside();
+        return txtArcHandle::Bend;
+    }
+    m_arcPoint = p;
+    m_centre = centre;
+    m_radius = std::max(radius, MinimumRadius());
+    RebuildCurve();
+    const gePoint2 first = m_block->Curve()->GetStartPoint();
+    Move(FootOnLine(first, f, g) - first);
+    return txtArcHandle::BendInside;
+}
+
 gePoint2 txtArcText::ApplyHandle(txtArcHandle kind, const gePoint2& point, bool snap,
                                  const gePoint2& dragStart) {
     if (!m_block || m_failed || LocalHandlePosition(kind).IsInvalid())
@@ -356,6 +427,11 @@ gePoint2 txtArcText::ApplyHandle(txtArcHandle kind, const gePoint2& point, bool 
     case txtArcHandle::Bend:
         Bend(q);
         break;
+    case txtArcHandle::BendInside: {
+        const txtArcHandle follows = BendInside(q, handle);
+        m_block->RecalcBounds();
+        return GetHandlePosition(follows);
+    }
     case txtArcHandle::RotateStart:
     case txtArcHandle::RotateEnd: {
         if (q.IsInvalid() || (q - m_centre).Length() < kRotateCentreTolerance)

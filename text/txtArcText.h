@@ -16,7 +16,7 @@ class txtBlock;
 enum class txtArcHandle : int {
     None = 0,
     Bend = 1,        // bends outside text (above the middle of the text)
-    BendInside = 2,  // position only: bending into an inside arc is not offered yet
+    BendInside = 2,  // bends the text into an inside arc (below the middle of the text)
     RotateStart = 3, // turn the arc about its centre
     RotateEnd = 4,
     RadiusStart = 5, // change the radius
@@ -70,6 +70,15 @@ private:
     void FirstLineEnds(gePoint2& start, gePoint2& end) const;
     void MakeStraight();
     void Bend(gePoint2 q);
+    // Drags the inside bend handle from `handle` to q (both local); returns the handle that
+    // follows the result (the inside one, or the outside one when the text went straight).
+    txtArcHandle BendInside(const gePoint2& q, gePoint2 handle);
+    // Inside text has its curve one line height above the baseline (towards the characters' tops)
+    // and the line offset moving the baseline back; these move between the two states.
+    void SwitchToInside();
+    void SwitchToOutside();
+    // Straight outside text, or back outside from inside text; rebuilds the curve.
+    void StraightenOutside();
     void Move(const geVector2& v);
 
     bool m_failed = false;

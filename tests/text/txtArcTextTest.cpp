@@ -151,6 +151,37 @@ TEST(txtArcTextHandles, BendingUpMakesAnArcOnTheOldBaselineAndBelowStraightensIt
     EXPECT_EQ(arc.Radius(), 0.0);
 }
 
+TEST(txtArcTextHandles, DraggingTheInsideHandleDownBendsTheTextIntoAnInsideArc) {
+    auto block = TenLongBlock();
+    ASSERT_TRUE(block->EnsureArcText());
+    txtArcText& arc = *block->GetArcText();
+    arc.RebuildCurve();
+    const double h = block->GetLine(0)->GetHeight();
+    const double baselineY = block->Curve()->GetStartPoint().y;
+    const gePoint2 handle = arc.GetHandlePosition(txtArcHandle::BendInside);
+    ASSERT_FALSE(handle.IsInvalid());
+    const gePoint2 moved =
+        arc.ApplyHandle(txtArcHandle::BendInside, handle - geVector2(0.0, 1000.0), false, gePoint2());
+    ASSERT_TRUE(arc.IsInside());
+    // Limited to a sagitta of L / pi below the chord of 10, which lies one line height up.
+    const double sagitta = 10.0 / M_PI;
+    EXPECT_NEAR(arc.Radius(), (25.0 + sagitta * sagitta) / (2.0 * sagitta), 1e-9);
+    EXPECT_GT(arc.Centre().y, block->Curve()->GetStartPoint().y);
+    for (const gePoint2& p : block->Curve()->Points())
+        EXPECT_NEAR((p - arc.Centre()).Length(), arc.Radius(), 1e-9);
+    EXPECT_NEAR(block->Curve()->GetStartPoint().y, baselineY + h, 1e-6);
+    EXPECT_DOUBLE_EQ(arc.GetLineOffset(), h);
+    EXPECT_NEAR((moved - arc.GetHandlePosition(txtArcHandle::BendInside)).Length(), 0.0, 1e-12);
+    EXPECT_TRUE(arc.GetHandlePosition(txtArcHandle::Bend).IsInvalid());
+    // Dragged above the text it goes straight and outside again.
+    arc.ApplyHandle(txtArcHandle::BendInside, arc.GetHandlePosition(txtArcHandle::BendInside) + geVector2(0.0, 1000.0),
+                    false, gePoint2());
+    EXPECT_FALSE(arc.IsInside());
+    EXPECT_EQ(arc.Radius(), 0.0);
+    EXPECT_DOUBLE_EQ(arc.GetLineOffset(), 0.0);
+    EXPECT_FALSE(arc.GetHandlePosition(txtArcHandle::Bend).IsInvalid());
+}
+
 TEST(txtArcTextHandles, TwoLinesOfferOnlyTheMoveHandle) {
     BoxFont font;
     txtBlock block(QStringLiteral("ab\ncd"), font, gePoint2(0, 0), geVector2(1, 0), false);
