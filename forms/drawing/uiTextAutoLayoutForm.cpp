@@ -706,6 +706,8 @@ void uiTextAutoLayoutForm::OnClose() {
 void uiTextAutoLayoutForm::SetAnchorAndApply(double x, double y) {
     if (m_record.autoLayout || x == kGeUnset || y == kGeUnset)
         return;
+    // The choices made in the form since the last Apply must survive the refresh below.
+    UpdateData(true);
     m_record.textAnchor = gePoint2(x, y);
     m_applying = true;
     UpdateData(false);

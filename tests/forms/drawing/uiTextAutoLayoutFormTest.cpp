@@ -13,6 +13,8 @@
 #include "support/AppTestHarness.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
+#include "text/txtTtfFont.h"
+#include "geometry/geMatrix3.h"
 #include "util/gui/uiFontPreviewCombo.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
@@ -263,6 +265,165 @@ TEST_F(TextFormFixture, ABlockLaidOutInABoxReopensThePlainFormInBoxMode) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(reopened->IsAutoLayout());
     EXPECT_EQ(Control<QPlainTextEdit>(kTextEdit)->toPlainText(), QStringLiteral("Sign"));
+}
+
+namespace {
+// A plain block in Liberation Sans made through the record, as the form makes it.
+std::unique_ptr<txtBlock> PlainBlock(const QString& fontName, double height, gePoint2 anchor) {
+    txtAutoLayoutData record;
+    record.fontName = fontName;
+    record.height = height;
+    record.textAnchor = anchor;
+    txtCreateResult made = record.CreateTextBlock(QStringLiteral("H"), utJobContext::Millimetres());
+    EXPECT_NE(made.block, nullptr);
+    return std::move(made.block);
+}
+
+// A block carrying only the parameters of blocks made before the record was kept.
+std::unique_ptr<txtBlock> OlderPlainBlock(bool inMM) {
+    txtLogicalFont lf;
+    lf.faceName = QStringLiteral("Liberation Sans");
+    txtTtfFont font(lf);
+    auto block = std::make_unique<txtBlock>(QStringLiteral("H"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    block->SetBool(QStringLiteral("altdAutoLayout"), false);
+    block->SetBool(QStringLiteral("altdUnitsInMM"), inMM);
+    block->SetString(QStringLiteral("altdFontName"), QStringLiteral("Liberation Sans"));
+    block->SetString(QStringLiteral("altdText"), QStringLiteral("Old"));
+    block->SetDouble(QStringLiteral("altdTextHeight"), 10.0);
+    block->SetDouble(QStringLiteral("altdAnchorPoint_X"), 100.0);
+    block->SetDouble(QStringLiteral("altdAnchorPoint_y"), 50.0);
+    return block;
+}
+} // namespace
+
+TEST(TextFormReadBlock, OlderParametersConvertBetweenTheBlocksAndTheJobsUnits) {
+    const struct {
+        const char* name;
+        bool blockInMM;
+        bool jobInMM;
+        double factor;
+    } rows[] = {{"mm block, inch job", true, false, 0.03937007874},
+                {"inch block, mm job", false, true, 25.4},
+                {"same units", true, true, 1.0}};
+    for (const auto& row : rows) {
+        auto block = OlderPlainBlock(row.blockInMM);
+        txtAutoLayoutData record;
+        QString text;
+        ASSERT_TRUE(uiTextAutoLayoutForm::ReadTextBlock(block.get(), record, text,
+                                                        utJobContext::InUnits(row.jobInMM)))
+            << row.name;
+        EXPECT_EQ(text, QStringLiteral("Old")) << row.name;
+        EXPECT_FALSE(record.autoLayout) << row.name;
+        EXPECT_DOUBLE_EQ(record.height, 10.0 * row.factor) << row.name;
+        EXPECT_DOUBLE_EQ(record.textAnchor.x, 100.0 * row.factor) << row.name;
+        EXPECT_DOUBLE_EQ(record.textAnchor.y, 50.0 * row.factor) << row.name;
+        EXPECT_TRUE(utUuidEqual(&uiTextAutoLayoutForm::Session().editedTextId, &block->GetId())) << row.name;
+    }
+}
+
+TEST(TextFormReadBlock, AMovedAndScaledBlockShowsTheMovedAnchorAndTheScaledHeight) {
+    auto block = PlainBlock(QStringLiteral("Liberation Sans"), 10.0, gePoint2(4, 6));
+    ASSERT_NE(block, nullptr);
+    block->Transform(TranslationMatrix2D(geVector2(20, -5)) * ScalingMatrix2D(geVector2(3, 3)));
+    txtAutoLayoutData record;
+    QString text;
+    ASSERT_TRUE(uiTextAutoLayoutForm::ReadTextBlock(block.get(), record, text, utJobContext::Millimetres()));
+    EXPECT_NEAR(record.textAnchor.x, 32.0, 1e-9);
+    EXPECT_NEAR(record.textAnchor.y, 13.0, 1e-9);
+    EXPECT_NEAR(record.height, 30.0, 1e-9);
+    // Anything else is no text block.
+    auto square = cadtest::ContourObject(cadtest::Square(0, 0, 1));
+    EXPECT_FALSE(uiTextAutoLayoutForm::ReadTextBlock(square.get(), record, text, utJobContext::Millimetres()));
+    EXPECT_TRUE(utUuidIsNil(&uiTextAutoLayoutForm::Session().editedTextId));
+}
+
+TEST_F(TextFormFixture, AClickOnTheDrawingPlacesThePlainTextThereWithTheChoicesMade) {
+    uiTextAutoLayoutForm* form = Open(kTextDrawTextCommand);
+    ASSERT_NE(form, nullptr);
+    ChooseTrueType(QStringLiteral("Liberation Sans"));
+    FillPlain(QStringLiteral("H"));
+    form->SetAnchorAndApply(kGeUnset, 3.0);
+    EXPECT_TRUE(Blocks().empty());
+    // What was chosen in the form and not applied yet stays.
+    form->SetAnchorAndApply(40.0, 30.0);
+    EXPECT_TRUE(Control<QAbstractButton>(kTextAlignCentre)->isChecked());
+    std::vector<txtBlock*> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    const geBox2 box = blocks[0]->GetBoundingBox();
+    EXPECT_NEAR((box.min.x + box.max.x) / 2.0, 40.0, kOutlineTolerance);
+    EXPECT_NEAR(utGetEditDouble(Control<QLineEdit>(kTextAnchorX)), 40.0, 1e-9);
+}
+
+TEST_F(TextFormFixture, ApplyingIntoAHiddenLayerShowsIt) {
+    ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
+    gxCadLayer* layer = document->GetLayerManager()->GetActiveLayer();
+    layer->SetVisible(false);
+    ChooseTrueType(QStringLiteral("Liberation Sans"));
+    FillPlain(QStringLiteral("H"));
+    Click(kTextApply);
+    EXPECT_EQ(Blocks().size(), 1u);
+    EXPECT_TRUE(layer->IsVisible());
+}
+
+TEST_F(TextFormFixture, ABlockInAMissingFontWarnsOnceAndFallsBackUnlessCtrlWasHeld) {
+    for (bool ctrlHeld : {false, true}) {
+        uiTextAutoLayoutForm::Session() = uiTextFormSession{};
+        harness.Hooks().boxes.clear();
+        if (ctrlHeld)
+            harness.Hooks().keysDown.insert(0x11);
+        auto block = PlainBlock(QStringLiteral("Liberation Sans"), 10.0, gePoint2(0, 0));
+        ASSERT_NE(block, nullptr);
+        block->SetString(QStringLiteral("_txtAL_font_name"), QStringLiteral("No Such Family"));
+        txtBlock* raw = block.get();
+        ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(block.release(), true));
+        document->ClearSelection();
+        document->GetSelectionList()->Add(raw, true, false);
+        ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
+        const QString chosen = Control<uiFontPreviewCombo>(kTextTrueTypeList)->currentText();
+        if (ctrlHeld) {
+            EXPECT_TRUE(harness.Hooks().boxes.empty());
+        } else {
+            ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+            EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("<b>No Such Family</b>")));
+            EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("Font not found")));
+        }
+        EXPECT_TRUE(chosen == QStringLiteral("Times New Roman") || chosen == QStringLiteral("Liberation Serif"))
+            << chosen.toStdString();
+        harness.Hooks().keysDown.clear();
+        Click(kTextClose);
+        EXPECT_EQ(harness.Frame().DrawingToolbox()->GetActiveForm(), nullptr);
+    }
+}
+
+TEST_F(TextFormFixture, RightAlignmentAndBoldAreStoredButOnlyTheAlignmentComesBack) {
+    ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
+    ChooseTrueType(QStringLiteral("Liberation Sans"));
+    FillPlain(QStringLiteral("H"));
+    Click(kTextAlignRight);
+    Click(kTextBold);
+    Click(kTextApply);
+    ASSERT_EQ(Blocks().size(), 1u);
+    txtAutoLayoutData record;
+    StoredText(*Blocks()[0], &record);
+    EXPECT_EQ(record.justification, 1);
+    EXPECT_TRUE(record.bold);
+    const QString section = QStringLiteral("CreateText");
+    EXPECT_EQ(utGetProfileInt(section, QStringLiteral("Justification"), -1), 2);
+    EXPECT_TRUE(utGetProfileBool(section, QStringLiteral("FontBold"), false));
+    document->ClearSelection();
+    ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
+    EXPECT_TRUE(Control<QAbstractButton>(kTextAlignRight)->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(kTextBold)->isChecked());
+}
+
+TEST_F(TextFormFixture, OutOfRangeStretchIndexReadsAsNoneAndLeavesTheOtherAlone) {
+    uiTextAutoLayoutForm* form = Open(kTextDrawTextInBoxCommand);
+    ASSERT_NE(form, nullptr);
+    Control<QComboBox>(kTextVerticalStretch)->setCurrentIndex(2);
+    Control<QComboBox>(kTextHorizontalStretch)->setCurrentIndex(-1);
+    form->UpdateData(true);
+    EXPECT_EQ(form->Record().horizontalConstraint, 0);
+    EXPECT_EQ(form->Record().verticalConstraint, 2);
 }
 
 } // namespace uiTextAutoLayoutFormTest
