@@ -171,6 +171,18 @@ TEST(txtArcTextHandles, DraggingTheInsideHandleDownBendsTheTextIntoAnInsideArc) 
         EXPECT_NEAR((p - arc.Centre()).Length(), arc.Radius(), 1e-9);
     EXPECT_NEAR(block->Curve()->GetStartPoint().y, baselineY + h, 1e-6);
     EXPECT_DOUBLE_EQ(arc.GetLineOffset(), h);
+    // The characters hang inside the circle's band below the curve, their tops towards the
+    // centre, reading left to right along the bottom.
+    txtCharGroupList groups;
+    ASSERT_TRUE(block->GetCharacterOutlines(groups));
+    ASSERT_EQ(groups.size(), 3u);
+    for (const auto& g : groups) {
+        const geBox2 b = g->BoundingBox2D();
+        const double d = (gePoint2((b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2) - arc.Centre()).Length();
+        EXPECT_GT(d, arc.Radius());
+        EXPECT_LT(d, arc.Radius() + h);
+    }
+    EXPECT_LT(groups[0]->BoundingBox2D().min.x, groups[2]->BoundingBox2D().min.x);
     EXPECT_NEAR((moved - arc.GetHandlePosition(txtArcHandle::BendInside)).Length(), 0.0, 1e-12);
     EXPECT_TRUE(arc.GetHandlePosition(txtArcHandle::Bend).IsInvalid());
     // Dragged above the text it goes straight and outside again.
