@@ -238,6 +238,29 @@ TEST_F(TextFormFixture, ClearingTheSelectionEndsEditingAndTheNextApplyAddsABlock
     EXPECT_EQ(Blocks().size(), 2u);
 }
 
+TEST_F(TextFormFixture, AddingAVectorToTheSelectedBlockKeepsTheTextAndTheNextApplyStillEditsIt) {
+    ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
+    ChooseTrueType(QStringLiteral("Liberation Sans"));
+    FillPlain(QStringLiteral("H"));
+    Click(kTextApply);
+    ASSERT_EQ(Blocks().size(), 1u);
+    const UUID id = Blocks()[0]->GetId();
+    auto square = cadtest::ContourObject(cadtest::Square(-100, -100, 10));
+    gxCadObject* raw = square.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(square.release(), true));
+    document->GetSelectionList()->Add(raw, true, false);
+    EXPECT_EQ(Control<QPlainTextEdit>(kTextEdit)->toPlainText(), QStringLiteral("H"));
+    const geBox2 both = document->GetSelectionList()->GetBoundingBox();
+    EXPECT_NEAR(utGetEditDouble(Control<QLineEdit>(kTextHeight)), both.max.y - both.min.y, 1e-3);
+    FillPlain(QStringLiteral("HH"));
+    Click(kTextApply);
+    std::vector<txtBlock*> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_TRUE(utUuidEqual(&blocks[0]->GetId(), &id));
+    EXPECT_EQ(StoredText(*blocks[0]), QStringLiteral("HH"));
+    EXPECT_NE(document->GetLayerManager()->FindObjectById(raw->GetId()), nullptr);
+}
+
 TEST_F(TextFormFixture, SelectingVectorsSetsThePlainTextHeightToTheirHeight) {
     ASSERT_NE(Open(kTextDrawTextCommand), nullptr);
     auto square = cadtest::ContourObject(cadtest::Square(0, 0, 25));
