@@ -51,9 +51,8 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
-                                                              uiProfileMachineForm::kTitleStringId,
-                                                              uiProfileMachineForm::kDialogId);
+        // The stored mode (an inlay's) gives the dialog, title and icon.
+        return uiProfileMachineForm::Show(form);
     });
 
     TolvaneApp::FormSpec carving;
