@@ -62,6 +62,16 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     carving.iconId = uiGravixForm::kDialogId;
     carving.needsMaterialThickness = true;
     app.RegisterToolpathForm(kVCarveToolpathCommand, carving);
+    // A stored carving, or its flat-area toolpath, opens the form again on the carving's values.
+    calcAppEditingForms().Register(QString::fromLatin1(kGravixEditingName), [](mcToolpath& toolpath) {
+        auto* form = new uiGravixForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiGravixForm::kDialogId,
+                                                              uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
+    });
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
     if (MainFrame* frame = app.GetMainFrame())

@@ -150,9 +150,11 @@ TEST_F(ProfileForm, CalculateThenEditReplacesInPlace) {
     EXPECT_GE(made->GetStatistics().minZ, -6.0 - 1e-9);
     const GUID id = made->GetId();
     CloseForms();
+    document.selection.Clear();
 
     uiProfileMachineForm* editing = Open(made);
     ASSERT_NE(editing, nullptr);
+    EXPECT_EQ(document.selection.GetCount(), 1) << "its vectors are selected again";
     EXPECT_DOUBLE_EQ(Text(kIdProfileCutDepth).toDouble(), 6.0);
     EXPECT_EQ(Text(kIdProfileName), QStringLiteral("Profile 1"));
     EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOutside)->isChecked());
