@@ -5,6 +5,7 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/ToolpathSummaryForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
@@ -72,6 +73,15 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiGravixForm::kDialogId,
                                                               uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
     });
+
+    // "Toolpath Timing": the estimated machining times under the toolbox's command groups.
+    TolvaneApp::FormSpec summary;
+    summary.make = [] { return new ToolpathSummaryForm(GetAppToolpathManager(), true); };
+    summary.dialogId = ToolpathSummaryForm::kDialogId;
+    summary.titleStringId = ToolpathSummaryForm::kTitleStringId;
+    summary.iconId = ToolpathSummaryForm::kDialogId;
+    summary.keepCommandGroups = true;
+    app.RegisterToolpathForm(kToolpathSummaryCommand, summary);
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
     if (MainFrame* frame = app.GetMainFrame())
