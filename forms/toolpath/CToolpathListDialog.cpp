@@ -4,6 +4,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "forms/calc/calcEditingForms.h"
+#include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -96,6 +97,11 @@ void CToolpathListDialog::CreateControls() {
     connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
     connect(m_previews, &QCheckBox::clicked, this, [this] { OnShowPreviewsClicked(); });
     connect(m_solid, &QCheckBox::clicked, this, [this] { OnSolidClicked(); });
+    connect(control, &QToolButton::clicked, this, [] {
+        // "Toolpath Control": shown when hidden, hidden when shown, made on first use.
+        uiToolpathManagementDialog* window = uiToolpathManagementDialog::Instance();
+        ShowToolpathManagementDialog(!window || window->isHidden(), nullptr);
+    });
 }
 
 bool CToolpathListDialog::OnInitDialog() {
