@@ -377,6 +377,17 @@ TEST_F(ProfileForm, InlayModesCalculateTheInlay) {
         EXPECT_NEAR(box.MaxY(), 70.0 + c.margin, kTol);
         EXPECT_NEAR(made->GetStatistics().minZ, -6.0, 1e-9);
         CloseForms();
+
+        // Editing it opens the form in the stored mode, with that mode's title.
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        auto* editing = Active<uiProfileMachineForm>();
+        ASSERT_NE(editing, nullptr);
+        EXPECT_EQ(editing->Records().profile.ProfileMode, c.mode);
+        EXPECT_EQ(editing->GetCaptionStringId(), uiProfileMode(c.mode).titleStringId);
+        EXPECT_EQ(editing->Item<QLineEdit>(kIdProfileStepWidth) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
+        CloseForms();
     }
 }
 
