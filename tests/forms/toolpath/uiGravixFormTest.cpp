@@ -263,6 +263,15 @@ TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
         lowest = std::min(lowest, toolpaths.GetToolpath(i)->GetStatistics().minZ);
     }
     EXPECT_NEAR(lowest, -4.5, 1e-6) << "the new flat depth below the start depth";
+
+    // Without the flat tool the carving tool clears the floor: the old flat area goes.
+    harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Not using area clear tool"));
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 1) << Boxes();
+    EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(0)->GetId(), &carvingId));
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("GravixToolpath"));
 }
 
 } // namespace uiGravixFormTest
