@@ -279,12 +279,12 @@ void CToolpathListDialog::OnItemRightClick(int index) {
 bool CToolpathListDialog::RunMenuCommand(int command, int index) {
     if (!m_toolpaths.GetToolpath(index))
         return false;
-    constexpr int kNoException = -1;
+    constexpr int kListNoException = -1;
     switch (command) {
-    case kIdMenuShowAll: m_toolpaths.SetAllVisible(true, kNoException); break;
+    case kIdMenuShowAll: m_toolpaths.SetAllVisible(true, kListNoException); break;
     case kIdMenuShowThis: m_toolpaths.SetToolpathVisible(index, true); break;
     case kIdMenuHideThis: m_toolpaths.SetToolpathVisible(index, false); break;
-    case kIdMenuHideAll: m_toolpaths.SetAllVisible(false, kNoException); break;
+    case kIdMenuHideAll: m_toolpaths.SetAllVisible(false, kListNoException); break;
     case kIdMenuShowOnlyThis: m_toolpaths.SetAllVisible(false, index); break;
     case kIdMenuShowAllButThis: m_toolpaths.SetAllVisible(true, index); break;
     default: return false;

@@ -42,34 +42,34 @@ QString GravixText(unsigned id, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-QString ToolpathTypeOf(mcToolpath& toolpath) {
+QString GravixToolpathTypeOf(mcToolpath& toolpath) {
     return toolpath.GetString(QStringLiteral("ToolpathType"), QString(), false);
 }
 
 // The carving of a stored carving's group: the toolpath itself, or for its flat-area toolpath the
 // member of its group that is the carving.
-mcToolpath* CarvingOfGroup(mcToolpath& toolpath, mcToolpathManager& toolpaths) {
-    if (ToolpathTypeOf(toolpath) == QStringLiteral("GravixToolpath") || !toolpath.HasGroupId())
+mcToolpath* GravixCarvingOfGroup(mcToolpath& toolpath, mcToolpathManager& toolpaths) {
+    if (GravixToolpathTypeOf(toolpath) == QStringLiteral("GravixToolpath") || !toolpath.HasGroupId())
         return &toolpath;
     for (int i = 0; i < toolpaths.GetCount(); ++i) {
         mcToolpath* member = toolpaths.GetToolpath(i);
         if (member && member != &toolpath && member->HasGroupId() &&
             utUuidEqual(&member->GetGroupId(), &toolpath.GetGroupId()) &&
-            ToolpathTypeOf(*member) == QStringLiteral("GravixToolpath"))
+            GravixToolpathTypeOf(*member) == QStringLiteral("GravixToolpath"))
             return member;
     }
     return &toolpath;
 }
 
 // The flat-area toolpath of the carving's group; null when it has none.
-mcToolpath* FlatAreaOfGroup(const mcToolpath& carving, mcToolpathManager& toolpaths) {
+mcToolpath* GravixFlatAreaOfGroup(const mcToolpath& carving, mcToolpathManager& toolpaths) {
     if (!carving.HasGroupId())
         return nullptr;
     for (int i = 0; i < toolpaths.GetCount(); ++i) {
         mcToolpath* member = toolpaths.GetToolpath(i);
         if (member && member != &carving && member->HasGroupId() &&
             utUuidEqual(&member->GetGroupId(), &carving.GetGroupId()) &&
-            ToolpathTypeOf(*member) == QStringLiteral("AreaClearToolpath"))
+            GravixToolpathTypeOf(*member) == QStringLiteral("AreaClearToolpath"))
             return member;
     }
     return nullptr;
@@ -315,7 +315,7 @@ bool uiGravixForm::LoadFromToolpath(mcToolpath* toolpath) {
     if (!toolpath)
         return false;
     mcToolpathManager& toolpaths = GetAppToolpathManager();
-    mcToolpath* carving = CarvingOfGroup(*toolpath, toolpaths);
+    mcToolpath* carving = GravixCarvingOfGroup(*toolpath, toolpaths);
     if (!carving->GetTool() || !mcGravixParameterData::HasParameters(carving))
         return false;
     mcGravixParameterData record(m_job);
@@ -331,7 +331,7 @@ bool uiGravixForm::LoadFromToolpath(mcToolpath* toolpath) {
     m_flatArea = flatArea;
     m_posData = carving->GetPosData();
     m_carveTool = carving->GetTool()->Clone(carving->GetTool()->InMM());
-    const mcToolpath* flat = FlatAreaOfGroup(*carving, toolpaths);
+    const mcToolpath* flat = GravixFlatAreaOfGroup(*carving, toolpaths);
     m_flatTool = flat && flat->GetTool() ? flat->GetTool()->Clone(flat->GetTool()->InMM()) : nullptr;
     GetFilter().ReadParameters(carving);
     return SelectToolpathVectors(&GetFilter(), carving);

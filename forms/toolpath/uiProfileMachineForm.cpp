@@ -35,9 +35,9 @@
 namespace {
 
 constexpr unsigned kNoToolSelectedId = 258;
-constexpr unsigned kStepDepthTooLargeId = 699;
-constexpr unsigned kStepWidthZeroId = 700;
-constexpr unsigned kStepDepthZeroId = 701;
+constexpr unsigned kProfileStepDepthTooLargeId = 699;
+constexpr unsigned kProfileStepWidthZeroId = 700;
+constexpr unsigned kProfileStepDepthZeroId = 701;
 
 // The order page's check boxes and the ordering strategy each adds.
 struct ProfileOrderBox {
@@ -57,7 +57,7 @@ mcPPD_ProfileMode ProfileModeOf(int mode) {
     return mode >= PROFILE_NORMAL && mode <= PROFILE_FEMALE_INLAY ? mcPPD_ProfileMode(mode) : PROFILE_NORMAL;
 }
 
-bool IsInlayMode(int mode) {
+bool ProfileIsInlayMode(int mode) {
     return mode != PROFILE_NORMAL;
 }
 
@@ -121,7 +121,7 @@ bool uiProfileMachineForm::Show(uiProfileMachineForm* form) {
 
 void uiProfileMachineForm::ApplyModeOverrides() {
     mcProfileParameterData& p = m_records.profile;
-    if (!IsInlayMode(p.ProfileMode))
+    if (!ProfileIsInlayMode(p.ProfileMode))
         return;
     // The insert is cut around its outline, the hole inside it.
     p.ProfileSide = p.ProfileMode == PROFILE_FEMALE_INLAY ? PROFILE_INSIDE : PROFILE_OUTSIDE;
@@ -181,7 +181,7 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
                         new QCheckBox(QStringLiteral("Use vector start points (don't optimize)"), box)),
                     row++, 0, 1, 2);
     upper->addLayout(grid);
-    if (IsInlayMode(mode)) {
+    if (ProfileIsInlayMode(mode)) {
         // The inlay fixes the side.
         sides->hide();
         for (int id : {kIdProfileSideOutside, kIdProfileSideInside, kIdProfileSideOn})
@@ -428,11 +428,11 @@ bool uiProfileMachineForm::CheckCalculation() {
         return true;
     unsigned refused = 0;
     if (!(p.CutDepth > p.InlayStepDepth))
-        refused = kStepDepthTooLargeId;
+        refused = kProfileStepDepthTooLargeId;
     else if (!(p.InlayStepDepth > 0.0))
-        refused = kStepDepthZeroId;
+        refused = kProfileStepDepthZeroId;
     else if (!(p.InlayStepWidth > 0.0))
-        refused = kStepWidthZeroId;
+        refused = kProfileStepWidthZeroId;
     if (refused == 0)
         return true;
     utMessageBox(uiToolpathText(refused), kFormMessageStyle);

@@ -26,8 +26,8 @@
 
 namespace {
 // The parameter a toolpath made from a template keeps its base name in.
-const char* const kBaseToolpathNameKey = "mcBaseToolpathName";
-constexpr int kNoException = -1; // SetAllVisible: no toolpath excepted
+const char* const kManagementBaseNameKey = "mcBaseToolpathName";
+constexpr int kManagementNoException = -1; // SetAllVisible: no toolpath excepted
 } // namespace
 
 uiToolpathManagementDialog::uiToolpathManagementDialog(mcToolpathManager& toolpaths, const QColor& background)
@@ -214,7 +214,7 @@ void uiToolpathManagementDialog::OnShowAll() {
     if (count == 1) {
         m_toolpaths.SetToolpathVisible(0, visible == 0);
     } else if (count > 1) {
-        m_toolpaths.SetAllVisible(visible < count / 2, kNoException);
+        m_toolpaths.SetAllVisible(visible < count / 2, kManagementNoException);
     }
     UpdateAllCheck();
     if (gxCadDocument* document = GetAppCadDocument())
@@ -244,8 +244,8 @@ void uiToolpathManagementDialog::OnApply() {
         if (m_toolpaths.ToolpathNameExists(newName)) {
             m_name->setText(oldName);
         } else {
-            if (current->ParameterExists(QString::fromLatin1(kBaseToolpathNameKey), UTP_STRING))
-                current->SetString(QString::fromLatin1(kBaseToolpathNameKey), newName);
+            if (current->ParameterExists(QString::fromLatin1(kManagementBaseNameKey), UTP_STRING))
+                current->SetString(QString::fromLatin1(kManagementBaseNameKey), newName);
             m_toolpaths.RenameToolpath(current->GetId(), newName);
         }
     }
