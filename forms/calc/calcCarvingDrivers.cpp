@@ -57,6 +57,7 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
     profile.ramping = &ramping;
     profile.leads = &leads;
     profile.sequencing = hasSequencing ? &sequencing : nullptr;
+    profile.tabTransfer = request.tabs ? request.tabs(stored) : nullptr;
     profile.wrappedDrawing = request.wrappedDrawing;
     profile.progress = request.progress;
     profile.diagnostics = request.diagnostics;

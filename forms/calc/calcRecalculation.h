@@ -24,6 +24,7 @@ class mcToolpathManager;
 class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
+class calcTabTransfer;
 
 inline constexpr const char* kCalcUnknownRecalcId = "UnknownToolpathTypeRecalc";
 inline constexpr const char* kCalcUnknownRecalcText = "Unknown toolpath type (Error:1035)";
@@ -44,6 +45,10 @@ struct calcRecalcRequest {
     // Every stored member of the toolpath's group (the toolpath alone when it has none), in list
     // order; drivers read second tools from them.
     std::vector<const mcToolpath*> group;
+    // The tabs of the vectors a toolpath was made from (not owned; valid while the driver runs);
+    // null, or no source, when the drawing keeps none: a profile stored with tabs is then kept,
+    // never rebuilt without them.
+    std::function<const calcTabTransfer*(const mcToolpath& toolpath)> tabs;
     bool wrappedDrawing = false;             // rotary jobs skip the cut-through check
     zdProgress* progress = nullptr;          // not owned; may be null
     utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()

@@ -4,6 +4,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "forms/calc/calcEditingForms.h"
+#include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,10 +88,20 @@ void CToolpathListDialog::CreateControls() {
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { OnCurrentRowChanged(r); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QListWidgetItem* item = m_list->itemAt(at))
+            OnItemRightClick(m_list->row(item));
+    });
     connect(m_up, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentUp(); });
     connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
     connect(m_previews, &QCheckBox::clicked, this, [this] { OnShowPreviewsClicked(); });
     connect(m_solid, &QCheckBox::clicked, this, [this] { OnSolidClicked(); });
+    connect(control, &QToolButton::clicked, this, [] {
+        // "Toolpath Control": shown when hidden, hidden when shown, made on first use.
+        uiToolpathManagementDialog* window = uiToolpathManagementDialog::Instance();
+        ShowToolpathManagementDialog(!window || window->isHidden(), nullptr);
+    });
 }
 
 bool CToolpathListDialog::OnInitDialog() {
@@ -244,6 +256,42 @@ void CToolpathListDialog::OnItemDoubleClicked(QListWidgetItem* item) {
         return;
     }
     EditToolpath(m_toolpaths, m_toolpaths.GetCurrentIndex(), calcAppEditingForms());
+}
+
+void CToolpathListDialog::OnItemRightClick(int index) {
+    if (!isVisible() || !m_toolpaths.GetToolpath(index))
+        return;
+    // The "Toolpath" pop-up; each action carries its command id.
+    static constexpr struct {
+        int command;
+        const char* text;
+    } kItems[] = {{kIdMenuShowAll, "Show All"},         {kIdMenuShowThis, "Show This"},
+                  {kIdMenuHideThis, "Hide This"},       {kIdMenuHideAll, "Hide All"},
+                  {kIdMenuShowOnlyThis, "Show Only This"}, {kIdMenuShowAllButThis, "Show All But This"}};
+    QMenu menu(QStringLiteral("Toolpath"), this);
+    for (const auto& entry : kItems)
+        menu.addAction(QString::fromLatin1(entry.text))->setData(entry.command);
+    constexpr QPoint kMenuOffset(2, 2); // pixels right and down of the cursor
+    const int command = utGetUiHooks().TrackPopupMenu(&menu, utGetUiHooks().CursorPosition() + kMenuOffset);
+    RunMenuCommand(command, index);
+}
+
+bool CToolpathListDialog::RunMenuCommand(int command, int index) {
+    if (!m_toolpaths.GetToolpath(index))
+        return false;
+    constexpr int kListNoException = -1;
+    switch (command) {
+    case kIdMenuShowAll: m_toolpaths.SetAllVisible(true, kListNoException); break;
+    case kIdMenuShowThis: m_toolpaths.SetToolpathVisible(index, true); break;
+    case kIdMenuHideThis: m_toolpaths.SetToolpathVisible(index, false); break;
+    case kIdMenuHideAll: m_toolpaths.SetAllVisible(false, kListNoException); break;
+    case kIdMenuShowOnlyThis: m_toolpaths.SetAllVisible(false, index); break;
+    case kIdMenuShowAllButThis: m_toolpaths.SetAllVisible(true, index); break;
+    default: return false;
+    }
+    if (gxCadDocument* document = GetAppCadDocument())
+        document->RedrawDrawingView(true);
+    return true;
 }
 
 void CToolpathListDialog::OnShowPreviewsClicked() {

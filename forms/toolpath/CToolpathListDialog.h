@@ -3,8 +3,9 @@
 // it has its own preview colour, a swatch.  Selecting an item makes its toolpath current, the box
 // shows or hides it (its 2D preview and 3D drawing follow the manager's visibility), the arrows
 // move the current toolpath in the list (the order toolpaths are saved in), a double click opens
-// its form.  "Show 2D previews " and "Solid" switch the drawing's toolpath previews.  Kept in step
-// with the manager through its notices; refilling never sends visibility back.
+// its form, a right click offers the visibility commands of the "Toolpath" menu for that toolpath.
+// "Show 2D previews " and "Solid" switch the drawing's toolpath previews.  Kept in step with the
+// manager through its notices; refilling never sends visibility back.
 #include "machining/mcToolpathMonitor.h"
 #include "util/gui/utTaskPanelDlg.h"
 
@@ -25,6 +26,16 @@ enum CToolpathListControl : int {
     kIdListTitle = 1965,
 };
 
+// The commands of the item's pop-up menu.
+enum CToolpathListMenuCommand : int {
+    kIdMenuShowAll = 33379,
+    kIdMenuShowThis = 33380,
+    kIdMenuHideThis = 33381,
+    kIdMenuHideAll = 33382,
+    kIdMenuShowOnlyThis = 33383,
+    kIdMenuShowAllButThis = 33384,
+};
+
 class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor {
     Q_OBJECT
 public:
@@ -43,6 +54,11 @@ public:
     void SelectItem(int index);
     void UpdateMoveButtons();
     void UpdatePreviewChecks();
+    // A right click on item `index`: the pop-up menu at the cursor, then the chosen command for
+    // that toolpath.  Nothing while the panel is hidden or for an index that is no toolpath.
+    void OnItemRightClick(int index);
+    // Runs a command of the pop-up menu for toolpath `index`; false for an unknown command.
+    bool RunMenuCommand(int command, int index);
 
     void OnToolpathChanged(mcToolpath* toolpath) override;
     void OnCurrentToolpathChanged(mcToolpath* toolpath) override;

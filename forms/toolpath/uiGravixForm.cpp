@@ -4,6 +4,7 @@
 #include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/calc/calcGravix.h"
+#include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -31,7 +32,48 @@ namespace {
 constexpr unsigned kGravixNameTemplateId = 122;
 constexpr double kDefaultFlatDepth = 1.0; // job units, as the settings have it when missing
 const char* const kFlatDepthZeroText = "Flat Depth must be greater than zero if creating flat bottom";
+constexpr unsigned kGravixNoToolId = 258;
+constexpr unsigned kGravixNotUsingFlatToolId = 257;
 const char* const kGravixNoToolText = "No tool selected";
+const char* const kGravixNotUsingFlatToolText = "Not using area clear tool";
+
+QString GravixText(unsigned id, const char* fallback) {
+    const QString text = uiToolpathText(id);
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+QString GravixToolpathTypeOf(mcToolpath& toolpath) {
+    return toolpath.GetString(QStringLiteral("ToolpathType"), QString(), false);
+}
+
+// The carving of a stored carving's group: the toolpath itself, or for its flat-area toolpath the
+// member of its group that is the carving.
+mcToolpath* GravixCarvingOfGroup(mcToolpath& toolpath, mcToolpathManager& toolpaths) {
+    if (GravixToolpathTypeOf(toolpath) == QStringLiteral("GravixToolpath") || !toolpath.HasGroupId())
+        return &toolpath;
+    for (int i = 0; i < toolpaths.GetCount(); ++i) {
+        mcToolpath* member = toolpaths.GetToolpath(i);
+        if (member && member != &toolpath && member->HasGroupId() &&
+            utUuidEqual(&member->GetGroupId(), &toolpath.GetGroupId()) &&
+            GravixToolpathTypeOf(*member) == QStringLiteral("GravixToolpath"))
+            return member;
+    }
+    return &toolpath;
+}
+
+// The flat-area toolpath of the carving's group; null when it has none.
+mcToolpath* GravixFlatAreaOfGroup(const mcToolpath& carving, mcToolpathManager& toolpaths) {
+    if (!carving.HasGroupId())
+        return nullptr;
+    for (int i = 0; i < toolpaths.GetCount(); ++i) {
+        mcToolpath* member = toolpaths.GetToolpath(i);
+        if (member && member != &carving && member->HasGroupId() &&
+            utUuidEqual(&member->GetGroupId(), &carving.GetGroupId()) &&
+            GravixToolpathTypeOf(*member) == QStringLiteral("AreaClearToolpath"))
+            return member;
+    }
+    return nullptr;
+}
 
 calcFormSettings GravixSettings() {
     return calcFormSettings(QString::fromLatin1(kGravixFormSection), utJobContext::FromApp());
@@ -67,6 +109,29 @@ void uiGravixForm::UseFlatTool(std::unique_ptr<mcTool> tool) {
     m_flatTool = std::move(tool);
 }
 
+std::vector<int> uiGravixForm::CarveToolTypes() {
+    return {VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING};
+}
+
+std::vector<int> uiGravixForm::FlatToolTypes() {
+    return {END_MILL, ENGRAVING};
+}
+
+bool uiGravixForm::UsesFlatTool() const {
+    return Item<QCheckBox>(kIdGravixFlatBottom)->isChecked() && Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
+}
+
+bool uiGravixForm::ChooseFlatTool(bool edit) {
+    if (edit && !m_flatTool)
+        return false;
+    std::unique_ptr<mcTool> chosen = uiChooseToolFromDatabase(FlatToolTypes(), m_flatTool.get(), this);
+    if (!chosen)
+        return false;
+    m_flatTool = std::move(chosen);
+    UpdateControls();
+    return true;
+}
+
 void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
     QWidget* box = GetUpperGroupBox();
     auto* grid = new QGridLayout;
@@ -77,15 +142,25 @@ void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdGravixFlatDepth, new CCalcEdit(box)), row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("V Tool"), box), row, 0);
     grid->addWidget(Add(kIdGravixCarveToolName, new QLabel(box)), row++, 1);
+    grid->addWidget(Add(kIdGravixSelectCarveTool, new QPushButton(QStringLiteral("Select ..."), box)), row, 0);
+    grid->addWidget(Add(kIdGravixEditCarveTool, new QPushButton(QStringLiteral("Edit ..."), box)), row++, 1);
     grid->addWidget(Add(kIdGravixUseFlatTool, new QCheckBox(QStringLiteral("Use Flat Area Clearance Tool"), box)),
                     row++, 0, 1, 2);
     grid->addWidget(Add(kIdGravixFlatToolName, new QLabel(box)), row++, 0, 1, 2);
+    grid->addWidget(Add(kIdGravixSelectFlatTool, new QPushButton(QStringLiteral("Select ..."), box)), row, 0);
+    grid->addWidget(Add(kIdGravixEditFlatTool, new QPushButton(QStringLiteral("Edit ..."), box)), row++, 1);
     grid->addWidget(Add(kIdGravixOffset, new QRadioButton(QStringLiteral("Offset"), box)), row, 0);
     grid->addWidget(Add(kIdGravixRaster, new QRadioButton(QStringLiteral("Raster"), box)), row++, 1);
     grid->addWidget(Add(kIdGravixName, new QLineEdit(box)), row++, 0, 1, 2);
     upper->addLayout(grid);
     connect(Item<QCheckBox>(kIdGravixFlatBottom), &QCheckBox::clicked, this, [this] { UpdateControls(); });
     connect(Item<QCheckBox>(kIdGravixUseFlatTool), &QCheckBox::clicked, this, [this] { UpdateControls(); });
+    connect(Item<QPushButton>(kIdGravixSelectCarveTool), &QPushButton::clicked, this,
+            [this] { ChooseTool(CarveToolTypes(), false); });
+    connect(Item<QPushButton>(kIdGravixEditCarveTool), &QPushButton::clicked, this,
+            [this] { ChooseTool(CarveToolTypes(), true); });
+    connect(Item<QPushButton>(kIdGravixSelectFlatTool), &QPushButton::clicked, this, [this] { ChooseFlatTool(false); });
+    connect(Item<QPushButton>(kIdGravixEditFlatTool), &QPushButton::clicked, this, [this] { ChooseFlatTool(true); });
 }
 
 void uiGravixForm::LoadSettings() {
@@ -156,18 +231,29 @@ void uiGravixForm::DoDataExchange(bool save) {
 bool uiGravixForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
     const bool flatBottom = Item<QCheckBox>(kIdGravixFlatBottom)->isChecked();
-    const bool useFlatTool = Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
+    const bool usesFlatTool = UsesFlatTool();
     Item<QLineEdit>(kIdGravixFlatDepth)->setEnabled(flatBottom);
-    Item<QLabel>(kIdGravixCarveToolName)->setText(m_carveTool ? m_carveTool->GetName()
-                                                              : QString::fromLatin1(kGravixNoToolText));
-    Item<QLabel>(kIdGravixFlatToolName)->setText(!useFlatTool ? QStringLiteral("Not using area clear tool")
-                                                 : m_flatTool ? m_flatTool->GetName()
-                                                              : QString::fromLatin1(kGravixNoToolText));
+    Item<QCheckBox>(kIdGravixUseFlatTool)->setEnabled(flatBottom);
+    const QString noTool = GravixText(kGravixNoToolId, kGravixNoToolText);
+    Item<QLabel>(kIdGravixCarveToolName)->setText(m_carveTool ? m_carveTool->GetName() : noTool);
+    Item<QLabel>(kIdGravixCarveToolName)->setEnabled(m_carveTool != nullptr);
+    Item<QPushButton>(kIdGravixEditCarveTool)->setEnabled(m_carveTool != nullptr);
+    auto* flatName = Item<QLabel>(kIdGravixFlatToolName);
+    if (!usesFlatTool) {
+        flatName->setText(GravixText(kGravixNotUsingFlatToolId, kGravixNotUsingFlatToolText));
+        flatName->setEnabled(false);
+    } else {
+        flatName->setText(m_flatTool ? m_flatTool->GetName() : noTool);
+        flatName->setEnabled(m_flatTool != nullptr);
+    }
+    Item<QPushButton>(kIdGravixSelectFlatTool)->setEnabled(usesFlatTool);
+    Item<QPushButton>(kIdGravixEditFlatTool)->setEnabled(usesFlatTool && m_flatTool);
     for (int id : {kIdGravixOffset, kIdGravixRaster})
-        Item<QRadioButton>(id)->setEnabled(useFlatTool);
+        Item<QRadioButton>(id)->setEnabled(usesFlatTool && m_flatTool);
+    const bool ready = m_carveTool && (!usesFlatTool || m_flatTool);
     if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_carveTool != nullptr);
-    return m_carveTool != nullptr;
+        calculate->setEnabled(ready);
+    return ready;
 }
 
 mcTool* uiGravixForm::GetSelectorTool(double* cutDepth) {
@@ -177,12 +263,15 @@ mcTool* uiGravixForm::GetSelectorTool(double* cutDepth) {
 }
 
 bool uiGravixForm::CheckCalculation() {
-    if (!m_carveTool)
+    if (!uiMachiningTemplateDialog::CheckCalculation())
         return false;
     if (m_record.DoFlatBottom && !(m_record.FlatDepth > 0.0)) {
         utMessageBox(QString::fromLatin1(kFlatDepthZeroText), MB_OK | MB_ICONINFORMATION);
         return false;
     }
+    if (m_record.DoFlatBottom && m_record.UseAreaClearTool &&
+        (!m_flatTool || !m_flatTool->GetData().Validate(true, true, false)))
+        return false;
     return true;
 }
 
@@ -220,4 +309,30 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
                 made.push_back(std::move(result.flatArea));
             return made;
         });
+}
+
+bool uiGravixForm::LoadFromToolpath(mcToolpath* toolpath) {
+    if (!toolpath)
+        return false;
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    mcToolpath* carving = GravixCarvingOfGroup(*toolpath, toolpaths);
+    if (!carving->GetTool() || !mcGravixParameterData::HasParameters(carving))
+        return false;
+    mcGravixParameterData record(m_job);
+    if (!record.ReadParameters(carving))
+        return false;
+    mcPocketParameterData flatArea(m_job);
+    if (mcPocketParameterData::HasParameters(carving))
+        flatArea.ReadParameters(carving);
+    record.Name = carving->GetName().trimmed();
+    record.ToolpathId = carving->GetId();
+    record.GroupId = carving->GetGroupId();
+    m_record = record;
+    m_flatArea = flatArea;
+    m_posData = carving->GetPosData();
+    m_carveTool = carving->GetTool()->Clone(carving->GetTool()->InMM());
+    const mcToolpath* flat = GravixFlatAreaOfGroup(*carving, toolpaths);
+    m_flatTool = flat && flat->GetTool() ? flat->GetTool()->Clone(flat->GetTool()->InMM()) : nullptr;
+    GetFilter().ReadParameters(carving);
+    return SelectToolpathVectors(&GetFilter(), carving);
 }

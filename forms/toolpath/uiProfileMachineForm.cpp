@@ -34,8 +34,32 @@
 
 namespace {
 
-constexpr unsigned kProfileNameTemplateId = 354;
 constexpr unsigned kNoToolSelectedId = 258;
+constexpr unsigned kProfileStepDepthTooLargeId = 699;
+constexpr unsigned kProfileStepWidthZeroId = 700;
+constexpr unsigned kProfileStepDepthZeroId = 701;
+
+// The order page's check boxes and the ordering strategy each adds.
+struct ProfileOrderBox {
+    int id;
+    int type;
+    const char* text;
+};
+constexpr ProfileOrderBox kProfileOrderBoxes[] = {
+    {kIdOrderSelection, kSequenceSelectionOrder, "Vector Selection Order"},
+    {kIdOrderLeftToRight, kSequenceLeftToRight, "Left to Right"},
+    {kIdOrderBottomToTop, kSequenceBottomToTop, "Bottom to Top"},
+    {kIdOrderGrid, kSequenceGrid, "Grid"},
+    {kIdOrderShortestPath, kSequenceShortestPath, "Shortest Path"},
+};
+
+mcPPD_ProfileMode ProfileModeOf(int mode) {
+    return mode >= PROFILE_NORMAL && mode <= PROFILE_FEMALE_INLAY ? mcPPD_ProfileMode(mode) : PROFILE_NORMAL;
+}
+
+bool ProfileIsInlayMode(int mode) {
+    return mode != PROFILE_NORMAL;
+}
 
 calcFormSettings Settings() {
     return calcFormSettings(QString::fromLatin1(kProfileFormSection), utJobContext::FromApp());
@@ -61,16 +85,48 @@ public:
 
 } // namespace
 
-uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes)
+const uiProfileModeSpec& uiProfileMode(int mode) {
+    static constexpr uiProfileModeSpec kModes[] = {
+        {276, 348, 276, 354}, // profile
+        {276, 688, 578, 694}, // male inlay (insert)
+        {563, 698, 578, 697}, // stepped male inlay (insert)
+        {276, 689, 579, 695}, // female inlay (hole)
+    };
+    return kModes[ProfileModeOf(mode)];
+}
+
+uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes) : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
+
+uiProfileMachineForm::uiProfileMachineForm(int mode, bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_records(utJobContext::FromApp()) {
+    m_records.profile.ProfileMode = ProfileModeOf(mode);
+    ApplyModeOverrides();
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(), nullptr);
     m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-    m_records.profile.Name = NameCounter().MakeName(uiToolpathText(kProfileNameTemplateId), GetAppToolpathManager());
+    // All four modes share one counter.
+    m_records.profile.Name = NameCounter().MakeName(
+        uiToolpathText(uiProfileMode(m_records.profile.ProfileMode).nameTemplateId), GetAppToolpathManager());
 }
 
 uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned)
-    : uiProfileMachineForm(true) {
+    : uiProfileMachineForm(returned ? returned->GetFormMode() : int(PROFILE_NORMAL), true) {
     m_returned = std::move(returned);
+}
+
+bool uiProfileMachineForm::Show(uiProfileMachineForm* form) {
+    if (!form)
+        return false;
+    return ShowInToolpathToolbox(form, form->GetDialogId(), form->GetCaptionStringId(), form->GetBitmapId());
+}
+
+void uiProfileMachineForm::ApplyModeOverrides() {
+    mcProfileParameterData& p = m_records.profile;
+    if (!ProfileIsInlayMode(p.ProfileMode))
+        return;
+    // The insert is cut around its outline, the hole inside it.
+    p.ProfileSide = p.ProfileMode == PROFILE_FEMALE_INLAY ? PROFILE_INSIDE : PROFILE_OUTSIDE;
+    p.CreateSquareCorners = false;
+    p.CornerSharpen = false;
 }
 
 uiProfileMachineForm::~uiProfileMachineForm() = default;
@@ -80,8 +136,8 @@ uiToolpathNameCounter& uiProfileMachineForm::NameCounter() {
     return counter;
 }
 
-utTaskPanelDlg* uiProfileMachineForm::Page(int index) const {
-    return index >= 0 && index < int(m_pageForms.size()) ? m_pageForms[size_t(index)] : nullptr;
+utTaskPanelDlg* uiProfileMachineForm::Page(int kind) const {
+    return kind >= 0 && kind < kProfilePageKinds ? m_pageForms[kind] : nullptr;
 }
 
 void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
@@ -110,35 +166,29 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     directionRow->addWidget(Add(kIdProfileClimb, new QRadioButton(QStringLiteral("Climb"), directions)));
     directionRow->addWidget(Add(kIdProfileConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
     grid->addWidget(directions, row++, 0, 1, 2);
-    labelled(QStringLiteral("Allowance offset"), Add(kIdProfileAllowance, new CCalcEdit(box)));
+    const int mode = m_records.profile.ProfileMode;
+    grid->addWidget(Add(kIdProfileAllowanceLabel,
+                        new QLabel(mode == PROFILE_STEPPED_MALE_INLAY ? QStringLiteral("Allowance")
+                                                                     : QStringLiteral("Allowance offset"),
+                                   box)),
+                    row, 0);
+    grid->addWidget(Add(kIdProfileAllowance, new CCalcEdit(box)), row++, 1);
+    if (mode == PROFILE_STEPPED_MALE_INLAY) {
+        labelled(QStringLiteral("Step Depth (d)"), Add(kIdProfileStepDepth, new CCalcEdit(box)));
+        labelled(QStringLiteral("Step Width (w)"), Add(kIdProfileStepWidth, new CCalcEdit(box)));
+    }
     grid->addWidget(Add(kIdProfileKeepStartPoints,
                         new QCheckBox(QStringLiteral("Use vector start points (don't optimize)"), box)),
                     row++, 0, 1, 2);
     upper->addLayout(grid);
+    if (ProfileIsInlayMode(mode)) {
+        // The inlay fixes the side.
+        sides->hide();
+        for (int id : {kIdProfileSideOutside, kIdProfileSideInside, kIdProfileSideOn})
+            Item<QRadioButton>(id)->hide();
+    }
 
-    m_pages = Add(kIdProfileAdvanced, new QTabWidget(box));
-    auto* tabs = new ProfilePage(m_pages);
-    tabs->Row(kIdTabsUse, new QCheckBox(QStringLiteral(" Add tabs to toolpath "), tabs));
-    tabs->Row(kIdTabsLength, new CCalcEdit(tabs), QStringLiteral("Length"));
-    tabs->Row(kIdTabsThickness, new CCalcEdit(tabs), QStringLiteral("Thickness"));
-    tabs->Row(kIdTabs3d, new QCheckBox(QStringLiteral("Create 3D tabs"), tabs));
-    auto* editTabs = tabs->Row(kIdTabsEdit, new QPushButton(QStringLiteral("Edit Tabs ...."), tabs));
-    connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
-    auto* leads = new ProfilePage(m_pages);
-    leads->Row(kIdLeadsUse, new QCheckBox(QStringLiteral("Add leads"), leads));
-    leads->Row(kIdLeadsLength, new CCalcEdit(leads), QStringLiteral("Lead Length"));
-    leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
-    auto* ramps = new ProfilePage(m_pages);
-    ramps->Row(kIdRampsUse, new QCheckBox(QStringLiteral("Add ramps to toolpath"), ramps));
-    ramps->Row(kIdRampsDistance, new CCalcEdit(ramps), QStringLiteral("Distance"));
-    auto* corners = new ProfilePage(m_pages);
-    corners->Row(kIdCornersSquare, new QCheckBox(QStringLiteral("Sharp external corners"), corners));
-    corners->Row(kIdCornersSharpen, new QCheckBox(QStringLiteral("Sharp internal corners (3D)"), corners));
-    m_pages->addTab(tabs, QStringLiteral("Tabs"));
-    m_pages->addTab(leads, QStringLiteral("Leads"));
-    m_pages->addTab(ramps, QStringLiteral("Ramps"));
-    m_pages->addTab(corners, QStringLiteral("Corners"));
-    m_pageForms = {tabs, leads, ramps, corners};
+    CreatePages(box);
     upper->addWidget(m_pages);
     upper->addWidget(Add(kIdProfileName, new QLineEdit(box)));
 
@@ -148,11 +198,57 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         connect(Item<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateControls(); });
 }
 
+void uiProfileMachineForm::CreatePages(QWidget* box) {
+    const int mode = m_records.profile.ProfileMode;
+    m_pages = Add(kIdProfileAdvanced, new QTabWidget(box));
+    auto* tabs = new ProfilePage(m_pages);
+    tabs->Row(kIdTabsUse, new QCheckBox(QStringLiteral(" Add tabs to toolpath "), tabs));
+    tabs->Row(kIdTabsLength, new CCalcEdit(tabs), QStringLiteral("Length"));
+    tabs->Row(kIdTabsThickness, new CCalcEdit(tabs), QStringLiteral("Thickness"));
+    tabs->Row(kIdTabs3d, new QCheckBox(QStringLiteral("Create 3D tabs"), tabs));
+    auto* editTabs = tabs->Row(kIdTabsEdit, new QPushButton(QStringLiteral("Edit Tabs ...."), tabs));
+    connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
+    m_pages->addTab(tabs, QStringLiteral("Tabs"));
+    m_pageForms[kPageTabs] = tabs;
+    if (mode != PROFILE_STEPPED_MALE_INLAY) {
+        auto* leads = new ProfilePage(m_pages);
+        leads->Row(kIdLeadsUse, new QCheckBox(QStringLiteral("Add leads"), leads));
+        leads->Row(kIdLeadsLength, new CCalcEdit(leads), QStringLiteral("Lead Length"));
+        leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
+        m_pages->addTab(leads, QStringLiteral("Leads"));
+        m_pageForms[kPageLeads] = leads;
+    }
+    auto* ramps = new ProfilePage(m_pages);
+    ramps->Row(kIdRampsUse, new QCheckBox(QStringLiteral("Add ramps to toolpath"), ramps));
+    ramps->Row(kIdRampsDistance, new CCalcEdit(ramps), QStringLiteral("Distance"));
+    m_pages->addTab(ramps, QStringLiteral("Ramps"));
+    m_pageForms[kPageRamps] = ramps;
+    auto* order = new ProfilePage(m_pages);
+    for (const ProfileOrderBox& box : kProfileOrderBoxes)
+        order->Row(box.id, new QCheckBox(QString::fromLatin1(box.text), order));
+    auto* explanation = new QLabel(QStringLiteral("When more than one option is ticked, the order with the "
+                                                  "shortest rapid moves is used."),
+                                   order);
+    explanation->setWordWrap(true);
+    order->Grid().addWidget(explanation, order->Grid().rowCount(), 0, 1, 2);
+    m_pages->addTab(order, QStringLiteral("Order"));
+    m_pageForms[kPageOrder] = order;
+    if (mode == PROFILE_NORMAL) {
+        auto* corners = new ProfilePage(m_pages);
+        corners->Row(kIdCornersSquare, new QCheckBox(QStringLiteral("Sharp external corners"), corners));
+        corners->Row(kIdCornersSharpen, new QCheckBox(QStringLiteral("Sharp internal corners (3D)"), corners));
+        m_pages->addTab(corners, QStringLiteral("Corners"));
+        m_pageForms[kPageCorners] = corners;
+    }
+}
+
 std::vector<int> uiProfileMachineForm::ToolTypes() {
     return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
 }
 
 bool uiProfileMachineForm::OnInitDialog() {
+    if (utUuidIsNil(&m_records.profile.ToolpathId))
+        m_records.sequencing.LoadSettings(QString::fromLatin1(kProfileFormSection));
     if (m_returned) {
         uiUnpackProfileHandOver(*m_returned, m_records);
         if (m_returned->GetTool())
@@ -161,6 +257,7 @@ bool uiProfileMachineForm::OnInitDialog() {
     } else if (utUuidIsNil(&m_records.profile.ToolpathId)) {
         LoadSettings();
     }
+    ApplyModeOverrides();
     if (!uiMachiningTemplateDialog::OnInitDialog())
         return false;
     UpdateData(false);
@@ -181,6 +278,9 @@ void uiProfileMachineForm::LoadSettings() {
     p.TabLength = s.ReadLength(QStringLiteral("TabLength"), p.TabLength);
     p.TabThickness = s.ReadLength(QStringLiteral("TabThickness"), p.TabThickness);
     p.Use3dTabs = s.ReadBool(QStringLiteral("3dTabs"), p.Use3dTabs);
+    p.InlayStepDepth = s.ReadLength(QStringLiteral("InlayStepDepth"), p.InlayStepDepth);
+    p.InlayStepWidth = s.ReadLength(QStringLiteral("InlayStepWidth"), p.InlayStepWidth);
+    ApplyModeOverrides();
     // Tabs, ramps and leads start off on every new form.
     p.UseTabs = false;
     m_records.ramping.DoRamping = false;
@@ -205,6 +305,11 @@ void uiProfileMachineForm::SaveSettings() {
     s.WriteLength(QStringLiteral("TabLength"), p.TabLength);
     s.WriteLength(QStringLiteral("TabThickness"), p.TabThickness);
     s.WriteBool(QStringLiteral("3dTabs"), p.Use3dTabs);
+    if (p.ProfileMode == PROFILE_STEPPED_MALE_INLAY) {
+        s.WriteLength(QStringLiteral("InlayStepDepth"), p.InlayStepDepth);
+        s.WriteLength(QStringLiteral("InlayStepWidth"), p.InlayStepWidth);
+    }
+    m_records.sequencing.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
     SaveDefaultTool(kProfileDefaultToolFile, m_tool.get());
 }
 
@@ -233,16 +338,22 @@ bool uiProfileMachineForm::TakeLength(utTaskPanelDlg& form, int id, double& valu
 
 void uiProfileMachineForm::DoDataExchange(bool save) {
     mcProfileParameterData& p = m_records.profile;
-    utTaskPanelDlg& tabs = *m_pageForms[kPageTabs];
-    utTaskPanelDlg& leads = *m_pageForms[kPageLeads];
-    utTaskPanelDlg& ramps = *m_pageForms[kPageRamps];
-    utTaskPanelDlg& corners = *m_pageForms[kPageCorners];
+    utTaskPanelDlg* tabs = m_pageForms[kPageTabs];
+    utTaskPanelDlg* leads = m_pageForms[kPageLeads];
+    utTaskPanelDlg* ramps = m_pageForms[kPageRamps];
+    utTaskPanelDlg* order = m_pageForms[kPageOrder];
+    utTaskPanelDlg* corners = m_pageForms[kPageCorners];
+    const bool stepped = p.ProfileMode == PROFILE_STEPPED_MALE_INLAY;
     const bool inMM = m_records.job.InMM();
-    const auto check = [](utTaskPanelDlg& form, int id) { return form.Item<QCheckBox>(id); };
+    const auto check = [](utTaskPanelDlg* form, int id) { return form->Item<QCheckBox>(id); };
     if (!save) {
         utSetEditDouble(Item<QLineEdit>(kIdProfileStartDepth), p.StartDepth, inMM, -1);
         utSetEditDouble(Item<QLineEdit>(kIdProfileCutDepth), p.CutDepth, inMM, -1);
         utSetEditDouble(Item<QLineEdit>(kIdProfileAllowance), p.Allowance, inMM, -1);
+        if (stepped) {
+            utSetEditDouble(Item<QLineEdit>(kIdProfileStepDepth), p.InlayStepDepth, inMM, -1);
+            utSetEditDouble(Item<QLineEdit>(kIdProfileStepWidth), p.InlayStepWidth, inMM, -1);
+        }
         Item<QRadioButton>(kIdProfileSideOutside)->setChecked(p.ProfileSide == PROFILE_OUTSIDE);
         Item<QRadioButton>(kIdProfileSideInside)->setChecked(p.ProfileSide == PROFILE_INSIDE);
         Item<QRadioButton>(kIdProfileSideOn)->setChecked(p.ProfileSide == PROFILE_ON);
@@ -251,16 +362,22 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdProfileKeepStartPoints)->setChecked(p.KeepStartPoints);
         Item<QLineEdit>(kIdProfileName)->setText(p.Name);
         check(tabs, kIdTabsUse)->setChecked(p.UseTabs);
-        utSetEditDouble(tabs.Item<QLineEdit>(kIdTabsLength), p.TabLength, inMM, -1);
-        utSetEditDouble(tabs.Item<QLineEdit>(kIdTabsThickness), p.TabThickness, inMM, -1);
+        utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsLength), p.TabLength, inMM, -1);
+        utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsThickness), p.TabThickness, inMM, -1);
         check(tabs, kIdTabs3d)->setChecked(p.Use3dTabs);
-        check(leads, kIdLeadsUse)->setChecked(m_records.leads.DoLeadIn);
-        utSetEditDouble(leads.Item<QLineEdit>(kIdLeadsLength), m_records.leads.LeadLength, inMM, -1);
-        check(leads, kIdLeadsOut)->setChecked(m_records.leads.DoLeadOut);
+        if (leads) {
+            check(leads, kIdLeadsUse)->setChecked(m_records.leads.DoLeadIn);
+            utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsLength), m_records.leads.LeadLength, inMM, -1);
+            check(leads, kIdLeadsOut)->setChecked(m_records.leads.DoLeadOut);
+        }
         check(ramps, kIdRampsUse)->setChecked(m_records.ramping.DoRamping);
-        utSetEditDouble(ramps.Item<QLineEdit>(kIdRampsDistance), m_records.ramping.RampDistance, inMM, -1);
-        check(corners, kIdCornersSquare)->setChecked(p.CreateSquareCorners);
-        check(corners, kIdCornersSharpen)->setChecked(p.CornerSharpen);
+        utSetEditDouble(ramps->Item<QLineEdit>(kIdRampsDistance), m_records.ramping.RampDistance, inMM, -1);
+        for (const ProfileOrderBox& box : kProfileOrderBoxes)
+            check(order, box.id)->setChecked(m_records.sequencing.HasSequenceType(box.type));
+        if (corners) {
+            check(corners, kIdCornersSquare)->setChecked(p.CreateSquareCorners);
+            check(corners, kIdCornersSharpen)->setChecked(p.CornerSharpen);
+        }
         return;
     }
     // Every field is read into a copy first: a refused one leaves the records as they were.
@@ -269,10 +386,12 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
     if (!TakeLength(*this, kIdProfileStartDepth, t.StartDepth, true) ||
         !TakeLength(*this, kIdProfileCutDepth, t.CutDepth, true) ||
         !TakeLength(*this, kIdProfileAllowance, t.Allowance, false) ||
-        !TakeLength(tabs, kIdTabsLength, t.TabLength, true) ||
-        !TakeLength(tabs, kIdTabsThickness, t.TabThickness, true) ||
-        !TakeLength(leads, kIdLeadsLength, taken.leads.LeadLength, true) ||
-        !TakeLength(ramps, kIdRampsDistance, taken.ramping.RampDistance, true))
+        (stepped && !TakeLength(*this, kIdProfileStepDepth, t.InlayStepDepth, true)) ||
+        (stepped && !TakeLength(*this, kIdProfileStepWidth, t.InlayStepWidth, true)) ||
+        !TakeLength(*tabs, kIdTabsLength, t.TabLength, true) ||
+        !TakeLength(*tabs, kIdTabsThickness, t.TabThickness, true) ||
+        (leads && !TakeLength(*leads, kIdLeadsLength, taken.leads.LeadLength, true)) ||
+        !TakeLength(*ramps, kIdRampsDistance, taken.ramping.RampDistance, true))
         return;
     t.ProfileSide = Item<QRadioButton>(kIdProfileSideOn)->isChecked()       ? PROFILE_ON
                     : Item<QRadioButton>(kIdProfileSideInside)->isChecked() ? PROFILE_INSIDE
@@ -282,15 +401,42 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
     t.Name = Item<QLineEdit>(kIdProfileName)->text().trimmed();
     t.UseTabs = check(tabs, kIdTabsUse)->isChecked();
     t.Use3dTabs = check(tabs, kIdTabs3d)->isChecked();
-    taken.leads.DoLeadIn = check(leads, kIdLeadsUse)->isChecked();
-    taken.leads.DoLeadOut = check(leads, kIdLeadsOut)->isChecked();
+    if (leads) {
+        taken.leads.DoLeadIn = check(leads, kIdLeadsUse)->isChecked();
+        taken.leads.DoLeadOut = check(leads, kIdLeadsOut)->isChecked();
+    }
     taken.ramping.DoRamping = check(ramps, kIdRampsUse)->isChecked();
-    t.CreateSquareCorners = check(corners, kIdCornersSquare)->isChecked();
-    t.CornerSharpen = check(corners, kIdCornersSharpen)->isChecked();
+    for (const ProfileOrderBox& box : kProfileOrderBoxes)
+        taken.sequencing.SetSequenceType(box.type, check(order, box.id)->isChecked());
+    if (corners) {
+        t.CreateSquareCorners = check(corners, kIdCornersSquare)->isChecked();
+        t.CornerSharpen = check(corners, kIdCornersSharpen)->isChecked();
+    }
     t.DoFluting = false;
-    t.InlayStepDepth = 0.0;
-    t.InlayStepWidth = 0.0;
+    if (!stepped) {
+        t.InlayStepDepth = 0.0;
+        t.InlayStepWidth = 0.0;
+    }
     m_records = taken;
+}
+
+bool uiProfileMachineForm::CheckCalculation() {
+    if (!uiMachiningTemplateDialog::CheckCalculation())
+        return false;
+    const mcProfileParameterData& p = m_records.profile;
+    if (p.ProfileMode != PROFILE_STEPPED_MALE_INLAY)
+        return true;
+    unsigned refused = 0;
+    if (!(p.CutDepth > p.InlayStepDepth))
+        refused = kProfileStepDepthTooLargeId;
+    else if (!(p.InlayStepDepth > 0.0))
+        refused = kProfileStepDepthZeroId;
+    else if (!(p.InlayStepWidth > 0.0))
+        refused = kProfileStepWidthZeroId;
+    if (refused == 0)
+        return true;
+    utMessageBox(uiToolpathText(refused), kFormMessageStyle);
+    return false;
 }
 
 void uiProfileMachineForm::OnEditTabs() {
@@ -348,6 +494,10 @@ bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
         records.ramping.ReadParameters(toolpath, records.job);
     if (mcLeadInOutData::HasParameters(toolpath))
         records.leads.ReadParameters(toolpath, records.job);
+    if (mcSequencingData::HasParameters(toolpath)) {
+        records.sequencing.Clear();
+        records.sequencing.ReadParameters(toolpath, records.job);
+    }
     records.profile.Name = toolpath->GetName().trimmed();
     records.profile.ToolpathId = toolpath->GetId();
     m_records = records;
@@ -378,6 +528,7 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
             request.tabs = &m_records.tabs;
             request.ramping = &m_records.ramping;
             request.leads = &m_records.leads;
+            request.sequencing = &m_records.sequencing;
             request.tabTransfer = tabs.get();
             request.interactive = interactive;
             request.createPreview = createPreview;

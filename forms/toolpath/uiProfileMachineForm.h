@@ -2,7 +2,12 @@
 // "Profile Toolpath": the tool follows the selected vectors outside, inside or on them down to a
 // cut depth, with an allowance, climb or conventional, and the advanced pages below (tabs, leads,
 // ramps, order, corners) in a tab control.  Every control reads and writes its record field
-// (mcProfileParameterData, mcTabFormData, mcRampingData, mcLeadInOutData) in the job's units.
+// (mcProfileParameterData, mcTabFormData, mcRampingData, mcLeadInOutData, mcSequencingData) in the
+// job's units.
+//
+// The same form makes the profiles of an inlay (the record's ProfileMode): the male insert cut
+// outside, the stepped male insert (two passes, with step depth and width) and the female hole cut
+// inside.  The inlay modes fix the side and drop the corner options.
 // Calculate runs the base's protocol: a field the exchange refuses stops it with that field's
 // message, so a calculation never runs on a value the user did not see.
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -29,6 +34,10 @@ enum uiProfileFormControl : int {
     kIdProfileConventional = 1195,
     kIdProfileKeepStartPoints = 1237,
     kIdProfileAdvanced = 1327,
+    kIdProfileAllowanceLabel = 1238,
+    // Stepped male inlay only.
+    kIdProfileStepDepth = 1005,
+    kIdProfileStepWidth = 1006,
 };
 
 // Controls of the advanced pages, each page reached by its index in the tab control.
@@ -45,8 +54,27 @@ enum uiProfilePageControl : int {
     kIdRampsDistance = 1005,
     kIdCornersSquare = 1239,
     kIdCornersSharpen = 1240,
+    // Order page: each check box adds its ordering strategy.
+    kIdOrderLeftToRight = 1000,
+    kIdOrderSelection = 1001,
+    kIdOrderBottomToTop = 1003,
+    kIdOrderGrid = 1004,
+    kIdOrderShortestPath = 1005,
 };
-enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageCorners = 3 };
+// The advanced pages by kind; a mode without a page (leads in the stepped inlay, corners in the
+// inlays) has none of that kind.
+enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageOrder = 3, kPageCorners = 4 };
+inline constexpr int kProfilePageKinds = 5;
+
+// What a form mode shows: its dialog, title and icon ids and the template of its default names.
+struct uiProfileModeSpec {
+    int dialogId;
+    int titleStringId;
+    int iconId;
+    unsigned nameTemplateId;
+};
+// Modes outside 0..3 are taken as 0.
+const uiProfileModeSpec& uiProfileMode(int mode);
 
 inline constexpr const char* kProfileFormSection = "uiProfileMachineForm";
 inline constexpr const char* kProfileDefaultToolFile = "ProfileMachine.default";
@@ -58,12 +86,21 @@ public:
     static constexpr int kTitleStringId = 348;
 
     explicit uiProfileMachineForm(bool showGroupBoxes = true);
+    // `mode` is the record's ProfileMode (0 profile, 1 male inlay, 2 stepped male inlay, 3
+    // female inlay).
+    uiProfileMachineForm(int mode, bool showGroupBoxes);
     // Back from the tab form: the settings, toolpath and tool in the block the form handed over.
     explicit uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned);
     ~uiProfileMachineForm() override;
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
+    // The ids of the form's mode (the stored one after LoadFromToolpath).
+    int GetDialogId() const { return uiProfileMode(m_records.profile.ProfileMode).dialogId; }
+    int GetCaptionStringId() const { return uiProfileMode(m_records.profile.ProfileMode).titleStringId; }
+    int GetBitmapId() const { return uiProfileMode(m_records.profile.ProfileMode).iconId; }
+    // Shows the form in the toolpath toolbox with its mode's ids (the toolbox then owns it).
+    static bool Show(uiProfileMachineForm* form);
     void DoDataExchange(bool saveAndValidate) override;
     mcTool* GetSelectorTool(double* cutDepth) override;
 
@@ -76,11 +113,13 @@ public:
     void UseTool(std::unique_ptr<mcTool> tool);
     // The counter of the default names ("Profile %d") for the whole run.
     static uiToolpathNameCounter& NameCounter();
-    // An advanced page (a form of its own, reached by its control ids).
-    utTaskPanelDlg* Page(int index) const;
+    // An advanced page by kind (a form of its own, reached by its control ids); null when the
+    // form's mode has no such page.
+    utTaskPanelDlg* Page(int kind) const;
 
 protected:
     void CreateStrategyControls(QVBoxLayout* upper) override;
+    bool CheckCalculation() override;
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_records.profile.ToolpathId; }
@@ -89,6 +128,9 @@ protected:
 
 private:
     void LoadSettings();
+    // The side and corner options an inlay mode fixes.
+    void ApplyModeOverrides();
+    void CreatePages(QWidget* box);
     // "Edit Tabs ....": the form's settings and tool go to the tab form, which takes its place.
     void OnEditTabs();
     // The tool types the form machines with, in the tool database dialog's order.
@@ -101,5 +143,5 @@ private:
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<uiToolpathDialogData> m_returned;
     QTabWidget* m_pages = nullptr;
-    std::vector<utTaskPanelDlg*> m_pageForms; // owned by the tab control
+    utTaskPanelDlg* m_pageForms[kProfilePageKinds] = {}; // owned by the tab control
 };

@@ -169,10 +169,7 @@ void uiTabForm::OnClose() {
         return;
     }
     // The profile form takes the block back; this form goes when the toolbox is cleared.
-    auto* profile = new uiProfileMachineForm(std::move(m_block));
-    uiMachiningTemplateDialog::ShowInToolpathToolbox(profile, uiProfileMachineForm::kDialogId,
-                                                     uiProfileMachineForm::kTitleStringId,
-                                                     uiProfileMachineForm::kDialogId);
+    uiProfileMachineForm::Show(new uiProfileMachineForm(std::move(m_block)));
 }
 
 bool uiTabForm::Show(uiTabForm* form) {

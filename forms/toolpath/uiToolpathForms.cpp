@@ -5,6 +5,7 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/ToolpathSummaryForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
@@ -51,9 +52,8 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
-                                                              uiProfileMachineForm::kTitleStringId,
-                                                              uiProfileMachineForm::kDialogId);
+        // The stored mode (an inlay's) gives the dialog, title and icon.
+        return uiProfileMachineForm::Show(form);
     });
 
     TolvaneApp::FormSpec carving;
@@ -63,6 +63,25 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     carving.iconId = uiGravixForm::kDialogId;
     carving.needsMaterialThickness = true;
     app.RegisterToolpathForm(kVCarveToolpathCommand, carving);
+    // A stored carving, or its flat-area toolpath, opens the form again on the carving's values.
+    calcAppEditingForms().Register(QString::fromLatin1(kGravixEditingName), [](mcToolpath& toolpath) {
+        auto* form = new uiGravixForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiGravixForm::kDialogId,
+                                                              uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
+    });
+
+    // "Toolpath Timing": the estimated machining times under the toolbox's command groups.
+    TolvaneApp::FormSpec summary;
+    summary.make = [] { return new ToolpathSummaryForm(GetAppToolpathManager(), true); };
+    summary.dialogId = ToolpathSummaryForm::kDialogId;
+    summary.titleStringId = ToolpathSummaryForm::kTitleStringId;
+    summary.iconId = ToolpathSummaryForm::kDialogId;
+    summary.keepCommandGroups = true;
+    app.RegisterToolpathForm(kToolpathSummaryCommand, summary);
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
     if (MainFrame* frame = app.GetMainFrame())

@@ -1,10 +1,12 @@
 #pragma once
 // Puts the toolpath toolbox's forms behind their commands: "Setup Material" (32904) and the
 // material setup the strategy commands open first, "Save Toolpath" (32902), "Profile Toolpath"
-// (32896, also the form a stored profile is edited in) and V-carving (32894), and the toolpath
-// list panel into the toolpath pane.  Called once at start-up, after the application has started.
+// (32896, also the form a stored profile is edited in), V-carving (32894, also for stored
+// carvings) and "Toolpath Timing" (32957), and the toolpath list panel into the toolpath pane.
+// Called once at start-up, after the application has started.
 class TolvaneApp;
 
+inline constexpr int kToolpathSummaryCommand = 32957; // "Toolpath Timing"
 inline constexpr int kSetupMaterialCommand = 32904;
 inline constexpr int kSaveToolpathCommand = 32902;
 inline constexpr int kProfileToolpathCommand = 32896;

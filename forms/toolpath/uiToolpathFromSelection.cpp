@@ -38,6 +38,11 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
         return nullptr;
     }
 
+    // Each toolpath remembers the vectors it was made from, so that editing it selects them again.
+    for (auto& toolpath : made)
+        if (!toolpath->GetEntityGroup())
+            toolpath->SetEntityGroup(std::make_unique<zeEntityGroup>(document, true));
+
     const bool replacing = !utUuidIsNil(&options.toolpathId);
     const mcToolpath* stored = replacing ? toolpaths.FindToolpath(options.toolpathId) : nullptr;
     GUID groupId{};

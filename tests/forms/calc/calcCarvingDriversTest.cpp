@@ -92,6 +92,71 @@ TEST_F(CarvingRecalc, ProfileWithTabsThatCannotBeLaidIsKept) {
     EXPECT_EQ(manager.GetToolpath(0), stored);
 }
 
+// The drawing's tabs: one 8 mm tab half way along each path's longest straight span.
+class MidSpanTabs : public calcTabTransfer {
+public:
+    static constexpr double kTabLength = 8.0; // mm
+    bool SourceHasTabs() const override { return true; }
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool) const override {
+        ++transfers;
+        bool all = true;
+        for (zdContour* c : paths.Contours()) {
+            const zdSpan* longest = nullptr;
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+                const zdSpan* span = c->GetNext(pos);
+                if (!span->IsArcType() && (!longest || span->ChordLength() > longest->ChordLength()))
+                    longest = span;
+            }
+            const gePoint2 a = longest ? longest->StartPoint().XY() : gePoint2();
+            const gePoint2 b = longest ? longest->EndPoint().XY() : gePoint2();
+            all = longest && c->CreateTab(gePoint2((a.x + b.x) / 2, (a.y + b.y) / 2), kTabLength, thickness, searchWidth) &&
+                  c->AddZMovesToTabs(false) && all;
+        }
+        return all;
+    }
+    mutable int transfers = 0;
+};
+
+// A tabbed profile is rebuilt with its tabs when the request carries the drawing's tabs: the same
+// cuts as the calculation that made it, rising to the tab height over each tab.
+TEST_F(CarvingRecalc, TabbedProfileIsRebuiltWithItsTabs) {
+    constexpr double kCutDepth = 6.0;     // mm
+    constexpr double kTabThickness = 2.0; // mm
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Profile 1");
+    record.CutDepth = kCutDepth;
+    record.Tolerance = 0.01;
+    record.UseTabs = true;
+    record.TabThickness = kTabThickness;
+    const MidSpanTabs tabs;
+    calcProfileRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.tool = mill.get();
+    request.record = &record;
+    request.tabTransfer = &tabs;
+    request.diagnostics = &sink;
+    calcProfileResult made = CalculateProfileToolpath(*Rectangles(boxes), request);
+    ASSERT_TRUE(made.toolpath) << made.messageId;
+    const std::vector<gePoint3> before = CutPoints(*made.toolpath);
+    const bool risesOverTabs = std::any_of(before.begin(), before.end(), [&](const gePoint3& p) {
+        return std::fabs(p.z - (-kCutDepth + kTabThickness)) < 1e-9;
+    });
+    ASSERT_TRUE(risesOverTabs) << "the made profile has its tabs";
+    const GUID id = made.toolpath->GetId();
+    manager.AddToolpath(std::move(made.toolpath));
+
+    calcRecalcRequest again = Request();
+    again.tabs = [&tabs](const mcToolpath&) -> const calcTabTransfer* { return &tabs; };
+    const int transfersBefore = tabs.transfers;
+    ASSERT_TRUE(RecalculateToolpath(manager, manager.GetToolpath(0), drivers, again)) << (sink.reported.empty() ? "" : sink.reported.back());
+    EXPECT_GT(tabs.transfers, transfersBefore);
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0)->GetId(), id);
+    ExpectSameCuts(CutPoints(*manager.GetToolpath(0)), before);
+}
+
 TEST_F(CarvingRecalc, VCarveAndItsFlatAreaAreRebuiltAsAGroup) {
     mcToolData data;
     data.InMM = true;

@@ -148,4 +148,51 @@ TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
     EXPECT_EQ(harness.Frame().ToolpathList()->item(0)->text(), QStringLiteral("Drill 1"));
 }
 
+// A right click on an item offers the "Toolpath" menu at the cursor; each command leaves the
+// visibility it names, for the clicked toolpath.
+TEST_F(ToolpathList, ContextMenuCommandsSetTheVisibility) {
+    for (const char* name : {"Drill 1", "Drill 2", "Drill 3"})
+        ASSERT_NE(AddToolpath(QString::fromLatin1(name)), nullptr);
+    Panel().resize(300, 400); // room below the three items
+    Panel().show();
+    harness.ProcessEvents();
+    const struct {
+        const char* name;
+        int command;
+        std::vector<bool> before, after; // visibility of the three; the middle one is clicked
+    } cases[] = {
+        {"Show All", kIdMenuShowAll, {false, false, false}, {true, true, true}},
+        {"Show This", kIdMenuShowThis, {false, false, false}, {false, true, false}},
+        {"Hide This", kIdMenuHideThis, {true, true, true}, {true, false, true}},
+        {"Hide All", kIdMenuHideAll, {true, true, true}, {false, false, false}},
+        {"Show Only This", kIdMenuShowOnlyThis, {true, false, true}, {false, true, false}},
+        {"Show All But This", kIdMenuShowAllButThis, {false, true, false}, {true, false, true}},
+        {"dismissed", 0, {true, false, true}, {true, false, true}},
+    };
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            toolpaths.SetToolpathVisible(i, c.before[size_t(i)]);
+        harness.Hooks().cursor = QPoint(40, 50);
+        harness.Hooks().menuAnswers.push_back(c.command);
+        const size_t menus = harness.Hooks().menuPositions.size();
+        QListWidget& list = List();
+        Q_EMIT list.customContextMenuRequested(list.visualItemRect(list.item(1)).center());
+        ASSERT_EQ(harness.Hooks().menuPositions.size(), menus + 1) << "the menu is shown";
+        EXPECT_EQ(harness.Hooks().menuPositions.back(), QPoint(42, 52)) << "beside the cursor";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(toolpaths.GetToolpath(i)->IsVisible(), c.after[size_t(i)]) << i;
+            EXPECT_EQ(List().item(i)->checkState() == Qt::Checked, c.after[size_t(i)]) << "the box follows " << i;
+        }
+    }
+
+    // No menu away from the items, nor while the panel is hidden.
+    const size_t menus = harness.Hooks().menuPositions.size();
+    Q_EMIT List().customContextMenuRequested(QPoint(5, List().viewport()->height() - 2));
+    Panel().hide();
+    Panel().OnItemRightClick(1);
+    EXPECT_EQ(harness.Hooks().menuPositions.size(), menus);
+}
+
 } // namespace CToolpathListDialogTest

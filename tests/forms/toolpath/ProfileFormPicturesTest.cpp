@@ -7,8 +7,14 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "machining/mcEndMillTool.h"
 
+#include "support/utRecordingHooks.h"
+
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
 #include <set>
 
 namespace ProfileFormPicturesTest {
@@ -24,7 +30,7 @@ QImage Picture(QWidget& widget, const char* name, AppTestHarness& harness) {
         form->ApplyControlColours();
     const QImage image = widget.grab().toImage();
     const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && name) { // no name: not saved
         QDir().mkpath(folder);
         image.save(QDir(folder).filePath(QString::fromLatin1(name)));
     }
@@ -87,6 +93,69 @@ TEST_F(ProfilePictures, ProfileForm) {
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(Colours(image), 4) << "controls drawn, not a plain fill";
     EXPECT_FALSE(HasUnhostedRed(image)) << "the advanced pages take the tab control's colour";
+}
+
+TEST_F(ProfilePictures, ProfileFormOrderPage) {
+    ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+    auto* form = Active<uiProfileMachineForm>();
+    ASSERT_NE(form, nullptr);
+    auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);
+    pages->setCurrentWidget(form->Page(kPageOrder));
+    const QImage image = Picture(*form, "profile-form-order-page.png", harness);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Colours(image), 4);
+    EXPECT_FALSE(HasUnhostedRed(image));
+}
+
+// The menu as the user sees it: drawn into a picture instead of being run.
+class MenuPicture : public utRecordingHooks {
+public:
+    int TrackPopupMenu(QObject* menu, const QPoint&) override {
+        if (auto* popup = qobject_cast<QMenu*>(menu)) {
+            popup->adjustSize();
+            picture = popup->grab().toImage();
+            for (QAction* action : popup->actions())
+                texts << action->text();
+        }
+        return 0;
+    }
+    QImage picture;
+    QStringList texts;
+};
+
+TEST_F(ProfilePictures, ToolpathListContextMenu) {
+    Calculate(10, 10);
+    CloseForms();
+    Calculate(100, 10);
+    CloseForms();
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2) << Boxes();
+    CToolpathListDialog panel(GetAppToolpathManager());
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.resize(280, 260);
+    panel.show();
+    harness.ProcessEvents();
+    const QImage list = Picture(panel, nullptr, harness);
+    MenuPicture menu;
+    auto* items = panel.Item<QListWidget>(kIdListItems);
+    const QRect clicked = items->visualItemRect(items->item(1));
+    Q_EMIT items->customContextMenuRequested(clicked.center());
+    ASSERT_FALSE(menu.picture.isNull()) << "the menu was shown";
+    EXPECT_EQ(menu.texts, (QStringList{"Show All", "Show This", "Hide This", "Hide All", "Show Only This",
+                                       "Show All But This"}));
+    // The panel with the menu beside the clicked item.
+    const QPoint at = items->mapTo(&panel, clicked.center()) + QPoint(2, 2);
+    QImage shot(qMax(list.width(), at.x() + menu.picture.width()), qMax(list.height(), at.y() + menu.picture.height()),
+                QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    painter.drawImage(0, 0, list);
+    painter.drawImage(at, menu.picture);
+    painter.end();
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty())
+        shot.save(QDir(folder).filePath(QStringLiteral("toolpath-list-context-menu.png")));
+    EXPECT_GT(Colours(menu.picture), 2) << "the menu's texts drawn";
+    panel.OnDestroy();
 }
 
 TEST_F(ProfilePictures, ToolpathListPanel) {

@@ -69,4 +69,21 @@ TEST_F(SummaryForm, CloseIsRefusedWhileTheValuesAreOutOfRange) {
     }
 }
 
+// "Toolpath Timing" opens the form in the toolpath toolbox; without a job it beeps instead.
+TEST_F(SummaryForm, TheTimingCommandOpensIt) {
+    ASSERT_TRUE(harness.Run(kToolpathSummaryCommand));
+    harness.ProcessEvents();
+    EXPECT_NE(Active<ToolpathSummaryForm>(), nullptr);
+    CloseForms();
+
+    harness.App().SetCadDoc(nullptr);
+    const size_t beeps = harness.Hooks().beeps.size();
+    harness.Run(kToolpathSummaryCommand);
+    harness.ProcessEvents();
+    EXPECT_EQ(Active<ToolpathSummaryForm>(), nullptr);
+    ASSERT_EQ(harness.Hooks().beeps.size(), beeps + 1);
+    EXPECT_EQ(harness.Hooks().beeps.back().frequencyHz, 3000);
+    EXPECT_EQ(harness.Hooks().beeps.back().durationMs, 250);
+}
+
 } // namespace ToolpathSummaryFormTest

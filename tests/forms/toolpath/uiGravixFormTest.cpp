@@ -3,8 +3,17 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcMachineDataManager.h"
+#include "machining/mcToolDatabaseFile.h"
+#include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
+#include "support/utRecordingHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -13,7 +22,7 @@ namespace uiGravixFormTest {
 
 using namespace toolpathformtest;
 
-mcToolData CutterData(double diameter) {
+mcToolData CutterData(double diameter, const char* name = "V-Bit") {
     mcToolData data;
     data.InMM = true;
     data.ToolDia = diameter;
@@ -24,9 +33,37 @@ mcToolData CutterData(double diameter) {
     data.RateUnits = MM_MIN;
     data.SpindleSpeed = 18000;
     data.ToolNumber = 1;
-    data.SetName("V-Bit");
+    data.SetName(name);
     return data;
 }
+
+// The tool database dialog as the user answers it: the entries it lets be chosen are noted, the
+// first of them is chosen, OK.
+class DatabaseAnswer : public utRecordingHooks {
+public:
+    int DoModal(QObject* dialog) override {
+        auto* database = qobject_cast<mcToolDatabaseDialog*>(dialog);
+        if (!database)
+            return IDCANCEL;
+        openedOn = database->SelectedIndex();
+        choosable.clear();
+        const int count = int(database->Database().Entries().size());
+        int first = -1;
+        for (int i = 0; i < count; ++i)
+            if (!dynamic_cast<const mcToolGroupMarker*>(database->Database().Entries()[size_t(i)].get()) &&
+                database->SelectEntry(i)) {
+                choosable.push_back(database->Database().Entries()[size_t(i)]->GetName());
+                if (first < 0)
+                    first = i;
+            }
+        if (first < 0)
+            return IDCANCEL;
+        database->SelectEntry(openedOn >= 0 ? openedOn : first);
+        return IDOK;
+    }
+    int openedOn = -1;
+    QStringList choosable;
+};
 
 class GravixForm : public ToolpathFormTest {
 protected:
@@ -46,6 +83,7 @@ protected:
         harness.ProcessEvents();
         return Active<uiGravixForm>();
     }
+    QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
 };
 
 TEST_F(GravixForm, ItsCommandOpensIt) {
@@ -108,6 +146,132 @@ TEST_F(GravixForm, CarvingWithAndWithoutAFlatBottom) {
     for (int i = 0; i < GetAppToolpathManager().GetCount(); ++i)
         lowest = std::min(lowest, GetAppToolpathManager().GetToolpath(i)->GetStatistics().minZ);
     EXPECT_NEAR(lowest, -3.0, 1e-6) << "the flat bottom limits the depth";
+}
+
+// A job database of one V-bit and one end mill.
+void WriteCarvingDatabase() {
+    mcToolEntries entries;
+    auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
+    group->SetName(QStringLiteral("Carving"));
+    entries.push_back(std::move(group));
+    entries.push_back(std::make_unique<mcVBitTool>(90.0, CutterData(30.0, "Wide V-Bit")));
+    entries.push_back(std::make_unique<mcEndMillTool>(CutterData(6.0, "Flat End Mill")));
+    entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+    const QString path = GetAppMachineDataManager().GetToolDatabasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mcToolDatabaseFile::ToBytes(entries));
+}
+
+// The flat tool's buttons work only while the flat tool takes part, and choose an end mill or
+// engraving tool in the database into the flat tool, never into the carving tool.
+TEST_F(GravixForm, FlatToolButtonsChooseTheFlatTool) {
+    WriteCarvingDatabase();
+    uiGravixForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
+    harness.Control<QCheckBox>(kIdGravixUseFlatTool)->setChecked(true);
+    form->UpdateControls();
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdGravixSelectFlatTool)->isEnabled()) << "no flat bottom";
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Not using area clear tool"));
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->click();
+    EXPECT_TRUE(harness.Control<QPushButton>(kIdGravixSelectFlatTool)->isEnabled());
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdGravixEditFlatTool)->isEnabled()) << "no flat tool yet";
+
+    DatabaseAnswer answer;
+    Click(kIdGravixSelectFlatTool);
+    EXPECT_EQ(answer.choosable, QStringList{QStringLiteral("Flat End Mill")});
+    ASSERT_NE(form->FlatTool(), nullptr);
+    EXPECT_EQ(form->FlatTool()->GetName(), QStringLiteral("Flat End Mill"));
+    EXPECT_EQ(form->GetSelectorTool(nullptr), nullptr) << "the carving tool is not touched";
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Flat End Mill"));
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled()) << "no carving tool";
+
+    Click(kIdGravixSelectCarveTool);
+    EXPECT_EQ(answer.choosable, QStringList{QStringLiteral("Wide V-Bit")});
+    ASSERT_NE(form->GetSelectorTool(nullptr), nullptr);
+    EXPECT_EQ(form->GetSelectorTool(nullptr)->GetName(), QStringLiteral("Wide V-Bit"));
+    EXPECT_TRUE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
+
+    // Edit opens the dialog on the flat tool and takes the dialog's copy.
+    const mcTool* before = form->FlatTool();
+    Click(kIdGravixEditFlatTool);
+    EXPECT_EQ(answer.openedOn, 2);
+    ASSERT_NE(form->FlatTool(), nullptr);
+    EXPECT_NE(form->FlatTool(), before);
+    EXPECT_EQ(form->FlatTool()->GetName(), QStringLiteral("Flat End Mill"));
+
+    // Without a flat tool while it takes part, Calculate is off.
+    form->UseFlatTool(nullptr);
+    form->UpdateControls();
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
+    harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
+    EXPECT_TRUE(harness.Control<QPushButton>(kIdCalculate)->isEnabled()) << "the carving tool clears the floor";
+}
+
+// Editing a stored carving (through its flat-area toolpath as well) reopens the form with its
+// values and tools; Calculate replaces the carving and its flat area in place.
+TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    uiGravixForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0, "Wide V-Bit")));
+    form->UseFlatTool(std::make_unique<mcEndMillTool>(CutterData(6.0, "Flat End Mill")));
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(true);
+    harness.Control<QCheckBox>(kIdGravixUseFlatTool)->setChecked(true);
+    harness.Control<QRadioButton>(kIdGravixRaster)->setChecked(true);
+    Type(kIdGravixFlatDepth, QStringLiteral("3"));
+    Type(kIdGravixStartDepth, QStringLiteral("0.5"));
+    form->UpdateControls();
+    Click(kIdCalculate);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    ASSERT_EQ(toolpaths.GetCount(), 2) << "the carving and its flat area" << Boxes();
+    const GUID carvingId = toolpaths.GetToolpath(0)->GetId();
+    const GUID groupId = toolpaths.GetToolpath(0)->GetGroupId();
+    CloseForms();
+    document.selection.Clear();
+
+    for (int opened : {1, 0}) {
+        SCOPED_TRACE(opened);
+        ASSERT_EQ(EditToolpath(toolpaths, opened, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        uiGravixForm* editing = Active<uiGravixForm>();
+        ASSERT_NE(editing, nullptr);
+        EXPECT_EQ(document.selection.GetCount(), 1) << "its vectors are selected again";
+        EXPECT_EQ(Text(kIdGravixName), QStringLiteral("Gravix 1"));
+        EXPECT_DOUBLE_EQ(Text(kIdGravixFlatDepth).toDouble(), 3.0);
+        EXPECT_DOUBLE_EQ(Text(kIdGravixStartDepth).toDouble(), 0.5);
+        EXPECT_TRUE(harness.Control<QCheckBox>(kIdGravixFlatBottom)->isChecked());
+        EXPECT_TRUE(harness.Control<QCheckBox>(kIdGravixUseFlatTool)->isChecked());
+        EXPECT_TRUE(harness.Control<QRadioButton>(kIdGravixRaster)->isChecked());
+        EXPECT_EQ(harness.Control<QLabel>(kIdGravixCarveToolName)->text(), QStringLiteral("Wide V-Bit"));
+        EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Flat End Mill"));
+        CloseForms();
+    }
+
+    ASSERT_EQ(EditToolpath(toolpaths, 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+    harness.ProcessEvents();
+    ASSERT_NE(Active<uiGravixForm>(), nullptr);
+    Type(kIdGravixFlatDepth, QStringLiteral("4"));
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 2) << "replaced, not added" << Boxes();
+    EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(0)->GetId(), &carvingId));
+    double lowest = 0.0;
+    for (int i = 0; i < toolpaths.GetCount(); ++i) {
+        EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(i)->GetGroupId(), &groupId));
+        lowest = std::min(lowest, toolpaths.GetToolpath(i)->GetStatistics().minZ);
+    }
+    EXPECT_NEAR(lowest, -4.5, 1e-6) << "the new flat depth below the start depth";
+
+    // Without the flat tool the carving tool clears the floor: the old flat area goes.
+    harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Not using area clear tool"));
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 1) << Boxes();
+    EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(0)->GetId(), &carvingId));
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("GravixToolpath"));
 }
 
 } // namespace uiGravixFormTest

@@ -4,6 +4,7 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcEndMillTool.h"
 
 #include <QCheckBox>
@@ -35,13 +36,11 @@ protected:
         ToolpathFormTest::SetUp();
         uiProfileMachineForm::NameCounter().SetValue(1);
     }
-    uiProfileMachineForm* Open(mcToolpath* editing = nullptr) {
-        auto* form = new uiProfileMachineForm(true);
+    uiProfileMachineForm* Open(mcToolpath* editing = nullptr, int mode = PROFILE_NORMAL) {
+        auto* form = new uiProfileMachineForm(mode, true);
         if (editing)
             EXPECT_TRUE(form->LoadFromToolpath(editing));
-        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
-                                                              uiProfileMachineForm::kTitleStringId,
-                                                              uiProfileMachineForm::kDialogId))
+        if (!uiProfileMachineForm::Show(form))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiProfileMachineForm>();
@@ -124,7 +123,7 @@ TEST_F(ProfileForm, AdvancedPagesAreATabControl) {
     for (int i = 0; i < pages->count(); ++i)
         titles << pages->tabText(i);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Tabs"), QStringLiteral("Leads"), QStringLiteral("Ramps"),
-                                   QStringLiteral("Corners")}));
+                                   QStringLiteral("Order"), QStringLiteral("Corners")}));
     EXPECT_FALSE(PageCheck(*form, kPageTabs, kIdTabsUse)->isChecked()) << "a new form starts without tabs";
 }
 
@@ -151,9 +150,11 @@ TEST_F(ProfileForm, CalculateThenEditReplacesInPlace) {
     EXPECT_GE(made->GetStatistics().minZ, -6.0 - 1e-9);
     const GUID id = made->GetId();
     CloseForms();
+    document.selection.Clear();
 
     uiProfileMachineForm* editing = Open(made);
     ASSERT_NE(editing, nullptr);
+    EXPECT_EQ(document.selection.GetCount(), 1) << "its vectors are selected again";
     EXPECT_DOUBLE_EQ(Text(kIdProfileCutDepth).toDouble(), 6.0);
     EXPECT_EQ(Text(kIdProfileName), QStringLiteral("Profile 1"));
     EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOutside)->isChecked());
@@ -177,6 +178,217 @@ TEST_F(ProfileForm, RefusedFieldStopsCalculate) {
     EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
     ASSERT_FALSE(harness_hooks().boxes.empty());
     EXPECT_EQ(harness_hooks().boxes.back().text, uiToolpathText(kTextEnterANumber));
+}
+
+// The order page edits the ordering record: a new form shows the preset (left to right, bottom to
+// top, grid), the ticks reach the toolpath and the settings, and editing shows them again.
+TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
+    document.Select(document.AddRectangle(20, 20, 120, 70));
+    uiProfileMachineForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        int id;
+        int type;
+        bool preset;
+    } boxes[] = {{kIdOrderSelection, kSequenceSelectionOrder, false}, {kIdOrderLeftToRight, kSequenceLeftToRight, true},
+                 {kIdOrderBottomToTop, kSequenceBottomToTop, true},   {kIdOrderGrid, kSequenceGrid, true},
+                 {kIdOrderShortestPath, kSequenceShortestPath, false}};
+    for (const auto& box : boxes)
+        EXPECT_EQ(PageCheck(*form, kPageOrder, box.id)->isChecked(), box.preset) << box.id;
+
+    form->UseTool(EndMill(true));
+    form->UpdateControls();
+    for (const auto& box : boxes)
+        PageCheck(*form, kPageOrder, box.id)->setChecked(box.type == kSequenceGrid || box.type == kSequenceShortestPath);
+    ASSERT_TRUE(form->UpdateData(true));
+    EXPECT_EQ(form->Records().sequencing.SequenceTypes(), (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
+    Click(kIdCalculate);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    EXPECT_EQ(made->GetString(QStringLiteral("_mcsdSequenceOptions"), QString(), false), QStringLiteral("V1|2|6|8|"));
+    mcSequencingData saved;
+    saved.LoadSettings(QString::fromLatin1(kProfileFormSection));
+    EXPECT_EQ(saved.SequenceTypes(), (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
+    CloseForms();
+
+    uiProfileMachineForm* editing = Open(made);
+    ASSERT_NE(editing, nullptr);
+    for (const auto& box : boxes)
+        EXPECT_EQ(PageCheck(*editing, kPageOrder, box.id)->isChecked(),
+                  box.type == kSequenceGrid || box.type == kSequenceShortestPath)
+            << box.id;
+    CloseForms();
+
+    // A new form starts from the last choice; none ticked leaves the record empty.
+    uiProfileMachineForm* next = Open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(PageCheck(*next, kPageOrder, kIdOrderGrid)->isChecked());
+    EXPECT_FALSE(PageCheck(*next, kPageOrder, kIdOrderLeftToRight)->isChecked());
+    for (const auto& box : boxes)
+        PageCheck(*next, kPageOrder, box.id)->setChecked(false);
+    ASSERT_TRUE(next->UpdateData(true));
+    EXPECT_EQ(next->Records().sequencing.GetSequenceTypeCount(), 0);
+}
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    int dialogId, titleId, iconId;
+    const char* defaultName;
+    mcProfileSide side;
+    QStringList pages;
+};
+
+// Each mode: its ids, its default name from the shared counter, its fixed side (the side radios
+// hidden in the inlays) and its pages.
+TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
+    const QStringList all{"Tabs", "Leads", "Ramps", "Order", "Corners"};
+    const ModeCase cases[] = {
+        {"profile", PROFILE_NORMAL, 276, 348, 276, "Profile 1", PROFILE_OUTSIDE, all},
+        {"male", PROFILE_MALE_INLAY, 276, 688, 578, "Male Inlay 1", PROFILE_OUTSIDE, {"Tabs", "Leads", "Ramps", "Order"}},
+        {"stepped", PROFILE_STEPPED_MALE_INLAY, 563, 698, 578, "Stepped Male Inlay 1", PROFILE_OUTSIDE,
+         {"Tabs", "Ramps", "Order"}},
+        {"female", PROFILE_FEMALE_INLAY, 276, 689, 579, "Hole Inlay 1", PROFILE_INSIDE, {"Tabs", "Leads", "Ramps", "Order"}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uiProfileMachineForm::NameCounter().SetValue(1);
+        // The last profile was cut on the vectors with sharp corners: an inlay fixes both.
+        const calcFormSettings last(QString::fromLatin1(kProfileFormSection), utJobContext::Millimetres());
+        last.WriteInt(QStringLiteral("ProfileType"), PROFILE_ON);
+        last.WriteBool(QStringLiteral("SquareCorners"), true);
+        uiProfileMachineForm* form = Open(nullptr, c.mode);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetDialogId(), c.dialogId);
+        EXPECT_EQ(form->GetCaptionStringId(), c.titleId);
+        EXPECT_EQ(form->GetBitmapId(), c.iconId);
+        EXPECT_EQ(Text(kIdProfileName), QString::fromLatin1(c.defaultName));
+        EXPECT_EQ(form->Records().profile.ProfileMode, c.mode);
+        auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);
+        QStringList titles;
+        for (int i = 0; i < pages->count(); ++i)
+            titles << pages->tabText(i);
+        EXPECT_EQ(titles, c.pages);
+        ASSERT_TRUE(form->UpdateData(true));
+        if (c.mode != PROFILE_NORMAL) {
+            EXPECT_EQ(form->Records().profile.ProfileSide, c.side);
+            EXPECT_FALSE(form->Records().profile.CreateSquareCorners);
+            EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
+        } else {
+            EXPECT_EQ(form->Records().profile.ProfileSide, PROFILE_ON) << "the profile keeps the last side";
+            EXPECT_FALSE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
+        }
+        EXPECT_EQ(form->Item<QLineEdit>(kIdProfileStepDepth) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        CloseForms();
+    }
+}
+
+// The stepped inlay's step depth and width map to the record in millimetres and inches (absolute
+// values), and a cut depth not deeper than the step is refused before any calculation.
+TEST_F(ProfileForm, SteppedInlayStepsMapAndAreChecked) {
+    struct StepCase {
+        const char* name;
+        bool inMM;
+        const char *depth, *width;
+        double depthValue, widthValue;
+    } cases[] = {{"mm", true, "-2", "3.5", 2.0, 3.5}, {"inch", false, "0.1", "-0.125", 0.1, 0.125}};
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(c.inMM);
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4, c.inMM ? 18 : 0.75, BLC,
+                                                gePoint2(0, 0), Z_TOP));
+        uiProfileMachineForm* form = Open(nullptr, PROFILE_STEPPED_MALE_INLAY);
+        ASSERT_NE(form, nullptr);
+        form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QString::fromLatin1(c.depth));
+        form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::fromLatin1(c.width));
+        ASSERT_TRUE(form->UpdateData(true));
+        EXPECT_DOUBLE_EQ(form->Records().profile.InlayStepDepth, c.depthValue);
+        EXPECT_DOUBLE_EQ(form->Records().profile.InlayStepWidth, c.widthValue);
+        form->Item<QLineEdit>(kIdProfileStepWidth)->clear();
+        form->UpdateData(false);
+        EXPECT_DOUBLE_EQ(form->Item<QLineEdit>(kIdProfileStepWidth)->text().toDouble(), c.widthValue);
+        CloseForms();
+    }
+    SetAppInMM(true);
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
+
+    document.Select(document.AddRectangle(20, 20, 120, 70));
+    const struct {
+        const char* name;
+        const char *cut, *depth, *width;
+        unsigned message;
+    } refusals[] = {{"cut equals step", "2", "2", "3", 699}, {"no step depth", "6", "0", "3", 701},
+                    {"no step width", "6", "2", "0", 700}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        uiProfileMachineForm* form = Open(nullptr, PROFILE_STEPPED_MALE_INLAY);
+        ASSERT_NE(form, nullptr);
+        form->UseTool(EndMill(true));
+        form->UpdateControls();
+        Type(kIdProfileCutDepth, QString::fromLatin1(r.cut));
+        form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QString::fromLatin1(r.depth));
+        form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::fromLatin1(r.width));
+        const size_t before = harness_hooks().boxes.size();
+        Click(kIdCalculate);
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+        ASSERT_EQ(harness_hooks().boxes.size(), before + 1);
+        EXPECT_EQ(harness_hooks().boxes.back().text, uiToolpathText(r.message));
+        CloseForms();
+    }
+}
+
+// Calculate in an inlay mode makes the inlay: the hole inside the vectors, the insert outside,
+// the stepped insert as the two passes, widened by the step width.
+TEST_F(ProfileForm, InlayModesCalculateTheInlay) {
+    constexpr double kToolRadius = 3.0; // mm, EndMill(true)
+    constexpr double kStepWidth = 4.0;  // mm
+    constexpr double kTol = 0.05;       // mm, the offset's arc tolerance
+    struct InlayCase {
+        const char* name;
+        int mode;
+        const char* firstName;
+        double margin; // mm the toolpath's XY extent lies outside the rectangle (negative: inside)
+    } cases[] = {{"female", PROFILE_FEMALE_INLAY, "Hole Inlay 1", -kToolRadius},
+                 {"male", PROFILE_MALE_INLAY, "Male Inlay 1", kToolRadius},
+                 {"stepped", PROFILE_STEPPED_MALE_INLAY, "Stepped Male Inlay 1", kToolRadius + kStepWidth}};
+    document.Select(document.AddRectangle(20, 20, 120, 70));
+    for (const InlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetAppToolpathManager().DeleteAllToolpaths();
+        uiProfileMachineForm::NameCounter().SetValue(1);
+        uiProfileMachineForm* form = Open(nullptr, c.mode);
+        ASSERT_NE(form, nullptr);
+        form->UseTool(EndMill(true));
+        form->UpdateControls();
+        Type(kIdProfileCutDepth, QStringLiteral("6"));
+        if (c.mode == PROFILE_STEPPED_MALE_INLAY) {
+            form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QStringLiteral("2"));
+            form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::number(kStepWidth));
+        }
+        Click(kIdCalculate);
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+        mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+        EXPECT_EQ(made->GetName(), QString::fromLatin1(c.firstName));
+        EXPECT_EQ(dynamic_cast<mcCompositeToolpath*>(made) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        const geBox2 box = made->GetXYBounds();
+        EXPECT_NEAR(box.MinX(), 20.0 - c.margin, kTol);
+        EXPECT_NEAR(box.MaxX(), 120.0 + c.margin, kTol);
+        EXPECT_NEAR(box.MinY(), 20.0 - c.margin, kTol);
+        EXPECT_NEAR(box.MaxY(), 70.0 + c.margin, kTol);
+        EXPECT_NEAR(made->GetStatistics().minZ, -6.0, 1e-9);
+        CloseForms();
+
+        // Editing it opens the form in the stored mode, with that mode's title.
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        auto* editing = Active<uiProfileMachineForm>();
+        ASSERT_NE(editing, nullptr);
+        EXPECT_EQ(editing->Records().profile.ProfileMode, c.mode);
+        EXPECT_EQ(editing->GetCaptionStringId(), uiProfileMode(c.mode).titleStringId);
+        EXPECT_EQ(editing->Item<QLineEdit>(kIdProfileStepWidth) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
+        CloseForms();
+    }
 }
 
 } // namespace uiProfileMachineFormTest
