@@ -6,6 +6,7 @@
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
@@ -54,6 +55,24 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiProfileMachineForm::kDialogId,
                                                               uiProfileMachineForm::kTitleStringId,
                                                               uiProfileMachineForm::kDialogId);
+    });
+
+    // Pocket: new pockets, and stored pockets opened again on their own values.
+    TolvaneApp::FormSpec pocket;
+    pocket.make = [] { return new uiPocketMachineForm(POCKET_NORMAL, true); };
+    pocket.dialogId = uiPocketMachineForm::kDialogId;
+    pocket.titleStringId = uiPocketMachineForm::kTitleStringId;
+    pocket.iconId = uiPocketMachineForm::kDialogId;
+    pocket.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kPocketToolpathCommand, pocket);
+    calcAppEditingForms().Register(QString::fromLatin1(kPocketFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiPocketMachineForm(POCKET_NORMAL, true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
+                                                              form->GetCaptionStringId(), form->GetBitmapId());
     });
 
     TolvaneApp::FormSpec carving;
