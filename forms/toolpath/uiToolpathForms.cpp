@@ -6,6 +6,7 @@
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
@@ -73,6 +74,24 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
                                                               form->GetCaptionStringId(), form->GetBitmapId());
+    });
+
+    // Drilling: new drillings, and stored ones opened again on their own values.
+    TolvaneApp::FormSpec drilling;
+    drilling.make = [] { return new uiDrillForm(true); };
+    drilling.dialogId = uiDrillForm::kDialogId;
+    drilling.titleStringId = uiDrillForm::kTitleStringId;
+    drilling.iconId = uiDrillForm::kDialogId;
+    drilling.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kDrillingToolpathCommand, drilling);
+    calcAppEditingForms().Register(QString::fromLatin1(kDrillFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiDrillForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiDrillForm::kDialogId,
+                                                              uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;
