@@ -10,9 +10,13 @@
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTool.h"
+#include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -96,21 +100,30 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         clearance = std::make_unique<mcCompositeToolpath>(
             record.Name + QString::fromUtf8(kCalcClearNameSuffix),
             request.clearanceTool->Clone(request.clearanceTool->InMM()), request.posData, nullptr);
-    // Serially, region after region: a failed diagram ends the calculation, a region the tool
-    // cannot enter is left out.
-    for (zdContourGroup* region : ordered) {
-        zdVoronoiDiagram diagram(region, {.job = request.job,
-                                          .orient = true,
-                                          .keepArcs = record.PreserveArcs,
-                                          .filterAfterCompute = true,
-                                          .leftSide = true,
-                                          .bothSides = false,
-                                          .progress = request.progress,
-                                          .timeLimit = request.timeLimit,
-                                          .diagnostics = request.diagnostics});
+    // One task per region, each writing only its own slot; joined below in region order.
+    struct RegionOutcome {
+        bool diagramFailed = false;
+        mcPocketResult pocket;
+    };
+    std::vector<RegionOutcome> outcomes(ordered.size());
+    const bool single = ordered.size() == 1;
+    // The time limit is the program's setting, read here: workers must not read settings.
+    zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
+    if (!(limit.timeoutSeconds > 0.0))
+        limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+    const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
+        zdVoronoiDiagram diagram(ordered[i], {.job = request.job,
+                                              .orient = true,
+                                              .keepArcs = record.PreserveArcs,
+                                              .filterAfterCompute = true,
+                                              .leftSide = true,
+                                              .bothSides = false,
+                                              .progress = single ? request.progress : nullptr,
+                                              .timeLimit = limit,
+                                              .diagnostics = request.diagnostics});
         if (diagram.IsFailed()) {
-            result.messageId = "PocketDiagramFailed";
-            return result;
+            outcomes[i].diagramFailed = true;
+            return;
         }
         mcPocketInputs inputs;
         inputs.diagram = &diagram;
@@ -121,8 +134,25 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         inputs.posData = request.posData;
         inputs.job = request.job;
         mcPocketGenerator generator(inputs);
-        mcPocketResult pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
-                                                      : generator.CreatePocketToolpath();
+        outcomes[i].pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
+                                                   : generator.CreatePocketToolpath();
+    };
+    utTaskPool::Options pool;
+    pool.threads = single ? 1 : request.threads;
+    if (request.progress)
+        pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(outcomes.size(), computeRegion, pool)) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    // In region order, as a serial run would meet them: a failed diagram ends the calculation, a
+    // region the tool cannot enter is left out.
+    for (RegionOutcome& outcome : outcomes) {
+        if (outcome.diagramFailed) {
+            result.messageId = "PocketDiagramFailed";
+            return result;
+        }
+        mcPocketResult& pocket = outcome.pocket;
         if (pocket.status == mcPocketStatus::Cancelled) {
             result.messageId = pocket.MessageId();
             return result;
