@@ -16,7 +16,9 @@
 #include "util/utUiHooks.h"
 #include "util/zdProgress.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -33,6 +35,42 @@ mcRampingData PocketRamping(const mcPocketParameterData& record) {
         ramping.RampDistance = record.RampDistance;
     }
     return ramping;
+}
+
+// Regions repay the threads they run on only when at least two of them are large: a worker
+// starts cold (fresh stack and heap pages), and below this much clearing path (about 3 ms of
+// work) a region is done sooner on the calling thread.
+constexpr double kParallelRegionPathMM = 20000.0;
+constexpr double kParallelRegionPathInch = kParallelRegionPathMM / 25.4;
+
+// The length of path that clears a region at the step-over: its area over the step.
+double EstimatedClearingPath(const zdContourGroup& region, double stepover) {
+    double area = 0.0;
+    bool outer = true;
+    for (const zdContour* contour : region.Contours()) {
+        const double a = std::fabs(contour->GetSignedArea());
+        area += outer ? a : -a; // the first contour is the region's outer, the rest its holes
+        outer = false;
+    }
+    return std::max(area, 0.0) / stepover;
+}
+
+// Threads for the regions: the request's count when it names one, else every core when at
+// least two regions are large enough to repay a thread, else the calling thread alone.
+int RegionThreads(const calcPocketRequest& request, const std::vector<zdContourGroup*>& regions) {
+    if (regions.size() < 2)
+        return 1;
+    if (request.threads > 0)
+        return request.threads;
+    const mcTool& clearing = request.clearanceTool ? *request.clearanceTool : *request.tool;
+    const double stepover = clearing.GetStepover(request.job.InMM());
+    if (!(stepover > 0.0))
+        return 1; // refused by the generator in any case
+    const double large = request.job.ByUnits(kParallelRegionPathMM, kParallelRegionPathInch);
+    const auto count = std::count_if(regions.begin(), regions.end(), [&](const zdContourGroup* region) {
+        return EstimatedClearingPath(*region, stepover) >= large;
+    });
+    return count >= 2 ? 0 : 1;
 }
 
 void ReportNoToolpath(const calcPocketRequest& request) {
@@ -138,7 +176,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
                                                    : generator.CreatePocketToolpath();
     };
     utTaskPool::Options pool;
-    pool.threads = single ? 1 : request.threads;
+    pool.threads = RegionThreads(request, ordered);
     if (request.progress)
         pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
     if (!utTaskPool::Run(outcomes.size(), computeRegion, pool)) {
