@@ -12,6 +12,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utUuid.h"
@@ -75,20 +76,20 @@ void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* grid = new QGridLayout;
     int row = 0;
     const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
-    grid->addWidget(label(kIdDrillDepthsLabel, QStringLiteral("Cutting Depths")), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillDepthsLabel, new CBoldCtrl<QLabel>(QStringLiteral("Cutting Depths"), box)), row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Start Depth (D)"), box), row, 0);
     grid->addWidget(Add(kIdDrillStartDepth, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdDrillStartUnits, QString()), row++, 2);
     grid->addWidget(new QLabel(QStringLiteral("Cut Depth (C)"), box), row, 0);
     grid->addWidget(Add(kIdDrillCutDepth, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdDrillCutUnits, QString()), row++, 2);
-    grid->addWidget(label(kIdDrillToolLabel, QStringLiteral("Tool:")), row, 0);
+    grid->addWidget(Add(kIdDrillToolLabel, new CBoldCtrl<QLabel>(QStringLiteral("Tool:"), box)), row, 0);
     grid->addWidget(label(kIdDrillToolName, QString()), row++, 1, 1, 2);
     auto* select = Add(kIdDrillSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
     auto* edit = Add(kIdDrillEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
     grid->addWidget(select, row, 0);
     grid->addWidget(edit, row++, 1);
-    grid->addWidget(Add(kIdDrillPeck, new QCheckBox(QStringLiteral("Peck Drilling"), box)), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillPeck, new CBoldCtrl<QCheckBox>(QStringLiteral("Peck Drilling"), box)), row++, 0, 1, 3);
     grid->addWidget(label(kIdDrillRetractLabel, QStringLiteral("Retract Gap")), row, 0);
     grid->addWidget(Add(kIdDrillRetractGap, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdDrillRetractUnits, QString()), row++, 2);
@@ -97,13 +98,13 @@ void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* note = label(kIdDrillPeckNote, QStringLiteral("Note: Peck depth is controlled by the 'Pass Depth' for the tool"));
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 3);
-    grid->addWidget(Add(kIdDrillSelectionOrder, new QCheckBox(QStringLiteral("Use Vector Selection Order"), box)),
+    grid->addWidget(Add(kIdDrillSelectionOrder, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
     grid->addWidget(label(kIdDrillSafeZText, QString()), row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
     grid->addWidget(label(kIdDrillHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdDrillProjectToolpath, new QCheckBox(QStringLiteral("Project toolpath onto 3D model"), box)),
+    grid->addWidget(Add(kIdDrillProjectToolpath, new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdDrillName, new QLineEdit(box)), row++, 0, 1, 3);
     upper->addLayout(grid);

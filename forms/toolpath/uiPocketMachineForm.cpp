@@ -14,6 +14,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utMessageBox.h"
@@ -114,6 +115,7 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* grid = new QGridLayout;
     int row = 0;
     const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
+    const auto boldLabel = [&](int id, const QString& text) { return Add(id, new CBoldCtrl<QLabel>(text, box)); };
     const auto lengthRow = [&](int labelId, const QString& text, int editId, int unitsId) {
         if (labelId)
             grid->addWidget(label(labelId, text), row, 0);
@@ -122,7 +124,7 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         grid->addWidget(Add(editId, new CCalcEdit(box)), row, 1);
         grid->addWidget(label(unitsId, QString()), row++, 2);
     };
-    grid->addWidget(label(kIdPocketDepthsLabel, QStringLiteral("Cutting Depths")), row++, 0, 1, 3);
+    grid->addWidget(boldLabel(kIdPocketDepthsLabel, QStringLiteral("Cutting Depths")), row++, 0, 1, 3);
     lengthRow(0, QStringLiteral("Start Depth (D)"), kIdPocketStartDepth, kIdPocketStartUnits);
     lengthRow(0, QStringLiteral("Cut Depth (C)"), kIdPocketCutDepth, kIdPocketCutUnits);
 
@@ -132,7 +134,7 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* edit = Add(kIdPocketEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
     grid->addWidget(select, row, 0);
     grid->addWidget(edit, row++, 1);
-    grid->addWidget(Add(kIdPocketUseClearTool, new QCheckBox(QStringLiteral("Use Larger Area Clearance Tool"), box)),
+    grid->addWidget(Add(kIdPocketUseClearTool, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Larger Area Clearance Tool"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(label(kIdPocketClearToolName, QString()), row++, 0, 1, 3);
     auto* selectClear = Add(kIdPocketSelectClearTool, new QPushButton(QStringLiteral("Select ..."), box));
@@ -140,12 +142,12 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(selectClear, row, 0);
     grid->addWidget(editClear, row++, 1);
 
-    grid->addWidget(label(kIdPocketClearLabel, QStringLiteral("Clear Pocket ...")), row++, 0, 1, 3);
+    grid->addWidget(boldLabel(kIdPocketClearLabel, QStringLiteral("Clear Pocket ...")), row++, 0, 1, 3);
     auto* strategy = new QWidget(box);
     auto* strategyRow = new QHBoxLayout(strategy);
     strategyRow->setContentsMargins(0, 0, 0, 0);
-    strategyRow->addWidget(Add(kIdPocketOffset, new QRadioButton(QStringLiteral("Offset"), strategy)));
-    strategyRow->addWidget(Add(kIdPocketRaster, new QRadioButton(QStringLiteral("Raster"), strategy)));
+    strategyRow->addWidget(Add(kIdPocketOffset, new CBoldCtrl<QRadioButton>(QStringLiteral("Offset"), strategy)));
+    strategyRow->addWidget(Add(kIdPocketRaster, new CBoldCtrl<QRadioButton>(QStringLiteral("Raster"), strategy)));
     grid->addWidget(strategy, row++, 0, 1, 3);
     grid->addWidget(label(kIdPocketDirectionLabel, QStringLiteral("Cut Direction")), row++, 0, 1, 3);
     auto* directions = new QWidget(box);
@@ -163,13 +165,13 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
               kIdPocketAllowanceUnits);
     grid->addWidget(Add(kIdPocketRamp, new QCheckBox(QStringLiteral("Ramp Plunge Moves"), box)), row++, 0, 1, 3);
     lengthRow(kIdPocketRampDistanceLabel, QStringLiteral("Distance"), kIdPocketRampDistance, kIdPocketRampUnits);
-    grid->addWidget(Add(kIdPocketSelectionOrder, new QCheckBox(QStringLiteral("Use Vector Selection Order"), box)),
+    grid->addWidget(Add(kIdPocketSelectionOrder, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
     grid->addWidget(label(kIdPocketSafeZText, QString()), row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
     grid->addWidget(label(kIdPocketHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdPocketProjectToolpath, new QCheckBox(QStringLiteral("Project toolpath onto 3D model"), box)),
+    grid->addWidget(Add(kIdPocketProjectToolpath, new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdPocketName, new QLineEdit(box)), row++, 0, 1, 3);
     for (int id : kPocketPictures)
