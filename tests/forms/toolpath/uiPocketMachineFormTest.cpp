@@ -234,7 +234,10 @@ TEST_F(PocketForm, CalculateThenEditReplacesInPlace) {
         const GUID id = made->GetId();
         CloseForms();
 
-        ASSERT_NE(Open(made), nullptr);
+        // Opened as the toolpath list opens it: by the form name the toolpath carries.
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        ASSERT_NE(Active<uiPocketMachineForm>(), nullptr);
         EXPECT_DOUBLE_EQ(Text(kIdPocketCutDepth).toDouble(), 6.0);
         EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
         EXPECT_EQ(harness.Control<QRadioButton>(kIdPocketRaster)->isChecked(), raster);
