@@ -4,11 +4,18 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/uiPocketMachineForm.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcMachineDataManager.h"
+#include "machining/mcToolDatabaseFile.h"
+#include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 
 namespace uiPocketMachineFormTest {
@@ -295,6 +302,46 @@ TEST_F(PocketForm, TwoToolsAndTheirDefaultsFile) {
     EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
     ASSERT_TRUE(editing->ClearanceTool());
     EXPECT_EQ(editing->ClearanceTool()->GetName(), QStringLiteral("End Mill 12"));
+}
+
+// The clearance tool's buttons reach the clearance tool, never the pocket tool.
+TEST_F(PocketForm, ClearanceToolButtonsReplaceOnlyTheClearanceTool) {
+    const QString path = GetAppMachineDataManager().GetToolDatabasePath();
+    {
+        mcToolEntries entries;
+        auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
+        group->SetName(QStringLiteral("Mills"));
+        entries.push_back(std::move(group));
+        entries.push_back(EndMill(12.0, "End Mill 12"));
+        entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mcToolDatabaseFile::ToBytes(entries));
+    }
+    mcToolDatabaseDialogOptions options;
+    options.path = path;
+    mcToolDatabaseDialog probe(options);
+    std::unique_ptr<mcTool> stored;
+    for (int i = 0; i < int(probe.Database().Entries().size()) && !stored; ++i)
+        if (probe.SelectEntry(i))
+            stored = probe.GetSelectedToolCopy();
+    ASSERT_NE(stored, nullptr);
+
+    uiPocketMachineForm* form = OpenWithTool();
+    ASSERT_NE(form, nullptr);
+    const mcTool* pocketTool = form->Tool();
+    harness.Control<QCheckBox>(kIdPocketUseClearTool)->click();
+    const mcTool* given = stored.get();
+    form->UseClearanceTool(std::move(stored));
+    form->UpdateControls();
+    harness.Hooks().modalAnswers.push_back(IDOK);
+    Click(kIdPocketEditClearTool);
+    ASSERT_NE(form->ClearanceTool(), nullptr);
+    EXPECT_NE(form->ClearanceTool(), given) << "the dialog's copy";
+    EXPECT_EQ(form->ClearanceTool()->GetName(), QStringLiteral("End Mill 12"));
+    EXPECT_EQ(form->Tool(), pocketTool) << "the pocket tool stays";
+    EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("End Mill 12"));
 }
 
 // A wider clearance V-bit than the pocket V-bit is warned about; the calculation goes on.
