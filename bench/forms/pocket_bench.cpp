@@ -86,7 +86,8 @@ std::unique_ptr<zdContourGroup> Sign(SignKind kind) {
     if (kind == SignKind::FourSigns) {
         for (int k = 0; k < 4; ++k) {
             const double ox = k * 700.0;
-            AddPolygon(*group, {gePoint2(ox, 0), gePoint2(ox + 600, 0), gePoint2(ox + 600, 400), gePoint2(ox, 400)});
+            AddPolygon(*group,
+                       {gePoint2(ox, 0), gePoint2(ox + 600, 0), gePoint2(ox + 600, 400), gePoint2(ox, 400)});
             for (int i = 0; i < kLetters; ++i)
                 AddLetter(*group, i, ox + 25 + (i % 10) * 57, 30 + (i / 10) * 72);
         }

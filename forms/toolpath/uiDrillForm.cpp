@@ -40,7 +40,8 @@ calcFormSettings DrillSettings(const utJobContext& job) {
 }
 
 std::vector<int> DrillToolTypes() {
-    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, THROUGH_DRILL};
+    return {END_MILL,  RADIUSED_END_MILL,  VBIT,      BALL_NOSE,
+            ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, THROUGH_DRILL};
 }
 
 } // namespace
@@ -76,7 +77,8 @@ void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* grid = new QGridLayout;
     int row = 0;
     const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
-    grid->addWidget(Add(kIdDrillDepthsLabel, new CBoldCtrl<QLabel>(QStringLiteral("Cutting Depths"), box)), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillDepthsLabel, new CBoldCtrl<QLabel>(QStringLiteral("Cutting Depths"), box)),
+                    row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Start Depth (D)"), box), row, 0);
     grid->addWidget(Add(kIdDrillStartDepth, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdDrillStartUnits, QString()), row++, 2);
@@ -89,28 +91,38 @@ void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* edit = Add(kIdDrillEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
     grid->addWidget(select, row, 0);
     grid->addWidget(edit, row++, 1);
-    grid->addWidget(Add(kIdDrillPeck, new CBoldCtrl<QCheckBox>(QStringLiteral("Peck Drilling"), box)), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillPeck, new CBoldCtrl<QCheckBox>(QStringLiteral("Peck Drilling"), box)), row++,
+                    0, 1, 3);
     grid->addWidget(label(kIdDrillRetractLabel, QStringLiteral("Retract Gap")), row, 0);
     grid->addWidget(Add(kIdDrillRetractGap, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdDrillRetractUnits, QString()), row++, 2);
     grid->addWidget(label(kIdDrillPeckDepthLabel, QStringLiteral("Peck Depth")), row, 0);
     grid->addWidget(label(kIdDrillPeckDepthText, QString()), row++, 1, 1, 2);
-    auto* note = label(kIdDrillPeckNote, QStringLiteral("Note: Peck depth is controlled by the 'Pass Depth' for the tool"));
+    auto* note = label(kIdDrillPeckNote,
+                       QStringLiteral("Note: Peck depth is controlled by the 'Pass Depth' for the tool"));
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 3);
-    grid->addWidget(Add(kIdDrillSelectionOrder, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
+    grid->addWidget(Add(kIdDrillSelectionOrder,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
     grid->addWidget(label(kIdDrillSafeZText, QString()), row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
     grid->addWidget(label(kIdDrillHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdDrillProjectToolpath, new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
+    grid->addWidget(Add(kIdDrillProjectToolpath,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdDrillName, new QLineEdit(box)), row++, 0, 1, 3);
     upper->addLayout(grid);
 
-    connect(select, &QPushButton::clicked, this, [this] { ChooseTool(DrillToolTypes(), false); UpdateControls(); });
-    connect(edit, &QPushButton::clicked, this, [this] { ChooseTool(DrillToolTypes(), true); UpdateControls(); });
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(DrillToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(DrillToolTypes(), true);
+        UpdateControls();
+    });
     connect(Item<QCheckBox>(kIdDrillPeck), &QCheckBox::clicked, this, [this] { UpdateControls(); });
 }
 
@@ -181,11 +193,12 @@ void uiDrillForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdDrillProjectToolpath)->setChecked(m_record.ProjectToolpath);
         Item<QLineEdit>(kIdDrillName)->setText(m_record.Name);
         const bool posInMM = m_posData.InMM;
-        Item<QLabel>(kIdDrillSafeZText)->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) +
-                                                 QLatin1Char(' ') +
-                                                 uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
-        Item<QLabel>(kIdDrillHomeText)->setText(
-            QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY, m_posData.HomeZ));
+        Item<QLabel>(kIdDrillSafeZText)
+            ->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
+                      uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
+        Item<QLabel>(kIdDrillHomeText)
+            ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY,
+                                        m_posData.HomeZ));
         ShowPeckDepth();
         return;
     }
@@ -241,24 +254,24 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
-    return uiCreateToolpathFromSelection(
-        GetAppCadDocument(), GetAppToolpathManager(), options,
-        [&](const zdContourGroup& contours, const zeEntityGroup&) {
-            calcDrillingRequest request;
-            request.job = m_job;
-            request.block = &GetAppMaterialBlock();
-            request.posData = m_posData;
-            request.tool = m_tool.get();
-            request.record = &m_record;
-            request.sequencing = &m_sequencing;
-            std::vector<std::unique_ptr<mcToolpath>> made;
-            calcDrillingResult result = CalculateDrillingToolpath(contours, request);
-            if (result.toolpath) {
-                result.toolpath->SetName(m_record.Name);
-                made.push_back(std::move(result.toolpath));
-            }
-            return made;
-        });
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calcDrillingRequest request;
+                                             request.job = m_job;
+                                             request.block = &GetAppMaterialBlock();
+                                             request.posData = m_posData;
+                                             request.tool = m_tool.get();
+                                             request.record = &m_record;
+                                             request.sequencing = &m_sequencing;
+                                             std::vector<std::unique_ptr<mcToolpath>> made;
+                                             calcDrillingResult result =
+                                                 CalculateDrillingToolpath(contours, request);
+                                             if (result.toolpath) {
+                                                 result.toolpath->SetName(m_record.Name);
+                                                 made.push_back(std::move(result.toolpath));
+                                             }
+                                             return made;
+                                         });
 }
 
 bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath) {

@@ -5,10 +5,10 @@
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/calc/calcPocket.h"
-#include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTool.h"
@@ -65,9 +65,10 @@ std::vector<int> ClearanceToolTypes() {
     return {END_MILL, ENGRAVING};
 }
 
-const int kPocketPictures[] = {kIdPocketPictureConventional, kIdPocketPictureClimb, kIdPocketPictureRaster,
-                               kIdPocketPictureUnused1,      kIdPocketPictureUnused2,
-                               kIdPocketPictureRasterConventional, kIdPocketPictureRasterClimb};
+const int kPocketPictures[] = {kIdPocketPictureConventional, kIdPocketPictureClimb,
+                               kIdPocketPictureRaster,       kIdPocketPictureUnused1,
+                               kIdPocketPictureUnused2,      kIdPocketPictureRasterConventional,
+                               kIdPocketPictureRasterClimb};
 
 } // namespace
 
@@ -77,7 +78,8 @@ uiPocketMachineForm::uiPocketMachineForm(mcPPD_PocketMode mode, bool showGroupBo
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(mode == POCKET_INLAY ? kPocketInlayNameTemplateId : kPocketNameTemplateId);
+    QString nameTemplate =
+        uiToolpathText(mode == POCKET_INLAY ? kPocketInlayNameTemplateId : kPocketNameTemplateId);
     if (nameTemplate.isEmpty())
         nameTemplate = QString::fromLatin1(kPocketNameFallback);
     m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
@@ -115,7 +117,9 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* grid = new QGridLayout;
     int row = 0;
     const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
-    const auto boldLabel = [&](int id, const QString& text) { return Add(id, new CBoldCtrl<QLabel>(text, box)); };
+    const auto boldLabel = [&](int id, const QString& text) {
+        return Add(id, new CBoldCtrl<QLabel>(text, box));
+    };
     const auto lengthRow = [&](int labelId, const QString& text, int editId, int unitsId) {
         if (labelId)
             grid->addWidget(label(labelId, text), row, 0);
@@ -134,7 +138,8 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* edit = Add(kIdPocketEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
     grid->addWidget(select, row, 0);
     grid->addWidget(edit, row++, 1);
-    grid->addWidget(Add(kIdPocketUseClearTool, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Larger Area Clearance Tool"), box)),
+    grid->addWidget(Add(kIdPocketUseClearTool,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use Larger Area Clearance Tool"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(label(kIdPocketClearToolName, QString()), row++, 0, 1, 3);
     auto* selectClear = Add(kIdPocketSelectClearTool, new QPushButton(QStringLiteral("Select ..."), box));
@@ -146,15 +151,18 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     auto* strategy = new QWidget(box);
     auto* strategyRow = new QHBoxLayout(strategy);
     strategyRow->setContentsMargins(0, 0, 0, 0);
-    strategyRow->addWidget(Add(kIdPocketOffset, new CBoldCtrl<QRadioButton>(QStringLiteral("Offset"), strategy)));
-    strategyRow->addWidget(Add(kIdPocketRaster, new CBoldCtrl<QRadioButton>(QStringLiteral("Raster"), strategy)));
+    strategyRow->addWidget(
+        Add(kIdPocketOffset, new CBoldCtrl<QRadioButton>(QStringLiteral("Offset"), strategy)));
+    strategyRow->addWidget(
+        Add(kIdPocketRaster, new CBoldCtrl<QRadioButton>(QStringLiteral("Raster"), strategy)));
     grid->addWidget(strategy, row++, 0, 1, 3);
     grid->addWidget(label(kIdPocketDirectionLabel, QStringLiteral("Cut Direction")), row++, 0, 1, 3);
     auto* directions = new QWidget(box);
     auto* directionRow = new QHBoxLayout(directions);
     directionRow->setContentsMargins(0, 0, 0, 0);
     directionRow->addWidget(Add(kIdPocketClimb, new QRadioButton(QStringLiteral("Climb"), directions)));
-    directionRow->addWidget(Add(kIdPocketConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
+    directionRow->addWidget(
+        Add(kIdPocketConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
     grid->addWidget(directions, row++, 0, 1, 3);
     grid->addWidget(label(kIdPocketRasterAngleLabel, QStringLiteral("Raster Angle")), row, 0);
     grid->addWidget(Add(kIdPocketRasterAngle, new CCalcEdit(box)), row, 1);
@@ -163,15 +171,19 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdPocketProfilePass, new QComboBox(box)), row++, 1, 1, 2);
     lengthRow(kIdPocketAllowanceLabel, QStringLiteral("Pocket Allowance"), kIdPocketAllowance,
               kIdPocketAllowanceUnits);
-    grid->addWidget(Add(kIdPocketRamp, new QCheckBox(QStringLiteral("Ramp Plunge Moves"), box)), row++, 0, 1, 3);
-    lengthRow(kIdPocketRampDistanceLabel, QStringLiteral("Distance"), kIdPocketRampDistance, kIdPocketRampUnits);
-    grid->addWidget(Add(kIdPocketSelectionOrder, new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
+    grid->addWidget(Add(kIdPocketRamp, new QCheckBox(QStringLiteral("Ramp Plunge Moves"), box)), row++, 0, 1,
+                    3);
+    lengthRow(kIdPocketRampDistanceLabel, QStringLiteral("Distance"), kIdPocketRampDistance,
+              kIdPocketRampUnits);
+    grid->addWidget(Add(kIdPocketSelectionOrder,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
     grid->addWidget(label(kIdPocketSafeZText, QString()), row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
     grid->addWidget(label(kIdPocketHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdPocketProjectToolpath, new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
+    grid->addWidget(Add(kIdPocketProjectToolpath,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdPocketName, new QLineEdit(box)), row++, 0, 1, 3);
     for (int id : kPocketPictures)
@@ -182,8 +194,8 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     connect(edit, &QPushButton::clicked, this, [this] { ChooseSlotTool(ToolSlot::Pocket, true); });
     connect(selectClear, &QPushButton::clicked, this, [this] { ChooseSlotTool(ToolSlot::Clearance, false); });
     connect(editClear, &QPushButton::clicked, this, [this] { ChooseSlotTool(ToolSlot::Clearance, true); });
-    for (int id : {kIdPocketUseClearTool, kIdPocketOffset, kIdPocketRaster, kIdPocketClimb, kIdPocketConventional,
-                   kIdPocketRamp})
+    for (int id : {kIdPocketUseClearTool, kIdPocketOffset, kIdPocketRaster, kIdPocketClimb,
+                   kIdPocketConventional, kIdPocketRamp})
         connect(Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] { UpdateControls(); });
     connect(Item<QComboBox>(kIdPocketProfilePass), &QComboBox::currentIndexChanged, this,
             [this] { UpdateControls(); });
@@ -303,11 +315,12 @@ void uiPocketMachineForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdPocketProjectToolpath)->setChecked(m_record.ProjectToolpath);
         Item<QLineEdit>(kIdPocketName)->setText(m_record.Name);
         const bool posInMM = m_posData.InMM;
-        Item<QLabel>(kIdPocketSafeZText)->setText(
-            utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
-            uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
-        Item<QLabel>(kIdPocketHomeText)->setText(
-            QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY, m_posData.HomeZ));
+        Item<QLabel>(kIdPocketSafeZText)
+            ->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
+                      uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
+        Item<QLabel>(kIdPocketHomeText)
+            ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY,
+                                        m_posData.HomeZ));
         return;
     }
     // Every field goes into a copy first: a refused one leaves the record as it was.
@@ -346,7 +359,8 @@ void uiPocketMachineForm::DoDataExchange(bool save) {
 void uiPocketMachineForm::ShowPicture() {
     const bool raster = Item<QRadioButton>(kIdPocketRaster)->isChecked();
     const bool climb = Item<QRadioButton>(kIdPocketClimb)->isChecked();
-    const bool profilePass = Item<QComboBox>(kIdPocketProfilePass)->currentIndex() != mcPocketFields::PROFILE_NONE;
+    const bool profilePass =
+        Item<QComboBox>(kIdPocketProfilePass)->currentIndex() != mcPocketFields::PROFILE_NONE;
     const int shown = !raster        ? (climb ? kIdPocketPictureClimb : kIdPocketPictureConventional)
                       : !profilePass ? kIdPocketPictureRaster
                       : climb        ? kIdPocketPictureRasterClimb
@@ -366,14 +380,15 @@ bool uiPocketMachineForm::UpdateControls() {
 
     const bool useClear = Item<QCheckBox>(kIdPocketUseClearTool)->isChecked();
     auto* clearName = Item<QLabel>(kIdPocketClearToolName);
-    clearName->setText(!useClear           ? uiToolpathText(kPocketNoClearToolId)
+    clearName->setText(!useClear         ? uiToolpathText(kPocketNoClearToolId)
                        : m_clearanceTool ? m_clearanceTool->GetName()
                                          : uiToolpathText(kPocketNoToolId));
     Item<QPushButton>(kIdPocketSelectClearTool)->setEnabled(useClear);
     Item<QPushButton>(kIdPocketEditClearTool)->setEnabled(useClear && m_clearanceTool != nullptr);
 
     const bool raster = Item<QRadioButton>(kIdPocketRaster)->isChecked();
-    const bool profilePass = Item<QComboBox>(kIdPocketProfilePass)->currentIndex() != mcPocketFields::PROFILE_NONE;
+    const bool profilePass =
+        Item<QComboBox>(kIdPocketProfilePass)->currentIndex() != mcPocketFields::PROFILE_NONE;
     // A raster without a profile pass has no cut direction.
     const bool hasDirection = !raster || profilePass;
     for (int id : {kIdPocketDirectionLabel, kIdPocketClimb, kIdPocketConventional})
@@ -432,27 +447,28 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
-    return uiCreateToolpathFromSelection(
-        GetAppCadDocument(), GetAppToolpathManager(), options,
-        [&](const zdContourGroup& contours, const zeEntityGroup&) {
-            calcPocketRequest request;
-            request.job = m_job;
-            request.block = &GetAppMaterialBlock();
-            request.posData = m_posData;
-            request.tool = m_tool.get();
-            request.clearanceTool = twoTools ? m_clearanceTool.get() : nullptr;
-            request.record = &m_record;
-            request.sequencing = &m_sequencing;
-            request.interactive = interactive;
-            std::vector<std::unique_ptr<mcToolpath>> made;
-            calcPocketResult result = CalculatePocketToolpath(contours, request);
-            if (!result.toolpath)
-                return made;
-            made.push_back(std::move(result.toolpath));
-            if (result.clearanceToolpath)
-                made.push_back(std::move(result.clearanceToolpath));
-            return made;
-        });
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calcPocketRequest request;
+                                             request.job = m_job;
+                                             request.block = &GetAppMaterialBlock();
+                                             request.posData = m_posData;
+                                             request.tool = m_tool.get();
+                                             request.clearanceTool =
+                                                 twoTools ? m_clearanceTool.get() : nullptr;
+                                             request.record = &m_record;
+                                             request.sequencing = &m_sequencing;
+                                             request.interactive = interactive;
+                                             std::vector<std::unique_ptr<mcToolpath>> made;
+                                             calcPocketResult result =
+                                                 CalculatePocketToolpath(contours, request);
+                                             if (!result.toolpath)
+                                                 return made;
+                                             made.push_back(std::move(result.toolpath));
+                                             if (result.clearanceToolpath)
+                                                 made.push_back(std::move(result.clearanceToolpath));
+                                             return made;
+                                         });
 }
 
 bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
@@ -491,8 +507,9 @@ bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
         m_sequencing.ReadParameters(pocket, m_job);
     m_posData = pocket->GetPosData();
     m_tool = pocket->GetTool()->Clone(pocket->GetTool()->InMM());
-    m_clearanceTool = clearance && clearance->GetTool() ? clearance->GetTool()->Clone(clearance->GetTool()->InMM())
-                                                        : nullptr;
+    m_clearanceTool = clearance && clearance->GetTool()
+                          ? clearance->GetTool()->Clone(clearance->GetTool()->InMM())
+                          : nullptr;
     GetFilter().ReadParameters(pocket);
     SelectToolpathVectors(&GetFilter(), pocket);
     return true;

@@ -26,8 +26,8 @@ protected:
         auto* form = new uiDrillForm(true);
         if (editing)
             EXPECT_TRUE(form->LoadFromToolpath(editing));
-        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiDrillForm::kDialogId,
-                                                              uiDrillForm::kTitleStringId, uiDrillForm::kDialogId))
+        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
+                form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiDrillForm>();
@@ -75,13 +75,14 @@ TEST_F(DrillForm, EveryControlMapsToItsRecordKey) {
     for (const UnitCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetAppInMM(c.inMM);
-        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4, c.inMM ? 18 : 0.75, BLC,
-                                                gePoint2(0, 0), Z_TOP));
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4,
+                                                c.inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP));
         uiDrillForm* form = OpenWithDrill();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(harness.Control<QLabel>(kIdDrillRetractUnits)->text(),
                   c.inMM ? QStringLiteral("mm") : QStringLiteral("inches"));
-        EXPECT_EQ(harness.Control<QLabel>(kIdDrillPeckDepthText)->text(), QString::fromLatin1(c.peckDepthText));
+        EXPECT_EQ(harness.Control<QLabel>(kIdDrillPeckDepthText)->text(),
+                  QString::fromLatin1(c.peckDepthText));
         Type(kIdDrillStartDepth, QString::fromLatin1(c.startDepth));
         Type(kIdDrillCutDepth, QString::fromLatin1(c.cutDepth));
         Type(kIdDrillRetractGap, QString::fromLatin1(c.retractGap));
@@ -92,15 +93,20 @@ TEST_F(DrillForm, EveryControlMapsToItsRecordKey) {
 
         utParameterObject stored;
         ASSERT_TRUE(form->Record().WriteParameters(&stored));
-        const auto number = [&](const char* key) { return stored.GetDouble(QString::fromLatin1(key), -1e9, false); };
-        const auto flag = [&](const char* key) { return stored.GetBool(QString::fromLatin1(key), false, false); };
+        const auto number = [&](const char* key) {
+            return stored.GetDouble(QString::fromLatin1(key), -1e9, false);
+        };
+        const auto flag = [&](const char* key) {
+            return stored.GetBool(QString::fromLatin1(key), false, false);
+        };
         EXPECT_EQ(flag("_dpdInMM"), c.inMM);
         EXPECT_DOUBLE_EQ(number("_dpdStartDepth"), c.startValue);
         EXPECT_DOUBLE_EQ(number("_dpdCutDepth"), c.cutValue) << "absolute value taken";
         EXPECT_DOUBLE_EQ(number("_dpdRetractGap"), c.gapValue);
         EXPECT_TRUE(flag("_dpdPeckDrill"));
         EXPECT_TRUE(flag("_dpdUseSelectionOrder"));
-        EXPECT_EQ(stored.GetString(QStringLiteral("_dpdToolpathName"), QString(), false), QStringLiteral("Holes"));
+        EXPECT_EQ(stored.GetString(QStringLiteral("_dpdToolpathName"), QString(), false),
+                  QStringLiteral("Holes"));
         EXPECT_EQ(form->Sequencing().SequenceTypes(), std::vector<int>{10});
 
         for (int id : {kIdDrillStartDepth, kIdDrillCutDepth, kIdDrillRetractGap})

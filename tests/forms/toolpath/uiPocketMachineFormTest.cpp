@@ -86,7 +86,8 @@ TEST_F(PocketForm, ItsCommandOpensIt) {
     EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
     EXPECT_EQ(harness.Control<QLabel>(kIdPocketCutUnits)->text(), QStringLiteral("mm"));
     EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->count(), 3);
-    EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->itemText(0), QStringLiteral("No Profile Pass"));
+    EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->itemText(0),
+              QStringLiteral("No Profile Pass"));
     EXPECT_FALSE(Visible(kIdPocketProjectToolpath));
 }
 
@@ -106,8 +107,8 @@ TEST_F(PocketForm, EveryControlMapsToItsRecordKey) {
     for (const UnitCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetAppInMM(c.inMM);
-        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4, c.inMM ? 18 : 0.75, BLC,
-                                                gePoint2(0, 0), Z_TOP));
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4,
+                                                c.inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP));
         uiPocketMachineForm* form = Open();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(harness.Control<QLabel>(kIdPocketRampUnits)->text(),
@@ -128,9 +129,15 @@ TEST_F(PocketForm, EveryControlMapsToItsRecordKey) {
 
         utParameterObject stored;
         ASSERT_TRUE(form->Record().WriteParameters(&stored));
-        const auto number = [&](const char* key) { return stored.GetDouble(QString::fromLatin1(key), -1e9, false); };
-        const auto integer = [&](const char* key) { return stored.GetInt(QString::fromLatin1(key), -1, false); };
-        const auto flag = [&](const char* key) { return stored.GetBool(QString::fromLatin1(key), false, false); };
+        const auto number = [&](const char* key) {
+            return stored.GetDouble(QString::fromLatin1(key), -1e9, false);
+        };
+        const auto integer = [&](const char* key) {
+            return stored.GetInt(QString::fromLatin1(key), -1, false);
+        };
+        const auto flag = [&](const char* key) {
+            return stored.GetBool(QString::fromLatin1(key), false, false);
+        };
         EXPECT_EQ(flag("_pkpdInMM"), c.inMM);
         EXPECT_DOUBLE_EQ(number("_pkpdStartDepth"), c.startValue);
         EXPECT_DOUBLE_EQ(number("_pkpdCutDepth"), c.cutValue) << "absolute value taken";
@@ -209,7 +216,8 @@ TEST_F(PocketForm, ClearanceToolIsNeededOnceTicked) {
     uiPocketMachineForm* form = OpenWithTool();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(Enabled(kIdCalculate));
-    EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("Not using area clear tool"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(),
+              QStringLiteral("Not using area clear tool"));
     EXPECT_FALSE(Enabled(kIdPocketSelectClearTool));
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->click();
     EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("No tool selected"));
@@ -242,7 +250,8 @@ TEST_F(PocketForm, CalculateThenEditReplacesInPlace) {
         CloseForms();
 
         // Opened as the toolpath list opens it: by the form name the toolpath carries.
-        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
+                  calcEditOutcome::FormOpened);
         harness.ProcessEvents();
         ASSERT_NE(Active<uiPocketMachineForm>(), nullptr);
         EXPECT_DOUBLE_EQ(Text(kIdPocketCutDepth).toDouble(), 6.0);
@@ -382,7 +391,7 @@ struct CutThroughCase {
 // The depth below the material's top decides, whatever the Z origin (18 mm material).
 TEST_F(PocketForm, CutThroughIsJudgedBelowTheTop) {
     const CutThroughCase cases[] = {
-        {"top, inside", Z_TOP, "12", false},  {"top, through", Z_TOP, "20", true},
+        {"top, inside", Z_TOP, "12", false},       {"top, through", Z_TOP, "20", true},
         {"centre, inside", Z_CENTRE, "12", false}, {"centre, through", Z_CENTRE, "20", true},
         {"table, inside", Z_BOTTOM, "12", false},  {"table, through", Z_BOTTOM, "20", true},
     };
