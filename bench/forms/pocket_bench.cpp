@@ -1,7 +1,8 @@
 // A pocket of a 600 x 400 sign whose 50 letters (L, T, O with its counter, E) stand as islands:
 // a 6 mm end mill, step-over 40 %, two levels of 3 mm.  The time of one pocket calculation (the
 // regions' diagrams, the offset rings, the move buffers), the members it makes and their bytes.  The regions
-// are computed one after another.
+// are independent: the argument is the thread count (1: one after another, as before; 0: the
+// calculation's own choice, every core when two regions are large; 8: eight threads regardless).
 #include "forms/calc/calcPocket.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -78,20 +79,33 @@ void AddLetter(zdContourGroup& group, int which, double x, double y) {
     }
 }
 
-std::unique_ptr<zdContourGroup> Sign() {
+enum class SignKind { LettersAsIslands, LettersAsPockets, FourSigns };
+
+std::unique_ptr<zdContourGroup> Sign(SignKind kind) {
     auto group = std::make_unique<zdContourGroup>(true);
-    AddPolygon(*group, {gePoint2(0, 0), gePoint2(600, 0), gePoint2(600, 400), gePoint2(0, 400)});
+    if (kind == SignKind::FourSigns) {
+        for (int k = 0; k < 4; ++k) {
+            const double ox = k * 700.0;
+            AddPolygon(*group,
+                       {gePoint2(ox, 0), gePoint2(ox + 600, 0), gePoint2(ox + 600, 400), gePoint2(ox, 400)});
+            for (int i = 0; i < kLetters; ++i)
+                AddLetter(*group, i, ox + 25 + (i % 10) * 57, 30 + (i / 10) * 72);
+        }
+        return group;
+    }
+    if (kind == SignKind::LettersAsIslands)
+        AddPolygon(*group, {gePoint2(0, 0), gePoint2(600, 0), gePoint2(600, 400), gePoint2(0, 400)});
     for (int i = 0; i < kLetters; ++i)
         AddLetter(*group, i, 25 + (i % 10) * 57, 30 + (i / 10) * 72);
     return group;
 }
 
-void BM_PocketSign(benchmark::State& state) {
+void RunPocketSign(benchmark::State& state, SignKind kind) {
     const bool savedInMM = InMM();
     const mcMaterialBlock savedBlock = GetAppMaterialBlock();
     GetAppMaterialBlock().Setup(true, 600, 400, 20, BLC, gePoint2(0, 0), Z_TOP);
     SetAppInMM(true);
-    const std::unique_ptr<zdContourGroup> sign = Sign();
+    const std::unique_ptr<zdContourGroup> sign = Sign(kind);
     mcToolData data;
     data.InMM = true;
     data.ToolDia = 6.0;
@@ -109,6 +123,7 @@ void BM_PocketSign(benchmark::State& state) {
     request.record = &record;
     request.diagnostics = &sink;
     request.timeLimit.timeoutSeconds = 600.0;
+    request.threads = int(state.range(0));
     int members = 0;
     double moveBytes = 0;
     for (auto _ : state) {
@@ -128,6 +143,19 @@ void BM_PocketSign(benchmark::State& state) {
     GetAppMaterialBlock() = savedBlock;
     SetAppInMM(savedInMM);
 }
-BENCHMARK(BM_PocketSign)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_PocketSign(benchmark::State& state) {
+    RunPocketSign(state, SignKind::LettersAsIslands);
+}
+// The letters themselves pocketed: 50 regions of like size.
+void BM_PocketLetters(benchmark::State& state) {
+    RunPocketSign(state, SignKind::LettersAsPockets);
+}
+// Four such signs side by side: four large regions.
+void BM_PocketFourSigns(benchmark::State& state) {
+    RunPocketSign(state, SignKind::FourSigns);
+}
+BENCHMARK(BM_PocketFourSigns)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PocketLetters)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PocketSign)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

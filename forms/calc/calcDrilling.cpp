@@ -6,6 +6,7 @@
 #include "geometry/zdContourGroup.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcTPO_ToolpathOrderer.h"
 #include "machining/mcTool.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
@@ -71,6 +72,12 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
     if (toolpath->IsEmpty()) {
         result.messageId = *toolpath->BuildMessageId() ? toolpath->BuildMessageId() : "NoToolpathGenerated";
         return result;
+    }
+    if (request.sequencing) {
+        mcTPO_ToolpathOrderOptions options;
+        options.sink = request.diagnostics;
+        mcTPO_ToolpathOrderer orderer(toolpath.get(), *request.sequencing, options);
+        orderer.ApplyToToolpath(toolpath.get());
     }
     StoreDrillingParameters(QStringLiteral("Drill"), *toolpath, record, request.sequencing);
     if (record.ToolpathId != GUID{})

@@ -4,7 +4,8 @@
 // against the material's thickness.  Headless: heights come from the material block given, units
 // from the job context, messages go to the diagnostics sink.
 //
-// The holes stay in the contours' order here; ordering them is the toolpath ordering's job.
+// With order settings the holes are then reordered by them (selection order alone keeps the
+// contours' order); without, they stay in the contours' order.
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "util/utJobContext.h"
@@ -30,7 +31,7 @@ struct calcDrillingRequest {
     mcToolpathPosData posData;
     const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
     const mcDrillParameterData* record = nullptr;
-    const mcSequencingData* sequencing = nullptr; // stored with the toolpath; may be null
+    const mcSequencingData* sequencing = nullptr; // orders the holes, stored with the toolpath; may be null
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
     utDiagnosticSink* diagnostics = nullptr;      // null: utDefaultDiagnosticSink()
 };

@@ -10,9 +10,15 @@
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTool.h"
+#include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -29,6 +35,42 @@ mcRampingData PocketRamping(const mcPocketParameterData& record) {
         ramping.RampDistance = record.RampDistance;
     }
     return ramping;
+}
+
+// Regions repay the threads they run on only when at least two of them are large: a worker
+// starts cold (fresh stack and heap pages), and below this much clearing path (about 3 ms of
+// work) a region is done sooner on the calling thread.
+constexpr double kParallelRegionPathMM = 20000.0;
+constexpr double kParallelRegionPathInch = kParallelRegionPathMM / 25.4;
+
+// The length of path that clears a region at the step-over: its area over the step.
+double EstimatedClearingPath(const zdContourGroup& region, double stepover) {
+    double area = 0.0;
+    bool outer = true;
+    for (const zdContour* contour : region.Contours()) {
+        const double a = std::fabs(contour->GetSignedArea());
+        area += outer ? a : -a; // the first contour is the region's outer, the rest its holes
+        outer = false;
+    }
+    return std::max(area, 0.0) / stepover;
+}
+
+// Threads for the regions: the request's count when it names one, else every core when at
+// least two regions are large enough to repay a thread, else the calling thread alone.
+int RegionThreads(const calcPocketRequest& request, const std::vector<zdContourGroup*>& regions) {
+    if (regions.size() < 2)
+        return 1;
+    if (request.threads > 0)
+        return request.threads;
+    const mcTool& clearing = request.clearanceTool ? *request.clearanceTool : *request.tool;
+    const double stepover = clearing.GetStepover(request.job.InMM());
+    if (!(stepover > 0.0))
+        return 1; // refused by the generator in any case
+    const double large = request.job.ByUnits(kParallelRegionPathMM, kParallelRegionPathInch);
+    const auto count = std::count_if(regions.begin(), regions.end(), [&](const zdContourGroup* region) {
+        return EstimatedClearingPath(*region, stepover) >= large;
+    });
+    return count >= 2 ? 0 : 1;
 }
 
 void ReportNoToolpath(const calcPocketRequest& request) {
@@ -96,21 +138,30 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         clearance = std::make_unique<mcCompositeToolpath>(
             record.Name + QString::fromUtf8(kCalcClearNameSuffix),
             request.clearanceTool->Clone(request.clearanceTool->InMM()), request.posData, nullptr);
-    // Serially, region after region: a failed diagram ends the calculation, a region the tool
-    // cannot enter is left out.
-    for (zdContourGroup* region : ordered) {
-        zdVoronoiDiagram diagram(region, {.job = request.job,
-                                          .orient = true,
-                                          .keepArcs = record.PreserveArcs,
-                                          .filterAfterCompute = true,
-                                          .leftSide = true,
-                                          .bothSides = false,
-                                          .progress = request.progress,
-                                          .timeLimit = request.timeLimit,
-                                          .diagnostics = request.diagnostics});
+    // One task per region, each writing only its own slot; joined below in region order.
+    struct RegionOutcome {
+        bool diagramFailed = false;
+        mcPocketResult pocket;
+    };
+    std::vector<RegionOutcome> outcomes(ordered.size());
+    const bool single = ordered.size() == 1;
+    // The time limit is the program's setting, read here: workers must not read settings.
+    zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
+    if (!(limit.timeoutSeconds > 0.0))
+        limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+    const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
+        zdVoronoiDiagram diagram(ordered[i], {.job = request.job,
+                                              .orient = true,
+                                              .keepArcs = record.PreserveArcs,
+                                              .filterAfterCompute = true,
+                                              .leftSide = true,
+                                              .bothSides = false,
+                                              .progress = single ? request.progress : nullptr,
+                                              .timeLimit = limit,
+                                              .diagnostics = request.diagnostics});
         if (diagram.IsFailed()) {
-            result.messageId = "PocketDiagramFailed";
-            return result;
+            outcomes[i].diagramFailed = true;
+            return;
         }
         mcPocketInputs inputs;
         inputs.diagram = &diagram;
@@ -121,8 +172,25 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         inputs.posData = request.posData;
         inputs.job = request.job;
         mcPocketGenerator generator(inputs);
-        mcPocketResult pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
-                                                      : generator.CreatePocketToolpath();
+        outcomes[i].pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
+                                                   : generator.CreatePocketToolpath();
+    };
+    utTaskPool::Options pool;
+    pool.threads = RegionThreads(request, ordered);
+    if (request.progress)
+        pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(outcomes.size(), computeRegion, pool)) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    // In region order, as a serial run would meet them: a failed diagram ends the calculation, a
+    // region the tool cannot enter is left out.
+    for (RegionOutcome& outcome : outcomes) {
+        if (outcome.diagramFailed) {
+            result.messageId = "PocketDiagramFailed";
+            return result;
+        }
+        mcPocketResult& pocket = outcome.pocket;
         if (pocket.status == mcPocketStatus::Cancelled) {
             result.messageId = pocket.MessageId();
             return result;

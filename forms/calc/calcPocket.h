@@ -4,8 +4,11 @@
 // collected in one composite toolpath, then checked against the material's thickness.  Headless:
 // units from the job context, heights from the material block given, messages to the sink.
 //
-// Regions are computed one after another (each with its own diagram, nothing shared), and joined
-// in region order before ordering, so the result does not depend on how they were computed.
+// Independent regions are computed in parallel on the task pool, each with its own diagram and
+// generator and nothing shared but read-only inputs; they are joined in region order before
+// ordering, so the result is the same for every thread count.  Left to itself it uses threads only
+// when at least two regions are large (a cold worker costs more than a small region's work).  A single region keeps the
+// progress display; several report none and are cancelled through it while the caller waits.
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcPocketGenerator.h"
 #include "machining/mcToolpathPosData.h"
@@ -39,7 +42,10 @@ struct calcPocketRequest {
     const mcSequencingData* sequencing = nullptr; // may be null
     bool interactive = false;                     // messages are shown and the cut-through is asked
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
+    // Seconds 0 or less: the program's setting, read on the calling thread.
     zdVoronoiDiagram::TimeLimit timeLimit{};
+    // Threads for the regions; 0 or less: every core when two or more regions are large, else one.
+    int threads = 0;
     zdProgress* progress = nullptr;          // not owned
     utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
 };

@@ -7,6 +7,8 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/ToolpathSummaryForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
@@ -54,6 +56,42 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         // The stored mode (an inlay's) gives the dialog, title and icon.
         return uiProfileMachineForm::Show(form);
+    });
+
+    // Pocket: new pockets, and stored pockets opened again on their own values.
+    TolvaneApp::FormSpec pocket;
+    pocket.make = [] { return new uiPocketMachineForm(POCKET_NORMAL, true); };
+    pocket.dialogId = uiPocketMachineForm::kDialogId;
+    pocket.titleStringId = uiPocketMachineForm::kTitleStringId;
+    pocket.iconId = uiPocketMachineForm::kDialogId;
+    pocket.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kPocketToolpathCommand, pocket);
+    calcAppEditingForms().Register(QString::fromLatin1(kPocketFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiPocketMachineForm(POCKET_NORMAL, true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
+                                                              form->GetCaptionStringId(), form->GetBitmapId());
+    });
+
+    // Drilling: new drillings, and stored ones opened again on their own values.
+    TolvaneApp::FormSpec drilling;
+    drilling.make = [] { return new uiDrillForm(true); };
+    drilling.dialogId = uiDrillForm::kDialogId;
+    drilling.titleStringId = uiDrillForm::kTitleStringId;
+    drilling.iconId = uiDrillForm::kDialogId;
+    drilling.needsMaterialThickness = true;
+    app.RegisterToolpathForm(kDrillingToolpathCommand, drilling);
+    calcAppEditingForms().Register(QString::fromLatin1(kDrillFormName), [](mcToolpath& toolpath) {
+        auto* form = new uiDrillForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiDrillForm::kDialogId,
+                                                              uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;

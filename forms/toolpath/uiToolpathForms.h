@@ -11,5 +11,8 @@ inline constexpr int kSetupMaterialCommand = 32904;
 inline constexpr int kSaveToolpathCommand = 32902;
 inline constexpr int kProfileToolpathCommand = 32896;
 inline constexpr int kVCarveToolpathCommand = 32894;
+// Pocket (33029) and drilling (33067) forms, also the forms their stored toolpaths are edited in.
+inline constexpr int kPocketToolpathCommand = 33029;
+inline constexpr int kDrillingToolpathCommand = 33067;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

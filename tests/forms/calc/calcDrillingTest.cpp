@@ -1,6 +1,7 @@
 #include "CalcJobSupport.h"
 
 #include "forms/calc/calcDrilling.h"
+#include "geometry/mcSequencingData.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
@@ -117,5 +118,40 @@ TEST_P(DrillingCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(ZOrigins, DrillingCutThrough, ::testing::ValuesIn(kCutThroughCases),
                          CutThroughCaseName);
+
+// The X of each plunge, in cutting order.
+std::vector<double> PlungeXs(const mcToolpath& toolpath) {
+    std::vector<double> xs;
+    for (const DrillMove& m : MovesOf(toolpath))
+        if (m.kind == kMovePlunge && (xs.empty() || xs.back() != m.end.x))
+            xs.push_back(m.end.x);
+    return xs;
+}
+
+// Holes selected back and forth across the job are drilled in a short order by the order
+// settings; the selection order alone keeps them as selected.
+TEST_F(DrillingCalc, OrderSettingsOrderTheHoles) {
+    CalcJob job;
+    mcDrillParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Drill 1");
+    record.CutDepth = 3.0;
+    RecordingSink sink;
+    const std::unique_ptr<zdContourGroup> holes =
+        Rectangles({{8, 8, 12, 12}, {188, 8, 192, 12}, {18, 8, 22, 12}, {178, 8, 182, 12}});
+    calcDrillingRequest request = Request(record, sink);
+    mcSequencingData selectionOrder;
+    selectionOrder.AddSequenceType(10);
+    request.sequencing = &selectionOrder;
+    calcDrillingResult kept = CalculateDrillingToolpath(*holes, request);
+    ASSERT_TRUE(kept.toolpath) << kept.messageId;
+    EXPECT_EQ(PlungeXs(*kept.toolpath), (std::vector<double>{10, 190, 20, 180}));
+
+    mcSequencingData optimised;
+    optimised.SetPreset(mcSequencingData::kPresetAll);
+    request.sequencing = &optimised;
+    calcDrillingResult ordered = CalculateDrillingToolpath(*holes, request);
+    ASSERT_TRUE(ordered.toolpath) << ordered.messageId;
+    EXPECT_EQ(PlungeXs(*ordered.toolpath), (std::vector<double>{10, 20, 180, 190}));
+}
 
 } // namespace calcDrillingTest

@@ -124,4 +124,55 @@ TEST_F(PocketCalc, ClearanceToolGivesTwoToolpathsOfOneGroup) {
     EXPECT_EQ(result.clearanceToolpath->GetTool()->GetRadius(true), 5.0f);
 }
 
+// The move bytes of every member, in order.
+std::vector<std::vector<uint8_t>> MemberBytes(const mcCompositeToolpath* composite) {
+    std::vector<std::vector<uint8_t>> bytes;
+    for (int i = 0; composite && i < composite->GetMemberCount(); ++i) {
+        const mcToolpath* member = composite->GetMember(i);
+        bytes.emplace_back(member->GetMoveData(), member->GetMoveData() + member->GetMoveByteCount());
+    }
+    return bytes;
+}
+
+// A plate with islands (two with counters, which are regions of their own) and a separate shape:
+// five independent regions, computed in parallel and joined in region order, so that the result
+// is byte for byte the same for every thread count.
+TEST_F(PocketCalc, RegionsGiveTheSameToolpathOnAnyNumberOfThreads) {
+    CalcJob job;
+    auto small = CalcEndMill(3.0, 3.0);
+    auto large = CalcEndMill(6.0, 3.0);
+    const std::unique_ptr<zdContourGroup> plate = Rectangles({{0, 0, 200, 120},
+                                                             {10, 10, 40, 50},
+                                                             {18, 18, 32, 42},
+                                                             {60, 10, 90, 50},
+                                                             {110, 10, 140, 50},
+                                                             {118, 18, 132, 42},
+                                                             {220, 0, 260, 40}});
+    const bool twoTools[] = {false, true};
+    for (bool raster : {false, true}) {
+        for (bool withClearance : twoTools) {
+            SCOPED_TRACE(std::string(raster ? "raster" : "offset") + (withClearance ? ", two tools" : ""));
+            mcPocketParameterData record = Record(6.0);
+            record.DoRasterClearance = raster;
+            RecordingSink sink;
+            calcPocketRequest request = Request(record, *small, sink);
+            request.clearanceTool = withClearance ? large.get() : nullptr;
+            request.threads = 1;
+            const calcPocketResult serial = CalculatePocketToolpath(*plate, request);
+            ASSERT_TRUE(serial.toolpath) << serial.messageId;
+            EXPECT_EQ(serial.toolpath->GetMemberCount(), 4) << "the plate, two counters, the separate shape";
+            for (int threads : {2, 8}) {
+                request.threads = threads;
+                const calcPocketResult parallel = CalculatePocketToolpath(*plate, request);
+                ASSERT_TRUE(parallel.toolpath) << parallel.messageId;
+                EXPECT_EQ(MemberBytes(parallel.toolpath.get()), MemberBytes(serial.toolpath.get()))
+                    << threads << " threads";
+                EXPECT_EQ(MemberBytes(parallel.clearanceToolpath.get()), MemberBytes(serial.clearanceToolpath.get()))
+                    << threads << " threads";
+                EXPECT_EQ(parallel.skippedRegions, serial.skippedRegions);
+            }
+        }
+    }
+}
+
 } // namespace calcPocketTest

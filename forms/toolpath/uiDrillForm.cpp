@@ -1,0 +1,291 @@
+#include "forms/toolpath/uiDrillForm.h"
+
+#include "cad/gxCadDocument.h"
+#include "forms/calc/calcDefaultPosData.h"
+#include "forms/calc/calcDefaultToolFile.h"
+#include "forms/calc/calcDrilling.h"
+#include "forms/calc/calcFormSettings.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/utUuid.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kDrillNameTemplateId = 356;
+constexpr unsigned kDrillNoToolId = 258;
+constexpr double kDrillDefaultCutDepth = 1.0; // job units, when the settings have none
+// The sequence type that keeps the selection order; the others are the optimiser's usual choices.
+constexpr int kDrillSelectionOrderType = 10;
+const char* const kDrillNameFallback = "Drill %d";
+
+calcFormSettings DrillSettings(const utJobContext& job) {
+    return calcFormSettings(QString::fromLatin1(kDrillFormSection), job);
+}
+
+std::vector<int> DrillToolTypes() {
+    return {END_MILL,  RADIUSED_END_MILL,  VBIT,      BALL_NOSE,
+            ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, THROUGH_DRILL};
+}
+
+} // namespace
+
+uiDrillForm::uiDrillForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+    m_sequencing.SetPreset(mcSequencingData::kPresetAll);
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
+    m_posData = GetDefaultToolpathPosData(m_job);
+    QString nameTemplate = uiToolpathText(kDrillNameTemplateId);
+    if (nameTemplate.isEmpty())
+        nameTemplate = QString::fromLatin1(kDrillNameFallback);
+    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+}
+
+uiDrillForm::~uiDrillForm() = default;
+
+uiToolpathNameCounter& uiDrillForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+void uiDrillForm::UseTool(std::unique_ptr<mcTool> tool) {
+    m_tool = std::move(tool);
+}
+
+void uiDrillForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
+    UseTool(std::move(tool));
+}
+
+void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
+    grid->addWidget(Add(kIdDrillDepthsLabel, new CBoldCtrl<QLabel>(QStringLiteral("Cutting Depths"), box)),
+                    row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Start Depth (D)"), box), row, 0);
+    grid->addWidget(Add(kIdDrillStartDepth, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdDrillStartUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Cut Depth (C)"), box), row, 0);
+    grid->addWidget(Add(kIdDrillCutDepth, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdDrillCutUnits, QString()), row++, 2);
+    grid->addWidget(Add(kIdDrillToolLabel, new CBoldCtrl<QLabel>(QStringLiteral("Tool:"), box)), row, 0);
+    grid->addWidget(label(kIdDrillToolName, QString()), row++, 1, 1, 2);
+    auto* select = Add(kIdDrillSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(kIdDrillEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid->addWidget(select, row, 0);
+    grid->addWidget(edit, row++, 1);
+    grid->addWidget(Add(kIdDrillPeck, new CBoldCtrl<QCheckBox>(QStringLiteral("Peck Drilling"), box)), row++,
+                    0, 1, 3);
+    grid->addWidget(label(kIdDrillRetractLabel, QStringLiteral("Retract Gap")), row, 0);
+    grid->addWidget(Add(kIdDrillRetractGap, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdDrillRetractUnits, QString()), row++, 2);
+    grid->addWidget(label(kIdDrillPeckDepthLabel, QStringLiteral("Peck Depth")), row, 0);
+    grid->addWidget(label(kIdDrillPeckDepthText, QString()), row++, 1, 1, 2);
+    auto* note = label(kIdDrillPeckNote,
+                       QStringLiteral("Note: Peck depth is controlled by the 'Pass Depth' for the tool"));
+    note->setWordWrap(true);
+    grid->addWidget(note, row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillSelectionOrder,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
+                    row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
+    grid->addWidget(label(kIdDrillSafeZText, QString()), row++, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
+    grid->addWidget(label(kIdDrillHomeText, QString()), row++, 1, 1, 2);
+    grid->addWidget(Add(kIdDrillProjectToolpath,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
+                    row++, 0, 1, 3);
+    grid->addWidget(Add(kIdDrillName, new QLineEdit(box)), row++, 0, 1, 3);
+    upper->addLayout(grid);
+
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(DrillToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(DrillToolTypes(), true);
+        UpdateControls();
+    });
+    connect(Item<QCheckBox>(kIdDrillPeck), &QCheckBox::clicked, this, [this] { UpdateControls(); });
+}
+
+void uiDrillForm::LoadSettings() {
+    const calcFormSettings s = DrillSettings(m_job);
+    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kDrillDefaultCutDepth);
+    m_record.DoPeckDrill = s.ReadBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
+    m_record.PeckRetractGap = s.ReadLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_posData.Validate();
+    m_tool = LoadDefaultTool(kCalcDrillingToolFile);
+}
+
+void uiDrillForm::SaveSettings() {
+    const calcFormSettings s = DrillSettings(m_job);
+    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
+    s.WriteBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
+    s.WriteLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
+    SaveDefaultTool(kCalcDrillingToolFile, m_tool.get());
+}
+
+bool uiDrillForm::OnInitDialog() {
+    if (utUuidIsNil(&m_record.ToolpathId))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    const QString units = uiToolpathText(m_job.InMM() ? kTextMillimetres : kTextInches);
+    for (int id : {kIdDrillStartUnits, kIdDrillCutUnits, kIdDrillRetractUnits})
+        Item<QLabel>(id)->setText(units);
+    UpdateControls();
+    return true;
+}
+
+bool uiDrillForm::TakeNumber(int id, double& value) {
+    auto* edit = Item<QLineEdit>(id);
+    bool ok = false;
+    double read = edit ? edit->text().trimmed().toDouble(&ok) : 0.0;
+    if (!ok && edit) // an expression is taken by its result
+        read = CFL_Calc::Evaluate(edit->text().trimmed()).toDouble(&ok);
+    if (!ok || !std::isfinite(read)) {
+        FailDataExchange(id, uiToolpathText(kTextEnterANumber));
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+void uiDrillForm::ShowPeckDepth() {
+    auto* text = Item<QLabel>(kIdDrillPeckDepthText);
+    if (!m_tool) {
+        text->setText(QStringLiteral(" "));
+        return;
+    }
+    const bool inMM = m_job.InMM();
+    text->setText(utEditDoubleText(m_tool->GetStepdown(inMM), inMM, -1) + QLatin1Char(' ') +
+                  uiToolpathText(inMM ? kTextMillimetres : kTextInches));
+}
+
+void uiDrillForm::DoDataExchange(bool save) {
+    const bool inMM = m_job.InMM();
+    if (!save) {
+        utSetEditDouble(Item<QLineEdit>(kIdDrillStartDepth), m_record.StartDepth, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdDrillCutDepth), m_record.CutDepth, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdDrillRetractGap), m_record.PeckRetractGap, inMM, -1);
+        Item<QCheckBox>(kIdDrillPeck)->setChecked(m_record.DoPeckDrill);
+        Item<QCheckBox>(kIdDrillSelectionOrder)->setChecked(m_record.UseSelectionOrder);
+        Item<QCheckBox>(kIdDrillProjectToolpath)->setChecked(m_record.ProjectToolpath);
+        Item<QLineEdit>(kIdDrillName)->setText(m_record.Name);
+        const bool posInMM = m_posData.InMM;
+        Item<QLabel>(kIdDrillSafeZText)
+            ->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
+                      uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
+        Item<QLabel>(kIdDrillHomeText)
+            ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY,
+                                        m_posData.HomeZ));
+        ShowPeckDepth();
+        return;
+    }
+    double startDepth = 0.0, cutDepth = 0.0, retractGap = 0.0;
+    if (!TakeNumber(kIdDrillStartDepth, startDepth) || !TakeNumber(kIdDrillCutDepth, cutDepth) ||
+        !TakeNumber(kIdDrillRetractGap, retractGap))
+        return;
+    m_record.StartDepth = std::fabs(startDepth);
+    m_record.CutDepth = std::fabs(cutDepth);
+    m_record.PeckRetractGap = retractGap;
+    m_record.DoPeckDrill = Item<QCheckBox>(kIdDrillPeck)->isChecked();
+    m_record.ProjectToolpath = Item<QCheckBox>(kIdDrillProjectToolpath)->isChecked();
+    m_record.UseSelectionOrder = Item<QCheckBox>(kIdDrillSelectionOrder)->isChecked();
+    m_record.Name = Item<QLineEdit>(kIdDrillName)->text().trimmed();
+    m_sequencing.ClearSequenceTypes();
+    m_sequencing.AddSequenceType(kDrillSelectionOrderType);
+    if (!m_record.UseSelectionOrder) {
+        for (int type : {0, 2, 6})
+            m_sequencing.AddSequenceType(type);
+    }
+}
+
+bool uiDrillForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    auto* toolName = Item<QLabel>(kIdDrillToolName);
+    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kDrillNoToolId));
+    toolName->setEnabled(m_tool != nullptr);
+    Item<QPushButton>(kIdDrillSelectTool)->setEnabled(true);
+    Item<QPushButton>(kIdDrillEditTool)->setEnabled(m_tool != nullptr);
+    const bool peck = Item<QCheckBox>(kIdDrillPeck)->isChecked();
+    for (int id : {kIdDrillRetractLabel, kIdDrillRetractGap, kIdDrillPeckDepthLabel, kIdDrillRetractUnits,
+                   kIdDrillPeckDepthText, kIdDrillPeckNote})
+        Item<QWidget>(id)->setEnabled(peck);
+    ShowPeckDepth();
+    // Projection onto a model is not offered here; the box still carries the record's value.
+    Item<QCheckBox>(kIdDrillProjectToolpath)->setVisible(false);
+    if (auto* calculate = Item<QPushButton>(kIdCalculate))
+        calculate->setEnabled(m_tool != nullptr);
+    return m_tool != nullptr;
+}
+
+mcTool* uiDrillForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = m_record.CutDepth;
+    return m_tool.get();
+}
+
+QString uiDrillForm::GetToolTipText(int controlId) const {
+    return controlId == kIdDrillToolName && m_tool ? m_tool->GetData().GetNotes() : QString();
+}
+
+mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_record.ToolpathId;
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calcDrillingRequest request;
+                                             request.job = m_job;
+                                             request.block = &GetAppMaterialBlock();
+                                             request.posData = m_posData;
+                                             request.tool = m_tool.get();
+                                             request.record = &m_record;
+                                             request.sequencing = &m_sequencing;
+                                             std::vector<std::unique_ptr<mcToolpath>> made;
+                                             calcDrillingResult result =
+                                                 CalculateDrillingToolpath(contours, request);
+                                             if (result.toolpath) {
+                                                 result.toolpath->SetName(m_record.Name);
+                                                 made.push_back(std::move(result.toolpath));
+                                             }
+                                             return made;
+                                         });
+}
+
+bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath) {
+    if (!toolpath || !toolpath->GetTool())
+        return false;
+    mcDrillParameterData record(m_job);
+    record.ReadParameters(toolpath);
+    record.Name = toolpath->GetName().trimmed();
+    record.ToolpathId = toolpath->GetId();
+    m_record = record;
+    if (mcSequencingData::HasParameters(toolpath))
+        m_sequencing.ReadParameters(toolpath, m_job);
+    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    GetFilter().ReadParameters(toolpath);
+    SelectToolpathVectors(&GetFilter(), toolpath);
+    return true;
+}
