@@ -42,6 +42,147 @@ int CellsOf(float radius, float cellSize) {
     return cells < kCellClamp ? int(cells) : int(kCellClamp);
 }
 
+// The tool surfaces SurfaceHeight gives, one type each so that the row loops below are built
+// (and vectorised) per shape with exactly its arithmetic.
+struct CutterFlatSurface {
+    float operator()(float) const { return 0.0f; }
+};
+struct CutterBallSurface {
+    float radius;
+    float radiusSquared; // radius * radius in float, as SurfaceHeight forms it
+    float operator()(float d2) const { return radius - std::sqrt(std::max(0.0f, radiusSquared - d2)); }
+};
+struct CutterConeSurface {
+    float slope;
+    float operator()(float d2) const { return std::sqrt(d2) * slope; }
+};
+
+// One row of a level band: the frame's x, the row's y offset from the band's start `py`, the
+// band's direction and squared length, its squared half-width and the tip z (grid-relative).
+struct CutterBandRowArgs {
+    float originX;
+    float cellX;
+    float startX;
+    float py;
+    float abx;
+    float aby;
+    float len2;
+    float halfWidthSquared;
+    float tipZ;
+};
+
+// Lowers the cells first..last of `row` beside the band's axis (strictly between its ends,
+// within its half-width) to the surface there.  Branch-free so that the compiler vectorises it;
+// the same float operations as the single-cell form, so the results agree to the bit.
+template <class Surface>
+bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, Surface surface) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float px = (a.originX + float(i) * a.cellX) - a.startX;
+        const float u = (px * a.abx + a.py * a.aby) / a.len2;
+        const float ex = px - u * a.abx, ey = a.py - u * a.aby;
+        const float e2 = ex * ex + ey * ey;
+        const float v = a.tipZ + surface(e2);
+        const bool take = (u > 0.0f) & (u < 1.0f) & (e2 <= a.halfWidthSquared) & (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
+// Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
+constexpr double kInteriorSlackCells = 0.05;
+
+// The columns of one row whose grid points lie within `maxCross` of the stamps' line and project
+// between its first and last stamp (index 0 .. lastIndex), one column of margin each side, within
+// [spanFirst, spanLast]; an empty answer is first = spanLast + 1, last = spanLast.  `dy` is the
+// row's y less the first stamp's, `startColumn` the first stamp's x less the origin, `along` the
+// step between stamps and `alongLength` its length.
+void InteriorColumns(double dy, double startColumn, double cellX, double alongX, double alongY,
+                     double alongLength, double maxCross, double lastIndex, int spanFirst, int spanLast,
+                     int& first, int& last) {
+    first = spanLast + 1;
+    last = spanLast;
+    // X = gx - first stamp's x: |X * alongY - dy * alongX| <= maxCross * alongLength and
+    // 0 <= X * alongX + dy * alongY <= lastIndex * alongLength^2.
+    double lo = -kCellClamp * cellX, hi = kCellClamp * cellX;
+    const double crossReach = maxCross * alongLength;
+    if (alongY != 0.0) {
+        const double p0 = (dy * alongX - crossReach) / alongY, p1 = (dy * alongX + crossReach) / alongY;
+        lo = std::max(lo, std::min(p0, p1));
+        hi = std::min(hi, std::max(p0, p1));
+    } else if (std::abs(dy * alongX) > crossReach) {
+        return;
+    }
+    const double end = lastIndex * alongLength * alongLength;
+    if (alongX != 0.0) {
+        const double p0 = -dy * alongY / alongX, p1 = (end - dy * alongY) / alongX;
+        lo = std::max(lo, std::min(p0, p1));
+        hi = std::min(hi, std::max(p0, p1));
+    } else if (dy * alongY < 0.0 || dy * alongY > end) {
+        return;
+    }
+    if (!(lo <= hi))
+        return;
+    const int a = std::max(spanFirst, -FloorToCell(-(lo + startColumn) / cellX) + 1);
+    const int b = std::min(spanLast, FloorToCell((hi + startColumn) / cellX) - 1);
+    if (a <= b) {
+        first = a;
+        last = b;
+    }
+}
+
+// Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
+bool CutterFlatRow(float* row, int first, int last, float z) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const bool take = (h != kCutterNoHeight) & (z < h);
+        row[i] = take ? z : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
+// The line of a level sweep's stamps: the grid's x frame, the first stamp and the step between
+// stamps with its squared length.
+struct CutterStampLine {
+    float originX;
+    float cellX;
+    float x0;
+    float y0;
+    float alongX;
+    float alongY;
+    double along2;
+};
+
+// Interior cells of a level sweep: the nearer of the two stamps bracketing the cell's projection
+// cuts deepest (the surface rises outwards and every other stamp is a step farther), and it
+// reaches the cell.  The distance and surface in the stamps' own float arithmetic.
+template <class StampT, class Surface>
+bool CutterNearestStampRow(float* row, int first, int last, float gy, const StampT* stamps, int count,
+                           const CutterStampLine& line, Surface surface) {
+    int changed = 0;
+    const double rowTerm = (double(gy) - line.y0) * line.alongY;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float gx = line.originX + float(i) * line.cellX;
+        const double t = ((double(gx) - line.x0) * line.alongX + rowTerm) / line.along2;
+        const int base = std::clamp(int(std::floor(t)), 0, count - 2);
+        const StampT& sa = stamps[base];
+        const StampT& sb = stamps[base + 1];
+        const float dxa = gx - sa.x, dya = gy - sa.y;
+        const float dxb = gx - sb.x, dyb = gy - sb.y;
+        const float d2 = std::min(dxa * dxa + dya * dya, dxb * dxb + dyb * dyb);
+        const float v = sa.z + surface(d2);
+        const bool take = (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
 } // namespace
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
@@ -391,6 +532,28 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     const float x0 = stamps[0].x, y0 = stamps[0].y;
     bool changed = false;
 
+    // Level stamps of one radius with a flat, ball or cone surface: cells well inside the swept
+    // outline (nearest stamp within the radius and the window by a margin) are cut by the two
+    // stamps bracketing their projection alone, without the per-cell window and radius tests.
+    const float firstRadius = stamps[0].radius;
+    bool sameRadius = firstRadius > 0.0f;
+    for (int k = 1; k < count && sameRadius; ++k)
+        sameRadius = stamps[k].radius == firstRadius && stamps[k].cells == stamps[0].cells &&
+                     stamps[k].z == stamps[0].z;
+    const bool fastInterior =
+        nearestOnly && along2 > 0.0 && count >= 2 && sameRadius && m_shapeKind != ShapeKind::Sampled;
+    double interiorCross = -1.0; // largest distance from the stamps' line of an interior cell
+    if (fastInterior) {
+        const double windowReach = double(stamps[0].cells - 1) * std::min(cellX, cellY);
+        const double slack = kInteriorSlackCells * m_cellSize +
+                             kFloatCoordinateError * (std::abs(double(x0)) + std::abs(double(y0)) + 1.0);
+        const double safe = std::min(double(firstRadius), windowReach) - slack;
+        const double cross2 = safe * safe - 0.25 * along2;
+        if (safe > 0.0 && cross2 > 0.0)
+            interiorCross = std::sqrt(cross2);
+    }
+    const double alongLength = std::sqrt(along2);
+
     for (int j = rowLo; j <= rowHi; ++j) {
         RowSpan span = m_spans[size_t(j - rowLo)];
         float* row = f.heights + size_t(j) * size_t(f.nx);
@@ -404,9 +567,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             span.first = std::max(span.first, FloorToCell((std::min(p0, p1) + x0 - originX) / cellX) - 1);
             span.last = std::min(span.last, FloorToCell((std::max(p0, p1) + x0 - originX) / cellX) + 2);
         }
-        for (int i = span.first; i <= span.last; ++i) {
+        // Every stamp's own test, for the cells outside the interior.
+        auto cutCell = [&](int i) {
             if (row[i] == kCutterNoHeight)
-                continue;
+                return;
             const float gx = originX + float(i) * cellX;
             float best = row[i];
             // The value stamp k leaves here, or "none" (window or radius miss); `far` when the
@@ -432,7 +596,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 if (along2 > 0.0) {
                     const double cross = (double(gx) - x0) * alongY - (double(gy) - y0) * alongX;
                     if (cross * cross > lineReach2 * along2)
-                        continue;
+                        return;
                 }
                 const int base = int(std::clamp(std::floor(t), 0.0, double(count - 1)));
                 bool done = false;
@@ -473,7 +637,39 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 row[i] = best;
                 changed = true;
             }
+        };
+        int interiorFirst = span.last + 1, interiorLast = span.last;
+        if (interiorCross > 0.0)
+            InteriorColumns(double(gy) - y0, double(x0) - originX, cellX, alongX, alongY, alongLength,
+                            interiorCross, double(count - 1), span.first, span.last, interiorFirst,
+                            interiorLast);
+        for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
+            cutCell(i);
+        if (interiorFirst <= interiorLast) {
+            bool rowChanged = false;
+            switch (m_shapeKind) {
+            case ShapeKind::Flat:
+                rowChanged = CutterFlatRow(row, interiorFirst, interiorLast, stamps[0].z + 0.0f);
+                break;
+            case ShapeKind::Ball:
+                rowChanged = CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
+                                                   {originX, cellX, x0, y0, alongX, alongY, along2},
+                                                   CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+                break;
+            case ShapeKind::Cone:
+                rowChanged = CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
+                                                   {originX, cellX, x0, y0, alongX, alongY, along2},
+                                                   CutterConeSurface{m_coneSlope});
+                break;
+            case ShapeKind::Sampled:
+                break;
+            }
+            if (rowChanged && !changed)
+                m_grid->InvalidateHeightRange();
+            changed = changed || rowChanged;
         }
+        for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
+            cutCell(i);
     }
     return changed;
 }
@@ -514,25 +710,27 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             first = std::max(first, FloorToCell((x0 - f.frame.originX) / f.frame.cellX) - 1);
             last = std::min(last, FloorToCell((x1 - f.frame.originX) / f.frame.cellX) + 2);
         }
-        for (int i = first; i <= last; ++i) {
-            if (row[i] == kCutterNoHeight)
-                continue;
-            const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
-            const float u = (px * abx + py * aby) / len2;
-            if (!(u > 0.0f && u < 1.0f))
-                continue; // beside the ends: the end stamps cover it
-            const float ex = px - u * abx, ey = py - u * aby;
-            const float e2 = ex * ex + ey * ey;
-            if (e2 > w)
-                continue;
-            const float v = tipZ + SurfaceHeight(e2);
-            if (v < row[i]) {
-                if (!changed)
-                    m_grid->InvalidateHeightRange();
-                row[i] = v;
-                changed = true;
-            }
+        if (first > last)
+            continue;
+        const CutterBandRowArgs args{f.frame.originX, f.frame.cellX, a.x, py, abx, aby, len2, w, tipZ};
+        bool rowChanged = false;
+        switch (m_shapeKind) {
+        case ShapeKind::Flat:
+            rowChanged = CutterBandRow(row, first, last, args, CutterFlatSurface{});
+            break;
+        case ShapeKind::Ball:
+            rowChanged = CutterBandRow(row, first, last, args, CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+            break;
+        case ShapeKind::Cone:
+            rowChanged = CutterBandRow(row, first, last, args, CutterConeSurface{m_coneSlope});
+            break;
+        case ShapeKind::Sampled:
+            rowChanged = CutterBandRow(row, first, last, args, [this](float d2) { return SurfaceHeight(d2); });
+            break;
         }
+        if (rowChanged && !changed)
+            m_grid->InvalidateHeightRange();
+        changed = changed || rowChanged;
     }
     if (!changed)
         return 0.0f;
