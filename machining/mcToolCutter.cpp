@@ -47,10 +47,13 @@ int CellsOf(float radius, float cellSize) {
 struct CutterFlatSurface {
     float operator()(float) const { return 0.0f; }
 };
+// Only for d2 <= radius^2, where SurfaceHeight's clamp of the root's argument at 0 does nothing:
+// the row loops cut with it only cells within the stamp's radius (<= the tool's), and leaving the
+// clamp out lets them vectorise.
 struct CutterBallSurface {
     float radius;
     float radiusSquared; // radius * radius in float, as SurfaceHeight forms it
-    float operator()(float d2) const { return radius - std::sqrt(std::max(0.0f, radiusSquared - d2)); }
+    float operator()(float d2) const { return radius - std::sqrt(radiusSquared - d2); }
 };
 struct CutterConeSurface {
     float slope;
@@ -211,12 +214,14 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_cellSize = frame.AverageCellSize();
     m_step = m_cellSize;
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
-    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
-    grid.GetHeightRange(cachedLow, cachedHigh);
     m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
     m_searchRadiusSquared = double(radius) * radius;
     float low = kCutterNoHeight, high = kCutterNoHeight;
     grid.ComputeHeightRange(low, high);
+    // The fresh range is the cached one unless NaN heights make them differ: one scan, not two.
+    float cachedLow = low, cachedHigh = high;
+    if (std::isnan(low) || std::isnan(high))
+        grid.GetHeightRange(cachedLow, cachedHigh);
     if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() ||
         !(m_cellSize > 0.0f)) {
         m_grid = nullptr;

@@ -100,7 +100,8 @@ void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
     }
 }
 
-enum Method { kSweep, kNaive, kAllCores };
+// kCutsOnly is kSweep with the preparation left out of the timing.
+enum Method { kSweep, kNaive, kAllCores, kCutsOnly };
 
 void BM_Simulate(benchmark::State& state) {
     const int choice = int(state.range(0));
@@ -120,7 +121,11 @@ void BM_Simulate(benchmark::State& state) {
             CutNaive(cutter, moves);
         } else {
             mcBandedToolCutter cutter(*tool, bands);
+            if (method == kCutsOnly)
+                state.PauseTiming();
             cutter.PrepareCutting(grid, true);
+            if (method == kCutsOnly)
+                state.ResumeTiming();
             cutter.CutMoves(moves, kTop);
         }
         state.PauseTiming();
@@ -139,7 +144,7 @@ void BM_Simulate(benchmark::State& state) {
 
 BENCHMARK(BM_Simulate)
     ->ArgNames({"tool", "method"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kNaive}})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
@@ -148,7 +153,7 @@ BENCHMARK(BM_Simulate)
 
 namespace {
 
-// What every run pays before its first cut: the preparation's two scans of the grid's heights.
+// What every run pays before its first cut: the preparation's scan of the grid's heights.
 void BM_PrepareCutting(benchmark::State& state) {
     auto tool = MakeTool(kEndMill);
     cmMeshModel& grid = Sheet();
