@@ -19,6 +19,7 @@
 #include <memory>
 
 class mcHeightGrid;
+class mcOutputTiling;
 class mcTool;
 class mcToolCutter;
 class mcToolpath;
@@ -41,6 +42,9 @@ struct mcSimulationOptions {
     utDiagnosticSink* diagnostics = nullptr; // timing message; null: the default sink
     // Milliseconds; null: a steady clock (tests drive the redraw cadence with their own).
     std::function<uint32_t()> ticks;
+    // The job's tiles (may be null): with "Tile Toolpaths" on and a tile active, mcToolpath::Simulate
+    // puts that tile in front of the simulation it makes, so only the tile's moves are cut.
+    mcOutputTiling* tiling = nullptr;
 };
 
 class mcSimulationPostProcessor : public mcToolpathOutput {
