@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -97,39 +98,57 @@ bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, 
 // Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
 constexpr double kInteriorSlackCells = 0.05;
 
-// The columns of one row whose grid points lie within `maxCross` of the stamps' line and project
-// between its first and last stamp (index 0 .. lastIndex), one column of margin each side, within
-// [spanFirst, spanLast]; an empty answer is first = spanLast + 1, last = spanLast.  `dy` is the
-// row's y less the first stamp's, `startColumn` the first stamp's x less the origin, `along` the
-// step between stamps and `alongLength` its length.
-void InteriorColumns(double dy, double startColumn, double cellX, double alongX, double alongY,
-                     double alongLength, double maxCross, double lastIndex, int spanFirst, int spanLast,
-                     int& first, int& last) {
+// The columns of one row whose grid points lie within `maxCross` of the stamps' segment (the
+// capsule around the line from the first stamp (x0, y0) to the last (x1, y1)), one column of
+// margin each side, within [spanFirst, spanLast]; an empty answer is first = spanLast + 1,
+// last = spanLast.  `along` is the step between stamps, `alongLength` its length and `lastIndex`
+// the last stamp's index.  The capsule is convex, so the row meets it in one interval: the hull
+// of its pieces, the strip beside the segment and the discs round its ends.
+void InteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1, double y1,
+                     double alongX, double alongY, double alongLength, double lastIndex, double maxCross,
+                     int spanFirst, int spanLast, int& first, int& last) {
     first = spanLast + 1;
     last = spanLast;
-    // X = gx - first stamp's x: |X * alongY - dy * alongX| <= maxCross * alongLength and
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    // The strip, in X = x - x0: |X * alongY - dy * alongX| <= maxCross * alongLength and
     // 0 <= X * alongX + dy * alongY <= lastIndex * alongLength^2.
-    double lo = -kCellClamp * cellX, hi = kCellClamp * cellX;
+    const double dy = gy - y0;
+    double stripLo = -kCellClamp * cellX, stripHi = kCellClamp * cellX;
+    bool strip = true;
     const double crossReach = maxCross * alongLength;
     if (alongY != 0.0) {
         const double p0 = (dy * alongX - crossReach) / alongY, p1 = (dy * alongX + crossReach) / alongY;
-        lo = std::max(lo, std::min(p0, p1));
-        hi = std::min(hi, std::max(p0, p1));
+        stripLo = std::max(stripLo, std::min(p0, p1));
+        stripHi = std::min(stripHi, std::max(p0, p1));
     } else if (std::abs(dy * alongX) > crossReach) {
-        return;
+        strip = false;
     }
     const double end = lastIndex * alongLength * alongLength;
     if (alongX != 0.0) {
         const double p0 = -dy * alongY / alongX, p1 = (end - dy * alongY) / alongX;
-        lo = std::max(lo, std::min(p0, p1));
-        hi = std::min(hi, std::max(p0, p1));
+        stripLo = std::max(stripLo, std::min(p0, p1));
+        stripHi = std::min(stripHi, std::max(p0, p1));
     } else if (dy * alongY < 0.0 || dy * alongY > end) {
-        return;
+        strip = false;
     }
+    if (strip && stripLo <= stripHi) {
+        lo = stripLo + x0;
+        hi = stripHi + x0;
+    }
+    auto addDisc = [&](double cx, double cy) {
+        const double ry = gy - cy;
+        if (std::abs(ry) > maxCross)
+            return;
+        const double half = std::sqrt(maxCross * maxCross - ry * ry);
+        lo = std::min(lo, cx - half);
+        hi = std::max(hi, cx + half);
+    };
+    addDisc(x0, y0);
+    addDisc(x1, y1);
     if (!(lo <= hi))
         return;
-    const int a = std::max(spanFirst, -FloorToCell(-(lo + startColumn) / cellX) + 1);
-    const int b = std::min(spanLast, FloorToCell((hi + startColumn) / cellX) - 1);
+    const int a = std::max(spanFirst, -FloorToCell(-(lo - originX) / cellX) + 1);
+    const int b = std::min(spanLast, FloorToCell((hi - originX) / cellX) - 1);
     if (a <= b) {
         first = a;
         last = b;
@@ -547,9 +566,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                      stamps[k].z == stamps[0].z;
     const bool fastInterior =
         nearestOnly && along2 > 0.0 && count >= 2 && sameRadius && m_shapeKind != ShapeKind::Sampled;
-    double interiorCross = -1.0; // largest distance from the stamps' line of an interior cell
+    double interiorCross = -1.0; // largest distance of an interior cell from the stamps' segment
     if (fastInterior) {
-        const double windowReach = double(stamps[0].cells - 1) * std::min(cellX, cellY);
+        // A cell within n cell sizes of a stamp lies within its window of n cells.
+        const double windowReach = double(stamps[0].cells) * std::min(cellX, cellY);
         const double slack = kInteriorSlackCells * m_cellSize +
                              kFloatCoordinateError * (std::abs(double(x0)) + std::abs(double(y0)) + 1.0);
         const double safe = std::min(double(firstRadius), windowReach) - slack;
@@ -645,9 +665,9 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         };
         int interiorFirst = span.last + 1, interiorLast = span.last;
         if (interiorCross > 0.0)
-            InteriorColumns(double(gy) - y0, double(x0) - originX, cellX, alongX, alongY, alongLength,
-                            interiorCross, double(count - 1), span.first, span.last, interiorFirst,
-                            interiorLast);
+            InteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
+                            alongY, alongLength, double(count - 1), interiorCross, span.first, span.last,
+                            interiorFirst, interiorLast);
         for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
             cutCell(i);
         if (interiorFirst <= interiorLast) {
