@@ -296,6 +296,11 @@ void mcToolCutter::SetRowBand(int firstRow, int lastRow) {
     m_bandLastRow = lastRow;
 }
 
+void mcToolCutter::InvalidateRange() {
+    if (!m_rangeLeftToCaller)
+        m_grid->InvalidateHeightRange();
+}
+
 void mcToolCutter::ReleaseSimulationData() {
     m_grid = nullptr;
     m_listener = nullptr;
@@ -409,7 +414,7 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             const float v = tipZ + SurfaceHeight(d2);
             if (v < row[i]) {
                 if (!changed)
-                    m_grid->InvalidateHeightRange();
+                    InvalidateRange();
                 row[i] = v;
                 changed = true;
             }
@@ -658,7 +663,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             }
             if (best < row[i]) {
                 if (!changed)
-                    m_grid->InvalidateHeightRange();
+                    InvalidateRange();
                 row[i] = best;
                 changed = true;
             }
@@ -690,7 +695,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 break;
             }
             if (rowChanged && !changed)
-                m_grid->InvalidateHeightRange();
+                InvalidateRange();
             changed = changed || rowChanged;
         }
         for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
@@ -754,7 +759,7 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             break;
         }
         if (rowChanged && !changed)
-            m_grid->InvalidateHeightRange();
+            InvalidateRange();
         changed = changed || rowChanged;
     }
     if (!changed)

@@ -61,6 +61,9 @@ public:
     // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
     // bands of one grid can run on separate threads (min-updates commute).  Whole grid by default.
     void SetRowBand(int firstRow, int lastRow);
+    // The caller invalidates the grid's cached range before cutting, so that cutters on several
+    // threads never write it; cuts then leave it alone.
+    void LeaveRangeInvalidationToCaller() { m_rangeLeftToCaller = true; }
 
     // Stamps the tool with its tip at `p`; answers the radius it cut with (0 when the tip is at
     // or above `top`).
@@ -128,6 +131,8 @@ private:
     };
 
     Frame CurrentFrame() const;
+    // Before the first change of a cut: the grid's cached range no longer holds.
+    void InvalidateRange();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
     void MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& stamp) const;
@@ -152,6 +157,7 @@ private:
     float m_toolRadius = 0.0f; // grid units
     int m_bandFirstRow = 0;
     int m_bandLastRow = INT_MAX;
+    bool m_rangeLeftToCaller = false;
 
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;

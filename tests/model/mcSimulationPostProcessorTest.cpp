@@ -153,6 +153,26 @@ TEST(mcSimulationPostProcessor, TiledJobSimulatesTheActiveTileOnly) {
     EXPECT_FALSE(tiles.GetPanel(1)->BeginOutput(nullptr, nullptr, nullptr));
 }
 
+// Without animation the run is cut by bands of rows on several threads: the same heights as one.
+TEST(mcSimulationPostProcessor, RunOnSeveralThreadsEqualsOneThread) {
+    const JobMaterial job(60, 50, 10, Z_TOP);
+    std::vector<Move> moves = {{kMoveRapid, 5, 5, 5}, {kMovePlunge, 5, 5, -1}};
+    for (int k = 0; k < 40; ++k)
+        moves.push_back({kMoveFeed, 5 + 50 * std::abs(std::sin(0.7 * k)), 5 + k, -1.0 - 0.05 * (k % 7)});
+    moves.push_back({kMoveRetract, 5, 44, 5});
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        cmMeshModel one = FlatGrid(240, 200, 0.25f, 0.0f), several = FlatGrid(240, 200, 0.25f, 0.0f);
+        mcSimulationOptions options;
+        options.cuttingThreads = 1;
+        ASSERT_TRUE(MakeToolpath(kind.make(), moves)->Simulate(one, options));
+        options.cuttingThreads = 3;
+        ASSERT_TRUE(MakeToolpath(kind.make(), moves)->Simulate(several, options));
+        EXPECT_TRUE(SameHeights(one, several));
+        EXPECT_GT(CountBelow(one, -0.5f), 0);
+    }
+}
+
 TEST(mcSimulationPostProcessor, RapidAboveTheMaterialCutsNothing) {
     const JobMaterial job(100, 80, 10, Z_TOP);
     cmMeshModel grid = FlatGrid(100, 80, 1.0f, 0.0f);

@@ -14,19 +14,6 @@ namespace mcToolCutterTest {
 using namespace CutterTestTools;
 constexpr float kNo = utFloatGrid::kNoHeight;
 
-bool SameHeights(const cmMeshModel& a, const cmMeshModel& b) {
-    return a.GetCellCount() == b.GetCellCount() &&
-           std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())) == 0;
-}
-
-int CountBelow(const cmMeshModel& g, float level) {
-    int n = 0;
-    for (int j = 0; j < g.GetNY(); ++j)
-        for (int i = 0; i < g.GetNX(); ++i)
-            n += g.At(i, j) < level;
-    return n;
-}
-
 // ---- single stamps and segments --------------------------------------------------------------------
 
 TEST(mcToolCutter, TipAtTheTopCutsNothing) {
