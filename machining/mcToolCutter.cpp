@@ -96,7 +96,7 @@ bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, 
 }
 
 // Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
-constexpr double kInteriorSlackCells = 0.05;
+constexpr double kCutterInteriorSlackCells = 0.05;
 
 // The columns of one row whose grid points lie within `maxCross` of the stamps' segment (the
 // capsule around the line from the first stamp (x0, y0) to the last (x1, y1)), one column of
@@ -104,7 +104,7 @@ constexpr double kInteriorSlackCells = 0.05;
 // last = spanLast.  `along` is the step between stamps, `alongLength` its length and `lastIndex`
 // the last stamp's index.  The capsule is convex, so the row meets it in one interval: the hull
 // of its pieces, the strip beside the segment and the discs round its ends.
-void InteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1, double y1,
+void CutterInteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1, double y1,
                      double alongX, double alongY, double alongLength, double lastIndex, double maxCross,
                      int spanFirst, int spanLast, int& first, int& last) {
     first = spanLast + 1;
@@ -575,7 +575,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     if (fastInterior) {
         // A cell within n cell sizes of a stamp lies within its window of n cells.
         const double windowReach = double(stamps[0].cells) * std::min(cellX, cellY);
-        const double slack = kInteriorSlackCells * m_cellSize +
+        const double slack = kCutterInteriorSlackCells * m_cellSize +
                              kFloatCoordinateError * (std::abs(double(x0)) + std::abs(double(y0)) + 1.0);
         const double safe = std::min(double(firstRadius), windowReach) - slack;
         const double cross2 = safe * safe - 0.25 * along2;
@@ -670,7 +670,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         };
         int interiorFirst = span.last + 1, interiorLast = span.last;
         if (interiorCross > 0.0)
-            InteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
                             alongY, alongLength, double(count - 1), interiorCross, span.first, span.last,
                             interiorFirst, interiorLast);
         for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)

@@ -13,11 +13,15 @@
 // A straight move is cut as stamps of the tool one step (the cell size) apart.  The fast sweep
 // gives exactly the heights those stamps would leave, but in one pass over the cells the move
 // covers: per cell it finds the stamp that cuts it deepest (the nearest stamp for a level move of
-// a tool whose surface rises outwards) instead of visiting every cell once per stamp.  Level
-// moves longer than 5 cells of tools other than end mills are cut as one band (the exact swept
-// surface between the two end stamps).  Cost: O(cells covered) for level moves, O(cells covered x
-// stamps within the tool radius) for sloping ones.  The inner loops allocate nothing and make no
-// virtual call.  Not thread-safe: one cutter per thread.
+// a tool whose surface rises outwards) instead of visiting every cell once per stamp.  For level
+// moves of flat, ball and cone tools the cells well inside the swept outline (a capsule a margin
+// inside the stamps' radius and window) are cut per row by a branch-free loop over the two
+// stamps bracketing each cell (a plain vectorised min for flat bottoms); only the thin rim goes
+// through the per-stamp tests.  Level moves longer than 5 cells of tools other than end mills are
+// cut as one band (the exact swept surface between the two end stamps), row by row in vectorised
+// loops built per tool shape.  Cost: O(cells covered) for level moves, O(cells covered x stamps
+// within the tool radius) for sloping ones.  The inner loops allocate nothing and make no
+// virtual call.  Not thread-safe: one cutter per thread (mcBandedToolCutter splits the rows).
 #include "geometry/gePoint3.h"
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
