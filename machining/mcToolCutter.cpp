@@ -235,12 +235,20 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
     m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
     m_searchRadiusSquared = double(radius) * radius;
+    // A known range needs no scan (a freshly filled grid); otherwise one scan.  The fresh and
+    // the cached range differ only when NaN heights come first.
     float low = kCutterNoHeight, high = kCutterNoHeight;
-    grid.ComputeHeightRange(low, high);
-    // The fresh range is the cached one unless NaN heights make them differ: one scan, not two.
-    float cachedLow = low, cachedHigh = high;
-    if (std::isnan(low) || std::isnan(high))
-        grid.GetHeightRange(cachedLow, cachedHigh);
+    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
+    if (grid.GetCachedHeightRange(cachedLow, cachedHigh)) {
+        low = cachedLow;
+        high = cachedHigh;
+    } else {
+        grid.ComputeHeightRange(low, high);
+        cachedLow = low;
+        cachedHigh = high;
+        if (std::isnan(low) || std::isnan(high))
+            grid.GetHeightRange(cachedLow, cachedHigh);
+    }
     if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() ||
         !(m_cellSize > 0.0f)) {
         m_grid = nullptr;

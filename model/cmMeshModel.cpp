@@ -266,6 +266,10 @@ void cmMeshModel::SetHeight(int col, int row, float value) {
 void cmMeshModel::FillHeights(float value) {
     InvalidateHeightRange();
     Fill(value);
+    if (IsAllocated() && IsDefined(value) && !std::isnan(value)) {
+        m_minHeight = std::min(value, 0.0f);
+        m_maxHeight = value;
+    }
 }
 
 void cmMeshModel::FillUndefined(float value) {
@@ -440,6 +444,14 @@ bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
         return false;
     low = std::min(lo, 0.0f);
     high = hi;
+    return true;
+}
+
+bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
+    if (!IsDefined(m_minHeight) || !IsDefined(m_maxHeight) || std::isnan(m_minHeight) || std::isnan(m_maxHeight))
+        return false;
+    low = m_minHeight;
+    high = m_maxHeight;
     return true;
 }
 

@@ -59,6 +59,7 @@ public:
 
     // ---- element-wise edits --------------------------------------------------------------------
     void SetHeight(int col, int row, float value);
+    // Every cell; the cached range becomes that of the single value (no scan needed).
     void FillHeights(float value);
     void FillUndefined(float value);
     void OffsetHeights(float delta);
@@ -99,6 +100,7 @@ public:
     bool GetHeightRange(float& low, float& high) override;
     bool ComputeHeightRange(float& low, float& high) const override;
     void InvalidateHeightRange() override;
+    bool GetCachedHeightRange(float& low, float& high) const override;
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }
     // The material block this grid simulates (thickness 0: none).

@@ -439,6 +439,24 @@ TEST(cmMeshModel, PackedHeightValues) {
     }
 }
 
+TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {
+    cmMeshModel grid(4, 3, 4.0, 3.0);
+    float low = 1, high = 1;
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high)); // undefined throughout
+    grid.FillHeights(2.5f);
+    ASSERT_TRUE(grid.GetCachedHeightRange(low, high));
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 2.5f);
+    float freshLow = 1, freshHigh = 1;
+    ASSERT_TRUE(grid.ComputeHeightRange(freshLow, freshHigh));
+    EXPECT_EQ(freshLow, low);
+    EXPECT_EQ(freshHigh, high);
+    grid.SetHeight(1, 1, -4.0f);
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
+    grid.FillHeights(kNo);
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
+}
+
 // ---- rendering, normals, triangles and border fills ----------------------------------------------
 
 // A grid of nx x ny cells of `cell` from the origin, heights from rows of text: digits are heights,
