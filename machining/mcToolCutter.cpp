@@ -43,6 +43,14 @@ int CellsOf(float radius, float cellSize) {
     return cells < kCellClamp ? int(cells) : int(kCellClamp);
 }
 
+// The row loops below are also built for AVX2 and picked at load time where the CPU has it; the
+// same IEEE operations without fused multiply-adds, so both builds give the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define CUTTER_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CUTTER_ROW_CLONES
+#endif
+
 // The tool surfaces SurfaceHeight gives, one type each so that the row loops below are built
 // (and vectorised) per shape with exactly its arithmetic.
 struct CutterFlatSurface {
@@ -79,7 +87,7 @@ struct CutterBandRowArgs {
 // within its half-width) to the surface there.  Branch-free so that the compiler vectorises it;
 // the same float operations as the single-cell form, so the results agree to the bit.
 template <class Surface>
-bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, Surface surface) {
+CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, Surface surface) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];
@@ -156,7 +164,7 @@ void CutterInteriorColumns(double gy, double originX, double cellX, double x0, d
 }
 
 // Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
-bool CutterFlatRow(float* row, int first, int last, float z) {
+CUTTER_ROW_CLONES bool CutterFlatRow(float* row, int first, int last, float z) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];
