@@ -107,8 +107,9 @@ CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const Cutt
 constexpr double kCutterInteriorSlackCells = 0.05;
 
 // The columns of one row whose grid points lie within `maxCross` of the stamps' segment (the
-// capsule around the line from the first stamp (x0, y0) to the last (x1, y1)), one column of
-// margin each side, within [spanFirst, spanLast]; an empty answer is first = spanLast + 1,
+// capsule around the line from the first stamp (x0, y0) to the last (x1, y1)), within
+// [spanFirst, spanLast] (the rounding of the bounds is far inside the capsule's slack of
+// kCutterInteriorSlackCells); an empty answer is first = spanLast + 1,
 // last = spanLast.  `along` is the step between stamps, `alongLength` its length and `lastIndex`
 // the last stamp's index.  The capsule is convex, so the row meets it in one interval: the hull
 // of its pieces, the strip beside the segment and the discs round its ends.
@@ -155,8 +156,8 @@ void CutterInteriorColumns(double gy, double originX, double cellX, double x0, d
     addDisc(x1, y1);
     if (!(lo <= hi))
         return;
-    const int a = std::max(spanFirst, -FloorToCell(-(lo - originX) / cellX) + 1);
-    const int b = std::min(spanLast, FloorToCell((hi - originX) / cellX) - 1);
+    const int a = std::max(spanFirst, -FloorToCell(-(lo - originX) / cellX));
+    const int b = std::min(spanLast, FloorToCell((hi - originX) / cellX));
     if (a <= b) {
         first = a;
         last = b;
