@@ -1,6 +1,9 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
-// the same on every core (disjoint row bands), and the stamp-per-step baseline.
+// the same on every core (disjoint row bands), the cuts alone (preparation untimed), and the
+// stamp-per-step baseline.  The sheet is refilled before each run, so preparing needs no scan of
+// the grid (a filled grid knows its range); BM_PrepareCutting times the scan a changed grid needs.
+// Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
 //
 // cell_updates/s counts the cells the toolpath lowers (the swept area in cells, the same number
 // for every method) per second of the run; bytes_per_cell is the grid plus the cutters' working
