@@ -523,8 +523,9 @@ TEST(cmMeshModel, NormalFromCentralDifferences) {
             for (int i = 0; i < 3; ++i)
                 grid.SetHeight(i, j, heights.At(i, j));
         float low = 0, high = 0;
-        if (c.cacheLowest)
+        if (c.cacheLowest) {
             ASSERT_TRUE(grid.GetHeightRange(low, high));
+        }
         geVector3 n;
         ASSERT_TRUE(grid.GetNormalAt(1, 1, n, false));
         EXPECT_DOUBLE_EQ(n.x, c.expected.x);

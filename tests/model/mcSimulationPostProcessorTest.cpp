@@ -158,7 +158,7 @@ TEST(mcSimulationPostProcessor, RunOnSeveralThreadsEqualsOneThread) {
     const JobMaterial job(60, 50, 10, Z_TOP);
     std::vector<Move> moves = {{kMoveRapid, 5, 5, 5}, {kMovePlunge, 5, 5, -1}};
     for (int k = 0; k < 40; ++k)
-        moves.push_back({kMoveFeed, 5 + 50 * std::abs(std::sin(0.7 * k)), 5 + k, -1.0 - 0.05 * (k % 7)});
+        moves.push_back({kMoveFeed, 5 + 50 * std::abs(std::sin(0.7 * k)), 5.0 + k, -1.0 - 0.05 * (k % 7)});
     moves.push_back({kMoveRetract, 5, 44, 5});
     for (const ToolKind& kind : EveryToolKind()) {
         SCOPED_TRACE(kind.name);
