@@ -87,7 +87,8 @@ struct CutterBandRowArgs {
 // within its half-width) to the surface there.  Branch-free so that the compiler vectorises it;
 // the same float operations as the single-cell form, so the results agree to the bit.
 template <class Surface>
-CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a, Surface surface) {
+CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a,
+                                     Surface surface) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];
@@ -96,7 +97,8 @@ CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const Cutt
         const float ex = px - u * a.abx, ey = a.py - u * a.aby;
         const float e2 = ex * ex + ey * ey;
         const float v = a.tipZ + surface(e2);
-        const bool take = (u > 0.0f) & (u < 1.0f) & (e2 <= a.halfWidthSquared) & (h != kCutterNoHeight) & (v < h);
+        const bool take =
+            (u > 0.0f) & (u < 1.0f) & (e2 <= a.halfWidthSquared) & (h != kCutterNoHeight) & (v < h);
         row[i] = take ? v : h;
         changed |= int(take);
     }
@@ -113,9 +115,9 @@ constexpr double kCutterInteriorSlackCells = 0.05;
 // last = spanLast.  `along` is the step between stamps, `alongLength` its length and `lastIndex`
 // the last stamp's index.  The capsule is convex, so the row meets it in one interval: the hull
 // of its pieces, the strip beside the segment and the discs round its ends.
-void CutterInteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1, double y1,
-                     double alongX, double alongY, double alongLength, double lastIndex, double maxCross,
-                     int spanFirst, int spanLast, int& first, int& last) {
+void CutterInteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1,
+                           double y1, double alongX, double alongY, double alongLength, double lastIndex,
+                           double maxCross, int spanFirst, int spanLast, int& first, int& last) {
     first = spanLast + 1;
     last = spanLast;
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -687,9 +689,9 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         };
         int interiorFirst = span.last + 1, interiorLast = span.last;
         if (interiorCross > 0.0)
-            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
-                            alongY, alongLength, double(count - 1), interiorCross, span.first, span.last,
-                            interiorFirst, interiorLast);
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,
+                                  alongX, alongY, alongLength, double(count - 1), interiorCross, span.first,
+                                  span.last, interiorFirst, interiorLast);
         for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
             cutCell(i);
         if (interiorFirst <= interiorLast) {
@@ -699,9 +701,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 rowChanged = CutterFlatRow(row, interiorFirst, interiorLast, stamps[0].z + 0.0f);
                 break;
             case ShapeKind::Ball:
-                rowChanged = CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
-                                                   {originX, cellX, x0, y0, alongX, alongY, along2},
-                                                   CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+                rowChanged =
+                    CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
+                                          {originX, cellX, x0, y0, alongX, alongY, along2},
+                                          CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
                 break;
             case ShapeKind::Cone:
                 rowChanged = CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
@@ -766,13 +769,15 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             rowChanged = CutterBandRow(row, first, last, args, CutterFlatSurface{});
             break;
         case ShapeKind::Ball:
-            rowChanged = CutterBandRow(row, first, last, args, CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+            rowChanged = CutterBandRow(row, first, last, args,
+                                       CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
             break;
         case ShapeKind::Cone:
             rowChanged = CutterBandRow(row, first, last, args, CutterConeSurface{m_coneSlope});
             break;
         case ShapeKind::Sampled:
-            rowChanged = CutterBandRow(row, first, last, args, [this](float d2) { return SurfaceHeight(d2); });
+            rowChanged =
+                CutterBandRow(row, first, last, args, [this](float d2) { return SurfaceHeight(d2); });
             break;
         }
         if (rowChanged && !changed)

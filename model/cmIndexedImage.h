@@ -19,12 +19,14 @@ struct cmIndexedImage {
     int bitsPerPixel = 8;
     std::vector<uint8_t> pixels; // width * height indices
     std::array<PaletteEntry, 256> palette{};
-    int transparentIndex = -1;           // -1: none
-    uint32_t transparentColour = 0;      // 0x00BBGGRR
+    int transparentIndex = -1;      // -1: none
+    uint32_t transparentColour = 0; // 0x00BBGGRR
 
     cmIndexedImage() = default;
     cmIndexedImage(int w, int h) : width(w), height(h), pixels(w > 0 && h > 0 ? size_t(w) * size_t(h) : 0) {}
 
-    bool HasPixels() const { return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height); }
+    bool HasPixels() const {
+        return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height);
+    }
     uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };

@@ -448,7 +448,8 @@ bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
 }
 
 bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
-    if (!IsDefined(m_minHeight) || !IsDefined(m_maxHeight) || std::isnan(m_minHeight) || std::isnan(m_maxHeight))
+    if (!IsDefined(m_minHeight) || !IsDefined(m_maxHeight) || std::isnan(m_minHeight) ||
+        std::isnan(m_maxHeight))
         return false;
     low = m_minHeight;
     high = m_maxHeight;

@@ -176,8 +176,9 @@ int TruncateToCell(double cells) {
 
 bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastIndex, uint32_t rampColour,
                                 uint32_t undefinedColour) {
-    if (!image || !IsAllocated() || image->bitsPerPixel != 8 || image->width != m_nx || image->height != m_ny ||
-        !image->HasPixels() || firstIndex < 1 || lastIndex > 255 || lastIndex <= firstIndex)
+    if (!image || !IsAllocated() || image->bitsPerPixel != 8 || image->width != m_nx ||
+        image->height != m_ny || !image->HasPixels() || firstIndex < 1 || lastIndex > 255 ||
+        lastIndex <= firstIndex)
         return false;
     float low = kNoHeight, high = kNoHeight;
     if (!GetHeightRange(low, high) || low == high) {

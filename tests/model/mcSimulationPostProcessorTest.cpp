@@ -127,9 +127,9 @@ TEST(mcSimulationPostProcessor, TiledJobSimulatesTheActiveTileOnly) {
     ASSERT_EQ(tiles.GetPanelCount(), 2);
     ASSERT_TRUE(tiles.SetActivePanel(1));
     const std::vector<Move> moves = {
-        {kMoveRapid, 10, 40, 5},  {kMovePlunge, 10, 40, -2}, {kMoveFeed, 40, 40, -2}, {kMoveRetract, 40, 40, 5},
-        {kMoveRapid, 60, 40, 5},  {kMovePlunge, 60, 40, -2}, {kMoveFeed, 90, 40, -2}, {kMoveRetract, 90, 40, 5},
-        {kMoveRapid, 0, 0, 20}};
+        {kMoveRapid, 10, 40, 5},   {kMovePlunge, 10, 40, -2}, {kMoveFeed, 40, 40, -2},
+        {kMoveRetract, 40, 40, 5}, {kMoveRapid, 60, 40, 5},   {kMovePlunge, 60, 40, -2},
+        {kMoveFeed, 90, 40, -2},   {kMoveRetract, 90, 40, 5}, {kMoveRapid, 0, 0, 20}};
     struct Case {
         const char* name;
         bool tileToolpaths;

@@ -267,13 +267,14 @@ TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
             for (int j = 0; j < grid.GetNY(); ++j)
                 for (int i = 0; i < grid.GetNX(); ++i) {
                     const double px = i * 0.25, py = j * 0.25, vx = b.x - a.x, vy = b.y - a.y;
-                    const double t = std::clamp(((px - a.x) * vx + (py - a.y) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+                    const double t =
+                        std::clamp(((px - a.x) * vx + (py - a.y) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
                     const double d = std::hypot(px - a.x - t * vx, py - a.y - t * vy);
                     const double h = shape.height(d);
                     const double expected = h < 0.0 ? 0.0 : std::min(0.0, depth + h);
                     const mcCutPoint& end = t < 0.5 ? a : b;
-                    const bool outsideEndWindow = (t == 0.0 || t == 1.0) &&
-                                                  (std::abs(i - int(std::floor(end.x / 0.25))) > window ||
+                    const bool outsideEndWindow =
+                        (t == 0.0 || t == 1.0) && (std::abs(i - int(std::floor(end.x / 0.25))) > window ||
                                                    std::abs(j - int(std::floor(end.y / 0.25))) > window);
                     if (grid.At(i, j) == 0.0f && (d >= r - 1e-4 || outsideEndWindow))
                         continue;
