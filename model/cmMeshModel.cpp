@@ -86,11 +86,12 @@ ScanPiece ScanPieceOf(const float* heights, int64_t n) {
 
 // Lowest and highest defined height of the n cells; false when none is defined.  Taken NaNs
 // follow std::min/max: one met first makes the whole range NaN, later ones are passed over.
-// Pieces of the grid are scanned on all cores (OpenMP) and joined in order.
+// Pieces of the grid are scanned on all cores (OpenMP; handed out one by one, so that a busy
+// core does not hold the others up) and joined in order.
 bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low, float& high) {
     const int64_t pieces = n > 0 ? (n + kScanChunkCells - 1) / kScanChunkCells : 0;
     std::vector<ScanPiece> found(static_cast<size_t>(pieces));
-#pragma omp parallel for schedule(static) if (pieces > 1)
+#pragma omp parallel for schedule(dynamic) if (pieces > 1)
     for (int64_t p = 0; p < pieces; ++p) {
         const int64_t begin = p * kScanChunkCells;
         found[size_t(p)] = ScanPieceOf(heights + begin, std::min(kScanChunkCells, n - begin));
