@@ -439,6 +439,28 @@ TEST(cmMeshModel, PackedHeightValues) {
     }
 }
 
+// A grid large enough to be scanned in several pieces: the range joins them in order.
+TEST(cmMeshModel, HeightRangeOfALargeGridJoinsItsPieces) {
+    constexpr int kNx = 1000, kNy = 700; // 700 000 cells
+    cmMeshModel g(kNx, kNy, kNx, kNy); // undefined throughout
+    g.SetHeight(5, 300, std::nanf("")); // the first defined height, in the second piece
+    g.SetHeight(7, 300, 2.0f);
+    g.SetHeight(900, 650, -3.0f); // the third piece
+    g.SetHeight(10, 699, 8.0f);
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(g.ComputeHeightRange(lo, hi)); // a NaN met first makes the range NaN
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+    ASSERT_TRUE(g.GetHeightRange(lo, hi)); // the cached range passes NaNs over
+    EXPECT_EQ(lo, -3.0f);
+    EXPECT_EQ(hi, 8.0f);
+    g.SetHeight(5, 300, kNo);
+    g.SetHeight(3, 1, std::nanf("")); // after the first defined height: passed over
+    g.SetHeight(2, 1, 1.0f);
+    ASSERT_TRUE(g.ComputeHeightRange(lo, hi));
+    EXPECT_EQ(lo, -3.0f);
+    EXPECT_EQ(hi, 8.0f);
+}
+
 TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {
     cmMeshModel grid(4, 3, 4.0, 3.0);
     float low = 1, high = 1;
