@@ -13,23 +13,41 @@ mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int bands) {
 }
 
 bool mcBandedToolCutter::PrepareCutting(mcHeightGrid& grid, bool inMM) {
-    const int rows = grid.GetHeightArray().GetNY();
+    // One scan of the grid: the other bands take the first one's state.
+    if (!m_cutters[0]->PrepareCutting(grid, nullptr, inMM, 0.0f))
+        return false;
+    for (size_t b = 1; b < m_cutters.size(); ++b)
+        if (!m_cutters[b]->PrepareCuttingLike(*m_cutters[0], nullptr))
+            return false;
+    m_grid = &grid;
+    SetBands(grid.GetHeightArray().GetNY());
+    return true;
+}
+
+bool mcBandedToolCutter::PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid) {
+    for (auto& cutter : m_cutters)
+        if (!cutter->PrepareCuttingLike(prepared, nullptr))
+            return false;
+    m_grid = &grid;
+    SetBands(grid.GetHeightArray().GetNY());
+    return true;
+}
+
+void mcBandedToolCutter::SetBands(int rows) {
     const int bands = int(m_cutters.size());
     for (int b = 0; b < bands; ++b) {
-        // One scan of the grid: the other bands take the first one's state.
-        const bool prepared = b == 0 ? m_cutters[0]->PrepareCutting(grid, nullptr, inMM, 0.0f)
-                                     : m_cutters[size_t(b)]->PrepareCuttingLike(*m_cutters[0], nullptr);
-        if (!prepared)
-            return false;
         // Bands of equal height; the last takes the remainder.
         const int first = int(int64_t(rows) * b / bands);
         const int last = int(int64_t(rows) * (b + 1) / bands) - 1;
         m_cutters[size_t(b)]->SetRowBand(first, last);
+        m_cutters[size_t(b)]->LeaveRangeInvalidationToCaller();
     }
-    return true;
 }
 
 void mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top) {
+    if (moves.empty() || !m_grid)
+        return;
+    m_grid->InvalidateHeightRange();
     auto run = [&moves, top](mcToolCutter* cutter) {
         for (const mcCutMove& m : moves)
             cutter->CutMove(m.from, m.to, m.cutStart, top);

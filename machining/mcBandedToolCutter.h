@@ -26,10 +26,16 @@ public:
 
     // False when the grid has no heights.
     bool PrepareCutting(mcHeightGrid& grid, bool inMM);
+    // Every band takes the state of `prepared` (same tool kind, prepared for its grid) without
+    // scanning the grid again; false when it is not prepared.
+    bool PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid);
     // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.
     void CutMoves(const std::vector<mcCutMove>& moves, float top);
     int GetBandCount() const { return int(m_cutters.size()); }
 
 private:
+    void SetBands(int rows);
+
     std::vector<std::unique_ptr<mcToolCutter>> m_cutters;
+    mcHeightGrid* m_grid = nullptr;
 };

@@ -55,6 +55,9 @@ public:
     void SetCounting(bool counting) override { SetCountOnly(counting); }
     bool HasCounted() const override { return HasCuts(); }
     QString GetName() const override { return m_name; }
+    void SetSimulationTarget(mcToolpathOutput* target, bool inPlace) override {
+        SetOutput(target ? (inPlace ? kSimulateInPlace : kSimulateAtOrigin) : kDetach, target);
+    }
 
     void SetOutput(int purpose, mcToolpathOutput* output);
     // Moves are counted by kind instead of sent; the counters restart.

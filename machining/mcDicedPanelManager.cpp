@@ -172,6 +172,10 @@ mcDicedPanel* mcDicedPanelManager::GetPanel(int index) const {
     return index >= 0 && index < GetPanelCount() ? m_panels[size_t(index)].get() : nullptr;
 }
 
+mcOutputTile* mcDicedPanelManager::GetActiveTile() const {
+    return GetActivePanel();
+}
+
 bool mcDicedPanelManager::SetActivePanel(int index) {
     if (index < 0) {
         m_active = -1;

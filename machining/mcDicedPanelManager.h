@@ -94,10 +94,11 @@ public:
     bool SetActivePanel(int index);
     int GetActivePanelIndex() const { return m_active; }
     mcDicedPanel* GetActivePanel() const { return GetPanel(m_active); }
+    mcOutputTile* GetActiveTile() const override;
     void SetTileToolpaths(bool on);
     bool IsTileToolpaths() const override { return m_tileToolpaths; }
     void SetDrawInOriginalPosition(bool inPlace);
-    bool IsDrawInOriginalPosition() const { return m_drawInPlace; }
+    bool IsDrawInOriginalPosition() const override { return m_drawInPlace; }
     // The first panel whose tile box holds the point strictly inside; -1 when none.
     int FindPanelAt(const gePoint2& point) const;
     // The i-th inner edge; past the inner edges the material's far side.

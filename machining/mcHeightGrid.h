@@ -33,6 +33,9 @@ public:
     virtual float GetHeightAt(double x, double y) const = 0;
     // Called by every writer before it lowers a height.
     virtual void InvalidateHeightRange() = 0;
+    // The cached range (as GetHeightRange gives it) when it is known without a scan; false
+    // otherwise.  It leaves NaN heights out, so it equals ComputeHeightRange on grids without NaN.
+    virtual bool GetCachedHeightRange(float& low, float& high) const { return false; }
     // The material block the grid stands for: its thickness (0: none reported) and the absolute
     // Z of its top surface.
     virtual float GetMaterialThickness() const { return 0.0f; }

@@ -16,6 +16,9 @@ public:
     virtual bool HasCounted() const = 0;
     // "T" and the tile's number from 1.
     virtual QString GetName() const = 0;
+    // Attaches for a simulation, the moves in the job's place (`inPlace`) or shifted to the
+    // origin; null detaches.
+    virtual void SetSimulationTarget(mcToolpathOutput* target, bool inPlace) { SetTarget(target); }
 };
 
 class mcOutputTiling {
@@ -25,4 +28,8 @@ public:
     virtual bool IsTileToolpaths() const = 0;
     virtual int GetTileCount() const = 0;
     virtual mcOutputTile* GetTile(int index) = 0;
+    // The tile the previews show (null: none); a simulation passes on only its moves.
+    virtual mcOutputTile* GetActiveTile() const { return nullptr; }
+    // Previews show the tiles where they lie in the job rather than at the origin.
+    virtual bool IsDrawInOriginalPosition() const { return true; }
 };

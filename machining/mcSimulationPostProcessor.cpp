@@ -47,10 +47,18 @@ mcSimulationPostProcessor::mcSimulationPostProcessor(mcToolpath& toolpath, mcHei
     m_monitor = std::make_unique<mcToolpathProgressMonitor>(options.view, options.progress, m_cutter.get(),
                                                             monitorOptions);
     m_cutter->PrepareCutting(model, m_monitor.get(), inMM, 0.0f);
+    if (!options.animate && options.cuttingThreads != 1 && m_cutter->IsPrepared()) {
+        m_bands = std::make_unique<mcBandedToolCutter>(*m_tool, options.cuttingThreads);
+        if (m_bands->GetBandCount() <= 1 || !m_bands->PrepareCuttingLike(*m_cutter, model))
+            m_bands.reset();
+    }
     m_timer.start();
 }
 
-mcSimulationPostProcessor::~mcSimulationPostProcessor() = default;
+mcSimulationPostProcessor::~mcSimulationPostProcessor() {
+    // A run left without EndOutput still leaves its cuts.
+    FlushBatch();
+}
 
 bool mcSimulationPostProcessor::SupportsFeature(int32_t) const {
     return false;
@@ -60,6 +68,7 @@ bool mcSimulationPostProcessor::BeginOutput(mcToolpathOutputInfo* record, mcTool
                                             utParameterList*) {
     if (m_failed || !m_cutter || !m_cutter->IsPrepared() || !record)
         return false;
+    FlushBatch(); // cut with the top they were given
     info = record;
     outputInMM = m_options.job.InMM();
     // The top of the material in the moves' frame: its surface for the block's Z origin.
@@ -82,9 +91,21 @@ bool mcSimulationPostProcessor::BeginToolpath(mcToolpathOutputInfo*) {
 }
 
 void mcSimulationPostProcessor::CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to) {
-    m_cutter->CutMove(from, to, stampStart, m_top);
+    if (m_bands) {
+        m_batch.push_back({from, to, stampStart});
+        if (m_batch.size() >= kBatchMoves)
+            FlushBatch();
+    } else {
+        m_cutter->CutMove(from, to, stampStart, m_top);
+    }
     const double dx = double(to.x) - from.x, dy = double(to.y) - from.y, dz = double(to.z) - from.z;
     m_distance += std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void mcSimulationPostProcessor::FlushBatch() {
+    if (m_bands && !m_batch.empty())
+        m_bands->CutMoves(m_batch, m_top);
+    m_batch.clear();
 }
 
 bool mcSimulationPostProcessor::OutputMove(const mcToolpathMove* move, bool) {
@@ -132,6 +153,8 @@ bool mcSimulationPostProcessor::OutputMove(const mcToolpathMove* move, bool) {
 }
 
 bool mcSimulationPostProcessor::EndOutput() {
+    FlushBatch();
+    m_bands.reset();
     const double seconds = double(m_timer.elapsed()) / kSimulationMsPerSecond;
     if (m_cutter)
         m_cutter->ReleaseSimulationData();

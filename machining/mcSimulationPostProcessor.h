@@ -11,14 +11,17 @@
 // The material top comes from the job's material block in the record BeginOutput receives (its
 // surface Z for the block's Z origin: top, centre or bottom); without a block, from the grid's
 // highest point.  Lengths are in the job's units (the utJobContext given).
+#include "machining/mcBandedToolCutter.h"
 #include "machining/mcCutListener.h"
 #include "machining/mcToolpathOutput.h"
 #include "util/utJobContext.h"
 
 #include <QElapsedTimer>
 #include <memory>
+#include <vector>
 
 class mcHeightGrid;
+class mcOutputTiling;
 class mcTool;
 class mcToolCutter;
 class mcToolpath;
@@ -41,6 +44,12 @@ struct mcSimulationOptions {
     utDiagnosticSink* diagnostics = nullptr; // timing message; null: the default sink
     // Milliseconds; null: a steady clock (tests drive the redraw cadence with their own).
     std::function<uint32_t()> ticks;
+    // The job's tiles (may be null): with "Tile Toolpaths" on and a tile active, mcToolpath::Simulate
+    // puts that tile in front of the simulation it makes, so only the tile's moves are cut.
+    mcOutputTiling* tiling = nullptr;
+    // Threads cutting a run without animation (disjoint bands of grid rows; 0: one per hardware
+    // thread, 1: the calling thread alone).  Animated runs cut move by move on the calling thread.
+    int cuttingThreads = 0;
 };
 
 class mcSimulationPostProcessor : public mcToolpathOutput {
@@ -50,6 +59,8 @@ public:
     // Rotary change (degrees) above which a plunge cuts.
     static constexpr double kPlungeRotaryMin = 0.001;
     static constexpr const char* kCaption = "Simulate Toolpath";
+    // Moves gathered before a batch is cut (a few hundred kilobytes).
+    static constexpr size_t kBatchMoves = 8192;
     static constexpr const char* kTimingText = " Time taken = %4.2f seconds\n";
 
     // Copies `tool` (or the toolpath's own) in the job's units; without a copy the output is
@@ -70,6 +81,8 @@ public:
     void ShowToolAt(const mcCutPoint& position);
     // Cuts from -> to and adds its 3D length to the distance.
     void CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to);
+    // Cuts the gathered moves.
+    void FlushBatch();
 
     float GetTop() const { return m_top; }
     float GetBottom() const { return m_bottom; }
@@ -83,6 +96,9 @@ private:
     mcHeightGrid& m_model;
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;
+    // Without animation the moves are gathered and cut in batches by bands of rows in parallel.
+    std::unique_ptr<mcBandedToolCutter> m_bands;
+    std::vector<mcCutMove> m_batch;
     std::unique_ptr<mcToolpathProgressMonitor> m_monitor;
     QElapsedTimer m_timer;
     float m_bottom = 0.0f;

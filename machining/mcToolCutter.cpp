@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,6 +43,179 @@ int CellsOf(float radius, float cellSize) {
     return cells < kCellClamp ? int(cells) : int(kCellClamp);
 }
 
+// The row loops below are also built for AVX2 and picked at load time where the CPU has it; the
+// same IEEE operations without fused multiply-adds, so both builds give the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define CUTTER_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CUTTER_ROW_CLONES
+#endif
+
+// The tool surfaces SurfaceHeight gives, one type each so that the row loops below are built
+// (and vectorised) per shape with exactly its arithmetic.
+struct CutterFlatSurface {
+    float operator()(float) const { return 0.0f; }
+};
+// Only for d2 <= radius^2, where SurfaceHeight's clamp of the root's argument at 0 does nothing:
+// the row loops cut with it only cells within the stamp's radius (<= the tool's), and leaving the
+// clamp out lets them vectorise.
+struct CutterBallSurface {
+    float radius;
+    float radiusSquared; // radius * radius in float, as SurfaceHeight forms it
+    float operator()(float d2) const { return radius - std::sqrt(radiusSquared - d2); }
+};
+struct CutterConeSurface {
+    float slope;
+    float operator()(float d2) const { return std::sqrt(d2) * slope; }
+};
+
+// One row of a level band: the frame's x, the row's y offset from the band's start `py`, the
+// band's direction and squared length, its squared half-width and the tip z (grid-relative).
+struct CutterBandRowArgs {
+    float originX;
+    float cellX;
+    float startX;
+    float py;
+    float abx;
+    float aby;
+    float len2;
+    float halfWidthSquared;
+    float tipZ;
+};
+
+// Lowers the cells first..last of `row` beside the band's axis (strictly between its ends,
+// within its half-width) to the surface there.  Branch-free so that the compiler vectorises it;
+// the same float operations as the single-cell form, so the results agree to the bit.
+template <class Surface>
+CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a,
+                                     Surface surface) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float px = (a.originX + float(i) * a.cellX) - a.startX;
+        const float u = (px * a.abx + a.py * a.aby) / a.len2;
+        const float ex = px - u * a.abx, ey = a.py - u * a.aby;
+        const float e2 = ex * ex + ey * ey;
+        const float v = a.tipZ + surface(e2);
+        const bool take =
+            (u > 0.0f) & (u < 1.0f) & (e2 <= a.halfWidthSquared) & (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
+// Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
+constexpr double kCutterInteriorSlackCells = 0.05;
+
+// The columns of one row whose grid points lie within `maxCross` of the stamps' segment (the
+// capsule around the line from the first stamp (x0, y0) to the last (x1, y1)), within
+// [spanFirst, spanLast] (the rounding of the bounds is far inside the capsule's slack of
+// kCutterInteriorSlackCells); an empty answer is first = spanLast + 1,
+// last = spanLast.  `along` is the step between stamps, `alongLength` its length and `lastIndex`
+// the last stamp's index.  The capsule is convex, so the row meets it in one interval: the hull
+// of its pieces, the strip beside the segment and the discs round its ends.
+void CutterInteriorColumns(double gy, double originX, double cellX, double x0, double y0, double x1,
+                           double y1, double alongX, double alongY, double alongLength, double lastIndex,
+                           double maxCross, int spanFirst, int spanLast, int& first, int& last) {
+    first = spanLast + 1;
+    last = spanLast;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    // The strip, in X = x - x0: |X * alongY - dy * alongX| <= maxCross * alongLength and
+    // 0 <= X * alongX + dy * alongY <= lastIndex * alongLength^2.
+    const double dy = gy - y0;
+    double stripLo = -kCellClamp * cellX, stripHi = kCellClamp * cellX;
+    bool strip = true;
+    const double crossReach = maxCross * alongLength;
+    if (alongY != 0.0) {
+        const double p0 = (dy * alongX - crossReach) / alongY, p1 = (dy * alongX + crossReach) / alongY;
+        stripLo = std::max(stripLo, std::min(p0, p1));
+        stripHi = std::min(stripHi, std::max(p0, p1));
+    } else if (std::abs(dy * alongX) > crossReach) {
+        strip = false;
+    }
+    const double end = lastIndex * alongLength * alongLength;
+    if (alongX != 0.0) {
+        const double p0 = -dy * alongY / alongX, p1 = (end - dy * alongY) / alongX;
+        stripLo = std::max(stripLo, std::min(p0, p1));
+        stripHi = std::min(stripHi, std::max(p0, p1));
+    } else if (dy * alongY < 0.0 || dy * alongY > end) {
+        strip = false;
+    }
+    if (strip && stripLo <= stripHi) {
+        lo = stripLo + x0;
+        hi = stripHi + x0;
+    }
+    auto addDisc = [&](double cx, double cy) {
+        const double ry = gy - cy;
+        if (std::abs(ry) > maxCross)
+            return;
+        const double half = std::sqrt(maxCross * maxCross - ry * ry);
+        lo = std::min(lo, cx - half);
+        hi = std::max(hi, cx + half);
+    };
+    addDisc(x0, y0);
+    addDisc(x1, y1);
+    if (!(lo <= hi))
+        return;
+    const int a = std::max(spanFirst, -FloorToCell(-(lo - originX) / cellX));
+    const int b = std::min(spanLast, FloorToCell((hi - originX) / cellX));
+    if (a <= b) {
+        first = a;
+        last = b;
+    }
+}
+
+// Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
+CUTTER_ROW_CLONES bool CutterFlatRow(float* row, int first, int last, float z) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const bool take = (h != kCutterNoHeight) & (z < h);
+        row[i] = take ? z : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
+// The line of a level sweep's stamps: the grid's x frame, the first stamp and the step between
+// stamps with its squared length.
+struct CutterStampLine {
+    float originX;
+    float cellX;
+    float x0;
+    float y0;
+    float alongX;
+    float alongY;
+    double along2;
+};
+
+// Interior cells of a level sweep: the nearer of the two stamps bracketing the cell's projection
+// cuts deepest (the surface rises outwards and every other stamp is a step farther), and it
+// reaches the cell.  The distance and surface in the stamps' own float arithmetic.
+template <class StampT, class Surface>
+bool CutterNearestStampRow(float* row, int first, int last, float gy, const StampT* stamps, int count,
+                           const CutterStampLine& line, Surface surface) {
+    int changed = 0;
+    const double rowTerm = (double(gy) - line.y0) * line.alongY;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float gx = line.originX + float(i) * line.cellX;
+        const double t = ((double(gx) - line.x0) * line.alongX + rowTerm) / line.along2;
+        const int base = std::clamp(int(std::floor(t)), 0, count - 2);
+        const StampT& sa = stamps[base];
+        const StampT& sb = stamps[base + 1];
+        const float dxa = gx - sa.x, dya = gy - sa.y;
+        const float dxb = gx - sb.x, dyb = gy - sb.y;
+        const float d2 = std::min(dxa * dxa + dya * dya, dxb * dxb + dyb * dyb);
+        const float v = sa.z + surface(d2);
+        const bool take = (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
 } // namespace
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
@@ -70,12 +244,22 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_cellSize = frame.AverageCellSize();
     m_step = m_cellSize;
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
-    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
-    grid.GetHeightRange(cachedLow, cachedHigh);
     m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
     m_searchRadiusSquared = double(radius) * radius;
+    // A known range needs no scan (a freshly filled grid); otherwise one scan.  The fresh and
+    // the cached range differ only when NaN heights come first.
     float low = kCutterNoHeight, high = kCutterNoHeight;
-    grid.ComputeHeightRange(low, high);
+    float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
+    if (grid.GetCachedHeightRange(cachedLow, cachedHigh)) {
+        low = cachedLow;
+        high = cachedHigh;
+    } else {
+        grid.ComputeHeightRange(low, high);
+        cachedLow = low;
+        cachedHigh = high;
+        if (std::isnan(low) || std::isnan(high))
+            grid.GetHeightRange(cachedLow, cachedHigh);
+    }
     if (low == kCutterNoHeight || high == kCutterNoHeight || !grid.GetHeightArray().IsAllocated() ||
         !(m_cellSize > 0.0f)) {
         m_grid = nullptr;
@@ -129,6 +313,11 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
 void mcToolCutter::SetRowBand(int firstRow, int lastRow) {
     m_bandFirstRow = firstRow;
     m_bandLastRow = lastRow;
+}
+
+void mcToolCutter::InvalidateRange() {
+    if (!m_rangeLeftToCaller)
+        m_grid->InvalidateHeightRange();
 }
 
 void mcToolCutter::ReleaseSimulationData() {
@@ -244,7 +433,7 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             const float v = tipZ + SurfaceHeight(d2);
             if (v < row[i]) {
                 if (!changed)
-                    m_grid->InvalidateHeightRange();
+                    InvalidateRange();
                 row[i] = v;
                 changed = true;
             }
@@ -391,6 +580,29 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     const float x0 = stamps[0].x, y0 = stamps[0].y;
     bool changed = false;
 
+    // Level stamps of one radius with a flat, ball or cone surface: cells well inside the swept
+    // outline (nearest stamp within the radius and the window by a margin) are cut by the two
+    // stamps bracketing their projection alone, without the per-cell window and radius tests.
+    const float firstRadius = stamps[0].radius;
+    bool sameRadius = firstRadius > 0.0f;
+    for (int k = 1; k < count && sameRadius; ++k)
+        sameRadius = stamps[k].radius == firstRadius && stamps[k].cells == stamps[0].cells &&
+                     stamps[k].z == stamps[0].z;
+    const bool fastInterior =
+        nearestOnly && along2 > 0.0 && count >= 2 && sameRadius && m_shapeKind != ShapeKind::Sampled;
+    double interiorCross = -1.0; // largest distance of an interior cell from the stamps' segment
+    if (fastInterior) {
+        // A cell within n cell sizes of a stamp lies within its window of n cells.
+        const double windowReach = double(stamps[0].cells) * std::min(cellX, cellY);
+        const double slack = kCutterInteriorSlackCells * m_cellSize +
+                             kFloatCoordinateError * (std::abs(double(x0)) + std::abs(double(y0)) + 1.0);
+        const double safe = std::min(double(firstRadius), windowReach) - slack;
+        const double cross2 = safe * safe - 0.25 * along2;
+        if (safe > 0.0 && cross2 > 0.0)
+            interiorCross = std::sqrt(cross2);
+    }
+    const double alongLength = std::sqrt(along2);
+
     for (int j = rowLo; j <= rowHi; ++j) {
         RowSpan span = m_spans[size_t(j - rowLo)];
         float* row = f.heights + size_t(j) * size_t(f.nx);
@@ -404,9 +616,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             span.first = std::max(span.first, FloorToCell((std::min(p0, p1) + x0 - originX) / cellX) - 1);
             span.last = std::min(span.last, FloorToCell((std::max(p0, p1) + x0 - originX) / cellX) + 2);
         }
-        for (int i = span.first; i <= span.last; ++i) {
+        // Every stamp's own test, for the cells outside the interior.
+        auto cutCell = [&](int i) {
             if (row[i] == kCutterNoHeight)
-                continue;
+                return;
             const float gx = originX + float(i) * cellX;
             float best = row[i];
             // The value stamp k leaves here, or "none" (window or radius miss); `far` when the
@@ -432,7 +645,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 if (along2 > 0.0) {
                     const double cross = (double(gx) - x0) * alongY - (double(gy) - y0) * alongX;
                     if (cross * cross > lineReach2 * along2)
-                        continue;
+                        return;
                 }
                 const int base = int(std::clamp(std::floor(t), 0.0, double(count - 1)));
                 bool done = false;
@@ -469,11 +682,44 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             }
             if (best < row[i]) {
                 if (!changed)
-                    m_grid->InvalidateHeightRange();
+                    InvalidateRange();
                 row[i] = best;
                 changed = true;
             }
+        };
+        int interiorFirst = span.last + 1, interiorLast = span.last;
+        if (interiorCross > 0.0)
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,
+                                  alongX, alongY, alongLength, double(count - 1), interiorCross, span.first,
+                                  span.last, interiorFirst, interiorLast);
+        for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
+            cutCell(i);
+        if (interiorFirst <= interiorLast) {
+            bool rowChanged = false;
+            switch (m_shapeKind) {
+            case ShapeKind::Flat:
+                rowChanged = CutterFlatRow(row, interiorFirst, interiorLast, stamps[0].z + 0.0f);
+                break;
+            case ShapeKind::Ball:
+                rowChanged =
+                    CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
+                                          {originX, cellX, x0, y0, alongX, alongY, along2},
+                                          CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+                break;
+            case ShapeKind::Cone:
+                rowChanged = CutterNearestStampRow(row, interiorFirst, interiorLast, gy, stamps, count,
+                                                   {originX, cellX, x0, y0, alongX, alongY, along2},
+                                                   CutterConeSurface{m_coneSlope});
+                break;
+            case ShapeKind::Sampled:
+                break;
+            }
+            if (rowChanged && !changed)
+                InvalidateRange();
+            changed = changed || rowChanged;
         }
+        for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
+            cutCell(i);
     }
     return changed;
 }
@@ -514,25 +760,29 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             first = std::max(first, FloorToCell((x0 - f.frame.originX) / f.frame.cellX) - 1);
             last = std::min(last, FloorToCell((x1 - f.frame.originX) / f.frame.cellX) + 2);
         }
-        for (int i = first; i <= last; ++i) {
-            if (row[i] == kCutterNoHeight)
-                continue;
-            const float px = (f.frame.originX + float(i) * f.frame.cellX) - a.x;
-            const float u = (px * abx + py * aby) / len2;
-            if (!(u > 0.0f && u < 1.0f))
-                continue; // beside the ends: the end stamps cover it
-            const float ex = px - u * abx, ey = py - u * aby;
-            const float e2 = ex * ex + ey * ey;
-            if (e2 > w)
-                continue;
-            const float v = tipZ + SurfaceHeight(e2);
-            if (v < row[i]) {
-                if (!changed)
-                    m_grid->InvalidateHeightRange();
-                row[i] = v;
-                changed = true;
-            }
+        if (first > last)
+            continue;
+        const CutterBandRowArgs args{f.frame.originX, f.frame.cellX, a.x, py, abx, aby, len2, w, tipZ};
+        bool rowChanged = false;
+        switch (m_shapeKind) {
+        case ShapeKind::Flat:
+            rowChanged = CutterBandRow(row, first, last, args, CutterFlatSurface{});
+            break;
+        case ShapeKind::Ball:
+            rowChanged = CutterBandRow(row, first, last, args,
+                                       CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+            break;
+        case ShapeKind::Cone:
+            rowChanged = CutterBandRow(row, first, last, args, CutterConeSurface{m_coneSlope});
+            break;
+        case ShapeKind::Sampled:
+            rowChanged =
+                CutterBandRow(row, first, last, args, [this](float d2) { return SurfaceHeight(d2); });
+            break;
         }
+        if (rowChanged && !changed)
+            InvalidateRange();
+        changed = changed || rowChanged;
     }
     if (!changed)
         return 0.0f;

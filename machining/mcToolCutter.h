@@ -13,11 +13,15 @@
 // A straight move is cut as stamps of the tool one step (the cell size) apart.  The fast sweep
 // gives exactly the heights those stamps would leave, but in one pass over the cells the move
 // covers: per cell it finds the stamp that cuts it deepest (the nearest stamp for a level move of
-// a tool whose surface rises outwards) instead of visiting every cell once per stamp.  Level
-// moves longer than 5 cells of tools other than end mills are cut as one band (the exact swept
-// surface between the two end stamps).  Cost: O(cells covered) for level moves, O(cells covered x
-// stamps within the tool radius) for sloping ones.  The inner loops allocate nothing and make no
-// virtual call.  Not thread-safe: one cutter per thread.
+// a tool whose surface rises outwards) instead of visiting every cell once per stamp.  For level
+// moves of flat, ball and cone tools the cells well inside the swept outline (a capsule a margin
+// inside the stamps' radius and window) are cut per row by a branch-free loop over the two
+// stamps bracketing each cell (a plain vectorised min for flat bottoms); only the thin rim goes
+// through the per-stamp tests.  Level moves longer than 5 cells of tools other than end mills are
+// cut as one band (the exact swept surface between the two end stamps), row by row in vectorised
+// loops built per tool shape.  Cost: O(cells covered) for level moves, O(cells covered x stamps
+// within the tool radius) for sloping ones.  The inner loops allocate nothing and make no
+// virtual call.  Not thread-safe: one cutter per thread (mcBandedToolCutter splits the rows).
 #include "geometry/gePoint3.h"
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
@@ -61,6 +65,9 @@ public:
     // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
     // bands of one grid can run on separate threads (min-updates commute).  Whole grid by default.
     void SetRowBand(int firstRow, int lastRow);
+    // The caller invalidates the grid's cached range before cutting, so that cutters on several
+    // threads never write it; cuts then leave it alone.
+    void LeaveRangeInvalidationToCaller() { m_rangeLeftToCaller = true; }
 
     // Stamps the tool with its tip at `p`; answers the radius it cut with (0 when the tip is at
     // or above `top`).
@@ -128,6 +135,8 @@ private:
     };
 
     Frame CurrentFrame() const;
+    // Before the first change of a cut: the grid's cached range no longer holds.
+    void InvalidateRange();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
     void MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& stamp) const;
@@ -152,6 +161,7 @@ private:
     float m_toolRadius = 0.0f; // grid units
     int m_bandFirstRow = 0;
     int m_bandLastRow = INT_MAX;
+    bool m_rangeLeftToCaller = false;
 
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;

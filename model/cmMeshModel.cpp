@@ -30,23 +30,90 @@ bool IsDefined(float h) {
 
 enum class NanHeights { Skip, Take };
 
-// Lowest and highest defined height of the n cells; false when none is defined.  Taken NaNs
-// follow std::min/max: one met first makes the whole range NaN, later ones are passed over.
-bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low, float& high) {
+// Cells per piece of the range scan: large enough that a thread's start-up is paid back.
+constexpr int64_t kScanChunkCells = int64_t(1) << 18;
+
+// One piece of the range scan: the first defined height met (NaN included) and the range of the
+// defined heights that are not NaN.  Four running pairs so that the loads overlap.
+struct ScanPiece {
     bool found = false;
-    for (int64_t k = 0; k < n; ++k) {
+    float first = 0.0f;
+    bool ranged = false;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+ScanPiece ScanPieceOf(const float* heights, int64_t n) {
+    ScanPiece piece;
+    int64_t k = 0;
+    for (; k < n && !piece.found; ++k)
+        if (IsDefined(heights[k])) {
+            piece.found = true;
+            piece.first = heights[k];
+        }
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float lo[4] = {kInf, kInf, kInf, kInf}, hi[4] = {-kInf, -kInf, -kInf, -kInf};
+    bool any[4] = {false, false, false, false};
+    if (piece.found && !std::isnan(piece.first)) {
+        lo[0] = hi[0] = piece.first;
+        any[0] = true;
+    }
+    for (; k + 4 <= n; k += 4)
+        for (int q = 0; q < 4; ++q) {
+            const float z = heights[k + q];
+            // NaN fails both comparisons and the undefined marker is left out.
+            const bool take = IsDefined(z) && z == z;
+            lo[q] = take && z < lo[q] ? z : lo[q];
+            hi[q] = take && z > hi[q] ? z : hi[q];
+            any[q] = any[q] || take;
+        }
+    for (; k < n; ++k) {
         const float z = heights[k];
-        if (!IsDefined(z) || (nan == NanHeights::Skip && std::isnan(z)))
-            continue;
-        if (!found) {
-            low = high = z;
-            found = true;
-        } else {
-            low = std::min(low, z);
-            high = std::max(high, z);
+        if (IsDefined(z) && z == z) {
+            lo[0] = std::min(lo[0], z);
+            hi[0] = std::max(hi[0], z);
+            any[0] = true;
         }
     }
-    return found;
+    for (int q = 0; q < 4; ++q)
+        if (any[q]) {
+            piece.low = piece.ranged ? std::min(piece.low, lo[q]) : lo[q];
+            piece.high = piece.ranged ? std::max(piece.high, hi[q]) : hi[q];
+            piece.ranged = true;
+        }
+    return piece;
+}
+
+// Lowest and highest defined height of the n cells; false when none is defined.  Taken NaNs
+// follow std::min/max: one met first makes the whole range NaN, later ones are passed over.
+// Pieces of the grid are scanned on all cores (OpenMP; handed out one by one, so that a busy
+// core does not hold the others up) and joined in order.
+bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low, float& high) {
+    const int64_t pieces = n > 0 ? (n + kScanChunkCells - 1) / kScanChunkCells : 0;
+    std::vector<ScanPiece> found(static_cast<size_t>(pieces));
+#pragma omp parallel for schedule(dynamic) if (pieces > 1)
+    for (int64_t p = 0; p < pieces; ++p) {
+        const int64_t begin = p * kScanChunkCells;
+        found[size_t(p)] = ScanPieceOf(heights + begin, std::min(kScanChunkCells, n - begin));
+    }
+    bool anyFound = false, ranged = false;
+    float first = 0.0f;
+    for (const ScanPiece& piece : found) {
+        if (piece.found && !anyFound) {
+            anyFound = true;
+            first = piece.first;
+        }
+        if (piece.ranged) {
+            low = ranged ? std::min(low, piece.low) : piece.low;
+            high = ranged ? std::max(high, piece.high) : piece.high;
+            ranged = true;
+        }
+    }
+    if (nan == NanHeights::Take && anyFound && std::isnan(first)) {
+        low = high = first;
+        return true;
+    }
+    return ranged;
 }
 
 float LerpDefined(float p, float q, float t) {
@@ -200,6 +267,10 @@ void cmMeshModel::SetHeight(int col, int row, float value) {
 void cmMeshModel::FillHeights(float value) {
     InvalidateHeightRange();
     Fill(value);
+    if (IsAllocated() && IsDefined(value) && !std::isnan(value)) {
+        m_minHeight = std::min(value, 0.0f);
+        m_maxHeight = value;
+    }
 }
 
 void cmMeshModel::FillUndefined(float value) {
@@ -374,6 +445,15 @@ bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
         return false;
     low = std::min(lo, 0.0f);
     high = hi;
+    return true;
+}
+
+bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
+    if (!IsDefined(m_minHeight) || !IsDefined(m_maxHeight) || std::isnan(m_minHeight) ||
+        std::isnan(m_maxHeight))
+        return false;
+    low = m_minHeight;
+    high = m_maxHeight;
     return true;
 }
 

@@ -16,7 +16,10 @@
 // goes through a cmMeshBlockCodec (see there); without one the raw form is written.
 //
 // Not locked: parallel loops may read one grid and write another, each worker its own cells.
+#include "geometry/gePoint3.h"
+#include "geometry/geVector3.h"
 #include "machining/mcHeightGrid.h"
+#include "model/cmIndexedImage.h"
 #include "util/utFloatGrid.h"
 
 #include <QByteArray>
@@ -56,6 +59,7 @@ public:
 
     // ---- element-wise edits --------------------------------------------------------------------
     void SetHeight(int col, int row, float value);
+    // Every cell; the cached range becomes that of the single value (no scan needed).
     void FillHeights(float value);
     void FillUndefined(float value);
     void OffsetHeights(float delta);
@@ -96,6 +100,7 @@ public:
     bool GetHeightRange(float& low, float& high) override;
     bool ComputeHeightRange(float& low, float& high) const override;
     void InvalidateHeightRange() override;
+    bool GetCachedHeightRange(float& low, float& high) const override;
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }
     // The material block this grid simulates (thickness 0: none).
@@ -122,6 +127,27 @@ public:
     // nx * ny values; 0 undefined, else base + range * (v - 1) / 65000.  False, grid unchanged,
     // unless the block inflates to exactly 8 + 2 * nx * ny bytes.
     bool LoadPackedHeights(const void* packed, int packedLength);
+    // The heights as palette indices firstIndex + (h - low) / step (step = range / (last - first),
+    // capped at 255; the range 0..1 when flat), 0 and the transparent `undefinedColour` where
+    // undefined; palette 1..255 ramps `rampColour` (0x00BBGGRR) up from black.  False for a missing
+    // image, one not 8-bit or not nx x ny, no heights, or indices not 1 <= first < last <= 255.
+    bool RenderToImage(cmIndexedImage* image, int firstIndex, int lastIndex, uint32_t rampColour,
+                       uint32_t undefinedColour);
+    // The shading normal at an inner cell from central differences (an undefined neighbour takes
+    // the cached lowest height, or the centre over a shorter span); +Z on a flat cell.  False on
+    // the border or at an undefined cell.
+    bool GetNormalAt(int col, int row, geVector3& normal, bool normalise) const;
+    // Rasterises the triangle (job coordinates, absolute heights) at the cell centres inside it
+    // (edges within 0.005 of the cell sizes count): undefined cells take its height, others only
+    // a higher (`keepHigher`) or lower one.  Cost: the triangle's box of cells.  A degenerate
+    // triangle adds nothing (true); false only without heights.
+    bool AddTriangle(const gePoint3& p1, const gePoint3& p2, const gePoint3& p3, bool keepHigher);
+    // Keeps the islands above `level` that do not touch the border and sets every other cell to
+    // `value`; false, grid unchanged, when fewer than 10 island cells remain or memory runs out.
+    bool RemoveWaste(float level, float value);
+    // Sets to `value` the cells within `tolerance` of `level` (or undefined) connected to the
+    // border; false only when memory runs out.
+    bool ReplaceBorderLevel(float level, float value, float tolerance);
 
     // ---- persistence ---------------------------------------------------------------------------
     int64_t GetBlockSize() const;
@@ -154,3 +180,9 @@ private:
     float m_materialThickness = 0.0f;
     float m_materialTop = 0.0f;
 };
+
+// Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within
+// `tolerance` of 0 counting as on that edge, so edges and corners count and the extension of an
+// edge beyond a corner does not.  False for a degenerate triangle.
+bool IsPointInTriangle(const gePoint3& a, const gePoint3& b, const gePoint3& c, const gePoint3& p,
+                       double tolerance);

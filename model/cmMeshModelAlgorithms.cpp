@@ -1,8 +1,12 @@
-// The heavier algorithms of cmMeshModel: the ball offset surface and the packed-height loader.
+// The heavier algorithms of cmMeshModel: the ball offset surface, the packed-height loader,
+// rendering, normals, triangles and the border fills.
 #include "model/cmMeshModel.h"
 
+#include "geometry/gePlane.h"
+#include "util/utFloodFillGrid.h"
 #include "util/utProgressBar.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -111,5 +115,244 @@ bool cmMeshModel::LoadPackedHeights(const void* packed, int packedLength) {
         std::memcpy(&v, values + 2 * k, 2);
         h[k] = v == 0 ? kNoHeight : base + range * float(double(v - 1) / kPackedSteps);
     }
+    return true;
+}
+
+// ---- rendering, normals, triangles and border fills ---------------------------------------------
+
+namespace {
+
+// Below this |denominator| the triangle's weights are not computed (degenerate).
+constexpr double kTriangleMinDenominator = 1e-10;
+// A cross product of at most this squared length is no plane.
+constexpr double kTriangleMinNormalSq = 1e-99;
+// Edge tolerance of AddTriangle as a fraction of the summed cell sizes.
+constexpr double kTriangleEdgeFraction = 0.005;
+// RemoveWaste changes nothing unless at least this many island cells remain.
+constexpr int64_t kWasteMinIslandCells = 10;
+// Mask values of the border fills.
+constexpr uint8_t kMaskOut = 0;
+constexpr uint8_t kMaskIn = 1;
+constexpr uint8_t kMaskBorderFilled = 2;
+
+cmIndexedImage::PaletteEntry PaletteFromColour(uint32_t colour, uint8_t reserved) {
+    cmIndexedImage::PaletteEntry e;
+    e.red = uint8_t(colour & 0xFF);
+    e.green = uint8_t((colour >> 8) & 0xFF);
+    e.blue = uint8_t((colour >> 16) & 0xFF);
+    e.reserved = reserved;
+    return e;
+}
+
+// Fills with `value` from every border cell whose mask is kMaskIn: row 0, row ny - 1, then
+// columns 0 and nx - 1 between them.
+void FillFromBorder(utFloodFillGrid& mask, uint8_t value) {
+    const int nx = mask.GetWidth(), ny = mask.GetHeight();
+    auto from = [&](int x, int y) {
+        if (mask.At(x, y) == kMaskIn)
+            mask.FloodFill(x, y, value);
+    };
+    for (int i = 0; i < nx; ++i)
+        from(i, 0);
+    for (int i = 0; i < nx; ++i)
+        from(i, ny - 1);
+    for (int j = 1; j < ny - 1; ++j)
+        from(0, j);
+    for (int j = 1; j < ny - 1; ++j)
+        from(nx - 1, j);
+}
+
+// A cell index for a coordinate in cells, truncated and kept within int.
+int TruncateToCell(double cells) {
+    constexpr double kLimit = double(1 << 30);
+    if (!(cells > -kLimit))
+        return -(1 << 30);
+    if (!(cells < kLimit))
+        return 1 << 30;
+    return int(cells);
+}
+
+} // namespace
+
+bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastIndex, uint32_t rampColour,
+                                uint32_t undefinedColour) {
+    if (!image || !IsAllocated() || image->bitsPerPixel != 8 || image->width != m_nx ||
+        image->height != m_ny || !image->HasPixels() || firstIndex < 1 || lastIndex > 255 ||
+        lastIndex <= firstIndex)
+        return false;
+    float low = kNoHeight, high = kNoHeight;
+    if (!GetHeightRange(low, high) || low == high) {
+        low = 0.0f;
+        high = 1.0f;
+    }
+    const float step = (high - low) / float(lastIndex - firstIndex);
+    image->palette[0] = PaletteFromColour(undefinedColour, 0);
+    const cmIndexedImage::PaletteEntry ramp = PaletteFromColour(rampColour, 0);
+    for (int i = 1; i < 256; ++i) {
+        cmIndexedImage::PaletteEntry& e = image->palette[size_t(i)];
+        e.red = uint8_t(ramp.red * i / 255);
+        e.green = uint8_t(ramp.green * i / 255);
+        e.blue = uint8_t(ramp.blue * i / 255);
+        e.reserved = 255;
+    }
+    const float* h = Heights();
+    for (int64_t k = 0, n = GetCellCount(); k < n; ++k) {
+        if (!IsDefinedHeight(h[k])) {
+            image->pixels[size_t(k)] = 0;
+            continue;
+        }
+        const float steps = (h[k] - low) / step;
+        // NaN and heights below the range take the first index.
+        const int index = firstIndex + (steps > 0.0f ? int(std::min(steps, 256.0f)) : 0);
+        image->pixels[size_t(k)] = uint8_t(std::min(index, 255));
+    }
+    image->transparentIndex = 0;
+    image->transparentColour = undefinedColour;
+    return true;
+}
+
+bool cmMeshModel::GetNormalAt(int col, int row, geVector3& normal, bool normalise) const {
+    if (!IsAllocated() || col <= 0 || col >= m_nx - 1 || row <= 0 || row >= m_ny - 1)
+        return false;
+    const float centre = At(col, row);
+    if (!IsDefinedHeight(centre))
+        return false;
+    const bool lowestKnown = IsDefinedHeight(m_minHeight) && !std::isnan(m_minHeight);
+    // The difference across the centre and the span it is taken over.
+    auto difference = [&](float before, float after, double cell, double& span) {
+        span = 2.0 * cell;
+        for (float* h : {&before, &after})
+            if (!IsDefinedHeight(*h)) {
+                if (lowestKnown) {
+                    *h = m_minHeight;
+                } else {
+                    *h = centre;
+                    span -= cell;
+                }
+            }
+        return double(after - before);
+    };
+    double spanX = 0.0, spanY = 0.0;
+    const double dx = difference(At(col - 1, row), At(col + 1, row), m_cellX, spanX);
+    const double dy = difference(At(col, row - 1), At(col, row + 1), m_cellY, spanY);
+    const geVector3 u = dx == 0.0 ? geVector3(1.0, 0.0, 0.0) : geVector3(spanX, 0.0, dx);
+    const geVector3 v = dy == 0.0 ? geVector3(0.0, 1.0, 0.0) : geVector3(0.0, spanY, dy);
+    normal = Cross(u, v);
+    if (normalise)
+        normal.Normalize();
+    return true;
+}
+
+bool IsPointInTriangle(const gePoint3& a, const gePoint3& b, const gePoint3& c, const gePoint3& p,
+                       double tolerance) {
+    const double den = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::abs(den) < kTriangleMinDenominator)
+        return false;
+    const double wa = ((c.y - p.y) * (b.x - p.x) - (b.y - p.y) * (c.x - p.x)) / den;
+    const double wc = ((b.y - p.y) * (a.x - p.x) - (b.x - p.x) * (a.y - p.y)) / den;
+    const double wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / den;
+    const bool za = std::abs(wa) < tolerance, zb = std::abs(wb) < tolerance, zc = std::abs(wc) < tolerance;
+    if (wa > 0.0 && wb > 0.0 && wc > 0.0)
+        return true;
+    if (za) {
+        if (wb > 0.0 && wc > 0.0)
+            return true;
+    } else if (!zb && !zc) {
+        return false;
+    }
+    if ((zb && wa > 0.0 && wc > 0.0) || (zc && wa > 0.0 && wb > 0.0))
+        return true;
+    return int(za) + int(zb) + int(zc) >= 2;
+}
+
+bool cmMeshModel::AddTriangle(const gePoint3& p1, const gePoint3& p2, const gePoint3& p3, bool keepHigher) {
+    if (!IsAllocated() || !(m_cellX > 0.0f) || !(m_cellY > 0.0f))
+        return false;
+    const gePoint3 shift(m_originX, m_originY, m_originZ);
+    const gePoint3 q1(p1.x - shift.x, p1.y - shift.y, p1.z - shift.z);
+    const gePoint3 q2(p2.x - shift.x, p2.y - shift.y, p2.z - shift.z);
+    const gePoint3 q3(p3.x - shift.x, p3.y - shift.y, p3.z - shift.z);
+    const double minX = std::min({q1.x, q2.x, q3.x}), maxX = std::max({q1.x, q2.x, q3.x});
+    const double minY = std::min({q1.y, q2.y, q3.y}), maxY = std::max({q1.y, q2.y, q3.y});
+    const double minZ = std::min({q1.z, q2.z, q3.z}), maxZ = std::max({q1.z, q2.z, q3.z});
+    const int c0 = std::max(0, TruncateToCell(minX / m_cellX) - 1);
+    const int c1 = std::min(m_nx - 1, TruncateToCell(maxX / m_cellX) + 1);
+    const int r0 = std::max(0, TruncateToCell(minY / m_cellY) - 1);
+    const int r1 = std::min(m_ny - 1, TruncateToCell(maxY / m_cellY) + 1);
+
+    gePlane plane(q1, q2, q3);
+    if (plane.IsInvalid()) {
+        geVector3 n = Cross(q2 - q1, q3 - q1);
+        if (!(n.LengthSq() > kTriangleMinNormalSq))
+            return true;
+        n.Normalize();
+        n = -n;
+        plane = gePlane(n, Dot(n, geVector3(q1.x, q1.y, q1.z)));
+        if (plane.IsInvalid())
+            return true;
+    }
+    const double tolerance = (double(m_cellX) + m_cellY) * kTriangleEdgeFraction;
+    bool changed = false;
+    for (int j = r0; j <= r1; ++j)
+        for (int i = c0; i <= c1; ++i) {
+            const gePoint3 centre((i + 0.5) * m_cellX, (j + 0.5) * m_cellY, 0.0);
+            gePoint3 hit;
+            if (!IsPointInTriangle(q1, q2, q3, centre, tolerance) ||
+                !plane.Intersect(centre, geVector3(0.0, 0.0, 1.0), hit, true))
+                continue;
+            const float z = float(std::clamp(hit.z, minZ, maxZ));
+            float& cell = At(i, j);
+            if (!IsDefinedHeight(cell) || (keepHigher ? z > cell : z < cell)) {
+                if (!changed)
+                    InvalidateHeightRange();
+                cell = z;
+                changed = true;
+            }
+        }
+    return true;
+}
+
+bool cmMeshModel::RemoveWaste(float level, float value) {
+    if (!IsAllocated())
+        return false;
+    utFloodFillGrid mask(m_nx, m_ny);
+    if (!mask.IsAllocated())
+        return false;
+    const float* h = Heights();
+    uint8_t* m = mask.Cells();
+    const int64_t n = GetCellCount();
+    for (int64_t k = 0; k < n; ++k)
+        m[k] = IsDefinedHeight(h[k]) && h[k] > level ? kMaskIn : kMaskOut;
+    FillFromBorder(mask, kMaskOut);
+    int64_t islands = 0;
+    for (int64_t k = 0; k < n; ++k)
+        islands += m[k] == kMaskIn;
+    if (islands < kWasteMinIslandCells)
+        return false;
+    InvalidateHeightRange();
+    float* out = Heights();
+    for (int64_t k = 0; k < n; ++k)
+        if (m[k] == kMaskOut)
+            out[k] = value;
+    return true;
+}
+
+bool cmMeshModel::ReplaceBorderLevel(float level, float value, float tolerance) {
+    if (!IsAllocated())
+        return false;
+    utFloodFillGrid mask(m_nx, m_ny);
+    if (!mask.IsAllocated())
+        return false;
+    const float* h = Heights();
+    uint8_t* m = mask.Cells();
+    const int64_t n = GetCellCount();
+    for (int64_t k = 0; k < n; ++k)
+        m[k] = !IsDefinedHeight(h[k]) || std::abs(h[k] - level) < tolerance ? kMaskIn : kMaskOut;
+    FillFromBorder(mask, kMaskBorderFilled);
+    InvalidateHeightRange();
+    float* out = Heights();
+    for (int64_t k = 0; k < n; ++k)
+        if (m[k] == kMaskBorderFilled)
+            out[k] = value;
     return true;
 }

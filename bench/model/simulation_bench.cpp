@@ -1,6 +1,9 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
-// the same on every core (disjoint row bands), and the stamp-per-step baseline.
+// the same on every core (disjoint row bands), the cuts alone (preparation untimed), and the
+// stamp-per-step baseline.  The sheet is refilled before each run, so preparing needs no scan of
+// the grid (a filled grid knows its range); BM_PrepareCutting times the scan a changed grid needs.
+// Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
 //
 // cell_updates/s counts the cells the toolpath lowers (the swept area in cells, the same number
 // for every method) per second of the run; bytes_per_cell is the grid plus the cutters' working
@@ -100,7 +103,8 @@ void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
     }
 }
 
-enum Method { kSweep, kNaive, kAllCores };
+// kCutsOnly is kSweep with the preparation left out of the timing.
+enum Method { kSweep, kNaive, kAllCores, kCutsOnly };
 
 void BM_Simulate(benchmark::State& state) {
     const int choice = int(state.range(0));
@@ -120,7 +124,11 @@ void BM_Simulate(benchmark::State& state) {
             CutNaive(cutter, moves);
         } else {
             mcBandedToolCutter cutter(*tool, bands);
+            if (method == kCutsOnly)
+                state.PauseTiming();
             cutter.PrepareCutting(grid, true);
+            if (method == kCutsOnly)
+                state.ResumeTiming();
             cutter.CutMoves(moves, kTop);
         }
         state.PauseTiming();
@@ -139,7 +147,7 @@ void BM_Simulate(benchmark::State& state) {
 
 BENCHMARK(BM_Simulate)
     ->ArgNames({"tool", "method"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kNaive}})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
@@ -148,7 +156,7 @@ BENCHMARK(BM_Simulate)
 
 namespace {
 
-// What every run pays before its first cut: the preparation's two scans of the grid's heights.
+// What every run pays before its first cut: the preparation's scan of the grid's heights.
 void BM_PrepareCutting(benchmark::State& state) {
     auto tool = MakeTool(kEndMill);
     cmMeshModel& grid = Sheet();

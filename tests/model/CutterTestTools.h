@@ -10,6 +10,7 @@
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,6 +53,20 @@ inline cmMeshModel FlatGrid(int nx, int ny, float cell, float top) {
     cmMeshModel grid(nx, ny, nx * double(cell), ny * double(cell));
     grid.FillHeights(top);
     return grid;
+}
+
+// The two grids hold the same heights, bit for bit.
+inline bool SameHeights(const cmMeshModel& a, const cmMeshModel& b) {
+    return a.GetCellCount() == b.GetCellCount() &&
+           std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())) == 0;
+}
+
+inline int CountBelow(const cmMeshModel& g, float level) {
+    int n = 0;
+    for (int j = 0; j < g.GetNY(); ++j)
+        for (int i = 0; i < g.GetNX(); ++i)
+            n += g.At(i, j) < level;
+    return n;
 }
 
 } // namespace CutterTestTools

@@ -439,4 +439,214 @@ TEST(cmMeshModel, PackedHeightValues) {
     }
 }
 
+// A grid large enough to be scanned in several pieces: the range joins them in order.
+TEST(cmMeshModel, HeightRangeOfALargeGridJoinsItsPieces) {
+    constexpr int kNx = 1000, kNy = 700; // 700 000 cells
+    cmMeshModel g(kNx, kNy, kNx, kNy); // undefined throughout
+    g.SetHeight(5, 300, std::nanf("")); // the first defined height, in the second piece
+    g.SetHeight(7, 300, 2.0f);
+    g.SetHeight(900, 650, -3.0f); // the third piece
+    g.SetHeight(10, 699, 8.0f);
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(g.ComputeHeightRange(lo, hi)); // a NaN met first makes the range NaN
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+    ASSERT_TRUE(g.GetHeightRange(lo, hi)); // the cached range passes NaNs over
+    EXPECT_EQ(lo, -3.0f);
+    EXPECT_EQ(hi, 8.0f);
+    g.SetHeight(5, 300, kNo);
+    g.SetHeight(3, 1, std::nanf("")); // after the first defined height: passed over
+    g.SetHeight(2, 1, 1.0f);
+    ASSERT_TRUE(g.ComputeHeightRange(lo, hi));
+    EXPECT_EQ(lo, -3.0f);
+    EXPECT_EQ(hi, 8.0f);
+}
+
+TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {
+    cmMeshModel grid(4, 3, 4.0, 3.0);
+    float low = 1, high = 1;
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high)); // undefined throughout
+    grid.FillHeights(2.5f);
+    ASSERT_TRUE(grid.GetCachedHeightRange(low, high));
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 2.5f);
+    float freshLow = 1, freshHigh = 1;
+    ASSERT_TRUE(grid.ComputeHeightRange(freshLow, freshHigh));
+    EXPECT_EQ(freshLow, low);
+    EXPECT_EQ(freshHigh, high);
+    grid.SetHeight(1, 1, -4.0f);
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
+    grid.FillHeights(kNo);
+    EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
+}
+
+// ---- rendering, normals, triangles and border fills ----------------------------------------------
+
+// A grid of nx x ny cells of `cell` from the origin, heights from rows of text: digits are heights,
+// '.' no height.  Row 0 of the text is grid row 0.
+cmMeshModel GridFromRows(const std::vector<const char*>& rows, float cell = 1.0f) {
+    const int nx = int(std::strlen(rows[0])), ny = int(rows.size());
+    cmMeshModel g(nx, ny, nx * double(cell), ny * double(cell));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            g.SetHeight(i, j, rows[size_t(j)][i] == '.' ? kNo : float(rows[size_t(j)][i] - '0'));
+    return g;
+}
+
+TEST(cmMeshModel, RenderToImageMapsHeightsOntoTheIndexRange) {
+    cmMeshModel grid = GridFromRows({"012", "4.0"});
+    cmIndexedImage image(3, 2);
+    // Range 0..4 over indices 5..9: one index per unit of height.
+    ASSERT_TRUE(grid.RenderToImage(&image, 5, 9, 0x000000FF, 0x00123456));
+    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{5, 6, 7, 9, 0, 5}));
+    EXPECT_EQ(image.transparentIndex, 0);
+    EXPECT_EQ(image.transparentColour, 0x00123456u);
+    EXPECT_EQ(image.palette[0].red, 0x56);
+    EXPECT_EQ(image.palette[0].blue, 0x12);
+    EXPECT_EQ(image.palette[128].red, 128);
+    EXPECT_EQ(image.palette[128].green, 0);
+    EXPECT_EQ(image.palette[128].reserved, 255);
+
+    // Equal heights use the range 0..1.
+    cmMeshModel flat = GridFromRows({"000", "000"});
+    ASSERT_TRUE(flat.RenderToImage(&image, 5, 9, 0x000000FF, 0));
+    EXPECT_EQ(image.pixels, std::vector<uint8_t>(6, 5));
+
+    cmIndexedImage wrongSize(2, 2), wrongDepth(3, 2);
+    wrongDepth.bitsPerPixel = 24;
+    EXPECT_FALSE(grid.RenderToImage(&wrongSize, 5, 9, 0, 0));
+    EXPECT_FALSE(grid.RenderToImage(&wrongDepth, 5, 9, 0, 0));
+    EXPECT_FALSE(grid.RenderToImage(nullptr, 5, 9, 0, 0));
+    EXPECT_FALSE(grid.RenderToImage(&image, 9, 9, 0, 0));
+}
+
+TEST(cmMeshModel, NormalFromCentralDifferences) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> rows;
+        float cellY;
+        bool cacheLowest;
+        geVector3 expected; // before normalising
+    };
+    const Case cases[] = {
+        {"flat", {"111", "111", "111"}, 1.0f, false, {0, 0, 1}},
+        {"slope along x", {"012", "012", "012"}, 1.0f, false, {-2, 0, 2}},
+        // cell 1 x 0.5: dx = 2, dy = 4 gives (-2 * 0.5 * 2, -2 * 1 * 4, 4 * 1 * 0.5).
+        {"slope along both", {"012", "234", "456"}, 0.5f, false, {-2, -8, 2}},
+        // The undefined left neighbour takes the centre over a span of one cell ...
+        {"undefined neighbour", {"012", ".12", "012"}, 1.0f, false, {-1, 0, 1}},
+        // ... or the cached lowest height (0) over the full span.
+        {"undefined neighbour, lowest known", {"012", ".12", "012"}, 1.0f, true, {-2, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid(3, 3, 3.0, 3.0 * c.cellY);
+        cmMeshModel heights = GridFromRows(c.rows);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                grid.SetHeight(i, j, heights.At(i, j));
+        float low = 0, high = 0;
+        if (c.cacheLowest) {
+            ASSERT_TRUE(grid.GetHeightRange(low, high));
+        }
+        geVector3 n;
+        ASSERT_TRUE(grid.GetNormalAt(1, 1, n, false));
+        EXPECT_DOUBLE_EQ(n.x, c.expected.x);
+        EXPECT_DOUBLE_EQ(n.y, c.expected.y);
+        EXPECT_DOUBLE_EQ(n.z, c.expected.z);
+        ASSERT_TRUE(grid.GetNormalAt(1, 1, n, true));
+        EXPECT_NEAR(n.Length(), 1.0, 1e-12);
+        EXPECT_NEAR(n.z, c.expected.z / c.expected.Length(), 1e-12);
+    }
+    cmMeshModel grid = GridFromRows({"111", "1.1", "111"});
+    geVector3 n;
+    EXPECT_FALSE(grid.GetNormalAt(1, 1, n, true)); // undefined centre
+    EXPECT_FALSE(grid.GetNormalAt(0, 1, n, true)); // border
+    EXPECT_FALSE(grid.GetNormalAt(1, 2, n, true));
+}
+
+TEST(cmMeshModel, PointInTriangleCountsEdgesAndCornersOnly) {
+    const gePoint3 a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    const Case cases[] = {{1, 1, true},  {2, 0, true},  {0, 2, true},  {2, 2, true},   {4, 0, true},
+                          {5, 0, false}, {0, 5, false}, {3, 3, false}, {-1, 0, false}, {2, -0.1, false}};
+    for (const Case& k : cases)
+        EXPECT_EQ(IsPointInTriangle(a, b, c, gePoint3(k.x, k.y, 0), 1e-9), k.inside) << k.x << "," << k.y;
+    EXPECT_FALSE(IsPointInTriangle(a, b, gePoint3(8, 0, 0), gePoint3(1, 0, 0), 1e-9)); // degenerate
+}
+
+TEST(cmMeshModel, AddTriangleFillsTheCellCentresInside) {
+    cmMeshModel grid(10, 10, 10.0, 10.0);
+    grid.SetOrigin(100.0f, 200.0f, 5.0f);
+    // Half of the square at absolute height 6, i.e. 1 above origin z.
+    ASSERT_TRUE(grid.AddTriangle({100, 200, 6}, {110, 200, 6}, {100, 210, 6}, true));
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(grid.At(i, j), i + j <= 9 ? 1.0f : kNo) << i << "," << j;
+
+    // A sloping triangle over the rest keeps the higher or the lower height as asked.
+    ASSERT_TRUE(grid.AddTriangle({100, 200, 5}, {110, 200, 15}, {110, 210, 15}, true));
+    EXPECT_EQ(grid.At(0, 0), 1.0f);       // the slope is 0.5 there, lower
+    EXPECT_FLOAT_EQ(grid.At(9, 0), 9.5f); // was 1
+    EXPECT_FLOAT_EQ(grid.At(9, 9), 9.5f); // was undefined
+    ASSERT_TRUE(grid.AddTriangle({100, 200, 5}, {110, 200, 15}, {110, 210, 15}, false));
+    EXPECT_FLOAT_EQ(grid.At(0, 0), 0.5f);
+
+    // Collinear points add nothing.
+    cmMeshModel before = std::move(*grid.Clone(true));
+    EXPECT_TRUE(grid.AddTriangle({100, 200, 0}, {105, 205, 9}, {110, 210, 3}, true));
+    EXPECT_EQ(std::memcmp(grid.Heights(), before.Heights(), sizeof(float) * 100), 0);
+}
+
+TEST(cmMeshModel, RemoveWasteKeepsInnerIslands) {
+    cmMeshModel grid = GridFromRows({
+        "00000000",
+        "05550009",
+        "05550009",
+        "05550009",
+        "05550000",
+        "00000000",
+    });
+    ASSERT_TRUE(grid.RemoveWaste(1.0f, -1.0f));
+    const cmMeshModel expected = GridFromRows({
+        "........",
+        ".555....",
+        ".555....",
+        ".555....",
+        ".555....",
+        "........",
+    });
+    for (int j = 0; j < grid.GetNY(); ++j)
+        for (int i = 0; i < grid.GetNX(); ++i)
+            EXPECT_EQ(grid.At(i, j), expected.At(i, j) == kNo ? -1.0f : expected.At(i, j)) << i << "," << j;
+
+    // Nine island cells are too few: nothing changes.
+    cmMeshModel small = GridFromRows({"00000", "05550", "05550", "05550", "00000"});
+    EXPECT_FALSE(small.RemoveWaste(1.0f, -1.0f));
+    EXPECT_EQ(small.At(0, 0), 0.0f);
+}
+
+TEST(cmMeshModel, ReplaceBorderLevelReplacesTheBackgroundReachingTheBorder) {
+    cmMeshModel grid = GridFromRows({
+        ".000000",
+        "0222220",
+        "0200020",
+        "0222220",
+        "0000000",
+    });
+    ASSERT_TRUE(grid.ReplaceBorderLevel(0.0f, 7.0f, 0.0001f));
+    const cmMeshModel expected = GridFromRows({
+        "7777777",
+        "7222227",
+        "7200027",
+        "7222227",
+        "7777777",
+    });
+    for (int j = 0; j < grid.GetNY(); ++j)
+        for (int i = 0; i < grid.GetNX(); ++i)
+            EXPECT_EQ(grid.At(i, j), expected.At(i, j)) << i << "," << j;
+}
+
 } // namespace cmMeshModelTest

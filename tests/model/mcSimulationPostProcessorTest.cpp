@@ -1,6 +1,7 @@
 // The simulation output and mcToolpath::Simulate against a real height grid.
 #include "machining/mcSimulationPostProcessor.h"
 #include "CutterTestTools.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
@@ -116,6 +117,60 @@ TEST(mcSimulationPostProcessor, ProfileLeavesAGrooveOfTheToolWidth) {
             }
         }
     EXPECT_GT(inGroove, 0);
+}
+
+// Two tiles side by side, a groove in each: with tiling on only the active tile's groove is cut,
+// in the job's place; with it off both are.
+TEST(mcSimulationPostProcessor, TiledJobSimulatesTheActiveTileOnly) {
+    const JobMaterial job(100, 80, 10, Z_TOP);
+    mcDicedPanelManager tiles(GetAppMaterialBlock(), 50, 80, 0, mcDicedBorders(0, 0, 0, 0));
+    ASSERT_EQ(tiles.GetPanelCount(), 2);
+    ASSERT_TRUE(tiles.SetActivePanel(1));
+    const std::vector<Move> moves = {
+        {kMoveRapid, 10, 40, 5},   {kMovePlunge, 10, 40, -2}, {kMoveFeed, 40, 40, -2},
+        {kMoveRetract, 40, 40, 5}, {kMoveRapid, 60, 40, 5},   {kMovePlunge, 60, 40, -2},
+        {kMoveFeed, 90, 40, -2},   {kMoveRetract, 90, 40, 5}, {kMoveRapid, 0, 0, 20}};
+    struct Case {
+        const char* name;
+        bool tileToolpaths;
+        float firstGroove;
+        float secondGroove;
+    };
+    const Case cases[] = {{"tiling on", true, 0.0f, -2.0f}, {"tiling off", false, -2.0f, -2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tiles.SetTileToolpaths(c.tileToolpaths);
+        cmMeshModel grid = FlatGrid(100, 80, 1.0f, 0.0f);
+        auto toolpath = MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), moves);
+        mcSimulationOptions options;
+        options.tiling = &tiles;
+        ASSERT_TRUE(toolpath->Simulate(grid, options));
+        EXPECT_EQ(grid.At(25, 40), c.firstGroove);
+        EXPECT_EQ(grid.At(75, 40), c.secondGroove);
+        EXPECT_EQ(grid.At(75, 10), 0.0f);
+    }
+    // The tile is taken out again: it passes nothing on after the run.
+    EXPECT_FALSE(tiles.GetPanel(1)->BeginOutput(nullptr, nullptr, nullptr));
+}
+
+// Without animation the run is cut by bands of rows on several threads: the same heights as one.
+TEST(mcSimulationPostProcessor, RunOnSeveralThreadsEqualsOneThread) {
+    const JobMaterial job(60, 50, 10, Z_TOP);
+    std::vector<Move> moves = {{kMoveRapid, 5, 5, 5}, {kMovePlunge, 5, 5, -1}};
+    for (int k = 0; k < 40; ++k)
+        moves.push_back({kMoveFeed, 5 + 50 * std::abs(std::sin(0.7 * k)), 5.0 + k, -1.0 - 0.05 * (k % 7)});
+    moves.push_back({kMoveRetract, 5, 44, 5});
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        cmMeshModel one = FlatGrid(240, 200, 0.25f, 0.0f), several = FlatGrid(240, 200, 0.25f, 0.0f);
+        mcSimulationOptions options;
+        options.cuttingThreads = 1;
+        ASSERT_TRUE(MakeToolpath(kind.make(), moves)->Simulate(one, options));
+        options.cuttingThreads = 3;
+        ASSERT_TRUE(MakeToolpath(kind.make(), moves)->Simulate(several, options));
+        EXPECT_TRUE(SameHeights(one, several));
+        EXPECT_GT(CountBelow(one, -0.5f), 0);
+    }
 }
 
 TEST(mcSimulationPostProcessor, RapidAboveTheMaterialCutsNothing) {

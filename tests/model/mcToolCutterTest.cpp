@@ -7,25 +7,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace mcToolCutterTest {
 
 using namespace CutterTestTools;
 constexpr float kNo = utFloatGrid::kNoHeight;
-
-bool SameHeights(const cmMeshModel& a, const cmMeshModel& b) {
-    return a.GetCellCount() == b.GetCellCount() &&
-           std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())) == 0;
-}
-
-int CountBelow(const cmMeshModel& g, float level) {
-    int n = 0;
-    for (int j = 0; j < g.GetNY(); ++j)
-        for (int i = 0; i < g.GetNX(); ++i)
-            n += g.At(i, j) < level;
-    return n;
-}
 
 // ---- single stamps and segments --------------------------------------------------------------------
 
@@ -242,6 +230,57 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
         many.CutMoves(moves, 0.5f);
         EXPECT_TRUE(SameHeights(single, banded));
         EXPECT_GT(CountBelow(single, -0.5f), 0);
+    }
+}
+
+// Long level moves of a ball nose and V-bits, cut as bands: every cell lies on the tool's surface
+// at its distance from the move (the swept surface), computed here from the shapes themselves.
+TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
+    struct Shape {
+        const char* name;
+        std::function<std::unique_ptr<mcTool>()> make;
+        std::function<double(double)> height; // surface above the tip at distance d; < 0 beyond
+    };
+    const Shape shapes[] = {
+        {"ball nose 6", [] { return std::make_unique<mcBallNoseTool>(MMData(6)); },
+         [](double d) { return d <= 3.0 ? 3.0 - std::sqrt(9.0 - d * d) : -1.0; }},
+        {"v-bit 90", [] { return std::make_unique<mcVBitTool>(90.0, MMData(12)); },
+         [](double d) { return d <= 6.0 ? d : -1.0; }},
+        {"v-bit 60", [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); },
+         [](double d) { return d <= 3.0 ? d * std::sqrt(3.0) : -1.0; }},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(-2.0f, 22.0f), y(-2.0f, 17.0f), z(-2.5f, -0.2f);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto tool = shape.make();
+        for (int m = 0; m < 12; ++m) {
+            cmMeshModel grid = FlatGrid(80, 60, 0.25f, 0.0f);
+            mcToolCutter cutter(*tool);
+            ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+            const float depth = z(random);
+            const mcCutPoint a{x(random), y(random), depth}, b{x(random), y(random), depth};
+            // The cutting radius the tool's profile gives at this depth; the end stamps cut within
+            // their window of round(r / cell) cells.
+            const double r = cutter.CutMove(a, b, true, 0.0f);
+            const int window = int(r / 0.25 + 0.5);
+            for (int j = 0; j < grid.GetNY(); ++j)
+                for (int i = 0; i < grid.GetNX(); ++i) {
+                    const double px = i * 0.25, py = j * 0.25, vx = b.x - a.x, vy = b.y - a.y;
+                    const double t =
+                        std::clamp(((px - a.x) * vx + (py - a.y) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+                    const double d = std::hypot(px - a.x - t * vx, py - a.y - t * vy);
+                    const double h = shape.height(d);
+                    const double expected = h < 0.0 ? 0.0 : std::min(0.0, depth + h);
+                    const mcCutPoint& end = t < 0.5 ? a : b;
+                    const bool outsideEndWindow =
+                        (t == 0.0 || t == 1.0) && (std::abs(i - int(std::floor(end.x / 0.25))) > window ||
+                                                   std::abs(j - int(std::floor(end.y / 0.25))) > window);
+                    if (grid.At(i, j) == 0.0f && (d >= r - 1e-4 || outsideEndWindow))
+                        continue;
+                    ASSERT_NEAR(grid.At(i, j), expected, 1e-4) << "move " << m << " cell " << i << "," << j;
+                }
+        }
     }
 }
 
