@@ -174,3 +174,7 @@ void AppDocumentFrame::OnDocumentDestroyed() {
     GetAppToolpathManager().DeleteAllToolpaths();
     m_app.CloseToolpathForm();
 }
+
+const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {
+    return m_app.GetMachineProperties();
+}

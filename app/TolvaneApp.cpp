@@ -8,12 +8,14 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
+#include "app/AppDrawingViewTarget.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcMachineDataManager.h"
+#include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
@@ -55,6 +57,12 @@ constexpr int kInchesTextId = 126;
 constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
 constexpr int kWrappedDrawingQuestionId = 863;
+
+// The default machine: a 4 x 8 foot router bed, given in millimetres.
+constexpr const char* kDefaultMachineName = "Router 4x8";
+constexpr double kDefaultMachineWidthMM = 2500.0;
+constexpr double kDefaultMachineHeightMM = 1200.0;
+constexpr int kDefaultMachineColour = 0xC8C8C8; // grey 200, 200, 200
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
 constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
@@ -120,6 +128,10 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
     m_router.SetTarget(CommandRouter::Slot::Document,
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
+    // The 2D view's own commands (machine bed zoom, printing).
+    m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(*this);
+    m_router.SetTarget(CommandRouter::Slot::ActiveView,
+                       [this] { return static_cast<CommandTarget*>(m_drawingViewTarget.get()); });
 }
 
 TolvaneApp::~TolvaneApp() {
@@ -270,7 +282,8 @@ bool TolvaneApp::InitInstance() {
         return utCalcMaterial{block.GetWidth(), block.GetHeight(), block.GetThickness()};
     });
 
-    // 29. The default machine bed: brought with the machine properties.
+    // 29. The default machine bed.
+    CreateDefaultMachine();
     // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
     GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
 
@@ -322,6 +335,13 @@ int TolvaneApp::ExitInstance() {
     SetCadDoc(nullptr);
     m_mainFrame.reset();
     return 0;
+}
+
+void TolvaneApp::CreateDefaultMachine() {
+    m_machine = std::make_unique<mcMachineProperties>(QString::fromLatin1(kDefaultMachineName),
+                                                      kDefaultMachineWidthMM, kDefaultMachineHeightMM,
+                                                      true, kDefaultMachineColour);
+    m_machine->drawBedBox = false;
 }
 
 void TolvaneApp::ProcessIdle() {

@@ -15,9 +15,11 @@
 #include <memory>
 
 class AppDocumentFrame;
+class AppDrawingViewTarget;
 class MainFrame;
 class TolvaneCadDoc;
 class QWidget;
+class mcMachineProperties;
 class utTaskPanelDlg;
 
 // Where the job-setup form is opened from; each way gives the form other options.
@@ -131,6 +133,12 @@ public:
     // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
 
+    // The machine bed the 2D view draws; null before start-up made it.
+    mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
+    // switched off, so that the view shows the material's area.
+    void CreateDefaultMachine();
+
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
@@ -175,6 +183,8 @@ private:
     JobSetupFactory m_jobSetupFactory;
     bool m_splashRunning = false;
     bool m_splashShown = false;
+    std::unique_ptr<mcMachineProperties> m_machine;
+    std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
 
     friend struct TolvaneAppCommands;
 };

@@ -14,6 +14,7 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
+#include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -241,6 +242,17 @@ bool TolvaneCadDoc::PostToolCommand(const gxToolCommand& command) {
 
 void TolvaneCadDoc::UpdateSelectionStatus() {
     m_host->UpdateSelectionStatus();
+}
+
+bool TolvaneCadDoc::GetMachineBed(gxMachineBed& bed) const {
+    const mcMachineProperties* machine = m_host->GetMachineProperties();
+    if (!machine)
+        return false;
+    bed.bed = machine->GetBedBounds(IsJobInMM());
+    bed.drawBedBox = machine->drawBedBox;
+    bed.drawShadow = machine->secondFlag;
+    bed.colour = COLORREF(machine->colour);
+    return true;
 }
 
 // ---- Tools --------------------------------------------------------------------------------------
