@@ -337,6 +337,10 @@ int TolvaneApp::ExitInstance() {
     return 0;
 }
 
+TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
+    return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
 void TolvaneApp::CreateDefaultMachine() {
     m_machine = std::make_unique<mcMachineProperties>(QString::fromLatin1(kDefaultMachineName),
                                                       kDefaultMachineWidthMM, kDefaultMachineHeightMM,
@@ -372,6 +376,9 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)
         return true;
+    // The job's pane layout is kept for the next job.
+    if (m_mainFrame)
+        m_mainFrame->SavePaneLayout();
     if (!document->AskToSaveChanges()) {
         if (m_mainFrame)
             m_mainFrame->ShowDrawingCommands();
@@ -504,6 +511,8 @@ void TolvaneApp::SetStartupTasksMode(bool on) {
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
         drawing->RemoveActiveForm();
     m_mainFrame->ShowStartupTasks(on);
+    if (!on)
+        m_mainFrame->RestorePaneLayout();
 }
 
 void TolvaneApp::CloseToolpathForm() {

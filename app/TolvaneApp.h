@@ -133,6 +133,10 @@ public:
     // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
 
+    // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
+    // File > Open does); null when the user kept the open job or the file could not be read.
+    TolvaneCadDoc* OpenDocumentFile(const QString& path);
+
     // The machine bed the 2D view draws; null before start-up made it.
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
     // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
