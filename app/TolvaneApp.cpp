@@ -9,6 +9,7 @@
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
 #include "app/AppDrawingViewTarget.h"
+#include "app/AppPrinting.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
@@ -109,6 +110,7 @@ struct TolvaneAppCommands {
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
+            {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -339,6 +341,16 @@ int TolvaneApp::ExitInstance() {
 
 TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
     return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
+AppPrinting& TolvaneApp::Printing() {
+    if (!m_printing)
+        m_printing = std::make_unique<AppPrinting>();
+    return *m_printing;
+}
+
+void TolvaneApp::OnFilePrintSetup(int) {
+    Printing().PageSetup(GetMainWindow());
 }
 
 void TolvaneApp::CreateDefaultMachine() {
