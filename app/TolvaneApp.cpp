@@ -75,6 +75,27 @@ public:
     BundleSplash() { SetBitmapFile(ResourceDllBitmapPath(kSplashBitmapId)); }
 };
 
+// The file named on the command line: the first argument that is neither an option nor the
+// value of one of the toolkit's options taking a value; empty for a plain start.
+QString CommandLineFile(const QStringList& arguments) {
+    static const QStringList kOptionsWithValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),         QStringLiteral("-display"),            QStringLiteral("-geometry"),
+        QStringLiteral("-title")};
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.startsWith(QLatin1Char('-'))) {
+            if (kOptionsWithValue.contains(argument))
+                ++i;
+            continue;
+        }
+        return argument;
+    }
+    return QString();
+}
+
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
            std::end(kToolpathFormCommands);
@@ -293,8 +314,13 @@ bool TolvaneApp::InitInstance() {
     //     registered by the installed .desktop and MIME files.
     m_mainFrame->setAcceptDrops(true);
 
-    // 32. The command line: a plain start opens no document; a file named on it is opened by the
-    //     document's framework once documents exist.
+    // 32. The command line: a plain start opens no document; a file named on it opens as File >
+    //     Open would, and a start whose file cannot be opened ends (the reader said why).
+    if (const QString file = CommandLineFile(m_options.arguments); !file.isEmpty() && !OpenDocumentFile(file)) {
+        CloseSplash(nullptr);
+        m_splashRunning = false;
+        return false;
+    }
 
     // 33. Show the main window.
     if (m_options.showMainWindow) {
