@@ -1,5 +1,7 @@
 // A file named on the command line opens at start-up as File > Open would; one that cannot be
 // opened ends the start after its reader has said why.
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "support/AppTestHarness.h"
@@ -42,6 +44,23 @@ TEST(CommandLine, ANamedDrawingOpensAsTheJob) {
     ASSERT_TRUE(harness.Start());
     ASSERT_TRUE(harness.App().HasCadDoc());
     EXPECT_EQ(harness.App().GetTolvaneCadDoc()->GetPathName(), path);
+}
+
+TEST(CommandLine, ANamedProjectOpensOnTheDrawingTab) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sign.gvx"));
+    {
+        AppTestHarness writer;
+        ASSERT_TRUE(writer.Start());
+        ASSERT_TRUE(writer.Run(57600));
+        ASSERT_TRUE(writer.App().GetTolvaneCadDoc()->WriteNativeFile(path));
+    }
+    AppTestHarness harness(WithArguments({path}));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.App().HasCadDoc());
+    EXPECT_FALSE(harness.Frame().IsStartupMode());
+    EXPECT_TRUE(harness.Frame().IsPaneVisible(kDrawingPaneId));
+    EXPECT_TRUE(harness.Frame().IsPaneCollapsed(kToolpathPaneId));
 }
 
 TEST(CommandLine, AFileThatCannotBeOpenedEndsTheStart) {
