@@ -17,6 +17,7 @@ enum AppDrawingViewTargetCommand : int {
 
 bool AppDrawingViewTargetHandles(int id) {
     switch (id) {
+    case kGxCmdZoomToDrawing:
     case kGxCmdZoomMachineBed:
     case kAppViewCmdPrint:
     case kAppViewCmdPrintDirect:
