@@ -1,6 +1,9 @@
 #include "app/TolvaneApp.h"
 
+#include "app/App3dViewFrame.h"
 #include "app/AppDocumentFrame.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "cad/gxCadTool.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
@@ -35,7 +38,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QAction>
+#include <QKeySequence>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
@@ -101,6 +108,8 @@ struct TolvaneAppCommands {
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
+            {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
+            {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -120,6 +129,7 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
     m_router.SetTarget(CommandRouter::Slot::Document,
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
+    m_router.SetTarget(CommandRouter::Slot::ActiveView, [this] { return ActiveViewTarget(); });
 }
 
 TolvaneApp::~TolvaneApp() {
@@ -129,6 +139,7 @@ TolvaneApp::~TolvaneApp() {
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
     m_closingFrames.clear();
+    m_3dView.reset();
     m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
@@ -241,6 +252,7 @@ bool TolvaneApp::InitInstance() {
         CloseSplash(nullptr);
         return false;
     }
+    InstallViewShortcuts();
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
@@ -367,6 +379,7 @@ void TolvaneApp::DropDocumentLater() {
         return;
     // Out of reach at once, so that a File > New before the deletion is not dropped instead.
     m_closingFrames.push_back(std::move(m_documentFrame));
+    Close3dView();
     SetCadDoc(nullptr);
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -377,6 +390,7 @@ void TolvaneApp::DropDocument() {
     if (!m_documentFrame)
         return;
     SetCadDoc(nullptr);
+    Close3dView();
     m_documentFrame.reset();
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -637,4 +651,96 @@ void TolvaneApp::OnAppExit(int) {
 void TolvaneApp::OnUpdateStartupState(int) {
     if (!HasCadDoc() && m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
+}
+
+// ---- The 2D and 3D views --------------------------------------------------------------------------
+
+z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
+    if (!m_3dView && create)
+        Create3dView();
+    return m_3dView ? m_3dView->View() : nullptr;
+}
+
+bool TolvaneApp::Create3dView() {
+    if (m_3dView)
+        return true;
+    if (!m_mainFrame || !m_mainFrame->MdiArea())
+        return false;
+    constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
+    MainFrame* frame = m_mainFrame.get();
+    m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
+                                                [frame](int id) { frame->PostCommand(id); });
+    return true;
+}
+
+void TolvaneApp::Close3dView() {
+    m_3dView.reset();
+    m_3dViewActivatedLast = false;
+}
+
+void TolvaneApp::Activate3dView() {
+    if (!Create3dView())
+        return;
+    m_3dView->ShowAndActivate();
+    m_3dViewActivatedLast = true;
+}
+
+bool TolvaneApp::Is3dViewActive() const {
+    if (!m_3dView || !m_mainFrame)
+        return false;
+    const QMdiSubWindow* current = m_mainFrame->MdiArea()->currentSubWindow();
+    return current ? current == m_3dView->Child() : m_3dViewActivatedLast;
+}
+
+gxCadViewWidget* TolvaneApp::Get2dView() const {
+    return m_documentFrame ? m_documentFrame->ViewWidget() : nullptr;
+}
+
+void TolvaneApp::Activate2dView() {
+    if (!m_documentFrame)
+        return;
+    m_documentFrame->ShowAndActivateView();
+    m_3dViewActivatedLast = false;
+}
+
+CommandTarget* TolvaneApp::ActiveViewTarget() {
+    if (Is3dViewActive())
+        return m_3dView.get();
+    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+}
+
+void TolvaneApp::InstallViewShortcuts() {
+    // Window shortcuts on the frame itself, so they work whether or not a menu holds the action.
+    struct ViewShortcut {
+        int commandId;
+        QList<QKeySequence> keys;
+    };
+    const ViewShortcut shortcuts[] = {
+        {32918, {QKeySequence(Qt::Key_F2)}},
+        {32917, {QKeySequence(Qt::Key_F3)}},
+        {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+    };
+    for (const ViewShortcut& shortcut : shortcuts) {
+        QAction* action = m_registry->Action(shortcut.commandId);
+        action->setShortcuts(shortcut.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_mainFrame->addAction(action);
+    }
+}
+
+void TolvaneApp::OnDisplay3dView(int) {
+    Activate3dView();
+}
+
+void TolvaneApp::OnDisplay2dView(int) {
+    Activate2dView();
+}
+
+void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
+    update.Enable(GetTolvaneCadDoc() != nullptr);
+}
+
+bool TolvaneApp::SimulateDocument() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    return document && document->SimulateToolpath();
 }

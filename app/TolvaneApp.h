@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 
+class App3dViewFrame;
 class AppDocumentFrame;
+class gxCadViewWidget;
+class z3dGraphicsViewWidget;
 class MainFrame;
 class TolvaneCadDoc;
 class QWidget;
@@ -134,7 +137,32 @@ public:
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
+    // ---- The 2D and 3D views ----------------------------------------------------------------------
+    // The program's single 3D view; with `create` it is made (once) when there is none.  Null
+    // without a main frame.
+    z3dGraphicsViewWidget* Get3dView(bool create);
+    // Restores the 3D view, makes it the active view and brings it to the top; makes it first
+    // when there is none.
+    void Activate3dView();
+    bool Is3dViewActive() const;
+    // The open document's 2D view, or null.
+    gxCadViewWidget* Get2dView() const;
+    // Restores the document's 2D view, makes it the active view and brings it to the top.
+    void Activate2dView();
+    // Builds the open document's material simulation; false without a document or on failure.
+    bool SimulateDocument();
+
 private:
+    bool Create3dView();
+    void Close3dView();
+    // F2, F3, F6 and Shift+F6 on the main window.
+    void InstallViewShortcuts();
+    // The command target of the active view (2D or 3D), or null.
+    CommandTarget* ActiveViewTarget();
+    void OnDisplay3dView(int id);
+    void OnDisplay2dView(int id);
+    void OnUpdateNeedsDocument(CommandUpdate& update);
+
     void OnFileNew(int id);
     // File > Open: a project file chosen by the user, opened in place of the current job.
     void OnFileOpen(int id);
@@ -170,6 +198,8 @@ private:
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
+    std::unique_ptr<App3dViewFrame> m_3dView;
+    bool m_3dViewActivatedLast = false; // the active view while the MDI area reports none
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;
