@@ -136,6 +136,7 @@ TolvaneApp::~TolvaneApp() {
     SetAppWorkingHandler(nullptr);
     SetAppInternalErrorHandler(nullptr);
     SetAppStringLoader(nullptr);
+    SetApp3dViewRedrawHandler(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
     m_closingFrames.clear();
@@ -252,7 +253,7 @@ bool TolvaneApp::InitInstance() {
         CloseSplash(nullptr);
         return false;
     }
-    InstallViewShortcuts();
+    InstallViewServices();
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
@@ -709,7 +710,11 @@ CommandTarget* TolvaneApp::ActiveViewTarget() {
     return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
 }
 
-void TolvaneApp::InstallViewShortcuts() {
+void TolvaneApp::InstallViewServices() {
+    SetApp3dViewRedrawHandler([this] {
+        if (z3dGraphicsViewWidget* view = Get3dView(false))
+            view->Invalidate();
+    });
     // Window shortcuts on the frame itself, so they work whether or not a menu holds the action.
     struct ViewShortcut {
         int commandId;
@@ -743,4 +748,39 @@ void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
 bool TolvaneApp::SimulateDocument() {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     return document && document->SimulateToolpath();
+}
+
+void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
+    if (swapTo3d || !document->HasSimulation())
+        document->SimulateToolpath();
+    if (swapTo3d)
+        Activate3dView();
+}
+
+TolvaneApp::MaterialDisplay::MaterialDisplay() {
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    m_blockWasHidden = document && !document->IsMaterialBlockShown();
+    m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
+    if (m_blockWasHidden)
+        document->ShowMaterialBlock(true);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(true);
+    if (m_blockWasHidden || m_originWasHidden)
+        RedrawApp3dView();
+}
+
+void TolvaneApp::MaterialDisplay::Restore() {
+    if (m_restored)
+        return;
+    m_restored = true;
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    if (m_blockWasHidden && document)
+        document->ShowMaterialBlock(false);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(false);
+    RedrawApp3dView();
 }

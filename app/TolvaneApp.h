@@ -151,12 +151,32 @@ public:
     void Activate2dView();
     // Builds the open document's material simulation; false without a document or on failure.
     bool SimulateDocument();
+    // After a strategy form calculated a toolpath.  Unless Ctrl was held or the
+    // "SwapTo3dWhenCalcToolpath" default is off, the simulation is built afresh (so the new
+    // toolpath shows cut) and the 3D view comes forward; otherwise the simulation is only built
+    // when the document has none yet.
+    void ShowCalculatedToolpath(bool ctrlHeld);
+    // While a form edits the material: the block's box and the origin shown in the 3D view;
+    // Restore (or the destructor) hides again what was hidden before.
+    class MaterialDisplay {
+    public:
+        MaterialDisplay();
+        ~MaterialDisplay() { Restore(); }
+        MaterialDisplay(const MaterialDisplay&) = delete;
+        MaterialDisplay& operator=(const MaterialDisplay&) = delete;
+        void Restore();
+
+    private:
+        bool m_blockWasHidden = false;
+        bool m_originWasHidden = false;
+        bool m_restored = false;
+    };
 
 private:
     bool Create3dView();
     void Close3dView();
-    // F2, F3, F6 and Shift+F6 on the main window.
-    void InstallViewShortcuts();
+    // F2, F3, F6 and Shift+F6 on the main window; the 3D view's redraw for the headless parts.
+    void InstallViewServices();
     // The command target of the active view (2D or 3D), or null.
     CommandTarget* ActiveViewTarget();
     void OnDisplay3dView(int id);

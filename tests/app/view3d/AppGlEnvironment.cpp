@@ -2,6 +2,7 @@
 // harness picks the offscreen platform, where OpenGL does not work, unless told otherwise).
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QSurfaceFormat>
 
 namespace AppGlEnvironment {
@@ -13,7 +14,7 @@ public:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
         QSurfaceFormat format;
         format.setRenderableType(QSurfaceFormat::OpenGL);
         format.setProfile(QSurfaceFormat::CompatibilityProfile);

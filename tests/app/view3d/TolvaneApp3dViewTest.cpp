@@ -14,6 +14,8 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +145,8 @@ TEST_F(App3dViewTest, ZoomWorkpieceFitsTheActiveView) {
 
 namespace {
 
-std::unique_ptr<mcToolpath> SquareProfile() {
+// A 35 x 30 square 3 mm deep with a 6 mm end mill, its corner at (10 + dx, 10).
+std::unique_ptr<mcToolpath> SquareProfile(double dx = 0.0) {
     mcToolData data;
     data.InMM = true;
     data.ToolDia = 6.0;
@@ -166,8 +169,9 @@ std::unique_ptr<mcToolpath> SquareProfile() {
             gePoint3 at(0, 0, 20);
             w.WritePoint(kMoveStart, at);
             for (int i = 0; i < 7; ++i) {
-                w.WriteLine(kinds[i], at, path[i]);
-                at = path[i];
+                const gePoint3 to(path[i].x + dx, path[i].y, path[i].z);
+                w.WriteLine(kinds[i], at, to);
+                at = to;
             }
             w.WritePoint(kMoveEnd, at);
         },
@@ -209,6 +213,67 @@ TEST_F(App3dViewTest, SimulatedProfileShowsItsGrooveDarkerThanTheUntouchedTop) {
         darker += Brightness(pixelAt(x, 25)) < Brightness(top) - 30;
     EXPECT_GE(darker, count * 8 / 10);
     EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+namespace {
+
+// The height the simulation left at (x, y), absolute.
+double SimulatedZ(TolvaneCadDoc& document, double x, double y) {
+    const cmMeshModel& grid = document.GetSimulation()->Model();
+    return grid.GetHeightAt(x, y) + grid.GetOriginZ();
+}
+
+} // namespace
+
+TEST_F(App3dViewTest, CalculatedToolpathShowsSimulatedInThe3dViewUnlessCtrlWasHeld) {
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_FALSE(App().Is3dViewActive());
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    App().ShowCalculatedToolpath(false);
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3) << "the new toolpath is cut";
+
+    // Ctrl held: the 2D view stays and the simulation is kept as it is.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile(50)));
+    App().ShowCalculatedToolpath(true);
+    EXPECT_FALSE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), 0.0, 1e-3);
+
+    // Without a simulation one is built at once, also when the 3D view is not wanted.
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+    document.ResetSimulation();
+    App().ShowCalculatedToolpath(false);
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_FALSE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_FALSE(document.IsMaterialBlockShown());
+    AppDefaults::Set3dViewDrawOrigin(false);
+    {
+        TolvaneApp::MaterialDisplay display;
+        EXPECT_TRUE(document.IsMaterialBlockShown());
+        EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+    }
+    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(AppDefaults::Get3dViewDrawOrigin());
+
+    // What was shown already stays shown.
+    document.ShowMaterialBlock(true);
+    AppDefaults::Set3dViewDrawOrigin(true);
+    {
+        TolvaneApp::MaterialDisplay display;
+        display.Restore();
+    }
+    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
 }
 
 } // namespace TolvaneApp3dViewTest
