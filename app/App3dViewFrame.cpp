@@ -1,6 +1,7 @@
 #include "app/App3dViewFrame.h"
 
 #include "geometry/z3dDrawableList.h"
+#include "machining/mcRotaryWrapping.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QCloseEvent>
@@ -72,7 +73,25 @@ void App3dViewFrame::ShowAndActivate() {
         m_view->setFocus();
 }
 
+int App3dViewFrame::WrapModeOf(int id) {
+    switch (id) {
+    case kWrappingOffCommand:
+        return kRotaryWrapOff;
+    case kWrapXCommand:
+        return kRotaryWrapX;
+    case kWrapYCommand:
+        return kRotaryWrapY;
+    default:
+        return -1;
+    }
+}
+
 bool App3dViewFrame::UpdateCommand(int id, CommandUpdate& update) {
+    if (const int mode = WrapModeOf(id); mode >= 0 && m_setWrapping) {
+        const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+        update.SetCheck(mode == kRotaryWrapOff ? !wrapping.IsOn() : wrapping.IsOn() && wrapping.mode == mode);
+        return true;
+    }
     bool enabled = true;
     bool checked = false;
     if (!m_view || !m_view->UpdateCommand(id, enabled, checked))
@@ -84,5 +103,12 @@ bool App3dViewFrame::UpdateCommand(int id, CommandUpdate& update) {
 }
 
 bool App3dViewFrame::RunCommand(int id) {
+    if (const int mode = WrapModeOf(id); mode >= 0 && m_setWrapping) {
+        const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+        const bool change = mode == kRotaryWrapOff ? wrapping.IsOn() : !(wrapping.IsOn() && wrapping.mode == mode);
+        if (change)
+            m_setWrapping(mode);
+        return true;
+    }
     return m_view && m_view->RunCommand(id);
 }

@@ -30,11 +30,22 @@ public:
     void ShowAndActivate();
     void SetFrameTitle(const QString& title);
 
+    // The wrapping commands ("Wrapping Off", "Wrap X Values", "Wrap Y Values") switch the rotary
+    // wrapping through `setWrapping` (mode 0, 1 or 2); without it they are not offered.
+    static constexpr int kWrappingOffCommand = 33256;
+    static constexpr int kWrapXCommand = 33258;
+    static constexpr int kWrapYCommand = 33257;
+    void SetWrappingHandler(std::function<void(int mode)> setWrapping) { m_setWrapping = std::move(setWrapping); }
+
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
 private:
+    // The wrap mode a wrapping command selects, or -1 for other ids.
+    static int WrapModeOf(int id);
+
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_child;
     QPointer<z3dGraphicsViewWidget> m_view;
+    std::function<void(int mode)> m_setWrapping;
 };

@@ -20,6 +20,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -671,6 +672,7 @@ bool TolvaneApp::Create3dView() {
     MainFrame* frame = m_mainFrame.get();
     m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
                                                 [frame](int id) { frame->PostCommand(id); });
+    m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
     return true;
 }
 
@@ -783,4 +785,16 @@ void TolvaneApp::MaterialDisplay::Restore() {
     if (m_originWasHidden)
         AppDefaults::Set3dViewDrawOrigin(false);
     RedrawApp3dView();
+}
+
+void TolvaneApp::SetWrapping(int mode) {
+    constexpr double kDiameterFromThickness = 0.0;
+    SetRotaryWrapping(mode, GetAppMaterialBlock(), kDiameterFromThickness);
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->UpdateWrappedDisplay();
+    GetAppToolpathManager().InvalidateAllBounds();
+    if (z3dGraphicsViewWidget* view = Get3dView(false)) {
+        view->Invalidate();
+        view->ZoomToFit();
+    }
 }

@@ -151,6 +151,10 @@ public:
     void Activate2dView();
     // Builds the open document's material simulation; false without a document or on failure.
     bool SimulateDocument();
+    // Rotary wrapping mode 0 (off), 1 (X around Y) or 2 (Y around X) for the job's block, the
+    // document's block display to match, and the 3D view fitted.  Documents hold no wrap
+    // parameters of their own yet, so the block's thickness is the radius.
+    void SetWrapping(int mode);
     // After a strategy form calculated a toolpath.  Unless Ctrl was held or the
     // "SwapTo3dWhenCalcToolpath" default is off, the simulation is built afresh (so the new
     // toolpath shows cut) and the 3D view comes forward; otherwise the simulation is only built

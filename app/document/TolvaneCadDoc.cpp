@@ -17,6 +17,8 @@
 #include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
+#include "machining/mcDrawableWrappedMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -60,6 +62,10 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_blockDrawable = std::make_unique<mcDrawableMaterialBlock>(&GetAppMaterialBlock());
     m_blockDrawable->SetColour(kDocMaterialBlockColour);
     z3dDrawableList::GetGlobal().Add(m_blockDrawable.get(), false, false);
+    m_wrappedBlockDrawable =
+        std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
+    m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
+    z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
     m_host->UpdateSelectionStatus();
 }
 
@@ -88,6 +94,7 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_snapGrid.reset();
     m_simulation.reset();
     m_blockDrawable.reset();
+    m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)
         SetAppCadDocument(nullptr);
     m_host->OnDocumentDestroyed();
@@ -382,12 +389,25 @@ bool TolvaneCadDoc::SimulateToolpath() {
 }
 
 void TolvaneCadDoc::ShowMaterialBlock(bool show) {
-    if (m_blockDrawable)
-        m_blockDrawable->SetVisible(show, true);
+    if (!m_blockDrawable || !m_wrappedBlockDrawable)
+        return;
+    const bool wrapped = GetRotaryWrapping().IsOn();
+    m_blockDrawable->SetVisible(show && !wrapped, true);
+    m_wrappedBlockDrawable->SetVisible(show && wrapped, true);
 }
 
 bool TolvaneCadDoc::IsMaterialBlockShown() const {
-    return m_blockDrawable && m_blockDrawable->IsVisibleFlagSet();
+    return (m_blockDrawable && m_blockDrawable->IsVisibleFlagSet()) ||
+           (m_wrappedBlockDrawable && m_wrappedBlockDrawable->IsVisibleFlagSet());
+}
+
+void TolvaneCadDoc::UpdateWrappedDisplay() {
+    if (!m_wrappedBlockDrawable)
+        return;
+    const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+    m_wrappedBlockDrawable->SetWrapMode(wrapping.IsOn() ? wrapping.mode : kRotaryWrapOff);
+    m_wrappedBlockDrawable->InvalidateBounds();
+    ShowMaterialBlock(IsMaterialBlockShown());
 }
 
 void TolvaneCadDoc::Redraw3dView() {

@@ -33,6 +33,7 @@ class TolvaneCadDocHost;
 class TolvaneSimulation;
 class geBox3;
 class mcDrawableMaterialBlock;
+class mcDrawableWrappedMaterialBlock;
 class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
@@ -77,6 +78,8 @@ inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
 inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";
 // The material block's box in the 3D view: RGB(160, 200, 160) as 0x00BBGGRR.
 inline constexpr uint32_t kDocMaterialBlockColour = 0x00A0C8A0;
+inline constexpr uint32_t kDocWrappedBlockColour = 0x00C8C8C8; // RGB(200, 200, 200)
+inline constexpr int kDocWrappedBlockAxis = 2;
 inline constexpr const char* kDocSimulateErrorText = "TolvaneCadDoc::SimulateToolpath error";
 
 // How AddContourGroup puts a contour group into the drawing.
@@ -236,9 +239,12 @@ public:
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
     // The simulation, or null.
     const TolvaneSimulation* GetSimulation() const { return m_simulation.get(); }
-    // Shows or hides the material block's box in the 3D view (with a redraw).
+    // Shows or hides the material block in the 3D view (with a redraw): the flat box, or the
+    // cylinder while rotary wrapping is on.
     void ShowMaterialBlock(bool show);
     bool IsMaterialBlockShown() const;
+    // After the rotary wrapping changed: the flat box and the cylinder swap places.
+    void UpdateWrappedDisplay();
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
     // Empties the drawing toolbox and shows its commands again.
@@ -373,6 +379,7 @@ private:
     bool m_paneLayoutSavable = true;
     // The 3D view's share of the job.
     std::unique_ptr<mcDrawableMaterialBlock> m_blockDrawable;
+    std::unique_ptr<mcDrawableWrappedMaterialBlock> m_wrappedBlockDrawable;
     std::unique_ptr<TolvaneSimulation> m_simulation;
 };
 

@@ -146,15 +146,17 @@ TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
     EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("TolvaneCadDoc::SimulateToolpath error"));
 }
 
-TEST_F(SimulationTest, MaterialBlockBoxIsInTheViewListHiddenUntilShown) {
+TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
-    ASSERT_EQ(drawables.size(), 1u) << "the block's box, added by the document";
+    ASSERT_EQ(drawables.size(), 2u) << "the flat box and the cylinder of rotary jobs";
     EXPECT_FALSE(document->IsMaterialBlockShown());
     EXPECT_FALSE(drawables[0]->IsVisible());
+    EXPECT_FALSE(drawables[1]->IsVisible());
     document->ShowMaterialBlock(true);
     EXPECT_TRUE(document->IsMaterialBlockShown());
-    EXPECT_TRUE(drawables[0]->IsVisible());
-    EXPECT_TRUE(drawables[0]->GetBounds().max.x > 399.0);
+    EXPECT_TRUE(drawables[0]->IsVisible()) << "flat without wrapping";
+    EXPECT_FALSE(drawables[1]->IsVisible());
+    EXPECT_NEAR(drawables[0]->GetBounds().max.x, 400.0, 1e-9);
     document.reset();
     EXPECT_TRUE(drawables.empty()) << "the document takes its drawables with it";
 }

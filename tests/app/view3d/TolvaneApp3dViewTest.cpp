@@ -9,10 +9,12 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "geometry/z3dDrawableList.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
@@ -23,6 +25,8 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <numbers>
 
 namespace TolvaneApp3dViewTest {
 
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         m_harness.reset();
+        ResetRotaryWrapping();
         GetAppToolpathManager().DeleteAllToolpaths();
         GetAppMaterialBlock() = m_savedBlock;
     }
@@ -274,6 +279,41 @@ TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
     }
     EXPECT_TRUE(document.IsMaterialBlockShown());
     EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+}
+
+TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
+    constexpr int kWrappingOff = 33256, kWrapX = 33258, kWrapY = 33257;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    document.ShowMaterialBlock(true);
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    EXPECT_TRUE(m_harness->IsChecked(kWrappingOff));
+    EXPECT_FALSE(m_harness->IsChecked(kWrapX));
+    z3dCamera& camera = App().Get3dView(false)->Camera();
+    camera.PanPixels(30, 30);
+
+    ASSERT_TRUE(m_harness->Run(kWrapX));
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapX);
+    EXPECT_NEAR(GetRotaryWrapping().circumference, 2.0 * std::numbers::pi * 10.0, 1e-3) << "radius: the thickness";
+    EXPECT_TRUE(m_harness->IsChecked(kWrapX));
+    EXPECT_FALSE(m_harness->IsChecked(kWrappingOff));
+    EXPECT_EQ(camera.GetPanX(), 0.0) << "fitted again";
+    // The cylinder (its axis along Y, radius 10) replaces the flat box.
+    const geBox3 shown = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(shown.min.x, -10.0, 1e-6);
+    EXPECT_NEAR(shown.max.z, 10.0, 1e-6);
+    EXPECT_TRUE(document.IsMaterialBlockShown());
+
+    ASSERT_TRUE(m_harness->Run(kWrapY));
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
+    EXPECT_TRUE(m_harness->IsChecked(kWrapY));
+    ASSERT_TRUE(m_harness->Run(kWrappingOff));
+    EXPECT_FALSE(GetRotaryWrapping().IsOn());
+    const geBox3 flat = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(flat.min.x, 0.0, 1e-6);
+    EXPECT_NEAR(flat.max.x, 100.0, 1e-6);
+    EXPECT_NEAR(flat.min.z, -10.0, 1e-6);
 }
 
 } // namespace TolvaneApp3dViewTest
