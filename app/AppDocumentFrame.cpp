@@ -189,6 +189,8 @@ void AppDocumentFrame::CloseForms() {
 }
 
 void AppDocumentFrame::CloseDocument(TolvaneCadDoc&) {
+    if (MainFrame* frame = m_app.GetMainFrame())
+        frame->SavePaneLayout(); // the job's pane layout is kept for the next job
     // Asked from inside the document's own command: it goes once that has returned.
     m_app.DropDocumentLater();
 }
@@ -202,4 +204,8 @@ void AppDocumentFrame::OnDocumentDestroyed() {
     // The job's toolpaths belong to the application but end with the document.
     GetAppToolpathManager().DeleteAllToolpaths();
     m_app.CloseToolpathForm();
+}
+
+const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {
+    return m_app.GetMachineProperties();
 }

@@ -56,6 +56,7 @@ public:
     bool SaveDocument(TolvaneCadDoc& document) override;
     void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;
+    const mcMachineProperties* GetMachineProperties() const override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).

@@ -93,6 +93,7 @@ bool MainFrame::Create() {
     m_mdiArea->setDocumentMode(true);
     m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdiArea);
+    m_mdiArea->viewport()->installEventFilter(this); // its old size, for OnSize
     BuildStatusBar();
     BuildMenus();
     // The translated string may only widen the panes.

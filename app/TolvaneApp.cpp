@@ -11,12 +11,14 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
+#include "app/AppDrawingViewTarget.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcMachineDataManager.h"
+#include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
@@ -40,6 +42,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QAction>
+#include <QOpenGLContext>
+#include <array>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMdiArea>
@@ -64,6 +68,12 @@ constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
 constexpr int kWrappedDrawingQuestionId = 863;
 
+// The default machine: a 4 x 8 foot router bed, given in millimetres.
+constexpr const char* kDefaultMachineName = "Router 4x8";
+constexpr double kDefaultMachineWidthMM = 2500.0;
+constexpr double kDefaultMachineHeightMM = 1200.0;
+constexpr int kDefaultMachineColour = 0xC8C8C8; // grey 200, 200, 200
+
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
 constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
                                          33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
@@ -79,6 +89,29 @@ bool IsToolpathFormCommand(int id) {
            std::end(kToolpathFormCommands);
 }
 } // namespace
+
+// The 2D view's commands: those the application answers for the drawing view (machine bed,
+// printing) first, then the view's own command map.
+class TolvaneApp2dViewCommands : public CommandTarget {
+public:
+    explicit TolvaneApp2dViewCommands(TolvaneApp& app) : m_app(app) {}
+    bool UpdateCommand(int id, CommandUpdate& update) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->UpdateCommand(id, update))
+                return true;
+        return false;
+    }
+    bool RunCommand(int id) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->RunCommand(id))
+                return true;
+        return false;
+    }
+
+private:
+    std::array<CommandTarget*, 2> Targets() const { return {m_app.DrawingViewTarget(), m_app.DocumentViewTarget()}; }
+    TolvaneApp& m_app;
+};
 
 struct TolvaneAppCommands {
     static std::span<const CommandEntry<TolvaneApp>> Map() {
@@ -130,6 +163,10 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
     m_router.SetTarget(CommandRouter::Slot::Document,
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
+    // The 2D view's own commands (machine bed zoom, printing).
+    m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(*this);
+    m_2dViewCommands = std::make_unique<TolvaneApp2dViewCommands>(*this);
+    // The active view: the 3D view while it is the current child, else the 2D view.
     m_router.SetTarget(CommandRouter::Slot::ActiveView, [this] { return ActiveViewTarget(); });
 }
 
@@ -284,7 +321,8 @@ bool TolvaneApp::InitInstance() {
         return utCalcMaterial{block.GetWidth(), block.GetHeight(), block.GetThickness()};
     });
 
-    // 29. The default machine bed: brought with the machine properties.
+    // 29. The default machine bed.
+    CreateDefaultMachine();
     // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
     GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
 
@@ -338,6 +376,17 @@ int TolvaneApp::ExitInstance() {
     return 0;
 }
 
+TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
+    return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
+void TolvaneApp::CreateDefaultMachine() {
+    m_machine = std::make_unique<mcMachineProperties>(QString::fromLatin1(kDefaultMachineName),
+                                                      kDefaultMachineWidthMM, kDefaultMachineHeightMM,
+                                                      true, kDefaultMachineColour);
+    m_machine->drawBedBox = false;
+}
+
 void TolvaneApp::ProcessIdle() {
     // Idle time here is the commands' update pass; nothing else waits for it.
     QCoreApplication::processEvents();
@@ -366,6 +415,9 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)
         return true;
+    // The job's pane layout is kept for the next job.
+    if (m_mainFrame)
+        m_mainFrame->SavePaneLayout();
     if (!document->AskToSaveChanges()) {
         if (m_mainFrame)
             m_mainFrame->ShowDrawingCommands();
@@ -500,6 +552,8 @@ void TolvaneApp::SetStartupTasksMode(bool on) {
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
         drawing->RemoveActiveForm();
     m_mainFrame->ShowStartupTasks(on);
+    if (!on)
+        m_mainFrame->RestorePaneLayout();
 }
 
 void TolvaneApp::CloseToolpathForm() {
@@ -663,10 +717,25 @@ z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
     return m_3dView ? m_3dView->View() : nullptr;
 }
 
+namespace {
+// Whether the platform gives OpenGL contexts at all: an OpenGL widget shown where it cannot (the
+// offscreen platform, a display without GLX) takes the whole window down with it.
+bool TolvaneAppHasOpenGL() {
+    static const bool available = [] {
+        QOpenGLContext context;
+        const bool created = context.create();
+        if (!created)
+            qWarning("No OpenGL context: the 3D view is not available");
+        return created;
+    }();
+    return available;
+}
+} // namespace
+
 bool TolvaneApp::Create3dView() {
     if (m_3dView)
         return true;
-    if (!m_mainFrame || !m_mainFrame->MdiArea())
+    if (!m_mainFrame || !m_mainFrame->MdiArea() || !TolvaneAppHasOpenGL())
         return false;
     constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
     MainFrame* frame = m_mainFrame.get();
@@ -706,10 +775,18 @@ void TolvaneApp::Activate2dView() {
     m_3dViewActivatedLast = false;
 }
 
+CommandTarget* TolvaneApp::DrawingViewTarget() const {
+    return m_drawingViewTarget.get();
+}
+
+CommandTarget* TolvaneApp::DocumentViewTarget() const {
+    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+}
+
 CommandTarget* TolvaneApp::ActiveViewTarget() {
     if (Is3dViewActive())
         return m_3dView.get();
-    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+    return m_2dViewCommands.get();
 }
 
 void TolvaneApp::InstallViewServices() {

@@ -16,11 +16,13 @@
 
 class App3dViewFrame;
 class AppDocumentFrame;
+class AppDrawingViewTarget;
 class gxCadViewWidget;
 class z3dGraphicsViewWidget;
 class MainFrame;
 class TolvaneCadDoc;
 class QWidget;
+class mcMachineProperties;
 class utTaskPanelDlg;
 
 // Where the job-setup form is opened from; each way gives the form other options.
@@ -134,12 +136,22 @@ public:
     // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
 
+    // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
+    // File > Open does); null when the user kept the open job or the file could not be read.
+    TolvaneCadDoc* OpenDocumentFile(const QString& path);
+
+    // The machine bed the 2D view draws; null before start-up made it.
+    mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
+    // switched off, so that the view shows the material's area.
+    void CreateDefaultMachine();
+
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
     // ---- The 2D and 3D views ----------------------------------------------------------------------
     // The program's single 3D view; with `create` it is made (once) when there is none.  Null
-    // without a main frame.
+    // without a main frame or where the platform has no OpenGL.
     z3dGraphicsViewWidget* Get3dView(bool create);
     // Restores the 3D view, makes it the active view and brings it to the top; makes it first
     // when there is none.
@@ -149,6 +161,10 @@ public:
     gxCadViewWidget* Get2dView() const;
     // Restores the document's 2D view, makes it the active view and brings it to the top.
     void Activate2dView();
+    // The 2D view's command targets: the application's part and the view's own map (null
+    // without a view).
+    CommandTarget* DrawingViewTarget() const;
+    CommandTarget* DocumentViewTarget() const;
     // Builds the open document's material simulation; false without a document or on failure.
     bool SimulateDocument();
     // Rotary wrapping mode 0 (off), 1 (X around Y) or 2 (Y around X) for the job's block, the
@@ -223,12 +239,15 @@ private:
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::unique_ptr<App3dViewFrame> m_3dView;
+    std::unique_ptr<CommandTarget> m_2dViewCommands; // the drawing view's commands, then the view's own
     bool m_3dViewActivatedLast = false; // the active view while the MDI area reports none
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;
     bool m_splashRunning = false;
     bool m_splashShown = false;
+    std::unique_ptr<mcMachineProperties> m_machine;
+    std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
 
     friend struct TolvaneAppCommands;
 };

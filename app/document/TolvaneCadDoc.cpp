@@ -18,6 +18,7 @@
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
 #include "machining/mcDrawableWrappedMaterialBlock.h"
+#include "machining/mcMachineProperties.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
@@ -257,6 +258,17 @@ bool TolvaneCadDoc::PostToolCommand(const gxToolCommand& command) {
 
 void TolvaneCadDoc::UpdateSelectionStatus() {
     m_host->UpdateSelectionStatus();
+}
+
+bool TolvaneCadDoc::GetMachineBed(gxMachineBed& bed) const {
+    const mcMachineProperties* machine = m_host->GetMachineProperties();
+    if (!machine)
+        return false;
+    bed.bed = machine->GetBedBounds(IsJobInMM());
+    bed.drawBedBox = machine->drawBedBox;
+    bed.drawShadow = machine->secondFlag;
+    bed.colour = COLORREF(machine->colour);
+    return true;
 }
 
 // ---- Tools --------------------------------------------------------------------------------------

@@ -178,6 +178,9 @@ public:
     // Requests of the tools go to the application through the host.
     bool PostToolCommand(const gxToolCommand& command) override;
     void UpdateSelectionStatus() override;
+    // The host's machine bed converted to the job's units, with its colour and display flags;
+    // false when the host has no machine.
+    bool GetMachineBed(gxMachineBed& bed) const override;
 
     // The views showing the document (not owned), the 2D drawing view first.
     void AddView(gxCadView* view);
