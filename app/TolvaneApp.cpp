@@ -330,8 +330,12 @@ bool TolvaneApp::InitInstance() {
     //     registered by the installed .desktop and MIME files.
     m_mainFrame->setAcceptDrops(true);
 
-    // 32. The command line: a plain start opens no document; a file named on it is opened by the
-    //     document's framework once documents exist.
+    // 32. The command line: a plain start opens no document; a file named on it is opened, and a
+    //     file that cannot be opened ends the start (the reader has said why).
+    if (!OpenCommandLineFile()) {
+        CloseSplash(nullptr);
+        return false;
+    }
 
     // 33. Show the main window.
     if (m_options.showMainWindow) {
@@ -787,6 +791,13 @@ CommandTarget* TolvaneApp::ActiveViewTarget() {
     if (Is3dViewActive())
         return m_3dView.get();
     return m_2dViewCommands.get();
+}
+
+bool TolvaneApp::OpenCommandLineFile() {
+    for (const QString& argument : m_options.arguments)
+        if (!argument.startsWith(QLatin1Char('-')))
+            return OpenProjectFile(argument);
+    return true;
 }
 
 void TolvaneApp::InstallViewServices() {

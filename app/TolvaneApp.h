@@ -195,6 +195,8 @@ public:
 private:
     bool Create3dView();
     void Close3dView();
+    // The first argument that is no option names the file to open; true without one.
+    bool OpenCommandLineFile();
     // F2, F3, F6 and Shift+F6 on the main window; the 3D view's redraw for the headless parts.
     void InstallViewServices();
     // The command target of the active view (2D or 3D), or null.

@@ -24,7 +24,9 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 #include <numbers>
 
@@ -314,6 +316,35 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     EXPECT_NEAR(flat.min.x, 0.0, 1e-6);
     EXPECT_NEAR(flat.max.x, 100.0, 1e-6);
     EXPECT_NEAR(flat.min.z, -10.0, 1e-6);
+}
+
+TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
+    NewJob();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("profile.gvx"));
+    ASSERT_TRUE(App().GetTolvaneCadDoc()->WriteNativeFile(path));
+    m_harness.reset();
+    GetAppToolpathManager().DeleteAllToolpaths();
+
+    AppHarnessOptions options;
+    options.arguments = {QStringLiteral("-x"), path};
+    m_harness = std::make_unique<AppTestHarness>(options);
+    ASSERT_TRUE(m_harness->Start());
+    Frame().show();
+    Settle();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), QFileInfo(path).absoluteFilePath());
+    ASSERT_TRUE(document->HasSimulation()) << "a job with toolpaths opens simulated";
+    EXPECT_NEAR(SimulatedZ(*document, 10, 25), -3.0, 1e-3);
+    EXPECT_NE(App().Get3dView(false), nullptr);
+
+    m_harness.reset();
+    options.arguments = {folder.filePath(QStringLiteral("missing.gvx"))};
+    m_harness = std::make_unique<AppTestHarness>(options);
+    EXPECT_FALSE(m_harness->Start()) << "a file that cannot be opened ends the start";
+    EXPECT_FALSE(m_harness->Hooks().boxes.empty()) << "with the reader's message";
 }
 
 } // namespace TolvaneApp3dViewTest
