@@ -34,6 +34,7 @@ TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& bloc
         border = std::min(int(std::floor(taper * (box.max.z - box.min.z) / cell + 0.5)) + 2, kMaxBorderCells);
     }
     grid.cellSize = cell;
+    grid.border = border;
     grid.box = box;
     grid.box.min.x -= border * cell;
     grid.box.min.y -= border * cell;
@@ -60,7 +61,10 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
     if (!m_model.SetSize(grid.nx, grid.ny, grid.nx * grid.cellSize, grid.ny * grid.cellSize))
         return false;
     m_model.SetOrigin(float(grid.box.min.x), float(grid.box.min.y), float(material.min.z));
-    m_model.FillHeights(float(thickness));
+    m_model.FillHeights(0.0f);
+    for (int row = grid.border; row < grid.ny - grid.border; ++row)
+        for (int col = grid.border; col < grid.nx - grid.border; ++col)
+            m_model.SetHeight(col, row, float(thickness));
     m_model.SetMaterial(float(thickness), float(material.max.z));
     m_surface.SetGrid(&m_model);
     m_surface.SetVisible(true, false);

@@ -2,7 +2,8 @@
 // The job's material simulation: a height grid over the material block (grown by a border so
 // that a cutter's flank past the block edge still shows), every visible toolpath cut into it,
 // and its lit surface in the 3D drawable list.  The grid's heights are relative to the block's
-// bottom, so the untouched top stands at the block's top for every Z origin.
+// bottom, so the untouched top stands at the block's top for every Z origin; the border lies at
+// the bottom, so the block shows its sides.
 //
 // Grid size: about `cellCount` square cells over the block's X and Y (2 to 4 million for the
 // higher simulation qualities); the border is the flank of a 2 degree taper over the thickness
@@ -25,6 +26,7 @@ struct TolvaneSimulationGrid {
     int nx = 0;         // cells along X (0: no grid)
     int ny = 0;
     double cellSize = 0.0; // job units, square cells
+    int border = 0;        // cells of the border on each side, outside the block
 };
 
 class TolvaneSimulation {
@@ -51,7 +53,8 @@ public:
     TolvaneSimulation(const TolvaneSimulation&) = delete;
     TolvaneSimulation& operator=(const TolvaneSimulation&) = delete;
 
-    // The uncut block on `grid`; false when the grid is empty or cannot be allocated.
+    // The uncut block on `grid` (the border at the block's bottom); false when the grid is empty
+    // or cannot be allocated.
     bool CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block);
     // Cuts one toolpath in (honouring kMinZParameter through a clamped copy); false when the
     // simulation refused it.

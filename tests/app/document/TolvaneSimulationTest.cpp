@@ -121,6 +121,8 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
         EXPECT_NEAR(absolute(200, 155), top, 1e-3) << "beside the groove";
         EXPECT_NEAR(absolute(50, 50), top, 1e-3) << "untouched block";
         EXPECT_NEAR(absolute(90, 150), top, 1e-3) << "the rapid above the block cuts nothing";
+        EXPECT_NEAR(absolute(0.2, 150), top, 1e-3) << "the block reaches its edge";
+        EXPECT_NEAR(absolute(-0.5, 150), GetAppMaterialBlock().GetBox().min.z, 1e-3) << "the border is at the bottom";
         EXPECT_TRUE(hooks.boxes.empty());
         document->ResetSimulation();
     }
