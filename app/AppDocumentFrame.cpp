@@ -39,7 +39,21 @@ private:
 };
 } // namespace
 
-AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
+namespace {
+// The 2D view as a command target: the ids of its own command map, always enabled.
+class AppCadViewCommands : public CommandTarget {
+public:
+    explicit AppCadViewCommands(QPointer<gxCadViewWidget>& view) : m_view(view) {}
+    bool UpdateCommand(int id, CommandUpdate&) override { return m_view && gxCadView::HandlesCommand(id); }
+    bool RunCommand(int id) override { return m_view && m_view->View().RunCommand(id); }
+
+private:
+    QPointer<gxCadViewWidget>& m_view;
+};
+} // namespace
+
+AppDocumentFrame::AppDocumentFrame(TolvaneApp& app)
+    : m_app(app), m_viewCommands(std::make_unique<AppCadViewCommands>(m_view)) {}
 
 AppDocumentFrame::~AppDocumentFrame() {
     // The view goes first: it must not paint a document that is being destroyed, and the
@@ -124,6 +138,21 @@ void AppDocumentFrame::UpdateTitle() {
 
 gxCadViewWidget* AppDocumentFrame::ViewWidget() const {
     return m_view.data();
+}
+
+void AppDocumentFrame::ShowAndActivateView() {
+    if (!m_child)
+        return;
+    if (m_child->isMinimized() || m_child->isHidden())
+        m_child->showMaximized();
+    m_child->mdiArea()->setActiveSubWindow(m_child);
+    m_child->raise();
+    if (m_view)
+        m_view->setFocus();
+}
+
+CommandTarget* AppDocumentFrame::ViewCommandTarget() {
+    return m_view ? m_viewCommands.get() : nullptr;
 }
 
 void AppDocumentFrame::PostCommand(int commandId) {

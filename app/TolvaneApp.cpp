@@ -1,6 +1,9 @@
 #include "app/TolvaneApp.h"
 
+#include "app/App3dViewFrame.h"
 #include "app/AppDocumentFrame.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "cad/gxCadTool.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
@@ -20,6 +23,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -38,7 +42,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QAction>
+#include <QOpenGLContext>
+#include <array>
+#include <QKeySequence>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
@@ -102,6 +112,29 @@ bool IsToolpathFormCommand(int id) {
 }
 } // namespace
 
+// The 2D view's commands: those the application answers for the drawing view (machine bed,
+// printing) first, then the view's own command map.
+class TolvaneApp2dViewCommands : public CommandTarget {
+public:
+    explicit TolvaneApp2dViewCommands(TolvaneApp& app) : m_app(app) {}
+    bool UpdateCommand(int id, CommandUpdate& update) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->UpdateCommand(id, update))
+                return true;
+        return false;
+    }
+    bool RunCommand(int id) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->RunCommand(id))
+                return true;
+        return false;
+    }
+
+private:
+    std::array<CommandTarget*, 2> Targets() const { return {m_app.DrawingViewTarget(), m_app.DocumentViewTarget()}; }
+    TolvaneApp& m_app;
+};
+
 struct TolvaneAppCommands {
     static std::span<const CommandEntry<TolvaneApp>> Map() {
         static const CommandEntry<TolvaneApp> map[] = {
@@ -132,6 +165,8 @@ struct TolvaneAppCommands {
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
             {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
+            {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
+            {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -153,17 +188,20 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
     // The 2D view's own commands (machine bed zoom, printing).
     m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(*this);
-    m_router.SetTarget(CommandRouter::Slot::ActiveView,
-                       [this] { return static_cast<CommandTarget*>(m_drawingViewTarget.get()); });
+    m_2dViewCommands = std::make_unique<TolvaneApp2dViewCommands>(*this);
+    // The active view: the 3D view while it is the current child, else the 2D view.
+    m_router.SetTarget(CommandRouter::Slot::ActiveView, [this] { return ActiveViewTarget(); });
 }
 
 TolvaneApp::~TolvaneApp() {
     SetAppWorkingHandler(nullptr);
     SetAppInternalErrorHandler(nullptr);
     SetAppStringLoader(nullptr);
+    SetApp3dViewRedrawHandler(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
     m_closingFrames.clear();
+    m_3dView.reset();
     m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
@@ -276,6 +314,7 @@ bool TolvaneApp::InitInstance() {
         CloseSplash(nullptr);
         return false;
     }
+    InstallViewServices();
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
@@ -314,9 +353,9 @@ bool TolvaneApp::InitInstance() {
     //     registered by the installed .desktop and MIME files.
     m_mainFrame->setAcceptDrops(true);
 
-    // 32. The command line: a plain start opens no document; a file named on it opens as File >
-    //     Open would, and a start whose file cannot be opened ends (the reader said why).
-    if (const QString file = CommandLineFile(m_options.arguments); !file.isEmpty() && !OpenDocumentFile(file)) {
+    // 32. The command line: a plain start opens no document; a file named on it is opened, and a
+    //     file that cannot be opened ends the start (the reader has said why).
+    if (!OpenCommandLineFile()) {
         CloseSplash(nullptr);
         m_splashRunning = false;
         return false;
@@ -432,6 +471,7 @@ void TolvaneApp::DropDocumentLater() {
         return;
     // Out of reach at once, so that a File > New before the deletion is not dropped instead.
     m_closingFrames.push_back(std::move(m_documentFrame));
+    Close3dView();
     SetCadDoc(nullptr);
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -442,6 +482,7 @@ void TolvaneApp::DropDocument() {
     if (!m_documentFrame)
         return;
     SetCadDoc(nullptr);
+    Close3dView();
     m_documentFrame.reset();
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -704,4 +745,176 @@ void TolvaneApp::OnAppExit(int) {
 void TolvaneApp::OnUpdateStartupState(int) {
     if (!HasCadDoc() && m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
+}
+
+// ---- The 2D and 3D views --------------------------------------------------------------------------
+
+z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
+    if (!m_3dView && create)
+        Create3dView();
+    return m_3dView ? m_3dView->View() : nullptr;
+}
+
+namespace {
+// Whether the platform gives OpenGL contexts at all: an OpenGL widget shown where it cannot (the
+// offscreen platform, a display without GLX) takes the whole window down with it.
+bool TolvaneAppHasOpenGL() {
+    static const bool available = [] {
+        QOpenGLContext context;
+        const bool created = context.create();
+        if (!created)
+            qWarning("No OpenGL context: the 3D view is not available");
+        return created;
+    }();
+    return available;
+}
+} // namespace
+
+bool TolvaneApp::Create3dView() {
+    if (m_3dView)
+        return true;
+    if (!m_mainFrame || !m_mainFrame->MdiArea() || !TolvaneAppHasOpenGL())
+        return false;
+    constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
+    MainFrame* frame = m_mainFrame.get();
+    m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
+                                                [frame](int id) { frame->PostCommand(id); });
+    m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
+    return true;
+}
+
+void TolvaneApp::Close3dView() {
+    m_3dView.reset();
+    m_3dViewActivatedLast = false;
+}
+
+void TolvaneApp::Activate3dView() {
+    if (!Create3dView())
+        return;
+    m_3dView->ShowAndActivate();
+    m_3dViewActivatedLast = true;
+}
+
+bool TolvaneApp::Is3dViewActive() const {
+    if (!m_3dView || !m_mainFrame)
+        return false;
+    const QMdiSubWindow* current = m_mainFrame->MdiArea()->currentSubWindow();
+    return current ? current == m_3dView->Child() : m_3dViewActivatedLast;
+}
+
+gxCadViewWidget* TolvaneApp::Get2dView() const {
+    return m_documentFrame ? m_documentFrame->ViewWidget() : nullptr;
+}
+
+void TolvaneApp::Activate2dView() {
+    if (!m_documentFrame)
+        return;
+    m_documentFrame->ShowAndActivateView();
+    m_3dViewActivatedLast = false;
+}
+
+CommandTarget* TolvaneApp::DrawingViewTarget() const {
+    return m_drawingViewTarget.get();
+}
+
+CommandTarget* TolvaneApp::DocumentViewTarget() const {
+    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+}
+
+CommandTarget* TolvaneApp::ActiveViewTarget() {
+    if (Is3dViewActive())
+        return m_3dView.get();
+    return m_2dViewCommands.get();
+}
+
+bool TolvaneApp::OpenCommandLineFile() {
+    const QString file = CommandLineFile(m_options.arguments);
+    return file.isEmpty() || OpenProjectFile(file);
+}
+
+void TolvaneApp::InstallViewServices() {
+    SetApp3dViewRedrawHandler([this] {
+        if (z3dGraphicsViewWidget* view = Get3dView(false))
+            view->Invalidate();
+    });
+    // Window shortcuts on the frame itself, so they work whether or not a menu holds the action.
+    struct ViewShortcut {
+        int commandId;
+        QList<QKeySequence> keys;
+    };
+    const ViewShortcut shortcuts[] = {
+        {32918, {QKeySequence(Qt::Key_F2)}},
+        {32917, {QKeySequence(Qt::Key_F3)}},
+        {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+    };
+    for (const ViewShortcut& shortcut : shortcuts) {
+        QAction* action = m_registry->Action(shortcut.commandId);
+        action->setShortcuts(shortcut.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_mainFrame->addAction(action);
+    }
+}
+
+void TolvaneApp::OnDisplay3dView(int) {
+    Activate3dView();
+}
+
+void TolvaneApp::OnDisplay2dView(int) {
+    Activate2dView();
+}
+
+void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
+    update.Enable(GetTolvaneCadDoc() != nullptr);
+}
+
+bool TolvaneApp::SimulateDocument() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    return document && document->SimulateToolpath();
+}
+
+void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
+    if (swapTo3d || !document->HasSimulation())
+        document->SimulateToolpath();
+    if (swapTo3d)
+        Activate3dView();
+}
+
+TolvaneApp::MaterialDisplay::MaterialDisplay() {
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    m_blockWasHidden = document && !document->IsMaterialBlockShown();
+    m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
+    if (m_blockWasHidden)
+        document->ShowMaterialBlock(true);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(true);
+    if (m_blockWasHidden || m_originWasHidden)
+        RedrawApp3dView();
+}
+
+void TolvaneApp::MaterialDisplay::Restore() {
+    if (m_restored)
+        return;
+    m_restored = true;
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    if (m_blockWasHidden && document)
+        document->ShowMaterialBlock(false);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(false);
+    RedrawApp3dView();
+}
+
+void TolvaneApp::SetWrapping(int mode) {
+    constexpr double kDiameterFromThickness = 0.0;
+    SetRotaryWrapping(mode, GetAppMaterialBlock(), kDiameterFromThickness);
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->UpdateWrappedDisplay();
+    GetAppToolpathManager().InvalidateAllBounds();
+    if (z3dGraphicsViewWidget* view = Get3dView(false)) {
+        view->Invalidate();
+        view->ZoomToFit();
+    }
 }
