@@ -43,6 +43,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QAction>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <array>
 #include <QKeySequence>
@@ -760,6 +761,13 @@ namespace {
 // offscreen platform, a display without GLX) takes the whole window down with it.
 bool TolvaneAppHasOpenGL() {
     static const bool available = [] {
+        // The offscreen platform makes GLX contexts where a display exists, yet its windows
+        // cannot hold an OpenGL widget.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", qPrintable(platform));
+            return false;
+        }
         QOpenGLContext context;
         const bool created = context.create();
         if (!created)
