@@ -39,7 +39,21 @@ private:
 };
 } // namespace
 
-AppDocumentFrame::AppDocumentFrame(TolvaneApp& app) : m_app(app) {}
+namespace {
+// The 2D view as a command target: the ids of its own command map, always enabled.
+class AppCadViewCommands : public CommandTarget {
+public:
+    explicit AppCadViewCommands(QPointer<gxCadViewWidget>& view) : m_view(view) {}
+    bool UpdateCommand(int id, CommandUpdate&) override { return m_view && gxCadView::HandlesCommand(id); }
+    bool RunCommand(int id) override { return m_view && m_view->View().RunCommand(id); }
+
+private:
+    QPointer<gxCadViewWidget>& m_view;
+};
+} // namespace
+
+AppDocumentFrame::AppDocumentFrame(TolvaneApp& app)
+    : m_app(app), m_viewCommands(std::make_unique<AppCadViewCommands>(m_view)) {}
 
 AppDocumentFrame::~AppDocumentFrame() {
     // The view goes first: it must not paint a document that is being destroyed, and the
@@ -87,6 +101,10 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
     if (!m_document->ReadNativeFile(path))
         return false;
     ShowChild();
+    // The opened job leaves the start-up tasks for the drawing tab, toolpaths collapsed.
+    m_app.SetStartupTasksMode(false);
+    if (frame)
+        frame->ShowDrawingPane(true, false);
     return true;
 }
 
@@ -120,6 +138,21 @@ void AppDocumentFrame::UpdateTitle() {
 
 gxCadViewWidget* AppDocumentFrame::ViewWidget() const {
     return m_view.data();
+}
+
+void AppDocumentFrame::ShowAndActivateView() {
+    if (!m_child)
+        return;
+    if (m_child->isMinimized() || m_child->isHidden())
+        m_child->showMaximized();
+    m_child->mdiArea()->setActiveSubWindow(m_child);
+    m_child->raise();
+    if (m_view)
+        m_view->setFocus();
+}
+
+CommandTarget* AppDocumentFrame::ViewCommandTarget() {
+    return m_view ? m_viewCommands.get() : nullptr;
 }
 
 void AppDocumentFrame::PostCommand(int commandId) {
@@ -160,6 +193,8 @@ void AppDocumentFrame::CloseForms() {
 }
 
 void AppDocumentFrame::CloseDocument(TolvaneCadDoc&) {
+    if (MainFrame* frame = m_app.GetMainFrame())
+        frame->SavePaneLayout(); // the job's pane layout is kept for the next job
     // Asked from inside the document's own command: it goes once that has returned.
     m_app.DropDocumentLater();
 }
@@ -173,4 +208,8 @@ void AppDocumentFrame::OnDocumentDestroyed() {
     // The job's toolpaths belong to the application but end with the document.
     GetAppToolpathManager().DeleteAllToolpaths();
     m_app.CloseToolpathForm();
+}
+
+const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {
+    return m_app.GetMachineProperties();
 }

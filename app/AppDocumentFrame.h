@@ -3,6 +3,7 @@
 // document asks of the application) and the child window in the main frame's MDI area that
 // holds the 2D view.  At most one exists; the application makes it for File > New and drops it
 // when the document closes.
+#include "app/CommandTarget.h"
 #include "app/document/TolvaneCadDocHost.h"
 
 #include <QPointer>
@@ -36,6 +37,13 @@ public:
     void UpdateTitle();
     gxCadViewWidget* ViewWidget() const;
 
+    // ---- The 2D view among the main frame's views ----
+    QMdiSubWindow* Child() const { return m_child.data(); }
+    // Restores the 2D view's child window, makes it the active one and brings it to the top.
+    void ShowAndActivateView();
+    // The 2D view's own commands (zoom, tools) while it is the active view; null without a view.
+    CommandTarget* ViewCommandTarget();
+
     // TolvaneCadDocHost
     void PostCommand(int commandId) override;
     void ShowJobSetup(TolvaneCadDoc& document) override;
@@ -48,6 +56,7 @@ public:
     bool SaveDocument(TolvaneCadDoc& document) override;
     void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;
+    const mcMachineProperties* GetMachineProperties() const override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).
@@ -58,4 +67,5 @@ private:
     std::unique_ptr<TolvaneCadDoc> m_document;
     QPointer<QMdiSubWindow> m_child;
     QPointer<gxCadViewWidget> m_view;
+    std::unique_ptr<CommandTarget> m_viewCommands;
 };

@@ -9,6 +9,9 @@
 #include "app/TolvaneAppToolbox.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/utUiHooks.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 
@@ -24,6 +27,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <array>
@@ -50,6 +54,7 @@ constexpr int kEditObjectsGroupId = 133;
 constexpr int kStartupToolbarId = 128;
 constexpr int kComponentManagerCommandId = 33189;
 constexpr int kZoomToDrawingCommandId = 32800;
+constexpr int kZoomWorkpieceCommandId = 33047;
 constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
 } // namespace
 
@@ -88,6 +93,7 @@ bool MainFrame::Create() {
     m_mdiArea->setDocumentMode(true);
     m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdiArea);
+    m_mdiArea->viewport()->installEventFilter(this); // its old size, for OnSize
     BuildStatusBar();
     BuildMenus();
     // The translated string may only widen the panes.
@@ -570,6 +576,14 @@ void MainFrame::OnUpdateNeedsChild(CommandUpdate& update) {
 }
 
 void MainFrame::OnWindowArrange(int id) {
+    // With Ctrl or Shift the 3D view comes forward (when it exists), else the 2D view.
+    if (m_app.HasCadDoc()) {
+        const bool modifier = utIsKeyDown(VK_CONTROL) || utIsKeyDown(VK_SHIFT);
+        if (modifier && m_app.Get3dView(false))
+            m_app.Activate3dView();
+        else
+            m_app.Activate2dView();
+    }
     switch (id) {
     case 57650:
         m_mdiArea->cascadeSubWindows();
@@ -581,6 +595,9 @@ void MainFrame::OnWindowArrange(int id) {
     default:
         break;
     }
+    // The 2D view zooms to the workpiece once the arrangement has settled.
+    if (gxCadViewWidget* view = m_app.Get2dView())
+        QTimer::singleShot(0, view, [view] { view->View().RunCommand(kZoomWorkpieceCommandId); });
 }
 
 void MainFrame::OnShowDrawingTab(int) {

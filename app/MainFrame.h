@@ -17,6 +17,7 @@ class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QSplitter;
 class QToolBar;
 class TolvaneApp;
@@ -86,6 +87,34 @@ public:
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
+    // ---- Window behaviour: resizing, dropped files, pane layout --------------------------------
+    // The frame's size changed (type 0 restored, 1 minimised, 2 maximised; the MDI client went
+    // from `oldClient` to `newClient` pixels): with a maximised active child every child zooms
+    // to fit; otherwise every child keeps its place in proportion to the client area and zooms.
+    void OnSize(int type, const QSize& oldClient, const QSize& newClient);
+    // Files dropped on the window, in the order given: a ".Z3M" file first while a job is open
+    // is for the job's component reader; otherwise each file is opened as File > Open would.
+    void OnDropFiles(const QStringList& paths);
+    // The docking layout under "DockingPaneLayouts"/"AppPaneLayout", only while the option
+    // WindowPreserveTabLayout is on.
+    void SavePaneLayout();
+    bool RestorePaneLayout();
+    // Runs `id` on a child window's view once the current event has been handled.
+    static void PostCommandToChild(QMdiSubWindow* child, int id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The MDI client's last resize and the frame's size at that moment: a frame resize finds
+    // the client's old size here, since the layout has already resized the client.
+    QSize m_clientSizeBeforeResize;
+    QSize m_frameSizeAtClientResize;
+
+public:
 Q_SIGNALS:
     // The main window closed for good: the program's event loop ends.
     void closed();

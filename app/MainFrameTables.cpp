@@ -13,6 +13,10 @@ constexpr MenuEntry kFileMenu[] = {
     {32849, "&Import Vectors ..."},
     {33125, "Import Bitmap ..."},
     {0, nullptr},
+    {57607, "&Print..."},
+    {57609, "Print Pre&view"},
+    {57606, "P&rint Setup..."},
+    {0, nullptr},
     {57665, "E&xit"},
 };
 constexpr MenuEntry kEditMenu[] = {
@@ -25,6 +29,7 @@ constexpr MenuEntry kViewMenu[] = {
     {32991, "Refresh 2D View"},    {0, nullptr},
     {32800, "Zoom to Drawing"},    {32974, "Show Drawing Tab"},
     {32915, "Show Toolpaths Tab"}, {33259, "Display Layer Dialog"},
+    {33048, "Zoom Machine Bed"},
 };
 constexpr MenuEntry kToolpathMenu[] = {
     {32904, "Setup Material "},

@@ -1,6 +1,9 @@
 #include "app/TolvaneApp.h"
 
+#include "app/App3dViewFrame.h"
 #include "app/AppDocumentFrame.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "cad/gxCadTool.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
@@ -8,15 +11,19 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
+#include "app/AppDrawingViewTarget.h"
+#include "app/AppPrinting.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcMachineDataManager.h"
+#include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
 #include "text/txtFontList.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -35,7 +42,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QAction>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <array>
+#include <QKeySequence>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
@@ -56,6 +70,12 @@ constexpr int kSplashBitmapId = 260;
 constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
 constexpr int kWrappedDrawingQuestionId = 863;
 
+// The default machine: a 4 x 8 foot router bed, given in millimetres.
+constexpr const char* kDefaultMachineName = "Router 4x8";
+constexpr double kDefaultMachineWidthMM = 2500.0;
+constexpr double kDefaultMachineHeightMM = 1200.0;
+constexpr int kDefaultMachineColour = 0xC8C8C8; // grey 200, 200, 200
+
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
 constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
                                          33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
@@ -66,11 +86,55 @@ public:
     BundleSplash() { SetBitmapFile(ResourceDllBitmapPath(kSplashBitmapId)); }
 };
 
+// The file named on the command line: the first argument that is neither an option nor the
+// value of one of the toolkit's options taking a value; empty for a plain start.
+QString CommandLineFile(const QStringList& arguments) {
+    static const QStringList kOptionsWithValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),         QStringLiteral("-display"),            QStringLiteral("-geometry"),
+        QStringLiteral("-title")};
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.startsWith(QLatin1Char('-'))) {
+            if (kOptionsWithValue.contains(argument))
+                ++i;
+            continue;
+        }
+        return argument;
+    }
+    return QString();
+}
+
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
            std::end(kToolpathFormCommands);
 }
 } // namespace
+
+// The 2D view's commands: those the application answers for the drawing view (machine bed,
+// printing) first, then the view's own command map.
+class TolvaneApp2dViewCommands : public CommandTarget {
+public:
+    explicit TolvaneApp2dViewCommands(TolvaneApp& app) : m_app(app) {}
+    bool UpdateCommand(int id, CommandUpdate& update) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->UpdateCommand(id, update))
+                return true;
+        return false;
+    }
+    bool RunCommand(int id) override {
+        for (CommandTarget* target : Targets())
+            if (target && target->RunCommand(id))
+                return true;
+        return false;
+    }
+
+private:
+    std::array<CommandTarget*, 2> Targets() const { return {m_app.DrawingViewTarget(), m_app.DocumentViewTarget()}; }
+    TolvaneApp& m_app;
+};
 
 struct TolvaneAppCommands {
     static std::span<const CommandEntry<TolvaneApp>> Map() {
@@ -104,6 +168,9 @@ struct TolvaneAppCommands {
             // Drawing commands whose forms the drawing forms' library registers.
             {32831, 32831, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33055, 33055, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
+            {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
+            {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
+            {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -123,15 +190,22 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
                        [this] { return static_cast<CommandTarget*>(m_mainFrame.get()); });
     m_router.SetTarget(CommandRouter::Slot::Document,
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
+    // The 2D view's own commands (machine bed zoom, printing).
+    m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(*this);
+    m_2dViewCommands = std::make_unique<TolvaneApp2dViewCommands>(*this);
+    // The active view: the 3D view while it is the current child, else the 2D view.
+    m_router.SetTarget(CommandRouter::Slot::ActiveView, [this] { return ActiveViewTarget(); });
 }
 
 TolvaneApp::~TolvaneApp() {
     SetAppWorkingHandler(nullptr);
     SetAppInternalErrorHandler(nullptr);
     SetAppStringLoader(nullptr);
+    SetApp3dViewRedrawHandler(nullptr);
     if (qApp)
         qApp->removeEventFilter(m_registry.get());
     m_closingFrames.clear();
+    m_3dView.reset();
     m_documentFrame.reset();
     m_mainFrame.reset();
     if (g_instance == this)
@@ -244,6 +318,7 @@ bool TolvaneApp::InitInstance() {
         CloseSplash(nullptr);
         return false;
     }
+    InstallViewServices();
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
@@ -273,7 +348,8 @@ bool TolvaneApp::InitInstance() {
         return utCalcMaterial{block.GetWidth(), block.GetHeight(), block.GetThickness()};
     });
 
-    // 29. The default machine bed: brought with the machine properties.
+    // 29. The default machine bed.
+    CreateDefaultMachine();
     // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
     GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
 
@@ -281,8 +357,13 @@ bool TolvaneApp::InitInstance() {
     //     registered by the installed .desktop and MIME files.
     m_mainFrame->setAcceptDrops(true);
 
-    // 32. The command line: a plain start opens no document; a file named on it is opened by the
-    //     document's framework once documents exist.
+    // 32. The command line: a plain start opens no document; a file named on it is opened, and a
+    //     file that cannot be opened ends the start (the reader has said why).
+    if (!OpenCommandLineFile()) {
+        CloseSplash(nullptr);
+        m_splashRunning = false;
+        return false;
+    }
 
     // 33. Show the main window.
     if (m_options.showMainWindow) {
@@ -327,6 +408,27 @@ int TolvaneApp::ExitInstance() {
     return 0;
 }
 
+TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
+    return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
+AppPrinting& TolvaneApp::Printing() {
+    if (!m_printing)
+        m_printing = std::make_unique<AppPrinting>();
+    return *m_printing;
+}
+
+void TolvaneApp::OnFilePrintSetup(int) {
+    Printing().PageSetup(GetMainWindow());
+}
+
+void TolvaneApp::CreateDefaultMachine() {
+    m_machine = std::make_unique<mcMachineProperties>(QString::fromLatin1(kDefaultMachineName),
+                                                      kDefaultMachineWidthMM, kDefaultMachineHeightMM,
+                                                      true, kDefaultMachineColour);
+    m_machine->drawBedBox = false;
+}
+
 void TolvaneApp::ProcessIdle() {
     // Idle time here is the commands' update pass; nothing else waits for it.
     QCoreApplication::processEvents();
@@ -355,6 +457,9 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)
         return true;
+    // The job's pane layout is kept for the next job.
+    if (m_mainFrame)
+        m_mainFrame->SavePaneLayout();
     if (!document->AskToSaveChanges()) {
         if (m_mainFrame)
             m_mainFrame->ShowDrawingCommands();
@@ -370,6 +475,7 @@ void TolvaneApp::DropDocumentLater() {
         return;
     // Out of reach at once, so that a File > New before the deletion is not dropped instead.
     m_closingFrames.push_back(std::move(m_documentFrame));
+    Close3dView();
     SetCadDoc(nullptr);
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -380,6 +486,7 @@ void TolvaneApp::DropDocument() {
     if (!m_documentFrame)
         return;
     SetCadDoc(nullptr);
+    Close3dView();
     m_documentFrame.reset();
     if (m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
@@ -487,6 +594,8 @@ void TolvaneApp::SetStartupTasksMode(bool on) {
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
         drawing->RemoveActiveForm();
     m_mainFrame->ShowStartupTasks(on);
+    if (!on)
+        m_mainFrame->RestorePaneLayout();
 }
 
 void TolvaneApp::CloseToolpathForm() {
@@ -674,4 +783,183 @@ void TolvaneApp::OnAppExit(int) {
 void TolvaneApp::OnUpdateStartupState(int) {
     if (!HasCadDoc() && m_mainFrame)
         m_mainFrame->ShowStartupTasks(true);
+}
+
+// ---- The 2D and 3D views --------------------------------------------------------------------------
+
+z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
+    if (!m_3dView && create)
+        Create3dView();
+    return m_3dView ? m_3dView->View() : nullptr;
+}
+
+namespace {
+// Whether the platform gives OpenGL contexts at all: an OpenGL widget shown where it cannot (the
+// offscreen platform, a display without GLX) takes the whole window down with it.
+bool TolvaneAppHasOpenGL() {
+    static const bool available = [] {
+        // The offscreen platform makes GLX contexts where a display exists, yet its windows
+        // cannot hold an OpenGL widget.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", qPrintable(platform));
+            return false;
+        }
+        QOpenGLContext context;
+        const bool created = context.create();
+        if (!created)
+            qWarning("No OpenGL context: the 3D view is not available");
+        return created;
+    }();
+    return available;
+}
+} // namespace
+
+bool TolvaneApp::Create3dView() {
+    if (m_3dView)
+        return true;
+    if (!m_mainFrame || !m_mainFrame->MdiArea() || !TolvaneAppHasOpenGL())
+        return false;
+    constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
+    MainFrame* frame = m_mainFrame.get();
+    m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
+                                                [frame](int id) { frame->PostCommand(id); });
+    m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
+    return true;
+}
+
+void TolvaneApp::Close3dView() {
+    m_3dView.reset();
+    m_3dViewActivatedLast = false;
+}
+
+void TolvaneApp::Activate3dView() {
+    if (!Create3dView())
+        return;
+    m_3dView->ShowAndActivate();
+    m_3dViewActivatedLast = true;
+}
+
+bool TolvaneApp::Is3dViewActive() const {
+    if (!m_3dView || !m_mainFrame)
+        return false;
+    const QMdiSubWindow* current = m_mainFrame->MdiArea()->currentSubWindow();
+    return current ? current == m_3dView->Child() : m_3dViewActivatedLast;
+}
+
+gxCadViewWidget* TolvaneApp::Get2dView() const {
+    return m_documentFrame ? m_documentFrame->ViewWidget() : nullptr;
+}
+
+void TolvaneApp::Activate2dView() {
+    if (!m_documentFrame)
+        return;
+    m_documentFrame->ShowAndActivateView();
+    m_3dViewActivatedLast = false;
+}
+
+CommandTarget* TolvaneApp::DrawingViewTarget() const {
+    return m_drawingViewTarget.get();
+}
+
+CommandTarget* TolvaneApp::DocumentViewTarget() const {
+    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+}
+
+CommandTarget* TolvaneApp::ActiveViewTarget() {
+    if (Is3dViewActive())
+        return m_3dView.get();
+    return m_2dViewCommands.get();
+}
+
+bool TolvaneApp::OpenCommandLineFile() {
+    const QString file = CommandLineFile(m_options.arguments);
+    return file.isEmpty() || OpenProjectFile(file);
+}
+
+void TolvaneApp::InstallViewServices() {
+    SetApp3dViewRedrawHandler([this] {
+        if (z3dGraphicsViewWidget* view = Get3dView(false))
+            view->Invalidate();
+    });
+    // Window shortcuts on the frame itself, so they work whether or not a menu holds the action.
+    struct ViewShortcut {
+        int commandId;
+        QList<QKeySequence> keys;
+    };
+    const ViewShortcut shortcuts[] = {
+        {32918, {QKeySequence(Qt::Key_F2)}},
+        {32917, {QKeySequence(Qt::Key_F3)}},
+        {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+    };
+    for (const ViewShortcut& shortcut : shortcuts) {
+        QAction* action = m_registry->Action(shortcut.commandId);
+        action->setShortcuts(shortcut.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_mainFrame->addAction(action);
+    }
+}
+
+void TolvaneApp::OnDisplay3dView(int) {
+    Activate3dView();
+}
+
+void TolvaneApp::OnDisplay2dView(int) {
+    Activate2dView();
+}
+
+void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
+    update.Enable(GetTolvaneCadDoc() != nullptr);
+}
+
+bool TolvaneApp::SimulateDocument() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    return document && document->SimulateToolpath();
+}
+
+void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
+    if (swapTo3d || !document->HasSimulation())
+        document->SimulateToolpath();
+    if (swapTo3d)
+        Activate3dView();
+}
+
+TolvaneApp::MaterialDisplay::MaterialDisplay() {
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    m_blockWasHidden = document && !document->IsMaterialBlockShown();
+    m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
+    if (m_blockWasHidden)
+        document->ShowMaterialBlock(true);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(true);
+    if (m_blockWasHidden || m_originWasHidden)
+        RedrawApp3dView();
+}
+
+void TolvaneApp::MaterialDisplay::Restore() {
+    if (m_restored)
+        return;
+    m_restored = true;
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    if (m_blockWasHidden && document)
+        document->ShowMaterialBlock(false);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(false);
+    RedrawApp3dView();
+}
+
+void TolvaneApp::SetWrapping(int mode) {
+    constexpr double kDiameterFromThickness = 0.0;
+    SetRotaryWrapping(mode, GetAppMaterialBlock(), kDiameterFromThickness);
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->UpdateWrappedDisplay();
+    GetAppToolpathManager().InvalidateAllBounds();
+    if (z3dGraphicsViewWidget* view = Get3dView(false)) {
+        view->Invalidate();
+        view->ZoomToFit();
+    }
 }

@@ -14,10 +14,16 @@
 #include <functional>
 #include <memory>
 
+class App3dViewFrame;
 class AppDocumentFrame;
+class AppDrawingViewTarget;
+class AppPrinting;
+class gxCadViewWidget;
+class z3dGraphicsViewWidget;
 class MainFrame;
 class TolvaneCadDoc;
 class QWidget;
+class mcMachineProperties;
 class utTaskPanelDlg;
 
 // Where the job-setup form is opened from; each way gives the form other options.
@@ -145,11 +151,78 @@ public:
     // Shows the command's form in the cleared drawing toolbox; false when none opened.
     bool ShowDrawingForm(int commandId);
     // ---- end of the drawing-form block ----------------------------------------------------------
+    // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
+    // File > Open does); null when the user kept the open job or the file could not be read.
+    TolvaneCadDoc* OpenDocumentFile(const QString& path);
+
+    // The machine bed the 2D view draws; null before start-up made it.
+    mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    // The printer settings and dialogs of the print commands.
+    AppPrinting& Printing();
+
+    // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
+    // switched off, so that the view shows the material's area.
+    void CreateDefaultMachine();
 
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
+    // ---- The 2D and 3D views ----------------------------------------------------------------------
+    // The program's single 3D view; with `create` it is made (once) when there is none.  Null
+    // without a main frame or where the platform has no OpenGL.
+    z3dGraphicsViewWidget* Get3dView(bool create);
+    // Restores the 3D view, makes it the active view and brings it to the top; makes it first
+    // when there is none.
+    void Activate3dView();
+    bool Is3dViewActive() const;
+    // The open document's 2D view, or null.
+    gxCadViewWidget* Get2dView() const;
+    // Restores the document's 2D view, makes it the active view and brings it to the top.
+    void Activate2dView();
+    // The 2D view's command targets: the application's part and the view's own map (null
+    // without a view).
+    CommandTarget* DrawingViewTarget() const;
+    CommandTarget* DocumentViewTarget() const;
+    // Builds the open document's material simulation; false without a document or on failure.
+    bool SimulateDocument();
+    // Rotary wrapping mode 0 (off), 1 (X around Y) or 2 (Y around X) for the job's block, the
+    // document's block display to match, and the 3D view fitted.  Documents hold no wrap
+    // parameters of their own yet, so the block's thickness is the radius.
+    void SetWrapping(int mode);
+    // After a strategy form calculated a toolpath.  Unless Ctrl was held or the
+    // "SwapTo3dWhenCalcToolpath" default is off, the simulation is built afresh (so the new
+    // toolpath shows cut) and the 3D view comes forward; otherwise the simulation is only built
+    // when the document has none yet.
+    void ShowCalculatedToolpath(bool ctrlHeld);
+    // While a form edits the material: the block's box and the origin shown in the 3D view;
+    // Restore (or the destructor) hides again what was hidden before.
+    class MaterialDisplay {
+    public:
+        MaterialDisplay();
+        ~MaterialDisplay() { Restore(); }
+        MaterialDisplay(const MaterialDisplay&) = delete;
+        MaterialDisplay& operator=(const MaterialDisplay&) = delete;
+        void Restore();
+
+    private:
+        bool m_blockWasHidden = false;
+        bool m_originWasHidden = false;
+        bool m_restored = false;
+    };
+
 private:
+    bool Create3dView();
+    void Close3dView();
+    // The first argument that is no option names the file to open; true without one.
+    bool OpenCommandLineFile();
+    // F2, F3, F6 and Shift+F6 on the main window; the 3D view's redraw for the headless parts.
+    void InstallViewServices();
+    // The command target of the active view (2D or 3D), or null.
+    CommandTarget* ActiveViewTarget();
+    void OnDisplay3dView(int id);
+    void OnDisplay2dView(int id);
+    void OnUpdateNeedsDocument(CommandUpdate& update);
+
     void OnFileNew(int id);
     // File > Open: a project file chosen by the user, opened in place of the current job.
     void OnFileOpen(int id);
@@ -185,6 +258,9 @@ private:
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
+    std::unique_ptr<App3dViewFrame> m_3dView;
+    std::unique_ptr<CommandTarget> m_2dViewCommands; // the drawing view's commands, then the view's own
+    bool m_3dViewActivatedLast = false; // the active view while the MDI area reports none
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;
@@ -193,6 +269,10 @@ private:
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_splashRunning = false;
     bool m_splashShown = false;
+    std::unique_ptr<mcMachineProperties> m_machine;
+    std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
+    std::unique_ptr<AppPrinting> m_printing;
+    void OnFilePrintSetup(int id);
 
     friend struct TolvaneAppCommands;
 };

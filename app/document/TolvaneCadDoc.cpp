@@ -14,6 +14,12 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
+#include "app/document/TolvaneSimulation.h"
+#include "geometry/z3dDrawableList.h"
+#include "machining/mcDrawableMaterialBlock.h"
+#include "machining/mcDrawableWrappedMaterialBlock.h"
+#include "machining/mcMachineProperties.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -53,6 +59,14 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_host->CloseToolpathForm();
     m_guides = std::make_unique<gxGuideLineManager>();
     m_snapGrid = std::make_unique<gxSnapGrid>(IsJobInMM());
+    // The block's box in the 3D view, hidden until a form shows it.
+    m_blockDrawable = std::make_unique<mcDrawableMaterialBlock>(&GetAppMaterialBlock());
+    m_blockDrawable->SetColour(kDocMaterialBlockColour);
+    z3dDrawableList::GetGlobal().Add(m_blockDrawable.get(), false, false);
+    m_wrappedBlockDrawable =
+        std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
+    m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
+    z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
     m_host->UpdateSelectionStatus();
 }
 
@@ -79,6 +93,9 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_selection.Clear();
     m_guides.reset();
     m_snapGrid.reset();
+    m_simulation.reset();
+    m_blockDrawable.reset();
+    m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)
         SetAppCadDocument(nullptr);
     m_host->OnDocumentDestroyed();
@@ -243,6 +260,17 @@ void TolvaneCadDoc::UpdateSelectionStatus() {
     m_host->UpdateSelectionStatus();
 }
 
+bool TolvaneCadDoc::GetMachineBed(gxMachineBed& bed) const {
+    const mcMachineProperties* machine = m_host->GetMachineProperties();
+    if (!machine)
+        return false;
+    bed.bed = machine->GetBedBounds(IsJobInMM());
+    bed.drawBedBox = machine->drawBedBox;
+    bed.drawShadow = machine->secondFlag;
+    bed.colour = COLORREF(machine->colour);
+    return true;
+}
+
 // ---- Tools --------------------------------------------------------------------------------------
 
 bool TolvaneCadDoc::ActivateTool(const QString& name) {
@@ -341,6 +369,57 @@ double TolvaneCadDoc::GetDuplicateTolerance() const {
 
 bool TolvaneCadDoc::HasMaterialBlock() const {
     return !GetAppMaterialBlock().IsEmpty();
+}
+
+// ---- Material simulation and the block in the 3D view --------------------------------------------
+
+void TolvaneCadDoc::ResetSimulation() {
+    m_simulation.reset();
+}
+
+bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const {
+    constexpr int kStandardQuality = 0; // the quality commands come with the preview form
+    const TolvaneSimulationGrid grid =
+        TolvaneSimulation::ComputeGrid(GetAppMaterialBlock(), withBorder, cellCount, kStandardQuality);
+    box = grid.box;
+    nx = grid.nx;
+    ny = grid.ny;
+    return nx > 0 && ny > 0;
+}
+
+bool TolvaneCadDoc::SimulateToolpath() {
+    constexpr int kQualityCellCount = 0;
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, 0);
+    auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
+    if (!simulation->CreateMaterial(grid, block)) {
+        utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
+        return false;
+    }
+    m_simulation = std::move(simulation);
+    return m_simulation->SimulateAll(GetAppToolpathManager(), block.IsInMM());
+}
+
+void TolvaneCadDoc::ShowMaterialBlock(bool show) {
+    if (!m_blockDrawable || !m_wrappedBlockDrawable)
+        return;
+    const bool wrapped = GetRotaryWrapping().IsOn();
+    m_blockDrawable->SetVisible(show && !wrapped, true);
+    m_wrappedBlockDrawable->SetVisible(show && wrapped, true);
+}
+
+bool TolvaneCadDoc::IsMaterialBlockShown() const {
+    return (m_blockDrawable && m_blockDrawable->IsVisibleFlagSet()) ||
+           (m_wrappedBlockDrawable && m_wrappedBlockDrawable->IsVisibleFlagSet());
+}
+
+void TolvaneCadDoc::UpdateWrappedDisplay() {
+    if (!m_wrappedBlockDrawable)
+        return;
+    const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+    m_wrappedBlockDrawable->SetWrapMode(wrapping.IsOn() ? wrapping.mode : kRotaryWrapOff);
+    m_wrappedBlockDrawable->InvalidateBounds();
+    ShowMaterialBlock(IsMaterialBlockShown());
 }
 
 void TolvaneCadDoc::Redraw3dView() {

@@ -30,6 +30,10 @@
 
 class Archive;
 class TolvaneCadDocHost;
+class TolvaneSimulation;
+class geBox3;
+class mcDrawableMaterialBlock;
+class mcDrawableWrappedMaterialBlock;
 class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
@@ -72,6 +76,11 @@ inline constexpr const char* kDocSelectToolName = "gxSelectTool";
 inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
 // The settings section of a new job's material block.
 inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";
+// The material block's box in the 3D view: RGB(160, 200, 160) as 0x00BBGGRR.
+inline constexpr uint32_t kDocMaterialBlockColour = 0x00A0C8A0;
+inline constexpr uint32_t kDocWrappedBlockColour = 0x00C8C8C8; // RGB(200, 200, 200)
+inline constexpr int kDocWrappedBlockAxis = 2;
+inline constexpr const char* kDocSimulateErrorText = "TolvaneCadDoc::SimulateToolpath error";
 
 // How AddContourGroup puts a contour group into the drawing.
 struct TolvaneAddContourOptions {
@@ -169,6 +178,9 @@ public:
     // Requests of the tools go to the application through the host.
     bool PostToolCommand(const gxToolCommand& command) override;
     void UpdateSelectionStatus() override;
+    // The host's machine bed converted to the job's units, with its colour and display flags;
+    // false when the host has no machine.
+    bool GetMachineBed(gxMachineBed& bed) const override;
 
     // The views showing the document (not owned), the 2D drawing view first.
     void AddView(gxCadView* view);
@@ -217,9 +229,25 @@ public:
     double GetDuplicateTolerance() const;
     // True when the job's material block has extents.
     bool HasMaterialBlock() const;
-    // No material simulation is kept yet: always false, and resetting does nothing.
-    bool HasSimulation() const { return false; }
-    void ResetSimulation() {}
+    // ---- Material simulation and the block in the 3D view ----
+    bool HasSimulation() const { return m_simulation != nullptr; }
+    // Deletes the simulation and takes its surface out of the 3D view.
+    void ResetSimulation();
+    // Builds the simulation afresh over the material block (grid with border, the simulation
+    // quality's cell count) and cuts every visible toolpath into it.  An empty block or a grid
+    // that cannot be made shows "TolvaneCadDoc::SimulateToolpath error" and answers false.
+    bool SimulateToolpath();
+    // The simulation grid over the job's material block: the grown box and the cells; false
+    // (nx = ny = 0) for an empty block.  cellCount above 49999 overrides the quality's count.
+    bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
+    // The simulation, or null.
+    const TolvaneSimulation* GetSimulation() const { return m_simulation.get(); }
+    // Shows or hides the material block in the 3D view (with a redraw): the flat box, or the
+    // cylinder while rotary wrapping is on.
+    void ShowMaterialBlock(bool show);
+    bool IsMaterialBlockShown() const;
+    // After the rotary wrapping changed: the flat box and the cylinder swap places.
+    void UpdateWrappedDisplay();
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
     // Empties the drawing toolbox and shows its commands again.
@@ -352,6 +380,10 @@ private:
     bool m_modified = false;
     bool m_destroying = false;
     bool m_paneLayoutSavable = true;
+    // The 3D view's share of the job.
+    std::unique_ptr<mcDrawableMaterialBlock> m_blockDrawable;
+    std::unique_ptr<mcDrawableWrappedMaterialBlock> m_wrappedBlockDrawable;
+    std::unique_ptr<TolvaneSimulation> m_simulation;
 };
 
 // The open document as a TolvaneCadDoc, or null.

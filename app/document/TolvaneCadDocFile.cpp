@@ -62,6 +62,9 @@ bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
     m_undo.ClearAll();
     SetPathName(QFileInfo(path).absoluteFilePath());
     SetDocumentName();
+    // A job with toolpaths opens with its material simulation.
+    if (GetAppToolpathManager().GetCount() > 0 && HasMaterialBlock())
+        SimulateToolpath();
     m_host->PostCommand(kDocCmdShow3dView);
     m_host->PostCommand(kDocCmdSetDocumentName);
     m_host->PostCommand(kDocCmdShow2dView);

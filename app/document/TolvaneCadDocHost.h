@@ -4,6 +4,7 @@
 // record the requests.  Every request does nothing by default, so that a document works
 // without a window.
 class TolvaneCadDoc;
+class mcMachineProperties;
 struct gxToolCommand;
 
 class TolvaneCadDocHost {
@@ -42,4 +43,7 @@ public:
     virtual void UpdateSelectionStatus() {}
     // The document is being destroyed: the application clears the toolpaths and its toolboxes.
     virtual void OnDocumentDestroyed() {}
+
+    // The application's machine bed, in the machine's own units; null when there is none.
+    virtual const mcMachineProperties* GetMachineProperties() const { return nullptr; }
 };

@@ -156,7 +156,13 @@ bool ToolpathPosForm::OnInitDialog() {
     UpdateData(true);
     m_opening = CurrentState();
     m_openingValid = true;
+    m_materialDisplay = std::make_unique<TolvaneApp::MaterialDisplay>();
     return true;
+}
+
+void ToolpathPosForm::OnDestroy() {
+    m_materialDisplay.reset();
+    utTaskPanelDlg::OnDestroy();
 }
 
 void ToolpathPosForm::DoDataExchange(bool saveAndValidate) {

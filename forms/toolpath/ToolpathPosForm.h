@@ -13,7 +13,10 @@
 #include "forms/calc/calcMaterialSetup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
+#include "app/TolvaneApp.h"
 #include "util/gui/utTaskPanelDlg.h"
+
+#include <memory>
 
 class Archive;
 class QRadioButton;
@@ -76,6 +79,8 @@ public:
 
     void OnOK();
     void OnCancel();
+    // The material block and the origin go back to how the 3D view showed them before.
+    void OnDestroy() override;
     // The Z origin mode the radios show (mcMBZOrigin).
     int GetZOrigin() const { return m_zOrigin; }
     // What the last accepted OK changed.
@@ -100,4 +105,5 @@ private:
     bool m_openingValid = false;
     bool m_editing = false;
     ToolpathPosChanges m_lastChanges;
+    std::unique_ptr<TolvaneApp::MaterialDisplay> m_materialDisplay; // while the form is open
 };

@@ -15,6 +15,7 @@
 #include "util/AppDefaults.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
@@ -143,6 +144,7 @@ void uiMachiningTemplateDialog::OnCalculate() {
     if (!CheckCalculation())
         return;
     utWorkingFlag working(nullptr, this);
+    const bool ctrlHeld = utIsKeyDown(VK_CONTROL);
     // Until the program has its preview form the strategy form stays open after a calculation,
     // as it does when Ctrl is held.
     const bool createPreview = AppDefaults::GetCreate2dToolpathPreviews();
@@ -150,6 +152,8 @@ void uiMachiningTemplateDialog::OnCalculate() {
     if (!toolpath)
         return;
     SaveSettings();
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        app->ShowCalculatedToolpath(ctrlHeld);
     const GUID recordId = GetRecordToolpathId();
     if (utUuidIsNil(&recordId))
         SetRecordToolpathId(toolpath->GetId());

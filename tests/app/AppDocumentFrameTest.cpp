@@ -22,7 +22,12 @@ class FileNew : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(harness.Start()); }
     TolvaneCadDoc* Document() { return harness.App().GetTolvaneCadDoc(); }
-    QList<QMdiSubWindow*> Children() { return harness.Frame().MdiArea()->subWindowList(); }
+    // The child windows of the document's 2D view (the 3D window is the other kind).
+    QList<QMdiSubWindow*> Children() {
+        QList<QMdiSubWindow*> children = harness.Frame().MdiArea()->subWindowList();
+        children.removeIf([](QMdiSubWindow* child) { return !dynamic_cast<gxCadViewWidget*>(child->widget()); });
+        return children;
+    }
 
     AppTestHarness harness;
 };

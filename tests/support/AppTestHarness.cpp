@@ -57,6 +57,7 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     TolvaneAppOptions appOptions;
     appOptions.programFolder = m_programFolder.path();
     appOptions.showMainWindow = false;
+    appOptions.arguments = m_options.arguments;
     m_app = std::make_unique<TolvaneApp>(appOptions);
 }
 

@@ -7,6 +7,7 @@
 #include "support/utRecordingHooks.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -19,6 +20,7 @@ struct AppHarnessOptions {
     bool noSplashFile = true;   // NoSplash.txt in the program folder
     bool shippedPostP = true;   // data/PostP in the program folder
     bool userDataFolder = true; // the user's data folder exists (empty) before the start
+    QStringList arguments;      // the command line after the program name
 };
 
 class AppTestHarness {

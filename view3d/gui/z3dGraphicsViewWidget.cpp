@@ -90,7 +90,10 @@ z3dColour z3dGraphicsViewWidget::GetClearColour() const {
 }
 
 void z3dGraphicsViewWidget::ApplyColour(z3dColour colour) const {
-    glClearColor(Red(colour) / 255.0f, Green(colour) / 255.0f, Blue(colour) / 255.0f, 0.0f);
+    // Opaque: the window composites the framebuffer with its alpha, so 0 would show what lies
+    // behind the view instead of the background.
+    constexpr float kOpaque = 1.0f;
+    glClearColor(Red(colour) / 255.0f, Green(colour) / 255.0f, Blue(colour) / 255.0f, kOpaque);
 }
 
 void z3dGraphicsViewWidget::resizeGL(int w, int h) {

@@ -130,6 +130,23 @@ TEST_F(GlViewTest, BackgroundIsTheTopColourAndWhiteWhenNotShaded) {
     EXPECT_TRUE(view->Camera().IsOrthographic()) << "non-shaded mode is orthographic";
 }
 
+TEST_F(GlViewTest, BackgroundIsOpaqueInTheWindow) {
+    // The window shows the framebuffer with its alpha: a clear alpha of 0 lets what lies behind
+    // the view show through instead of the background colour.
+    z3dDrawableList list;
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: rgb(0, 128, 0)"));
+    auto* view = new z3dGraphicsViewWidget(&list, &window);
+    view->SetButtonBarShown(false);
+    view->resize(kWidth, kHeight);
+    window.resize(kWidth, kHeight);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(180, 180, 255));
+}
+
 TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
     z3dDrawableList list;
     BlockOutline block(geBox3(gePoint3(-10, -10, 0), gePoint3(10, 10, 1)));

@@ -1,0 +1,114 @@
+#include "app/App3dViewFrame.h"
+
+#include "geometry/z3dDrawableList.h"
+#include "machining/mcRotaryWrapping.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+// The close box hides the 3D window instead of deleting it: "Display 3D View" brings it back.
+class App3dViewFrameCloseFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        static_cast<QWidget*>(watched)->hide();
+        return true;
+    }
+};
+
+// The view's commands that carry a check mark.
+bool App3dViewFrameIsToggle(int id) {
+    namespace cmd = z3dViewCommand;
+    switch (id) {
+    case cmd::ColourShaded:
+    case cmd::ShadedBackground:
+    case cmd::LightFollowsViewer:
+    case cmd::DrawOrigin:
+    case cmd::DrawRapids:
+    case cmd::DrawPlunges:
+    case cmd::DrawRetracts:
+    case cmd::DrawFeeds:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, std::function<void(int id)> poster)
+    : m_area(&area) {
+    auto* view = new z3dGraphicsViewWidget(&z3dDrawableList::GetGlobal());
+    if (poster)
+        view->SetCommandPoster(std::move(poster));
+    m_view = view;
+    m_child = area.addSubWindow(view);
+    m_child->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_child->installEventFilter(new App3dViewFrameCloseFilter(m_child));
+    SetFrameTitle(title);
+}
+
+App3dViewFrame::~App3dViewFrame() {
+    delete m_child.data();
+}
+
+void App3dViewFrame::SetFrameTitle(const QString& title) {
+    if (m_child)
+        m_child->setWindowTitle(title);
+}
+
+void App3dViewFrame::ShowAndActivate() {
+    if (!m_child || !m_area)
+        return;
+    if (m_child->isMinimized() || m_child->isHidden())
+        m_child->showMaximized();
+    m_area->setActiveSubWindow(m_child);
+    m_child->raise();
+    if (m_view)
+        m_view->setFocus();
+}
+
+int App3dViewFrame::WrapModeOf(int id) {
+    switch (id) {
+    case kWrappingOffCommand:
+        return kRotaryWrapOff;
+    case kWrapXCommand:
+        return kRotaryWrapX;
+    case kWrapYCommand:
+        return kRotaryWrapY;
+    default:
+        return -1;
+    }
+}
+
+bool App3dViewFrame::UpdateCommand(int id, CommandUpdate& update) {
+    if (const int mode = WrapModeOf(id); mode >= 0 && m_setWrapping) {
+        const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+        update.SetCheck(mode == kRotaryWrapOff ? !wrapping.IsOn() : wrapping.IsOn() && wrapping.mode == mode);
+        return true;
+    }
+    bool enabled = true;
+    bool checked = false;
+    if (!m_view || !m_view->UpdateCommand(id, enabled, checked))
+        return false;
+    update.Enable(enabled);
+    if (App3dViewFrameIsToggle(id))
+        update.SetCheck(checked);
+    return true;
+}
+
+bool App3dViewFrame::RunCommand(int id) {
+    if (const int mode = WrapModeOf(id); mode >= 0 && m_setWrapping) {
+        const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+        const bool change = mode == kRotaryWrapOff ? wrapping.IsOn() : !(wrapping.IsOn() && wrapping.mode == mode);
+        if (change)
+            m_setWrapping(mode);
+        return true;
+    }
+    return m_view && m_view->RunCommand(id);
+}

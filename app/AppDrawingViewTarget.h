@@ -1,0 +1,24 @@
+#pragma once
+// The active 2D view as a command target: the commands the drawing view answers itself while
+// its child window is the current one in the main frame (zoom to the drawing, zoom to the
+// machine bed, print, print directly, print preview).  The view is looked up afresh for every command; printing goes
+// through the application's printer.
+#include "app/CommandTarget.h"
+
+class MainFrame;
+class TolvaneApp;
+class gxCadViewWidget;
+
+class AppDrawingViewTarget : public CommandTarget {
+public:
+    explicit AppDrawingViewTarget(TolvaneApp& app) : m_app(app) {}
+
+    // The 2D view of the main frame's current child window, or null (also without a frame).
+    static gxCadViewWidget* ActiveDrawingView(const MainFrame* frame);
+
+    bool UpdateCommand(int id, CommandUpdate& update) override;
+    bool RunCommand(int id) override;
+
+private:
+    TolvaneApp& m_app;
+};

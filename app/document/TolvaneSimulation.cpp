@@ -1,0 +1,95 @@
+#include "app/document/TolvaneSimulation.h"
+
+#include "geometry/z3dDrawableList.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcSimulationPostProcessor.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& block, bool withBorder, int cellCount,
+                                                     int quality) {
+    TolvaneSimulationGrid grid;
+    if (block.IsEmpty())
+        return grid;
+    const geBox3& box = block.GetBox();
+    const double width = box.max.x - box.min.x;
+    const double height = box.max.y - box.min.y;
+    if (!(width > 0.0) || !(height > 0.0))
+        return grid;
+    int cells = kStandardCells;
+    if (cellCount > kMinExplicitCells)
+        cells = cellCount;
+    else if (quality == 1)
+        cells = kHighCells;
+    else if (quality == 2)
+        cells = kBestCells;
+    const double cell = width / std::sqrt(double(cells) * width / height);
+    int border = 0;
+    if (withBorder) {
+        const double taper = std::tan(kBorderTaperDegrees * std::numbers::pi / 180.0);
+        border = std::min(int(std::floor(taper * (box.max.z - box.min.z) / cell + 0.5)) + 2, kMaxBorderCells);
+    }
+    grid.cellSize = cell;
+    grid.border = border;
+    grid.box = box;
+    grid.box.min.x -= border * cell;
+    grid.box.min.y -= border * cell;
+    grid.box.max.x += border * cell;
+    grid.box.max.y += border * cell;
+    grid.nx = 2 * border + int(std::floor(width / cell + 0.5));
+    grid.ny = 2 * border + int(std::floor(height / cell + 0.5));
+    return grid;
+}
+
+TolvaneSimulation::TolvaneSimulation(z3dDrawableList& list) : m_list(list), m_surface(&m_model) {
+    m_list.Add(&m_surface, false, true);
+}
+
+TolvaneSimulation::~TolvaneSimulation() {
+    m_list.Remove(&m_surface, true);
+}
+
+bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block) {
+    if (grid.nx < 1 || grid.ny < 1 || block.IsEmpty())
+        return false;
+    const geBox3& material = block.GetBox();
+    const double thickness = material.max.z - material.min.z;
+    if (!m_model.SetSize(grid.nx, grid.ny, grid.nx * grid.cellSize, grid.ny * grid.cellSize))
+        return false;
+    m_model.SetOrigin(float(grid.box.min.x), float(grid.box.min.y), float(material.min.z));
+    m_model.FillHeights(0.0f);
+    for (int row = grid.border; row < grid.ny - grid.border; ++row)
+        for (int col = grid.border; col < grid.nx - grid.border; ++col)
+            m_model.SetHeight(col, row, float(thickness));
+    m_model.SetMaterial(float(thickness), float(material.max.z));
+    m_surface.SetGrid(&m_model);
+    m_surface.SetVisible(true, false);
+    return true;
+}
+
+bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
+    mcSimulationOptions options;
+    options.job = utJobContext::InUnits(inMM);
+    if (!toolpath.ParameterExists(QString::fromLatin1(kMinZParameter), UTP_DOUBLE))
+        return toolpath.Simulate(m_model, options);
+    std::unique_ptr<mcToolpath> clamped = mcToolpathManager::CloneToolpath(&toolpath);
+    if (!clamped)
+        return false;
+    clamped->ClampMinZ(toolpath.GetDouble(QString::fromLatin1(kMinZParameter), 0.0, false));
+    return clamped->Simulate(m_model, options);
+}
+
+bool TolvaneSimulation::SimulateAll(const mcToolpathManager& manager, bool inMM) {
+    bool allCut = true;
+    for (int i = 0; i < manager.GetCount(); ++i) {
+        mcToolpath* toolpath = manager.GetToolpath(i);
+        if (toolpath && toolpath->IsVisible() && !SimulateToolpath(*toolpath, inMM))
+            allCut = false;
+    }
+    m_list.Invalidate();
+    return allCut;
+}

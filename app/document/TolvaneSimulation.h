@@ -1,0 +1,73 @@
+#pragma once
+// The job's material simulation: a height grid over the material block (grown by a border so
+// that a cutter's flank past the block edge still shows), every visible toolpath cut into it,
+// and its lit surface in the 3D drawable list.  The grid's heights are relative to the block's
+// bottom, so the untouched top stands at the block's top for every Z origin; the border lies at
+// the bottom, so the block shows its sides.
+//
+// Grid size: about `cellCount` square cells over the block's X and Y (2 to 4 million for the
+// higher simulation qualities); the border is the flank of a 2 degree taper over the thickness
+// plus two cells, at most kMaxBorderCells.  Cost: one pass of each toolpath's moves over the
+// grid (mcToolpath::Simulate); memory 4 bytes a cell.
+#include "geometry/geBox3.h"
+#include "model/cmMeshModel.h"
+#include "view3d/z3dDrawableHeightGrid.h"
+
+#include <memory>
+
+class mcMaterialBlock;
+class mcToolpath;
+class mcToolpathManager;
+class z3dDrawableList;
+
+// Where the simulation grid lies: the grown box (job units) and its cells.
+struct TolvaneSimulationGrid {
+    geBox3 box;         // the material block grown by the border on its four XY sides
+    int nx = 0;         // cells along X (0: no grid)
+    int ny = 0;
+    double cellSize = 0.0; // job units, square cells
+    int border = 0;        // cells of the border on each side, outside the block
+};
+
+class TolvaneSimulation {
+public:
+    // Cell counts of the qualities (0 standard, 1 high, 2 best); a count above kMinExplicitCells
+    // given by the caller wins.
+    static constexpr int kStandardCells = 1000000;
+    static constexpr int kHighCells = 2000000;
+    static constexpr int kBestCells = 4000000;
+    static constexpr int kMinExplicitCells = 49999;
+    static constexpr int kMaxBorderCells = 100;
+    static constexpr double kBorderTaperDegrees = 2.0;
+    // "_SimulationMinZ": a toolpath carrying it is simulated as if no move went below that Z.
+    static constexpr const char* kMinZParameter = "_SimulationMinZ";
+
+    // The grid over `block`; nx = ny = 0 for an empty block.
+    static TolvaneSimulationGrid ComputeGrid(const mcMaterialBlock& block, bool withBorder, int cellCount,
+                                             int quality);
+
+    // The surface is added to `list` (not owned; must outlive this), hidden until built.
+    explicit TolvaneSimulation(z3dDrawableList& list);
+    // Takes the surface out of the list (with a redraw).
+    ~TolvaneSimulation();
+    TolvaneSimulation(const TolvaneSimulation&) = delete;
+    TolvaneSimulation& operator=(const TolvaneSimulation&) = delete;
+
+    // The uncut block on `grid` (the border at the block's bottom); false when the grid is empty
+    // or cannot be allocated.
+    bool CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block);
+    // Cuts one toolpath in (honouring kMinZParameter through a clamped copy); false when the
+    // simulation refused it.
+    bool SimulateToolpath(mcToolpath& toolpath, bool inMM);
+    // Cuts every visible toolpath of the manager in, in order; false when one failed (the rest
+    // still run).
+    bool SimulateAll(const mcToolpathManager& manager, bool inMM);
+
+    const cmMeshModel& Model() const { return m_model; }
+    const z3dDrawableHeightGrid& Surface() const { return m_surface; }
+
+private:
+    z3dDrawableList& m_list;
+    cmMeshModel m_model;
+    z3dDrawableHeightGrid m_surface;
+};

@@ -1,0 +1,181 @@
+// The main frame keeps its children in proportion when it is resized, opens files dropped on
+// it, and keeps its docking layout between jobs when the option says so.
+#include "app/AppDrawingViewTarget.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "support/AppTestHarness.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
+#include "util/utSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace MainFrameWindowTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kFileClose = 57602;
+
+// A millimetre drawing holding one 100 x 50 rectangle.
+const QByteArray kDrawing = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+                            "0\nSECTION\n2\nENTITIES\n"
+                            "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n"
+                            "10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        frame().resize(1000, 700);
+        frame().show();
+        AppTestHarness::ProcessEvents();
+    }
+    MainFrame& frame() { return harness.Frame(); }
+    QMdiArea& area() { return *frame().MdiArea(); }
+    gxCadViewWidget* View() { return AppDrawingViewTarget::ActiveDrawingView(&frame()); }
+    QString WriteDrawing(const char* name) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kDrawing);
+        return path;
+    }
+    void Drop(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame(), &enter);
+        QDropEvent event(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&frame(), &event);
+        AppTestHarness::ProcessEvents();
+    }
+    QString OpenPath() {
+        TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+        return document ? document->GetPathName() : QString();
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+};
+} // namespace
+
+// ---- Resizing -----------------------------------------------------------------------------------
+
+TEST_F(Frame, ResizingWithAMaximisedChildZoomsItsViewToFit) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    AppTestHarness::ProcessEvents();
+    gxCadView& view = View()->View();
+    const geBox2 material = harness.App().GetTolvaneCadDoc()->GetMaterialBox2D();
+    ASSERT_FALSE(material.IsInvalid());
+    const gePoint2 centre = material.Centre();
+    view.ZoomToBox(geBox2(centre, gePoint2(centre.x + 1, centre.y + 1)), 0.05);
+    ASSERT_FALSE(view.GetVisibleBox().IsInside(material));
+
+    const QRect before = area().subWindowList().front()->geometry();
+    frame().resize(1200, 800);
+    AppTestHarness::ProcessEvents();
+    EXPECT_TRUE(view.GetVisibleBox().IsInside(material)) << "zoomed to fit after the resize";
+    EXPECT_NE(area().subWindowList().front()->geometry(), before) << "still filling the client";
+}
+
+TEST_F(Frame, ResizingKeepsRestoredChildrenInProportion) {
+    area().setViewMode(QMdiArea::SubWindowView);
+    QMdiSubWindow* inside = area().addSubWindow(new QWidget);
+    QMdiSubWindow* beyond = area().addSubWindow(new QWidget);
+    for (QMdiSubWindow* child : {inside, beyond})
+        child->showNormal();
+    AppTestHarness::ProcessEvents();
+    const QSize oldClient = area().viewport()->size();
+    inside->setGeometry(QRect(QPoint(100, 50), QPoint(399, 249)));
+    beyond->setGeometry(QRect(QPoint(oldClient.width() - 50, 10), QPoint(oldClient.width() + 149, 109)));
+
+    frame().resize(1300, 900);
+    AppTestHarness::ProcessEvents();
+    const QSize newClient = area().viewport()->size();
+    ASSERT_NE(newClient, oldClient);
+    const auto scaled = [](int edge, int from, int to) { return int(std::min(1.0, double(edge) / from) * to + 0.5); };
+    const QRect expectInside(QPoint(scaled(100, oldClient.width(), newClient.width()),
+                                    scaled(50, oldClient.height(), newClient.height())),
+                             QPoint(scaled(399, oldClient.width(), newClient.width()),
+                                    scaled(249, oldClient.height(), newClient.height())));
+    EXPECT_EQ(inside->geometry(), expectInside);
+    EXPECT_EQ(beyond->geometry().right(), newClient.width()) << "the share is capped at the whole client";
+    EXPECT_EQ(beyond->geometry().left(), scaled(oldClient.width() - 50, oldClient.width(), newClient.width()));
+}
+
+// ---- Dropped files ------------------------------------------------------------------------------
+
+TEST_F(Frame, ADroppedDrawingOpensAsANewJob) {
+    const QString path = WriteDrawing("plate.dxf");
+    Drop({path});
+    ASSERT_TRUE(harness.App().HasCadDoc());
+    EXPECT_EQ(OpenPath(), path);
+}
+
+TEST_F(Frame, SeveralDroppedFilesOpenInTurnAndTheLastStays) {
+    const QString first = WriteDrawing("first.dxf");
+    const QString second = WriteDrawing("second.DWG.dxf");
+    frame().OnDropFiles({first, second});
+    EXPECT_EQ(OpenPath(), second);
+}
+
+TEST_F(Frame, AModelFileDroppedOnAnOpenJobLeavesTheJobAlone) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    TolvaneCadDoc* job = harness.App().GetTolvaneCadDoc();
+    job->SetModifiedFlag(true);
+    const QString model = WriteDrawing("relief.z3m");
+    frame().OnDropFiles({model, WriteDrawing("other.dxf")});
+    EXPECT_EQ(harness.App().GetTolvaneCadDoc(), job);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << "no save question: the job is not closed";
+}
+
+TEST_F(Frame, DropsAreIgnoredWhileWorking) {
+    const QString path = WriteDrawing("plate.dxf");
+    SetAppWorking(true);
+    Drop({path});
+    EXPECT_FALSE(harness.App().HasCadDoc());
+    SetAppWorking(false);
+}
+
+// ---- Pane layout --------------------------------------------------------------------------------
+
+TEST_F(Frame, PaneLayoutIsKeptForTheNextJobOnlyWithTheOption) {
+    const QString section = QStringLiteral("DockingPaneLayouts");
+    const QString key = QStringLiteral("AppPaneLayout");
+    for (const bool preserve : {false, true}) {
+        AppDefaults::SetWindowPreserveTabLayout(preserve);
+        ASSERT_TRUE(harness.Run(kFileNew));
+        QDockWidget* toolpaths = frame().Pane(kToolpathPaneId);
+        frame().ActivatePane(kToolpathPaneId);
+        frame().addDockWidget(Qt::LeftDockWidgetArea, toolpaths);
+        ASSERT_TRUE(harness.Run(kFileClose));
+        AppTestHarness::ProcessEvents();
+        EXPECT_EQ(utSettings::Contains(section, key), preserve);
+        frame().addDockWidget(Qt::RightDockWidgetArea, toolpaths); // only the stored layout moves it back
+
+        ASSERT_TRUE(harness.Run(kFileNew));
+        AppTestHarness::ProcessEvents();
+        // The new job's panes: the drawing pane shows; the toolpath pane where it was left.
+        EXPECT_TRUE(frame().IsPaneVisible(kDrawingPaneId));
+        EXPECT_EQ(frame().dockWidgetArea(toolpaths), preserve ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea);
+        ASSERT_TRUE(harness.Run(kFileClose));
+        AppTestHarness::ProcessEvents();
+    }
+}
+} // namespace MainFrameWindowTest

@@ -1,0 +1,166 @@
+// The document's material simulation: the grid over the block, toolpaths cut into it for every
+// Z origin, the working counter, and the surfaces it puts into the 3D drawable list.
+#include "DocumentTestSupport.h"
+
+#include "app/document/TolvaneSimulation.h"
+#include "geometry/z3dDrawableList.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+
+#include <algorithm>
+
+namespace TolvaneSimulationTest {
+
+using doctest::DocumentTest;
+
+namespace {
+
+struct Move {
+    int32_t kind;
+    double x, y, z;
+};
+
+std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move>& moves, double safeZ) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = 2.0;
+    data.Stepover = diameter / 4.0;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 300.0;
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.HomeZ = float(safeZ);
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), std::make_unique<mcEndMillTool>(data),
+                                                 position, nullptr);
+    mcMoveBlock block;
+    QString error;
+    EXPECT_TRUE(mcMoveWriter::Build(
+        [&](mcMoveWriter& w) {
+            gePoint3 at(0.0, 0.0, safeZ);
+            w.WritePoint(kMoveStart, at);
+            for (const Move& m : moves) {
+                const gePoint3 to(m.x, m.y, m.z);
+                w.WriteLine(m.kind, at, to);
+                at = to;
+            }
+            w.WritePoint(kMoveEnd, at);
+        },
+        block, &error))
+        << error.toStdString();
+    EXPECT_TRUE(toolpath->SetMoveData(std::move(block)));
+    return toolpath;
+}
+
+// A 6 mm end mill along y = 150 from x = 100 to 300, 3 mm below the top of the block.
+std::unique_ptr<mcToolpath> GrooveToolpath(const mcMaterialBlock& block) {
+    const double top = block.CalcAbsoluteZFromDepth(0.0);
+    const double cut = block.CalcAbsoluteZFromDepth(3.0);
+    return MakeToolpath(6.0,
+                        {{kMoveRapid, 100, 150, top + 5}, {kMovePlunge, 100, 150, cut}, {kMoveFeed, 300, 150, cut},
+                         {kMoveRetract, 300, 150, top + 5}},
+                        top + 5);
+}
+
+class SimulationTest : public DocumentTest {
+protected:
+    ~SimulationTest() override { GetAppToolpathManager().DeleteAllToolpaths(); }
+    void SetBlock(int zOrigin) {
+        GetAppMaterialBlock().Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), zOrigin);
+    }
+};
+
+bool InGlobalList(const z3dDrawable* drawable) {
+    return z3dDrawableList::GetGlobal().Contains(drawable);
+}
+
+} // namespace
+
+TEST_F(SimulationTest, GridCoversTheBlockWithSquareCellsAndATaperBorder) {
+    // 400 x 300 x 18 at a million cells: cell 400 / sqrt(1e6 * 4 / 3) = 0.34641; border
+    // floor(tan 2 deg * 18 / 0.34641 + 0.5) + 2 = 4; nx 8 + 1155, ny 8 + 866.
+    geBox3 box;
+    int nx = 0, ny = 0;
+    ASSERT_TRUE(document->GetSimulationGrid(box, nx, ny, true, 0));
+    EXPECT_EQ(nx, 1163);
+    EXPECT_EQ(ny, 874);
+    constexpr double kCell = 0.346410161513775;
+    EXPECT_NEAR(box.min.x, -4 * kCell, 1e-9);
+    EXPECT_NEAR(box.max.y, 300 + 4 * kCell, 1e-9);
+    EXPECT_DOUBLE_EQ(box.min.z, -18.0);
+
+    ASSERT_TRUE(document->GetSimulationGrid(box, nx, ny, false, 120000)) << "an explicit cell count wins";
+    EXPECT_EQ(nx, 400);
+    EXPECT_EQ(ny, 300);
+    EXPECT_DOUBLE_EQ(box.min.x, 0.0);
+
+    GetAppMaterialBlock() = mcMaterialBlock();
+    EXPECT_FALSE(document->GetSimulationGrid(box, nx, ny, true, 0));
+    EXPECT_EQ(nx, 0);
+    EXPECT_EQ(ny, 0);
+}
+
+TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
+    for (int zOrigin : {Z_TOP, Z_CENTRE, Z_BOTTOM}) {
+        SCOPED_TRACE(zOrigin);
+        SetBlock(zOrigin);
+        GetAppToolpathManager().DeleteAllToolpaths();
+        ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
+        ASSERT_FALSE(document->HasSimulation());
+        ASSERT_TRUE(document->SimulateToolpath());
+        EXPECT_EQ(AppWorkingCount(), 0) << "the working counter is balanced";
+        ASSERT_TRUE(document->HasSimulation());
+        const cmMeshModel& grid = document->GetSimulation()->Model();
+        const double top = GetAppMaterialBlock().CalcAbsoluteZFromDepth(0.0);
+        const auto absolute = [&](double x, double y) { return grid.GetHeightAt(x, y) + grid.GetOriginZ(); };
+        EXPECT_NEAR(absolute(200, 150), top - 3.0, 1e-3) << "groove floor";
+        EXPECT_NEAR(absolute(200, 151.5), top - 3.0, 1e-3) << "inside the tool's radius";
+        EXPECT_NEAR(absolute(200, 155), top, 1e-3) << "beside the groove";
+        EXPECT_NEAR(absolute(50, 50), top, 1e-3) << "untouched block";
+        EXPECT_NEAR(absolute(90, 150), top, 1e-3) << "the rapid above the block cuts nothing";
+        EXPECT_NEAR(absolute(0.2, 150), top, 1e-3) << "the block reaches its edge";
+        EXPECT_NEAR(absolute(-0.5, 150), GetAppMaterialBlock().GetBox().min.z, 1e-3) << "the border is at the bottom";
+        EXPECT_TRUE(hooks.boxes.empty());
+        document->ResetSimulation();
+    }
+}
+
+TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
+    ASSERT_TRUE(document->SimulateToolpath());
+    const z3dDrawable* surface = &document->GetSimulation()->Surface();
+    EXPECT_TRUE(InGlobalList(surface));
+    EXPECT_TRUE(surface->IsVisible());
+    document->ResetSimulation();
+    EXPECT_FALSE(document->HasSimulation());
+    const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
+    EXPECT_EQ(std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
+}
+
+TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
+    GetAppMaterialBlock() = mcMaterialBlock();
+    EXPECT_FALSE(document->SimulateToolpath());
+    EXPECT_FALSE(document->HasSimulation());
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("TolvaneCadDoc::SimulateToolpath error"));
+}
+
+TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
+    const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
+    ASSERT_EQ(drawables.size(), 2u) << "the flat box and the cylinder of rotary jobs";
+    EXPECT_FALSE(document->IsMaterialBlockShown());
+    EXPECT_FALSE(drawables[0]->IsVisible());
+    EXPECT_FALSE(drawables[1]->IsVisible());
+    document->ShowMaterialBlock(true);
+    EXPECT_TRUE(document->IsMaterialBlockShown());
+    EXPECT_TRUE(drawables[0]->IsVisible()) << "flat without wrapping";
+    EXPECT_FALSE(drawables[1]->IsVisible());
+    EXPECT_NEAR(drawables[0]->GetBounds().max.x, 400.0, 1e-9);
+    document.reset();
+    EXPECT_TRUE(drawables.empty()) << "the document takes its drawables with it";
+}
+
+} // namespace TolvaneSimulationTest

@@ -1,0 +1,350 @@
+// The 3D window in the main frame: made for a job, switched with the 2D view by the view
+// commands and their keys, zoomed to the workpiece, showing the simulated material.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/CommandRegistry.h"
+#include "app/document/NewJobTemplate.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneSimulation.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "geometry/z3dDrawableList.h"
+#include "support/AppTestHarness.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <numbers>
+
+namespace TolvaneApp3dViewTest {
+
+namespace {
+
+constexpr int kDisplay3dView = 32917;
+constexpr int kDisplay2dView = 32918;
+constexpr int kZoomWorkpiece = 33047;
+constexpr int kFileNew = 57600;
+
+class App3dViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "the 3D window needs an X server (run under xvfb-run)";
+        m_savedBlock = GetAppMaterialBlock();
+        m_harness = std::make_unique<AppTestHarness>();
+        ASSERT_TRUE(m_harness->Start());
+        Frame().resize(1000, 700);
+        Frame().show();
+        Settle();
+    }
+    void TearDown() override {
+        m_harness.reset();
+        ResetRotaryWrapping();
+        GetAppToolpathManager().DeleteAllToolpaths();
+        GetAppMaterialBlock() = m_savedBlock;
+    }
+
+    TolvaneApp& App() { return m_harness->App(); }
+    MainFrame& Frame() { return m_harness->Frame(); }
+    // A new 100 x 50 x 10 mm job (Z zero on top) without the job-setup form.
+    void NewJob() {
+        mcMaterialBlock block;
+        block.Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP);
+        NewJobTemplate pending(QString(), block);
+        ASSERT_TRUE(m_harness->Run(kFileNew));
+        Settle();
+        ASSERT_NE(App().GetTolvaneCadDoc(), nullptr);
+    }
+    // Lets posted commands, window activation and the first GL paints happen.
+    static void Settle() {
+        for (int i = 0; i < 10; ++i)
+            AppTestHarness::ProcessEvents();
+    }
+    QWidget* ActiveViewWidget() {
+        QMdiSubWindow* current = Frame().MdiArea()->currentSubWindow();
+        return current ? current->widget() : nullptr;
+    }
+
+    std::unique_ptr<AppTestHarness> m_harness;
+
+private:
+    mcMaterialBlock m_savedBlock;
+};
+
+} // namespace
+
+TEST_F(App3dViewTest, NewJobMakesThe3dWindowAndTheViewCommandsSwitchBetweenTheViews) {
+    EXPECT_EQ(App().Get3dView(false), nullptr) << "no 3D window without a job";
+    EXPECT_FALSE(m_harness->IsEnabled(kDisplay3dView));
+    NewJob();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    ASSERT_NE(view3d, nullptr) << "the new job's posted Display 3D View made it";
+    EXPECT_EQ(App().Get3dView(true), view3d) << "made once";
+    EXPECT_EQ(ActiveViewWidget(), App().Get2dView()) << "the job's posted Display 2D View came last";
+
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_EQ(ActiveViewWidget(), view3d);
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    EXPECT_FALSE(App().Is3dViewActive());
+    EXPECT_EQ(ActiveViewWidget(), App().Get2dView());
+
+    // F2, F3 and F6 (with and without Shift) on the main window.
+    const auto keysOf = [&](int id) { return App().Registry().Action(id)->shortcuts(); };
+    EXPECT_EQ(keysOf(kDisplay2dView), QList<QKeySequence>{QKeySequence(Qt::Key_F2)});
+    EXPECT_EQ(keysOf(kDisplay3dView), QList<QKeySequence>{QKeySequence(Qt::Key_F3)});
+    EXPECT_EQ(keysOf(kZoomWorkpiece),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}));
+    EXPECT_TRUE(Frame().actions().contains(App().Registry().Action(kDisplay3dView)));
+
+    // Closing the job closes its 3D window.
+    App().CloseCadDoc(true);
+    EXPECT_EQ(App().Get3dView(false), nullptr);
+}
+
+TEST_F(App3dViewTest, ZoomWorkpieceFitsTheActiveView) {
+    NewJob();
+    // The 2D view: zoomed in, then back to the whole material.
+    gxCadView& view2d = App().Get2dView()->View();
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    const geBox2 fitted = view2d.GetVisibleBox();
+    ASSERT_FALSE(fitted.IsInvalid());
+    EXPECT_LE(fitted.min.x, 0.0);
+    EXPECT_GE(fitted.max.x, 100.0);
+    EXPECT_LE(fitted.min.y, 0.0);
+    EXPECT_GE(fitted.max.y, 50.0);
+    view2d.ZoomAboutPoint(20, 20, 4);
+    ASSERT_GT(view2d.GetVisibleBox().min.x, fitted.min.x + 1.0);
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    EXPECT_NEAR(view2d.GetVisibleBox().min.x, fitted.min.x, 1e-6);
+    EXPECT_NEAR(view2d.GetVisibleBox().max.y, fitted.max.y, 1e-6);
+
+    // The 3D view: panned and zoomed, then fitted again (the fit resets the pan).
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    ASSERT_TRUE(view3d->IsSizedOnce());
+    z3dCamera& camera = view3d->Camera();
+    const double fittedWidth = camera.GetVisibleWidth();
+    camera.PanPixels(40, 25);
+    camera.Zoom(1, 2.0);
+    ASSERT_NE(camera.GetPanX(), 0.0);
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    EXPECT_EQ(camera.GetPanX(), 0.0);
+    EXPECT_EQ(camera.GetPanY(), 0.0);
+    EXPECT_NEAR(camera.GetVisibleWidth(), fittedWidth, 1e-9 * fittedWidth);
+    EXPECT_NEAR(view2d.GetVisibleBox().min.x, fitted.min.x, 1e-6) << "only the active view zooms";
+}
+
+namespace {
+
+// A 35 x 30 square 3 mm deep with a 6 mm end mill, its corner at (10 + dx, 10).
+std::unique_ptr<mcToolpath> SquareProfile(double dx = 0.0) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6.0;
+    data.Stepdown = 2.0;
+    data.Stepover = 1.5;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 300.0;
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.HomeZ = 20.0f;
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), std::make_unique<mcEndMillTool>(data),
+                                                 position, nullptr);
+    const gePoint3 path[] = {{10, 10, 5}, {10, 10, -3}, {45, 10, -3}, {45, 40, -3}, {10, 40, -3}, {10, 10, -3},
+                             {10, 10, 5}};
+    const int32_t kinds[] = {kMoveRapid, kMovePlunge, kMoveFeed, kMoveFeed, kMoveFeed, kMoveFeed, kMoveRetract};
+    mcMoveBlock block;
+    QString error;
+    EXPECT_TRUE(mcMoveWriter::Build(
+        [&](mcMoveWriter& w) {
+            gePoint3 at(0, 0, 20);
+            w.WritePoint(kMoveStart, at);
+            for (int i = 0; i < 7; ++i) {
+                const gePoint3 to(path[i].x + dx, path[i].y, path[i].z);
+                w.WriteLine(kinds[i], at, to);
+                at = to;
+            }
+            w.WritePoint(kMoveEnd, at);
+        },
+        block, &error))
+        << error.toStdString();
+    EXPECT_TRUE(toolpath->SetMoveData(std::move(block)));
+    return toolpath;
+}
+
+int Brightness(QRgb pixel) {
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+} // namespace
+
+TEST_F(App3dViewTest, SimulatedProfileShowsItsGrooveDarkerThanTheUntouchedTop) {
+    NewJob();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    ASSERT_TRUE(document->SimulateToolpath());
+    ASSERT_TRUE(App().SimulateDocument()) << "the application's way in builds it again";
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    App().Activate3dView();
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const auto pixelAt = [&](double x, double y) {
+        int px = 0, py = 0;
+        view->Camera().ProjectToScreen(gePoint3(x, y, grid.GetHeightAt(x, y) + grid.GetOriginZ()), px, py);
+        return image.pixel(px, py);
+    };
+    const QRgb top = pixelAt(30, 25);
+    EXPECT_NE(top, image.pixel(2, image.height() / 2)) << "the material shows over the background";
+    EXPECT_EQ(pixelAt(70, 25), top) << "the untouched top is one colour";
+    // Across the groove of the left side (x 7 .. 13 at y 25).
+    int darker = 0, count = 0;
+    for (double x = 7.3; x <= 12.7; x += 0.3, ++count)
+        darker += Brightness(pixelAt(x, 25)) < Brightness(top) - 30;
+    EXPECT_GE(darker, count * 8 / 10);
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+namespace {
+
+// The height the simulation left at (x, y), absolute.
+double SimulatedZ(TolvaneCadDoc& document, double x, double y) {
+    const cmMeshModel& grid = document.GetSimulation()->Model();
+    return grid.GetHeightAt(x, y) + grid.GetOriginZ();
+}
+
+} // namespace
+
+TEST_F(App3dViewTest, CalculatedToolpathShowsSimulatedInThe3dViewUnlessCtrlWasHeld) {
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_FALSE(App().Is3dViewActive());
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    App().ShowCalculatedToolpath(false);
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3) << "the new toolpath is cut";
+
+    // Ctrl held: the 2D view stays and the simulation is kept as it is.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile(50)));
+    App().ShowCalculatedToolpath(true);
+    EXPECT_FALSE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), 0.0, 1e-3);
+
+    // Without a simulation one is built at once, also when the 3D view is not wanted.
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+    document.ResetSimulation();
+    App().ShowCalculatedToolpath(false);
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_FALSE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_FALSE(document.IsMaterialBlockShown());
+    AppDefaults::Set3dViewDrawOrigin(false);
+    {
+        TolvaneApp::MaterialDisplay display;
+        EXPECT_TRUE(document.IsMaterialBlockShown());
+        EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+    }
+    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(AppDefaults::Get3dViewDrawOrigin());
+
+    // What was shown already stays shown.
+    document.ShowMaterialBlock(true);
+    AppDefaults::Set3dViewDrawOrigin(true);
+    {
+        TolvaneApp::MaterialDisplay display;
+        display.Restore();
+    }
+    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+}
+
+TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
+    constexpr int kWrappingOff = 33256, kWrapX = 33258, kWrapY = 33257;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    document.ShowMaterialBlock(true);
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    EXPECT_TRUE(m_harness->IsChecked(kWrappingOff));
+    EXPECT_FALSE(m_harness->IsChecked(kWrapX));
+    z3dCamera& camera = App().Get3dView(false)->Camera();
+    camera.PanPixels(30, 30);
+
+    ASSERT_TRUE(m_harness->Run(kWrapX));
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapX);
+    EXPECT_NEAR(GetRotaryWrapping().circumference, 2.0 * std::numbers::pi * 10.0, 1e-3) << "radius: the thickness";
+    EXPECT_TRUE(m_harness->IsChecked(kWrapX));
+    EXPECT_FALSE(m_harness->IsChecked(kWrappingOff));
+    EXPECT_EQ(camera.GetPanX(), 0.0) << "fitted again";
+    // The cylinder (its axis along Y, radius 10) replaces the flat box.
+    const geBox3 shown = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(shown.min.x, -10.0, 1e-6);
+    EXPECT_NEAR(shown.max.z, 10.0, 1e-6);
+    EXPECT_TRUE(document.IsMaterialBlockShown());
+
+    ASSERT_TRUE(m_harness->Run(kWrapY));
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
+    EXPECT_TRUE(m_harness->IsChecked(kWrapY));
+    ASSERT_TRUE(m_harness->Run(kWrappingOff));
+    EXPECT_FALSE(GetRotaryWrapping().IsOn());
+    const geBox3 flat = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(flat.min.x, 0.0, 1e-6);
+    EXPECT_NEAR(flat.max.x, 100.0, 1e-6);
+    EXPECT_NEAR(flat.min.z, -10.0, 1e-6);
+}
+
+TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
+    NewJob();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("profile.gvx"));
+    ASSERT_TRUE(App().GetTolvaneCadDoc()->WriteNativeFile(path));
+    m_harness.reset();
+    GetAppToolpathManager().DeleteAllToolpaths();
+
+    AppHarnessOptions options;
+    options.arguments = {QStringLiteral("-x"), path};
+    m_harness = std::make_unique<AppTestHarness>(options);
+    ASSERT_TRUE(m_harness->Start());
+    Frame().show();
+    Settle();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), QFileInfo(path).absoluteFilePath());
+    ASSERT_TRUE(document->HasSimulation()) << "a job with toolpaths opens simulated";
+    EXPECT_NEAR(SimulatedZ(*document, 10, 25), -3.0, 1e-3);
+    EXPECT_NE(App().Get3dView(false), nullptr);
+
+    m_harness.reset();
+    options.arguments = {folder.filePath(QStringLiteral("missing.gvx"))};
+    m_harness = std::make_unique<AppTestHarness>(options);
+    EXPECT_FALSE(m_harness->Start()) << "a file that cannot be opened ends the start";
+    EXPECT_FALSE(m_harness->Hooks().boxes.empty()) << "with the reader's message";
+}
+
+} // namespace TolvaneApp3dViewTest
