@@ -1,5 +1,6 @@
 #include "machining/mcToolPanelModel.h"
 
+#include "geometry/BulgePolyline.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
@@ -61,6 +62,8 @@ bool mcRateField::ReadBack(const QString& text, int units) {
 
 mcToolPanelModel::mcToolPanelModel(const utJobContext& job) : m_job(job) {}
 
+mcToolPanelModel::~mcToolPanelModel() = default;
+
 QString mcToolPanelModel::RateText(double rate) {
     QString text = QString::number(rate, 'f', kRateDecimals);
     if (rate != 0.0 && text.toDouble() == 0.0)
@@ -76,6 +79,15 @@ void mcToolPanelModel::ShowTool(const mcTool& tool) {
     m_feed.Set(m_data.FeedRate, m_data.RateUnits);
     m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
     m_formProfile.reset();
+    m_shownProfile = m_type == FORM_TOOL && tool.GetProfile() ? tool.GetProfile()->Clone() : nullptr;
+}
+
+std::unique_ptr<BulgePolyline> mcToolPanelModel::FormProfileCopy() const {
+    if (m_type != FORM_TOOL)
+        return nullptr;
+    if (m_formProfile)
+        return BulgePolyline::CreateFromContour(m_formProfile.get());
+    return m_shownProfile ? m_shownProfile->Clone() : nullptr;
 }
 
 void mcToolPanelModel::StartNew(int type, const mcToolData& data) {
@@ -84,6 +96,7 @@ void mcToolPanelModel::StartNew(int type, const mcToolData& data) {
     m_feed.Set(m_data.FeedRate, m_data.RateUnits);
     m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
     m_formProfile.reset();
+    m_shownProfile.reset();
 }
 
 void mcToolPanelModel::ChangeRateUnits(int units) {
@@ -172,6 +185,8 @@ std::unique_ptr<mcTool> mcToolPanelModel::CreateTool() const {
     case FORM_TOOL:
         if (m_formProfile)
             tool = std::make_unique<mcFormTool>(m_formProfile.get(), data);
+        else if (m_shownProfile)
+            tool = std::make_unique<mcFormTool>(m_shownProfile.get(), data);
         break;
     case TOOL_GROUP_START:
     case TOOL_GROUP_END:

@@ -1,14 +1,18 @@
 #include "forms/tools/mcToolDatabaseDialog.h"
 
+#include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolText.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,10 +34,18 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     : QDialog(parent), m_database(options.path), m_allowed(options.allowedTypes) {
     setWindowTitle(QStringLiteral("Tool Database"));
     auto* layout = new QVBoxLayout(this);
+    auto* sides = new QHBoxLayout;
+    layout->addLayout(sides);
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
-    layout->addWidget(m_tree);
+    sides->addWidget(m_tree);
     Register(TOOLDB_TREE, m_tree);
+    mcToolEditPanelOptions panelOptions;
+    panelOptions.allowedTypes = options.allowedTypes;
+    panelOptions.jobInMM = options.jobInMM;
+    m_panel = new mcToolEditPanel(panelOptions, this);
+    sides->addWidget(m_panel);
+    connect(m_panel, &mcToolEditPanel::Modified, this, &mcToolDatabaseDialog::UpdateButtons);
     auto* buttons = new QHBoxLayout;
     auto addButton = [&](int id, const QString& text, void (mcToolDatabaseDialog::*handler)()) {
         auto* button = new QPushButton(text, this);
@@ -45,6 +57,10 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     addButton(TOOLDB_DELETE, QStringLiteral("Delete"), &mcToolDatabaseDialog::OnDelete);
     addButton(TOOLDB_IMPORT, QStringLiteral("Import..."), &mcToolDatabaseDialog::OnImport);
     addButton(TOOLDB_EXPORT, QStringLiteral("Export..."), &mcToolDatabaseDialog::OnExport);
+    auto* apply = new QPushButton(QStringLiteral("Apply"), this);
+    buttons->addWidget(apply);
+    Register(TOOLDB_APPLY, apply);
+    connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     addButton(TOOLDB_OK, QStringLiteral("OK"), &mcToolDatabaseDialog::OnOK);
     addButton(TOOLDB_CANCEL, QStringLiteral("Cancel"), &mcToolDatabaseDialog::reject);
     layout->addLayout(buttons);
@@ -73,6 +89,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
                     const QSignalBlocker block(m_tree);
                     m_tree->setCurrentItem(previous);
                 }
+                ShowSelectedInPanel();
                 UpdateButtons();
             });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
@@ -133,7 +150,16 @@ void mcToolDatabaseDialog::RebuildTree(const mcTool* select) {
     if (!selected && m_tree->topLevelItemCount() > 0 && !select)
         selected = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(selected);
+    ShowSelectedInPanel();
     UpdateButtons();
+}
+
+void mcToolDatabaseDialog::ShowSelectedInPanel() {
+    const mcTool* entry = EntryOf(m_tree->currentItem());
+    if (entry)
+        m_panel->ShowTool(*entry, !m_database.IsReadOnly() && !entry->IsLocked());
+    else
+        m_panel->ShowNothing();
 }
 
 void mcToolDatabaseDialog::UpdateButtons() {
@@ -144,6 +170,7 @@ void mcToolDatabaseDialog::UpdateButtons() {
     GetDlgItem(TOOLDB_DELETE)->setEnabled(entry && writable && !entry->IsLocked());
     GetDlgItem(TOOLDB_NEW_GROUP)->setEnabled(writable);
     GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
+    GetDlgItem(TOOLDB_APPLY)->setEnabled(entry && writable && !entry->IsLocked() && m_panel->IsModified());
 }
 
 int mcToolDatabaseDialog::SelectedIndex() const {
@@ -267,8 +294,47 @@ void mcToolDatabaseDialog::OnExport() {
         mcToolDatabaseFile::Save(m_database.Entries(), path, nullptr, index, last);
 }
 
+bool mcToolDatabaseDialog::OnApply() {
+    const int index = SelectedIndex();
+    if (index < 0 || m_database.IsReadOnly())
+        return false;
+    mcToolEntries& entries = m_database.Entries();
+    mcTool* current = entries[size_t(index)].get();
+    if (current->IsLocked())
+        return false;
+    if (IsStart(current)) {
+        const QString name = m_panel->Item<QLineEdit>(TOOLPANEL_NAME)->text().trimmed();
+        if (name.isEmpty()) {
+            utMessageBox(mcToolString(kToolInvalidHeadingId, kToolInvalidHeadingText) +
+                             mcToolString(kToolNameMissingId, kToolNameMissingText),
+                         MB_ICONEXCLAMATION, GetProductName());
+            return false;
+        }
+        current->SetName(name);
+        current->SetNotes(m_panel->Item<QPlainTextEdit>(TOOLPANEL_NOTES)->toPlainText());
+        AssignGroupPaths(entries);
+        RebuildTree(current);
+        return true;
+    }
+    std::unique_ptr<mcTool> tool = m_panel->BuildTool();
+    if (!tool)
+        return false;
+    if (utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL))
+        tool->SetLocked(true);
+    const QString duplicate = mcToolPanelModel::DuplicateNumberWarning(entries, *tool, current);
+    if (!duplicate.isEmpty())
+        utMessageBox(duplicate, MB_ICONINFORMATION, GetProductName());
+    entries[size_t(index)] = std::move(tool);
+    AssignGroupPaths(entries);
+    RebuildTree(entries[size_t(index)].get());
+    return true;
+}
+
 void mcToolDatabaseDialog::OnOK() {
     if (SelectedIndex() < 0)
+        return;
+    // Unapplied edits are applied first; a refusal keeps the dialog open.
+    if (m_panel->IsModified() && !m_database.IsReadOnly() && !OnApply())
         return;
     m_database.Save(nullptr); // refuses a read-only database; reports a failed write
     accept();

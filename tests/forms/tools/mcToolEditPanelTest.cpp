@@ -1,0 +1,166 @@
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "forms/tools/mcToolEditPanel.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcToolGroupMarker.h"
+#include "machining/mcVBitTool.h"
+#include "support/utGuiTestApp.h"
+#include "support/utRecordingHooks.h"
+#include "support/utTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace mcToolEditPanelTest {
+
+mcToolData Data(double diameter, int number, double feedMMMin) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = diameter / 4;
+    data.Stepover = diameter / 10;
+    data.FeedRate = feedMMMin;
+    data.PlungeRate = feedMMMin / 3;
+    data.RateUnits = MM_MIN;
+    data.SpindleSpeed = 18000;
+    data.ToolNumber = number;
+    return data;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A database "Metric (mm)" { End Mill 6 at 600 mm/min, V-Bit 90 12 } on disk, open in the dialog.
+class mcToolEditPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        utEnsureTestApp();
+        utClearSettings();
+        mcToolDatabase::ForgetDamagedPaths();
+        path = dir.filePath(QStringLiteral("tools.tool_db"));
+        mcToolEntries entries;
+        auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
+        group->SetName(QStringLiteral("Metric (mm)"));
+        group->SetFlag(true);
+        entries.push_back(std::move(group));
+        entries.push_back(std::make_unique<mcEndMillTool>(Data(6, 1, 600)));
+        entries.push_back(std::make_unique<mcVBitTool>(90, Data(12, 2, 1080)));
+        entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+        original = mcToolDatabaseFile::ToBytes(entries);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+        mcToolDatabaseDialogOptions options;
+        options.path = path;
+        dialog = std::make_unique<mcToolDatabaseDialog>(options);
+        panel = dialog->Panel();
+        ASSERT_EQ(dialog->Database().Entries().size(), 4u);
+    }
+    QLineEdit* Field(int id) const { return panel->Item<QLineEdit>(id); }
+    void ChooseRateUnits(int units) const {
+        QComboBox* box = panel->Item<QComboBox>(TOOLPANEL_RATE_UNITS);
+        box->setCurrentIndex(box->findData(units));
+    }
+    void Click(int id) const { dialog->Item<QPushButton>(id)->click(); }
+    const mcTool& Entry(int index) const { return *dialog->Database().Entries()[size_t(index)]; }
+
+    QTemporaryDir dir;
+    QString path;
+    QByteArray original;
+    utRecordingHooks hooks;
+    std::unique_ptr<mcToolDatabaseDialog> dialog;
+    mcToolEditPanel* panel = nullptr;
+};
+
+// Rates were shown with two decimals and read back from the text at Apply: 600 mm/min came back
+// as 0.39 in/s (585 mm/min).
+TEST_F(mcToolEditPanels, RateKeepsFullPrecisionThroughTheUnitsBoxAndApply) {
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    EXPECT_EQ(Field(TOOLPANEL_FEED)->text(), QStringLiteral("600"));
+    struct Shown {
+        int units;
+        const char* text;
+    };
+    for (const Shown& s : {Shown{INCHES_SEC, "0.3937"}, Shown{FEET_MIN, "1.9685"}, Shown{METRES_MIN, "0.6"},
+                           Shown{MM_MIN, "600"}, Shown{INCHES_SEC, "0.3937"}}) {
+        ChooseRateUnits(s.units);
+        EXPECT_EQ(Field(TOOLPANEL_FEED)->text(), QString::fromLatin1(s.text)) << s.units;
+    }
+    EXPECT_TRUE(dialog->Item<QPushButton>(TOOLDB_APPLY)->isEnabled());
+    Click(TOOLDB_APPLY);
+    ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
+    const mcToolData& applied = Entry(1).GetData();
+    EXPECT_EQ(applied.RateUnits, INCHES_SEC);
+    EXPECT_NEAR(mcToolData::ConvertRate(applied.FeedRate, INCHES_SEC, MM_MIN), 600.0, 1e-9);
+    EXPECT_NEAR(mcToolData::ConvertRate(applied.PlungeRate, INCHES_SEC, MM_MIN), 200.0, 1e-9);
+    EXPECT_DOUBLE_EQ(applied.ToolDia, 6.0) << "untouched lengths keep their values";
+    EXPECT_DOUBLE_EQ(applied.Stepover, 0.6);
+
+    // A typed rate is taken as typed.
+    Field(TOOLPANEL_FEED)->setText(QStringLiteral("0.5"));
+    Click(TOOLDB_APPLY);
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().FeedRate, 0.5);
+}
+
+TEST_F(mcToolEditPanels, PassDepthBelowTheVBitConeIsRefusedAtApply) {
+    ASSERT_TRUE(dialog->SelectEntry(2));
+    const GUID before = Entry(2).GetId();
+    Field(TOOLPANEL_PASS_DEPTH)->setText(QStringLiteral("7"));
+    Click(TOOLDB_APPLY);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.endsWith(QStringLiteral("Maximum pass depth for tool is 6.0 mm")))
+        << hooks.boxes[0].text.toStdString();
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Pass Depth (7.0 mm)")));
+    EXPECT_TRUE(Entry(2).GetId() == before) << "the entry stays as it was";
+    EXPECT_DOUBLE_EQ(Entry(2).GetData().Stepdown, 3.0);
+
+    // OK applies first: refused, the dialog stays open and the file is untouched.
+    Click(TOOLDB_OK);
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(FileBytes(path), original);
+
+    Field(TOOLPANEL_PASS_DEPTH)->setText(QStringLiteral("6"));
+    Click(TOOLDB_OK);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    mcToolEntries saved;
+    ASSERT_TRUE(mcToolDatabaseFile::FromBytes(FileBytes(path), saved).Complete());
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[2]->GetType(), VBIT);
+    EXPECT_DOUBLE_EQ(saved[2]->GetData().Stepdown, 6.0);
+    EXPECT_EQ(saved[2]->GetName(), QStringLiteral("V-Bit (90 deg 12 mm)"));
+}
+
+TEST_F(mcToolEditPanels, FieldsFollowTheToolTypeAndBadNumbersAreRefused) {
+    struct Case {
+        int index;
+        bool angle, flat, clearance;
+        const char* stepoverLabel;
+    };
+    for (const Case& c : {Case{1, false, false, false, "Stepover"}, Case{2, true, false, true, "Final Pass Stepover"}}) {
+        ASSERT_TRUE(dialog->SelectEntry(c.index));
+        EXPECT_EQ(!Field(TOOLPANEL_ANGLE)->isHidden(), c.angle) << c.index;
+        EXPECT_EQ(!Field(TOOLPANEL_FLAT)->isHidden(), c.flat) << c.index;
+        EXPECT_EQ(!Field(TOOLPANEL_CLEAR_STEPOVER)->isHidden(), c.clearance) << c.index;
+        EXPECT_FALSE(Field(TOOLPANEL_DIAMETER)->isHidden()) << c.index;
+    }
+    ASSERT_TRUE(dialog->SelectEntry(0));
+    EXPECT_FALSE(Field(TOOLPANEL_NAME)->isHidden());
+    EXPECT_TRUE(Field(TOOLPANEL_DIAMETER)->isHidden()) << "a group shows its name only";
+
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("six"));
+    Click(TOOLDB_APPLY);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Diameter (D) is not a number")));
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().ToolDia, 6.0);
+}
+
+} // namespace mcToolEditPanelTest
