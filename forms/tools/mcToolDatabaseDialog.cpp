@@ -1,5 +1,6 @@
 #include "forms/tools/mcToolDatabaseDialog.h"
 
+#include "forms/tools/mcToolDatabaseTree.h"
 #include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolText.h"
@@ -36,8 +37,14 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     auto* layout = new QVBoxLayout(this);
     auto* sides = new QHBoxLayout;
     layout->addLayout(sides);
-    m_tree = new QTreeWidget(this);
+    auto* tree = new mcToolDatabaseTree(this);
+    m_tree = tree;
     m_tree->setHeaderHidden(true);
+    connect(tree, &mcToolDatabaseTree::NodeDropped, this,
+            [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target, bool after) {
+                MoveEntry(IndexOf(EntryOf(dragged)), IndexOf(EntryOf(target)),
+                          after ? mcToolDropSide::After : mcToolDropSide::Before);
+            });
     sides->addWidget(m_tree);
     Register(TOOLDB_TREE, m_tree);
     mcToolEditPanelOptions panelOptions;
@@ -247,6 +254,16 @@ bool mcToolDatabaseDialog::RenameSelected(const QString& name) {
     entry->SetName(name.trimmed());
     AssignGroupPaths(m_database.Entries());
     RebuildTree(entry);
+    return true;
+}
+
+bool mcToolDatabaseDialog::MoveEntry(int dragged, int target, mcToolDropSide side) {
+    if (m_database.IsReadOnly())
+        return false;
+    const int moved = MoveEntries(m_database.Entries(), dragged, target, side);
+    if (moved < 0)
+        return false;
+    RebuildTree(m_database.Entries()[size_t(moved)].get());
     return true;
 }
 

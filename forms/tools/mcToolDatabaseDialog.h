@@ -68,6 +68,9 @@ public:
     mcToolEditPanel* Panel() const { return m_panel; }
     // Renames the selected entry (the tree's label edit); an empty text is refused.
     bool RenameSelected(const QString& name);
+    // A tree node dragged onto another: moves the entry (a group with all it holds) and selects
+    // it; false when the drop is refused (read-only, a group into itself, onto itself).
+    bool MoveEntry(int dragged, int target, mcToolDropSide side);
 
 private:
     void RebuildTree(const mcTool* select);
