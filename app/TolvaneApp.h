@@ -134,6 +134,18 @@ public:
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
 
+    // ---- The tool database command and the machine menu ------------------------------------
+    // Inserts the "Machines" menu before the menu bar's last menu when the machine manager
+    // holds two machines or more; false when it does not.
+    bool AddMachineMenu();
+
+private:
+    // The tool database dialog on the machine manager's current database.
+    void OnToolDatabase(int id);
+    // Selects the machine of a machine menu item (its tool database then opens).
+    void OnMachineCommand(int id);
+    void OnUpdateMachineCommand(CommandUpdate& update);
+
 private:
     void OnFileNew(int id);
     // File > Open: a project file chosen by the user, opened in place of the current job.
