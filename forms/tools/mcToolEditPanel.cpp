@@ -229,8 +229,12 @@ void mcToolEditPanel::ShowTool(const mcTool& entry, bool editable) {
     m_filling = true;
     Item<QLineEdit>(TOOLPANEL_NAME)->setText(entry.GetName());
     m_filling = false;
+    // A name the tool was given from its geometry follows the geometry at Apply.
+    m_autoName = entry.GetName() == entry.GetDescription() ? entry.GetName() : QString();
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
         it.value()->setEnabled(editable);
+    // An entry keeps its kind: a new kind is a new entry.
+    GetDlgItem(TOOLPANEL_TYPE)->setEnabled(false);
     // A form tool's profile is in its own units: they stay.
     GetDlgItem(TOOLPANEL_UNITS)->setEnabled(editable && m_model.UnitsEditable());
     m_modified = false;
@@ -325,7 +329,7 @@ std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {
     // Without a typed name the kind names the tool from its geometry.
     data.SetName(nullptr);
     std::unique_ptr<mcTool> built = errors.isEmpty() ? m_model.CreateTool() : nullptr;
-    if (built && !name.isEmpty())
+    if (built && !name.isEmpty() && name != m_autoName)
         built->SetName(name);
     if (built && built->GetName().trimmed().isEmpty())
         errors += mcToolString(kToolNameMissingId, kToolNameMissingText) + QLatin1Char('\n');

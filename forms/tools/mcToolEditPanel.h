@@ -91,6 +91,7 @@ private:
     bool m_filling = false;
     bool m_modified = false;
     bool m_editable = true;
+    QString m_autoName; // the shown entry's name when it was built from its geometry
     QFormLayout* m_form = nullptr;
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;

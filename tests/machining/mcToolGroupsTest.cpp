@@ -72,9 +72,10 @@ TEST(mcToolGroups, DraggedEntriesAndGroupsLandWhereDropped) {
         const int moved = MoveEntries(entries, c.dragged, c.target, c.side);
         EXPECT_EQ(moved, c.newIndex) << c.what;
         EXPECT_EQ(SpecOf(entries), c.result ? QString::fromLatin1(c.result) : list) << c.what;
-        if (moved >= 0 && !IsStart(entries[size_t(moved)].get()))
+        if (moved >= 0 && !IsStart(entries[size_t(moved)].get())) {
             EXPECT_EQ(entries[size_t(moved)]->GetData().GetGroupPath(), GroupPathOf(entries, moved))
                 << c.what << ": the moved tool takes its new group's path";
+        }
     }
 }
 

@@ -161,6 +161,16 @@ TEST_F(mcToolEditPanels, FieldsFollowTheToolTypeAndBadNumbersAreRefused) {
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Diameter (D) is not a number")));
     EXPECT_DOUBLE_EQ(Entry(1).GetData().ToolDia, 6.0);
+
+    // A name made from the geometry follows it; a typed one stays.
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("8"));
+    Click(TOOLDB_APPLY);
+    EXPECT_EQ(Entry(1).GetName(), QStringLiteral("End Mill (8 mm)"));
+    Field(TOOLPANEL_NAME)->setText(QStringLiteral("Roughing cutter"));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("10"));
+    Click(TOOLDB_APPLY);
+    EXPECT_EQ(Entry(1).GetName(), QStringLiteral("Roughing cutter"));
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().ToolDia, 10.0);
 }
 
 } // namespace mcToolEditPanelTest
