@@ -24,6 +24,8 @@ constexpr int kLengthDecimalsInch = 4;
 // Decimals of angles and of the stepover percentages.
 constexpr int kAngleDecimals = 2;
 constexpr int kPercentDecimals = 1;
+// A typed percentage within this of the one computed (percentage points) leaves the stepover.
+constexpr double kPercentEditSlack = 0.1;
 
 struct TypeItem {
     int type;
@@ -99,10 +101,20 @@ void mcToolEditPanel::BuildLayout() {
     lineEdit(TOOLPANEL_ANGLE, QStringLiteral("Included Angle (A)"));
     lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
     lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
-    lineEdit(TOOLPANEL_STEPOVER, QStringLiteral("Stepover"));
-    lineEdit(TOOLPANEL_STEPOVER_PERCENT, QStringLiteral("%"))->setReadOnly(true);
-    lineEdit(TOOLPANEL_CLEAR_STEPOVER, QStringLiteral("Clearance Pass Stepover"));
-    lineEdit(TOOLPANEL_CLEAR_STEPOVER_PERCENT, QStringLiteral("%"))->setReadOnly(true);
+    const std::pair<int, int> stepovers[] = {{TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT},
+                                             {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT}};
+    for (const auto& [stepoverId, percentId] : stepovers) {
+        auto* stepover = new QLineEdit(this);
+        AddRow(stepoverId,
+               stepoverId == TOOLPANEL_STEPOVER ? QStringLiteral("Stepover") : QStringLiteral("Clearance Pass Stepover"),
+               stepover);
+        auto* percent = new QLineEdit(this);
+        AddRow(percentId, QStringLiteral("%"), percent);
+        connect(stepover, &QLineEdit::textChanged, this,
+                [this, stepoverId, percentId] { OnStepoverEdited(stepoverId, percentId); });
+        connect(percent, &QLineEdit::textChanged, this,
+                [this, stepoverId, percentId] { OnPercentEdited(stepoverId, percentId); });
+    }
     lineEdit(TOOLPANEL_SPINDLE, QStringLiteral("Spindle Speed"));
     lineEdit(TOOLPANEL_FEED, QStringLiteral("Feed Rate"));
     lineEdit(TOOLPANEL_PLUNGE, QStringLiteral("Plunge Rate"));
@@ -202,11 +214,13 @@ void mcToolEditPanel::FillFields() {
     SetLength(TOOLPANEL_CLEAR_STEPOVER, data.ClearStepover);
     const double reference = IsEngravingKind(type) && m_model.GetFlatDiameter() > 0.0 ? m_model.GetFlatDiameter()
                                                                                        : data.ToolDia;
-    auto percent = [reference](double step) {
-        return step > 0.0 && reference > 0.0 ? Trimmed(step / reference * 100.0, kPercentDecimals) : QString();
+    auto percent = [this, reference](int id, double step) {
+        const bool shown = step > 0.0 && reference > 0.0;
+        m_lastPercent.insert(id, shown ? step / reference * 100.0 : 0.0);
+        Item<QLineEdit>(id)->setText(shown ? Trimmed(step / reference * 100.0, kPercentDecimals) : QString());
     };
-    Item<QLineEdit>(TOOLPANEL_STEPOVER_PERCENT)->setText(percent(data.Stepover));
-    Item<QLineEdit>(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->setText(percent(data.ClearStepover));
+    percent(TOOLPANEL_STEPOVER_PERCENT, data.Stepover);
+    percent(TOOLPANEL_CLEAR_STEPOVER_PERCENT, data.ClearStepover);
     SetNumber(TOOLPANEL_SPINDLE, data.SpindleSpeed, QString::number(data.SpindleSpeed));
     SetNumber(TOOLPANEL_FEED, data.FeedRate, m_model.FeedText());
     SetNumber(TOOLPANEL_PLUNGE, data.PlungeRate, m_model.PlungeText());
@@ -262,6 +276,49 @@ void mcToolEditPanel::OnRateUnitsChanged(int index) {
     m_filling = true;
     SetNumber(TOOLPANEL_FEED, m_model.GetData().FeedRate, m_model.FeedText());
     SetNumber(TOOLPANEL_PLUNGE, m_model.GetData().PlungeRate, m_model.PlungeText());
+    m_filling = false;
+    MarkModified();
+}
+
+double mcToolEditPanel::ReferenceDiameter() const {
+    QString ignored;
+    double diameter = 0.0, flat = 0.0;
+    if (!ReadNumber(TOOLPANEL_DIAMETER, diameter, ignored, QString()))
+        return 0.0;
+    if (IsEngravingKind(m_model.GetType()) && ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0)
+        return flat;
+    return diameter;
+}
+
+void mcToolEditPanel::OnStepoverEdited(int stepoverId, int percentId) {
+    if (m_filling)
+        return;
+    QString ignored;
+    double stepover = 0.0;
+    const double reference = ReferenceDiameter();
+    if (!ReadNumber(stepoverId, stepover, ignored, QString()) || !(stepover > 0.0) || !(reference > 0.0))
+        return;
+    const double percent = stepover / reference * 100.0;
+    m_lastPercent.insert(percentId, percent);
+    m_filling = true;
+    Item<QLineEdit>(percentId)->setText(Trimmed(percent, kPercentDecimals));
+    m_filling = false;
+    MarkModified();
+}
+
+void mcToolEditPanel::OnPercentEdited(int stepoverId, int percentId) {
+    if (m_filling)
+        return;
+    bool ok = false;
+    const double percent = Item<QLineEdit>(percentId)->text().trimmed().toDouble(&ok);
+    const double reference = ReferenceDiameter();
+    // The text of a computed percentage is rounded: editing it back to that value changes nothing.
+    if (!ok || !(percent > 0.0) || std::fabs(percent - m_lastPercent.value(percentId)) <= kPercentEditSlack ||
+        !(reference > 0.0))
+        return;
+    m_lastPercent.insert(percentId, percent);
+    m_filling = true;
+    SetLength(stepoverId, reference * percent / 100.0);
     m_filling = false;
     MarkModified();
 }

@@ -82,6 +82,12 @@ private:
     // The field's value: the exact value it was filled with while its text is unchanged.
     bool ReadNumber(int id, double& value, QString& errors, const QString& label) const;
     void OnRateUnitsChanged(int index);
+    // The stepover fields and their percentages of the reference diameter keep in step.
+    void OnStepoverEdited(int stepoverId, int percentId);
+    void OnPercentEdited(int stepoverId, int percentId);
+    // The diameter the percentages refer to: an engraving tool's flat when it has one; 0 when
+    // the fields do not read.
+    double ReferenceDiameter() const;
     void OnUnitsChanged(int index);
     void MarkModified();
     void Register(int id, QWidget* control) { m_controls.insert(id, control); }
@@ -97,6 +103,8 @@ private:
     QHash<int, QLabel*> m_labels;
     // Per number field: the text it was filled with and the value behind it.
     QHash<int, QPair<QString, double>> m_shown;
+    // Per percentage field: the percentage the panel last computed for it.
+    QHash<int, double> m_lastPercent;
 };
 
 inline constexpr unsigned kToolNameMissingId = 248;

@@ -173,4 +173,19 @@ TEST_F(mcToolEditPanels, FieldsFollowTheToolTypeAndBadNumbersAreRefused) {
     EXPECT_DOUBLE_EQ(Entry(1).GetData().ToolDia, 10.0);
 }
 
+TEST_F(mcToolEditPanels, StepoverAndItsPercentageOfTheDiameterKeepInStep) {
+    ASSERT_TRUE(dialog->SelectEntry(2)); // V-bit 12 mm, stepover 1.2
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("10.0"));
+    Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("20"));
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER)->text(), QStringLiteral("2.4"));
+    Field(TOOLPANEL_STEPOVER)->setText(QStringLiteral("3"));
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("25.0"));
+    Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("25.05"));
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER)->text(), QStringLiteral("3")) << "within the slack of the computed value";
+    Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("12.5"));
+    Click(TOOLDB_APPLY);
+    ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
+    EXPECT_DOUBLE_EQ(Entry(2).GetData().Stepover, 1.5);
+}
+
 } // namespace mcToolEditPanelTest
