@@ -1,5 +1,8 @@
 #include "forms/tools/mcToolDatabaseDialog.h"
+#include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcToolEditPanel.h"
+#include "geometry/BulgePolyline.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
@@ -186,6 +189,46 @@ TEST_F(mcToolEditPanels, StepoverAndItsPercentageOfTheDiameterKeepInStep) {
     Click(TOOLDB_APPLY);
     ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
     EXPECT_DOUBLE_EQ(Entry(2).GetData().Stepover, 1.5);
+}
+
+// The preview shows a form tool's right-side profile as the whole cutter: mirrored about the
+// axis, tip at the bottom, in the preview's colour.
+TEST(mcToolEditPanel, FormToolProfileIsPreviewedMirrored) {
+    utEnsureTestApp();
+    utRecordingHooks hooks;
+    const auto profile = BulgePolyline::CreateFromPoints({{0, 0}, {2, 2}, {0, 2}});
+    ASSERT_TRUE(profile);
+    const mcFormTool form(profile.get(), Data(4, 7, 600));
+    mcToolEditPanel panel({});
+    panel.ShowTool(form, true);
+    auto* preview = panel.Item<mcDrawVectorButton>(TOOLPANEL_PREVIEW);
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_TRUE(panel.Item<QComboBox>(TOOLPANEL_UNITS)->isEnabled() == false) << "a profile's units stay";
+    ASSERT_TRUE(preview->HasPoints());
+
+    constexpr int kSide = 81; // odd: the axis is a pixel column
+    preview->setFixedSize(kSide, kSide);
+    const QImage image = preview->grab().toImage();
+    const QRgb ink = qRgb(0x14, 0x14, 0x14);
+    int inked = 0, lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != ink)
+                continue;
+            ++inked;
+            lowest = std::max(lowest, y);
+            bool mirrored = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int mx = kSide - x + dx;
+                mirrored |= mx >= 0 && mx < image.width() && image.pixel(mx, y) == ink;
+            }
+            EXPECT_TRUE(mirrored) << x << ", " << y;
+        }
+    EXPECT_GT(inked, 20);
+    // The tip is the lowest inked pixel, on the axis: the middle of the client area less its
+    // 1-pixel margin, rounded up.
+    EXPECT_EQ(image.pixel((kSide + 1) / 2, lowest), ink);
 }
 
 } // namespace mcToolEditPanelTest
