@@ -63,6 +63,17 @@ public:
     const mcToolData& GetData() const { return m_data; }
     mcToolData& GetData() { return m_data; }
 
+    // ---- Defaults of each type ----------------------------------------------------------------
+    // The values last applied for a type are remembered in the settings (the type's cutting-data
+    // section and the geometry under "ToolDbDialog") and start its next new tool.  Loading takes
+    // the type and falls back to the current values where a key is absent.
+    void LoadTypeDefaults(int type);
+    void SaveTypeDefaults() const;
+    // The cutting-data section of a type; empty for types that remember nothing.
+    static QString DefaultsSection(int type);
+    // The values a new tool starts from before any were remembered, by the job's units.
+    static mcToolData PrimedData(bool inMM);
+
     // ---- Rates --------------------------------------------------------------------------------
     void ChangeRateUnits(int units);
     QString FeedText() const { return m_feed.Text(m_data.RateUnits); }

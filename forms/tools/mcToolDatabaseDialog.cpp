@@ -51,6 +51,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     panelOptions.allowedTypes = options.allowedTypes;
     panelOptions.jobInMM = options.jobInMM;
     m_panel = new mcToolEditPanel(panelOptions, this);
+    m_jobInMM = options.jobInMM;
     sides->addWidget(m_panel);
     connect(m_panel, &mcToolEditPanel::Modified, this, &mcToolDatabaseDialog::UpdateButtons);
     auto* buttons = new QHBoxLayout;
@@ -60,6 +61,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
         Register(id, button);
         connect(button, &QPushButton::clicked, this, handler);
     };
+    addButton(TOOLDB_NEW, QStringLiteral("New ..."), &mcToolDatabaseDialog::OnNew);
     addButton(TOOLDB_NEW_GROUP, QStringLiteral("New Group"), &mcToolDatabaseDialog::OnNewGroup);
     addButton(TOOLDB_DELETE, QStringLiteral("Delete"), &mcToolDatabaseDialog::OnDelete);
     addButton(TOOLDB_IMPORT, QStringLiteral("Import..."), &mcToolDatabaseDialog::OnImport);
@@ -177,7 +179,10 @@ void mcToolDatabaseDialog::UpdateButtons() {
     GetDlgItem(TOOLDB_DELETE)->setEnabled(entry && writable && !entry->IsLocked());
     GetDlgItem(TOOLDB_NEW_GROUP)->setEnabled(writable);
     GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
-    GetDlgItem(TOOLDB_APPLY)->setEnabled(entry && writable && !entry->IsLocked() && m_panel->IsModified());
+    GetDlgItem(TOOLDB_NEW)->setEnabled(writable);
+    GetDlgItem(TOOLDB_APPLY)->setEnabled(writable && m_panel->IsModified() &&
+                                         (m_panel->IsNewEntryPending() ? m_panel->GetType() >= 0
+                                                                       : entry && !entry->IsLocked()));
 }
 
 int mcToolDatabaseDialog::SelectedIndex() const {
@@ -311,11 +316,39 @@ void mcToolDatabaseDialog::OnExport() {
         mcToolDatabaseFile::Save(m_database.Entries(), path, nullptr, index, last);
 }
 
+void mcToolDatabaseDialog::OnNew() {
+    if (m_database.IsReadOnly())
+        return;
+    m_panel->StartNewEntry(mcToolPanelModel::PrimedData(m_jobInMM));
+    UpdateButtons();
+}
+
 bool mcToolDatabaseDialog::OnApply() {
     const int index = SelectedIndex();
-    if (index < 0 || m_database.IsReadOnly())
+    if (m_database.IsReadOnly())
         return false;
     mcToolEntries& entries = m_database.Entries();
+    if (m_panel->IsNewEntryPending()) {
+        std::unique_ptr<mcTool> tool = m_panel->BuildTool();
+        if (!tool)
+            return false;
+        const QString duplicate = mcToolPanelModel::DuplicateNumberWarning(entries, *tool, nullptr);
+        if (!duplicate.isEmpty())
+            utMessageBox(duplicate, MB_ICONINFORMATION, GetProductName());
+        m_panel->SaveTypeDefaults();
+        const mcTool* added = tool.get();
+        mcToolEntries in;
+        in.push_back(std::move(tool));
+        // After the selected entry: first inside an open group, else past a run's end.
+        const bool intoGroup = index >= 0 && IsStart(entries[size_t(index)].get()) &&
+                               static_cast<const mcToolGroupMarker*>(entries[size_t(index)].get())->GetFlag();
+        InsertEntries(entries, in, intoGroup ? index : RunEnd(entries, index), true);
+        AssignGroupPaths(entries);
+        RebuildTree(added);
+        return true;
+    }
+    if (index < 0)
+        return false;
     mcTool* current = entries[size_t(index)].get();
     if (current->IsLocked())
         return false;
@@ -341,6 +374,7 @@ bool mcToolDatabaseDialog::OnApply() {
     const QString duplicate = mcToolPanelModel::DuplicateNumberWarning(entries, *tool, current);
     if (!duplicate.isEmpty())
         utMessageBox(duplicate, MB_ICONINFORMATION, GetProductName());
+    m_panel->SaveTypeDefaults();
     entries[size_t(index)] = std::move(tool);
     AssignGroupPaths(entries);
     RebuildTree(entries[size_t(index)].get());
@@ -348,7 +382,7 @@ bool mcToolDatabaseDialog::OnApply() {
 }
 
 void mcToolDatabaseDialog::OnOK() {
-    if (SelectedIndex() < 0)
+    if (SelectedIndex() < 0 && !m_panel->IsNewEntryPending())
         return;
     // Unapplied edits are applied first; a refusal keeps the dialog open.
     if (m_panel->IsModified() && !m_database.IsReadOnly() && !OnApply())

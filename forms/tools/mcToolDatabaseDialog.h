@@ -25,6 +25,7 @@ enum mcToolDatabaseDialogId : int {
     TOOLDB_IMPORT = 1004,
     TOOLDB_EXPORT = 1005,
     TOOLDB_APPLY = 1006,
+    TOOLDB_NEW = 1007,
 };
 
 struct mcToolDatabaseDialogOptions {
@@ -58,6 +59,8 @@ public:
 
     // The commands of the buttons.
     void OnNewGroup();
+    // Starts a new entry in the panel; Apply inserts it after the selected entry.
+    void OnNew();
     void OnDelete();
     void OnImport();
     void OnExport();
@@ -84,6 +87,7 @@ private:
     std::vector<int> m_allowed;
     QTreeWidget* m_tree = nullptr;
     mcToolEditPanel* m_panel = nullptr;
+    bool m_jobInMM = true;
     QHash<int, QWidget*> m_controls;
 };
 

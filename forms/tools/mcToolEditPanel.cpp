@@ -92,6 +92,7 @@ void mcToolEditPanel::BuildLayout() {
         if (!TypeLabel(t).isEmpty())
             type->addItem(TypeLabel(t), t);
     AddRow(TOOLPANEL_TYPE, QStringLiteral("Tool Type"), type);
+    connect(type, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnTypeChosen);
     lineEdit(TOOLPANEL_DIAMETER, QStringLiteral("Diameter (D)"));
     auto* units = new QComboBox(this);
     units->addItem(QStringLiteral("mm"));
@@ -152,10 +153,11 @@ void mcToolEditPanel::ShowFieldsOfType(int type) {
                        type == DIAMOND_DRAG;
     const bool flat = type == RADIUSED_END_MILL || type == ENGRAVING || type == RADIUSED_ENGRAVING;
     const bool stepover = tool && type != THROUGH_DRILL;
+    const bool choosingType = type < 0 && m_newPending;
     const bool clearance = type == VBIT || type == ENGRAVING || type == RADIUSED_ENGRAVING;
     const std::pair<int, bool> rows[] = {
         {TOOLPANEL_NAME, marker || tool},
-        {TOOLPANEL_TYPE, tool},
+        {TOOLPANEL_TYPE, tool || choosingType},
         {TOOLPANEL_DIAMETER, tool},
         {TOOLPANEL_UNITS, tool},
         {TOOLPANEL_ANGLE, angle},
@@ -235,7 +237,36 @@ void mcToolEditPanel::FillFields() {
     m_filling = false;
 }
 
+void mcToolEditPanel::StartNewEntry(const mcToolData& primed) {
+    m_model.StartNew(-1, primed);
+    m_newPending = true;
+    m_editable = true;
+    m_autoName.clear();
+    ShowFieldsOfType(-1);
+    m_filling = true;
+    auto* typeBox = Item<QComboBox>(TOOLPANEL_TYPE);
+    typeBox->setEnabled(true);
+    typeBox->setCurrentIndex(-1);
+    Item<QLineEdit>(TOOLPANEL_NAME)->clear();
+    m_filling = false;
+    MarkModified();
+}
+
+void mcToolEditPanel::OnTypeChosen(int index) {
+    if (m_filling || !m_newPending || index < 0)
+        return;
+    const int type = Item<QComboBox>(TOOLPANEL_TYPE)->itemData(index).toInt();
+    m_model.LoadTypeDefaults(type);
+    ShowFieldsOfType(type);
+    FillFields();
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
+        it.value()->setEnabled(true);
+    GetDlgItem(TOOLPANEL_UNITS)->setEnabled(m_model.UnitsEditable());
+    MarkModified();
+}
+
 void mcToolEditPanel::ShowTool(const mcTool& entry, bool editable) {
+    m_newPending = false;
     m_model.ShowTool(entry);
     m_editable = editable;
     ShowFieldsOfType(entry.GetType());

@@ -60,6 +60,12 @@ public:
     void ShowTool(const mcTool& entry, bool editable);
     // Hides every field (no entry).
     void ShowNothing();
+    // A new entry from `primed`: only the type box shows, with no type chosen; choosing one
+    // loads that type's remembered defaults and shows its fields.
+    void StartNewEntry(const mcToolData& primed);
+    bool IsNewEntryPending() const { return m_newPending; }
+    // Remembers the panel's values as the defaults of its type (after a successful Apply).
+    void SaveTypeDefaults() const { m_model.SaveTypeDefaults(); }
     int GetType() const { return m_model.GetType(); }
     // Whether a field changed since the entry was shown.
     bool IsModified() const { return m_modified; }
@@ -82,6 +88,7 @@ private:
     // The field's value: the exact value it was filled with while its text is unchanged.
     bool ReadNumber(int id, double& value, QString& errors, const QString& label) const;
     void OnRateUnitsChanged(int index);
+    void OnTypeChosen(int index);
     // The stepover fields and their percentages of the reference diameter keep in step.
     void OnStepoverEdited(int stepoverId, int percentId);
     void OnPercentEdited(int stepoverId, int percentId);
@@ -97,6 +104,7 @@ private:
     bool m_filling = false;
     bool m_modified = false;
     bool m_editable = true;
+    bool m_newPending = false;
     QString m_autoName; // the shown entry's name when it was built from its geometry
     QFormLayout* m_form = nullptr;
     QHash<int, QWidget*> m_controls;

@@ -191,6 +191,38 @@ TEST_F(mcToolEditPanels, StepoverAndItsPercentageOfTheDiameterKeepInStep) {
     EXPECT_DOUBLE_EQ(Entry(2).GetData().Stepover, 1.5);
 }
 
+TEST_F(mcToolEditPanels, NewToolIsInsertedAndItsValuesStartTheNextOfItsType) {
+    auto chooseType = [this](int type) {
+        QComboBox* box = panel->Item<QComboBox>(TOOLPANEL_TYPE);
+        box->setCurrentIndex(box->findData(type));
+    };
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    Click(TOOLDB_NEW);
+    EXPECT_FALSE(panel->Item<QComboBox>(TOOLPANEL_TYPE)->isHidden());
+    EXPECT_TRUE(Field(TOOLPANEL_DIAMETER)->isHidden()) << "only the type box until a type is chosen";
+    EXPECT_FALSE(dialog->Item<QPushButton>(TOOLDB_APPLY)->isEnabled());
+    chooseType(VBIT);
+    EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("12.0"));
+    EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("90.0"));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("10"));
+    Field(TOOLPANEL_PASS_DEPTH)->setText(QStringLiteral("2"));
+    Field(TOOLPANEL_STEPOVER)->setText(QStringLiteral("1"));
+    Click(TOOLDB_APPLY);
+    // A new tool starts with number 1, which the end mill carries: said, not refused.
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.startsWith(QStringLiteral("Tool number 1 is also used by \"End Mill (6 mm)\"")));
+    ASSERT_EQ(dialog->Database().Entries().size(), 5u);
+    EXPECT_EQ(dialog->SelectedIndex(), 2) << "after the selected tool, inside its group";
+    EXPECT_EQ(Entry(2).GetType(), VBIT);
+    EXPECT_EQ(Entry(2).GetName(), QStringLiteral("V-Bit (90 deg 10 mm)"));
+    EXPECT_EQ(Entry(2).GetData().GetGroupPath(), QStringLiteral("Metric (mm)"));
+
+    Click(TOOLDB_NEW);
+    chooseType(VBIT);
+    EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("10.0")) << "the last applied V-bit";
+    EXPECT_EQ(Field(TOOLPANEL_PASS_DEPTH)->text(), QStringLiteral("2.0"));
+}
+
 // The preview shows a form tool's right-side profile as the whole cutter: mirrored about the
 // axis, tip at the bottom, in the preview's colour.
 TEST(mcToolEditPanel, FormToolProfileIsPreviewedMirrored) {
