@@ -62,6 +62,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
         connect(button, &QPushButton::clicked, this, handler);
     };
     addButton(TOOLDB_NEW, QStringLiteral("New ..."), &mcToolDatabaseDialog::OnNew);
+    addButton(TOOLDB_COPY, QStringLiteral("Copy ..."), &mcToolDatabaseDialog::OnCopy);
     addButton(TOOLDB_NEW_GROUP, QStringLiteral("New Group"), &mcToolDatabaseDialog::OnNewGroup);
     addButton(TOOLDB_DELETE, QStringLiteral("Delete"), &mcToolDatabaseDialog::OnDelete);
     addButton(TOOLDB_IMPORT, QStringLiteral("Import..."), &mcToolDatabaseDialog::OnImport);
@@ -180,6 +181,7 @@ void mcToolDatabaseDialog::UpdateButtons() {
     GetDlgItem(TOOLDB_NEW_GROUP)->setEnabled(writable);
     GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
     GetDlgItem(TOOLDB_NEW)->setEnabled(writable);
+    GetDlgItem(TOOLDB_COPY)->setEnabled(entry && writable);
     GetDlgItem(TOOLDB_APPLY)->setEnabled(writable && m_panel->IsModified() &&
                                          (m_panel->IsNewEntryPending() ? m_panel->GetType() >= 0
                                                                        : entry && !entry->IsLocked()));
@@ -321,6 +323,30 @@ void mcToolDatabaseDialog::OnNew() {
         return;
     m_panel->StartNewEntry(mcToolPanelModel::PrimedData(m_jobInMM));
     UpdateButtons();
+}
+
+void mcToolDatabaseDialog::OnCopy() {
+    const int index = SelectedIndex();
+    if (index < 0 || m_database.IsReadOnly())
+        return;
+    mcToolEntries& entries = m_database.Entries();
+    mcToolEntries copies;
+    if (!CopyEntries(entries, index, copies) || copies.empty())
+        return;
+    for (auto& copy : copies) {
+        copy->NewId();
+        copy->SetLocked(false);
+    }
+    const mcTool* first = copies.front().get();
+    const mcTool* selected = entries[size_t(index)].get();
+    if (IsStart(selected)) {
+        const bool open = static_cast<const mcToolGroupMarker*>(selected)->GetFlag();
+        InsertEntries(entries, copies, index, open);
+    } else {
+        InsertEntries(entries, copies, index, true);
+    }
+    AssignGroupPaths(entries);
+    RebuildTree(first);
 }
 
 bool mcToolDatabaseDialog::OnApply() {

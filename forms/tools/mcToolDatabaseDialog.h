@@ -26,6 +26,7 @@ enum mcToolDatabaseDialogId : int {
     TOOLDB_EXPORT = 1005,
     TOOLDB_APPLY = 1006,
     TOOLDB_NEW = 1007,
+    TOOLDB_COPY = 1008,
 };
 
 struct mcToolDatabaseDialogOptions {
@@ -61,6 +62,9 @@ public:
     void OnNewGroup();
     // Starts a new entry in the panel; Apply inserts it after the selected entry.
     void OnNew();
+    // Copies the selected entry (a group with all it holds) next to it, with new identifiers:
+    // after it; before a closed group; first inside an open one.
+    void OnCopy();
     void OnDelete();
     void OnImport();
     void OnExport();

@@ -144,6 +144,24 @@ TEST_F(mcToolDatabaseDialogs, DraggedToolsAndGroupsAreSaved) {
     EXPECT_FALSE(readOnly.MoveEntry(1, 0, mcToolDropSide::Before));
 }
 
+TEST_F(mcToolDatabaseDialogs, CopiesGoNextToTheirOriginalWithNewIdentifiers) {
+    mcToolDatabaseDialog dialog(Options());
+    ASSERT_TRUE(dialog.SelectEntry(2));
+    Click(dialog, TOOLDB_COPY);
+    const mcToolEntries& entries = dialog.Database().Entries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(dialog.SelectedIndex(), 3);
+    EXPECT_TRUE(entries[3]->IsSameTool(entries[2].get()));
+    EXPECT_FALSE(entries[3]->GetId() == entries[2]->GetId());
+    // An open group's copy goes in as its first child.
+    ASSERT_TRUE(dialog.SelectEntry(0));
+    Click(dialog, TOOLDB_COPY);
+    ASSERT_EQ(entries.size(), 12u);
+    EXPECT_EQ(dialog.SelectedIndex(), 1);
+    EXPECT_EQ(FindGroupEnd(entries, 1), 6);
+    EXPECT_EQ(FindGroupEnd(entries, 0), 11);
+}
+
 TEST_F(mcToolDatabaseDialogs, ExportAndImportToolFiles) {
     const QString single = dir.filePath(QStringLiteral("one.tool"));
     const QString group = dir.filePath(QStringLiteral("group.tool"));
