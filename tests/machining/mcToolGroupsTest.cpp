@@ -10,9 +10,9 @@ using namespace mcToolDbTestSupport;
 using namespace mcToolGroups;
 
 // "[A" opens an open group A, "[B-" a closed one, "]" ends a group, any other word is a tool.
-mcToolEntries ListOf(const QString& spec) {
+mcToolEntries ListOf(const QString& text) {
     mcToolEntries entries;
-    for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (word == QLatin1String("]")) {
             entries.push_back(End());
         } else if (word.startsWith(QLatin1Char('['))) {
@@ -28,7 +28,7 @@ mcToolEntries ListOf(const QString& spec) {
     return entries;
 }
 
-QString SpecOf(const mcToolEntries& entries) {
+QString TextOf(const mcToolEntries& entries) {
     QStringList words;
     for (const auto& entry : entries) {
         if (IsEnd(entry.get()))
@@ -71,7 +71,7 @@ TEST(mcToolGroups, DraggedEntriesAndGroupsLandWhereDropped) {
         mcToolEntries entries = ListOf(list);
         const int moved = MoveEntries(entries, c.dragged, c.target, c.side);
         EXPECT_EQ(moved, c.newIndex) << c.what;
-        EXPECT_EQ(SpecOf(entries), c.result ? QString::fromLatin1(c.result) : list) << c.what;
+        EXPECT_EQ(TextOf(entries), c.result ? QString::fromLatin1(c.result) : list) << c.what;
         if (moved >= 0 && !IsStart(entries[size_t(moved)].get())) {
             EXPECT_EQ(entries[size_t(moved)]->GetData().GetGroupPath(), GroupPathOf(entries, moved))
                 << c.what << ": the moved tool takes its new group's path";
