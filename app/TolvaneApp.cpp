@@ -18,6 +18,12 @@
 #include "forms/calc/calcRecalculation.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
+// The tool database command and the machine menu.
+#include "forms/tools/mcMachineMenu.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "util/utJobContext.h"
+#include <QMenu>
+#include <QMenuBar>
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
@@ -171,6 +177,9 @@ struct TolvaneAppCommands {
             {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
+            {33031, 33031, &TolvaneApp::OnToolDatabase, &TolvaneApp::OnUpdateNotWorking},
+            {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1, &TolvaneApp::OnMachineCommand,
+             &TolvaneApp::OnUpdateMachineCommand},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -962,4 +971,58 @@ void TolvaneApp::SetWrapping(int mode) {
         view->Invalidate();
         view->ZoomToFit();
     }
+// ---- The tool database command and the machine menu ------------------------------------------
+
+namespace TolvaneAppToolDatabase {
+constexpr int kToolDatabaseCommandId = 33031;
+// Every tool type but the brad-point drill and the radiused flat engraving tool, and groups.
+const std::vector<int> kMenuToolTypes = {BALL_NOSE,     END_MILL,  RADIUSED_END_MILL, VBIT,         ENGRAVING,
+                                         RADIUSED_ENGRAVING, THROUGH_DRILL, FORM_TOOL, DIAMOND_DRAG, TOOL_GROUP_START};
+} // namespace TolvaneAppToolDatabase
+
+void TolvaneApp::OnToolDatabase(int) {
+    if (IsAppWorking())
+        return;
+    const mcMachineDataManager& machines = GetAppMachineDataManager();
+    mcToolDatabaseDialogOptions options;
+    options.path = machines.GetToolDatabasePath();
+    options.allowedTypes = TolvaneAppToolDatabase::kMenuToolTypes;
+    options.readOnly = !machines.CanEditToolDatabase();
+    options.jobInMM = utJobContext::FromApp().InMM();
+    mcToolDatabaseDialog dialog(options, m_mainFrame.get());
+    utGetUiHooks().DoModal(&dialog);
+}
+
+void TolvaneApp::OnMachineCommand(int id) {
+    mcMachineDataManager& machines = GetAppMachineDataManager();
+    const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, id);
+    if (!machine) {
+        utMessageBox(QString::fromLatin1(kMachineNotFoundText), MB_OK);
+        return;
+    }
+    machines.SelectMachine(machine);
+}
+
+void TolvaneApp::OnUpdateMachineCommand(CommandUpdate& update) {
+    const mcMachineDataManager& machines = GetAppMachineDataManager();
+    const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, update.id);
+    update.Enable(machine != nullptr);
+    update.SetCheck(machine && machine == machines.GetSelectedMachine());
+}
+
+bool TolvaneApp::AddMachineMenu() {
+    const mcMachineDataManager& machines = GetAppMachineDataManager();
+    if (!m_mainFrame || machines.GetMachineNames().size() < 2)
+        return false;
+    QMenu* menu = mcMachineMenu::AddMachineMenu(
+        machines, m_mainFrame->menuBar(), kFirstMachineCommandId,
+        m_strings.Text(kMachinesMenuTitleId), -1,
+        [this](int id, const QString& text) {
+            QAction* action = m_registry->Action(id, text);
+            action->setText(text);
+            return action;
+        });
+    if (menu)
+        m_registry->WatchMenu(menu);
+    return menu != nullptr;
 }

@@ -209,6 +209,17 @@ public:
         bool m_originWasHidden = false;
         bool m_restored = false;
     };
+    // ---- The tool database command and the machine menu ------------------------------------
+    // Inserts the "Machines" menu before the menu bar's last menu when the machine manager
+    // holds two machines or more; false when it does not.
+    bool AddMachineMenu();
+
+private:
+    // The tool database dialog on the machine manager's current database.
+    void OnToolDatabase(int id);
+    // Selects the machine of a machine menu item (its tool database then opens).
+    void OnMachineCommand(int id);
+    void OnUpdateMachineCommand(CommandUpdate& update);
 
 private:
     bool Create3dView();

@@ -112,6 +112,6 @@ void mcEngravingTool::Serialize(Archive& ar) {
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcEngravingTool::Serialize");
     ar >> m_angle >> m_flatRadius;
     m_slope = mcConeSlopeOf(m_angle);
-    if (!GetHeightSample() && !BuildProfile())
+    if (!HasSamples() && !BuildProfile())
         ClearProfile();
 }

@@ -99,6 +99,6 @@ void mcRadiusedEndMillTool::Serialize(Archive& ar) {
     }
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcRadiusedEndMillTool::Serialize");
     ar >> m_cornerRadius;
-    if (!GetHeightSample() && !BuildProfile())
+    if (!HasSamples() && !BuildProfile())
         ClearProfile();
 }

@@ -128,6 +128,6 @@ void mcRadiusedEngravingTool::Serialize(Archive& ar) {
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcRadiusedEngravingTool::Serialize");
     ar >> m_angle >> m_tipRadius >> m_slope >> m_tangentRadius >> m_tangentHeight;
     m_tangentRadiusSq = m_tangentRadius * m_tangentRadius;
-    if (!GetHeightSample() && !BuildProfile())
+    if (!HasSamples() && !BuildProfile())
         ClearProfile();
 }

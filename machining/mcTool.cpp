@@ -34,27 +34,14 @@ std::unique_ptr<utCurveInterpolator> ReadSample(Archive& ar) {
     return std::unique_ptr<utCurveInterpolator>(sample);
 }
 
-// A profile is a few centimetres of outline, a few hundred facets at its tolerance: a walk of
-// more facets than this is a broken (or hostile) profile and fails.
-constexpr int64_t kMaxProfileFacets = int64_t(1) << 18;
-
-// The polyline as the interpolator reads a curve, within the facet budget.
-utCurveFacetter Facetter(const BulgePolyline& polyline) {
-    return [&polyline](double tol, const utCurvePointSink& sink) {
-        int64_t facets = 0;
-        return polyline.PolygonizeWith(
-            [&sink, &facets](const gePoint2& p, zdPointPosition position, int, int) {
-                return ++facets <= kMaxProfileFacets && sink(p.x, p.y, int(position));
-            },
-            tol, false);
-    };
-}
-
 // Checked before a profile is flattened or sampled: both work in proportion to its facets.
 bool IsWithinFacetBudget(const BulgePolyline& polyline, double tol) {
     int64_t facets = 0;
     return polyline.PolygonizeWith(
-        [&facets](const gePoint2&, zdPointPosition, int, int) { return ++facets <= kMaxProfileFacets; }, tol,
+        [&facets](const gePoint2&, zdPointPosition, int, int) {
+            return ++facets <= mcToolProfileSamples::kMaxProfileFacets;
+        },
+        tol,
         false);
 }
 
@@ -116,16 +103,18 @@ float mcTool::GetFullProfileHeight(bool inMM) const {
 
 float mcTool::GetProfileHeight(float radius, bool inMM) const {
     const double r = FromUnit(radius, inMM);
-    if (!m_heightSample || r > m_radius)
+    const utCurveInterpolator* sample = r > m_radius ? nullptr : GetHeightSample();
+    if (!sample)
         return kToolNoValue;
-    return ToUnit(m_heightSample->GetValue(float(r)), inMM);
+    return ToUnit(sample->GetValue(float(r)), inMM);
 }
 
 float mcTool::GetProfileRadius(float height, bool inMM) const {
     const double h = FromUnit(height, inMM);
-    if (!m_radiusSample || h > m_profileHeight)
+    const utCurveInterpolator* sample = h > m_profileHeight ? nullptr : GetRadiusSample();
+    if (!sample)
         return kToolNoValue;
-    return ToUnit(m_radiusSample->GetValue(float(h)), inMM);
+    return ToUnit(sample->GetValue(float(h)), inMM);
 }
 
 float mcTool::GetHeightAtRadius(float radius, bool inMM) const {
@@ -255,10 +244,12 @@ bool mcTool::CopyFrom(const mcTool& source, bool inMM) {
     std::unique_ptr<BulgePolyline> profile;
     const bool marker = type == TOOL_GROUP_START || type == TOOL_GROUP_END;
     if (!marker) {
-        if (!source.m_heightSample || !source.m_radiusSample)
+        const utCurveInterpolator* sourceHeight = source.GetHeightSample();
+        const utCurveInterpolator* sourceRadius = source.GetRadiusSample();
+        if (!sourceHeight || !sourceRadius)
             return false;
-        heightSample = source.m_heightSample->Clone();
-        radiusSample = source.m_radiusSample->Clone();
+        heightSample = sourceHeight->Clone();
+        radiusSample = sourceRadius->Clone();
         if (!heightSample || !radiusSample)
             return false;
         if (source.m_profile) {
@@ -278,8 +269,8 @@ bool mcTool::CopyFrom(const mcTool& source, bool inMM) {
     m_radius = radius;
     m_profileHeight = profileHeight;
     m_data = std::move(data);
-    m_heightSample = std::move(heightSample);
-    m_radiusSample = std::move(radiusSample);
+    m_samples = heightSample ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
+                             : nullptr;
     m_profile = std::move(profile);
     return true;
 }
@@ -299,14 +290,12 @@ bool mcTool::SetProfile(std::unique_ptr<BulgePolyline> profile) {
         if (!profile)
             return false;
     }
-    auto heightSample = std::make_unique<utCurveInterpolator>(Facetter(*profile), false, SampleStep(), true);
-    auto radiusSample = std::make_unique<utCurveInterpolator>(Facetter(*profile), true, SampleStep(), false);
-    if (!heightSample->HasTable() || !radiusSample->HasTable())
+    std::unique_ptr<mcToolProfileSamples> samples = mcToolProfileSamples::BuildNow(*profile, SampleStep());
+    if (!samples->HasTables())
         return false;
-    m_radius = Largest(*radiusSample);
-    m_profileHeight = Largest(*heightSample);
-    m_heightSample = std::move(heightSample);
-    m_radiusSample = std::move(radiusSample);
+    m_radius = Largest(*samples->Radius());
+    m_profileHeight = Largest(*samples->Height());
+    m_samples = std::move(samples);
     m_profile = std::move(profile);
     return true;
 }
@@ -327,8 +316,7 @@ std::unique_ptr<zdContour> mcTool::NewProfileContour() const {
 }
 
 void mcTool::ClearProfile() {
-    m_heightSample.reset();
-    m_radiusSample.reset();
+    m_samples.reset();
     m_profile.reset();
 }
 
@@ -358,12 +346,25 @@ int32_t mcTool::ReadKindVersion(Archive& ar, int32_t first, int32_t newest, cons
     return version;
 }
 
+// The stored radius and profile height stand (they were taken from the same samples when the
+// tool was saved); the tables are built on first look-up.  Whatever would make sampling fail is
+// checked here, so that a profile that cannot be sampled loads as none, as it always has.
 void mcTool::InstallLoadedProfile() {
     std::unique_ptr<BulgePolyline> profile = std::move(m_loadedProfile);
-    if (profile && !SetProfile(std::move(profile))) {
-        m_heightSample.reset();
-        m_radiusSample.reset();
+    if (!profile)
+        return;
+    m_samples.reset();
+    if (!IsWithinFacetBudget(*profile, ProfileTolerance()))
+        return;
+    if (profile->HasBezier()) {
+        profile = profile->Flatten(false, ProfileTolerance());
+        if (!profile)
+            return;
     }
+    if (!mcToolProfileSamples::CanSample(*profile, SampleStep()))
+        return;
+    m_profile = std::move(profile);
+    m_samples = std::make_unique<mcToolProfileSamples>(*m_profile, SampleStep());
 }
 
 void mcTool::Serialize(Archive& ar) {
@@ -417,8 +418,8 @@ void mcTool::Serialize(Archive& ar) {
     // Samples stored by older versions are kept when both hold a table.
     const bool bothSamples =
         heightSample && radiusSample && heightSample->HasTable() && radiusSample->HasTable();
-    m_heightSample = bothSamples ? std::move(heightSample) : nullptr;
-    m_radiusSample = bothSamples ? std::move(radiusSample) : nullptr;
+    m_samples = bothSamples ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
+                            : nullptr;
     m_profile.reset();
     m_loadedProfile.reset();
     if (profile) {

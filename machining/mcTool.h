@@ -4,7 +4,9 @@
 // coordinate is the distance from the axis and whose second the height above the tip.  It runs
 // from the tip (0, 0) outwards and up the cutting edge and the shank, and ends on the axis at
 // the top.  Two sampled tables of the profile answer look-ups fast: the height at a radius
-// (lowest where the profile has several) and the radius at a height (largest).
+// (lowest where the profile has several) and the radius at a height (largest).  A profile read
+// from an archive keeps the stored radius and profile height and is sampled on first look-up
+// (thread-safe), so loading a large tool database builds no tables.
 //
 // Every length of a tool (radius, profile, samples and the four lengths of its cutting data)
 // is in the unit of its cutting data's InMM.  Queries take the unit wanted (true: millimetres)
@@ -17,6 +19,7 @@
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdToolProfile.h"
 #include "machining/mcToolData.h"
+#include "machining/mcToolProfileSamples.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utCurveInterpolator.h"
@@ -127,9 +130,12 @@ public:
     float GetProfileRadius(float height, bool inMM) const;
 
     bool HasProfile() const { return m_profile != nullptr; }
+    // False while a loaded profile waits for its first look-up to be sampled.
+    bool IsProfileSampled() const { return !m_samples || m_samples->IsBuilt(); }
     const BulgePolyline* GetProfile() const { return m_profile.get(); }
-    const utCurveInterpolator* GetHeightSample() const { return m_heightSample.get(); }
-    const utCurveInterpolator* GetRadiusSample() const { return m_radiusSample.get(); }
+    // The sampled tables (built here when a loaded profile has not been sampled yet), or null.
+    const utCurveInterpolator* GetHeightSample() const { return m_samples ? m_samples->Height() : nullptr; }
+    const utCurveInterpolator* GetRadiusSample() const { return m_samples ? m_samples->Radius() : nullptr; }
 
     // Installs a profile (taken, or copied) and samples it; false when it cannot be sampled,
     // leaving the tool as it was.
@@ -172,6 +178,9 @@ protected:
     std::unique_ptr<zdContour> NewProfileContour() const;
     // Drops the profile and both samples.
     void ClearProfile();
+    // Whether the tool has samples, or a loaded profile waiting to be sampled: a kind that
+    // finds neither after loading builds its profile from its parameters.
+    bool HasSamples() const { return m_samples != nullptr; }
     // The common growth of an enlarged copy: radius and profile height by `allowance`, ToolDia
     // by twice it.
     void Grow(double allowance);
@@ -186,9 +195,9 @@ protected:
     mcToolData m_data;
 
 private:
-    std::unique_ptr<utCurveInterpolator> m_heightSample;
-    std::unique_ptr<utCurveInterpolator> m_radiusSample;
     std::unique_ptr<BulgePolyline> m_profile;
+    // Declared after the profile it may read, so that it goes first.
+    std::unique_ptr<mcToolProfileSamples> m_samples;
     // A profile read without samples, installed once the kind's version has been checked.
     std::unique_ptr<BulgePolyline> m_loadedProfile;
     void InstallLoadedProfile();

@@ -137,3 +137,44 @@ int InsertEntries(mcToolEntries& entries, mcToolEntries& in, int anchor, bool af
 }
 
 } // namespace mcToolGroups
+
+namespace mcToolGroups {
+
+int MoveEntries(mcToolEntries& entries, int dragged, int target, mcToolDropSide side) {
+    const int count = int(entries.size());
+    if (dragged < 0 || dragged >= count || target < 0 || target >= count || dragged == target)
+        return -1;
+    const int draggedEnd = RunEnd(entries, dragged);
+    if (draggedEnd < 0 || IsEnd(entries[size_t(target)].get()))
+        return -1;
+    // A group never goes into itself.
+    if (target > dragged && target <= draggedEnd)
+        return -1;
+    const mcTool* moved = entries[size_t(dragged)].get();
+    const mcTool* anchorEntry = entries[size_t(target)].get();
+    mcToolEntries run;
+    if (!CutEntries(entries, dragged, run))
+        return -1;
+    int anchor = -1;
+    for (int i = 0; i < int(entries.size()); ++i)
+        if (entries[size_t(i)].get() == anchorEntry)
+            anchor = i;
+    bool after = side == mcToolDropSide::After;
+    if (after && IsStart(anchorEntry)) {
+        const auto* marker = dynamic_cast<const mcToolGroupMarker*>(anchorEntry);
+        if (marker && !marker->GetFlag())
+            anchor = FindGroupEnd(entries, anchor);
+    }
+    if (anchor < 0 || InsertEntries(entries, run, anchor, after) < 0) {
+        // Cannot happen for a well-formed list; put the run back where it was rather than lose it.
+        InsertEntries(entries, run, dragged - 1, true);
+        return -1;
+    }
+    AssignGroupPaths(entries);
+    for (int i = 0; i < int(entries.size()); ++i)
+        if (entries[size_t(i)].get() == moved)
+            return i;
+    return -1;
+}
+
+} // namespace mcToolGroups

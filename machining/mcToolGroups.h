@@ -13,6 +13,11 @@ using mcToolEntries = std::vector<std::unique_ptr<mcTool>>;
 // Joins group names into a tool's group path: "Metric (mm) | End Mills".
 inline constexpr const char* kToolGroupPathSeparator = " | ";
 
+// Where a dragged node lands on the node it is dropped on: before it (the upper half of its
+// row) or after it.  After an open group's start marker is first inside that group; after a
+// closed one is past its end marker.
+enum class mcToolDropSide { Before, After };
+
 namespace mcToolGroups {
 
 bool IsStart(const mcTool* entry);
@@ -45,5 +50,10 @@ bool CopyEntries(const mcToolEntries& entries, int index, mcToolEntries& out);
 // or into an empty list at the front.  Answers the index of the first inserted entry, or -1
 // (and nothing inserted) for an anchor outside the list.
 int InsertEntries(mcToolEntries& entries, mcToolEntries& in, int anchor, bool after);
+
+// Moves the run of `dragged` (a whole group for a start marker) to `target`.  Answers the
+// dragged entry's new index, or -1, with nothing moved, when either index is bad or an end
+// marker, when `target` is `dragged`, or when it lies inside the dragged group.
+int MoveEntries(mcToolEntries& entries, int dragged, int target, mcToolDropSide side);
 
 } // namespace mcToolGroups

@@ -1,5 +1,6 @@
 #include "machining/mcToolPanelModel.h"
 
+#include "geometry/BulgePolyline.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
@@ -12,6 +13,7 @@
 #include "machining/mcVBitTool.h"
 #include "machining/mcWindows1252.h"
 #include "util/utNumberText.h"
+#include "util/utProfile.h"
 
 #include <cmath>
 
@@ -30,6 +32,14 @@ QString DepthNumber(double value) {
 } // namespace mcToolPanelModelText
 
 using namespace mcToolPanelModelText;
+
+namespace mcToolPanelModelDefaults {
+constexpr const char* kGeometrySection = "ToolDbDialog";
+constexpr double kDefaultVBitAngle = 90.0;       // degrees, included
+constexpr double kDefaultEngravingSideAngle = 15.0; // degrees, half the included angle
+constexpr double kDefaultDrillAngle = 119.0;     // degrees, included
+constexpr double kDefaultFlatPerDiameter = 0.05;
+} // namespace mcToolPanelModelDefaults
 
 // ---- mcRateField ----------------------------------------------------------------------------------
 
@@ -61,6 +71,8 @@ bool mcRateField::ReadBack(const QString& text, int units) {
 
 mcToolPanelModel::mcToolPanelModel(const utJobContext& job) : m_job(job) {}
 
+mcToolPanelModel::~mcToolPanelModel() = default;
+
 QString mcToolPanelModel::RateText(double rate) {
     QString text = QString::number(rate, 'f', kRateDecimals);
     if (rate != 0.0 && text.toDouble() == 0.0)
@@ -76,6 +88,15 @@ void mcToolPanelModel::ShowTool(const mcTool& tool) {
     m_feed.Set(m_data.FeedRate, m_data.RateUnits);
     m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
     m_formProfile.reset();
+    m_shownProfile = m_type == FORM_TOOL && tool.GetProfile() ? tool.GetProfile()->Clone() : nullptr;
+}
+
+std::unique_ptr<BulgePolyline> mcToolPanelModel::FormProfileCopy() const {
+    if (m_type != FORM_TOOL)
+        return nullptr;
+    if (m_formProfile)
+        return BulgePolyline::CreateFromContour(m_formProfile.get());
+    return m_shownProfile ? m_shownProfile->Clone() : nullptr;
 }
 
 void mcToolPanelModel::StartNew(int type, const mcToolData& data) {
@@ -84,6 +105,86 @@ void mcToolPanelModel::StartNew(int type, const mcToolData& data) {
     m_feed.Set(m_data.FeedRate, m_data.RateUnits);
     m_plunge.Set(m_data.PlungeRate, m_data.RateUnits);
     m_formProfile.reset();
+    m_shownProfile.reset();
+}
+
+QString mcToolPanelModel::DefaultsSection(int type) {
+    switch (type) {
+    case BALL_NOSE:
+        return QStringLiteral("ToolDbBallNose");
+    case END_MILL:
+        return QStringLiteral("ToolDbEndMill");
+    case RADIUSED_END_MILL:
+        return QStringLiteral("ToolDbRadiusedEndMill");
+    case VBIT:
+        return QStringLiteral("ToolDbVbit");
+    case ENGRAVING:
+    case RADIUSED_ENGRAVING:
+        return QStringLiteral("ToolDbEngraving");
+    case THROUGH_DRILL:
+        return QStringLiteral("ToolDbThroughDrill");
+    case FORM_TOOL:
+        return QStringLiteral("ToolDbFormTool");
+    case DIAMOND_DRAG:
+        return QStringLiteral("ToolDbDiamondDrag");
+    default:
+        return QString();
+    }
+}
+
+mcToolData mcToolPanelModel::PrimedData(bool inMM) {
+    mcToolData data;
+    data.InMM = inMM;
+    data.ToolDia = inMM ? 12.0 : 0.5;
+    data.Stepdown = inMM ? 6.0 : 0.25;
+    data.Stepover = inMM ? 4.0 : 0.2;
+    data.ClearStepover = data.Stepover;
+    data.FeedRate = inMM ? 50.0 : 2.0;
+    data.PlungeRate = inMM ? 25.0 : 1.0;
+    data.RateUnits = inMM ? MM_SEC : INCHES_SEC;
+    data.SpindleSpeed = 12000;
+    data.ToolNumber = 1;
+    return data;
+}
+
+void mcToolPanelModel::LoadTypeDefaults(int type) {
+    using namespace mcToolPanelModelDefaults;
+    const QString section = DefaultsSection(type);
+    mcToolData data = m_data;
+    data.SetName(nullptr);
+    if (!section.isEmpty())
+        data.LoadFromProfile(section);
+    const QString geometry = QString::fromLatin1(kGeometrySection);
+    double angle = m_angle;
+    double flat = 0.0;
+    if (type == VBIT)
+        angle = utGetProfileDouble(geometry, QStringLiteral("VBitToolAngle"), kDefaultVBitAngle);
+    else if (type == THROUGH_DRILL)
+        angle = utGetProfileDouble(geometry, QStringLiteral("DrillBitToolAngle"), kDefaultDrillAngle);
+    else if (type == ENGRAVING) {
+        angle = 2.0 * utGetProfileDouble(geometry, QStringLiteral("EngravingToolAngle"), kDefaultEngravingSideAngle);
+        flat = utGetProfileDouble(geometry, QStringLiteral("EngravingToolFlatDia"),
+                                  data.ToolDia * kDefaultFlatPerDiameter);
+    }
+    StartNew(type, data);
+    m_angle = angle;
+    m_flatDiameter = flat;
+}
+
+void mcToolPanelModel::SaveTypeDefaults() const {
+    const QString section = DefaultsSection(m_type);
+    if (section.isEmpty())
+        return;
+    m_data.SaveToProfile(section);
+    const QString geometry = QString::fromLatin1(mcToolPanelModelDefaults::kGeometrySection);
+    if (m_type == VBIT)
+        utWriteProfileDouble(geometry, QStringLiteral("VBitToolAngle"), m_angle);
+    else if (m_type == THROUGH_DRILL)
+        utWriteProfileDouble(geometry, QStringLiteral("DrillBitToolAngle"), m_angle);
+    else if (m_type == ENGRAVING) {
+        utWriteProfileDouble(geometry, QStringLiteral("EngravingToolAngle"), m_angle / 2.0);
+        utWriteProfileDouble(geometry, QStringLiteral("EngravingToolFlatDia"), m_flatDiameter);
+    }
 }
 
 void mcToolPanelModel::ChangeRateUnits(int units) {
@@ -172,6 +273,8 @@ std::unique_ptr<mcTool> mcToolPanelModel::CreateTool() const {
     case FORM_TOOL:
         if (m_formProfile)
             tool = std::make_unique<mcFormTool>(m_formProfile.get(), data);
+        else if (m_shownProfile)
+            tool = std::make_unique<mcFormTool>(m_shownProfile.get(), data);
         break;
     case TOOL_GROUP_START:
     case TOOL_GROUP_END:

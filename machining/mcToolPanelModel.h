@@ -43,6 +43,7 @@ enum class mcFormProfileStatus { Ok, NoVector, NotOpen, TooSmall, EndsOffCorners
 class mcToolPanelModel {
 public:
     explicit mcToolPanelModel(const utJobContext& job);
+    ~mcToolPanelModel();
 
     // Fills the working values from an entry (in its own units).
     void ShowTool(const mcTool& tool);
@@ -50,8 +51,28 @@ public:
     void StartNew(int type, const mcToolData& data);
 
     int GetType() const { return m_type; }
+    // Included angle in degrees (V-bit, drill, engraving tool), and the engraving tool's flat
+    // diameter in the data's units.
+    double GetAngle() const { return m_angle; }
+    void SetAngle(double degrees) { m_angle = degrees; }
+    double GetFlatDiameter() const { return m_flatDiameter; }
+    void SetFlatDiameter(double flat) { m_flatDiameter = flat; }
+    // A copy of the form tool's profile in the data's units (the drawn vector taken, else the
+    // tool shown); null for other types.
+    std::unique_ptr<BulgePolyline> FormProfileCopy() const;
     const mcToolData& GetData() const { return m_data; }
     mcToolData& GetData() { return m_data; }
+
+    // ---- Defaults of each type ----------------------------------------------------------------
+    // The values last applied for a type are remembered in the settings (the type's cutting-data
+    // section and the geometry under "ToolDbDialog") and start its next new tool.  Loading takes
+    // the type and falls back to the current values where a key is absent.
+    void LoadTypeDefaults(int type);
+    void SaveTypeDefaults() const;
+    // The cutting-data section of a type; empty for types that remember nothing.
+    static QString DefaultsSection(int type);
+    // The values a new tool starts from before any were remembered, by the job's units.
+    static mcToolData PrimedData(bool inMM);
 
     // ---- Rates --------------------------------------------------------------------------------
     void ChangeRateUnits(int units);
@@ -98,6 +119,7 @@ private:
     mcRateField m_feed;
     mcRateField m_plunge;
     std::unique_ptr<zdContour> m_formProfile;
+    std::unique_ptr<BulgePolyline> m_shownProfile; // of a form tool shown
 };
 
 // Tolerances of a drawn form-tool profile, by the job's units.

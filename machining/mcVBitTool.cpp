@@ -123,6 +123,6 @@ void mcVBitTool::Serialize(Archive& ar) {
     ReadKindVersion(ar, kKindVersion, kKindVersion, "mcVBitTool::Serialize");
     ar >> m_angle;
     m_slope = mcConeSlopeOf(m_angle);
-    if (!GetHeightSample() && !BuildProfile())
+    if (!HasSamples() && !BuildProfile())
         ClearProfile();
 }

@@ -45,32 +45,58 @@ void utCurveInterpolator::Reset() {
     m_values.reset();
 }
 
-void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, double tol, bool lowerEnvelope) {
-    Reset();
-    if (!curve || !(tol > 0.0))
-        return;
-
+namespace {
+// The first pass of a build: the curve's extents, and whether a table can be made of them.
+struct utCurveInterpolatorExtents {
     double minX = kExtentMinStart, minY = kExtentMinStart;
     double maxX = kExtentMaxStart, maxY = kExtentMaxStart;
-    const bool facetted = curve(tol / 4.0, [&](double x, double y, int) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+    double length = 0.0; // along the sampled axis
+    bool vertical = false; // one entry: the curve has no length along the axis
+    bool usable = false;
+};
+
+utCurveInterpolatorExtents MeasureCurve(const utCurveFacetter& curve, bool alongY, double tol) {
+    utCurveInterpolatorExtents e;
+    if (!curve || !(tol > 0.0))
+        return e;
+    const bool facetted = curve(tol / 4.0, [&e](double x, double y, int) {
+        e.minX = std::min(e.minX, x);
+        e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y);
+        e.maxY = std::max(e.maxY, y);
         return true;
     });
     if (!facetted)
-        return;
-
-    double length = maxX;
+        return e;
+    e.length = e.maxX;
     if (alongY) {
-        if (!(std::fabs(minY) <= kStartHeightTolerance))
-            return;
-        length = maxY;
+        if (!(std::fabs(e.minY) <= kStartHeightTolerance))
+            return e;
+        e.length = e.maxY;
     }
-    if (length <= kShortestLength) {
-        if (alongY || !(maxY > minY))
-            return;
+    if (e.length <= kShortestLength) {
+        e.vertical = true;
+        e.usable = !alongY && e.maxY > e.minY;
+        return e;
+    }
+    const double entries = kEntriesPerTolerance * std::floor(e.length / tol + 0.5);
+    e.usable = entries <= utCurveInterpolator::kMaxCount;
+    return e;
+}
+} // namespace
+
+bool utCurveInterpolator::CanSample(const utCurveFacetter& curve, bool alongY, double tol) {
+    return MeasureCurve(curve, alongY, tol).usable;
+}
+
+void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, double tol, bool lowerEnvelope) {
+    Reset();
+    const utCurveInterpolatorExtents extents = MeasureCurve(curve, alongY, tol);
+    if (!extents.usable)
+        return;
+    const double minY = extents.minY, maxY = extents.maxY;
+    const double length = extents.length;
+    if (extents.vertical) {
         // A vertical profile: one entry, the bottom or the top of the line.
         m_values = AllocateTable(1);
         if (!m_values)
@@ -83,8 +109,6 @@ void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, doubl
     }
 
     const double entries = kEntriesPerTolerance * std::floor(length / tol + 0.5);
-    if (!(entries <= kMaxCount))
-        return;
     const int count = std::max(int(entries), kMinCount);
     const float step = float(length / count);
     std::unique_ptr<float[]> values = AllocateTable(count);

@@ -36,6 +36,9 @@ public:
     // largest.  An empty, unfacettable or degenerate curve, or tol <= 0, leaves no table.
     utCurveInterpolator(const utCurveFacetter& curve, bool alongY, double tol, bool lowerEnvelope);
     ~utCurveInterpolator() override;
+    // Whether the constructor would make a table of `curve` (memory permitting), at the cost
+    // of one walk along the curve instead of filling the table.
+    static bool CanSample(const utCurveFacetter& curve, bool alongY, double tol);
 
     bool HasTable() const { return m_values != nullptr; }
     float GetLength() const { return m_length; }

@@ -1,14 +1,19 @@
 #include "forms/tools/mcToolDatabaseDialog.h"
 
+#include "forms/tools/mcToolDatabaseTree.h"
+#include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolText.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,10 +35,25 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     : QDialog(parent), m_database(options.path), m_allowed(options.allowedTypes) {
     setWindowTitle(QStringLiteral("Tool Database"));
     auto* layout = new QVBoxLayout(this);
-    m_tree = new QTreeWidget(this);
+    auto* sides = new QHBoxLayout;
+    layout->addLayout(sides);
+    auto* tree = new mcToolDatabaseTree(this);
+    m_tree = tree;
     m_tree->setHeaderHidden(true);
-    layout->addWidget(m_tree);
+    connect(tree, &mcToolDatabaseTree::NodeDropped, this,
+            [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target, bool after) {
+                MoveEntry(IndexOf(EntryOf(dragged)), IndexOf(EntryOf(target)),
+                          after ? mcToolDropSide::After : mcToolDropSide::Before);
+            });
+    sides->addWidget(m_tree);
     Register(TOOLDB_TREE, m_tree);
+    mcToolEditPanelOptions panelOptions;
+    panelOptions.allowedTypes = options.allowedTypes;
+    panelOptions.jobInMM = options.jobInMM;
+    m_panel = new mcToolEditPanel(panelOptions, this);
+    m_jobInMM = options.jobInMM;
+    sides->addWidget(m_panel);
+    connect(m_panel, &mcToolEditPanel::Modified, this, &mcToolDatabaseDialog::UpdateButtons);
     auto* buttons = new QHBoxLayout;
     auto addButton = [&](int id, const QString& text, void (mcToolDatabaseDialog::*handler)()) {
         auto* button = new QPushButton(text, this);
@@ -41,10 +61,16 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
         Register(id, button);
         connect(button, &QPushButton::clicked, this, handler);
     };
+    addButton(TOOLDB_NEW, QStringLiteral("New ..."), &mcToolDatabaseDialog::OnNew);
+    addButton(TOOLDB_COPY, QStringLiteral("Copy ..."), &mcToolDatabaseDialog::OnCopy);
     addButton(TOOLDB_NEW_GROUP, QStringLiteral("New Group"), &mcToolDatabaseDialog::OnNewGroup);
     addButton(TOOLDB_DELETE, QStringLiteral("Delete"), &mcToolDatabaseDialog::OnDelete);
     addButton(TOOLDB_IMPORT, QStringLiteral("Import..."), &mcToolDatabaseDialog::OnImport);
     addButton(TOOLDB_EXPORT, QStringLiteral("Export..."), &mcToolDatabaseDialog::OnExport);
+    auto* apply = new QPushButton(QStringLiteral("Apply"), this);
+    buttons->addWidget(apply);
+    Register(TOOLDB_APPLY, apply);
+    connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     addButton(TOOLDB_OK, QStringLiteral("OK"), &mcToolDatabaseDialog::OnOK);
     addButton(TOOLDB_CANCEL, QStringLiteral("Cancel"), &mcToolDatabaseDialog::reject);
     layout->addLayout(buttons);
@@ -73,6 +99,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
                     const QSignalBlocker block(m_tree);
                     m_tree->setCurrentItem(previous);
                 }
+                ShowSelectedInPanel();
                 UpdateButtons();
             });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) {
@@ -133,7 +160,16 @@ void mcToolDatabaseDialog::RebuildTree(const mcTool* select) {
     if (!selected && m_tree->topLevelItemCount() > 0 && !select)
         selected = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(selected);
+    ShowSelectedInPanel();
     UpdateButtons();
+}
+
+void mcToolDatabaseDialog::ShowSelectedInPanel() {
+    const mcTool* entry = EntryOf(m_tree->currentItem());
+    if (entry)
+        m_panel->ShowTool(*entry, !m_database.IsReadOnly() && !entry->IsLocked());
+    else
+        m_panel->ShowNothing();
 }
 
 void mcToolDatabaseDialog::UpdateButtons() {
@@ -144,6 +180,11 @@ void mcToolDatabaseDialog::UpdateButtons() {
     GetDlgItem(TOOLDB_DELETE)->setEnabled(entry && writable && !entry->IsLocked());
     GetDlgItem(TOOLDB_NEW_GROUP)->setEnabled(writable);
     GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
+    GetDlgItem(TOOLDB_NEW)->setEnabled(writable);
+    GetDlgItem(TOOLDB_COPY)->setEnabled(entry && writable);
+    GetDlgItem(TOOLDB_APPLY)->setEnabled(writable && m_panel->IsModified() &&
+                                         (m_panel->IsNewEntryPending() ? m_panel->GetType() >= 0
+                                                                       : entry && !entry->IsLocked()));
 }
 
 int mcToolDatabaseDialog::SelectedIndex() const {
@@ -223,6 +264,16 @@ bool mcToolDatabaseDialog::RenameSelected(const QString& name) {
     return true;
 }
 
+bool mcToolDatabaseDialog::MoveEntry(int dragged, int target, mcToolDropSide side) {
+    if (m_database.IsReadOnly())
+        return false;
+    const int moved = MoveEntries(m_database.Entries(), dragged, target, side);
+    if (moved < 0)
+        return false;
+    RebuildTree(m_database.Entries()[size_t(moved)].get());
+    return true;
+}
+
 void mcToolDatabaseDialog::OnImport() {
     if (m_database.IsReadOnly())
         return;
@@ -267,8 +318,100 @@ void mcToolDatabaseDialog::OnExport() {
         mcToolDatabaseFile::Save(m_database.Entries(), path, nullptr, index, last);
 }
 
+void mcToolDatabaseDialog::OnNew() {
+    if (m_database.IsReadOnly())
+        return;
+    m_panel->StartNewEntry(mcToolPanelModel::PrimedData(m_jobInMM));
+    UpdateButtons();
+}
+
+void mcToolDatabaseDialog::OnCopy() {
+    const int index = SelectedIndex();
+    if (index < 0 || m_database.IsReadOnly())
+        return;
+    mcToolEntries& entries = m_database.Entries();
+    mcToolEntries copies;
+    if (!CopyEntries(entries, index, copies) || copies.empty())
+        return;
+    for (auto& copy : copies) {
+        copy->NewId();
+        copy->SetLocked(false);
+    }
+    const mcTool* first = copies.front().get();
+    const mcTool* selected = entries[size_t(index)].get();
+    if (IsStart(selected)) {
+        const bool open = static_cast<const mcToolGroupMarker*>(selected)->GetFlag();
+        InsertEntries(entries, copies, index, open);
+    } else {
+        InsertEntries(entries, copies, index, true);
+    }
+    AssignGroupPaths(entries);
+    RebuildTree(first);
+}
+
+bool mcToolDatabaseDialog::OnApply() {
+    const int index = SelectedIndex();
+    if (m_database.IsReadOnly())
+        return false;
+    mcToolEntries& entries = m_database.Entries();
+    if (m_panel->IsNewEntryPending()) {
+        std::unique_ptr<mcTool> tool = m_panel->BuildTool();
+        if (!tool)
+            return false;
+        const QString duplicate = mcToolPanelModel::DuplicateNumberWarning(entries, *tool, nullptr);
+        if (!duplicate.isEmpty())
+            utMessageBox(duplicate, MB_ICONINFORMATION, GetProductName());
+        m_panel->SaveTypeDefaults();
+        const mcTool* added = tool.get();
+        mcToolEntries in;
+        in.push_back(std::move(tool));
+        // After the selected entry: first inside an open group, else past a run's end.
+        const bool intoGroup = index >= 0 && IsStart(entries[size_t(index)].get()) &&
+                               static_cast<const mcToolGroupMarker*>(entries[size_t(index)].get())->GetFlag();
+        InsertEntries(entries, in, intoGroup ? index : RunEnd(entries, index), true);
+        AssignGroupPaths(entries);
+        RebuildTree(added);
+        return true;
+    }
+    if (index < 0)
+        return false;
+    mcTool* current = entries[size_t(index)].get();
+    if (current->IsLocked())
+        return false;
+    if (IsStart(current)) {
+        const QString name = m_panel->Item<QLineEdit>(TOOLPANEL_NAME)->text().trimmed();
+        if (name.isEmpty()) {
+            utMessageBox(mcToolString(kToolInvalidHeadingId, kToolInvalidHeadingText) +
+                             mcToolString(kToolNameMissingId, kToolNameMissingText),
+                         MB_ICONEXCLAMATION, GetProductName());
+            return false;
+        }
+        current->SetName(name);
+        current->SetNotes(m_panel->Item<QPlainTextEdit>(TOOLPANEL_NOTES)->toPlainText());
+        AssignGroupPaths(entries);
+        RebuildTree(current);
+        return true;
+    }
+    std::unique_ptr<mcTool> tool = m_panel->BuildTool();
+    if (!tool)
+        return false;
+    if (utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL))
+        tool->SetLocked(true);
+    const QString duplicate = mcToolPanelModel::DuplicateNumberWarning(entries, *tool, current);
+    if (!duplicate.isEmpty())
+        utMessageBox(duplicate, MB_ICONINFORMATION, GetProductName());
+    m_panel->SaveTypeDefaults();
+    entries[size_t(index)] = std::move(tool);
+    AssignGroupPaths(entries);
+    RebuildTree(entries[size_t(index)].get());
+    return true;
+}
+
 void mcToolDatabaseDialog::OnOK() {
-    if (SelectedIndex() < 0)
+    if (SelectedIndex() < 0 && !m_panel->IsNewEntryPending())
+        return;
+    // Unapplied edits are applied first; a refusal keeps the dialog open.
+    if (m_panel->IsModified() && !m_database.IsReadOnly() && !OnApply())
         return;
     m_database.Save(nullptr); // refuses a read-only database; reports a failed write
     accept();

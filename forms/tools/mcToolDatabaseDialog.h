@@ -13,6 +13,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class mcToolEditPanel;
 
 // Control ids of the dialog.
 enum mcToolDatabaseDialogId : int {
@@ -23,6 +24,9 @@ enum mcToolDatabaseDialogId : int {
     TOOLDB_DELETE = 1003,
     TOOLDB_IMPORT = 1004,
     TOOLDB_EXPORT = 1005,
+    TOOLDB_APPLY = 1006,
+    TOOLDB_NEW = 1007,
+    TOOLDB_COPY = 1008,
 };
 
 struct mcToolDatabaseDialogOptions {
@@ -30,6 +34,7 @@ struct mcToolDatabaseDialogOptions {
     std::vector<int> allowedTypes; // empty: every type
     const mcTool* toolToSelect = nullptr;
     bool readOnly = false; // the machine forbids edits
+    bool jobInMM = true;   // units of a form tool's profile taken from the drawing
 };
 
 class mcToolDatabaseDialog : public QDialog {
@@ -55,16 +60,29 @@ public:
 
     // The commands of the buttons.
     void OnNewGroup();
+    // Starts a new entry in the panel; Apply inserts it after the selected entry.
+    void OnNew();
+    // Copies the selected entry (a group with all it holds) next to it, with new identifiers:
+    // after it; before a closed group; first inside an open one.
+    void OnCopy();
     void OnDelete();
     void OnImport();
     void OnExport();
     void OnOK();
+    // Writes the panel's tool over the selected entry (a group's marker takes only the name
+    // and notes); false, with the refusal shown, when the panel does not build a tool.
+    bool OnApply();
+    mcToolEditPanel* Panel() const { return m_panel; }
     // Renames the selected entry (the tree's label edit); an empty text is refused.
     bool RenameSelected(const QString& name);
+    // A tree node dragged onto another: moves the entry (a group with all it holds) and selects
+    // it; false when the drop is refused (read-only, a group into itself, onto itself).
+    bool MoveEntry(int dragged, int target, mcToolDropSide side);
 
 private:
     void RebuildTree(const mcTool* select);
     void UpdateButtons();
+    void ShowSelectedInPanel();
     bool IsAllowed(const mcTool* entry) const;
     int IndexOf(const mcTool* entry) const;
     void Register(int id, QWidget* control) { m_controls.insert(id, control); }
@@ -72,6 +90,8 @@ private:
     mcToolDatabase m_database;
     std::vector<int> m_allowed;
     QTreeWidget* m_tree = nullptr;
+    mcToolEditPanel* m_panel = nullptr;
+    bool m_jobInMM = true;
     QHash<int, QWidget*> m_controls;
 };
 

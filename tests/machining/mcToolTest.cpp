@@ -301,6 +301,37 @@ TEST(mcToolArchive, FormToolProfileIsKeptByteForByte) {
     EXPECT_EQ(Stored([&](Archive& ar) { tool.Serialize(ar); }), FormToolFixture());
 }
 
+// Loading samples nothing (a database of a thousand tools spent most of its load building
+// tables): the first look-up samples the stored profile, as exactly as building it at once.
+TEST(mcToolArchive, LoadedProfileIsSampledOnFirstLookUp) {
+    mcFormTool loaded;
+    Load(FormToolFixture(), loaded);
+    ASSERT_TRUE(loaded.HasProfile());
+    EXPECT_FALSE(loaded.IsProfileSampled());
+    EXPECT_NEAR(loaded.GetRadius(true), 2.0, 1e-6);
+
+    mcFormTool built; // the same tool, its profile sampled at once
+    Load(FormToolFixture(), built);
+    ASSERT_TRUE(built.SetProfile(*loaded.GetProfile()));
+    EXPECT_TRUE(built.IsProfileSampled());
+    for (float r : {0.0f, 0.5f, 1.0f, 1.99f})
+        EXPECT_EQ(loaded.GetDepthAtRadius(r, true), built.GetDepthAtRadius(r, true)) << r;
+    EXPECT_TRUE(loaded.IsProfileSampled());
+    for (float h : {0.0f, 0.7f, 1.5f})
+        EXPECT_EQ(loaded.GetProfileRadius(h, true), built.GetProfileRadius(h, true)) << h;
+    EXPECT_EQ(Stored([&](Archive& ar) { loaded.Serialize(ar); }), FormToolFixture());
+
+    // A stored profile sampling would refuse (it leaves the axis above the tip) loads as none.
+    const auto profile = BulgePolyline::CreateFromPoints({{0, 1}, {2, 3}, {0, 3}});
+    ASSERT_TRUE(profile);
+    mcFormTool form;
+    Load(FixtureBytes().Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), profile->Bytes(), 0x23)).I32(1),
+         form);
+    EXPECT_FALSE(form.HasProfile());
+    EXPECT_FALSE(form.GetHeightSample());
+    EXPECT_EQ(form.GetProfileHeight(1.0f, true), kToolNoValue);
+}
+
 TEST(mcToolArchive, StoredSamplesAreKeptWithTheProfile) {
     // Older files stored the samples: then the profile and the stored sizes are taken as they are.
     FixtureBytes b;

@@ -120,6 +120,48 @@ TEST_F(mcToolDatabaseDialogs, GroupsAreCreatedRenamedAndDeleted) {
     EXPECT_EQ(hooks.boxes.size(), 2u);
 }
 
+TEST_F(mcToolDatabaseDialogs, DraggedToolsAndGroupsAreSaved) {
+    {
+        mcToolDatabaseDialog dialog(Options());
+        ASSERT_TRUE(dialog.SelectEntry(2));
+        Click(dialog, TOOLDB_NEW_GROUP); // "New Group" at 3, its end at 4
+        ASSERT_TRUE(dialog.RenameSelected(QStringLiteral("Vees")));
+        EXPECT_FALSE(dialog.MoveEntry(0, 3, mcToolDropSide::After)) << "a group never goes into itself";
+        ASSERT_TRUE(dialog.MoveEntry(5, 3, mcToolDropSide::After)) << "the V-bit into the new group";
+        EXPECT_EQ(dialog.SelectedIndex(), 4) << "the moved entry stays selected";
+        Click(dialog, TOOLDB_OK);
+    }
+    mcToolEntries saved;
+    ASSERT_TRUE(mcToolDatabaseFile::FromBytes(FileBytes(path), saved).Complete());
+    ASSERT_EQ(saved.size(), 7u);
+    EXPECT_EQ(saved[4]->GetType(), VBIT);
+    EXPECT_EQ(saved[4]->GetData().GetGroupPath(), QStringLiteral("Metric (mm) | Vees"));
+
+    // A read-only database takes no drop.
+    mcToolDatabaseDialogOptions options = Options();
+    options.readOnly = true;
+    mcToolDatabaseDialog readOnly(options);
+    EXPECT_FALSE(readOnly.MoveEntry(1, 0, mcToolDropSide::Before));
+}
+
+TEST_F(mcToolDatabaseDialogs, CopiesGoNextToTheirOriginalWithNewIdentifiers) {
+    mcToolDatabaseDialog dialog(Options());
+    ASSERT_TRUE(dialog.SelectEntry(2));
+    Click(dialog, TOOLDB_COPY);
+    const mcToolEntries& entries = dialog.Database().Entries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(dialog.SelectedIndex(), 3);
+    EXPECT_TRUE(entries[3]->IsSameTool(entries[2].get()));
+    EXPECT_FALSE(entries[3]->GetId() == entries[2]->GetId());
+    // An open group's copy goes in as its first child.
+    ASSERT_TRUE(dialog.SelectEntry(0));
+    Click(dialog, TOOLDB_COPY);
+    ASSERT_EQ(entries.size(), 12u);
+    EXPECT_EQ(dialog.SelectedIndex(), 1);
+    EXPECT_EQ(FindGroupEnd(entries, 1), 6);
+    EXPECT_EQ(FindGroupEnd(entries, 0), 11);
+}
+
 TEST_F(mcToolDatabaseDialogs, ExportAndImportToolFiles) {
     const QString single = dir.filePath(QStringLiteral("one.tool"));
     const QString group = dir.filePath(QStringLiteral("group.tool"));

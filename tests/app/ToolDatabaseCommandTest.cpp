@@ -1,0 +1,89 @@
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "forms/tools/mcMachineMenu.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMachineDataManager.h"
+#include "machining/mcToolDatabaseFile.h"
+#include "support/AppTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace ToolDatabaseCommandTest {
+
+// Records the tool database each modal dialog was opened on.
+class DialogSpy : public utRecordingHooks {
+public:
+    int DoModal(QObject* dialog) override {
+        if (auto* tools = qobject_cast<mcToolDatabaseDialog*>(dialog))
+            paths.push_back(tools->Database().GetPath());
+        return utRecordingHooks::DoModal(dialog);
+    }
+    std::vector<QString> paths;
+};
+
+bool PutDatabase(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    mcToolEntries entries;
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6;
+    entries.push_back(std::make_unique<mcEndMillTool>(data));
+    const QByteArray bytes = mcToolDatabaseFile::ToBytes(entries);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    DialogSpy spy;
+
+    // The start-up's single database.
+    ASSERT_TRUE(harness.IsEnabled(33031));
+    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_EQ(spy.paths.size(), 1u);
+    EXPECT_EQ(spy.paths[0], GetAppMachineDataManager().GetToolDatabasePath());
+    EXPECT_FALSE(harness.App().AddMachineMenu()) << "no machines, no menu";
+
+    // Two machines, each with its own database.
+    const QDir data(harness.DataFolder());
+    const QString routerA = data.filePath(QStringLiteral("Machines/Router A/Router A.tool_db"));
+    const QString routerB = data.filePath(QStringLiteral("Machines/Router B/Router B.tool_db"));
+    ASSERT_TRUE(PutDatabase(routerA));
+    ASSERT_TRUE(PutDatabase(routerB));
+    mcMachineInitOptions options;
+    options.mode = MACHINE_PER_MACHINE;
+    options.dataFolder = harness.DataFolder();
+    ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
+
+    QMenuBar* bar = harness.Frame().menuBar();
+    const int menusBefore = int(bar->actions().size());
+    ASSERT_TRUE(harness.App().AddMachineMenu());
+    const QList<QAction*> menus = bar->actions();
+    ASSERT_EQ(int(menus.size()), menusBefore + 1);
+    QMenu* machines = menus[menusBefore - 1]->menu();
+    ASSERT_TRUE(machines) << "before the last menu";
+    EXPECT_EQ(machines->title(), QStringLiteral("&Machines"));
+    const QList<QAction*> items = machines->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Router A"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Router B"));
+    EXPECT_TRUE(harness.IsChecked(kFirstMachineCommandId));
+
+    items[1]->trigger();
+    AppTestHarness::ProcessEvents();
+    EXPECT_TRUE(harness.IsChecked(kFirstMachineCommandId + 1));
+    EXPECT_FALSE(harness.IsChecked(kFirstMachineCommandId));
+    EXPECT_FALSE(harness.IsEnabled(kFirstMachineCommandId + 2)) << "no third machine";
+    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_EQ(spy.paths.size(), 2u);
+    EXPECT_EQ(QFileInfo(spy.paths[1]).canonicalFilePath(), QFileInfo(routerB).canonicalFilePath());
+}
+
+} // namespace ToolDatabaseCommandTest
