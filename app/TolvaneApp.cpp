@@ -971,6 +971,8 @@ void TolvaneApp::SetWrapping(int mode) {
         view->Invalidate();
         view->ZoomToFit();
     }
+}
+
 // ---- The tool database command and the machine menu ------------------------------------------
 
 namespace TolvaneAppToolDatabase {
