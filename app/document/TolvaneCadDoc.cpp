@@ -116,6 +116,9 @@ bool TolvaneCadDoc::OnNewDocument() {
     }
     m_layers.AddLayer(std::make_unique<gxCadLayer>(gxCadString(kGxDefaultLayerNameId)), -1);
     m_layers.GetToolpathPreviewLayer(true);
+    // The 3D view opens on the uncut material.
+    if (!HasSimulation() && HasMaterialBlock())
+        SimulateToolpath();
     m_host->PostCommand(kDocCmdShow3dView);
     m_host->PostCommand(kDocCmdSetDocumentName);
     m_host->PostCommand(kDocCmdShow2dView);
@@ -393,6 +396,7 @@ bool TolvaneCadDoc::SimulateToolpath() {
     const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, 0);
     auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
     if (!simulation->CreateMaterial(grid, block)) {
+        m_simulation.reset(); // no material left over from before
         utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
         return false;
     }

@@ -109,7 +109,6 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
         SetBlock(zOrigin);
         GetAppToolpathManager().DeleteAllToolpaths();
         ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
-        ASSERT_FALSE(document->HasSimulation());
         ASSERT_TRUE(document->SimulateToolpath());
         EXPECT_EQ(AppWorkingCount(), 0) << "the working counter is balanced";
         ASSERT_TRUE(document->HasSimulation());
@@ -126,6 +125,13 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
         EXPECT_TRUE(hooks.boxes.empty());
         document->ResetSimulation();
     }
+}
+
+TEST_F(SimulationTest, NewJobStartsWithItsUncutMaterial) {
+    ASSERT_TRUE(document->HasSimulation());
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    EXPECT_NEAR(grid.GetHeightAt(200, 150) + grid.GetOriginZ(), 0.0, 1e-4) << "the top, Z zero on top";
+    EXPECT_EQ(AppWorkingCount(), 0);
 }
 
 TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
@@ -149,6 +155,7 @@ TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
 }
 
 TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
+    document->ResetSimulation();
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
     ASSERT_EQ(drawables.size(), 2u) << "the flat box and the cylinder of rotary jobs";
     EXPECT_FALSE(document->IsMaterialBlockShown());
