@@ -722,10 +722,16 @@ z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
 }
 
 namespace {
-// Whether the platform gives OpenGL contexts at all: an OpenGL widget shown where it cannot (the
-// offscreen platform, a display without GLX) takes the whole window down with it.
+// Whether OpenGL widgets can show: an OpenGL widget shown where they cannot (the raster-only
+// platforms, a display without GLX) takes the whole window down with it.
 bool TolvaneAppHasOpenGL() {
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        for (const char* rasterOnly : {"offscreen", "minimal", "vnc", "linuxfb"})
+            if (platform == QLatin1String(rasterOnly)) {
+                qWarning("The %s platform shows no OpenGL: the 3D view is not available", rasterOnly);
+                return false;
+            }
         QOpenGLContext context;
         const bool created = context.create();
         if (!created)
