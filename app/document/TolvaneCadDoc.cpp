@@ -14,6 +14,7 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -400,6 +401,11 @@ bool TolvaneCadDoc::SimulateToolpath() {
         utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
         return false;
     }
+    // One colour for the whole surface: the global fill colour in that fill mode, else the
+    // material's (per-toolpath colours need the preview form's simulation).
+    constexpr int kGlobalFillMode = 1;
+    const SimulationDisplaySettings& shading = GetAppShadingSettings();
+    simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour : shading.materialColour);
     m_simulation = std::move(simulation);
     return m_simulation->SimulateAll(GetAppToolpathManager(), block.IsInMM());
 }

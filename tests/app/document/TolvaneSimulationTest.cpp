@@ -2,6 +2,7 @@
 // Z origin, the working counter, and the surfaces it puts into the 3D drawable list.
 #include "DocumentTestSupport.h"
 
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
@@ -144,6 +145,19 @@ TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     EXPECT_FALSE(document->HasSimulation());
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
     EXPECT_EQ(std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
+}
+
+TEST_F(SimulationTest, SurfaceTakesTheShadingColourOfItsFillMode) {
+    SimulationDisplaySettings& shading = GetAppShadingSettings();
+    const SimulationDisplaySettings saved = shading;
+    shading.materialColour = 0x00112233;
+    shading.globalFillColour = 0x00445566;
+    for (const auto& [mode, colour] : {std::pair{0, 0x00112233u}, {1, 0x00445566u}, {2, 0x00112233u}}) {
+        shading.fillMode = mode;
+        ASSERT_TRUE(document->SimulateToolpath());
+        EXPECT_EQ(document->GetSimulation()->Surface().GetColour(), colour) << "fill mode " << mode;
+    }
+    shading = saved;
 }
 
 TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
