@@ -101,6 +101,10 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
     if (!m_document->ReadNativeFile(path))
         return false;
     ShowChild();
+    // The opened job leaves the start-up tasks for the drawing tab, toolpaths collapsed.
+    m_app.SetStartupTasksMode(false);
+    if (frame)
+        frame->ShowDrawingPane(true, false);
     return true;
 }
 

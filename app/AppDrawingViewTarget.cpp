@@ -1,5 +1,6 @@
 #include "app/AppDrawingViewTarget.h"
 
+#include "app/AppPrinting.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -8,8 +9,23 @@
 #include <QMdiSubWindow>
 
 namespace {
+enum AppDrawingViewTargetCommand : int {
+    kAppViewCmdPrint = 57607,
+    kAppViewCmdPrintDirect = 57608,
+    kAppViewCmdPrintPreview = 57609,
+};
+
 bool AppDrawingViewTargetHandles(int id) {
-    return id == kGxCmdZoomMachineBed;
+    switch (id) {
+    case kGxCmdZoomToDrawing:
+    case kGxCmdZoomMachineBed:
+    case kAppViewCmdPrint:
+    case kAppViewCmdPrintDirect:
+    case kAppViewCmdPrintPreview:
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -38,5 +54,15 @@ bool AppDrawingViewTarget::RunCommand(int id) {
     gxCadViewWidget* widget = ActiveDrawingView(m_app.GetMainFrame());
     if (!AppDrawingViewTargetHandles(id) || !widget)
         return false;
-    return widget->View().RunCommand(id);
+    switch (id) {
+    case kAppViewCmdPrint:
+    case kAppViewCmdPrintDirect:
+        m_app.Printing().Print(widget->View(), m_app.GetMainWindow(), id == kAppViewCmdPrint);
+        return true;
+    case kAppViewCmdPrintPreview:
+        m_app.Printing().Preview(widget->View(), m_app.GetMainWindow());
+        return true;
+    default:
+        return widget->View().RunCommand(id);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The active 2D view as a command target: the commands the drawing view answers itself while
-// its child window is the current one in the main frame (zoom to the machine bed, printing).
-// It holds no state of its own; the view is looked up afresh for every command.
+// its child window is the current one in the main frame (zoom to the drawing, zoom to the
+// machine bed, print, print directly, print preview).  The view is looked up afresh for every command; printing goes
+// through the application's printer.
 #include "app/CommandTarget.h"
 
 class MainFrame;
@@ -10,7 +11,7 @@ class gxCadViewWidget;
 
 class AppDrawingViewTarget : public CommandTarget {
 public:
-    explicit AppDrawingViewTarget(const TolvaneApp& app) : m_app(app) {}
+    explicit AppDrawingViewTarget(TolvaneApp& app) : m_app(app) {}
 
     // The 2D view of the main frame's current child window, or null (also without a frame).
     static gxCadViewWidget* ActiveDrawingView(const MainFrame* frame);
@@ -19,5 +20,5 @@ public:
     bool RunCommand(int id) override;
 
 private:
-    const TolvaneApp& m_app;
+    TolvaneApp& m_app;
 };

@@ -13,6 +13,10 @@ constexpr MenuEntry kFileMenu[] = {
     {32849, "&Import Vectors ..."},
     {33125, "Import Bitmap ..."},
     {0, nullptr},
+    {57607, "&Print..."},
+    {57609, "Print Pre&view"},
+    {57606, "P&rint Setup..."},
+    {0, nullptr},
     {57665, "E&xit"},
 };
 constexpr MenuEntry kEditMenu[] = {

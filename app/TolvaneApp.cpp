@@ -12,6 +12,7 @@
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
 #include "app/AppDrawingViewTarget.h"
+#include "app/AppPrinting.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
@@ -42,6 +43,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QAction>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <array>
 #include <QKeySequence>
@@ -83,6 +85,27 @@ class BundleSplash : public utCSplashWnd {
 public:
     BundleSplash() { SetBitmapFile(ResourceDllBitmapPath(kSplashBitmapId)); }
 };
+
+// The file named on the command line: the first argument that is neither an option nor the
+// value of one of the toolkit's options taking a value; empty for a plain start.
+QString CommandLineFile(const QStringList& arguments) {
+    static const QStringList kOptionsWithValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),         QStringLiteral("-display"),            QStringLiteral("-geometry"),
+        QStringLiteral("-title")};
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.startsWith(QLatin1Char('-'))) {
+            if (kOptionsWithValue.contains(argument))
+                ++i;
+            continue;
+        }
+        return argument;
+    }
+    return QString();
+}
 
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
@@ -142,6 +165,7 @@ struct TolvaneAppCommands {
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
+            {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             // Accepted and ignored.
@@ -334,6 +358,7 @@ bool TolvaneApp::InitInstance() {
     //     file that cannot be opened ends the start (the reader has said why).
     if (!OpenCommandLineFile()) {
         CloseSplash(nullptr);
+        m_splashRunning = false;
         return false;
     }
 
@@ -382,6 +407,16 @@ int TolvaneApp::ExitInstance() {
 
 TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
     return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
+AppPrinting& TolvaneApp::Printing() {
+    if (!m_printing)
+        m_printing = std::make_unique<AppPrinting>();
+    return *m_printing;
+}
+
+void TolvaneApp::OnFilePrintSetup(int) {
+    Printing().PageSetup(GetMainWindow());
 }
 
 void TolvaneApp::CreateDefaultMachine() {
@@ -726,10 +761,12 @@ namespace {
 // platforms, a display without GLX) takes the whole window down with it.
 bool TolvaneAppHasOpenGL() {
     static const bool available = [] {
+        // The raster-only platforms (offscreen makes GLX contexts where a display exists) have
+        // windows that cannot hold an OpenGL widget.
         const QString platform = QGuiApplication::platformName();
         for (const char* rasterOnly : {"offscreen", "minimal", "vnc", "linuxfb"})
             if (platform == QLatin1String(rasterOnly)) {
-                qWarning("The %s platform shows no OpenGL: the 3D view is not available", rasterOnly);
+                qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", rasterOnly);
                 return false;
             }
         QOpenGLContext context;
@@ -800,10 +837,8 @@ CommandTarget* TolvaneApp::ActiveViewTarget() {
 }
 
 bool TolvaneApp::OpenCommandLineFile() {
-    for (const QString& argument : m_options.arguments)
-        if (!argument.startsWith(QLatin1Char('-')))
-            return OpenProjectFile(argument);
-    return true;
+    const QString file = CommandLineFile(m_options.arguments);
+    return file.isEmpty() || OpenProjectFile(file);
 }
 
 void TolvaneApp::InstallViewServices() {

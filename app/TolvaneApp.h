@@ -17,6 +17,7 @@
 class App3dViewFrame;
 class AppDocumentFrame;
 class AppDrawingViewTarget;
+class AppPrinting;
 class gxCadViewWidget;
 class z3dGraphicsViewWidget;
 class MainFrame;
@@ -142,6 +143,9 @@ public:
 
     // The machine bed the 2D view draws; null before start-up made it.
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    // The printer settings and dialogs of the print commands.
+    AppPrinting& Printing();
+
     // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
     // switched off, so that the view shows the material's area.
     void CreateDefaultMachine();
@@ -250,6 +254,8 @@ private:
     bool m_splashShown = false;
     std::unique_ptr<mcMachineProperties> m_machine;
     std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
+    std::unique_ptr<AppPrinting> m_printing;
+    void OnFilePrintSetup(int id);
 
     friend struct TolvaneAppCommands;
 };

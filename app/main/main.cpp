@@ -19,17 +19,26 @@ constexpr int kGlMinor = 1;
 
 // GRAVIX_SCREENSHOT=<file.png>: the window saves a picture of itself once it shows, then the
 // program ends (for documentation and checks on machines without a screen grabber).
-// GRAVIX_SCREENSHOT_COMMANDS=<id,id...> posts those commands first (57600: a new job).
+// GRAVIX_SCREENSHOT_COMMANDS=<id,id...> posts those commands first (57600: a new job), one at a
+// time, so that each finds the windows the one before opened laid out.
+constexpr int kScreenshotCommandSpacingMs = 300;
+constexpr int kScreenshotSettleMs = 1500;
+
 void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
     const QString path = qEnvironmentVariable("GRAVIX_SCREENSHOT");
     if (path.isEmpty() || !window)
         return;
     const QStringList commands =
         qEnvironmentVariable("GRAVIX_SCREENSHOT_COMMANDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& command : commands)
-        if (frame && command.trimmed().toInt() > 0)
-            frame->PostCommand(command.trimmed().toInt());
-    QTimer::singleShot(1500, window, [window, path] {
+    int delayMs = 0;
+    for (const QString& command : commands) {
+        const int id = command.trimmed().toInt();
+        if (!frame || id <= 0)
+            continue;
+        QTimer::singleShot(delayMs, frame, [frame, id] { frame->PostCommand(id); });
+        delayMs += kScreenshotCommandSpacingMs;
+    }
+    QTimer::singleShot(delayMs + kScreenshotSettleMs, window, [window, path] {
         window->grab().save(path);
         QCoreApplication::quit();
     });

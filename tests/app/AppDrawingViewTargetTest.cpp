@@ -16,6 +16,7 @@ namespace AppDrawingViewTargetTest {
 namespace {
 constexpr int kFileNew = 57600;
 constexpr int kZoomMachineBed = 33048;
+constexpr int kZoomToDrawing = 32800;
 constexpr double kInchMM = 25.4;
 constexpr QRgb kOutsideBed = 0xDCDCDC; // RGB 220, 220, 220
 constexpr QRgb kBed = 0xC8C8C8;
@@ -93,6 +94,17 @@ TEST_F(OpenJob, ZoomMachineBedShowsTheWholeBedInAnInchJob) {
     const double fill = std::max(bed.XLength() / visible.XLength(), bed.YLength() / visible.YLength());
     EXPECT_GT(fill, 0.9);
     EXPECT_LT(fill, 1.0);
+}
+
+TEST_F(OpenJob, ZoomToDrawingBringsTheMaterialBackIntoView) {
+    SetMaterial(true);
+    ASSERT_TRUE(harness.Run(kZoomMachineBed));
+    const geBox2 material(gePoint2(0, 0), gePoint2(600, 400));
+    ASSERT_GT(widget->View().GetVisibleBox().XLength(), 2 * material.XLength());
+    ASSERT_TRUE(harness.Run(kZoomToDrawing));
+    const geBox2& visible = widget->View().GetVisibleBox();
+    EXPECT_TRUE(visible.IsInside(material));
+    EXPECT_LT(visible.XLength(), 2 * material.XLength()) << "fitted to the material, not the bed";
 }
 
 TEST_F(OpenJob, BedIsDrawnAroundTheMaterialOnlyWhenItsBoxIsOn) {
