@@ -803,17 +803,18 @@ z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
 }
 
 namespace {
-// Whether the platform gives OpenGL contexts at all: an OpenGL widget shown where it cannot (the
-// offscreen platform, a display without GLX) takes the whole window down with it.
+// Whether OpenGL widgets can show: an OpenGL widget shown where they cannot (the raster-only
+// platforms, a display without GLX) takes the whole window down with it.
 bool TolvaneAppHasOpenGL() {
     static const bool available = [] {
-        // The offscreen platform makes GLX contexts where a display exists, yet its windows
-        // cannot hold an OpenGL widget.
+        // The raster-only platforms (offscreen makes GLX contexts where a display exists) have
+        // windows that cannot hold an OpenGL widget.
         const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-            qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", qPrintable(platform));
-            return false;
-        }
+        for (const char* rasterOnly : {"offscreen", "minimal", "vnc", "linuxfb"})
+            if (platform == QLatin1String(rasterOnly)) {
+                qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", rasterOnly);
+                return false;
+            }
         QOpenGLContext context;
         const bool created = context.create();
         if (!created)

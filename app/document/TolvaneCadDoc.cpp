@@ -14,6 +14,7 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -116,6 +117,9 @@ bool TolvaneCadDoc::OnNewDocument() {
     }
     m_layers.AddLayer(std::make_unique<gxCadLayer>(gxCadString(kGxDefaultLayerNameId)), -1);
     m_layers.GetToolpathPreviewLayer(true);
+    // The 3D view opens on the uncut material.
+    if (!HasSimulation() && HasMaterialBlock())
+        SimulateToolpath();
     m_host->PostCommand(kDocCmdShow3dView);
     m_host->PostCommand(kDocCmdSetDocumentName);
     m_host->PostCommand(kDocCmdShow2dView);
@@ -393,9 +397,15 @@ bool TolvaneCadDoc::SimulateToolpath() {
     const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, 0);
     auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
     if (!simulation->CreateMaterial(grid, block)) {
+        m_simulation.reset(); // no material left over from before
         utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
         return false;
     }
+    // One colour for the whole surface: the global fill colour in that fill mode, else the
+    // material's (per-toolpath colours need the preview form's simulation).
+    constexpr int kGlobalFillMode = 1;
+    const SimulationDisplaySettings& shading = GetAppShadingSettings();
+    simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour : shading.materialColour);
     m_simulation = std::move(simulation);
     return m_simulation->SimulateAll(GetAppToolpathManager(), block.IsInMM());
 }

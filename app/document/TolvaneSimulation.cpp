@@ -62,9 +62,12 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
         return false;
     m_model.SetOrigin(float(grid.box.min.x), float(grid.box.min.y), float(material.min.z));
     m_model.FillHeights(0.0f);
-    for (int row = grid.border; row < grid.ny - grid.border; ++row)
-        for (int col = grid.border; col < grid.nx - grid.border; ++col)
-            m_model.SetHeight(col, row, float(thickness));
+    float* heights = m_model.Heights();
+    for (int row = grid.border; row < grid.ny - grid.border; ++row) {
+        float* cells = heights + size_t(row) * size_t(grid.nx);
+        std::fill(cells + grid.border, cells + (grid.nx - grid.border), float(thickness));
+    }
+    m_model.InvalidateHeightRange();
     m_model.SetMaterial(float(thickness), float(material.max.z));
     m_surface.SetGrid(&m_model);
     m_surface.SetVisible(true, false);

@@ -63,6 +63,8 @@ public:
     // still run).
     bool SimulateAll(const mcToolpathManager& manager, bool inMM);
 
+    // The surface's colour (0x00BBGGRR).
+    void SetColour(uint32_t colour) { m_surface.SetColour(colour); }
     const cmMeshModel& Model() const { return m_model; }
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
 

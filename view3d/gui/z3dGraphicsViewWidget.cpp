@@ -106,7 +106,7 @@ void z3dGraphicsViewWidget::resizeGL(int w, int h) {
         return; // minimised: no fit, the camera keeps its transforms
     if (!m_sizedOnce) {
         m_sizedOnce = true;
-        ViewPlan();
+        ApplyStandardView(m_firstView);
     }
     ZoomToFit();
 }
@@ -505,6 +505,10 @@ void z3dGraphicsViewWidget::ZoomToFit() {
 }
 
 void z3dGraphicsViewWidget::ApplyStandardView(z3dStandardView view) {
+    // Before the first size (a view that has not shown yet) the choice waits for that size,
+    // which would otherwise put the plan view over it.
+    if (!m_sizedOnce)
+        m_firstView = view;
     m_camera.SetStandardView(view);
     ZoomToFit();
 }

@@ -4,8 +4,8 @@
 // and turns mouse input into camera moves (z3dNavigator over z3dCamera, both plain C++).
 //
 // Pixels are top-left with y down at this interface, as Qt gives them; the camera maps them.
-// The window surface is sized in resizeGL; the first size with area applies the plan view and
-// fits the scene.  Strokes that the original drew straight into the front buffer are repaints
+// The window surface is sized in resizeGL; the first size with area applies the plan view (or
+// the standard view chosen before it) and fits the scene.  Strokes that the original drew straight into the front buffer are repaints
 // here, and no swap-hint extension is used.  Commands are handled by id (UpdateCommand /
 // RunCommand) so that the application's router can offer them.
 #include "geometry/z3dGraphicsView.h"
@@ -186,6 +186,7 @@ private:
     bool m_shaded = true;
     bool m_savedOrthographic = false;
     bool m_sizedOnce = false;
+    z3dStandardView m_firstView = z3dStandardView::Plan; // applied at the first size
     bool m_painting = false;
     bool m_depthTest = false;
     bool m_navigating = false;

@@ -2,6 +2,7 @@
 // Z origin, the working counter, and the surfaces it puts into the 3D drawable list.
 #include "DocumentTestSupport.h"
 
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
@@ -109,7 +110,6 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
         SetBlock(zOrigin);
         GetAppToolpathManager().DeleteAllToolpaths();
         ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
-        ASSERT_FALSE(document->HasSimulation());
         ASSERT_TRUE(document->SimulateToolpath());
         EXPECT_EQ(AppWorkingCount(), 0) << "the working counter is balanced";
         ASSERT_TRUE(document->HasSimulation());
@@ -128,6 +128,13 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
     }
 }
 
+TEST_F(SimulationTest, NewJobStartsWithItsUncutMaterial) {
+    ASSERT_TRUE(document->HasSimulation());
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    EXPECT_NEAR(grid.GetHeightAt(200, 150) + grid.GetOriginZ(), 0.0, 1e-4) << "the top, Z zero on top";
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
 TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
     ASSERT_TRUE(document->SimulateToolpath());
@@ -140,6 +147,19 @@ TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     EXPECT_EQ(std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
 }
 
+TEST_F(SimulationTest, SurfaceTakesTheShadingColourOfItsFillMode) {
+    SimulationDisplaySettings& shading = GetAppShadingSettings();
+    const SimulationDisplaySettings saved = shading;
+    shading.materialColour = 0x00112233;
+    shading.globalFillColour = 0x00445566;
+    for (const auto& [mode, colour] : {std::pair{0, 0x00112233u}, {1, 0x00445566u}, {2, 0x00112233u}}) {
+        shading.fillMode = mode;
+        ASSERT_TRUE(document->SimulateToolpath());
+        EXPECT_EQ(document->GetSimulation()->Surface().GetColour(), colour) << "fill mode " << mode;
+    }
+    shading = saved;
+}
+
 TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
     GetAppMaterialBlock() = mcMaterialBlock();
     EXPECT_FALSE(document->SimulateToolpath());
@@ -149,6 +169,7 @@ TEST_F(SimulationTest, EmptyBlockSaysSoAndKeepsNoSimulation) {
 }
 
 TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
+    document->ResetSimulation();
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
     ASSERT_EQ(drawables.size(), 2u) << "the flat box and the cylinder of rotary jobs";
     EXPECT_FALSE(document->IsMaterialBlockShown());

@@ -99,6 +99,11 @@ TEST_F(App3dViewTest, NewJobMakesThe3dWindowAndTheViewCommandsSwitchBetweenTheVi
     ASSERT_TRUE(m_harness->Run(kDisplay3dView));
     EXPECT_TRUE(App().Is3dViewActive());
     EXPECT_EQ(ActiveViewWidget(), view3d);
+    Settle();
+    constexpr int kViewIso = 32977;
+    const geVector3 plan = view3d->GetViewDirection();
+    EXPECT_TRUE(m_harness->Run(kViewIso)) << "the 3D view's own commands reach it";
+    EXPECT_GT(std::abs(view3d->GetViewDirection().x - plan.x) + std::abs(view3d->GetViewDirection().y - plan.y), 0.1);
     ASSERT_TRUE(m_harness->Run(kDisplay2dView));
     EXPECT_FALSE(App().Is3dViewActive());
     EXPECT_EQ(ActiveViewWidget(), App().Get2dView());

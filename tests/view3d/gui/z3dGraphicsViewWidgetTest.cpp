@@ -147,6 +147,25 @@ TEST_F(GlViewTest, BackgroundIsOpaqueInTheWindow) {
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(180, 180, 255));
 }
 
+TEST_F(GlViewTest, StandardViewChosenBeforeTheFirstSizeIsKept) {
+    z3dDrawableList list;
+    auto shown = ShowView(list, true);
+    shown->ViewIso();
+    const geVector3 iso = shown->GetViewDirection();
+
+    z3dGraphicsViewWidget early(&list);
+    early.SetButtonBarShown(false);
+    early.ViewIso(); // not shown yet: no size
+    early.resize(kWidth, kHeight);
+    early.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(early.IsSizedOnce());
+    EXPECT_NEAR(early.GetViewDirection().x, iso.x, 1e-12);
+    EXPECT_NEAR(early.GetViewDirection().y, iso.y, 1e-12);
+    EXPECT_NEAR(early.GetViewDirection().z, iso.z, 1e-12);
+}
+
 TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
     z3dDrawableList list;
     BlockOutline block(geBox3(gePoint3(-10, -10, 0), gePoint3(10, 10, 1)));
