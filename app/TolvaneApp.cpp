@@ -328,6 +328,8 @@ bool TolvaneApp::InitInstance() {
         return false;
     }
     InstallViewServices();
+    // The machine menu, only when the machine list holds more than one machine.
+    AddMachineMenu();
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
