@@ -870,7 +870,9 @@ bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bo
         return true; // no tile object: drawn whole
     mcToolpathDrawer drawer(view);
     mcToolpathOutputInfo info;
-    info.SetFromToolpath(*this);
+    // The tiles are laid over the job's block: it gives the units and heights.
+    const mcMaterialBlock& material = tiling->GetMaterial();
+    info.SetFromToolpath(*this, utJobContext::InUnits(material.IsInMM()), material);
     if (IsStartPointGiven(start)) {
         info.position.HomeX = float(start.x);
         info.position.HomeY = float(start.y);
@@ -1035,7 +1037,11 @@ bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
 // ---- Move builders ------------------------------------------------------------------------------
 
 void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const {
-    const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ()), current.a};
+    AppendRetract(current, writer, GetAppMaterialBlock());
+}
+
+void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const {
+    const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ(block)), current.a};
     if (DistanceSquared(current, target) > kNegligibleMoveSquared) {
         writer.WriteLine(kMoveRetract, current.Point(), target.Point());
         current = target;
@@ -1043,7 +1049,12 @@ void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const
 }
 
 void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const {
-    const double safeZ = m_posData.GetSafeZ();
+    AppendLink(current, target, writer, GetAppMaterialBlock());
+}
+
+void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
+                            const mcMaterialBlock& block) const {
+    const double safeZ = m_posData.GetSafeZ(block);
     const double tolerance = MoveTolerance(utJobContext::InUnits(m_posData.InMM));
     if (safeZ > current.z) {
         const bool sameA = std::fabs(double(current.a) - target.a) <= kSameAngle;
@@ -1056,7 +1067,7 @@ void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcM
             }
             return;
         }
-        AppendRetract(current, writer);
+        AppendRetract(current, writer, block);
     }
     const mcMovePoint above{target.x, target.y, float(safeZ), m_posData.HomeA};
     if (DistanceSquared(current, above) > kNegligibleMoveSquared) {

@@ -224,9 +224,14 @@ public:
 
     // ---- Move builders -----------------------------------------------------------------------
     // A retract from `current` straight up to safe Z (when not negligible); `current` follows.
+    // Safe Z lies SafeZGap above the surface of the job's `block`; the forms without a block
+    // take the application's.
+    void AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const;
     void AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const;
     // From the end of one cut to the start of the next: a plunge when only Z differs below safe
     // Z, else retract, rapid at safe Z and plunge, each only when not negligible.
+    void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
+                    const mcMaterialBlock& block) const;
     void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const;
 
     // ---- Move source for outputs -------------------------------------------------------------

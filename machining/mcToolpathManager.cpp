@@ -30,8 +30,8 @@ mcToolpathManager::~mcToolpathManager() {
 }
 
 mcDicedPanelManager* mcToolpathManager::GetDicedPanelManager(bool create) {
-    if (!m_tiling && create) {
-        const mcMaterialBlock& material = GetAppMaterialBlock();
+    if (!m_tiling && create && m_material) {
+        const mcMaterialBlock& material = *m_material;
         m_tiling = std::make_unique<mcDicedPanelManager>(material, material.GetWidth(), material.GetHeight(),
                                                          0, mcDicedBorders{});
     }
@@ -46,6 +46,7 @@ void mcToolpathManager::DeleteDicedPanelManager() {
 mcToolpathManager& GetAppToolpathManager() {
     static mcToolpathManager manager(&z3dDrawableList::GetGlobal());
     static const bool previewsLinked = [] {
+        manager.SetMaterialBlock(&GetAppMaterialBlock());
         gxCadToolpathPreview::SetToolpathLookup(manager.MakePreviewLookup());
         gxCadToolpathOutline::SetToolpathTransformer(manager.MakeOutlineTransformer());
         return true;
@@ -620,6 +621,9 @@ void mcToolpathManager::Serialize(Archive& ar) {
             entry = entry ? 1 : 0;
         m_slots = slots;
     }
-    if (version > 2)
+    if (version > 2) {
+        if (tiling && m_material)
+            tiling->SetMaterial(*m_material);
         m_tiling = std::move(tiling);
+    }
 }

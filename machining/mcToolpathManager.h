@@ -132,7 +132,12 @@ public:
     gxCadToolpathOutline::Transformer MakeOutlineTransformer();
 
     // ---- Tiling -------------------------------------------------------------------------------
-    // The tiling manager; made on request for the job's material in one tile.
+    // The job's material block, which the tiling is laid over (not owned; must outlive the
+    // manager).  The application's manager has the application's block.
+    void SetMaterialBlock(const mcMaterialBlock* material) { m_material = material; }
+    const mcMaterialBlock* GetMaterialBlock() const { return m_material; }
+    // The tiling manager; made on request for the job's material in one tile (none without a
+    // material block).
     mcDicedPanelManager* GetDicedPanelManager(bool create);
     // Refused while the application is working.
     void DeleteDicedPanelManager();
@@ -166,6 +171,7 @@ private:
     std::vector<mcToolpathMonitor*> m_monitors;
     std::array<uint8_t, kSlotCount> m_slots{};
     std::unique_ptr<mcDicedPanelManager> m_tiling;
+    const mcMaterialBlock* m_material = nullptr;
     z3dDrawableList* m_drawables;
     std::function<void()> m_onModified;
 };
