@@ -860,7 +860,7 @@ bool IsStartPointGiven(const gePoint3& p) {
 }
 } // namespace
 
-bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn) {
+bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end) {
     drawn = false;
     mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
     if (!tiling || !tiling->IsTileToolpaths())
@@ -885,14 +885,24 @@ bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bo
     tile->EndOutput();
     tile->SetOutput(mcDicedPanel::kDetach, nullptr);
     drawn = true;
+    gePoint3 last;
+    if (end && drawer.GetLastPoint(last))
+        *end = last;
     return ok;
 }
 
 bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
+    return DrawMoves(view, start, nullptr);
+}
+
+bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, gePoint3* end) {
+    const gePoint3 start = givenStart; // `end` may be the caller's start
+    if (end)
+        *end = gePoint3(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
     if (!view)
         return false;
     bool drawnThroughTile = false;
-    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile);
+    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile, end);
     if (drawnThroughTile)
         return tiledOk;
     view->SetDepthTest(false);
@@ -1007,6 +1017,8 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
     if ((previousKind == kMoveFeed || previousKind == kMoveRotaryFeed) && polyline.size() > 1)
         flush();
     polyline.clear();
+    if (end && !previous.IsNone())
+        *end = previous.Point();
     return true;
 }
 

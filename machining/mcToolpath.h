@@ -164,6 +164,10 @@ public:
     // `start` with every coordinate set (not mcMovePoint::kNone) replaces the start marker's
     // point, so that a composite toolpath chains its members.
     bool DrawMoves(z3dGraphicsView* view, const gePoint3& start);
+    // The same, and `end` (may be null) says where the drawing stopped: the last point drawn,
+    // through the active tile too (every coordinate mcMovePoint::kNone when nothing was drawn).
+    // The next member of a composite starts from there.
+    bool DrawMoves(z3dGraphicsView* view, const gePoint3& start, gePoint3* end);
     // The feeds as polylines in the feed colour.
     bool DrawCutPolylines(z3dGraphicsView* view);
     // The box of every visited record's start and end; under rotary wrapping the points are
@@ -241,8 +245,9 @@ public:
 
 protected:
     // With "Tile Toolpaths" on and an active tile, the moves drawn through the tile (clipped to
-    // it) and `drawn` set; the answer is the replay's.
-    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn);
+    // it), `drawn` set and `end` (may be null) where the tile's drawing stopped; the answer is
+    // the replay's.
+    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end = nullptr);
     // After an edit in place: the cached box and statistics are stale.
     void MovesChanged();
     mcMoveBlock& MutableMoves() { return m_moves; }
