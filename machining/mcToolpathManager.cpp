@@ -113,6 +113,16 @@ bool mcToolpathManager::NotifyListChanged() {
     return CheckPreviewSlots();
 }
 
+void mcToolpathManager::RedrawMainWindow() const {
+    if (m_redraw.mainWindow)
+        m_redraw.mainWindow();
+}
+
+void mcToolpathManager::RedrawDocument() const {
+    if (m_redraw.document)
+        m_redraw.document();
+}
+
 void mcToolpathManager::Modified() {
     if (m_onModified)
         m_onModified();
@@ -283,8 +293,12 @@ bool mcToolpathManager::DeleteToolpath(const GUID& id) {
 }
 
 void mcToolpathManager::DeleteToolpathAt(int index) {
-    if (mcToolpath* toolpath = GetToolpath(index))
-        DeleteToolpath(toolpath->GetId());
+    mcToolpath* toolpath = GetToolpath(index);
+    if (!toolpath)
+        return;
+    DeleteToolpath(toolpath->GetId());
+    if (GetCount() == 0)
+        RedrawMainWindow();
 }
 
 void mcToolpathManager::DeleteGroupMembers(const GUID& groupId, const mcToolpath* keep, bool takeColour) {
@@ -350,9 +364,12 @@ void mcToolpathManager::SetCurrentToolpath(int index, const mcToolpathCurrentOpt
     m_current = index;
     NotifyCurrentChanged(toolpath);
     if (options.selectVectors && toolpath->GetEntityGroup()) {
-        if (gxCadDocument* document = GetAppCadDocument())
+        if (gxCadDocument* document = GetAppCadDocument()) {
             document->SelectEntityGroup(toolpath->GetEntityGroup());
+            RedrawDocument();
+        }
     }
+    RedrawMainWindow();
 }
 
 void mcToolpathManager::SetCurrentToolpath(const mcToolpath* toolpath,
@@ -364,8 +381,10 @@ void mcToolpathManager::SetToolpathVisible(int index, bool visible) {
     mcToolpath* toolpath = GetToolpath(index);
     if (!toolpath)
         return;
-    if (toolpath->IsVisibleFlagSet() != visible)
+    if (toolpath->IsVisibleFlagSet() != visible) {
         toolpath->SetVisible(visible, true);
+        RedrawDocument(); // its 2D preview follows
+    }
     NotifyToolpathChanged(toolpath);
 }
 
@@ -380,6 +399,7 @@ void mcToolpathManager::SetAllVisible(bool visible, int exceptIndex) {
         except->SetVisible(!visible, false);
     if (m_drawables)
         m_drawables->Invalidate();
+    RedrawDocument();
     NotifyAll([](mcToolpathMonitor& m) { m.OnToolpathListChanged(); });
     CheckPreviewSlots();
 }
@@ -398,6 +418,7 @@ void mcToolpathManager::HideAllToolpaths() {
         m_drawables->Invalidate();
     NotifyAll([](mcToolpathMonitor& m) { m.OnToolpathListChanged(); });
     CheckPreviewSlots();
+    RedrawDocument();
 }
 
 bool mcToolpathManager::MoveCurrentUp() {

@@ -54,6 +54,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_guides = std::make_unique<gxGuideLineManager>();
     m_snapGrid = std::make_unique<gxSnapGrid>(IsJobInMM());
     m_host->UpdateSelectionStatus();
+    // The job's toolpath changes redraw this document's views.
+    GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
 }
 
 void TolvaneCadDoc::RegisterTools() {
@@ -70,6 +72,7 @@ void TolvaneCadDoc::RegisterTools() {
 
 TolvaneCadDoc::~TolvaneCadDoc() {
     m_destroying = true;
+    GetAppToolpathManager().SetRedrawHooks({});
     // The application clears the job's toolpaths below: their previews go with the layers.
     Detach();
     // A callback that outlives the document must not reach back into it.

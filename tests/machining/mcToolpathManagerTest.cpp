@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
+#include <functional>
 #include <string>
 
 namespace mcToolpathManagerTest {
@@ -422,6 +423,40 @@ TEST_F(ManagerTest, UndoOfACreationDeletedMeanwhileSucceedsWithNothingToRestore)
     EXPECT_TRUE(state.Undo(nullptr));
     EXPECT_TRUE(state.Redo(nullptr));
     EXPECT_EQ(manager.GetCount(), 0);
+}
+
+TEST_F(ManagerTest, ChangesCallTheApplicationsRedrawHooks) {
+    struct Case {
+        const char* name;
+        std::function<void(mcToolpathManager&)> change;
+        int mainWindow;
+        int document;
+    };
+    const Case cases[] = {
+        {"make current", [](mcToolpathManager& m) { m.SetCurrentToolpath(1, mcToolpathCurrentOptions{}); }, 1, 0},
+        {"hide one", [](mcToolpathManager& m) { m.SetToolpathVisible(0, false); }, 0, 1},
+        {"show one already shown", [](mcToolpathManager& m) { m.SetToolpathVisible(0, true); }, 0, 0},
+        {"show only one", [](mcToolpathManager& m) { m.SetAllVisible(false, 1); }, 0, 1},
+        {"hide all", [](mcToolpathManager& m) { m.HideAllToolpaths(); }, 0, 1},
+        {"delete the last one", [](mcToolpathManager& m) {
+             m.DeleteToolpathAt(1);
+             m.DeleteToolpathAt(0);
+         }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcToolpathManager job;
+        for (const char* name : {"A", "B"})
+            ASSERT_TRUE(job.AddToolpath(Named(name)));
+        int mainWindow = 0, document = 0;
+        job.SetRedrawHooks({[&] { ++mainWindow; }, [&] { ++document; }});
+        c.change(job);
+        EXPECT_EQ(mainWindow, c.mainWindow);
+        EXPECT_EQ(document, c.document);
+    }
+    // Without hooks nothing is redrawn, and nothing fails.
+    manager.SetCurrentToolpath(0, mcToolpathCurrentOptions{});
+    manager.HideAllToolpaths();
 }
 
 } // namespace mcToolpathManagerTest
