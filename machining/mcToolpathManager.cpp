@@ -1,6 +1,12 @@
 #include "machining/mcToolpathManager.h"
 
 #include "cad/gxCadDocument.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcToolpathMonitor.h"
@@ -502,10 +508,54 @@ bool mcToolpathManager::RenameToolpath(const GUID& id, const QString& name) {
     return true;
 }
 
+namespace {
+// The outline an imported toolpath stands on in the document's drawing, when its entity group is
+// that one outline; null otherwise.  Selecting the group is how the document finds it.
+gxCadToolpathOutline* FindImportedOutline(mcToolpath& toolpath, gxCadDocument& document) {
+    if (toolpath.GetString(QStringLiteral("ImportedToolpath"), QString(), false).isEmpty())
+        return nullptr;
+    zeEntityGroup* group = toolpath.GetEntityGroup();
+    gxSelectionList* selection = document.GetSelectionList();
+    if (!group || group->GetCount() != 1 || !selection || !document.SelectEntityGroup(group))
+        return nullptr;
+    if (selection->GetCount() != 1)
+        return nullptr;
+    gxCadObjectPosition pos = selection->GetHeadPosition();
+    return dynamic_cast<gxCadToolpathOutline*>(selection->GetNext(pos));
+}
+
+// A copy of the outline on the active layer (shown), undoable and selected; null when it could
+// not be placed.
+gxCadToolpathOutline* PlaceOutlineCopy(const gxCadToolpathOutline& outline, gxCadDocument& document) {
+    gxCadLayerManager* layers = document.GetLayerManager();
+    gxCadLayer* layer = layers ? layers->GetActiveLayer() : nullptr;
+    std::unique_ptr<gxCadToolpathOutline> copy = outline.CopyOutline();
+    if (!layer || !copy)
+        return nullptr;
+    if (!layer->IsVisible())
+        layer->SetVisible(true);
+    gxCadToolpathOutline* placed = copy.get();
+    if (!layer->AddObject(placed, true))
+        return nullptr;
+    copy.release(); // the layer owns it now
+    document.AddUndoState(std::make_unique<umVectorCreateState>(kUmCopyToolpathPreviewId, placed));
+    if (gxSelectionList* selection = document.GetSelectionList()) {
+        selection->Clear();
+        selection->Add(placed, true, false);
+    }
+    return placed;
+}
+} // namespace
+
 mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopyOptions& options) {
     mcToolpath* source = FindToolpath(id);
     if (!source)
         return nullptr;
+    gxCadToolpathOutline* outlineCopy = nullptr;
+    if (gxCadDocument* document = GetAppCadDocument()) {
+        if (const gxCadToolpathOutline* outline = FindImportedOutline(*source, *document))
+            outlineCopy = PlaceOutlineCopy(*outline, *document);
+    }
     std::vector<mcToolpath*> originals;
     GUID newGroupId{};
     int after = GetToolpathIndex(source);
@@ -530,6 +580,13 @@ mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopy
         utUuidCreate(&copyId);
         copy->SetId(copyId);
         copy->SetGroupId(newGroupId);
+        if (outlineCopy) {
+            // The copy stands on the outline's copy, and that outline moves the copy.
+            outlineCopy->AddToolpathId(copyId);
+            auto group = std::make_unique<zeEntityGroup>();
+            group->AddUuid(outlineCopy->GetId());
+            copy->SetEntityGroup(std::move(group));
+        }
         if (options.uniqueNames)
             MakeUniqueName(copy.get());
         copy->SetPreviewSlot(AllocatePreviewSlot());
