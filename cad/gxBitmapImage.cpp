@@ -123,6 +123,22 @@ void gxBitmapImage::MirrorRows() {
     }
 }
 
+void gxBitmapImage::TurnQuarter(bool counterClockwise) {
+    // Rows run top first, so a turn as seen maps (x, y) to (y, W-1-x) anticlockwise and to
+    // (H-1-y, x) clockwise in the turned picture of H columns.
+    std::vector<uint8_t> turned(m_pixels.size());
+    const size_t newWidth = size_t(m_height);
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            const size_t nx = counterClockwise ? size_t(y) : size_t(m_height - 1 - y);
+            const size_t ny = counterClockwise ? size_t(m_width - 1 - x) : size_t(x);
+            turned[ny * newWidth + nx] = GetPixel(x, y);
+        }
+    }
+    m_pixels = std::move(turned);
+    std::swap(m_width, m_height);
+}
+
 void gxBitmapImage::MirrorColumns() {
     for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(m_pixels.begin() + std::ptrdiff_t(size_t(top) * size_t(m_width)),

@@ -41,6 +41,9 @@ public:
     void SetTransparentIndex(int index) { m_transparentIndex = index; }
     void MirrorRows();    // left to right
     void MirrorColumns(); // top to bottom
+    // The picture turned a quarter turn as seen (width and height swap); palette and transparent
+    // index kept.
+    void TurnQuarter(bool counterClockwise);
 
 private:
     gxBitmapImage(int width, int height);

@@ -5,6 +5,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxOctreeQuantiser.h"
 #include "cad/zCursorHitInfo.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
@@ -60,6 +61,53 @@ void gxCadBitmap::SetBrightness(int value) {
         return;
     m_brightness = std::clamp(value, 0, kMaxBrightness);
     ApplyFadedPalette();
+}
+
+int gxCadBitmap::ReduceColours(int colours) {
+    if (!m_image)
+        return 0;
+    int n = std::clamp(colours, gxOctreeQuantiser::kMinColours, gxOctreeQuantiser::kMaxColours);
+    m_image->SetPalette(m_savedPalette);
+    if (n == gxOctreeQuantiser::kMaxColours)
+        return 1;
+    // Finer colour bits for few colours, where each one matters more.
+    constexpr int kFewColours = 17;
+    gxOctreeQuantiser quantiser(n, n < kFewColours ? 8 : 7);
+    for (uint8_t index : m_image->Pixels()) {
+        const gxRgbQuad& c = m_savedPalette[index];
+        quantiser.AddColour(c.red, c.green, c.blue);
+    }
+    std::vector<gxRgbQuad> found = quantiser.GetPalette();
+    n = std::max(std::min(n, int(found.size())), gxOctreeQuantiser::kMinColours);
+    found.resize(size_t(std::max(n, int(found.size()))));
+    auto squaredDistance = [](const gxRgbQuad& a, const gxRgbQuad& b) {
+        const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+        return dr * dr + dg * dg + db * db;
+    };
+    gxPalette shown{};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        size_t nearest = 0;
+        for (size_t k = 1; k < size_t(n); ++k)
+            if (squaredDistance(m_savedPalette[i], found[k]) < squaredDistance(m_savedPalette[i], found[nearest]))
+                nearest = k;
+        shown[i] = found[nearest];
+    }
+    m_image->SetPalette(shown);
+    return n;
+}
+
+void gxCadBitmap::ShowThreshold(double fraction, uint8_t grey) {
+    if (!m_image)
+        return;
+    const int threshold = int(fraction * 256.0);
+    gxPalette shown{};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const gxRgbQuad& c = m_savedPalette[i];
+        const int luminance = (306 * c.red + 601 * c.green + 117 * c.blue) >> 10;
+        const uint8_t level = luminance > threshold ? 255 : grey;
+        shown[i] = {level, level, level, 0};
+    }
+    m_image->SetPalette(shown);
 }
 
 void gxCadBitmap::ApplyFadedPalette() const {

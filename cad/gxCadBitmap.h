@@ -59,6 +59,16 @@ public:
     int GetPaletteState() const { return m_paletteState; }
     const QString& GetSourceFile() const { return m_sourceFile; }
 
+    // Display palettes of the tracing form; the pixels and the saved palette never change.
+    // ReduceColours shows the picture in `colours` colours (clamped to 2..256) found by the octree
+    // quantiser over its pixels: each saved entry shows as the nearest of them.  Answers the
+    // colours used (fewer when the picture has fewer), 1 for 256 (the true palette back), 0
+    // without an image.
+    int ReduceColours(int colours);
+    // Entries whose luminance (306 R + 601 G + 117 B) / 1024 exceeds trunc(fraction * 256) show
+    // white, all others in the grey level `grey`.
+    void ShowThreshold(double fraction, uint8_t grey);
+
     bool IsBitmap() const override { return true; }
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
