@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 GX_IMPLEMENT_SERIAL(gxCadBitmap, gxCadObject, 1)
 
 namespace {
+constexpr double kBitmapDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kBitmapFullTurnDegrees = 360.0;
 // The compressor settings of stored pictures: level 5, 1 MiB dictionary, lc 3, lp 0, pb 2,
 // 32 fast bytes.
 constexpr int kBitmapLzmaLevel = 5;
@@ -167,6 +170,56 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
     if (m_paletteState == kTrueColours && layer && m_drawFrame) {
         m_frame->SetSelected(true);
         m_frame->Draw(view, layer, parent ? parent : this);
+    }
+}
+
+void gxCadBitmap::PrepareDraw(gxCadView& view) {
+    m_scaleX = m_scaleY = 1.0;
+    const geBox2& box = GetBoundingBox();
+    if (!m_image || box.IsInvalid())
+        return;
+    const QRectF rect(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
+                      view.WorldToScreen(gePoint2(box.max.x, box.min.y)));
+    m_scaleX = std::fabs(rect.width()) / m_image->GetWidth();
+    m_scaleY = std::fabs(rect.height()) / m_image->GetHeight();
+}
+
+void gxCadBitmap::ReleaseDrawCache(gxCadView&) {
+    m_rotatedCache.reset();
+}
+
+void gxCadBitmap::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+    if (IsSelected() && m_image && m_frame) {
+        const geBox2& box = GetBoundingBox();
+        geBox2 moved;
+        moved.SetInvalid();
+        for (const gePoint2& corner : {box.min, gePoint2(box.max.x, box.min.y), box.max, gePoint2(box.min.x, box.max.y)})
+            moved.Merge(gePoint2(m.m[0][0] * corner.x + m.m[0][1] * corner.y + m.m[0][2],
+                                 m.m[1][0] * corner.x + m.m[1][1] * corner.y + m.m[1][2]));
+        const QRectF rect = QRectF(view.WorldToScreen(gePoint2(moved.min.x, moved.max.y)),
+                                   view.WorldToScreen(gePoint2(moved.max.x, moved.min.y)))
+                                .normalized();
+        UpdatePalette();
+        // The turn of the drawing's x axis, anticlockwise, 0 to 360.
+        double turn = std::atan2(m.m[1][0], m.m[0][0]) * kBitmapDegreesPerRadian;
+        if (turn < 0.0)
+            turn += kBitmapFullTurnDegrees;
+        if (turn > kMinCachedTurnDegrees && turn < kBitmapFullTurnDegrees - kMinCachedTurnDegrees) {
+            m_rotatedCache = m_image->RotatedCopy(turn);
+            if (m_rotatedCache) {
+                const QSizeF size(m_rotatedCache->GetWidth() * m_scaleX, m_rotatedCache->GetHeight() * m_scaleY);
+                QRectF target(QPointF(0, 0), size);
+                target.moveCenter(rect.center());
+                gxFramedPicture::DrawInScreenRect(view, *m_rotatedCache, m_image->GetPalette(), target);
+            }
+        } else {
+            m_rotatedCache.reset();
+            gxFramedPicture::DrawInScreenRect(view, *m_image, m_image->GetPalette(), rect);
+        }
+    }
+    if (m_frame && m_drawFrame) {
+        m_frame->SetSelected(true);
+        m_frame->DrawTransformed(view, m, colour);
     }
 }
 

@@ -73,8 +73,20 @@ public:
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
     void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    // While selected the picture follows the transform being dragged: turned (through the
+    // rotated copy, kept until the turn drops below kMinCachedTurnDegrees or ReleaseDrawCache)
+    // at the scale PrepareDraw measured, else stretched over the transformed frame's box.  The
+    // frame follows when it is drawn.
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    // Measures the picture's scale on screen for DrawTransformed.
+    void PrepareDraw(gxCadView& view) override;
+    void ReleaseDrawCache(gxCadView& view) override;
+    const gxBitmapImage* GetRotatedCache() const { return m_rotatedCache.get(); }
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;
+
+    // Turns closer than this to none (degrees, either way) draw the picture unturned.
+    static constexpr double kMinCachedTurnDegrees = 1.0;
 
 private:
     // The true palette while selected, the faded one otherwise: the image's palette is what is
@@ -92,4 +104,8 @@ private:
     gxPalette m_savedPalette{};
     QString m_sourceFile;
     bool m_drawFrame = true;
+    // Drawing caches, not stored.
+    mutable std::unique_ptr<gxBitmapImage> m_rotatedCache;
+    double m_scaleX = 1.0; // screen pixels per image pixel
+    double m_scaleY = 1.0;
 };

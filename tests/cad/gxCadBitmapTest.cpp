@@ -265,4 +265,52 @@ TEST(gxCadBitmap, ThresholdShowsBrightEntriesWhiteAndTheRestInTheGrey) {
     }
 }
 
+TEST(gxCadBitmap, ATurnDraggedWhileSelectedDrawsTheTurnedCopy) {
+    // A 4 x 2 picture over 8 x 4 units at 2 pixels a unit: 4 screen pixels per image pixel.
+    auto image = gxBitmapImage::Create(4, 2);
+    for (int x = 0; x < 4; ++x)
+        image->SetPixel(x, 0, uint8_t(x + 1));
+    gxCadBitmap bitmap(std::move(image), gePoint2(0, 0), 8, 4, kFrameTolerance, QString());
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    view.SetMapping({0, 0}, 2, 200);
+    bitmap.PrepareDraw(view);
+    bitmap.SetSelected(true);
+
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 90), gxRGB(0, 0, 0));
+    ASSERT_NE(bitmap.GetRotatedCache(), nullptr);
+    ASSERT_EQ(canvas.Count("image"), 1);
+    const CanvasCall turned = canvas.calls.front();
+    EXPECT_EQ(turned.imageWidth, 2) << "a quarter turn swaps the sides";
+    EXPECT_EQ(turned.image, (std::vector<uint8_t>{4, 0, 3, 0, 2, 0, 1, 0})) << "turned anticlockwise as seen";
+    EXPECT_DOUBLE_EQ(turned.points[1].x() - turned.points[0].x(), 2 * 4.0) << "at the measured scale";
+    EXPECT_DOUBLE_EQ(turned.points[1].y() - turned.points[0].y(), 4 * 4.0);
+    const QPointF centre = view.WorldToScreen(gePoint2(4, 2));
+    EXPECT_DOUBLE_EQ((turned.points[0].x() + turned.points[1].x()) / 2.0, centre.x());
+
+    // A turn of 30 degrees: the copy holds the turned box, its corners transparent.
+    canvas.calls.clear();
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 30), gxRGB(0, 0, 0));
+    const gxBitmapImage* cache = bitmap.GetRotatedCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetWidth(), 5);  // ceil(4 cos 30 + 2 sin 30)
+    EXPECT_EQ(cache->GetHeight(), 4); // ceil(4 sin 30 + 2 cos 30)
+    EXPECT_GE(cache->GetTransparentIndex(), 5) << "an index no pixel uses";
+    EXPECT_EQ(cache->GetPixel(0, 0), cache->GetTransparentIndex());
+
+    // No turn: the picture itself over the moved frame, and no copy kept.
+    canvas.calls.clear();
+    bitmap.DrawTransformed(view, TranslationMatrix2D(geVector2(10, 0)), gxRGB(0, 0, 0));
+    EXPECT_EQ(bitmap.GetRotatedCache(), nullptr);
+    ASSERT_EQ(canvas.Count("image"), 1);
+    EXPECT_EQ(canvas.calls.front().imageWidth, 4);
+    EXPECT_EQ(canvas.calls.front().points[0], view.WorldToScreen(gePoint2(10, 4)));
+
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 45), gxRGB(0, 0, 0));
+    ASSERT_NE(bitmap.GetRotatedCache(), nullptr);
+    bitmap.ReleaseDrawCache(view);
+    EXPECT_EQ(bitmap.GetRotatedCache(), nullptr);
+}
+
 } // namespace gxCadBitmapTest
