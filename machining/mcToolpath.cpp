@@ -431,8 +431,9 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
     if (!output)
         output = s.output;
 
-    const float startZ = float(m_posData.GetStartZ(0.0));
-    const float safeZ = float(m_posData.GetSafeZ());
+    // The heights above the block of the run's record: the job's it was filled for.
+    const float startZ = float(m_posData.GetStartZ(0.0, s.info.material));
+    const float safeZ = float(m_posData.GetSafeZ(s.info.material));
     mcToolpathMove& move = s.move;
     bool refused = false;
     while (s.walk && !s.walk->AtEnd()) {
