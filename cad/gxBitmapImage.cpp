@@ -1,13 +1,18 @@
 #include "cad/gxBitmapImage.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpInfoHeaderBytes = 40;
 constexpr size_t kPaletteBytes = 256 * 4;
 constexpr uint16_t kBmpMagic = 0x4D42; // "BM"
+// Rounding left in a turned picture's size (pixels) that must not add a row or column.
+constexpr double kBitmapImageRotatedSizeSlack = 1e-9;
 
 size_t RowStride(int width) {
     return (size_t(width) + 3) & ~size_t(3);
@@ -121,6 +126,57 @@ void gxBitmapImage::MirrorRows() {
         auto row = m_pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(m_width));
         std::reverse(row, row + m_width);
     }
+}
+
+void gxBitmapImage::TurnQuarter(bool counterClockwise) {
+    // Rows run top first, so a turn as seen maps (x, y) to (y, W-1-x) anticlockwise and to
+    // (H-1-y, x) clockwise in the turned picture of H columns.
+    std::vector<uint8_t> turned(m_pixels.size());
+    const size_t newWidth = size_t(m_height);
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            const size_t nx = counterClockwise ? size_t(y) : size_t(m_height - 1 - y);
+            const size_t ny = counterClockwise ? size_t(m_width - 1 - x) : size_t(x);
+            turned[ny * newWidth + nx] = GetPixel(x, y);
+        }
+    }
+    m_pixels = std::move(turned);
+    std::swap(m_width, m_height);
+}
+
+std::unique_ptr<gxBitmapImage> gxBitmapImage::RotatedCopy(double degrees) const {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double w = m_width, h = m_height;
+    const double newW = std::ceil(std::fabs(w * c) + std::fabs(h * s) - kBitmapImageRotatedSizeSlack);
+    const double newH = std::ceil(std::fabs(w * s) + std::fabs(h * c) - kBitmapImageRotatedSizeSlack);
+    if (!(newW >= 1.0 && newH >= 1.0) || newW * newH > double(kMaxPixels))
+        return nullptr;
+    std::unique_ptr<gxBitmapImage> copy = Create(int(newW), int(newH));
+    if (!copy)
+        return nullptr;
+    std::array<bool, 256> used{};
+    for (uint8_t index : m_pixels)
+        used[index] = true;
+    int outside = m_transparentIndex;
+    for (int i = 0; i < 256 && outside < 0; ++i)
+        if (!used[size_t(i)])
+            outside = i;
+    copy->m_palette = m_palette;
+    copy->m_transparentIndex = outside;
+    // Each copy pixel's centre turned back onto the picture (y down on both, so an anticlockwise
+    // turn as seen is clockwise in these coordinates).
+    const double cx = w / 2.0, cy = h / 2.0, ncx = newW / 2.0, ncy = newH / 2.0;
+    for (int y = 0; y < copy->m_height; ++y) {
+        for (int x = 0; x < copy->m_width; ++x) {
+            const double dx = x + 0.5 - ncx, dy = y + 0.5 - ncy;
+            const double sx = c * dx - s * dy + cx, sy = s * dx + c * dy + cy;
+            const int px = int(std::floor(sx)), py = int(std::floor(sy));
+            const bool inside = px >= 0 && py >= 0 && px < m_width && py < m_height;
+            copy->SetPixel(x, y, inside ? GetPixel(px, py) : uint8_t(std::max(outside, 0)));
+        }
+    }
+    return copy;
 }
 
 void gxBitmapImage::MirrorColumns() {

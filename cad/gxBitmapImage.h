@@ -41,6 +41,14 @@ public:
     void SetTransparentIndex(int index) { m_transparentIndex = index; }
     void MirrorRows();    // left to right
     void MirrorColumns(); // top to bottom
+    // The picture turned a quarter turn as seen (width and height swap); palette and transparent
+    // index kept.
+    void TurnQuarter(bool counterClockwise);
+    // A copy turned by `degrees` anticlockwise as seen, nearest pixel, in the box of the turned
+    // picture; the corners outside it take an index no pixel uses, which becomes the copy's
+    // transparent index (the picture's own when every index is in use).  Null when the copy
+    // would exceed kMaxPixels.
+    std::unique_ptr<gxBitmapImage> RotatedCopy(double degrees) const;
 
 private:
     gxBitmapImage(int width, int height);

@@ -5,16 +5,20 @@
 #include "cad/gxCadView.h"
 #include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxOctreeQuantiser.h"
 #include "cad/zCursorHitInfo.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 GX_IMPLEMENT_SERIAL(gxCadBitmap, gxCadObject, 1)
 
 namespace {
+constexpr double kBitmapDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kBitmapFullTurnDegrees = 360.0;
 // The compressor settings of stored pictures: level 5, 1 MiB dictionary, lc 3, lp 0, pb 2,
 // 32 fast bytes.
 constexpr int kBitmapLzmaLevel = 5;
@@ -60,6 +64,53 @@ void gxCadBitmap::SetBrightness(int value) {
         return;
     m_brightness = std::clamp(value, 0, kMaxBrightness);
     ApplyFadedPalette();
+}
+
+int gxCadBitmap::ReduceColours(int colours) {
+    if (!m_image)
+        return 0;
+    int n = std::clamp(colours, gxOctreeQuantiser::kMinColours, gxOctreeQuantiser::kMaxColours);
+    m_image->SetPalette(m_savedPalette);
+    if (n == gxOctreeQuantiser::kMaxColours)
+        return 1;
+    // Finer colour bits for few colours, where each one matters more.
+    constexpr int kFewColours = 17;
+    gxOctreeQuantiser quantiser(n, n < kFewColours ? 8 : 7);
+    for (uint8_t index : m_image->Pixels()) {
+        const gxRgbQuad& c = m_savedPalette[index];
+        quantiser.AddColour(c.red, c.green, c.blue);
+    }
+    std::vector<gxRgbQuad> found = quantiser.GetPalette();
+    n = std::max(std::min(n, int(found.size())), gxOctreeQuantiser::kMinColours);
+    found.resize(size_t(std::max(n, int(found.size()))));
+    auto squaredDistance = [](const gxRgbQuad& a, const gxRgbQuad& b) {
+        const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+        return dr * dr + dg * dg + db * db;
+    };
+    gxPalette shown{};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        size_t nearest = 0;
+        for (size_t k = 1; k < size_t(n); ++k)
+            if (squaredDistance(m_savedPalette[i], found[k]) < squaredDistance(m_savedPalette[i], found[nearest]))
+                nearest = k;
+        shown[i] = found[nearest];
+    }
+    m_image->SetPalette(shown);
+    return n;
+}
+
+void gxCadBitmap::ShowThreshold(double fraction, uint8_t grey) {
+    if (!m_image)
+        return;
+    const int threshold = int(fraction * 256.0);
+    gxPalette shown{};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const gxRgbQuad& c = m_savedPalette[i];
+        const int luminance = (306 * c.red + 601 * c.green + 117 * c.blue) >> 10;
+        const uint8_t level = luminance > threshold ? 255 : grey;
+        shown[i] = {level, level, level, 0};
+    }
+    m_image->SetPalette(shown);
 }
 
 void gxCadBitmap::ApplyFadedPalette() const {
@@ -119,6 +170,56 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
     if (m_paletteState == kTrueColours && layer && m_drawFrame) {
         m_frame->SetSelected(true);
         m_frame->Draw(view, layer, parent ? parent : this);
+    }
+}
+
+void gxCadBitmap::PrepareDraw(gxCadView& view) {
+    m_scaleX = m_scaleY = 1.0;
+    const geBox2& box = GetBoundingBox();
+    if (!m_image || box.IsInvalid())
+        return;
+    const QRectF rect(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
+                      view.WorldToScreen(gePoint2(box.max.x, box.min.y)));
+    m_scaleX = std::fabs(rect.width()) / m_image->GetWidth();
+    m_scaleY = std::fabs(rect.height()) / m_image->GetHeight();
+}
+
+void gxCadBitmap::ReleaseDrawCache(gxCadView&) {
+    m_rotatedCache.reset();
+}
+
+void gxCadBitmap::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+    if (IsSelected() && m_image && m_frame) {
+        const geBox2& box = GetBoundingBox();
+        geBox2 moved;
+        moved.SetInvalid();
+        for (const gePoint2& corner : {box.min, gePoint2(box.max.x, box.min.y), box.max, gePoint2(box.min.x, box.max.y)})
+            moved.Merge(gePoint2(m.m[0][0] * corner.x + m.m[0][1] * corner.y + m.m[0][2],
+                                 m.m[1][0] * corner.x + m.m[1][1] * corner.y + m.m[1][2]));
+        const QRectF rect = QRectF(view.WorldToScreen(gePoint2(moved.min.x, moved.max.y)),
+                                   view.WorldToScreen(gePoint2(moved.max.x, moved.min.y)))
+                                .normalized();
+        UpdatePalette();
+        // The turn of the drawing's x axis, anticlockwise, 0 to 360.
+        double turn = std::atan2(m.m[1][0], m.m[0][0]) * kBitmapDegreesPerRadian;
+        if (turn < 0.0)
+            turn += kBitmapFullTurnDegrees;
+        if (turn > kMinCachedTurnDegrees && turn < kBitmapFullTurnDegrees - kMinCachedTurnDegrees) {
+            m_rotatedCache = m_image->RotatedCopy(turn);
+            if (m_rotatedCache) {
+                const QSizeF size(m_rotatedCache->GetWidth() * m_scaleX, m_rotatedCache->GetHeight() * m_scaleY);
+                QRectF target(QPointF(0, 0), size);
+                target.moveCenter(rect.center());
+                gxFramedPicture::DrawInScreenRect(view, *m_rotatedCache, m_image->GetPalette(), target);
+            }
+        } else {
+            m_rotatedCache.reset();
+            gxFramedPicture::DrawInScreenRect(view, *m_image, m_image->GetPalette(), rect);
+        }
+    }
+    if (m_frame && m_drawFrame) {
+        m_frame->SetSelected(true);
+        m_frame->DrawTransformed(view, m, colour);
     }
 }
 

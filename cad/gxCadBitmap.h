@@ -59,12 +59,34 @@ public:
     int GetPaletteState() const { return m_paletteState; }
     const QString& GetSourceFile() const { return m_sourceFile; }
 
+    // Display palettes of the tracing form; the pixels and the saved palette never change.
+    // ReduceColours shows the picture in `colours` colours (clamped to 2..256) found by the octree
+    // quantiser over its pixels: each saved entry shows as the nearest of them.  Answers the
+    // colours used (fewer when the picture has fewer), 1 for 256 (the true palette back), 0
+    // without an image.
+    int ReduceColours(int colours);
+    // Entries whose luminance (306 R + 601 G + 117 B) / 1024 exceeds trunc(fraction * 256) show
+    // white, all others in the grey level `grey`.
+    void ShowThreshold(double fraction, uint8_t grey);
+
     bool IsBitmap() const override { return true; }
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
     void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    // While selected the picture follows the transform being dragged: turned (through the
+    // rotated copy, kept until the turn drops below kMinCachedTurnDegrees or ReleaseDrawCache)
+    // at the scale PrepareDraw measured, else stretched over the transformed frame's box.  The
+    // frame follows when it is drawn.
+    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    // Measures the picture's scale on screen for DrawTransformed.
+    void PrepareDraw(gxCadView& view) override;
+    void ReleaseDrawCache(gxCadView& view) override;
+    const gxBitmapImage* GetRotatedCache() const { return m_rotatedCache.get(); }
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;
+
+    // Turns closer than this to none (degrees, either way) draw the picture unturned.
+    static constexpr double kMinCachedTurnDegrees = 1.0;
 
 private:
     // The true palette while selected, the faded one otherwise: the image's palette is what is
@@ -82,4 +104,8 @@ private:
     gxPalette m_savedPalette{};
     QString m_sourceFile;
     bool m_drawFrame = true;
+    // Drawing caches, not stored.
+    mutable std::unique_ptr<gxBitmapImage> m_rotatedCache;
+    double m_scaleX = 1.0; // screen pixels per image pixel
+    double m_scaleY = 1.0;
 };

@@ -11,7 +11,11 @@
 #include "util/utTextConvert.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <unordered_map>
 
 GX_IMPLEMENT_SERIAL(gxCadLayerManager, SerialObject, 1)
 
@@ -412,11 +416,43 @@ gxCadObject* gxCadLayerManager::FindObjectByIntId(int32_t id) const {
     return nullptr;
 }
 
+namespace {
+// Below this many ids a scan per id is cheaper than building the index.
+constexpr size_t kGxLayerManagerIndexFromIds = 8;
+
+struct gxLayerManagerUuidHash {
+    size_t operator()(const UUID& id) const {
+        uint64_t halves[2];
+        static_assert(sizeof(halves) == sizeof(UUID));
+        std::memcpy(halves, &id, sizeof(halves));
+        return std::hash<uint64_t>{}(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull));
+    }
+};
+} // namespace
+
 std::unique_ptr<gxCadObjectList> gxCadLayerManager::FindObjectsByIds(const std::vector<UUID>& ids) const {
     auto found = std::make_unique<gxCadObjectList>(false);
-    for (const UUID& id : ids) {
-        if (gxCadObject* object = FindObjectById(id))
-            found->AddTail(object);
+    if (ids.size() < kGxLayerManagerIndexFromIds) {
+        for (const UUID& id : ids) {
+            if (gxCadObject* object = FindObjectById(id))
+                found->AddTail(object);
+        }
+    } else {
+        // One pass over the drawing builds the index; the first object with an id wins, as in
+        // FindObjectById (layer order, then list order).
+        std::unordered_map<UUID, gxCadObject*, gxLayerManagerUuidHash> byId;
+        byId.reserve(size_t(GetObjectCount()));
+        for (const auto& layer : m_layers) {
+            for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;) {
+                gxCadObject* object = layer->GetNext(pos);
+                byId.emplace(object->GetId(), object);
+            }
+        }
+        for (const UUID& id : ids) {
+            const auto it = byId.find(id);
+            if (it != byId.end())
+                found->AddTail(it->second);
+        }
     }
     if (found->IsEmpty())
         return nullptr;

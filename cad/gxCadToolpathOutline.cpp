@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 GX_IMPLEMENT_SERIAL(gxCadToolpathOutline, gxCadObjectGroup, 1)
 
@@ -21,6 +22,10 @@ gxCadToolpathOutline::Transformer& OutlineTransformer() {
 }
 const char* const kOutlineDecodeFailure = "gxCadToolpathOutline::Serialize - failed to decode bitmap";
 constexpr size_t kOutlineIdBytes = 16;
+constexpr double kOutlineDegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double kOutlineQuarterTurnDegrees = 90.0;
+// How near a quarter turn a transform's angle must be to turn the picture, degrees.
+constexpr double kOutlineQuarterTurnToleranceDegrees = 0.1;
 } // namespace
 
 void gxCadToolpathOutline::SetToolpathTransformer(Transformer transformer) {
@@ -76,8 +81,16 @@ void gxCadToolpathOutline::Transform(const geMatrix3& m) {
     }
     if (anyToolpath)
         RedrawApp3dView();
-    if (m_image)
-        gxFramedPicture::MirrorLike(*m_image, m);
+    if (!m_image)
+        return;
+    // A quarter turn turns the picture; anything else can only mirror it.
+    const double sine = m.m[0][1];
+    if (sine != 0.0 && std::fabs(std::fabs(std::asin(std::clamp(sine, -1.0, 1.0))) * kOutlineDegreesPerRadian -
+                                 kOutlineQuarterTurnDegrees) <= kOutlineQuarterTurnToleranceDegrees) {
+        m_image->TurnQuarter(sine < 0.0); // m01 = -sin(angle): negative for an anticlockwise turn
+        return;
+    }
+    gxFramedPicture::MirrorLike(*m_image, m);
 }
 
 void gxCadToolpathOutline::RecalcBounds() const {

@@ -31,6 +31,13 @@ void MirrorLike(gxBitmapImage& image, const geMatrix3& m) {
 }
 
 void Draw(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box) {
+    DrawInScreenRect(view, image, palette,
+                     QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
+                            view.WorldToScreen(gePoint2(box.max.x, box.min.y))));
+}
+
+void DrawInScreenRect(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette,
+                      const QRectF& target) {
     gxCanvas* canvas = view.GetCanvas();
     if (!canvas)
         return;
@@ -43,9 +50,7 @@ void Draw(const gxCadView& view, const gxBitmapImage& image, const gxPalette& pa
     picture.indices = image.Pixels().data();
     picture.palette = colours.data();
     picture.transparentIndex = image.GetTransparentIndex();
-    canvas->DrawImage(QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
-                             view.WorldToScreen(gePoint2(box.max.x, box.min.y))),
-                      picture);
+    canvas->DrawImage(target, picture);
 }
 
 bool IsOnOpaquePixel(const gxBitmapImage& image, const geBox2& box, const gePoint2& cursor, FarEdge farEdge) {

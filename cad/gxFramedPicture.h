@@ -23,6 +23,9 @@ void MirrorLike(gxBitmapImage& image, const geMatrix3& m);
 
 // Draws the image's pixels with `palette` over `box` (drawing units); nothing without a canvas.
 void Draw(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box);
+// The same over `target`, client pixels.
+void DrawInScreenRect(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette,
+                      const QRectF& target);
 
 // What a cursor exactly on the box's right or top edge touches.
 enum class FarEdge { Outside, LastPixel };

@@ -146,9 +146,16 @@ void mcCompositeToolpath::InvalidateBounds() {
 bool mcCompositeToolpath::Draw(z3dGraphicsView* view) {
     if (!GetDrawMoves())
         return true;
-    for (const std::unique_ptr<mcToolpath>& member : m_members)
-        if (!member->Draw(view))
+    if (!view)
+        return false;
+    // Each member starts where the one before stopped drawing (clipped to the active tile too).
+    gePoint3 at(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
+    for (const std::unique_ptr<mcToolpath>& member : m_members) {
+        if (member->GetDrawMoves() && !member->DrawMoves(view, at, &at))
             return false;
+        if (member->GetDrawCutPolylines() && !member->DrawCutPolylines(view))
+            return false;
+    }
     return true;
 }
 

@@ -58,7 +58,11 @@ mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPo
 
 mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                                              utDiagnosticSink* diagnostics)
-    : m_definitionPath(definitionPath), m_scriptState(scriptState), m_diagnostics(diagnostics) {
+    : mcConfigPostProcessor(definitionPath, scriptState, diagnostics, utJobContext::FromApp()) {}
+
+mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
+                                             utDiagnosticSink* diagnostics, const utJobContext& job)
+    : m_definitionPath(definitionPath), m_scriptState(scriptState), m_diagnostics(diagnostics), m_job(job) {
     Current = this;
     m_variables.Text(V::POST_NAME).SetValue(kNoDescription);
     m_variables.Text(V::LINE_ENDING).SetValue("\r\n");
@@ -119,8 +123,8 @@ bool mcConfigPostProcessor::SupportsFeature(int32_t feature) const {
 }
 
 bool mcConfigPostProcessor::JobInMM() const {
-    // Before an output begins there is no job record: the application's units.
-    return info ? info->jobInMM : utJobContext::FromApp().InMM();
+    // Before an output begins there is no job record: the job's units it was made for.
+    return info ? info->jobInMM : m_job.InMM();
 }
 
 double mcConfigPostProcessor::ToOutputUnits(double length) const {

@@ -14,6 +14,7 @@
 #include "machining/mcPP_PostVariables.h"
 #include "machining/mcPostScriptEngine.h"
 #include "machining/mcToolpathOutput.h"
+#include "util/utJobContext.h"
 
 #include <QByteArray>
 #include <QString>
@@ -82,6 +83,10 @@ public:
     // is borrowed for the post-processor's life and runs its "<!>" lines).  Check LoadFailed.
     // Faults in the definition and in writing go to `diagnostics` (not owned; null:
     // utDefaultDiagnosticSink()).
+    // `job`: the units lengths are converted from until an output record gives them.
+    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
+                          utDiagnosticSink* diagnostics, const utJobContext& job);
+    // For the application's current job.
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                           utDiagnosticSink* diagnostics);
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState);
@@ -195,6 +200,7 @@ private:
     std::optional<mcPostScriptSection> m_script;
     mcPostScriptState* m_scriptState = nullptr;
     utDiagnosticSink* m_diagnostics = nullptr;
+    utJobContext m_job = utJobContext::Millimetres();
     bool m_hasScriptLines = false;
     bool m_hasUnits = false, m_hasPostName = false, m_hasExtension = false;
     std::string m_fileExtension = kNoExtension;

@@ -4,6 +4,7 @@
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupMoveBuilder.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathBuild.h"
@@ -18,16 +19,26 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup)
+    : mcContourGroupToolpath(name, std::move(tool), depths, levelsFirst, groupPerLevel, posData, ramping, group,
+                             std::move(entityGroup), GetAppMaterialBlock()) {}
+
+mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool,
+                                               const mcToolpathDepths& depths, bool levelsFirst,
+                                               bool groupPerLevel, const mcToolpathPosData& posData,
+                                               const mcRampingData& ramping, const zdContourGroup* group,
+                                               std::unique_ptr<zeEntityGroup> entityGroup,
+                                               const mcMaterialBlock& material)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_levelsFirst(levelsFirst),
       m_groupPerLevel(groupPerLevel) {
     m_depths.CopyFrom(depths);
     if (group && !group->IsEmpty())
-        BuildMoves(*group, ramping);
+        BuildMoves(*group, ramping, material);
 }
 
 mcContourGroupToolpath::~mcContourGroupToolpath() = default;
 
-void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRampingData& ramping) {
+void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
+                                        const mcMaterialBlock& material) {
     const mcTool* tool = GetTool();
     if (!tool) {
         m_buildError = QStringLiteral("The toolpath has no tool");
@@ -35,9 +46,9 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
     }
     const mcToolpathPosData& pos = GetPosData();
     mcContourPassPlan plan;
-    plan.startLevel = DepthToZ(m_depths.GetStartDepth());
+    plan.startLevel = DepthToZ(m_depths.GetStartDepth(), material);
     for (int i = 0; i < m_depths.GetCount(); ++i)
-        plan.levels.push_back(DepthToZ(m_depths.GetDepth(i)));
+        plan.levels.push_back(DepthToZ(m_depths.GetDepth(i), material));
     plan.order = !m_levelsFirst    ? mcPassOrder::ContourFirst
                  : m_groupPerLevel ? mcPassOrder::LevelFirst
                                    : mcPassOrder::RunFirst;
@@ -45,7 +56,7 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
 
     mcMoveBlock block;
     if (BuildMoveBlock(
-            *this,
+            *this, material,
             [&](mcMoveBuilder& out) { return mcContourGroupMoveBuilder(out, plan, ramping).Build(group); },
             block, m_buildError))
         SetMoveData(std::move(block));

@@ -30,6 +30,12 @@ public:
                            bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
                            const mcRampingData& ramping, const zdContourGroup* group,
                            std::unique_ptr<zeEntityGroup> entityGroup);
+    // The same on the job's material block (borrowed while the moves are built): it places the
+    // depths and the gaps of the position data.
+    mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
+                           bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
+                           const mcRampingData& ramping, const zdContourGroup* group,
+                           std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material);
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;
@@ -43,7 +49,7 @@ public:
     const QString& BuildError() const { return m_buildError; }
 
 private:
-    void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping);
+    void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping, const mcMaterialBlock& material);
 
     mcToolpathDepths m_depths;
     bool m_levelsFirst = false;

@@ -63,7 +63,7 @@ void mcDicedPanelMonitor::NotifyAll(Event event, mcDicedPanelManager* manager) {
 
 // ---- Manager ------------------------------------------------------------------------------------
 
-mcDicedPanelManager::mcDicedPanelManager() : m_material(GetAppMaterialBlock()) {
+mcDicedPanelManager::mcDicedPanelManager() {
     mcDicedPanelMonitor::NotifyAll(mcDicedPanelMonitor::kCreated, this);
 }
 

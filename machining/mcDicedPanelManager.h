@@ -66,7 +66,8 @@ public:
     // A material that exceeds a whole number of tiles by at most this much takes no extra tile.
     static constexpr double kTileRemainder = 0.00001;
 
-    // No tiles (the application's material block); event kCreated.
+    // No tiles, no material (for reading: the owner gives the job's block with SetMaterial);
+    // event kCreated.
     mcDicedPanelManager();
     // Tiles of the material (copied); event kCreated, then SetTileSettings.
     mcDicedPanelManager(const mcMaterialBlock& material, double tileWidth, double tileHeight, int mode,
@@ -85,6 +86,7 @@ public:
     int GetMode() const { return m_mode; }
     const mcDicedBorders& GetBorders() const { return m_borders; }
     void SetMaterial(const mcMaterialBlock& material) { m_material = material; }
+    const mcMaterialBlock& GetMaterial() const { return m_material; }
 
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }

@@ -1,5 +1,6 @@
 #include "machining/mcDrillingToolpath.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcMoveRecord.h"
@@ -17,9 +18,16 @@ mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTo
                                        const std::vector<gePoint3>& holes, const mcToolpathPosData& posData,
                                        const mcDrillingHeights& heights,
                                        std::unique_ptr<zeEntityGroup> entityGroup)
+    : mcDrillingToolpath(name, std::move(tool), holes, posData, heights, std::move(entityGroup),
+                         GetAppMaterialBlock()) {}
+
+mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool,
+                                       const std::vector<gePoint3>& holes, const mcToolpathPosData& posData,
+                                       const mcDrillingHeights& heights, std::unique_ptr<zeEntityGroup> entityGroup,
+                                       const mcMaterialBlock& material)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_topZ(heights.topZ),
       m_peckDepth(heights.peckDepth), m_retractZ(heights.retractZ) {
-    const double safeZ = float(GetPosData().GetSafeZ());
+    const double safeZ = float(GetPosData().GetSafeZ(material));
     if (!(safeZ > m_topZ)) {
         Refuse(kSafeZNotAboveTopId, QStringLiteral("The safe Z must lie above the top of the holes"));
         return;
@@ -40,7 +48,7 @@ mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTo
     }
     mcMoveBlock block;
     if (BuildMoveBlock(
-            *this, [&](mcMoveBuilder& out) { return BuildMoves(out, holes); }, block, m_buildError))
+            *this, material, [&](mcMoveBuilder& out) { return BuildMoves(out, holes); }, block, m_buildError))
         SetMoveData(std::move(block));
 }
 

@@ -45,6 +45,10 @@ public:
     mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool, const std::vector<gePoint3>& holes,
                        const mcToolpathPosData& posData, const mcDrillingHeights& heights,
                        std::unique_ptr<zeEntityGroup> entityGroup);
+    // The same with the safe Z above the job's material block (borrowed while building).
+    mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool, const std::vector<gePoint3>& holes,
+                       const mcToolpathPosData& posData, const mcDrillingHeights& heights,
+                       std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material);
     ~mcDrillingToolpath() override;
 
     void Serialize(Archive& ar) override;

@@ -2,6 +2,7 @@
 
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpath.h"
@@ -34,10 +35,13 @@ bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance
 }
 
 mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
-    : m_writer(writer), m_toolpath(toolpath) {
+    : mcMoveBuilder(writer, toolpath, GetAppMaterialBlock()) {}
+
+mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath, const mcMaterialBlock& material)
+    : m_writer(writer), m_toolpath(toolpath), m_material(material) {
     const mcToolpathPosData& pos = toolpath.GetPosData();
     m_frame.home = {pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};
-    m_frame.safeZ = float(pos.GetSafeZ());
+    m_frame.safeZ = float(pos.GetSafeZ(material));
     m_frame.job = utJobContext::InUnits(pos.InMM);
     m_frame.moveTolerance = MoveTolerance(m_frame.job);
     m_current = m_frame.home;
@@ -81,14 +85,14 @@ bool mcMoveBuilder::Marker(int32_t kind) {
 bool mcMoveBuilder::AppendRetract() {
     if (Failed())
         return false;
-    m_toolpath.AppendRetract(m_current, m_writer);
+    m_toolpath.AppendRetract(m_current, m_writer, m_material);
     return !Failed();
 }
 
 bool mcMoveBuilder::AppendLink(const mcMovePoint& target) {
     if (Failed())
         return false;
-    m_toolpath.AppendLink(m_current, target, m_writer);
+    m_toolpath.AppendLink(m_current, target, m_writer, m_material);
     return !Failed();
 }
 

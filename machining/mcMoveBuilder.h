@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class mcMaterialBlock;
 class mcMoveWriter;
 class mcToolpath;
 class zdArcSpan;
@@ -47,7 +48,10 @@ bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance
 
 class mcMoveBuilder {
 public:
-    // The toolpath gives the position data (home, safe Z) and the link builders.
+    // The toolpath gives the position data (home, safe Z gap) and the link builders; the job's
+    // material block (borrowed for the build) places the gaps.
+    mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath, const mcMaterialBlock& material);
+    // The application's material block.
     mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath);
 
     const mcMoveFrame& Frame() const { return m_frame; }
@@ -89,6 +93,7 @@ private:
 
     mcMoveWriter& m_writer;
     const mcToolpath& m_toolpath;
+    const mcMaterialBlock& m_material;
     mcMoveFrame m_frame;
     mcMovePoint m_current;
     std::vector<gePoint3> m_scratch;

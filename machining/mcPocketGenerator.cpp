@@ -4,6 +4,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupSorter.h"
 #include "geometry/zrRasterFill.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileEnums.h"
 #include "machining/mcRampingData.h"
@@ -147,6 +148,10 @@ void mcPocketGenerator::Deliver(const mcTool& tool, const mcToolpathDepths& dept
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
 }
 
+const mcMaterialBlock& mcPocketGenerator::Material() const {
+    return m_in.material ? *m_in.material : GetAppMaterialBlock();
+}
+
 std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcTool& tool,
                                                                         const mcToolpathDepths& depths,
                                                                         bool groupPerLevel,
@@ -154,7 +159,8 @@ std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mc
     const mcRampingData noRamps;
     return std::make_unique<mcContourGroupToolpath>(m_in.record->Name, tool.Clone(tool.InMM()), depths, true,
                                                     groupPerLevel, m_in.posData,
-                                                    m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr);
+                                                    m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr,
+                                                    Material());
 }
 
 mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
@@ -221,7 +227,7 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
         all->AppendGroup(std::move(rings));
     }
     result.toolpath = CreateSingleDepthToolpath(*all, record.Name, tool, record.StartDepth, m_in.ramping,
-                                                m_in.posData, false);
+                                                m_in.posData, false, Material());
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
@@ -408,13 +414,23 @@ std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContou
                                                                   double depth, const mcRampingData* ramping,
                                                                   const mcToolpathPosData& posData,
                                                                   bool groupPerLevel) {
+    return CreateSingleDepthToolpath(group, name, tool, depth, ramping, posData, groupPerLevel,
+                                     GetAppMaterialBlock());
+}
+
+std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group,
+                                                                  const QString& name, const mcTool& tool,
+                                                                  double depth, const mcRampingData* ramping,
+                                                                  const mcToolpathPosData& posData,
+                                                                  bool groupPerLevel,
+                                                                  const mcMaterialBlock& material) {
     mcToolpathDepths depths;
     depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
     depths.AddDepth(0.0);
     const mcRampingData noRamps;
     return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true,
                                                     groupPerLevel, posData, ramping ? *ramping : noRamps,
-                                                    &group, nullptr);
+                                                    &group, nullptr, material);
 }
 
 void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse) {

@@ -26,6 +26,7 @@
 
 #include <memory>
 
+class mcMaterialBlock;
 class mcPocketParameterData;
 class mcRampingData;
 class mcSequencingData;
@@ -59,6 +60,9 @@ struct mcPocketInputs {
     const mcSequencingData* sequencing = nullptr; // null: the default order
     mcToolpathPosData posData;
     utJobContext job = utJobContext::Millimetres();
+    // The job's material block, which places the depths and gaps (not owned); null: the
+    // application's.
+    const mcMaterialBlock* material = nullptr;
     bool wantBoundary = false; // return a copy of the contours the toolpath follows
 };
 
@@ -97,6 +101,8 @@ public:
     mcPocketResult CreateTwoToolPocket(const mcTool& largeTool);
 
 private:
+    // The inputs' block, else the application's.
+    const mcMaterialBlock& Material() const;
     bool CheckCommon(mcPocketResult& result) const;
     // Rings of the offset walk, bounded and checked; null with the status set on failure.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
@@ -125,6 +131,11 @@ double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext
 bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
                       const mcTool& tool, const utJobContext& job);
 // The contours at one depth (|depth| below the start, job units) as a toolpath.
+std::unique_ptr<mcContourGroupToolpath>
+CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
+                          const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel,
+                          const mcMaterialBlock& material);
+// The same on the application's material block.
 std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
                           const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel);

@@ -4,6 +4,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcLeadBuilder.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcProfileMoveBuilder.h"
@@ -99,11 +100,12 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     zdContourGroup& group = withLeads ? *withLeads : callerGroup;
 
     const mcToolpathPosData& pos = GetPosData();
+    const mcMaterialBlock& material = args.material ? *args.material : GetAppMaterialBlock();
     mcProfilePassPlan plan;
-    plan.startLevel = DepthToZ(m_profileData.StartDepth);
+    plan.startLevel = DepthToZ(m_profileData.StartDepth, material);
     for (double depth : m_profileData.Depths)
-        plan.levels.push_back(DepthToZ(depth));
-    plan.finalLevel = DepthToZ(m_profileData.Depths.empty() ? 0.0 : m_profileData.Depths.back());
+        plan.levels.push_back(DepthToZ(depth, material));
+    plan.finalLevel = DepthToZ(m_profileData.Depths.empty() ? 0.0 : m_profileData.Depths.back(), material);
     plan.tolerance = BuildTolerance(*tool, pos);
     plan.arcTolerance = m_arcTolerance;
     plan.reorderStarts = args.reorderStartPoints;
@@ -118,7 +120,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     // The first run reorders the start points (they stay reordered) and tells whether there is
     // anything to cut at all.
     mcMoveWriter firstRun;
-    mcMoveBuilder first(firstRun, *this);
+    mcMoveBuilder first(firstRun, *this, material);
     if (!mcProfileMoveBuilder(first, plan, args.ramping).Build(group)) {
         m_buildError = first.Error();
         return outcome;
@@ -131,7 +133,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
         plan.reorderStarts = false;
     mcMoveBlock block;
     if (BuildMoveBlock(
-            *this,
+            *this, material,
             [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },
             block, m_buildError))
         SetMoveData(std::move(block));

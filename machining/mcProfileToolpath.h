@@ -16,6 +16,7 @@
 #include <QString>
 #include <memory>
 
+class mcMaterialBlock;
 class zdContourGroup;
 
 // What a profile is built from.  mcBuildProfileToolpath reads it without changing it; the older
@@ -35,6 +36,9 @@ struct mcProfileToolpathArgs {
     bool reorderStartPoints = false;
     double arcTolerance = 0.0; // > 0: arcs written as arc records at this tolerance
     bool singleRamp = false;   // each vector is one ramp from the start level to the depth
+    // The job's material block, which places the depths and the position data's gaps (not
+    // owned); null: the application's.
+    const mcMaterialBlock* material = nullptr;
     // Outs of the older constructor only, may be null.  mcBuildProfileToolpath answers them in
     // its result instead.
     bool* leadsChanged = nullptr;                         // a lead was shortened or dropped

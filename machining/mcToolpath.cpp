@@ -431,8 +431,9 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
     if (!output)
         output = s.output;
 
-    const float startZ = float(m_posData.GetStartZ(0.0));
-    const float safeZ = float(m_posData.GetSafeZ());
+    // The heights above the block of the run's record: the job's it was filled for.
+    const float startZ = float(m_posData.GetStartZ(0.0, s.info.material));
+    const float safeZ = float(m_posData.GetSafeZ(s.info.material));
     mcToolpathMove& move = s.move;
     bool refused = false;
     while (s.walk && !s.walk->AtEnd()) {
@@ -860,7 +861,7 @@ bool IsStartPointGiven(const gePoint3& p) {
 }
 } // namespace
 
-bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn) {
+bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end) {
     drawn = false;
     mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
     if (!tiling || !tiling->IsTileToolpaths())
@@ -870,7 +871,9 @@ bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bo
         return true; // no tile object: drawn whole
     mcToolpathDrawer drawer(view);
     mcToolpathOutputInfo info;
-    info.SetFromToolpath(*this);
+    // The tiles are laid over the job's block: it gives the units and heights.
+    const mcMaterialBlock& material = tiling->GetMaterial();
+    info.SetFromToolpath(*this, utJobContext::InUnits(material.IsInMM()), material);
     if (IsStartPointGiven(start)) {
         info.position.HomeX = float(start.x);
         info.position.HomeY = float(start.y);
@@ -883,14 +886,24 @@ bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bo
     tile->EndOutput();
     tile->SetOutput(mcDicedPanel::kDetach, nullptr);
     drawn = true;
+    gePoint3 last;
+    if (end && drawer.GetLastPoint(last))
+        *end = last;
     return ok;
 }
 
 bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
+    return DrawMoves(view, start, nullptr);
+}
+
+bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, gePoint3* end) {
+    const gePoint3 start = givenStart; // `end` may be the caller's start
+    if (end)
+        *end = gePoint3(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
     if (!view)
         return false;
     bool drawnThroughTile = false;
-    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile);
+    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile, end);
     if (drawnThroughTile)
         return tiledOk;
     view->SetDepthTest(false);
@@ -1005,6 +1018,8 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
     if ((previousKind == kMoveFeed || previousKind == kMoveRotaryFeed) && polyline.size() > 1)
         flush();
     polyline.clear();
+    if (end && !previous.IsNone())
+        *end = previous.Point();
     return true;
 }
 
@@ -1035,7 +1050,11 @@ bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
 // ---- Move builders ------------------------------------------------------------------------------
 
 void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const {
-    const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ()), current.a};
+    AppendRetract(current, writer, GetAppMaterialBlock());
+}
+
+void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const {
+    const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ(block)), current.a};
     if (DistanceSquared(current, target) > kNegligibleMoveSquared) {
         writer.WriteLine(kMoveRetract, current.Point(), target.Point());
         current = target;
@@ -1043,7 +1062,12 @@ void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const
 }
 
 void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const {
-    const double safeZ = m_posData.GetSafeZ();
+    AppendLink(current, target, writer, GetAppMaterialBlock());
+}
+
+void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
+                            const mcMaterialBlock& block) const {
+    const double safeZ = m_posData.GetSafeZ(block);
     const double tolerance = MoveTolerance(utJobContext::InUnits(m_posData.InMM));
     if (safeZ > current.z) {
         const bool sameA = std::fabs(double(current.a) - target.a) <= kSameAngle;
@@ -1056,7 +1080,7 @@ void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcM
             }
             return;
         }
-        AppendRetract(current, writer);
+        AppendRetract(current, writer, block);
     }
     const mcMovePoint above{target.x, target.y, float(safeZ), m_posData.HomeA};
     if (DistanceSquared(current, above) > kNegligibleMoveSquared) {

@@ -164,6 +164,10 @@ public:
     // `start` with every coordinate set (not mcMovePoint::kNone) replaces the start marker's
     // point, so that a composite toolpath chains its members.
     bool DrawMoves(z3dGraphicsView* view, const gePoint3& start);
+    // The same, and `end` (may be null) says where the drawing stopped: the last point drawn,
+    // through the active tile too (every coordinate mcMovePoint::kNone when nothing was drawn).
+    // The next member of a composite starts from there.
+    bool DrawMoves(z3dGraphicsView* view, const gePoint3& start, gePoint3* end);
     // The feeds as polylines in the feed colour.
     bool DrawCutPolylines(z3dGraphicsView* view);
     // The box of every visited record's start and end; under rotary wrapping the points are
@@ -224,9 +228,14 @@ public:
 
     // ---- Move builders -----------------------------------------------------------------------
     // A retract from `current` straight up to safe Z (when not negligible); `current` follows.
+    // Safe Z lies SafeZGap above the surface of the job's `block`; the forms without a block
+    // take the application's.
+    void AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const;
     void AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const;
     // From the end of one cut to the start of the next: a plunge when only Z differs below safe
     // Z, else retract, rapid at safe Z and plunge, each only when not negligible.
+    void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
+                    const mcMaterialBlock& block) const;
     void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const;
 
     // ---- Move source for outputs -------------------------------------------------------------
@@ -236,8 +245,9 @@ public:
 
 protected:
     // With "Tile Toolpaths" on and an active tile, the moves drawn through the tile (clipped to
-    // it) and `drawn` set; the answer is the replay's.
-    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn);
+    // it), `drawn` set and `end` (may be null) where the tile's drawing stopped; the answer is
+    // the replay's.
+    bool DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end = nullptr);
     // After an edit in place: the cached box and statistics are stale.
     void MovesChanged();
     mcMoveBlock& MutableMoves() { return m_moves; }

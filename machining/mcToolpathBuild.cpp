@@ -1,5 +1,6 @@
 #include "machining/mcToolpathBuild.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcTool.h"
@@ -15,9 +16,14 @@ double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
 
 bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
                     mcMoveBlock& block, QString& error) {
+    return BuildMoveBlock(toolpath, GetAppMaterialBlock(), build, block, error);
+}
+
+bool BuildMoveBlock(const mcToolpath& toolpath, const mcMaterialBlock& material,
+                    const std::function<bool(mcMoveBuilder&)>& build, mcMoveBlock& block, QString& error) {
     block.Clear();
     mcMoveWriter sizing;
-    mcMoveBuilder sized(sizing, toolpath);
+    mcMoveBuilder sized(sizing, toolpath, material);
     if (!build(sized)) {
         error = sized.Error();
         return false;
@@ -25,7 +31,7 @@ bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveB
     if (sizing.Offset() <= kMinMoveBufferSize)
         return true;
     mcMoveWriter writing(sizing.Offset());
-    mcMoveBuilder written(writing, toolpath);
+    mcMoveBuilder written(writing, toolpath, material);
     if (!build(written)) {
         error = written.Error();
         return false;

@@ -33,6 +33,12 @@ public:
 
     // Ignored when a coordinate is mcMovePoint::kNone (no point).
     void SetStartPoint(const gePoint3& point);
+    // Where the last move drawn ended (before any, the start point); false when there is none.
+    bool GetLastPoint(gePoint3& point) const {
+        if (m_hasPrevious)
+            point = m_previous;
+        return m_hasPrevious;
+    }
 
 private:
     z3dGraphicsView* m_view;

@@ -1,6 +1,12 @@
 #include "machining/mcToolpathManager.h"
 
 #include "cad/gxCadDocument.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcToolpathMonitor.h"
@@ -30,8 +36,8 @@ mcToolpathManager::~mcToolpathManager() {
 }
 
 mcDicedPanelManager* mcToolpathManager::GetDicedPanelManager(bool create) {
-    if (!m_tiling && create) {
-        const mcMaterialBlock& material = GetAppMaterialBlock();
+    if (!m_tiling && create && m_material) {
+        const mcMaterialBlock& material = *m_material;
         m_tiling = std::make_unique<mcDicedPanelManager>(material, material.GetWidth(), material.GetHeight(),
                                                          0, mcDicedBorders{});
     }
@@ -46,6 +52,7 @@ void mcToolpathManager::DeleteDicedPanelManager() {
 mcToolpathManager& GetAppToolpathManager() {
     static mcToolpathManager manager(&z3dDrawableList::GetGlobal());
     static const bool previewsLinked = [] {
+        manager.SetMaterialBlock(&GetAppMaterialBlock());
         gxCadToolpathPreview::SetToolpathLookup(manager.MakePreviewLookup());
         gxCadToolpathOutline::SetToolpathTransformer(manager.MakeOutlineTransformer());
         return true;
@@ -110,6 +117,16 @@ void mcToolpathManager::NotifyCurrentChanged(mcToolpath* toolpath) {
 bool mcToolpathManager::NotifyListChanged() {
     NotifyAll([](mcToolpathMonitor& m) { m.OnToolpathListChanged(); });
     return CheckPreviewSlots();
+}
+
+void mcToolpathManager::RedrawMainWindow() const {
+    if (m_redraw.mainWindow)
+        m_redraw.mainWindow();
+}
+
+void mcToolpathManager::RedrawDocument() const {
+    if (m_redraw.document)
+        m_redraw.document();
 }
 
 void mcToolpathManager::Modified() {
@@ -282,8 +299,12 @@ bool mcToolpathManager::DeleteToolpath(const GUID& id) {
 }
 
 void mcToolpathManager::DeleteToolpathAt(int index) {
-    if (mcToolpath* toolpath = GetToolpath(index))
-        DeleteToolpath(toolpath->GetId());
+    mcToolpath* toolpath = GetToolpath(index);
+    if (!toolpath)
+        return;
+    DeleteToolpath(toolpath->GetId());
+    if (GetCount() == 0)
+        RedrawMainWindow();
 }
 
 void mcToolpathManager::DeleteGroupMembers(const GUID& groupId, const mcToolpath* keep, bool takeColour) {
@@ -349,9 +370,12 @@ void mcToolpathManager::SetCurrentToolpath(int index, const mcToolpathCurrentOpt
     m_current = index;
     NotifyCurrentChanged(toolpath);
     if (options.selectVectors && toolpath->GetEntityGroup()) {
-        if (gxCadDocument* document = GetAppCadDocument())
+        if (gxCadDocument* document = GetAppCadDocument()) {
             document->SelectEntityGroup(toolpath->GetEntityGroup());
+            RedrawDocument();
+        }
     }
+    RedrawMainWindow();
 }
 
 void mcToolpathManager::SetCurrentToolpath(const mcToolpath* toolpath,
@@ -363,8 +387,10 @@ void mcToolpathManager::SetToolpathVisible(int index, bool visible) {
     mcToolpath* toolpath = GetToolpath(index);
     if (!toolpath)
         return;
-    if (toolpath->IsVisibleFlagSet() != visible)
+    if (toolpath->IsVisibleFlagSet() != visible) {
         toolpath->SetVisible(visible, true);
+        RedrawDocument(); // its 2D preview follows
+    }
     NotifyToolpathChanged(toolpath);
 }
 
@@ -379,6 +405,7 @@ void mcToolpathManager::SetAllVisible(bool visible, int exceptIndex) {
         except->SetVisible(!visible, false);
     if (m_drawables)
         m_drawables->Invalidate();
+    RedrawDocument();
     NotifyAll([](mcToolpathMonitor& m) { m.OnToolpathListChanged(); });
     CheckPreviewSlots();
 }
@@ -397,6 +424,7 @@ void mcToolpathManager::HideAllToolpaths() {
         m_drawables->Invalidate();
     NotifyAll([](mcToolpathMonitor& m) { m.OnToolpathListChanged(); });
     CheckPreviewSlots();
+    RedrawDocument();
 }
 
 bool mcToolpathManager::MoveCurrentUp() {
@@ -480,10 +508,54 @@ bool mcToolpathManager::RenameToolpath(const GUID& id, const QString& name) {
     return true;
 }
 
+namespace {
+// The outline an imported toolpath stands on in the document's drawing, when its entity group is
+// that one outline; null otherwise.  Selecting the group is how the document finds it.
+gxCadToolpathOutline* FindImportedOutline(mcToolpath& toolpath, gxCadDocument& document) {
+    if (toolpath.GetString(QStringLiteral("ImportedToolpath"), QString(), false).isEmpty())
+        return nullptr;
+    zeEntityGroup* group = toolpath.GetEntityGroup();
+    gxSelectionList* selection = document.GetSelectionList();
+    if (!group || group->GetCount() != 1 || !selection || !document.SelectEntityGroup(group))
+        return nullptr;
+    if (selection->GetCount() != 1)
+        return nullptr;
+    gxCadObjectPosition pos = selection->GetHeadPosition();
+    return dynamic_cast<gxCadToolpathOutline*>(selection->GetNext(pos));
+}
+
+// A copy of the outline on the active layer (shown), undoable and selected; null when it could
+// not be placed.
+gxCadToolpathOutline* PlaceOutlineCopy(const gxCadToolpathOutline& outline, gxCadDocument& document) {
+    gxCadLayerManager* layers = document.GetLayerManager();
+    gxCadLayer* layer = layers ? layers->GetActiveLayer() : nullptr;
+    std::unique_ptr<gxCadToolpathOutline> copy = outline.CopyOutline();
+    if (!layer || !copy)
+        return nullptr;
+    if (!layer->IsVisible())
+        layer->SetVisible(true);
+    gxCadToolpathOutline* placed = copy.get();
+    if (!layer->AddObject(placed, true))
+        return nullptr;
+    copy.release(); // the layer owns it now
+    document.AddUndoState(std::make_unique<umVectorCreateState>(kUmCopyToolpathPreviewId, placed));
+    if (gxSelectionList* selection = document.GetSelectionList()) {
+        selection->Clear();
+        selection->Add(placed, true, false);
+    }
+    return placed;
+}
+} // namespace
+
 mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopyOptions& options) {
     mcToolpath* source = FindToolpath(id);
     if (!source)
         return nullptr;
+    gxCadToolpathOutline* outlineCopy = nullptr;
+    if (gxCadDocument* document = GetAppCadDocument()) {
+        if (const gxCadToolpathOutline* outline = FindImportedOutline(*source, *document))
+            outlineCopy = PlaceOutlineCopy(*outline, *document);
+    }
     std::vector<mcToolpath*> originals;
     GUID newGroupId{};
     int after = GetToolpathIndex(source);
@@ -508,6 +580,13 @@ mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopy
         utUuidCreate(&copyId);
         copy->SetId(copyId);
         copy->SetGroupId(newGroupId);
+        if (outlineCopy) {
+            // The copy stands on the outline's copy, and that outline moves the copy.
+            outlineCopy->AddToolpathId(copyId);
+            auto group = std::make_unique<zeEntityGroup>();
+            group->AddUuid(outlineCopy->GetId());
+            copy->SetEntityGroup(std::move(group));
+        }
         if (options.uniqueNames)
             MakeUniqueName(copy.get());
         copy->SetPreviewSlot(AllocatePreviewSlot());
@@ -620,6 +699,9 @@ void mcToolpathManager::Serialize(Archive& ar) {
             entry = entry ? 1 : 0;
         m_slots = slots;
     }
-    if (version > 2)
+    if (version > 2) {
+        if (tiling && m_material)
+            tiling->SetMaterial(*m_material);
         m_tiling = std::move(tiling);
+    }
 }

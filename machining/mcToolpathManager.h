@@ -40,6 +40,13 @@ struct mcToolpathCopyOptions {
     bool uniqueNames = true;
 };
 
+// What the manager asks of the application when its windows must follow a change.  Either may be
+// empty: a manager without an application redraws nothing.
+struct mcToolpathRedrawHooks {
+    std::function<void()> mainWindow; // the main frame's views (the 3D view, the lists)
+    std::function<void()> document;   // the drawing, with the toolpaths' 2D previews
+};
+
 class mcToolpathManager {
 public:
     static constexpr int32_t kVersion = 3;
@@ -61,6 +68,8 @@ public:
 
     // Called whenever the job changes (the document marks itself modified).
     void SetModifiedHandler(std::function<void()> handler) { m_onModified = std::move(handler); }
+    // Installed by the application (empty hooks: nothing is redrawn).
+    void SetRedrawHooks(mcToolpathRedrawHooks hooks) { m_redraw = std::move(hooks); }
 
     // ---- Lookup -------------------------------------------------------------------------------
     int GetCount() const { return int(m_toolpaths.size()); }
@@ -132,7 +141,12 @@ public:
     gxCadToolpathOutline::Transformer MakeOutlineTransformer();
 
     // ---- Tiling -------------------------------------------------------------------------------
-    // The tiling manager; made on request for the job's material in one tile.
+    // The job's material block, which the tiling is laid over (not owned; must outlive the
+    // manager).  The application's manager has the application's block.
+    void SetMaterialBlock(const mcMaterialBlock* material) { m_material = material; }
+    const mcMaterialBlock* GetMaterialBlock() const { return m_material; }
+    // The tiling manager; made on request for the job's material in one tile (none without a
+    // material block).
     mcDicedPanelManager* GetDicedPanelManager(bool create);
     // Refused while the application is working.
     void DeleteDicedPanelManager();
@@ -158,6 +172,8 @@ private:
     void JoinDrawables(mcToolpath* toolpath);
     void ClampCurrent();
     void Modified();
+    void RedrawMainWindow() const;
+    void RedrawDocument() const;
     // Unlinks (without notices) the toolpath at the index and hands it over.
     std::unique_ptr<mcToolpath> Unlink(int index);
 
@@ -166,8 +182,10 @@ private:
     std::vector<mcToolpathMonitor*> m_monitors;
     std::array<uint8_t, kSlotCount> m_slots{};
     std::unique_ptr<mcDicedPanelManager> m_tiling;
+    const mcMaterialBlock* m_material = nullptr;
     z3dDrawableList* m_drawables;
     std::function<void()> m_onModified;
+    mcToolpathRedrawHooks m_redraw;
 };
 
 // The application's manager (its toolpaths join the global 3D drawable list).

@@ -16,6 +16,20 @@ mcToolpathOutputState::mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOut
         failed = true;
         return;
     }
+    ReadCapabilities();
+}
+
+mcToolpathOutputState::mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
+                                             const utJobContext& job, const mcMaterialBlock& material)
+    : toolpath(toolpath), output(output) {
+    if (!toolpath || !output || !info.SetFromToolpath(*toolpath, job, material)) {
+        failed = true;
+        return;
+    }
+    ReadCapabilities();
+}
+
+void mcToolpathOutputState::ReadCapabilities() {
     arcsWhole = output->SupportsFeature(kFeatureArcs);
     rotarySupported = output->SupportsFeature(kFeatureRotary);
     rapidPlungeToStartZ = output->SupportsFeature(kFeatureRapidPlungeToStartZ);

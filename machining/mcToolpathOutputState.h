@@ -32,6 +32,9 @@ public:
     // rotary support.
     mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
                           const mcToolpathOutputState* resumeFrom = nullptr);
+    // A fresh run for the job's units and material block, which place the heights of the moves.
+    mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output, const utJobContext& job,
+                          const mcMaterialBlock& material);
     mcToolpathOutputState(const mcToolpathOutputState&) = delete;
     mcToolpathOutputState& operator=(const mcToolpathOutputState&) = delete;
 
@@ -61,4 +64,8 @@ public:
 
     // The record the next call starts from; null when the replay has ended.
     const uint8_t* CurrentRecord() const { return walk ? walk->Current() : nullptr; }
+
+private:
+    // The output's features, the walk over the moves and the rotary check.
+    void ReadCapabilities();
 };

@@ -81,13 +81,20 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
     parameters.SetString(QStringLiteral("ppToolpathsOutput"), toolpathsOutput);
 }
 
+bool mcToolpathWriter::FillInfo(mcToolpathOutputInfo& info, const mcToolpathMoveSource& toolpath) const {
+    if (!m_material)
+        return info.SetFromToolpath(toolpath);
+    return info.SetFromToolpath(toolpath, m_job, *m_material);
+}
+
 bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& post, bool visibleOnly,
                                         mcToolpathOutputInfo& info) {
     if (path.isEmpty() || m_toolpaths.toolpaths.empty())
         return false;
     mcPostScriptEngine* engine = mcGetPostScriptEngine();
     std::unique_ptr<mcPostScriptState> scriptState = engine ? engine->OpenState() : nullptr;
-    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get(), m_diagnostics);
+    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get(), m_diagnostics,
+                                        m_material ? m_job : utJobContext::FromApp());
     if (postProcessor.LoadFailed()) {
         Report("PostProcessorInitError", {}, QStringLiteral("ERROR: failed to initialise post processor"),
                MB_OK | MB_ICONSTOP);
@@ -108,7 +115,7 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
         return false;
     }
     mcToolpathMoveSource* first = GetFirstToolpath(visibleOnly);
-    if (!first || !info.SetFromToolpath(*first))
+    if (!first || !FillInfo(info, *first))
         return false;
     info.SetText(path);
 
@@ -169,7 +176,7 @@ bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOut
         return false;
     for (toolpath = GetNextToolpath(toolpath, visibleOnly); toolpath;
          toolpath = GetNextToolpath(toolpath, visibleOnly)) {
-        if (!info.SetFromToolpath(*toolpath) || !post.BeginToolpath(&info) || !toolpath->OutputMoves(&post))
+        if (!FillInfo(info, *toolpath) || !post.BeginToolpath(&info) || !toolpath->OutputMoves(&post))
             return false;
     }
     if (!post.EndOutput())
@@ -200,7 +207,7 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
         for (mcToolpathMoveSource* toolpath = GetFirstToolpath(visibleOnly); toolpath && ok;
              toolpath = GetNextToolpath(toolpath, visibleOnly)) {
             // Each toolpath's own record, also for a tile's first: the tool may differ.
-            if (!info.SetFromToolpath(*toolpath)) {
+            if (!FillInfo(info, *toolpath)) {
                 ok = false;
                 break;
             }

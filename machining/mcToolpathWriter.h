@@ -4,12 +4,14 @@
 // is tiled, with the values scripts read in the post parameter list, and the script run after
 // the output.  The saving form builds on it.
 #include "machining/mcPostPInfo.h"
+#include "util/utJobContext.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 class mcConfigPostProcessor;
+class mcMaterialBlock;
 class mcOutputTiling;
 class mcPostScriptState;
 class mcToolpathMoveSource;
@@ -55,6 +57,12 @@ public:
     // Where failures and the notes about split files go; null (the default):
     // utDefaultDiagnosticSink().  Not owned.
     void SetDiagnostics(utDiagnosticSink* diagnostics) { m_diagnostics = diagnostics; }
+    // The job the toolpaths belong to: its units and its material block (borrowed for the
+    // writer's life).  Unset: the application's current job and block.
+    void SetJob(const utJobContext& job, const mcMaterialBlock& material) {
+        m_job = job;
+        m_material = &material;
+    }
 
 private:
     void Report(const char* messageId, const QStringList& arguments, const QString& text, unsigned style);
@@ -66,10 +74,14 @@ private:
     // The RUN_SCRIPT_AFTER file: in the definition's folder.
     static QString ScriptAfterPath(const mcConfigPostProcessor& post);
     void FillToolLists(bool visibleOnly);
+    // The toolpath's output record in the writer's job.
+    bool FillInfo(mcToolpathOutputInfo& info, const mcToolpathMoveSource& toolpath) const;
 
     mcToolpathSelection m_toolpaths;
     const utParameterList* m_parameters;
     mcOutputTiling* m_tiling;
     QString m_documentPath;
     utDiagnosticSink* m_diagnostics = nullptr;
+    utJobContext m_job = utJobContext::Millimetres();
+    const mcMaterialBlock* m_material = nullptr; // null: the application's job
 };

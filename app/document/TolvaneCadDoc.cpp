@@ -69,6 +69,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
     m_host->UpdateSelectionStatus();
+    // The job's toolpath changes redraw this document's views.
+    GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
 }
 
 void TolvaneCadDoc::RegisterTools() {
@@ -85,6 +87,7 @@ void TolvaneCadDoc::RegisterTools() {
 
 TolvaneCadDoc::~TolvaneCadDoc() {
     m_destroying = true;
+    GetAppToolpathManager().SetRedrawHooks({});
     // The application clears the job's toolpaths below: their previews go with the layers.
     Detach();
     // A callback that outlives the document must not reach back into it.

@@ -74,6 +74,19 @@ void BM_LayerWalk_Find(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerWalk_Find)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The layer manager's lookup of every object by its UUID in one call.
+void BM_LayerManager_FindObjectsByIds100k(benchmark::State& state) {
+    Drawing& drawing = TheDrawing();
+    for (auto _ : state) {
+        std::unique_ptr<gxCadObjectList> found = drawing.manager.FindObjectsByIds(drawing.ids);
+        if (!found || found->GetCount() != kObjects)
+            state.SkipWithError("an object was not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_LayerManager_FindObjectsByIds100k)->Unit(benchmark::kMillisecond);
+
 // Selecting and deselecting an entity group of every object, each change with its notices.
 void BM_EntityGroup_SelectAndDeselect100k(benchmark::State& state) {
     Drawing& drawing = TheDrawing();

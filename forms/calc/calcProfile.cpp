@@ -206,8 +206,9 @@ private:
             }
             return std::move(r.contours);
         }
-        return zdContourGroupOffsetting(*work).OffsetOpenAndClosed(distance, 0.0, 1, m_record.PreserveArcs, link,
-                                                                   m_request.progress);
+        zdGroupOffsetOptions o = Options(distance);
+        o.linkIdentity = link;
+        return std::move(zdContourGroupOffsetting(*work).OffsetOpenAndClosed(o).contours);
     }
 
     void InlayMessages(bool merged, OffsetOutcome& out) const {

@@ -229,6 +229,19 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
                                                                               bool keepArcs,
                                                                               bool linkIdentity,
                                                                               zdProgress* progress) {
+    zdGroupOffsetOptions o;
+    o.distance = d;
+    o.stepover = s;
+    o.passCount = n;
+    o.inMM = InMM();
+    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    o.keepArcs = keepArcs;
+    o.linkIdentity = linkIdentity;
+    o.progress = progress;
+    return std::move(OffsetOpenAndClosed(o).contours);
+}
+
+zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupOffsetOptions& o) {
     zdContourGroup open(false);
     zdContourGroup closed(false);
     for (zdContour* c : m_group.Contours()) {
@@ -238,18 +251,24 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
     }
     if (open.IsEmpty()) {
         if (closed.IsEmpty())
-            return nullptr;
-        zdContourGroupOffsetting closedOnly(closed);
-        return closedOnly.OffsetWithOptions(d, s, n, keepArcs, linkIdentity, nullptr, false, false, nullptr,
-                                            progress);
+            return {nullptr, zdGroupOffsetStatus::EmptySource};
+        return zdContourGroupOffsetting(closed).OffsetWithOptions(o);
     }
+    const double d = o.distance;
+    // Each open vector as the band round it, cut back to the asked side.
+    zdGroupOffsetOptions bandOptions = o;
+    bandOptions.distance = std::fabs(d);
+    bandOptions.linkIdentity = false;
+    bandOptions.followAxis = false;
+    bandOptions.bothSides = true;
+    bandOptions.tool = nullptr;
+    zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;
     auto result = std::make_unique<zdContourGroup>(true);
     for (const zdContour* source : open.Contours()) {
         zdContourGroup single(true);
         single.AddTail(source->Clone());
         zdContourGroupOffsetting one(single);
-        std::unique_ptr<zdContourGroup> band = one.OffsetWithOptions(std::fabs(d), s, n, keepArcs, false,
-                                                                     nullptr, false, true, nullptr, progress);
+        std::unique_ptr<zdContourGroup> band = std::move(one.OffsetWithOptions(bandOptions).contours);
         if (!band)
             continue;
         TrimOpenOffset(*band, std::fabs(d), d > 0.0, source);
@@ -269,13 +288,14 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
         result->AppendGroup(std::move(band));
     }
     if (!closed.IsEmpty()) {
-        zdContourGroupOffsetting closedOnly(closed);
-        result->AppendGroup(closedOnly.OffsetWithOptions(d, s, n, keepArcs, linkIdentity, nullptr, false,
-                                                         false, nullptr, progress));
+        zdGroupOffsetResult r = zdContourGroupOffsetting(closed).OffsetWithOptions(o);
+        if (r.IsIncomplete())
+            status = zdGroupOffsetStatus::Incomplete;
+        result->AppendGroup(std::move(r.contours));
     }
     if (result->IsEmpty())
-        return nullptr;
-    return result;
+        return {nullptr, zdGroupOffsetStatus::ZeroSize};
+    return {std::move(result), status};
 }
 
 bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bool rightSide,

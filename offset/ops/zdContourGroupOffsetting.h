@@ -99,6 +99,9 @@ public:
                                                         zdProgress* progress);
     std::unique_ptr<zdContourGroup> OffsetOpenAndClosed(double distance, double stepover, int count,
                                                         bool keepArcs);
+    // Open contours one by one as the band round each cut back to the distance's side (each
+    // keeps its direction), closed ones together, all in the options' units and tolerance.
+    zdGroupOffsetResult OffsetOpenAndClosed(const zdGroupOffsetOptions& options);
     // Copies the identity of this group's contours onto the generated ones.
     bool LinkGeneratedContours(zdContourGroup& generated, double distance, bool* missing,
                                zdProgress* progress);

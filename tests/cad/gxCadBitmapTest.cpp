@@ -187,4 +187,130 @@ TEST(gxBitmapImage, BmpRoundTripAndRefusals) {
     EXPECT_EQ(gxBitmapImage::Create(100000, 100000), nullptr);
 }
 
+namespace {
+// A 4 x 2 picture of four colours, two pixels each: two reds and two blues.
+std::unique_ptr<gxCadBitmap> FourColours() {
+    auto image = gxBitmapImage::Create(4, 2);
+    gxPalette palette{};
+    palette[0] = {0, 0, 250, 0}; // red
+    palette[1] = {0, 0, 240, 0}; // red
+    palette[2] = {250, 0, 0, 0}; // blue
+    palette[3] = {240, 0, 0, 0}; // blue
+    palette[9] = {0, 0, 90, 0};  // unused, a dark red
+    image->SetPalette(palette);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            image->SetPixel(x, y, uint8_t(x));
+    return std::make_unique<gxCadBitmap>(std::move(image), gePoint2(0, 0), 4, 2, kFrameTolerance, QString());
+}
+
+int SquaredDistance(const gxRgbQuad& a, const gxRgbQuad& b) {
+    const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+    return dr * dr + dg * dg + db * db;
+}
+} // namespace
+
+TEST(gxCadBitmap, ReducedColoursShowEachEntryAsTheNearestOfTheFewFound) {
+    auto bitmap = FourColours();
+    const gxPalette saved = bitmap->GetSavedPalette();
+    const std::vector<uint8_t> pixels = bitmap->GetImage()->Pixels();
+    for (int asked : {1, 2, 3, 4, 16, 200}) {
+        SCOPED_TRACE(asked);
+        const int used = bitmap->ReduceColours(asked);
+        EXPECT_EQ(used, std::clamp(asked, 2, 4)) << "clamped to 2, and never more than the picture has";
+        const gxPalette& shown = bitmap->GetImage()->GetPalette();
+        std::vector<gxRgbQuad> distinct;
+        for (uint8_t index : {0, 1, 2, 3})
+            if (std::find(distinct.begin(), distinct.end(), shown[index]) == distinct.end())
+                distinct.push_back(shown[index]);
+        EXPECT_EQ(int(distinct.size()), used);
+        // Every entry shows as the nearest of the colours used.
+        for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(9), size_t(100)}) {
+            for (const gxRgbQuad& other : distinct)
+                EXPECT_LE(SquaredDistance(saved[i], shown[i]), SquaredDistance(saved[i], other)) << "entry " << i;
+        }
+        EXPECT_EQ(bitmap->GetImage()->Pixels(), pixels);
+        EXPECT_EQ(bitmap->GetSavedPalette(), saved);
+    }
+    // Two colours split the reds from the blues.
+    bitmap->ReduceColours(2);
+    const gxPalette& two = bitmap->GetImage()->GetPalette();
+    EXPECT_EQ(two[0], two[1]);
+    EXPECT_EQ(two[2], two[3]);
+    EXPECT_FALSE(two[0] == two[2]);
+    EXPECT_EQ(bitmap->ReduceColours(256), 1);
+    EXPECT_EQ(bitmap->GetImage()->GetPalette(), saved) << "the true palette back";
+}
+
+TEST(gxCadBitmap, ThresholdShowsBrightEntriesWhiteAndTheRestInTheGrey) {
+    auto bitmap = FourColours();
+    // Luminances: reds 74 and 71, blues 28 and 27; unused entries 0.
+    struct Case {
+        double fraction;
+        std::array<uint8_t, 4> shown; // entries 0..3
+    };
+    const Case cases[] = {
+        {0.0, {255, 255, 255, 255}},
+        {0.25, {255, 255, 40, 40}}, // threshold 64
+        {0.28, {255, 40, 40, 40}},  // threshold 71: not above
+        {1.0, {40, 40, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        bitmap->ShowThreshold(c.fraction, 40);
+        const gxPalette& shown = bitmap->GetImage()->GetPalette();
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(shown[i], (gxRgbQuad{c.shown[i], c.shown[i], c.shown[i], 0})) << "entry " << i;
+        EXPECT_EQ(shown[200], (gxRgbQuad{40, 40, 40, 0}));
+    }
+}
+
+TEST(gxCadBitmap, ATurnDraggedWhileSelectedDrawsTheTurnedCopy) {
+    // A 4 x 2 picture over 8 x 4 units at 2 pixels a unit: 4 screen pixels per image pixel.
+    auto image = gxBitmapImage::Create(4, 2);
+    for (int x = 0; x < 4; ++x)
+        image->SetPixel(x, 0, uint8_t(x + 1));
+    gxCadBitmap bitmap(std::move(image), gePoint2(0, 0), 8, 4, kFrameTolerance, QString());
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    view.SetMapping({0, 0}, 2, 200);
+    bitmap.PrepareDraw(view);
+    bitmap.SetSelected(true);
+
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 90), gxRGB(0, 0, 0));
+    ASSERT_NE(bitmap.GetRotatedCache(), nullptr);
+    ASSERT_EQ(canvas.Count("image"), 1);
+    const CanvasCall turned = canvas.calls.front();
+    EXPECT_EQ(turned.imageWidth, 2) << "a quarter turn swaps the sides";
+    EXPECT_EQ(turned.image, (std::vector<uint8_t>{4, 0, 3, 0, 2, 0, 1, 0})) << "turned anticlockwise as seen";
+    EXPECT_DOUBLE_EQ(turned.points[1].x() - turned.points[0].x(), 2 * 4.0) << "at the measured scale";
+    EXPECT_DOUBLE_EQ(turned.points[1].y() - turned.points[0].y(), 4 * 4.0);
+    const QPointF centre = view.WorldToScreen(gePoint2(4, 2));
+    EXPECT_DOUBLE_EQ((turned.points[0].x() + turned.points[1].x()) / 2.0, centre.x());
+
+    // A turn of 30 degrees: the copy holds the turned box, its corners transparent.
+    canvas.calls.clear();
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 30), gxRGB(0, 0, 0));
+    const gxBitmapImage* cache = bitmap.GetRotatedCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetWidth(), 5);  // ceil(4 cos 30 + 2 sin 30)
+    EXPECT_EQ(cache->GetHeight(), 4); // ceil(4 sin 30 + 2 cos 30)
+    EXPECT_GE(cache->GetTransparentIndex(), 5) << "an index no pixel uses";
+    EXPECT_EQ(cache->GetPixel(0, 0), cache->GetTransparentIndex());
+
+    // No turn: the picture itself over the moved frame, and no copy kept.
+    canvas.calls.clear();
+    bitmap.DrawTransformed(view, TranslationMatrix2D(geVector2(10, 0)), gxRGB(0, 0, 0));
+    EXPECT_EQ(bitmap.GetRotatedCache(), nullptr);
+    ASSERT_EQ(canvas.Count("image"), 1);
+    EXPECT_EQ(canvas.calls.front().imageWidth, 4);
+    EXPECT_EQ(canvas.calls.front().points[0], view.WorldToScreen(gePoint2(10, 4)));
+
+    bitmap.DrawTransformed(view, RotationMatrix2D(gePoint2(4, 2), 45), gxRGB(0, 0, 0));
+    ASSERT_NE(bitmap.GetRotatedCache(), nullptr);
+    bitmap.ReleaseDrawCache(view);
+    EXPECT_EQ(bitmap.GetRotatedCache(), nullptr);
+}
+
 } // namespace gxCadBitmapTest

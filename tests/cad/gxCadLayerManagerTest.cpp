@@ -8,6 +8,7 @@
 #include "cad/gxHitTestRequest.h"
 #include "util/utAppServices.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace gxCadLayerManagerTest {
@@ -157,6 +158,41 @@ TEST(gxCadLayerManager, ActiveLayerAfterRemovals) {
     EXPECT_EQ(hiddenOnly.PeekActiveLayer(), nullptr);
     EXPECT_EQ(hiddenOnly.GetActiveLayer(), h);
     EXPECT_TRUE(h->IsVisible());
+}
+
+TEST(gxCadLayerManager, FindObjectsByIdsOfManyObjectsAnswersAsTheSingleLookups) {
+    // Enough ids for the index: every answer and its order as FindObjectById gives them, a
+    // duplicated UUID on a later layer loses to the first, unknown and repeated ids included.
+    constexpr int kLayers = 3;
+    constexpr int kPerLayer = 700;
+    gxCadLayerManager manager;
+    std::vector<UUID> ids;
+    for (int l = 0; l < kLayers; ++l) {
+        gxCadLayer* layer = manager.GetLayerWithName(QString("Layer %1").arg(l));
+        for (int i = 0; i < kPerLayer; ++i) {
+            auto* object = new gxCadObject;
+            ASSERT_TRUE(layer->AddObject(object, false));
+            ids.push_back(object->GetId());
+        }
+    }
+    auto* twin = new gxCadObject;
+    twin->SetId(ids.front());
+    ASSERT_TRUE(manager.GetLayerWithName("Layer 2")->AddObject(twin, false));
+    std::vector<UUID> asked(ids.rbegin(), ids.rend());
+    asked.push_back(UUID{});
+    asked.push_back(ids[5]);
+    asked.push_back(ids.front());
+    std::unique_ptr<gxCadObjectList> found = manager.FindObjectsByIds(asked);
+    ASSERT_NE(found, nullptr);
+    EXPECT_FALSE(found->OwnsObjects());
+    std::vector<const gxCadObject*> expected;
+    for (const UUID& id : asked)
+        if (gxCadObject* object = manager.FindObjectById(id))
+            expected.push_back(object);
+    std::vector<const gxCadObject*> answered(found->begin(), found->end());
+    EXPECT_EQ(answered, expected);
+    EXPECT_EQ(answered.size(), asked.size() - 1) << "only the unknown id is left out";
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), twin), 0) << "the first object with an id wins";
 }
 
 TEST(gxCadLayerManager, FindsLayersAndObjectsByIdentity) {

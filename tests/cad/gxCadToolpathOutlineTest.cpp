@@ -136,4 +136,30 @@ TEST_F(OutlineTest, CopiesStandForNoToolpath) {
     EXPECT_EQ(outline->Clone(), nullptr);
 }
 
+TEST_F(OutlineTest, AQuarterTurnTurnsThePictureAndAMirrorFlipsIt) {
+    // The 4 x 2 picture's top row holds 1 2 3 4 (left to right), its bottom row 0.
+    struct Case {
+        const char* name;
+        geMatrix3 matrix;
+        int width;
+        std::vector<uint8_t> pixels; // rows top first
+    };
+    const Case cases[] = {
+        {"anticlockwise", RotationMatrix2D(gePoint2(20, 10), 90), 2, {4, 0, 3, 0, 2, 0, 1, 0}},
+        {"clockwise", RotationMatrix2D(gePoint2(20, 10), -90), 2, {0, 1, 0, 2, 0, 3, 0, 4}},
+        {"nearly a quarter turn", RotationMatrix2D(gePoint2(20, 10), 90.05), 2, {4, 0, 3, 0, 2, 0, 1, 0}},
+        {"mirrored left to right", ScalingMatrix2D(geVector2(-1, 1)), 4, {4, 3, 2, 1, 0, 0, 0, 0}},
+        {"a move", TranslationMatrix2D(geVector2(5, 5)), 4, {1, 2, 3, 4, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outline = Outline(true, true);
+        outline->Transform(c.matrix);
+        const gxBitmapImage* picture = outline->GetImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetWidth(), c.width);
+        EXPECT_EQ(picture->Pixels(), c.pixels);
+    }
+}
+
 } // namespace gxCadToolpathOutlineTest

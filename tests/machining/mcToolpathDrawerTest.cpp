@@ -2,6 +2,7 @@
 #include "mcToolpathTestSupport.h"
 
 #include "geometry/z3dGraphicsView.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathDrawer.h"
@@ -66,6 +67,53 @@ TEST(mcToolpathDrawer, ATiledToolpathIsDrawnThroughTheActiveTile) {
         }
     }
     EXPECT_DOUBLE_EQ(cut, 300.0) << "the feed's part in the tile";
+}
+
+TEST(mcToolpathDrawer, ACompositeDrawnThroughATileChainsItsMembersFromWhereTheTileStopped) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 800, 400, 10, BLC, gePoint2(0, 0), Z_TOP));
+    // The first member's cut leaves the active tile (x from 400) across its edge; the second
+    // starts at the first's end, outside the tile.
+    auto first = [] {
+        FixtureBytes b;
+        MoveLine(b, kMoveStart, 0, 0, 20, 0, 0, 20);
+        MoveLine(b, kMoveRapid, 0, 0, 20, 500, 100, 6);
+        MoveLine(b, kMovePlunge, 500, 100, 6, 500, 100, -2);
+        MoveLine(b, kMoveFeed, 500, 100, -2, 300, 100, -2);
+        MoveLine(b, kMoveRetract, 300, 100, -2, 300, 100, 6);
+        MoveLine(b, kMoveEnd, 300, 100, 6, 300, 100, 6);
+        return MakeToolpath(b.Bytes());
+    };
+    FixtureBytes second;
+    MoveLine(second, kMoveStart, 0, 0, 20, 0, 0, 20);
+    MoveLine(second, kMoveRapid, 0, 0, 20, 100, 300, 6);
+    MoveLine(second, kMovePlunge, 100, 300, 6, 100, 300, -2);
+    MoveLine(second, kMoveFeed, 100, 300, -2, 600, 300, -2);
+    MoveLine(second, kMoveRetract, 600, 300, -2, 600, 300, 6);
+    MoveLine(second, kMoveEnd, 600, 300, 6, 600, 300, 6);
+    mcCompositeToolpath composite(QStringLiteral("Composite"), TestEndMill(), TestPosition(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(first()));
+    ASSERT_TRUE(composite.AddToolpath(MakeToolpath(second.Bytes())));
+
+    mcToolpathManager& manager = GetAppToolpathManager();
+    mcDicedPanelManager* tiling = manager.GetDicedPanelManager(true);
+    ASSERT_NE(tiling, nullptr);
+    ASSERT_TRUE(tiling->SetTileSettings(400, 400, 0, mcDicedBorders{}));
+    tiling->SetTileToolpaths(true);
+    ASSERT_TRUE(tiling->SetActivePanel(1));
+    PolylineRecorder alone;
+    const bool firstDrawn = first()->Draw(&alone);
+    PolylineRecorder view;
+    const bool drawn = composite.Draw(&view);
+    manager.DeleteDicedPanelManager();
+    ASSERT_TRUE(firstDrawn);
+    ASSERT_TRUE(drawn);
+    const size_t firstLines = alone.lines.size();
+    ASSERT_GT(firstLines, 0u);
+    ASSERT_GT(view.lines.size(), firstLines) << "the second member draws too";
+    const gePoint3 stopped = view.lines[firstLines - 1].points.back();
+    EXPECT_LE(stopped.x, 400.0 + 1e-3) << "the first member stops at the tile's edge or inside";
+    EXPECT_GE(stopped.x, 400.0 - 1e-3);
+    EXPECT_EQ(view.lines[firstLines].points.front(), stopped) << "the second member starts where the first stopped";
 }
 
 } // namespace mcToolpathDrawerTest

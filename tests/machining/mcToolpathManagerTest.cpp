@@ -3,6 +3,13 @@
 // the undo of a toolpath's creation.
 #include "mcToolpathTestSupport.h"
 
+#include "cad/gxCadDocument.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
 #include "geometry/geMatrix3.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathMonitor.h"
@@ -10,6 +17,7 @@
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
+#include <functional>
 #include <string>
 
 namespace mcToolpathManagerTest {
@@ -283,6 +291,63 @@ TEST_F(ManagerTest, OutlinesMoveTheirToolpaths) {
     EXPECT_FALSE(transformer(id, TranslationMatrix2D(geVector2(100, 0))));
 }
 
+namespace {
+// A drawing of one layer manager and one selection that keeps the undo states it is given.
+class OutlineDocument : public gxCadDocument {
+public:
+    OutlineDocument() { SetAppCadDocument(this); }
+    ~OutlineDocument() override { SetAppCadDocument(nullptr); }
+    gxCadLayerManager* GetLayerManager() override { return &layers; }
+    gxSelectionList* GetSelectionList() override { return &selection; }
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
+        undo.push_back(std::move(state));
+        return true;
+    }
+
+    gxCadLayerManager layers;
+    gxSelectionList selection;
+    std::vector<std::unique_ptr<umUndoRedoState>> undo;
+};
+} // namespace
+
+TEST_F(ManagerTest, CopyOfAnImportedToolpathCopiesItsOutline) {
+    OutlineDocument document;
+    gxCadLayer* layer = document.layers.GetLayerWithName("Imported");
+    auto outline = std::make_unique<gxCadToolpathOutline>();
+    gxCadToolpathOutline* original = outline.get();
+    ASSERT_TRUE(layer->AddObject(outline.release(), false));
+    mcToolpath* imported = Add("Imported");
+    imported->SetString(QStringLiteral("ImportedToolpath"), QStringLiteral("job.crv3d"));
+    original->AddToolpathId(imported->GetId());
+    auto group = std::make_unique<zeEntityGroup>();
+    group->AddUuid(original->GetId());
+    imported->SetEntityGroup(std::move(group));
+    layer->SetVisible(false);
+
+    mcToolpath* copy = manager.CopyToolpath(imported->GetId(), mcToolpathCopyOptions{});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(document.layers.GetObjectCount(), 2) << "the outline was copied";
+    ASSERT_EQ(document.selection.GetCount(), 1);
+    gxCadObjectPosition pos = document.selection.GetHeadPosition();
+    auto* outlineCopy = dynamic_cast<gxCadToolpathOutline*>(document.selection.GetNext(pos));
+    ASSERT_NE(outlineCopy, nullptr) << "the copy is selected";
+    EXPECT_NE(outlineCopy, original);
+    EXPECT_TRUE(document.layers.GetActiveLayer()->IsVisible());
+    EXPECT_EQ(outlineCopy->GetToolpathIds(), std::vector<UUID>{copy->GetId()}) << "the copy's outline moves the copy";
+    EXPECT_EQ(original->GetToolpathIds(), std::vector<UUID>{imported->GetId()});
+    ASSERT_NE(copy->GetEntityGroup(), nullptr);
+    ASSERT_EQ(copy->GetEntityGroup()->GetCount(), 1);
+    EXPECT_EQ(copy->GetEntityGroup()->GetUuid(0), outlineCopy->GetId());
+    ASSERT_EQ(document.undo.size(), 1u);
+    EXPECT_EQ(document.undo[0]->GetDescriptionId(), kUmCopyToolpathPreviewId);
+
+    // A toolpath that was not imported copies no outline.
+    imported->SetString(QStringLiteral("ImportedToolpath"), QString());
+    ASSERT_NE(manager.CopyToolpath(imported->GetId(), mcToolpathCopyOptions{}), nullptr);
+    EXPECT_EQ(document.layers.GetObjectCount(), 2);
+    EXPECT_EQ(document.undo.size(), 1u);
+}
+
 // ---- Stored form --------------------------------------------------------------------------------
 
 namespace {
@@ -422,6 +487,40 @@ TEST_F(ManagerTest, UndoOfACreationDeletedMeanwhileSucceedsWithNothingToRestore)
     EXPECT_TRUE(state.Undo(nullptr));
     EXPECT_TRUE(state.Redo(nullptr));
     EXPECT_EQ(manager.GetCount(), 0);
+}
+
+TEST_F(ManagerTest, ChangesCallTheApplicationsRedrawHooks) {
+    struct Case {
+        const char* name;
+        std::function<void(mcToolpathManager&)> change;
+        int mainWindow;
+        int document;
+    };
+    const Case cases[] = {
+        {"make current", [](mcToolpathManager& m) { m.SetCurrentToolpath(1, mcToolpathCurrentOptions{}); }, 1, 0},
+        {"hide one", [](mcToolpathManager& m) { m.SetToolpathVisible(0, false); }, 0, 1},
+        {"show one already shown", [](mcToolpathManager& m) { m.SetToolpathVisible(0, true); }, 0, 0},
+        {"show only one", [](mcToolpathManager& m) { m.SetAllVisible(false, 1); }, 0, 1},
+        {"hide all", [](mcToolpathManager& m) { m.HideAllToolpaths(); }, 0, 1},
+        {"delete the last one", [](mcToolpathManager& m) {
+             m.DeleteToolpathAt(1);
+             m.DeleteToolpathAt(0);
+         }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcToolpathManager job;
+        for (const char* name : {"A", "B"})
+            ASSERT_TRUE(job.AddToolpath(Named(name)));
+        int mainWindow = 0, document = 0;
+        job.SetRedrawHooks({[&] { ++mainWindow; }, [&] { ++document; }});
+        c.change(job);
+        EXPECT_EQ(mainWindow, c.mainWindow);
+        EXPECT_EQ(document, c.document);
+    }
+    // Without hooks nothing is redrawn, and nothing fails.
+    manager.SetCurrentToolpath(0, mcToolpathCurrentOptions{});
+    manager.HideAllToolpaths();
 }
 
 } // namespace mcToolpathManagerTest

@@ -476,6 +476,26 @@ TEST_F(mcToolpathTest, PlungesFromAboveTheStartHeightBeginAtRapid) {
     }
 }
 
+TEST_F(mcToolpathTest, ARunForTheJobsBlockPlacesTheStartHeightOnIt) {
+    // The application's block has Z zero on its surface; the job's 10 thick on the table, so its
+    // start height (gap 2) lies at 12.
+    mcMaterialBlock job;
+    ASSERT_TRUE(job.Setup(true, 120, 70, 10, BLC, gePoint2(-10, -10), Z_BOTTOM));
+    FixtureBytes b;
+    MoveLine(b, kMoveStart, 0, 0, 30, 0, 0, 30);
+    MoveLine(b, kMovePlunge, 0, 0, 30, 0, 0, 7);
+    MoveLine(b, kMoveEnd, 0, 0, 7, 0, 0, 7);
+    auto toolpath = MakeToolpath(b.Bytes());
+    MoveRecorder output({kFeatureRapidPlungeToStartZ});
+    mcToolpathOutputState state(toolpath.get(), &output, utJobContext::Millimetres(), job);
+    ASSERT_FALSE(state.HasFailed());
+    ASSERT_TRUE(toolpath->OutputMoves(&output, &state));
+    EXPECT_EQ(output.Kinds(), (std::vector<K>{K::rapid, K::plunge}));
+    ASSERT_EQ(output.moves.size(), 2u);
+    EXPECT_EQ(output.moves[0].z, 12.0) << "rapid down to the start height over the job's block";
+    EXPECT_EQ(state.info.material.GetBox(), job.GetBox());
+}
+
 TEST_F(mcToolpathTest, OnlyTheFirstRapidOfAStateForcesItsPosition) {
     FixtureBytes b;
     MoveLine(b, kMoveStart, 0, 0, 20, 0, 0, 20);

@@ -181,4 +181,40 @@ TEST(zdContourGroupOffsetting, FollowTheAxisHoldsTheClearanceWithinTheCallersTol
     }
 }
 
+TEST(zdContourGroupOffsetting, OpenVectorsTakeTheJobsUnitsNotTheProcessFlag) {
+    // An open vector offset to one side: the job's units and tolerance decide, whatever
+    // the process-wide flag says.
+    struct Case {
+        const char* name;
+        bool jobInMM;
+        bool flagInMM;
+        double distance;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"inch job, flag in mm", false, true, 0.125, kZdGroupOffsetToleranceInch},
+        {"mm job, flag in inches", true, false, 3.0, kZdGroupOffsetToleranceMM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAppInMM(c.flagInMM);
+        const double length = c.distance * 16.0;
+        zdContourGroup g(true);
+        auto open = std::make_unique<zdContour>(0, c.tolerance / 10.0);
+        open->AddLine(gePoint2(0, 0), gePoint2(length, 0));
+        open->AddLine(gePoint2(length, 0), gePoint2(length, length / 2.0));
+        g.AddTail(open.release());
+        zdGroupOffsetOptions o = Options(c.distance, c.tolerance);
+        o.inMM = c.jobInMM;
+        zdGroupOffsetResult r = zdContourGroupOffsetting(g).OffsetOpenAndClosed(o);
+        ASSERT_TRUE(r.contours) << r.Reason();
+        const std::vector<Side> sides = SidesOf(g);
+        for (const zdContour* piece : r.contours->Contours())
+            EXPECT_LE(piece->Tolerance(), c.tolerance) << "the offset kept the process flag's tolerance";
+        for (const Sample& s : SamplesOf(*r.contours, 8))
+            EXPECT_NEAR(DistanceToSides(sides, s.p), c.distance, c.tolerance);
+    }
+    SetAppInMM(true);
+}
+
 } // namespace zdContourGroupOffsettingFaultsTest
