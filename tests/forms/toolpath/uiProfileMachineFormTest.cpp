@@ -532,6 +532,34 @@ TEST_F(ProfileForm, LeadAndRampControlsMapToTheirKeys) {
     SetAppInMM(true);
 }
 
+// A new form starts from the last calculation's lead and ramp choices, but with both switched off.
+TEST_F(ProfileForm, NewFormKeepsLeadAndRampChoicesButStartsOff) {
+    document.Select(document.AddRectangle(20, 20, 120, 70));
+    uiProfileMachineForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(EndMill(true));
+    form->UpdateControls();
+    form->Page(kPageLeads)->Item<QAbstractButton>(kIdLeadsUse)->click();
+    form->Page(kPageLeads)->Item<QAbstractButton>(kIdLeadsCircular)->click();
+    PageEdit(*form, kPageLeads, kIdLeadsRadius)->setText(QStringLiteral("15"));
+    form->Page(kPageRamps)->Item<QAbstractButton>(kIdRampsUse)->click();
+    form->Page(kPageRamps)->Item<QAbstractButton>(kIdRampsZigZag)->click();
+    PageEdit(*form, kPageRamps, kIdRampsDistance)->setText(QStringLiteral("35"));
+    Click(kIdCalculate);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+    CloseForms();
+
+    uiProfileMachineForm* next = Open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(PageCheck(*next, kPageLeads, kIdLeadsUse)->isChecked());
+    EXPECT_FALSE(PageCheck(*next, kPageRamps, kIdRampsUse)->isChecked());
+    EXPECT_TRUE(next->Page(kPageLeads)->Item<QRadioButton>(kIdLeadsCircular)->isChecked());
+    EXPECT_DOUBLE_EQ(PageEdit(*next, kPageLeads, kIdLeadsRadius)->text().toDouble(), 15.0);
+    EXPECT_TRUE(next->Page(kPageRamps)->Item<QRadioButton>(kIdRampsZigZag)->isChecked());
+    EXPECT_DOUBLE_EQ(PageEdit(*next, kPageRamps, kIdRampsDistance)->text().toDouble(), 35.0);
+    EXPECT_FALSE(PageEdit(*next, kPageLeads, kIdLeadsRadius)->isEnabled()) << "leads are off";
+}
+
 // The enabling rules of the two pages.
 TEST_F(ProfileForm, LeadAndRampPagesEnableByTheirChoices) {
     uiProfileMachineForm* form = Open();
