@@ -17,6 +17,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "app/ResourceLibrary.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,6 +105,26 @@ public:
     }
 };
 
+// One picture control per diagram, all hidden until the page's choices pick theirs.
+void ProfileAddPictures(ProfilePage& page, int first, int last) {
+    auto* row = new QWidget(&page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (int id = first; id <= last; ++id) {
+        auto* picture = page.Add(id, new QLabel(row));
+        picture->setPixmap(LoadResourceDllBitmap(id));
+        picture->hide();
+        layout->addWidget(picture);
+    }
+    page.Grid().addWidget(row, page.Grid().rowCount(), 0, 1, 3);
+}
+
+void ProfileShowPictures(ProfilePage& page, int first, int last, const std::vector<int>& shown) {
+    for (int id = first; id <= last; ++id)
+        if (QWidget* picture = page.GetDlgItem(id))
+            picture->setVisible(std::find(shown.begin(), shown.end(), id) != shown.end());
+}
+
 QString ProfileUnitText(const utJobContext& job) {
     return job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches");
 }
@@ -117,6 +139,32 @@ const uiProfileModeSpec& uiProfileMode(int mode) {
         {276, 689, 579, 695}, // female inlay (hole)
     };
     return kModes[ProfileModeOf(mode)];
+}
+
+int uiProfileLeadPicture(const mcLeadInOutData& leads) {
+    if (!leads.DoLeadIn || !(leads.LeadLength > 0.0))
+        return 0;
+    // By code: straight 1-4, circular 5-8; within each, overcut adds 2 and lead out 1.
+    static constexpr int kPictureOfCode[] = {0, 402, 401, 400, 399, 397, 405, 404, 403};
+    const int code = (leads.LeadType == CIRCULAR_LEAD ? 5 : 1) + (leads.OvercutDistance > 0.0 ? 2 : 0) +
+                     (leads.DoLeadOut ? 1 : 0);
+    return kPictureOfCode[code];
+}
+
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
+                                       bool onLeadIn) {
+    if (!rampsOn)
+        return {393};
+    std::vector<int> shown{type == RAMP_LINEAR ? 384 : type == RAMP_ZIG_ZAG ? 383 : 394};
+    const bool alongLead = onLeadIn && type != RAMP_SPIRAL;
+    const bool byAngle = !alongLead && constraint == CONSTRAIN_ANGLE;
+    if (leadsOn && alongLead)
+        shown.push_back(type == RAMP_LINEAR ? 396 : 395);
+    else if (type == RAMP_LINEAR)
+        shown.push_back(byAngle ? 390 : 388);
+    else if (type == RAMP_ZIG_ZAG)
+        shown.push_back(byAngle ? 387 : 386);
+    return shown;
 }
 
 uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes) : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
@@ -269,6 +317,10 @@ void uiProfileMachineForm::CreateLeadsPage() {
     leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
     leads->Field(kIdLeadsOvercutLabel, QStringLiteral("Overcut Distance"), kIdLeadsOvercut, kIdLeadsOvercutUnit,
                  unit);
+    ProfileAddPictures(*leads, kLeadPictureFirst, kLeadPictureLast);
+    // The diagram follows the length and overcut as they are typed.
+    for (int id : {kIdLeadsLength, kIdLeadsOvercut})
+        connect(leads->Item<QLineEdit>(id), &QLineEdit::textChanged, this, [this] { UpdateLeadsPage(); });
     for (int id : {kIdLeadsUse, kIdLeadsStraight, kIdLeadsCircular, kIdLeadsOut})
         connect(leads->Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] {
             UpdateLeadsPage();
@@ -304,6 +356,7 @@ void uiProfileMachineForm::CreateRampsPage() {
     ramps->Grid().addWidget(ramps->Add(kIdRampsAngleUnit, new QLabel(QStringLiteral("degrees"), ramps)), row + 1, 2);
     ramps->Field(kIdRampsMaxDistanceLabel, QStringLiteral("Distance"), kIdRampsMaxDistance, kIdRampsMaxDistanceUnit,
                  unit);
+    ProfileAddPictures(*ramps, kRampPictureFirst, kRampPictureLast);
     for (int id : {kIdRampsUse, kIdRampsSmooth, kIdRampsZigZag, kIdRampsSpiral, kIdRampsOnLeadIn, kIdRampsByDistance,
                    kIdRampsByAngle})
         connect(ramps->Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] { UpdateRampsPage(); });
@@ -322,6 +375,15 @@ void uiProfileMachineForm::UpdateLeadsPage() {
                   on);
     leads->Enable({kIdLeadsAngleLabel, kIdLeadsAngle, kIdLeadsAngleUnit}, on && straight);
     leads->Enable({kIdLeadsRadiusLabel, kIdLeadsRadius, kIdLeadsRadiusUnit}, on && !straight);
+    mcLeadInOutData shown;
+    shown.DoLeadIn = on;
+    shown.DoLeadOut = leads->Checked(kIdLeadsOut);
+    shown.LeadType = straight ? LINEAR_LEAD : CIRCULAR_LEAD;
+    shown.LeadLength = utGetEditDouble(leads->Item<QLineEdit>(kIdLeadsLength));
+    shown.OvercutDistance = utGetEditDouble(leads->Item<QLineEdit>(kIdLeadsOvercut));
+    const int picture = uiProfileLeadPicture(shown);
+    ProfileShowPictures(*leads, kLeadPictureFirst, kLeadPictureLast,
+                        picture ? std::vector<int>{picture} : std::vector<int>{});
 }
 
 void uiProfileMachineForm::UpdateRampsPage() {
@@ -338,6 +400,13 @@ void uiProfileMachineForm::UpdateRampsPage() {
         kIdRampsDistance,     kIdRampsDistanceUnit,  kIdRampsAngle,            kIdRampsAngleUnit,
         kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit};
     const bool on = ramps->Checked(kIdRampsUse);
+    const mcRampType type = ramps->Checked(kIdRampsSpiral)   ? RAMP_SPIRAL
+                            : ramps->Checked(kIdRampsZigZag) ? RAMP_ZIG_ZAG
+                                                             : RAMP_LINEAR;
+    ProfileShowPictures(*ramps, kRampPictureFirst, kRampPictureLast,
+                        uiProfileRampPictures(on, type,
+                                              ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
+                                              leadsOn, ramps->Checked(kIdRampsOnLeadIn)));
     ramps->Enable({kIdRampsTypeLabel, kIdRampsSmooth, kIdRampsZigZag}, on);
     ramps->Enable({kIdRampsSpiral}, on && !leadsOn);
     const bool spiral = ramps->Checked(kIdRampsSpiral);

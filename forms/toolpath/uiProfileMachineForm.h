@@ -14,6 +14,8 @@
 #include "forms/toolpath/uiProfileHandOver.h"
 #include "machining/mcToolpathPosData.h"
 
+#include <vector>
+
 class QTabWidget;
 class uiToolpathNameCounter;
 class uiToolpathDialogData;
@@ -90,6 +92,16 @@ enum uiProfilePageControl : int {
     kIdOrderGrid = 1004,
     kIdOrderShortestPath = 1005,
 };
+// The diagrams of the leads and ramps pages, each a picture control under its bitmap id; the
+// choices show at most one lead diagram and up to two ramp diagrams.
+inline constexpr int kLeadPictureFirst = 397, kLeadPictureLast = 405;
+inline constexpr int kRampPictureFirst = 383, kRampPictureLast = 396;
+// 0 when leads are off or the lead has no length.
+int uiProfileLeadPicture(const mcLeadInOutData& leads);
+// The shown ramp diagrams, the type's first; `onLeadIn` is the ramp-on-lead-in choice.
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
+                                       bool onLeadIn);
+
 // The advanced pages by kind; a mode without a page (leads in the stepped inlay, corners in the
 // inlays) has none of that kind.
 enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageOrder = 3, kPageCorners = 4 };

@@ -560,6 +560,84 @@ TEST_F(ProfileForm, NewFormKeepsLeadAndRampChoicesButStartsOff) {
     EXPECT_FALSE(PageEdit(*next, kPageLeads, kIdLeadsRadius)->isEnabled()) << "leads are off";
 }
 
+// The lead diagram by type, overcut and lead out; none without leads or without a length.
+TEST(ProfileLeadPicture, FollowsTheLeadChoices) {
+    const struct {
+        bool on;
+        double length;
+        mcLeadType type;
+        double overcut;
+        bool leadOut;
+        int picture;
+    } cases[] = {
+        {false, 10, LINEAR_LEAD, 0, false, 0},   {true, 0, LINEAR_LEAD, 0, false, 0},
+        {true, 10, LINEAR_LEAD, 0, false, 402},  {true, 10, LINEAR_LEAD, 0, true, 401},
+        {true, 10, LINEAR_LEAD, 2, false, 400},  {true, 10, LINEAR_LEAD, 2, true, 399},
+        {true, 10, CIRCULAR_LEAD, 0, false, 397}, {true, 10, CIRCULAR_LEAD, 0, true, 405},
+        {true, 10, CIRCULAR_LEAD, 2, false, 404}, {true, 10, CIRCULAR_LEAD, 2, true, 403},
+    };
+    for (const auto& c : cases) {
+        mcLeadInOutData leads(utJobContext::Millimetres());
+        leads.DoLeadIn = c.on;
+        leads.LeadLength = c.length;
+        leads.LeadType = c.type;
+        leads.OvercutDistance = c.overcut;
+        leads.DoLeadOut = c.leadOut;
+        EXPECT_EQ(uiProfileLeadPicture(leads), c.picture) << c.picture;
+    }
+}
+
+TEST(ProfileRampPictures, FollowTheRampChoices) {
+    const struct {
+        const char* name;
+        bool on;
+        mcRampType type;
+        mcRampConstraint constraint;
+        bool leadsOn, onLeadIn;
+        std::vector<int> pictures;
+    } cases[] = {
+        {"off", false, RAMP_LINEAR, CONSTRAIN_DISTANCE, false, false, {393}},
+        {"smooth by distance", true, RAMP_LINEAR, CONSTRAIN_DISTANCE, false, false, {384, 388}},
+        {"smooth by angle", true, RAMP_LINEAR, CONSTRAIN_ANGLE, false, false, {384, 390}},
+        {"zig zag by distance", true, RAMP_ZIG_ZAG, CONSTRAIN_DISTANCE, false, false, {383, 386}},
+        {"zig zag by angle", true, RAMP_ZIG_ZAG, CONSTRAIN_ANGLE, false, false, {383, 387}},
+        {"spiral", true, RAMP_SPIRAL, CONSTRAIN_ANGLE, false, false, {394}},
+        {"smooth on the lead in", true, RAMP_LINEAR, CONSTRAIN_ANGLE, true, true, {384, 396}},
+        {"zig zag on the lead in", true, RAMP_ZIG_ZAG, CONSTRAIN_DISTANCE, true, true, {383, 395}},
+        {"on the lead in without leads", true, RAMP_ZIG_ZAG, CONSTRAIN_ANGLE, false, true, {383, 386}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uiProfileRampPictures(c.on, c.type, c.constraint, c.leadsOn, c.onLeadIn), c.pictures) << c.name;
+}
+
+// The pages show the diagram their choices pick and hide the others.
+TEST_F(ProfileForm, PagesShowTheirChosenDiagrams) {
+    uiProfileMachineForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    utTaskPanelDlg& leads = *form->Page(kPageLeads);
+    const auto shown = [](utTaskPanelDlg& page, int first, int last) {
+        std::vector<int> ids;
+        for (int id = first; id <= last; ++id)
+            if (!page.GetDlgItem(id)->isHidden())
+                ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{});
+    leads.Item<QAbstractButton>(kIdLeadsUse)->click();
+    leads.Item<QAbstractButton>(kIdLeadsCircular)->click();
+    leads.Item<QLineEdit>(kIdLeadsLength)->setText(QStringLiteral("10"));
+    leads.Item<QLineEdit>(kIdLeadsOvercut)->setText(QStringLiteral("0"));
+    EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{397});
+    leads.Item<QLineEdit>(kIdLeadsLength)->setText(QStringLiteral("0"));
+    EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{}) << "no length, no diagram";
+    utTaskPanelDlg& ramps = *form->Page(kPageRamps);
+    EXPECT_EQ(shown(ramps, kRampPictureFirst, kRampPictureLast), std::vector<int>{393});
+    ramps.Item<QAbstractButton>(kIdRampsUse)->click();
+    ramps.Item<QAbstractButton>(kIdRampsZigZag)->click();
+    ramps.Item<QAbstractButton>(kIdRampsByDistance)->click();
+    EXPECT_EQ(shown(ramps, kRampPictureFirst, kRampPictureLast), (std::vector<int>{383, 386}));
+}
+
 // The enabling rules of the two pages.
 TEST_F(ProfileForm, LeadAndRampPagesEnableByTheirChoices) {
     uiProfileMachineForm* form = Open();
