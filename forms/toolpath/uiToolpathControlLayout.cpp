@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr int kWindowStateVersion = 1; // a stored version of 2 or more is not read
-const QString kWindowInfoCountKey = QStringLiteral("WindowInfoCount");
+constexpr int kControlLayoutStateVersion = 1; // a stored version of 2 or more is not read
+const QString kControlLayoutCountKey = QStringLiteral("WindowInfoCount");
 
-QString WindowInfoKey(int index) {
+QString ControlLayoutEntryKey(int index) {
     return QStringLiteral("WindowInfo%1").arg(index);
 }
 
-std::vector<QString> ReadEntryTexts(const QString& section) {
+std::vector<QString> ControlLayoutReadEntries(const QString& section) {
     std::vector<QString> texts;
-    const int count = utGetProfileInt(section, kWindowInfoCountKey, 0);
+    const int count = utGetProfileInt(section, kControlLayoutCountKey, 0);
     for (int i = 0; i < count; ++i)
-        texts.push_back(utGetProfileString(section, WindowInfoKey(i), QString()));
+        texts.push_back(utGetProfileString(section, ControlLayoutEntryKey(i), QString()));
     return texts;
 }
 
@@ -32,7 +32,7 @@ QString uiWindowState::ToText() const {
     const int right = r.isEmpty() ? 0 : r.left() + r.width();
     const int bottom = r.isEmpty() ? 0 : r.top() + r.height();
     return QStringLiteral("%1|%2|%3|%4|%5|%6 %7 %8 %9|")
-        .arg(kWindowStateVersion)
+        .arg(kControlLayoutStateVersion)
         .arg(name)
         .arg(int(visible))
         .arg(int(dialog))
@@ -49,7 +49,7 @@ std::optional<uiWindowState> uiWindowState::FromText(const QString& text) {
         return std::nullopt;
     bool ok = false;
     const int version = tokens[0].trimmed().toInt(&ok);
-    if (!ok || version < 0 || version > kWindowStateVersion)
+    if (!ok || version < 0 || version > kControlLayoutStateVersion)
         return std::nullopt;
     uiWindowState state;
     state.name = tokens[1];
@@ -83,7 +83,7 @@ bool uiSaveToolpathControlLayout(const QString& section) {
         state.visible = window->isVisible();
         state.rectangle = window->geometry();
     }
-    std::vector<QString> texts = ReadEntryTexts(section);
+    std::vector<QString> texts = ControlLayoutReadEntries(section);
     auto own = texts.end();
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         const std::optional<uiWindowState> entry = uiWindowState::FromText(*it);
@@ -96,9 +96,9 @@ bool uiSaveToolpathControlLayout(const QString& section) {
         texts.push_back(state.ToText());
     else
         *own = state.ToText();
-    utWriteProfileInt(section, kWindowInfoCountKey, int(texts.size()));
+    utWriteProfileInt(section, kControlLayoutCountKey, int(texts.size()));
     for (int i = 0; i < int(texts.size()); ++i)
-        utWriteProfileString(section, WindowInfoKey(i), texts[size_t(i)]);
+        utWriteProfileString(section, ControlLayoutEntryKey(i), texts[size_t(i)]);
     return true;
 }
 
@@ -106,7 +106,7 @@ bool uiRestoreToolpathControlLayout(const QString& section) {
     if (section.isEmpty() || !AppDefaults::GetWindowPreserveDialogLayout())
         return false;
     const QString name = QString::fromLatin1(kToolpathControlWindowName);
-    for (const QString& text : ReadEntryTexts(section)) {
+    for (const QString& text : ControlLayoutReadEntries(section)) {
         const std::optional<uiWindowState> entry = uiWindowState::FromText(text);
         if (!entry || entry->name.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -796,7 +797,7 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         if (c.arc) {
             ASSERT_TRUE(lead.IsArc());
             EXPECT_NEAR(lead.arcRadius, kLeadRadius, kTolerance);
-            EXPECT_NEAR(std::fabs(lead.arcSweep) * M_PI / 180.0 * kLeadRadius, kLeadLength, kTolerance);
+            EXPECT_NEAR(std::fabs(lead.arcSweep) * std::numbers::pi / 180.0 * kLeadRadius, kLeadLength, kTolerance);
         } else {
             EXPECT_EQ(lead.kind, mcMoveKind::feed);
             EXPECT_NEAR(std::hypot(lead.x - plunge->x, lead.y - plunge->y), kLeadLength, kTolerance);
