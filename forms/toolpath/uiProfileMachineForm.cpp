@@ -347,9 +347,8 @@ void uiProfileMachineForm::CreateRampsPage() {
     constraintRow->addWidget(ramps->Add(kIdRampsByDistance, new QRadioButton(QStringLiteral("Distance"), constraint)));
     constraintRow->addWidget(ramps->Add(kIdRampsByAngle, new QRadioButton(QStringLiteral("Angle"), constraint)));
     ramps->Grid().addWidget(constraint, ramps->Grid().rowCount(), 0, 1, 3);
-    auto* distanceRow = new QLabel(QString(), ramps); // the distance edit has no label of its own
+    // The distance and angle edits sit under their radios, without labels of their own.
     const int row = ramps->Grid().rowCount();
-    ramps->Grid().addWidget(distanceRow, row, 0);
     ramps->Grid().addWidget(ramps->Add(kIdRampsDistance, new CCalcEdit(ramps)), row, 1);
     ramps->Grid().addWidget(ramps->Add(kIdRampsDistanceUnit, new QLabel(unit, ramps)), row, 2);
     ramps->Grid().addWidget(ramps->Add(kIdRampsAngle, new CCalcEdit(ramps)), row + 1, 1);
