@@ -13,6 +13,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utMessageBox.h"
@@ -83,6 +84,7 @@ calcFormSettings GravixSettings() {
 uiGravixForm::uiGravixForm(bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job),
       m_flatArea(m_job) {
+    m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
     m_posData = GetDefaultToolpathPosData(m_job);
     const QString nameTemplate = uiToolpathText(kGravixNameTemplateId);
@@ -151,6 +153,9 @@ void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdGravixEditFlatTool, new QPushButton(QStringLiteral("Edit ..."), box)), row++, 1);
     grid->addWidget(Add(kIdGravixOffset, new QRadioButton(QStringLiteral("Offset"), box)), row, 0);
     grid->addWidget(Add(kIdGravixRaster, new QRadioButton(QStringLiteral("Raster"), box)), row++, 1);
+    grid->addWidget(Add(kIdGravixSelectionOrder,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), box)),
+                    row++, 0, 1, 2);
     grid->addWidget(Add(kIdGravixName, new QLineEdit(box)), row++, 0, 1, 2);
     upper->addLayout(grid);
     connect(Item<QCheckBox>(kIdGravixFlatBottom), &QCheckBox::clicked, this, [this] { UpdateControls(); });
@@ -200,6 +205,7 @@ void uiGravixForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdGravixUseFlatTool)->setChecked(m_record.UseAreaClearTool);
         Item<QRadioButton>(kIdGravixRaster)->setChecked(m_flatArea.DoRasterClearance);
         Item<QRadioButton>(kIdGravixOffset)->setChecked(!m_flatArea.DoRasterClearance);
+        Item<QCheckBox>(kIdGravixSelectionOrder)->setChecked(m_record.UseSelectionOrder);
         Item<QLineEdit>(kIdGravixName)->setText(m_record.Name);
         return;
     }
@@ -226,6 +232,12 @@ void uiGravixForm::DoDataExchange(bool save) {
     m_flatArea.CutDepth = flatBottom ? flatDepth : 0.0;
     m_flatArea.StartDepth = m_record.StartDepth;
     m_record.Name = Item<QLineEdit>(kIdGravixName)->text().trimmed();
+    m_record.UseSelectionOrder = Item<QCheckBox>(kIdGravixSelectionOrder)->isChecked();
+    // The selection order is always a candidate; the geometric orders only when it is not forced.
+    m_sequencing.ClearSequenceTypes();
+    m_sequencing.SetSequenceType(kSequenceSelectionOrder, true);
+    for (int type : {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid})
+        m_sequencing.SetSequenceType(type, !m_record.UseSelectionOrder);
 }
 
 bool uiGravixForm::UpdateControls() {
@@ -297,6 +309,7 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             request.flatTool = m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr;
             request.record = &m_record;
             request.flatArea = &m_flatArea;
+            request.sequencing = &m_sequencing;
             request.interactive = interactive;
             request.makePreview = createPreview;
             calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);

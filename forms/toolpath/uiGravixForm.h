@@ -8,6 +8,7 @@
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcToolpathPosData.h"
+#include "geometry/mcSequencingData.h"
 
 class uiToolpathNameCounter;
 
@@ -25,6 +26,7 @@ enum uiGravixFormControl : int {
     kIdGravixEditCarveTool = 1178,
     kIdGravixSelectFlatTool = 1179,
     kIdGravixEditFlatTool = 1180,
+    kIdGravixSelectionOrder = 1973,
 };
 
 inline constexpr const char* kGravixFormSection = "uiGravixForm";
@@ -57,6 +59,7 @@ public:
     const mcTool* FlatTool() const { return m_flatTool.get(); }
     const mcGravixParameterData& Record() const { return m_record; }
     const mcPocketParameterData& FlatArea() const { return m_flatArea; }
+    const mcSequencingData& Sequencing() const { return m_sequencing; }
     static uiToolpathNameCounter& NameCounter();
 
 protected:
@@ -78,6 +81,8 @@ private:
     utJobContext m_job;
     mcGravixParameterData m_record;
     mcPocketParameterData m_flatArea;
+    // Rebuilt from the record's UseSelectionOrder on every exchange.
+    mcSequencingData m_sequencing;
     mcToolpathPosData m_posData;
     std::unique_ptr<mcTool> m_carveTool;
     std::unique_ptr<mcTool> m_flatTool;

@@ -17,10 +17,13 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "app/ResourceLibrary.h"
+#include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utUuid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,7 +85,49 @@ public:
         Grid().addWidget(Add(id, control), row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 : 1);
         return control;
     }
+    // A label, an expression edit and its unit on one row, each under its id.
+    QLineEdit* Field(int labelId, const QString& label, int editId, int unitId, const QString& unit) {
+        const int row = Grid().rowCount();
+        Grid().addWidget(Add(labelId, new QLabel(label, this)), row, 0);
+        auto* edit = Add(editId, new CCalcEdit(this));
+        Grid().addWidget(edit, row, 1);
+        Grid().addWidget(Add(unitId, new QLabel(unit, this)), row, 2);
+        return edit;
+    }
+    void Enable(std::initializer_list<int> ids, bool enabled) {
+        for (int id : ids)
+            if (QWidget* control = GetDlgItem(id))
+                control->setEnabled(enabled);
+    }
+    bool Checked(int id) const {
+        auto* button = Item<QAbstractButton>(id);
+        return button && button->isChecked();
+    }
 };
+
+// One picture control per diagram, all hidden until the page's choices pick theirs.
+void ProfileAddPictures(ProfilePage& page, int first, int last) {
+    auto* row = new QWidget(&page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (int id = first; id <= last; ++id) {
+        auto* picture = page.Add(id, new QLabel(row));
+        picture->setPixmap(LoadResourceDllBitmap(id));
+        picture->hide();
+        layout->addWidget(picture);
+    }
+    page.Grid().addWidget(row, page.Grid().rowCount(), 0, 1, 3);
+}
+
+void ProfileShowPictures(ProfilePage& page, int first, int last, const std::vector<int>& shown) {
+    for (int id = first; id <= last; ++id)
+        if (QWidget* picture = page.GetDlgItem(id))
+            picture->setVisible(std::find(shown.begin(), shown.end(), id) != shown.end());
+}
+
+QString ProfileUnitText(const utJobContext& job) {
+    return job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches");
+}
 
 } // namespace
 
@@ -93,6 +139,32 @@ const uiProfileModeSpec& uiProfileMode(int mode) {
         {276, 689, 579, 695}, // female inlay (hole)
     };
     return kModes[ProfileModeOf(mode)];
+}
+
+int uiProfileLeadPicture(const mcLeadInOutData& leads) {
+    if (!leads.DoLeadIn || !(leads.LeadLength > 0.0))
+        return 0;
+    // By code: straight 1-4, circular 5-8; within each, overcut adds 2 and lead out 1.
+    static constexpr int kPictureOfCode[] = {0, 402, 401, 400, 399, 397, 405, 404, 403};
+    const int code = (leads.LeadType == CIRCULAR_LEAD ? 5 : 1) + (leads.OvercutDistance > 0.0 ? 2 : 0) +
+                     (leads.DoLeadOut ? 1 : 0);
+    return kPictureOfCode[code];
+}
+
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
+                                       bool onLeadIn) {
+    if (!rampsOn)
+        return {393};
+    std::vector<int> shown{type == RAMP_LINEAR ? 384 : type == RAMP_ZIG_ZAG ? 383 : 394};
+    const bool alongLead = onLeadIn && type != RAMP_SPIRAL;
+    const bool byAngle = !alongLead && constraint == CONSTRAIN_ANGLE;
+    if (leadsOn && alongLead)
+        shown.push_back(type == RAMP_LINEAR ? 396 : 395);
+    else if (type == RAMP_LINEAR)
+        shown.push_back(byAngle ? 390 : 388);
+    else if (type == RAMP_ZIG_ZAG)
+        shown.push_back(byAngle ? 387 : 386);
+    return shown;
 }
 
 uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes) : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
@@ -210,19 +282,9 @@ void uiProfileMachineForm::CreatePages(QWidget* box) {
     connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
     m_pages->addTab(tabs, QStringLiteral("Tabs"));
     m_pageForms[kPageTabs] = tabs;
-    if (mode != PROFILE_STEPPED_MALE_INLAY) {
-        auto* leads = new ProfilePage(m_pages);
-        leads->Row(kIdLeadsUse, new QCheckBox(QStringLiteral("Add leads"), leads));
-        leads->Row(kIdLeadsLength, new CCalcEdit(leads), QStringLiteral("Lead Length"));
-        leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
-        m_pages->addTab(leads, QStringLiteral("Leads"));
-        m_pageForms[kPageLeads] = leads;
-    }
-    auto* ramps = new ProfilePage(m_pages);
-    ramps->Row(kIdRampsUse, new QCheckBox(QStringLiteral("Add ramps to toolpath"), ramps));
-    ramps->Row(kIdRampsDistance, new CCalcEdit(ramps), QStringLiteral("Distance"));
-    m_pages->addTab(ramps, QStringLiteral("Ramps"));
-    m_pageForms[kPageRamps] = ramps;
+    if (mode != PROFILE_STEPPED_MALE_INLAY)
+        CreateLeadsPage();
+    CreateRampsPage();
     auto* order = new ProfilePage(m_pages);
     for (const ProfileOrderBox& box : kProfileOrderBoxes)
         order->Row(box.id, new QCheckBox(QString::fromLatin1(box.text), order));
@@ -242,13 +304,200 @@ void uiProfileMachineForm::CreatePages(QWidget* box) {
     }
 }
 
+void uiProfileMachineForm::CreateLeadsPage() {
+    auto* leads = new ProfilePage(m_pages);
+    const QString unit = ProfileUnitText(m_records.job);
+    leads->Row(kIdLeadsUse, new CBoldCtrl<QCheckBox>(QStringLiteral("Add leads"), leads));
+    leads->Row(kIdLeadsStraight, new QRadioButton(QStringLiteral("Straight Line Lead"), leads));
+    leads->Row(kIdLeadsCircular, new QRadioButton(QStringLiteral("Circular Lead"), leads));
+    leads->Field(kIdLeadsAngleLabel, QStringLiteral("Angle"), kIdLeadsAngle, kIdLeadsAngleUnit,
+                 QStringLiteral("degrees"));
+    leads->Field(kIdLeadsRadiusLabel, QStringLiteral("Radius"), kIdLeadsRadius, kIdLeadsRadiusUnit, unit);
+    leads->Field(kIdLeadsLengthLabel, QStringLiteral("Lead Length"), kIdLeadsLength, kIdLeadsLengthUnit, unit);
+    leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
+    leads->Field(kIdLeadsOvercutLabel, QStringLiteral("Overcut Distance"), kIdLeadsOvercut, kIdLeadsOvercutUnit,
+                 unit);
+    ProfileAddPictures(*leads, kLeadPictureFirst, kLeadPictureLast);
+    // The diagram follows the length and overcut as they are typed.
+    for (int id : {kIdLeadsLength, kIdLeadsOvercut})
+        connect(leads->Item<QLineEdit>(id), &QLineEdit::textChanged, this, [this] { UpdateLeadsPage(); });
+    for (int id : {kIdLeadsUse, kIdLeadsStraight, kIdLeadsCircular, kIdLeadsOut})
+        connect(leads->Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] {
+            UpdateLeadsPage();
+            UpdateRampsPage(); // the ramps depend on whether leads are on
+        });
+    m_pages->addTab(leads, QStringLiteral("Leads"));
+    m_pageForms[kPageLeads] = leads;
+}
+
+void uiProfileMachineForm::CreateRampsPage() {
+    auto* ramps = new ProfilePage(m_pages);
+    const QString unit = ProfileUnitText(m_records.job);
+    ramps->Row(kIdRampsUse, new CBoldCtrl<QCheckBox>(QStringLiteral("Add ramps to toolpath"), ramps));
+    ramps->Row(kIdRampsTypeLabel, new CBoldCtrl<QLabel>(QStringLiteral("Type"), ramps));
+    ramps->Row(kIdRampsSmooth, new QRadioButton(QStringLiteral("Smooth"), ramps));
+    ramps->Row(kIdRampsZigZag, new QRadioButton(QStringLiteral("Zig Zag"), ramps));
+    ramps->Row(kIdRampsSpiral, new QRadioButton(QStringLiteral("Spiral"), ramps));
+    ramps->Row(kIdRampsSpecifyLabel, new CBoldCtrl<QLabel>(QStringLiteral("Specify Ramp ..."), ramps));
+    ramps->Row(kIdRampsOnLeadIn, new CBoldCtrl<QCheckBox>(QStringLiteral("Ramp on Lead In"), ramps));
+    // The two constraint radios are a group of their own, apart from the type radios.
+    auto* constraint = new QWidget(ramps);
+    auto* constraintRow = new QHBoxLayout(constraint);
+    constraintRow->setContentsMargins(0, 0, 0, 0);
+    constraintRow->addWidget(ramps->Add(kIdRampsByDistance, new QRadioButton(QStringLiteral("Distance"), constraint)));
+    constraintRow->addWidget(ramps->Add(kIdRampsByAngle, new QRadioButton(QStringLiteral("Angle"), constraint)));
+    ramps->Grid().addWidget(constraint, ramps->Grid().rowCount(), 0, 1, 3);
+    // The distance and angle edits sit under their radios, without labels of their own.
+    const int row = ramps->Grid().rowCount();
+    ramps->Grid().addWidget(ramps->Add(kIdRampsDistance, new CCalcEdit(ramps)), row, 1);
+    ramps->Grid().addWidget(ramps->Add(kIdRampsDistanceUnit, new QLabel(unit, ramps)), row, 2);
+    ramps->Grid().addWidget(ramps->Add(kIdRampsAngle, new CCalcEdit(ramps)), row + 1, 1);
+    ramps->Grid().addWidget(ramps->Add(kIdRampsAngleUnit, new QLabel(QStringLiteral("degrees"), ramps)), row + 1, 2);
+    ramps->Field(kIdRampsMaxDistanceLabel, QStringLiteral("Distance"), kIdRampsMaxDistance, kIdRampsMaxDistanceUnit,
+                 unit);
+    ProfileAddPictures(*ramps, kRampPictureFirst, kRampPictureLast);
+    for (int id : {kIdRampsUse, kIdRampsSmooth, kIdRampsZigZag, kIdRampsSpiral, kIdRampsOnLeadIn, kIdRampsByDistance,
+                   kIdRampsByAngle})
+        connect(ramps->Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] { UpdateRampsPage(); });
+    m_pages->addTab(ramps, QStringLiteral("Ramps"));
+    m_pageForms[kPageRamps] = ramps;
+}
+
+void uiProfileMachineForm::UpdateLeadsPage() {
+    auto* leads = static_cast<ProfilePage*>(m_pageForms[kPageLeads]);
+    if (!leads)
+        return;
+    const bool on = leads->Checked(kIdLeadsUse);
+    const bool straight = leads->Checked(kIdLeadsStraight);
+    leads->Enable({kIdLeadsStraight, kIdLeadsCircular, kIdLeadsLengthLabel, kIdLeadsLength, kIdLeadsLengthUnit,
+                   kIdLeadsOut, kIdLeadsOvercutLabel, kIdLeadsOvercut, kIdLeadsOvercutUnit},
+                  on);
+    leads->Enable({kIdLeadsAngleLabel, kIdLeadsAngle, kIdLeadsAngleUnit}, on && straight);
+    leads->Enable({kIdLeadsRadiusLabel, kIdLeadsRadius, kIdLeadsRadiusUnit}, on && !straight);
+    mcLeadInOutData shown;
+    shown.DoLeadIn = on;
+    shown.DoLeadOut = leads->Checked(kIdLeadsOut);
+    shown.LeadType = straight ? LINEAR_LEAD : CIRCULAR_LEAD;
+    shown.LeadLength = utGetEditDouble(leads->Item<QLineEdit>(kIdLeadsLength));
+    shown.OvercutDistance = utGetEditDouble(leads->Item<QLineEdit>(kIdLeadsOvercut));
+    const int picture = uiProfileLeadPicture(shown);
+    ProfileShowPictures(*leads, kLeadPictureFirst, kLeadPictureLast,
+                        picture ? std::vector<int>{picture} : std::vector<int>{});
+}
+
+void uiProfileMachineForm::UpdateRampsPage() {
+    auto* ramps = static_cast<ProfilePage*>(m_pageForms[kPageRamps]);
+    if (!ramps)
+        return;
+    auto* leads = static_cast<ProfilePage*>(m_pageForms[kPageLeads]);
+    const bool leadsOn = leads && leads->Checked(kIdLeadsUse);
+    // A spiral cannot follow a lead: it becomes a zig zag.
+    if (leadsOn && ramps->Checked(kIdRampsSpiral))
+        ramps->Item<QRadioButton>(kIdRampsZigZag)->setChecked(true);
+    const std::initializer_list<int> rest = {
+        kIdRampsSpecifyLabel, kIdRampsOnLeadIn,      kIdRampsByDistance,       kIdRampsByAngle,
+        kIdRampsDistance,     kIdRampsDistanceUnit,  kIdRampsAngle,            kIdRampsAngleUnit,
+        kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit};
+    const bool on = ramps->Checked(kIdRampsUse);
+    const mcRampType type = ramps->Checked(kIdRampsSpiral)   ? RAMP_SPIRAL
+                            : ramps->Checked(kIdRampsZigZag) ? RAMP_ZIG_ZAG
+                                                             : RAMP_LINEAR;
+    ProfileShowPictures(*ramps, kRampPictureFirst, kRampPictureLast,
+                        uiProfileRampPictures(on, type,
+                                              ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
+                                              leadsOn, ramps->Checked(kIdRampsOnLeadIn)));
+    ramps->Enable({kIdRampsTypeLabel, kIdRampsSmooth, kIdRampsZigZag}, on);
+    ramps->Enable({kIdRampsSpiral}, on && !leadsOn);
+    const bool spiral = ramps->Checked(kIdRampsSpiral);
+    if (!on || spiral) {
+        ramps->Enable(rest, false);
+        return;
+    }
+    const bool onLeadIn = ramps->Checked(kIdRampsOnLeadIn);
+    const bool byAngle = !onLeadIn && ramps->Checked(kIdRampsByAngle);
+    const bool zigZag = ramps->Checked(kIdRampsZigZag);
+    ramps->Enable({kIdRampsSpecifyLabel}, true);
+    ramps->Enable({kIdRampsOnLeadIn}, leadsOn);
+    ramps->Enable({kIdRampsByDistance, kIdRampsByAngle}, !onLeadIn);
+    ramps->Enable({kIdRampsDistance, kIdRampsDistanceUnit}, !onLeadIn && !byAngle);
+    ramps->Enable({kIdRampsAngle, kIdRampsAngleUnit}, byAngle);
+    ramps->Enable({kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit}, byAngle && zigZag);
+}
+
+bool uiProfileMachineForm::ExchangeLeads(bool save, uiProfileFormRecords& records) {
+    auto* leads = static_cast<ProfilePage*>(m_pageForms[kPageLeads]);
+    if (!leads)
+        return true;
+    mcLeadInOutData& d = records.leads;
+    const bool inMM = records.job.InMM();
+    if (!save) {
+        leads->Item<QCheckBox>(kIdLeadsUse)->setChecked(d.DoLeadIn);
+        leads->Item<QRadioButton>(kIdLeadsStraight)->setChecked(d.LeadType != CIRCULAR_LEAD);
+        leads->Item<QRadioButton>(kIdLeadsCircular)->setChecked(d.LeadType == CIRCULAR_LEAD);
+        utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsAngle), d.LinearLeadAngle, true, -1);
+        utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsRadius), d.CircularLeadRadius, inMM, -1);
+        utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsLength), d.LeadLength, inMM, -1);
+        leads->Item<QCheckBox>(kIdLeadsOut)->setChecked(d.DoLeadOut);
+        utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsOvercut), d.OvercutDistance, inMM, -1);
+        return true;
+    }
+    if (!TakeLength(*leads, kIdLeadsAngle, d.LinearLeadAngle, false) ||
+        !TakeLength(*leads, kIdLeadsRadius, d.CircularLeadRadius, true) ||
+        !TakeLength(*leads, kIdLeadsLength, d.LeadLength, true) ||
+        !TakeLength(*leads, kIdLeadsOvercut, d.OvercutDistance, true))
+        return false;
+    d.DoLeadIn = leads->Checked(kIdLeadsUse);
+    d.DoLeadOut = leads->Checked(kIdLeadsOut);
+    d.LeadType = leads->Checked(kIdLeadsStraight) ? LINEAR_LEAD : CIRCULAR_LEAD;
+    return true;
+}
+
+bool uiProfileMachineForm::ExchangeRamps(bool save, uiProfileFormRecords& records) {
+    auto* ramps = static_cast<ProfilePage*>(m_pageForms[kPageRamps]);
+    mcRampingData& d = records.ramping;
+    const bool inMM = records.job.InMM();
+    // Leads come first in the exchange, so this is the leads' new state on saving.
+    const bool leadsOn = records.leads.DoLeadIn;
+    if (!save) {
+        const mcRampType type = leadsOn && d.RampType == RAMP_SPIRAL ? RAMP_ZIG_ZAG : d.RampType;
+        ramps->Item<QCheckBox>(kIdRampsUse)->setChecked(d.DoRamping);
+        ramps->Item<QRadioButton>(kIdRampsSmooth)->setChecked(type == RAMP_LINEAR);
+        ramps->Item<QRadioButton>(kIdRampsZigZag)->setChecked(type == RAMP_ZIG_ZAG);
+        ramps->Item<QRadioButton>(kIdRampsSpiral)->setChecked(type == RAMP_SPIRAL);
+        ramps->Item<QRadioButton>(kIdRampsByDistance)->setChecked(d.RampConstraint != CONSTRAIN_ANGLE);
+        ramps->Item<QRadioButton>(kIdRampsByAngle)->setChecked(d.RampConstraint == CONSTRAIN_ANGLE);
+        ramps->Item<QCheckBox>(kIdRampsOnLeadIn)->setChecked(d.RampOnLeadIn && type != RAMP_SPIRAL);
+        utSetEditDouble(ramps->Item<QLineEdit>(kIdRampsDistance), d.RampDistance, inMM, -1);
+        utSetEditDouble(ramps->Item<QLineEdit>(kIdRampsAngle), d.RampAngle, true, -1);
+        utSetEditDouble(ramps->Item<QLineEdit>(kIdRampsMaxDistance), d.RampMaxAngleDist, inMM, -1);
+        return true;
+    }
+    if (!TakeLength(*ramps, kIdRampsDistance, d.RampDistance, true) ||
+        !TakeLength(*ramps, kIdRampsAngle, d.RampAngle, false) ||
+        !TakeLength(*ramps, kIdRampsMaxDistance, d.RampMaxAngleDist, true))
+        return false;
+    d.DoRamping = ramps->Checked(kIdRampsUse);
+    d.RampType = ramps->Checked(kIdRampsSpiral)   ? RAMP_SPIRAL
+                 : ramps->Checked(kIdRampsZigZag) ? RAMP_ZIG_ZAG
+                                                  : RAMP_LINEAR;
+    if (leadsOn && d.RampType == RAMP_SPIRAL)
+        d.RampType = RAMP_ZIG_ZAG;
+    d.RampConstraint = ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE;
+    d.RampOnLeadIn = ramps->Checked(kIdRampsOnLeadIn) && leadsOn && d.RampType != RAMP_SPIRAL;
+    return true;
+}
+
 std::vector<int> uiProfileMachineForm::ToolTypes() {
     return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
 }
 
 bool uiProfileMachineForm::OnInitDialog() {
-    if (utUuidIsNil(&m_records.profile.ToolpathId))
-        m_records.sequencing.LoadSettings(QString::fromLatin1(kProfileFormSection));
+    if (utUuidIsNil(&m_records.profile.ToolpathId)) {
+        const QString section = QString::fromLatin1(kProfileFormSection);
+        m_records.ramping.LoadSettings(section, m_records.job);
+        m_records.leads.LoadSettings(section, m_records.job);
+        m_records.sequencing.LoadSettings(section);
+    }
     if (m_returned) {
         uiUnpackProfileHandOver(*m_returned, m_records);
         if (m_returned->GetTool())
@@ -309,6 +558,8 @@ void uiProfileMachineForm::SaveSettings() {
         s.WriteLength(QStringLiteral("InlayStepDepth"), p.InlayStepDepth);
         s.WriteLength(QStringLiteral("InlayStepWidth"), p.InlayStepWidth);
     }
+    m_records.ramping.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
+    m_records.leads.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
     m_records.sequencing.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
     SaveDefaultTool(kProfileDefaultToolFile, m_tool.get());
 }
@@ -339,8 +590,6 @@ bool uiProfileMachineForm::TakeLength(utTaskPanelDlg& form, int id, double& valu
 void uiProfileMachineForm::DoDataExchange(bool save) {
     mcProfileParameterData& p = m_records.profile;
     utTaskPanelDlg* tabs = m_pageForms[kPageTabs];
-    utTaskPanelDlg* leads = m_pageForms[kPageLeads];
-    utTaskPanelDlg* ramps = m_pageForms[kPageRamps];
     utTaskPanelDlg* order = m_pageForms[kPageOrder];
     utTaskPanelDlg* corners = m_pageForms[kPageCorners];
     const bool stepped = p.ProfileMode == PROFILE_STEPPED_MALE_INLAY;
@@ -365,13 +614,8 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsLength), p.TabLength, inMM, -1);
         utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsThickness), p.TabThickness, inMM, -1);
         check(tabs, kIdTabs3d)->setChecked(p.Use3dTabs);
-        if (leads) {
-            check(leads, kIdLeadsUse)->setChecked(m_records.leads.DoLeadIn);
-            utSetEditDouble(leads->Item<QLineEdit>(kIdLeadsLength), m_records.leads.LeadLength, inMM, -1);
-            check(leads, kIdLeadsOut)->setChecked(m_records.leads.DoLeadOut);
-        }
-        check(ramps, kIdRampsUse)->setChecked(m_records.ramping.DoRamping);
-        utSetEditDouble(ramps->Item<QLineEdit>(kIdRampsDistance), m_records.ramping.RampDistance, inMM, -1);
+        ExchangeLeads(false, m_records);
+        ExchangeRamps(false, m_records);
         for (const ProfileOrderBox& box : kProfileOrderBoxes)
             check(order, box.id)->setChecked(m_records.sequencing.HasSequenceType(box.type));
         if (corners) {
@@ -390,8 +634,7 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         (stepped && !TakeLength(*this, kIdProfileStepWidth, t.InlayStepWidth, true)) ||
         !TakeLength(*tabs, kIdTabsLength, t.TabLength, true) ||
         !TakeLength(*tabs, kIdTabsThickness, t.TabThickness, true) ||
-        (leads && !TakeLength(*leads, kIdLeadsLength, taken.leads.LeadLength, true)) ||
-        !TakeLength(*ramps, kIdRampsDistance, taken.ramping.RampDistance, true))
+        !ExchangeLeads(true, taken) || !ExchangeRamps(true, taken))
         return;
     t.ProfileSide = Item<QRadioButton>(kIdProfileSideOn)->isChecked()       ? PROFILE_ON
                     : Item<QRadioButton>(kIdProfileSideInside)->isChecked() ? PROFILE_INSIDE
@@ -401,11 +644,6 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
     t.Name = Item<QLineEdit>(kIdProfileName)->text().trimmed();
     t.UseTabs = check(tabs, kIdTabsUse)->isChecked();
     t.Use3dTabs = check(tabs, kIdTabs3d)->isChecked();
-    if (leads) {
-        taken.leads.DoLeadIn = check(leads, kIdLeadsUse)->isChecked();
-        taken.leads.DoLeadOut = check(leads, kIdLeadsOut)->isChecked();
-    }
-    taken.ramping.DoRamping = check(ramps, kIdRampsUse)->isChecked();
     for (const ProfileOrderBox& box : kProfileOrderBoxes)
         taken.sequencing.SetSequenceType(box.type, check(order, box.id)->isChecked());
     if (corners) {
@@ -465,6 +703,8 @@ bool uiProfileMachineForm::UpdateControls() {
     }
     Item<QPushButton>(kIdProfileEditTool)->setEnabled(m_tool != nullptr);
     Item<QLineEdit>(kIdProfileAllowance)->setEnabled(!Item<QRadioButton>(kIdProfileSideOn)->isChecked());
+    UpdateLeadsPage();
+    UpdateRampsPage();
     if (auto* calculate = Item<QPushButton>(kIdCalculate))
         calculate->setEnabled(m_tool != nullptr);
     return m_tool != nullptr;

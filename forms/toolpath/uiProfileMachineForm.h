@@ -14,6 +14,8 @@
 #include "forms/toolpath/uiProfileHandOver.h"
 #include "machining/mcToolpathPosData.h"
 
+#include <vector>
+
 class QTabWidget;
 class uiToolpathNameCounter;
 class uiToolpathDialogData;
@@ -47,11 +49,40 @@ enum uiProfilePageControl : int {
     kIdTabsThickness = 1189,
     kIdTabs3d = 1236,
     kIdTabsEdit = 1235,
+    // Leads page: each edit between its label and its unit.
     kIdLeadsUse = 1356,
-    kIdLeadsLength = 1352,
+    kIdLeadsStraight = 1001,
+    kIdLeadsCircular = 1002,
+    kIdLeadsAngleLabel = 1344,
+    kIdLeadsAngle = 1345,
+    kIdLeadsAngleUnit = 1346,
+    kIdLeadsRadiusLabel = 1347,
+    kIdLeadsRadius = 1348,
+    kIdLeadsRadiusUnit = 1349,
+    kIdLeadsLengthLabel = 1350,
+    kIdLeadsLength = 1351,
+    kIdLeadsLengthUnit = 1352,
     kIdLeadsOut = 1000,
+    kIdLeadsOvercutLabel = 1355,
+    kIdLeadsOvercut = 1353,
+    kIdLeadsOvercutUnit = 1354,
+    // Ramps page.
     kIdRampsUse = 1000,
+    kIdRampsTypeLabel = 1329,
+    kIdRampsSmooth = 1001,
+    kIdRampsZigZag = 1002,
+    kIdRampsSpiral = 1003,
+    kIdRampsSpecifyLabel = 1330,
+    kIdRampsOnLeadIn = 1357,
+    kIdRampsByDistance = 1331,
+    kIdRampsByAngle = 1332,
     kIdRampsDistance = 1005,
+    kIdRampsDistanceUnit = 1336,
+    kIdRampsAngle = 1006,
+    kIdRampsAngleUnit = 1338,
+    kIdRampsMaxDistanceLabel = 1340,
+    kIdRampsMaxDistance = 1007,
+    kIdRampsMaxDistanceUnit = 1337,
     kIdCornersSquare = 1239,
     kIdCornersSharpen = 1240,
     // Order page: each check box adds its ordering strategy.
@@ -61,6 +92,16 @@ enum uiProfilePageControl : int {
     kIdOrderGrid = 1004,
     kIdOrderShortestPath = 1005,
 };
+// The diagrams of the leads and ramps pages, each a picture control under its bitmap id; the
+// choices show at most one lead diagram and up to two ramp diagrams.
+inline constexpr int kLeadPictureFirst = 397, kLeadPictureLast = 405;
+inline constexpr int kRampPictureFirst = 383, kRampPictureLast = 396;
+// 0 when leads are off or the lead has no length.
+int uiProfileLeadPicture(const mcLeadInOutData& leads);
+// The shown ramp diagrams, the type's first; `onLeadIn` is the ramp-on-lead-in choice.
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
+                                       bool onLeadIn);
+
 // The advanced pages by kind; a mode without a page (leads in the stepped inlay, corners in the
 // inlays) has none of that kind.
 enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageOrder = 3, kPageCorners = 4 };
@@ -131,6 +172,14 @@ private:
     // The side and corner options an inlay mode fixes.
     void ApplyModeOverrides();
     void CreatePages(QWidget* box);
+    void CreateLeadsPage();
+    void CreateRampsPage();
+    // The enabling rules of the leads and ramps pages, from their controls as they stand.
+    void UpdateLeadsPage();
+    void UpdateRampsPage();
+    // One page's controls to a copy of the records (false: a field refused) or back.
+    bool ExchangeLeads(bool save, uiProfileFormRecords& records);
+    bool ExchangeRamps(bool save, uiProfileFormRecords& records);
     // "Edit Tabs ....": the form's settings and tool go to the tab form, which takes its place.
     void OnEditTabs();
     // The tool types the form machines with, in the tool database dialog's order.

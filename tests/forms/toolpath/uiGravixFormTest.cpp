@@ -9,11 +9,16 @@
 #include "machining/mcToolDatabaseFile.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
+#include "cad/zeEntityGroup.h"
+#include "machining/mcToolpathMove.h"
+#include "machining/mcToolpathOutput.h"
 #include "support/utRecordingHooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -272,6 +277,97 @@ TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
     EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(0)->GetId(), &carvingId));
     EXPECT_EQ(toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
               QStringLiteral("GravixToolpath"));
+}
+
+
+// The moves a toolpath streams, in order.
+class GravixMoveRecorder : public mcToolpathOutput {
+public:
+    bool BeginOutput(mcToolpathOutputInfo*, mcToolpathMoveSource*, utParameterList*) override { return true; }
+    bool BeginToolpath(mcToolpathOutputInfo*) override { return true; }
+    bool OutputMove(const mcToolpathMove* move, bool) override {
+        moves.push_back(*move);
+        return true;
+    }
+    bool EndOutput() override { return true; }
+    std::vector<mcToolpathMove> moves;
+};
+
+// Which rectangle (0 left, 1 middle, 2 right) an x lies in.
+int GravixRectangleAt(double x) {
+    constexpr double kLeftEnd = 65.0, kMiddleEnd = 110.0; // mm, between the rectangles
+    return x < kLeftEnd ? 0 : x < kMiddleEnd ? 1 : 2;
+}
+
+// "Use Vector Selection Order" reaches the record, the calculation and the stored ordering: with it
+// three rectangles selected out of place are not reordered left to right; without it the shorter
+// left-to-right order wins.
+TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
+    document.Select(document.AddRectangle(120, 20, 160, 40));
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    document.Select(document.AddRectangle(70, 20, 100, 40));
+    // The order of the selected vectors as every calculation receives them.
+    zeEntityGroup vectors(&document, true);
+    zdContourGroup handed;
+    bool complete = false;
+    ASSERT_TRUE(vectors.AddContourCopies(&document, &handed, 0.001, &complete));
+    std::vector<int> selectionOrder;
+    for (const zdContour* contour : handed.Contours())
+        selectionOrder.push_back(GravixRectangleAt(contour->BoundingBox2D().min.x));
+    const std::vector<int> leftToRight{0, 1, 2};
+    ASSERT_NE(selectionOrder, leftToRight) << "the case must tell the two orders apart";
+    const struct {
+        const char* name;
+        bool selectionOrder;
+        std::vector<int> types;
+        bool leftToRight;
+    } cases[] = {
+        {"selection order", true, {kSequenceSelectionOrder}, false},
+        {"shortest of the orders", false,
+         {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid, kSequenceSelectionOrder}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetAppToolpathManager().DeleteAllToolpaths();
+        uiGravixForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0)));
+        harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
+        harness.Control<QCheckBox>(kIdGravixSelectionOrder)->setChecked(c.selectionOrder);
+        form->UpdateControls();
+        Click(kIdCalculate);
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+        mcToolpath* carving = GetAppToolpathManager().GetToolpath(0);
+        EXPECT_EQ(form->Record().UseSelectionOrder, c.selectionOrder);
+        EXPECT_EQ(carving->GetBool(QStringLiteral("_gxpdUseSelectionOrder"), !c.selectionOrder, false),
+                  c.selectionOrder);
+        mcSequencingData stored;
+        stored.Clear();
+        ASSERT_TRUE(stored.ReadParameters(carving, form->Record().Job()));
+        std::vector<int> types = stored.SequenceTypes();
+        std::vector<int> expected = c.types;
+        std::sort(types.begin(), types.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(types, expected);
+        GravixMoveRecorder out;
+        ASSERT_TRUE(carving->OutputMoves(&out));
+        std::vector<int> carved;
+        for (const mcToolpathMove& m : out.moves) {
+            const int at = GravixRectangleAt(m.x);
+            if (m.kind != mcMoveKind::rapid && m.z < 0 && (carved.empty() || carved.back() != at))
+                carved.push_back(at);
+        }
+        ASSERT_EQ(carved.size(), 3u) << "each rectangle carved in one go";
+        EXPECT_EQ(carved == leftToRight, c.leftToRight);
+        CloseForms();
+
+        // Editing shows the choice again.
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        ASSERT_NE(Active<uiGravixForm>(), nullptr);
+        EXPECT_EQ(harness.Control<QCheckBox>(kIdGravixSelectionOrder)->isChecked(), c.selectionOrder);
+        CloseForms();
+    }
 }
 
 } // namespace uiGravixFormTest
