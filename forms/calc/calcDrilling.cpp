@@ -68,7 +68,8 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         return result;
     }
     auto toolpath = std::make_unique<mcDrillingToolpath>(
-        record.Name, request.tool->Clone(request.tool->InMM()), holes, request.posData, heights, nullptr);
+        record.Name, request.tool->Clone(request.tool->InMM()), holes, request.posData, heights, nullptr,
+        *request.block);
     if (toolpath->IsEmpty()) {
         result.messageId = *toolpath->BuildMessageId() ? toolpath->BuildMessageId() : "NoToolpathGenerated";
         return result;

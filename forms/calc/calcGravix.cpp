@@ -126,6 +126,10 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     depths.SetStartDepth(record.StartDepth > 0.0 ? std::fabs(record.StartDepth) : 0.0);
     depths.AddDepth(0.0);
     const mcRampingData noRamps;
+    if (request.block)
+        return std::make_unique<mcContourGroupToolpath>(record.Name, request.carveTool->Clone(request.carveTool->InMM()),
+                                                        depths, true, false, request.posData, noRamps, &paths, nullptr,
+                                                        *request.block);
     return std::make_unique<mcContourGroupToolpath>(record.Name, request.carveTool->Clone(request.carveTool->InMM()),
                                                     depths, true, false, request.posData, noRamps, &paths, nullptr);
 }
@@ -478,6 +482,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
             inputs.sequencing = request.sequencing;
             inputs.posData = request.posData;
             inputs.job = request.job;
+            inputs.material = request.block;
             mcPocketResult pocket = mcPocketGenerator(inputs).CreateShapedPocket();
             if (pocket.status == mcPocketStatus::Cancelled) {
                 result.messageId = kCalcCarvingCancelledId;

@@ -171,6 +171,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         inputs.sequencing = request.sequencing;
         inputs.posData = request.posData;
         inputs.job = request.job;
+        inputs.material = request.block;
         mcPocketGenerator generator(inputs);
         outcomes[i].pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
                                                    : generator.CreatePocketToolpath();

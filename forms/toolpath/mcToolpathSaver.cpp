@@ -7,9 +7,11 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
+#include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
@@ -233,6 +235,9 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
     mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
                             QString());
+    // The job's own block and units place the heights, whatever job the application shows.
+    if (const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock())
+        writer.SetJob(utJobContext::InUnits(block->IsInMM()), *block);
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 

@@ -87,6 +87,24 @@ TEST_F(DrillingCalc, RetractNeverAboveSafeZ) {
     EXPECT_EQ(result.toolpath->RetractZ(), 6.0);
 }
 
+// The job's block places the safe Z, whatever block the application holds: Z zero on the table
+// of an 18 mm block lifts the last retract to 18 + 6.
+TEST_F(DrillingCalc, SafeZStandsOnTheJobsBlock) {
+    CalcJob job;
+    mcMaterialBlock jobBlock;
+    ASSERT_TRUE(jobBlock.Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), Z_BOTTOM));
+    mcDrillParameterData record(utJobContext::Millimetres());
+    record.CutDepth = 3.0;
+    RecordingSink sink;
+    calcDrillingRequest request = Request(record, sink);
+    request.block = &jobBlock;
+    calcDrillingResult result = CalculateDrillingToolpath(*Rectangles({{10, 10, 20, 20}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const std::vector<DrillMove> moves = MovesOf(*result.toolpath);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_FLOAT_EQ(float(moves.back().end.z), 24.0f);
+}
+
 TEST_F(DrillingCalc, ShapeWithoutACentreReportsNoDrillPoints) {
     CalcJob job;
     mcDrillParameterData record(utJobContext::Millimetres());

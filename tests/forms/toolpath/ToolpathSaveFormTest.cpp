@@ -183,6 +183,43 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     EXPECT_FALSE(Rs274Runner::ParseCanonical(result.canonical).empty());
 }
 
+// The file is written for the job's own block and units (the manager's), not for whatever block
+// the application holds: the post converts from the job's units.
+TEST_F(SaveForm, SavedFileIsWrittenForTheJobsBlockAndUnits) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    mcMaterialBlock jobBlock;
+    ASSERT_TRUE(jobBlock.Setup(false, 8, 4, 0.75, BLC, gePoint2(0, 0), Z_TOP));
+    mcToolpathManager& manager = GetAppToolpathManager();
+    const mcMaterialBlock* appBlock = manager.GetMaterialBlock();
+    manager.SetMaterialBlock(&jobBlock);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(SaveEnabled()) << Message().toStdString();
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("job-block.ngc"));
+    harness.Hooks().fileAnswers.push_back(saved);
+    Click(kIdSaveButton);
+    manager.SetMaterialBlock(appBlock);
+
+    mcToolpathSelection selection;
+    selection.toolpaths.push_back(manager.GetToolpath(0));
+    selection.currentIndex = manager.GetCurrentIndex();
+    const mcPostPInfo& post = *mcPostProcessorList::Instance().GetSelectedPost();
+    const auto write = [&](const QString& name, const mcMaterialBlock* block) {
+        mcToolpathWriter writer(selection, nullptr, nullptr, QString());
+        if (block)
+            writer.SetJob(utJobContext::InUnits(block->IsInMM()), *block);
+        mcToolpathOutputInfo info;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(writer.RunPostProcessor(path, post, false, info));
+        return ReadAll(path);
+    };
+    const QByteArray bytes = ReadAll(saved);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes, write(QStringLiteral("on-job.ngc"), &jobBlock));
+    EXPECT_NE(bytes, write(QStringLiteral("on-app.ngc"), &GetAppMaterialBlock()));
+}
+
 TEST_F(SaveForm, TiledJobTicksTilingUnlessWrappedOutputStays) {
     AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
     mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(true);
