@@ -25,6 +25,7 @@ enum mcToolEditPanelId : int {
     TOOLPANEL_DIAMETER = 1159,
     TOOLPANEL_UNITS = 1036,
     TOOLPANEL_ANGLE = 1005,
+    TOOLPANEL_ANGLE_UPDOWN = 1032,
     TOOLPANEL_FLAT = 1143,
     TOOLPANEL_PASS_DEPTH = 1145,
     TOOLPANEL_STEPOVER = 1131,
@@ -36,6 +37,7 @@ enum mcToolEditPanelId : int {
     TOOLPANEL_PLUNGE = 1150,
     TOOLPANEL_RATE_UNITS = 1151,
     TOOLPANEL_TOOL_NUMBER = 1040,
+    TOOLPANEL_TOOL_NUMBER_UPDOWN = 1041,
     TOOLPANEL_NOTES = 1177,
     TOOLPANEL_PREVIEW = 1203,
 };
@@ -80,7 +82,19 @@ Q_SIGNALS:
 
 private:
     void BuildLayout();
-    void AddRow(int id, const QString& label, QWidget* field);
+    // `row` is the widget the layout holds when it is not the field itself (a field with its
+    // up-down buttons).
+    void AddRow(int id, const QString& label, QWidget* field, QWidget* row = nullptr);
+    QWidget* RowWidget(int id) const { return m_rows.value(id, GetDlgItem(id)); }
+    // Reads every shown field of a tool into the model; false, with the reasons added to
+    // `errors`, when one does not read.
+    bool ReadFields(QString& errors);
+    // The name the tool's kind gives the current fields; empty when they do not read.
+    QString BuildAutoName();
+    // Puts the automatic name into the name field while it is empty or still the last one made.
+    void UpdateAutoName();
+    void OnAngleStepped(int direction);
+    void OnToolNumberStepped(int direction);
     void ShowFieldsOfType(int type);
     void FillFields();
     void SetLength(int id, double value);
@@ -105,10 +119,11 @@ private:
     bool m_modified = false;
     bool m_editable = true;
     bool m_newPending = false;
-    QString m_autoName; // the shown entry's name when it was built from its geometry
+    QString m_autoName; // the name last made from the geometry (the shown entry's, or typed since)
     QFormLayout* m_form = nullptr;
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;
+    QHash<int, QWidget*> m_rows;
     // Per number field: the text it was filled with and the value behind it.
     QHash<int, QPair<QString, double>> m_shown;
     // Per percentage field: the percentage the panel last computed for it.
