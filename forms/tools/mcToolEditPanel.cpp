@@ -3,6 +3,7 @@
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcUpDownButtons.h"
 #include "geometry/BulgePolyline.h"
+#include "geometry/zdContour.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolText.h"
 #include "machining/mcWindows1252.h"
@@ -289,6 +290,15 @@ void mcToolEditPanel::OnTypeChosen(int index) {
     // An entry changing its kind keeps its name; a name made from the old geometry is remade.
     const QString name = Item<QLineEdit>(TOOLPANEL_NAME)->text();
     m_model.LoadTypeDefaults(type);
+    if (type == FORM_TOOL) {
+        const std::unique_ptr<zdContour> drawn = m_options.drawnVector ? m_options.drawnVector() : nullptr;
+        if (m_model.TakeFormProfile(drawn.get()) != mcFormProfileStatus::Ok) {
+            utMessageBox(mcToolString(kFormProfileMissingId, kFormProfileMissingText), MB_ICONEXCLAMATION,
+                         GetProductName());
+            StartNewEntry(mcToolPanelModel::PrimedData(m_options.jobInMM));
+            return;
+        }
+    }
     ShowFieldsOfType(type);
     FillFields();
     if (!m_newPending) {

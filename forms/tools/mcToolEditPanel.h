@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class mcDrawVectorButton;
+class zdContour;
 
 // Control ids of the panel's fields.
 enum mcToolEditPanelId : int {
@@ -46,6 +48,9 @@ struct mcToolEditPanelOptions {
     std::vector<int> allowedTypes; // the type box's items, in order; empty: every editable type
     bool passDepthShown = true;
     bool jobInMM = true;
+    // A copy of the one object selected in the drawing as a contour (job units), or null when
+    // not exactly one is; a new form tool takes its profile from it.  Unset: no drawing.
+    std::function<std::unique_ptr<zdContour>()> drawnVector;
 };
 
 class mcToolEditPanel : public QWidget {
@@ -132,4 +137,9 @@ private:
 
 inline constexpr unsigned kToolNameMissingId = 248;
 inline constexpr const char* kToolNameMissingText = "A unique name for the tool must be specified";
+inline constexpr unsigned kFormProfileMissingId = 331;
+inline constexpr const char* kFormProfileMissingText =
+    "<h2><font color='maroon'>No tool profile selected ...</font></h2><br><hr><br>\n"
+    "Select a single open vector representing the right side of the tool profile, from the tip at "
+    "the bottom to the top of the cutting edge, without the top face.";
 inline constexpr const char* kToolFieldUnreadableText = "%s is not a number";

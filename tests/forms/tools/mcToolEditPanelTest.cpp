@@ -2,6 +2,7 @@
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcToolEditPanel.h"
 #include "geometry/BulgePolyline.h"
+#include "geometry/zdContour.h"
 #include "machining/mcFormTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolGroupMarker.h"
@@ -321,6 +322,45 @@ TEST_F(mcToolEditPanels, RateUnitsKeepTheNumbersWhenRecalculationIsOff) {
     EXPECT_EQ(Entry(1).GetData().RateUnits, INCHES_MIN);
     EXPECT_DOUBLE_EQ(Entry(1).GetData().FeedRate, 600.0);
     EXPECT_DOUBLE_EQ(Entry(1).GetData().PlungeRate, 200.0);
+}
+
+TEST_F(mcToolEditPanels, NewFormToolTakesTheVectorSelectedInTheDrawing) {
+    std::unique_ptr<zdContour> selected; // the drawing's selection
+    mcToolDatabaseDialogOptions options;
+    options.path = path;
+    options.drawnVector = [&selected]() { return selected ? selected->Clone() : nullptr; };
+    dialog.reset(); // lets go of the database's lock
+    dialog = std::make_unique<mcToolDatabaseDialog>(options);
+    panel = dialog->Panel();
+    ASSERT_TRUE(dialog->SelectEntry(1));
+
+    Click(TOOLDB_NEW);
+    ChooseType(FORM_TOOL);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("right side of the tool profile")));
+    EXPECT_TRUE(panel->IsNewEntryPending());
+    EXPECT_EQ(panel->Item<QComboBox>(TOOLPANEL_TYPE)->currentIndex(), -1) << "back to choosing a type";
+    EXPECT_TRUE(Field(TOOLPANEL_DIAMETER)->isHidden());
+
+    // The right side drawn from the top down, 3 wide and 3 high.
+    selected = std::make_unique<zdContour>();
+    selected->AddLine(gePoint2(13, 13), gePoint2(13, 11));
+    selected->AddLine(gePoint2(13, 11), gePoint2(10, 10));
+    ChooseType(FORM_TOOL);
+    ASSERT_EQ(hooks.boxes.size(), 1u) << hooks.boxes.back().text.toStdString();
+    EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("6.0")) << "twice the profile's width";
+    EXPECT_EQ(Field(TOOLPANEL_PASS_DEPTH)->text(), QStringLiteral("0.75"));
+    EXPECT_FALSE(panel->Item<QComboBox>(TOOLPANEL_UNITS)->isEnabled());
+    auto* preview = panel->Item<mcDrawVectorButton>(TOOLPANEL_PREVIEW);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_TRUE(preview->HasPoints());
+    Click(TOOLDB_APPLY);
+    ASSERT_EQ(dialog->Database().Entries().size(), 5u);
+    const mcTool& form = Entry(2);
+    EXPECT_EQ(form.GetType(), FORM_TOOL);
+    EXPECT_NEAR(form.GetRadius(true), 3.0, 1e-9);
+    ASSERT_TRUE(form.GetProfile());
+    EXPECT_NEAR(form.GetHeightAtRadius(0.5f, true), 0.5 / 3.0, 0.01) << "tip at the origin";
 }
 
 // The preview shows a form tool's right-side profile as the whole cutter: mirrored about the
