@@ -118,7 +118,8 @@ void mcToolEditPanel::BuildLayout() {
     units->addItem(QStringLiteral("inches"));
     AddRow(TOOLPANEL_UNITS, QString(), units);
     connect(units, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnUnitsChanged);
-    const auto [angle, angleUpDown] = withUpDown(TOOLPANEL_ANGLE, TOOLPANEL_ANGLE_UPDOWN, QStringLiteral("Included Angle (A)"));
+    const auto [angle, angleUpDown] =
+        withUpDown(TOOLPANEL_ANGLE, TOOLPANEL_ANGLE_UPDOWN, QStringLiteral("Included Angle (A)"));
     connect(angleUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnAngleStepped);
     QLineEdit* flat = lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
     QLineEdit* passDepth = lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
