@@ -5,6 +5,8 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "cad/gxCadTool.h"
+#include "cad/gxSelectionList.h"
+#include "geometry/zdContour.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -994,6 +996,15 @@ void TolvaneApp::OnToolDatabase(int) {
     options.allowedTypes = TolvaneAppToolDatabase::kMenuToolTypes;
     options.readOnly = !machines.CanEditToolDatabase();
     options.jobInMM = utJobContext::FromApp().InMM();
+    // A new form tool takes its profile from the one vector selected in the drawing.
+    options.drawnVector = [this]() -> std::unique_ptr<zdContour> {
+        TolvaneCadDoc* document = GetTolvaneCadDoc();
+        gxSelectionList* selection = document ? document->GetSelectionList() : nullptr;
+        if (!selection || selection->GetCount() != 1)
+            return nullptr;
+        const zdContour* contour = selection->GetHead()->GetContour();
+        return contour ? contour->Clone() : nullptr;
+    };
     mcToolDatabaseDialog dialog(options, m_mainFrame.get());
     utGetUiHooks().DoModal(&dialog);
 }

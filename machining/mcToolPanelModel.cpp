@@ -15,6 +15,7 @@
 #include "util/utNumberText.h"
 #include "util/utProfile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mcToolPanelModelText {
@@ -187,9 +188,14 @@ void mcToolPanelModel::SaveTypeDefaults() const {
     }
 }
 
-void mcToolPanelModel::ChangeRateUnits(int units) {
+void mcToolPanelModel::ChangeRateUnits(int units, mcRateUnitsChange how) {
     if (!mcToolData::IsValidRateUnits(units))
         return;
+    if (how == mcRateUnitsChange::KeepNumbers) {
+        const int previous = m_data.RateUnits;
+        m_feed.Set(m_feed.Value(previous), units);
+        m_plunge.Set(m_plunge.Value(previous), units);
+    }
     m_data.RateUnits = units;
     m_data.FeedRate = m_feed.Value(units);
     m_data.PlungeRate = m_plunge.Value(units);
@@ -206,6 +212,37 @@ bool mcToolPanelModel::ReadPlungeText(const QString& text) {
     if (!m_plunge.ReadBack(text, m_data.RateUnits))
         return false;
     m_data.PlungeRate = m_plunge.Value(m_data.RateUnits);
+    return true;
+}
+
+double mcToolPanelModel::StepAngle(double degrees, int direction, int type) {
+    const bool included = type == VBIT || type == THROUGH_DRILL || type == DIAMOND_DRAG;
+    const double small = included ? kAngleSmallStepIncluded : kAngleSmallStepSide;
+    double value = degrees;
+    if (direction > 0)
+        value += degrees >= kAngleStepTenFrom    ? 10.0
+                 : degrees >= kAngleStepFiveFrom ? 5.0
+                 : degrees >= kAngleStepOneFrom  ? 1.0
+                                                 : small;
+    else
+        value -= degrees > kAngleStepTenFrom    ? 10.0
+                 : degrees > kAngleStepFiveFrom ? 5.0
+                 : degrees > kAngleStepOneFrom  ? 1.0
+                                                : small;
+    // Coarse steps land on their own multiples, whatever the value started from.
+    const double whole = std::floor(value);
+    if (value > kAngleStepTenFrom)
+        value = whole - std::fmod(whole, 10.0);
+    else if (value > kAngleStepFiveFrom)
+        value = whole - std::fmod(whole, 5.0);
+    return std::clamp(value, kAngleStepMin, included ? kAngleStepMaxIncluded : kAngleStepMaxSide);
+}
+
+bool mcToolPanelModel::StepToolNumber(int& number, int direction) {
+    const int stepped = direction > 0 ? number + 1 : number - 1;
+    if (stepped < 0)
+        return false;
+    number = stepped;
     return true;
 }
 

@@ -38,6 +38,10 @@ private:
     int m_units = MM_SEC;
 };
 
+// What a change of the rate units does to the rates: convert them (the same speed in the new
+// units) or keep the numbers as typed (the user means the new units).
+enum class mcRateUnitsChange { ConvertValues, KeepNumbers };
+
 enum class mcFormProfileStatus { Ok, NoVector, NotOpen, TooSmall, EndsOffCorners };
 
 class mcToolPanelModel {
@@ -75,7 +79,7 @@ public:
     static mcToolData PrimedData(bool inMM);
 
     // ---- Rates --------------------------------------------------------------------------------
-    void ChangeRateUnits(int units);
+    void ChangeRateUnits(int units, mcRateUnitsChange how = mcRateUnitsChange::ConvertValues);
     QString FeedText() const { return m_feed.Text(m_data.RateUnits); }
     QString PlungeText() const { return m_plunge.Text(m_data.RateUnits); }
     bool ReadFeedText(const QString& text);
@@ -83,6 +87,14 @@ public:
     // A rate as the fields show it: 4 decimals, trailing zeros removed; a value that would show
     // as 0 keeps 4 significant digits instead.
     static QString RateText(double rate);
+
+    // ---- Up-down buttons -----------------------------------------------------------------------
+    // The angle field's value (degrees, as the field shows it for `type`) one step up
+    // (`direction` > 0) or down: coarse steps at larger angles, snapped to those steps, and held
+    // within the type's range.
+    static double StepAngle(double degrees, int direction, int type);
+    // The tool number one up or down; false (number kept) when it would go below 0.
+    static bool StepToolNumber(int& number, int direction);
 
     // ---- Units --------------------------------------------------------------------------------
     // False for form tools: their profile is in the drawing's units.
@@ -127,6 +139,16 @@ inline constexpr double kFormProfileMinSizeMM = 0.5;
 inline constexpr double kFormProfileMinSizeInch = 0.02;
 inline constexpr double kFormProfileCornerMM = 0.05;
 inline constexpr double kFormProfileCornerInch = 0.001968503937;
+// Angle up-down steps (degrees): 10 from 90 up, 5 from 45, 1 from 15, below that a small step of
+// 1 for the included-angle cutters and 0.5 for the others.
+inline constexpr double kAngleStepTenFrom = 90.0;
+inline constexpr double kAngleStepFiveFrom = 45.0;
+inline constexpr double kAngleStepOneFrom = 15.0;
+inline constexpr double kAngleSmallStepIncluded = 1.0;
+inline constexpr double kAngleSmallStepSide = 0.5;
+inline constexpr double kAngleStepMin = 1.0;
+inline constexpr double kAngleStepMaxIncluded = 179.0;
+inline constexpr double kAngleStepMaxSide = 89.0;
 // A pass depth may exceed the cutting depth by this much (tool units) before it is refused.
 inline constexpr double kPassDepthSlack = 0.001;
 

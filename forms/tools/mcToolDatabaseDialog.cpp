@@ -50,6 +50,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     mcToolEditPanelOptions panelOptions;
     panelOptions.allowedTypes = options.allowedTypes;
     panelOptions.jobInMM = options.jobInMM;
+    panelOptions.drawnVector = options.drawnVector;
     m_panel = new mcToolEditPanel(panelOptions, this);
     m_jobInMM = options.jobInMM;
     sides->addWidget(m_panel);

@@ -8,12 +8,14 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 class mcToolEditPanel;
+class zdContour;
 
 // Control ids of the dialog.
 enum mcToolDatabaseDialogId : int {
@@ -35,6 +37,8 @@ struct mcToolDatabaseDialogOptions {
     const mcTool* toolToSelect = nullptr;
     bool readOnly = false; // the machine forbids edits
     bool jobInMM = true;   // units of a form tool's profile taken from the drawing
+    // The one object selected in the drawing, copied as a contour; null when not exactly one.
+    std::function<std::unique_ptr<zdContour>()> drawnVector;
 };
 
 class mcToolDatabaseDialog : public QDialog {

@@ -1,10 +1,13 @@
 #include "forms/tools/mcToolEditPanel.h"
 
 #include "forms/tools/mcDrawVectorButton.h"
+#include "forms/tools/mcUpDownButtons.h"
 #include "geometry/BulgePolyline.h"
+#include "geometry/zdContour.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolText.h"
 #include "machining/mcWindows1252.h"
+#include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utNumberText.h"
@@ -12,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,10 +72,12 @@ mcToolEditPanel::mcToolEditPanel(const mcToolEditPanelOptions& options, QWidget*
 
 mcToolEditPanel::~mcToolEditPanel() = default;
 
-void mcToolEditPanel::AddRow(int id, const QString& label, QWidget* field) {
+void mcToolEditPanel::AddRow(int id, const QString& label, QWidget* field, QWidget* row) {
     auto* text = new QLabel(label, this);
-    m_form->addRow(text, field);
+    m_form->addRow(text, row ? row : field);
     m_labels.insert(id, text);
+    if (row)
+        m_rows.insert(id, row);
     Register(id, field);
 }
 
@@ -83,6 +89,19 @@ void mcToolEditPanel::BuildLayout() {
         connect(edit, &QLineEdit::textChanged, this, &mcToolEditPanel::MarkModified);
         return edit;
     };
+    auto withUpDown = [this](int id, int upDownId, const QString& label) {
+        auto* row = new QWidget(this);
+        auto* box = new QHBoxLayout(row);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit(row);
+        auto* upDown = new mcUpDownButtons(row);
+        box->addWidget(edit, 1);
+        box->addWidget(upDown);
+        AddRow(id, label, edit, row);
+        Register(upDownId, upDown);
+        connect(edit, &QLineEdit::textChanged, this, &mcToolEditPanel::MarkModified);
+        return std::make_pair(edit, upDown);
+    };
     lineEdit(TOOLPANEL_NAME, QStringLiteral("Name"));
     auto* type = new QComboBox(this);
     const std::vector<int> allowed = m_options.allowedTypes.empty()
@@ -93,15 +112,20 @@ void mcToolEditPanel::BuildLayout() {
             type->addItem(TypeLabel(t), t);
     AddRow(TOOLPANEL_TYPE, QStringLiteral("Tool Type"), type);
     connect(type, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnTypeChosen);
-    lineEdit(TOOLPANEL_DIAMETER, QStringLiteral("Diameter (D)"));
+    QLineEdit* diameter = lineEdit(TOOLPANEL_DIAMETER, QStringLiteral("Diameter (D)"));
     auto* units = new QComboBox(this);
     units->addItem(QStringLiteral("mm"));
     units->addItem(QStringLiteral("inches"));
     AddRow(TOOLPANEL_UNITS, QString(), units);
     connect(units, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnUnitsChanged);
-    lineEdit(TOOLPANEL_ANGLE, QStringLiteral("Included Angle (A)"));
-    lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
-    lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
+    const auto [angle, angleUpDown] =
+        withUpDown(TOOLPANEL_ANGLE, TOOLPANEL_ANGLE_UPDOWN, QStringLiteral("Included Angle (A)"));
+    connect(angleUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnAngleStepped);
+    QLineEdit* flat = lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
+    QLineEdit* passDepth = lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
+    // The geometry names the tool: its name follows while typing.
+    for (QLineEdit* geometry : {diameter, angle, flat, passDepth})
+        connect(geometry, &QLineEdit::textChanged, this, &mcToolEditPanel::UpdateAutoName);
     const std::pair<int, int> stepovers[] = {{TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT},
                                              {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT}};
     for (const auto& [stepoverId, percentId] : stepovers) {
@@ -124,7 +148,9 @@ void mcToolEditPanel::BuildLayout() {
         rates->addItem(mcToolData::RateUnitsText(u), u);
     AddRow(TOOLPANEL_RATE_UNITS, QString(), rates);
     connect(rates, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnRateUnitsChanged);
-    lineEdit(TOOLPANEL_TOOL_NUMBER, QStringLiteral("Tool Number"));
+    const auto [number, numberUpDown] = withUpDown(TOOLPANEL_TOOL_NUMBER, TOOLPANEL_TOOL_NUMBER_UPDOWN,
+                                                   QStringLiteral("Tool Number"));
+    connect(numberUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnToolNumberStepped);
     auto* notes = new QPlainTextEdit(this);
     AddRow(TOOLPANEL_NOTES, QStringLiteral("Notes"), notes);
     connect(notes, &QPlainTextEdit::textChanged, this, &mcToolEditPanel::MarkModified);
@@ -141,8 +167,10 @@ void mcToolEditPanel::MarkModified() {
 }
 
 void mcToolEditPanel::ShowNothing() {
-    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
-        m_form->setRowVisible(it.value(), false);
+    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it) {
+        m_form->setRowVisible(RowWidget(it.key()), false);
+        GetDlgItem(it.key())->setVisible(false);
+    }
     m_modified = false;
 }
 
@@ -175,8 +203,10 @@ void mcToolEditPanel::ShowFieldsOfType(int type) {
         {TOOLPANEL_NOTES, marker || tool},
         {TOOLPANEL_PREVIEW, type == FORM_TOOL},
     };
-    for (const auto& [id, shown] : rows)
-        m_form->setRowVisible(GetDlgItem(id), shown);
+    for (const auto& [id, shown] : rows) {
+        m_form->setRowVisible(RowWidget(id), shown);
+        GetDlgItem(id)->setVisible(shown);
+    }
     m_labels[TOOLPANEL_ANGLE]->setText(IsEngravingKind(type) ? QStringLiteral("Side Angle (A)")
                                                              : QStringLiteral("Included Angle (A)"));
     m_labels[TOOLPANEL_FLAT]->setText(type == ENGRAVING ? QStringLiteral("Flat Diameter (F)")
@@ -253,15 +283,36 @@ void mcToolEditPanel::StartNewEntry(const mcToolData& primed) {
 }
 
 void mcToolEditPanel::OnTypeChosen(int index) {
-    if (m_filling || !m_newPending || index < 0)
+    if (m_filling || index < 0)
         return;
     const int type = Item<QComboBox>(TOOLPANEL_TYPE)->itemData(index).toInt();
+    if (type == m_model.GetType())
+        return;
+    // An entry changing its kind keeps its name; a name made from the old geometry is remade.
+    const QString name = Item<QLineEdit>(TOOLPANEL_NAME)->text();
     m_model.LoadTypeDefaults(type);
+    if (type == FORM_TOOL) {
+        const std::unique_ptr<zdContour> drawn = m_options.drawnVector ? m_options.drawnVector() : nullptr;
+        if (m_model.TakeFormProfile(drawn.get()) != mcFormProfileStatus::Ok) {
+            utMessageBox(mcToolString(kFormProfileMissingId, kFormProfileMissingText), MB_ICONEXCLAMATION,
+                         GetProductName());
+            StartNewEntry(mcToolPanelModel::PrimedData(m_options.jobInMM));
+            return;
+        }
+    }
     ShowFieldsOfType(type);
     FillFields();
+    if (!m_newPending) {
+        m_filling = true;
+        Item<QLineEdit>(TOOLPANEL_NAME)->setText(name);
+        m_filling = false;
+    }
+    if (m_newPending)
+        m_editable = true;
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
-        it.value()->setEnabled(true);
-    GetDlgItem(TOOLPANEL_UNITS)->setEnabled(m_model.UnitsEditable());
+        it.value()->setEnabled(m_editable);
+    GetDlgItem(TOOLPANEL_UNITS)->setEnabled(m_editable && m_model.UnitsEditable());
+    UpdateAutoName();
     MarkModified();
 }
 
@@ -278,8 +329,6 @@ void mcToolEditPanel::ShowTool(const mcTool& entry, bool editable) {
     m_autoName = entry.GetName() == entry.GetDescription() ? entry.GetName() : QString();
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
         it.value()->setEnabled(editable);
-    // An entry keeps its kind: a new kind is a new entry.
-    GetDlgItem(TOOLPANEL_TYPE)->setEnabled(false);
     // A form tool's profile is in its own units: they stay.
     GetDlgItem(TOOLPANEL_UNITS)->setEnabled(editable && m_model.UnitsEditable());
     m_modified = false;
@@ -294,6 +343,7 @@ void mcToolEditPanel::OnUnitsChanged(int index) {
         return;
     }
     MarkModified();
+    UpdateAutoName();
 }
 
 void mcToolEditPanel::OnRateUnitsChanged(int index) {
@@ -303,7 +353,10 @@ void mcToolEditPanel::OnRateUnitsChanged(int index) {
     QString errors;
     m_model.ReadFeedText(Item<QLineEdit>(TOOLPANEL_FEED)->text());
     m_model.ReadPlungeText(Item<QLineEdit>(TOOLPANEL_PLUNGE)->text());
-    m_model.ChangeRateUnits(Item<QComboBox>(TOOLPANEL_RATE_UNITS)->itemData(index).toInt());
+    // Off: the user switches the units to say what the typed numbers mean.
+    m_model.ChangeRateUnits(Item<QComboBox>(TOOLPANEL_RATE_UNITS)->itemData(index).toInt(),
+                            AppDefaults::GetRecalcFeedratesWhenChangeUnits() ? mcRateUnitsChange::ConvertValues
+                                                                             : mcRateUnitsChange::KeepNumbers);
     m_filling = true;
     SetNumber(TOOLPANEL_FEED, m_model.GetData().FeedRate, m_model.FeedText());
     SetNumber(TOOLPANEL_PLUNGE, m_model.GetData().PlungeRate, m_model.PlungeText());
@@ -371,47 +424,96 @@ bool mcToolEditPanel::ReadNumber(int id, double& value, QString& errors, const Q
     return true;
 }
 
+bool mcToolEditPanel::ReadFields(QString& errors) {
+    const int type = m_model.GetType();
+    mcToolData& data = m_model.GetData();
+    data.SetNotes(Item<QPlainTextEdit>(TOOLPANEL_NOTES)->toPlainText());
+    double diameter = 0, angle = 0, flat = 0, stepdown = 0, stepover = 0, clear = 0, spindle = 0, number = 0;
+    bool read = ReadNumber(TOOLPANEL_DIAMETER, diameter, errors, m_labels[TOOLPANEL_DIAMETER]->text());
+    read &= ReadNumber(TOOLPANEL_ANGLE, angle, errors, m_labels[TOOLPANEL_ANGLE]->text());
+    read &= ReadNumber(TOOLPANEL_FLAT, flat, errors, m_labels[TOOLPANEL_FLAT]->text());
+    read &= ReadNumber(TOOLPANEL_PASS_DEPTH, stepdown, errors, m_labels[TOOLPANEL_PASS_DEPTH]->text());
+    read &= ReadNumber(TOOLPANEL_STEPOVER, stepover, errors, m_labels[TOOLPANEL_STEPOVER]->text());
+    read &= ReadNumber(TOOLPANEL_CLEAR_STEPOVER, clear, errors, m_labels[TOOLPANEL_CLEAR_STEPOVER]->text());
+    read &= ReadNumber(TOOLPANEL_SPINDLE, spindle, errors, m_labels[TOOLPANEL_SPINDLE]->text());
+    read &= ReadNumber(TOOLPANEL_TOOL_NUMBER, number, errors, m_labels[TOOLPANEL_TOOL_NUMBER]->text());
+    if (!m_model.ReadFeedText(Item<QLineEdit>(TOOLPANEL_FEED)->text())) {
+        errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Feed Rate")}) +
+                  QLatin1Char('\n');
+        read = false;
+    }
+    if (!m_model.ReadPlungeText(Item<QLineEdit>(TOOLPANEL_PLUNGE)->text())) {
+        errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Plunge Rate")}) +
+                  QLatin1Char('\n');
+        read = false;
+    }
+    if (read) {
+        data.ToolDia = diameter;
+        m_model.SetAngle(IsEngravingKind(type) ? 2.0 * angle : angle);
+        m_model.SetFlatDiameter(flat);
+        data.Stepdown = stepdown;
+        data.Stepover = type == THROUGH_DRILL ? diameter / 10.0 : stepover;
+        data.ClearStepover = std::max(clear, data.Stepover);
+        data.SpindleSpeed = int(std::lround(spindle));
+        data.ToolNumber = int(std::lround(number));
+        if (type == THROUGH_DRILL)
+            data.FeedRate = data.PlungeRate;
+    }
+    return read;
+}
+
+QString mcToolEditPanel::BuildAutoName() {
+    QString ignored;
+    if (m_model.GetType() < 0 || !ReadFields(ignored))
+        return QString();
+    m_model.GetData().SetName(nullptr);
+    const std::unique_ptr<mcTool> tool = m_model.CreateTool();
+    return tool ? tool->GetDescription() : QString();
+}
+
+void mcToolEditPanel::UpdateAutoName() {
+    if (m_filling)
+        return;
+    QLineEdit* nameField = Item<QLineEdit>(TOOLPANEL_NAME);
+    const QString shown = nameField->text().trimmed();
+    if (!shown.isEmpty() && shown != m_autoName)
+        return;
+    const QString name = BuildAutoName().trimmed();
+    if (name.isEmpty())
+        return;
+    m_autoName = name;
+    if (shown != name)
+        nameField->setText(name);
+}
+
+void mcToolEditPanel::OnAngleStepped(int direction) {
+    double angle = 0.0;
+    QString ignored;
+    if (!ReadNumber(TOOLPANEL_ANGLE, angle, ignored, QString()))
+        return;
+    const double stepped = mcToolPanelModel::StepAngle(angle, direction, m_model.GetType());
+    SetNumber(TOOLPANEL_ANGLE, stepped, Trimmed(stepped, kAngleDecimals));
+}
+
+void mcToolEditPanel::OnToolNumberStepped(int direction) {
+    double value = 0.0;
+    QString ignored;
+    if (!ReadNumber(TOOLPANEL_TOOL_NUMBER, value, ignored, QString()))
+        return;
+    int number = int(std::lround(value));
+    if (!mcToolPanelModel::StepToolNumber(number, direction))
+        return;
+    SetNumber(TOOLPANEL_TOOL_NUMBER, number, QString::number(number));
+}
+
 std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {
     const int type = m_model.GetType();
     const bool tool = type >= BALL_NOSE && type <= RADIUSED_FLAT_ENGRAVING;
     mcToolData& data = m_model.GetData();
     QString errors;
     const QString name = Item<QLineEdit>(TOOLPANEL_NAME)->text().trimmed();
-    data.SetNotes(Item<QPlainTextEdit>(TOOLPANEL_NOTES)->toPlainText());
-    if (tool) {
-        double diameter = 0, angle = 0, flat = 0, stepdown = 0, stepover = 0, clear = 0, spindle = 0, number = 0;
-        bool read = ReadNumber(TOOLPANEL_DIAMETER, diameter, errors, m_labels[TOOLPANEL_DIAMETER]->text());
-        read &= ReadNumber(TOOLPANEL_ANGLE, angle, errors, m_labels[TOOLPANEL_ANGLE]->text());
-        read &= ReadNumber(TOOLPANEL_FLAT, flat, errors, m_labels[TOOLPANEL_FLAT]->text());
-        read &= ReadNumber(TOOLPANEL_PASS_DEPTH, stepdown, errors, m_labels[TOOLPANEL_PASS_DEPTH]->text());
-        read &= ReadNumber(TOOLPANEL_STEPOVER, stepover, errors, m_labels[TOOLPANEL_STEPOVER]->text());
-        read &= ReadNumber(TOOLPANEL_CLEAR_STEPOVER, clear, errors, m_labels[TOOLPANEL_CLEAR_STEPOVER]->text());
-        read &= ReadNumber(TOOLPANEL_SPINDLE, spindle, errors, m_labels[TOOLPANEL_SPINDLE]->text());
-        read &= ReadNumber(TOOLPANEL_TOOL_NUMBER, number, errors, m_labels[TOOLPANEL_TOOL_NUMBER]->text());
-        if (!m_model.ReadFeedText(Item<QLineEdit>(TOOLPANEL_FEED)->text())) {
-            errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Feed Rate")}) +
-                      QLatin1Char('\n');
-            read = false;
-        }
-        if (!m_model.ReadPlungeText(Item<QLineEdit>(TOOLPANEL_PLUNGE)->text())) {
-            errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Plunge Rate")}) +
-                      QLatin1Char('\n');
-            read = false;
-        }
-        if (read) {
-            data.ToolDia = diameter;
-            m_model.SetAngle(IsEngravingKind(type) ? 2.0 * angle : angle);
-            m_model.SetFlatDiameter(flat);
-            data.Stepdown = stepdown;
-            data.Stepover = type == THROUGH_DRILL ? diameter / 10.0 : stepover;
-            data.ClearStepover = std::max(clear, data.Stepover);
-            data.SpindleSpeed = int(std::lround(spindle));
-            data.ToolNumber = int(std::lround(number));
-            if (type == THROUGH_DRILL)
-                data.FeedRate = data.PlungeRate;
-            data.Validate(false, type != THROUGH_DRILL, false, &errors);
-        }
-    }
+    if (tool && ReadFields(errors))
+        data.Validate(false, type != THROUGH_DRILL, false, &errors);
     if (type < 0)
         errors += mcToolString(kToolNameMissingId, kToolNameMissingText) + QLatin1Char('\n');
     // Without a typed name the kind names the tool from its geometry.

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class mcDrawVectorButton;
+class zdContour;
 
 // Control ids of the panel's fields.
 enum mcToolEditPanelId : int {
@@ -25,6 +27,7 @@ enum mcToolEditPanelId : int {
     TOOLPANEL_DIAMETER = 1159,
     TOOLPANEL_UNITS = 1036,
     TOOLPANEL_ANGLE = 1005,
+    TOOLPANEL_ANGLE_UPDOWN = 1032,
     TOOLPANEL_FLAT = 1143,
     TOOLPANEL_PASS_DEPTH = 1145,
     TOOLPANEL_STEPOVER = 1131,
@@ -36,6 +39,7 @@ enum mcToolEditPanelId : int {
     TOOLPANEL_PLUNGE = 1150,
     TOOLPANEL_RATE_UNITS = 1151,
     TOOLPANEL_TOOL_NUMBER = 1040,
+    TOOLPANEL_TOOL_NUMBER_UPDOWN = 1041,
     TOOLPANEL_NOTES = 1177,
     TOOLPANEL_PREVIEW = 1203,
 };
@@ -44,6 +48,9 @@ struct mcToolEditPanelOptions {
     std::vector<int> allowedTypes; // the type box's items, in order; empty: every editable type
     bool passDepthShown = true;
     bool jobInMM = true;
+    // A copy of the one object selected in the drawing as a contour (job units), or null when
+    // not exactly one is; a new form tool takes its profile from it.  Unset: no drawing.
+    std::function<std::unique_ptr<zdContour>()> drawnVector;
 };
 
 class mcToolEditPanel : public QWidget {
@@ -80,7 +87,19 @@ Q_SIGNALS:
 
 private:
     void BuildLayout();
-    void AddRow(int id, const QString& label, QWidget* field);
+    // `row` is the widget the layout holds when it is not the field itself (a field with its
+    // up-down buttons).
+    void AddRow(int id, const QString& label, QWidget* field, QWidget* row = nullptr);
+    QWidget* RowWidget(int id) const { return m_rows.value(id, GetDlgItem(id)); }
+    // Reads every shown field of a tool into the model; false, with the reasons added to
+    // `errors`, when one does not read.
+    bool ReadFields(QString& errors);
+    // The name the tool's kind gives the current fields; empty when they do not read.
+    QString BuildAutoName();
+    // Puts the automatic name into the name field while it is empty or still the last one made.
+    void UpdateAutoName();
+    void OnAngleStepped(int direction);
+    void OnToolNumberStepped(int direction);
     void ShowFieldsOfType(int type);
     void FillFields();
     void SetLength(int id, double value);
@@ -105,10 +124,11 @@ private:
     bool m_modified = false;
     bool m_editable = true;
     bool m_newPending = false;
-    QString m_autoName; // the shown entry's name when it was built from its geometry
+    QString m_autoName; // the name last made from the geometry (the shown entry's, or typed since)
     QFormLayout* m_form = nullptr;
     QHash<int, QWidget*> m_controls;
     QHash<int, QLabel*> m_labels;
+    QHash<int, QWidget*> m_rows;
     // Per number field: the text it was filled with and the value behind it.
     QHash<int, QPair<QString, double>> m_shown;
     // Per percentage field: the percentage the panel last computed for it.
@@ -117,4 +137,9 @@ private:
 
 inline constexpr unsigned kToolNameMissingId = 248;
 inline constexpr const char* kToolNameMissingText = "A unique name for the tool must be specified";
+inline constexpr unsigned kFormProfileMissingId = 331;
+inline constexpr const char* kFormProfileMissingText =
+    "<h2><font color='maroon'>No tool profile selected ...</font></h2><br><hr><br>\n"
+    "Select a single open vector representing the right side of the tool profile, from the tip at "
+    "the bottom to the top of the cutting edge, without the top face.";
 inline constexpr const char* kToolFieldUnreadableText = "%s is not a number";

@@ -1,5 +1,11 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "forms/tools/mcToolEditPanel.h"
 #include "forms/tools/mcMachineMenu.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcEndMillTool.h"
@@ -9,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -84,6 +92,44 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     ASSERT_TRUE(harness.Run(33031));
     ASSERT_EQ(spy.paths.size(), 2u);
     EXPECT_EQ(QFileInfo(spy.paths[1]).canonicalFilePath(), QFileInfo(routerB).canonicalFilePath());
+}
+
+// Starts a new form tool in each tool database dialog and keeps the diameter it shows.
+class FormToolSpy : public utRecordingHooks {
+public:
+    int DoModal(QObject* dialog) override {
+        if (auto* tools = qobject_cast<mcToolDatabaseDialog*>(dialog)) {
+            tools->OnNew();
+            QComboBox* type = tools->Panel()->Item<QComboBox>(TOOLPANEL_TYPE);
+            type->setCurrentIndex(type->findData(FORM_TOOL));
+            diameters.push_back(tools->Panel()->Item<QLineEdit>(TOOLPANEL_DIAMETER)->text());
+        }
+        return utRecordingHooks::DoModal(dialog);
+    }
+    std::vector<QString> diameters;
+};
+
+TEST(ToolDatabaseCommand, NewFormToolTakesTheVectorSelectedInTheJob) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.Run(57600)); // a new job
+    AppTestHarness::ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_TRUE(document);
+    auto drawn = std::make_unique<zdContour>();
+    drawn->AddLine(gePoint2(0, 0), gePoint2(2, 1));
+    drawn->AddLine(gePoint2(2, 1), gePoint2(2, 4));
+    auto object = std::make_unique<gxCadContour>(std::move(drawn));
+    gxCadObject* vector = object.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(object.release(), true));
+    ASSERT_TRUE(document->GetSelectionList()->Add(vector, true, false));
+
+    FormToolSpy spy;
+    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_EQ(spy.diameters.size(), 1u);
+    EXPECT_EQ(spy.diameters[0].toDouble(), 4.0) << "twice the profile's width";
+    for (const auto& box : spy.boxes)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("tool profile"))) << box.text.toStdString();
 }
 
 } // namespace ToolDatabaseCommandTest

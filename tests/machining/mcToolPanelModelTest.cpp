@@ -144,4 +144,55 @@ TEST(mcToolPanelModel, NamesOutsideTheCodePageAreWarned) {
     EXPECT_FALSE(mcToolPanelModel::NameWarning(QStringLiteral("V\u03B1")).isEmpty());
 }
 
+TEST(mcToolPanelModel, RateUnitsChangeKeepsTheNumbersWhenAsked) {
+    mcToolPanelModel panel(utJobContext::Millimetres());
+    panel.ShowTool(mcEndMillTool(RatesData(600, 200, MM_MIN)));
+    panel.ChangeRateUnits(INCHES_MIN, mcRateUnitsChange::KeepNumbers);
+    EXPECT_EQ(panel.GetData().FeedRate, 600.0);
+    EXPECT_EQ(panel.GetData().PlungeRate, 200.0);
+    EXPECT_EQ(panel.FeedText(), QStringLiteral("600"));
+    // A later converting change starts from the kept number in its new units.
+    panel.ChangeRateUnits(INCHES_SEC);
+    EXPECT_DOUBLE_EQ(panel.GetData().FeedRate, 10.0);
+}
+
+TEST(mcToolPanelModel, AngleUpDownStepsSnapsAndHoldsItsRange) {
+    const struct {
+        const char* name;
+        double from;
+        int direction;
+        int type;
+        double expected;
+    } cases[] = {
+        {"up from 47 snaps to 50", 47, +1, ENGRAVING, 50},
+        {"down from 47", 47, -1, ENGRAVING, 42},
+        {"up from 95 snaps to 100", 95, +1, VBIT, 100},
+        {"down from 95", 95, -1, VBIT, 85},
+        {"V-bit held at 179", 175, +1, VBIT, 179},
+        {"side angle held at 89", 85, +1, ENGRAVING, 89},
+        {"90 steps by ten", 90, +1, VBIT, 100},
+        {"90 down by five", 90, -1, VBIT, 85},
+        {"45 up by five", 45, +1, ENGRAVING, 50},
+        {"15 up by one", 15, +1, ENGRAVING, 16},
+        {"15 down by half", 15, -1, ENGRAVING, 14.5},
+        {"small V-bit step", 10, +1, VBIT, 11},
+        {"drill small step", 10, -1, THROUGH_DRILL, 9},
+        {"held at 1", 1, -1, VBIT, 1},
+        {"half steps kept below 45", 20.5, +1, ENGRAVING, 21.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(mcToolPanelModel::StepAngle(c.from, c.direction, c.type), c.expected) << c.name;
+}
+
+TEST(mcToolPanelModel, ToolNumberUpDownRefusesNegativeNumbers) {
+    int number = 1;
+    EXPECT_TRUE(mcToolPanelModel::StepToolNumber(number, +1));
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(mcToolPanelModel::StepToolNumber(number, -1));
+    EXPECT_TRUE(mcToolPanelModel::StepToolNumber(number, -1));
+    EXPECT_EQ(number, 0);
+    EXPECT_FALSE(mcToolPanelModel::StepToolNumber(number, -1));
+    EXPECT_EQ(number, 0);
+}
+
 } // namespace mcToolPanelModelTest

@@ -2,6 +2,7 @@
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcToolEditPanel.h"
 #include "geometry/BulgePolyline.h"
+#include "geometry/zdContour.h"
 #include "machining/mcFormTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolGroupMarker.h"
@@ -9,6 +10,9 @@
 #include "support/utGuiTestApp.h"
 #include "support/utRecordingHooks.h"
 #include "support/utTestFolders.h"
+#include "forms/tools/mcUpDownButtons.h"
+#include "util/AppDefaults.h"
+#include "util/utProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace mcToolEditPanelTest {
 
@@ -73,6 +78,15 @@ protected:
         box->setCurrentIndex(box->findData(units));
     }
     void Click(int id) const { dialog->Item<QPushButton>(id)->click(); }
+    void ChooseType(int type) const {
+        QComboBox* box = panel->Item<QComboBox>(TOOLPANEL_TYPE);
+        box->setCurrentIndex(box->findData(type));
+    }
+    void Step(int upDownId, int direction) const {
+        auto* upDown = panel->Item<mcUpDownButtons>(upDownId);
+        ASSERT_TRUE(upDown);
+        (direction > 0 ? upDown->UpButton() : upDown->DownButton())->click();
+    }
     const mcTool& Entry(int index) const { return *dialog->Database().Entries()[size_t(index)]; }
 
     QTemporaryDir dir;
@@ -221,6 +235,132 @@ TEST_F(mcToolEditPanels, NewToolIsInsertedAndItsValuesStartTheNextOfItsType) {
     chooseType(VBIT);
     EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("10.0")) << "the last applied V-bit";
     EXPECT_EQ(Field(TOOLPANEL_PASS_DEPTH)->text(), QStringLiteral("2.0"));
+}
+
+TEST_F(mcToolEditPanels, AnEntryChangesItsTypeKeepingATypedName) {
+    ASSERT_TRUE(dialog->SelectEntry(1)); // End Mill (6 mm), named from its geometry
+    QComboBox* typeBox = panel->Item<QComboBox>(TOOLPANEL_TYPE);
+    ASSERT_TRUE(typeBox->isEnabled());
+    EXPECT_FALSE(dialog->Item<QPushButton>(TOOLDB_APPLY)->isEnabled());
+    ChooseType(VBIT);
+    EXPECT_FALSE(Field(TOOLPANEL_ANGLE)->isHidden()) << "the V-bit's fields show";
+    EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("90.0"));
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("V-Bit (90 deg 6 mm)")) << "a made name is remade";
+    EXPECT_TRUE(dialog->Item<QPushButton>(TOOLDB_APPLY)->isEnabled());
+    Click(TOOLDB_APPLY);
+    ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
+    ASSERT_EQ(dialog->Database().Entries().size(), 4u) << "changed in place, not added";
+    EXPECT_EQ(Entry(1).GetType(), VBIT);
+    EXPECT_EQ(Entry(1).GetName(), QStringLiteral("V-Bit (90 deg 6 mm)"));
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().ToolDia, 6.0);
+
+    Field(TOOLPANEL_NAME)->setText(QStringLiteral("Chamfer bit"));
+    ChooseType(BALL_NOSE);
+    EXPECT_TRUE(Field(TOOLPANEL_ANGLE)->isHidden());
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("Chamfer bit"));
+    Click(TOOLDB_APPLY);
+    EXPECT_EQ(Entry(1).GetType(), BALL_NOSE);
+    EXPECT_EQ(Entry(1).GetName(), QStringLiteral("Chamfer bit"));
+}
+
+TEST_F(mcToolEditPanels, AngleAndToolNumberUpDownsStepTheirFields) {
+    ASSERT_TRUE(dialog->SelectEntry(2)); // V-Bit 90, tool 2
+    ASSERT_FALSE(panel->Item<mcUpDownButtons>(TOOLPANEL_ANGLE_UPDOWN)->isHidden());
+    Step(TOOLPANEL_ANGLE_UPDOWN, +1);
+    EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("100.0"));
+    EXPECT_TRUE(panel->IsModified());
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("V-Bit (100 deg 12 mm)"));
+    Step(TOOLPANEL_ANGLE_UPDOWN, -1);
+    Step(TOOLPANEL_ANGLE_UPDOWN, -1);
+    EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("85.0"));
+    for (int direction : {-1, -1, -1, +1})
+        Step(TOOLPANEL_TOOL_NUMBER_UPDOWN, direction);
+    EXPECT_EQ(Field(TOOLPANEL_TOOL_NUMBER)->text(), QStringLiteral("1")) << "held at 0, then up one";
+    Click(TOOLDB_APPLY);
+    EXPECT_DOUBLE_EQ(Entry(2).GetAngle(), 85.0);
+    EXPECT_EQ(Entry(2).GetData().ToolNumber, 1);
+}
+
+TEST_F(mcToolEditPanels, AutomaticNameFollowsTheGeometryWhileTyping) {
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("8"));
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (8 mm)"));
+    panel->Item<QComboBox>(TOOLPANEL_UNITS)->setCurrentIndex(1);
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (8 inches)"))
+        << Field(TOOLPANEL_NAME)->text().toStdString();
+    panel->Item<QComboBox>(TOOLPANEL_UNITS)->setCurrentIndex(0);
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("eight"));
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (8 mm)")) << "kept while unreadable";
+    Field(TOOLPANEL_NAME)->setText(QStringLiteral("Roughing cutter"));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("10"));
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("Roughing cutter")) << "a typed name stays";
+    Field(TOOLPANEL_NAME)->clear();
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("12"));
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (12 mm)")) << "an emptied name is made again";
+
+    Click(TOOLDB_NEW);
+    ChooseType(VBIT);
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("V-Bit (90 deg 12 mm)"));
+}
+
+// Restores the held program options after a test changed them through the settings.
+struct mcToolEditPanelHeldDefaults {
+    ~mcToolEditPanelHeldDefaults() { AppDefaults::ResetHeldValues(); }
+};
+
+TEST_F(mcToolEditPanels, RateUnitsKeepTheNumbersWhenRecalculationIsOff) {
+    const mcToolEditPanelHeldDefaults restore;
+    utWriteProfileBool(QStringLiteral("AppDefaults"), QStringLiteral("RecalcFeedratesWhenChangeUnits"), false);
+    AppDefaults::LoadAll();
+    ASSERT_FALSE(AppDefaults::GetRecalcFeedratesWhenChangeUnits());
+    ASSERT_TRUE(dialog->SelectEntry(1)); // 600 / 200 mm/min
+    ChooseRateUnits(INCHES_MIN);
+    EXPECT_EQ(Field(TOOLPANEL_FEED)->text(), QStringLiteral("600"));
+    EXPECT_EQ(Field(TOOLPANEL_PLUNGE)->text(), QStringLiteral("200"));
+    Click(TOOLDB_APPLY);
+    ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
+    EXPECT_EQ(Entry(1).GetData().RateUnits, INCHES_MIN);
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().FeedRate, 600.0);
+    EXPECT_DOUBLE_EQ(Entry(1).GetData().PlungeRate, 200.0);
+}
+
+TEST_F(mcToolEditPanels, NewFormToolTakesTheVectorSelectedInTheDrawing) {
+    std::unique_ptr<zdContour> selected; // the drawing's selection
+    mcToolDatabaseDialogOptions options;
+    options.path = path;
+    options.drawnVector = [&selected]() { return selected ? selected->Clone() : nullptr; };
+    dialog.reset(); // lets go of the database's lock
+    dialog = std::make_unique<mcToolDatabaseDialog>(options);
+    panel = dialog->Panel();
+    ASSERT_TRUE(dialog->SelectEntry(1));
+
+    Click(TOOLDB_NEW);
+    ChooseType(FORM_TOOL);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("right side of the tool profile")));
+    EXPECT_TRUE(panel->IsNewEntryPending());
+    EXPECT_EQ(panel->Item<QComboBox>(TOOLPANEL_TYPE)->currentIndex(), -1) << "back to choosing a type";
+    EXPECT_TRUE(Field(TOOLPANEL_DIAMETER)->isHidden());
+
+    // The right side drawn from the top down, 3 wide and 3 high.
+    selected = std::make_unique<zdContour>();
+    selected->AddLine(gePoint2(13, 13), gePoint2(13, 11));
+    selected->AddLine(gePoint2(13, 11), gePoint2(10, 10));
+    ChooseType(FORM_TOOL);
+    ASSERT_EQ(hooks.boxes.size(), 1u) << hooks.boxes.back().text.toStdString();
+    EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("6.0")) << "twice the profile's width";
+    EXPECT_EQ(Field(TOOLPANEL_PASS_DEPTH)->text(), QStringLiteral("0.75"));
+    EXPECT_FALSE(panel->Item<QComboBox>(TOOLPANEL_UNITS)->isEnabled());
+    auto* preview = panel->Item<mcDrawVectorButton>(TOOLPANEL_PREVIEW);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_TRUE(preview->HasPoints());
+    Click(TOOLDB_APPLY);
+    ASSERT_EQ(dialog->Database().Entries().size(), 5u);
+    const mcTool& form = Entry(2);
+    EXPECT_EQ(form.GetType(), FORM_TOOL);
+    EXPECT_NEAR(form.GetRadius(true), 3.0, 1e-9);
+    ASSERT_TRUE(form.GetProfile());
+    EXPECT_NEAR(form.GetHeightAtRadius(0.5f, true), 0.5 / 3.0, 0.01) << "tip at the origin";
 }
 
 // The preview shows a form tool's right-side profile as the whole cutter: mirrored about the
