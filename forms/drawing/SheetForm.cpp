@@ -621,10 +621,10 @@ void SheetForm::OnOK() {
         if (m_document) {
             if (!m_options.leaveDocumentClean)
                 m_document->SetModifiedFlag(true);
-            const bool hadSimulation = m_document->HasSimulation();
+            // The material changed under the simulation: cut it again on the new block.
             if (m_okReport.settingsChanged || m_okReport.zChanged) {
                 m_document->ResetSimulation();
-                (void)hadSimulation; // rebuilt here once the material simulation exists
+                m_document->SimulateToolpath();
             }
             // The form sets up a flat plate: no rotary wrapping.
             if (m_document->ParameterExists(QString::fromLatin1(kWrapAxisParameter), UTP_INT))

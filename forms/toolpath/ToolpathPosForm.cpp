@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadDocument.h"
 #include "forms/calc/calcCutDepthCheck.h"
 #include "forms/calc/calcDefaultPosData.h"
@@ -255,6 +256,11 @@ void ToolpathPosForm::OnOK() {
     SetBlockThickness(m_thickness, m_zOrigin); // a job without material gets its block first
     calcApplyMaterialSetup(decision, now, GetAppMaterialBlock(), job);
     m_lastChanges = changes;
+    // A simulation cut into the old material is stale: drop it now and cut it again below.
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    const bool simulationReset = changes.materialChanged && document && document->HasSimulation();
+    if (simulationReset)
+        document->ResetSimulation();
 
     const int next = m_nextCommand;
     TolvaneApp* app = TolvaneApp::Instance();
@@ -262,6 +268,8 @@ void ToolpathPosForm::OnOK() {
         app->CloseToolpathForm(); // destroys this form later: no members after this point
     if (next != 0 && app && app->GetMainFrame())
         app->GetMainFrame()->PostCommand(next);
+    if (simulationReset && document == GetAppTolvaneCadDoc())
+        document->SimulateToolpath();
     // Stored toolpaths were made for the old zero or heights: say so, or list those that now cut
     // below the material.
     calcCutDepthOptions check;

@@ -19,6 +19,8 @@
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
+#include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiToolpathForms.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include <QMdiArea>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <numbers>
@@ -261,6 +264,30 @@ TEST_F(App3dViewTest, CalculatedToolpathShowsSimulatedInThe3dViewUnlessCtrlWasHe
     ASSERT_TRUE(document.HasSimulation());
     EXPECT_FALSE(App().Is3dViewActive());
     EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+// Moving the Z zero in material setup cuts the simulation again on the moved material: the
+// untouched top of a 10 mm block with Z zero on the table lies at 10.
+TEST_F(App3dViewTest, MaterialSetupCutsTheSimulationAgainOnTheChangedMaterial) {
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    ASSERT_TRUE(document.SimulateToolpath());
+    ASSERT_NEAR(SimulatedZ(document, 90, 45), 0.0, 1e-3);
+    uiRegisterToolpathForms(App());
+    ASSERT_TRUE(m_harness->Run(kSetupMaterialCommand));
+    Settle();
+    ToolpathPosForm* form = Frame().findChild<ToolpathPosForm*>();
+    ASSERT_NE(form, nullptr);
+    QRadioButton* bottom = m_harness->Control<QRadioButton>(kIdZZeroBottom);
+    ASSERT_NE(bottom, nullptr);
+    bottom->click();
+    form->OnOK();
+    Settle();
+    ASSERT_EQ(GetAppMaterialBlock().GetZOrigin(), Z_BOTTOM);
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_NEAR(SimulatedZ(document, 90, 45), 10.0, 1e-3);
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneSimulation.h"
 #include "cad/CadTestSupport.h"
 #include "cad/gxCadLayer.h"
 #include "forms/drawing/uiDrawingForms.h"
@@ -342,6 +343,20 @@ TEST_F(SheetFormFixture, ThicknessAloneMovesTheSurfaceOnlyOffTheTop) {
         EXPECT_EQ(form->GetOkReport().surfaceMoved, c.surfaceMoved);
         AppTestHarness::ProcessEvents();
     }
+}
+
+// A changed block is simulated again on OK, not left without material in 3D: the uncut top of
+// a block with Z zero on the table lies at its new thickness.
+TEST_F(SheetFormFixture, OkCutsTheSimulationAgainOnTheChangedBlock) {
+    SheetForm* form = OpenFromCommand(Block(true, 100, 50, 18, BLC, {0, 0}, Z_BOTTOM));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(document->SimulateToolpath());
+    Type(kSheetThickness, QStringLiteral("12"));
+    Click(kSheetOk);
+    AppTestHarness::ProcessEvents();
+    ASSERT_TRUE(document->HasSimulation());
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    EXPECT_NEAR(grid.GetHeightAt(50, 25) + grid.GetOriginZ(), 12.0, 1e-3);
 }
 
 TEST_F(SheetFormFixture, UntickingTheOffsetMovesTheOriginToTheDrawingOrigin) {
