@@ -15,6 +15,8 @@
 #include "app/ResourceLibrary.h"
 #include "app/AppDrawingViewTarget.h"
 #include "app/AppPrinting.h"
+#include "machining/mcOutputDelivery.h"
+#include <QPrinterInfo>
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
 #include "forms/calc/calcRecalculation.h"
@@ -330,6 +332,8 @@ bool TolvaneApp::InitInstance() {
         return false;
     }
     InstallViewServices();
+    // Device output offers the printers of the print system.
+    mcSetPrinterListProvider([] { return QPrinterInfo::availablePrinterNames(); });
     // The machine menu, only when the machine list holds more than one machine.
     AddMachineMenu();
 
@@ -413,6 +417,7 @@ int TolvaneApp::ExitInstance() {
         qApp->removeEventFilter(m_registry.get());
     SetAppWorkingHandler(nullptr);
     CFL_Calc::SetMaterialProvider(nullptr);
+    mcSetPrinterListProvider({});
     // The document's window lives in the main frame: the document goes first.
     m_closingFrames.clear();
     m_documentFrame.reset();

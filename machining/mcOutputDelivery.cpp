@@ -346,6 +346,20 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
     return DeliverySucceeded();
 }
 
+namespace {
+mcPrinterListProvider& PrinterListProvider() {
+    static mcPrinterListProvider provider;
+    return provider;
+}
+} // namespace
+
+void mcSetPrinterListProvider(mcPrinterListProvider provider) { PrinterListProvider() = std::move(provider); }
+
+QStringList mcListPrinters() {
+    const mcPrinterListProvider& provider = PrinterListProvider();
+    return provider ? provider() : mcListPrinters(mcPrintSpooler{});
+}
+
 QStringList mcListPrinters(const mcPrintSpooler& spooler) {
     const QString program = QStandardPaths::findExecutable(spooler.listProgram);
     if (program.isEmpty())

@@ -137,7 +137,13 @@ struct mcPrintSpooler {
     int timeoutMs = 30000;
 };
 
-QStringList mcListPrinters(const mcPrintSpooler& spooler = {});
+// The spooler's own list of queues.
+QStringList mcListPrinters(const mcPrintSpooler& spooler);
+// The printers offered to the user: the print system's list the application installed at
+// start-up (Qt's), or else the spooler's list.
+QStringList mcListPrinters();
+using mcPrinterListProvider = std::function<QStringList()>;
+void mcSetPrinterListProvider(mcPrinterListProvider provider);
 
 struct mcDeviceOutputRequest {
     QString documentName; // the first toolpath's name

@@ -315,6 +315,14 @@ TEST_F(Delivery, NoPrintSystemIsZeroPrinters) {
     EXPECT_TRUE(mcListPrinters(spooler).isEmpty());
 }
 
+// The printers offered come from the print system the application installed, else the spooler.
+TEST_F(Delivery, OfferedPrintersComeFromTheInstalledPrintSystem) {
+    mcSetPrinterListProvider([] { return QStringList{QStringLiteral("Shop Laser"), QStringLiteral("Plotter")}; });
+    EXPECT_EQ(mcListPrinters(), (QStringList{QStringLiteral("Shop Laser"), QStringLiteral("Plotter")}));
+    mcSetPrinterListProvider({});
+    EXPECT_EQ(mcListPrinters(), mcListPrinters(mcPrintSpooler{}));
+}
+
 // Raw output through the spooler command, the file one argument.
 TEST_F(Delivery, PrinterGetsTheFileRaw) {
     Program("lp.sh", "");
