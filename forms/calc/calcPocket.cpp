@@ -1,6 +1,7 @@
 #include "forms/calc/calcPocket.h"
 
 #include "forms/calc/calcCutThrough.h"
+#include "forms/calc/calcGravix.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -245,5 +246,16 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         result.clearanceToolpath = std::move(clearance);
     }
     result.toolpath = std::move(composite);
+    // Draping onto a model needs a model: the pocket is cut flat, and the user is told.
+    if (record.ProjectToolpath) {
+        if (request.interactive) {
+            utDiagnostic d;
+            d.messageId = kCalcNoModelToProjectId;
+            d.text = QString::fromUtf8(kCalcNoModelToProjectText);
+            d.style = MB_USERICON;
+            utSinkOrDefault(request.diagnostics).Report(d);
+        }
+        result.notes.emplace_back(kCalcNoModelToProjectId);
+    }
     return result;
 }

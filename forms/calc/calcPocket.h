@@ -16,6 +16,8 @@
 #include "util/utJobContext.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class mcMaterialBlock;
 class mcPocketParameterData;
@@ -59,6 +61,7 @@ struct calcPocketResult {
     std::unique_ptr<mcCompositeToolpath> clearanceToolpath;
     const char* messageId = ""; // why there is none
     int skippedRegions = 0;     // regions the tool could not enter
+    std::vector<std::string> notes; // ids of what was told besides
 };
 
 calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request);

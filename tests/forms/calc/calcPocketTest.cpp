@@ -1,6 +1,7 @@
 #include "CalcJobSupport.h"
 
 #include "forms/calc/calcCutThrough.h"
+#include "forms/calc/calcGravix.h"
 #include "forms/calc/calcPocket.h"
 #include "machining/mcPocketParameterData.h"
 
@@ -56,6 +57,19 @@ TEST_F(PocketCalc, RegionTheToolCannotEnterIsLeftOut) {
     ASSERT_TRUE(result.toolpath);
     EXPECT_EQ(result.toolpath->GetMemberCount(), 1);
     EXPECT_EQ(result.skippedRegions, 1);
+}
+
+// Draping asks for a model the job does not have: the pocket is cut flat and the user told so.
+TEST_F(PocketCalc, DrapingWithoutAModelCutsFlatAndSaysSo) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcPocketParameterData record = Record(6.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoModelToProjectId}));
+    EXPECT_EQ(result.notes, (std::vector<std::string>{kCalcNoModelToProjectId}));
 }
 
 // An empty composite used to pass as a result: no toolpath and the message instead.
