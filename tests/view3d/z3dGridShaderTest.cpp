@@ -59,6 +59,7 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
         {"largest squared shine", 64, {0.1, 0.1, 1}, {0.1, 0.1, 1}},
         {"shine through exp and log", 65, {0.1, 0.1, 1}, {0.1, 0.1, 1}},
         {"grazing light, many faces unlit", 7, {1, 0.2, 0.05}, {0, 0, 1}},
+        {"light along flat faces: unlit, no highlight", 7, {1, 0, 0}, {0, 0, 1}},
     };
     struct GridCase {
         int nx, ny;
