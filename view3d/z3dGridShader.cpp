@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define Z3D_GRID_SHADER_AVX 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -183,6 +187,115 @@ private:
 };
 #endif
 
+#if defined(Z3D_GRID_SHADER_AVX)
+
+// The terms of one frame's light and cue for the four-wide kernel, as plain numbers (the kernel
+// broadcasts them itself, so that code outside it needs no AVX).
+struct z3dGridShaderQuadTerms {
+    double halfX, halfY, lx, ly, lz, hx, hy, hz, diffuse, specular, intensity, ambient, c0, c1, c2;
+    int shininess;
+    bool cued;
+    float cueTop, cueTopStored, originZ;
+    double cueDepth, cueShare;
+};
+
+bool z3dGridShaderHasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// ToChannel for four lanes, into four 32-bit lanes.
+__attribute__((target("avx"))) inline __m128i z3dGridShaderToChannels4(__m256d value) {
+    const __m256d shifted = _mm256_add_pd(value, _mm256_set1_pd(1.5 * 68719476736.0));
+    const __m128 lo = _mm_castpd_ps(_mm256_castpd256_pd128(shifted));
+    const __m128 hi = _mm_castpd_ps(_mm256_extractf128_pd(shifted, 1));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i channel = _mm_srai_epi32(low, 16);
+    const __m128i cap = _mm_set1_epi32(z3dShadingModel::kMaxChannel);
+    const __m128i over = _mm_cmpgt_epi32(channel, cap);
+    return _mm_or_si128(_mm_and_si128(over, cap), _mm_andnot_si128(over, channel));
+}
+
+// (x ux + y uy) + z uz, as Shade sums it.
+__attribute__((target("avx"))) inline __m256d z3dGridShaderDot4(__m256d x, __m256d y, __m256d z, __m256d ux,
+                                                                __m256d uy, __m256d uz) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, ux), _mm256_mul_pd(y, uy)), _mm256_mul_pd(z, uz));
+}
+
+// The pair kernel's steps four points at a time on 256-bit doubles, with the same operations in
+// the same order (no fused multiply-add).  Shades the quads starting at first, first + 4, ...
+// while they end before `end`, and returns where it stopped: at a quad with a missing height
+// among its points or neighbours, or at the first point past the last whole quad.
+__attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQuadTerms& t, const float* row,
+                                                          const float* below, const float* above, int first,
+                                                          int end, uint32_t* out) {
+    const __m128 none = _mm_set1_ps(kNoHeight);
+    const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    const __m256d halfX = _mm256_set1_pd(t.halfX), halfY = _mm256_set1_pd(t.halfY);
+    const __m256d lx = _mm256_set1_pd(t.lx), ly = _mm256_set1_pd(t.ly), lz = _mm256_set1_pd(t.lz);
+    const __m256d hx = _mm256_set1_pd(t.hx), hy = _mm256_set1_pd(t.hy), hz = _mm256_set1_pd(t.hz);
+    const __m256d kd = _mm256_set1_pd(t.diffuse), ks = _mm256_set1_pd(t.specular);
+    const __m256d intensity = _mm256_set1_pd(t.intensity), ambient = _mm256_set1_pd(t.ambient);
+    const __m256d c0 = _mm256_set1_pd(t.c0), c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2);
+    const __m128 cueTop = _mm_set1_ps(t.cueTop), cueTopStored = _mm_set1_ps(t.cueTopStored);
+    const __m128 originZ = _mm_set1_ps(t.originZ);
+    const __m256d cueDepth = _mm256_set1_pd(t.cueDepth), cueShare = _mm256_set1_pd(t.cueShare);
+    int i = first;
+    for (; i + 4 <= end; i += 4) {
+        const __m128 h = _mm_loadu_ps(row + i), l = _mm_loadu_ps(row + i - 1), r = _mm_loadu_ps(row + i + 1);
+        const __m128 b = _mm_loadu_ps(below + i), a = _mm_loadu_ps(above + i);
+        const __m128 missing = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(h, none), _mm_cmpeq_ps(l, none)),
+                                         _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(r, none), _mm_cmpeq_ps(b, none)),
+                                                   _mm_cmpeq_ps(a, none)));
+        if (_mm_movemask_ps(missing))
+            break;
+        const __m256d dx = _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(r, l)), halfX);
+        const __m256d dy = _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(a, b)), halfY);
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), one);
+        const __m256d inv = _mm256_div_pd(one, _mm256_sqrt_pd(sum));
+        const __m256d nx = _mm256_mul_pd(_mm256_xor_pd(dx, sign), inv);
+        const __m256d ny = _mm256_mul_pd(_mm256_xor_pd(dy, sign), inv);
+        const __m256d d = z3dGridShaderDot4(nx, ny, inv, lx, ly, lz);
+        const __m256d lit = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+        const __m256d diffuse = _mm256_and_pd(lit, _mm256_mul_pd(d, kd));
+        __m256d base = _mm256_andnot_pd(sign, z3dGridShaderDot4(nx, ny, inv, hx, hy, hz));
+        __m256d power = one;
+        for (int e = t.shininess; e > 0; e >>= 1) {
+            if (e & 1)
+                power = _mm256_mul_pd(power, base);
+            base = _mm256_mul_pd(base, base);
+        }
+        const __m256d specular = _mm256_and_pd(lit, _mm256_mul_pd(_mm256_mul_pd(power, ks), intensity));
+        const __m256d brightness = _mm256_add_pd(ambient, diffuse);
+        const __m128i r0 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c0)));
+        const __m128i r1 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c1)));
+        const __m128i r2 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c2)));
+        __m128i word = _mm_or_si128(r0, _mm_or_si128(_mm_slli_epi32(r1, 8), _mm_slli_epi32(r2, 16)));
+        if (t.cued) {
+            const __m128 depthBelow = _mm_sub_ps(cueTop, _mm_add_ps(h, originZ));
+            const __m128i darkened = _mm_castps_si128(
+                _mm_and_ps(_mm_cmplt_ps(h, cueTopStored), _mm_cmpgt_ps(depthBelow, _mm_setzero_ps())));
+            const __m256d belowD = _mm256_cvtps_pd(depthBelow);
+            const __m256d full = _mm256_cmp_pd(belowD, cueDepth, _CMP_GE_OQ);
+            const __m256d fraction =
+                _mm256_or_pd(_mm256_and_pd(full, one), _mm256_andnot_pd(full, _mm256_div_pd(belowD, cueDepth)));
+            const __m128i keep = _mm256_cvttpd_epi32(
+                _mm256_mul_pd(_mm256_sub_pd(one, _mm256_mul_pd(cueShare, fraction)), _mm256_set1_pd(256.0)));
+            const __m128i keep16 = _mm_packs_epi32(keep, keep);
+            const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);
+            const __m128i bytesLo = _mm_unpacklo_epi8(word, _mm_setzero_si128());
+            const __m128i bytesHi = _mm_unpackhi_epi8(word, _mm_setzero_si128());
+            const __m128i scaledLo = _mm_srli_epi16(_mm_mullo_epi16(bytesLo, _mm_unpacklo_epi32(pairs, pairs)), 8);
+            const __m128i scaledHi = _mm_srli_epi16(_mm_mullo_epi16(bytesHi, _mm_unpackhi_epi32(pairs, pairs)), 8);
+            const __m128i cued = _mm_and_si128(_mm_packus_epi16(scaledLo, scaledHi), _mm_set1_epi32(0x00FFFFFF));
+            word = _mm_or_si128(_mm_and_si128(darkened, cued), _mm_andnot_si128(darkened, word));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), word);
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame,
@@ -200,6 +313,31 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
                            z3dGridShaderRowKernel::HandlesCue(cue);
     const z3dGridShaderRowKernel kernel(light, halfInvCellX, halfInvCellY, cue, frame.originZ);
 #endif
+#if defined(Z3D_GRID_SHADER_AVX)
+    const bool useQuads = useKernel && z3dGridShaderHasAvx();
+    const z3dGridShaderQuadTerms quadTerms{halfInvCellX,
+                                           halfInvCellY,
+                                           light.GetLightDirection().x,
+                                           light.GetLightDirection().y,
+                                           light.GetLightDirection().z,
+                                           light.GetHalfVector().x,
+                                           light.GetHalfVector().y,
+                                           light.GetHalfVector().z,
+                                           light.GetDiffuse(),
+                                           light.GetSpecular(),
+                                           double(light.GetWholeSpecularIntensity()),
+                                           light.GetAmbient(),
+                                           double(light.GetChannel(0)),
+                                           double(light.GetChannel(1)),
+                                           double(light.GetChannel(2)),
+                                           light.GetShininess(),
+                                           cued,
+                                           cue.top,
+                                           cueTop,
+                                           frame.originZ,
+                                           double(cue.depth),
+                                           cue.share};
+#endif
     for (int j = firstRow; j < endRow; ++j) {
         const float* row = z + size_t(j) * size_t(nx);
         uint32_t* out = colours + size_t(j) * size_t(nx);
@@ -215,6 +353,14 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
             if (cued && nx > 0 && row[0] != kNoHeight && row[0] < cueTop)
                 out[0] = ApplyDepthCue(out[0], row[0] + frame.originZ, cue);
             for (i = 1; i + 2 < nx; i += 2) {
+#if defined(Z3D_GRID_SHADER_AVX)
+                // Whole quads first; a quad with a missing height falls through to its pairs.
+                if (useQuads && i + 4 < nx) {
+                    i = z3dGridShaderShadeQuads(quadTerms, row, below, above, i, nx - 1, out);
+                    if (i + 2 >= nx)
+                        break;
+                }
+#endif
                 if (kernel.ShadePair(row, below, above, i, out))
                     continue;
                 for (int k = i; k < i + 2; ++k) {
