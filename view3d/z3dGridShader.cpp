@@ -240,6 +240,10 @@ __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQu
     const __m128 cueTop = _mm_set1_ps(t.cueTop), cueTopStored = _mm_set1_ps(t.cueTopStored);
     const __m128 originZ = _mm_set1_ps(t.originZ);
     const __m256d cueDepth = _mm256_set1_pd(t.cueDepth), cueShare = _mm256_set1_pd(t.cueShare);
+    // Flat tops, floors and constant slopes repeat their height differences: the last quad's
+    // colours are reused when all four differences match (a NaN start never matches).
+    __m128 lastRise = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN()), lastClimb = lastRise;
+    __m128i lastWord = _mm_setzero_si128();
     int i = first;
     for (; i + 4 <= end; i += 4) {
         const __m128 h = _mm_loadu_ps(row + i), l = _mm_loadu_ps(row + i - 1), r = _mm_loadu_ps(row + i + 1);
@@ -249,32 +253,39 @@ __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQu
                                                    _mm_cmpeq_ps(a, none)));
         if (_mm_movemask_ps(missing))
             break;
-        const __m256d dx = _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(r, l)), halfX);
-        const __m256d dy = _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(a, b)), halfY);
-        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), one);
-        const __m256d inv = _mm256_div_pd(one, _mm256_sqrt_pd(sum));
-        const __m256d nx = _mm256_mul_pd(_mm256_xor_pd(dx, sign), inv);
-        const __m256d ny = _mm256_mul_pd(_mm256_xor_pd(dy, sign), inv);
-        const __m256d d = z3dGridShaderDot4(nx, ny, inv, lx, ly, lz);
-        const __m256d lit = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
-        const __m256d diffuse = _mm256_and_pd(lit, _mm256_mul_pd(d, kd));
-        __m256d base = _mm256_andnot_pd(sign, z3dGridShaderDot4(nx, ny, inv, hx, hy, hz));
-        __m256d power = one;
-        for (int e = t.shininess; e > 0; e >>= 1) {
-            if (e & 1)
-                power = _mm256_mul_pd(power, base);
-            base = _mm256_mul_pd(base, base);
+        const __m128 rise = _mm_sub_ps(r, l), climb = _mm_sub_ps(a, b);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(rise, lastRise), _mm_cmpeq_ps(climb, lastClimb))) != 0xF) {
+            const __m256d dx = _mm256_mul_pd(_mm256_cvtps_pd(rise), halfX);
+            const __m256d dy = _mm256_mul_pd(_mm256_cvtps_pd(climb), halfY);
+            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), one);
+            const __m256d inv = _mm256_div_pd(one, _mm256_sqrt_pd(sum));
+            const __m256d nx = _mm256_mul_pd(_mm256_xor_pd(dx, sign), inv);
+            const __m256d ny = _mm256_mul_pd(_mm256_xor_pd(dy, sign), inv);
+            const __m256d d = z3dGridShaderDot4(nx, ny, inv, lx, ly, lz);
+            const __m256d lit = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+            const __m256d diffuse = _mm256_and_pd(lit, _mm256_mul_pd(d, kd));
+            __m256d base = _mm256_andnot_pd(sign, z3dGridShaderDot4(nx, ny, inv, hx, hy, hz));
+            __m256d power = one;
+            for (int e = t.shininess; e > 0; e >>= 1) {
+                if (e & 1)
+                    power = _mm256_mul_pd(power, base);
+                base = _mm256_mul_pd(base, base);
+            }
+            const __m256d specular = _mm256_and_pd(lit, _mm256_mul_pd(_mm256_mul_pd(power, ks), intensity));
+            const __m256d brightness = _mm256_add_pd(ambient, diffuse);
+            const __m128i r0 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c0)));
+            const __m128i r1 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c1)));
+            const __m128i r2 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c2)));
+            lastWord = _mm_or_si128(r0, _mm_or_si128(_mm_slli_epi32(r1, 8), _mm_slli_epi32(r2, 16)));
+            lastRise = rise;
+            lastClimb = climb;
         }
-        const __m256d specular = _mm256_and_pd(lit, _mm256_mul_pd(_mm256_mul_pd(power, ks), intensity));
-        const __m256d brightness = _mm256_add_pd(ambient, diffuse);
-        const __m128i r0 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c0)));
-        const __m128i r1 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c1)));
-        const __m128i r2 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c2)));
-        __m128i word = _mm_or_si128(r0, _mm_or_si128(_mm_slli_epi32(r1, 8), _mm_slli_epi32(r2, 16)));
-        if (t.cued) {
+        __m128i word = lastWord;
+        const __m128 underTop = _mm_cmplt_ps(h, cueTopStored);
+        if (t.cued && _mm_movemask_ps(underTop)) {
             const __m128 depthBelow = _mm_sub_ps(cueTop, _mm_add_ps(h, originZ));
-            const __m128i darkened = _mm_castps_si128(
-                _mm_and_ps(_mm_cmplt_ps(h, cueTopStored), _mm_cmpgt_ps(depthBelow, _mm_setzero_ps())));
+            const __m128i darkened =
+                _mm_castps_si128(_mm_and_ps(underTop, _mm_cmpgt_ps(depthBelow, _mm_setzero_ps())));
             const __m256d belowD = _mm256_cvtps_pd(depthBelow);
             const __m256d full = _mm256_cmp_pd(belowD, cueDepth, _CMP_GE_OQ);
             const __m256d fraction =

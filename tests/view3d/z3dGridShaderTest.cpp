@@ -66,11 +66,13 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
         float cellX, cellY;
         double holeShare; // of points without a height
         float roughness;  // height steps between points, in cells
+        bool flatEvenRows = false; // rows of one height between rough rows: slopes only across them
     };
     const GridCase grids[] = {
         {1, 1, 1.0f, 1.0f, 0.0, 1.0f},    {2, 3, 0.5f, 0.5f, 0.0, 1.0f},    {3, 2, 0.5f, 0.25f, 0.0, 2.0f},
         {4, 4, 0.25f, 0.25f, 0.2, 1.0f},  {37, 23, 0.1f, 0.3f, 0.05, 3.0f}, {64, 41, 0.25f, 0.25f, 0.0, 0.2f},
         {120, 77, 1.0f, 0.5f, 0.01, 8.0f}, {90, 90, 0.05f, 0.05f, 0.3, 0.5f},
+        {16, 9, 0.5f, 0.5f, 0.1, 0.0f},    {61, 12, 0.5f, 0.5f, 0.0, 2.0f, true},
     };
     std::mt19937 random(20261214);
     int compared = 0;
@@ -83,7 +85,10 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
             for (int i = 0; i < gc.nx; ++i) {
                 // Runs of equal heights (flat floors) beside random slopes.
                 const float previous = i > 0 && g.At(i - 1, j) != kNone ? g.At(i - 1, j) : -1.0f;
-                g.At(i, j) = hole(random) ? kNone : flat(random) ? previous : previous + step(random);
+                g.At(i, j) = hole(random)                    ? kNone
+                             : gc.flatEvenRows && j % 2 == 0 ? -1.0f
+                             : flat(random)                  ? previous
+                                                             : previous + step(random);
             }
         const mcHeightGridFrame frame{.originX = 0, .originY = 0, .originZ = 2.5f, .cellX = gc.cellX, .cellY = gc.cellY};
         for (const LightCase& lc : lights)
