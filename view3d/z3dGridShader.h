@@ -7,8 +7,8 @@
 // rows are independent.  Inner points are lit four (AVX) or two (SSE2) at a time with the very
 // operations of z3dShadingModel::Shade and ApplyDepthCue, so every byte equals the point-wise
 // result; the last colours are reused while the height differences repeat.  About 30 ms for
-// 2000 x 2000 points of all different normals on one core, 10 ms for a cut sheet.  Lengths in the grid's units; colours
-// in the model's byte order.
+// 2000 x 2000 points of all different normals on one core, 10 ms for a cut sheet.  Lengths in
+// the grid's units; colours in the model's byte order.
 #include "machining/mcHeightGrid.h"
 #include "view3d/z3dShadingModel.h"
 
