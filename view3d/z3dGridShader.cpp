@@ -84,9 +84,10 @@ class z3dGridShaderRowKernel {
 public:
     z3dGridShaderRowKernel(const z3dShadingModel& light, double halfInvCellX, double halfInvCellY,
                            const z3dDepthCue& cue, float originZ)
-        : m_cued(cue.share > 0.0), m_cueTop(_mm_set1_ps(cue.top)), m_cueTopStored(_mm_set1_ps(cue.top - originZ)),
-          m_originZ(_mm_set1_ps(originZ)), m_cueDepth(_mm_set1_pd(double(cue.depth))),
-          m_cueShare(_mm_set1_pd(cue.share)), m_halfX(_mm_set1_pd(halfInvCellX)), m_halfY(_mm_set1_pd(halfInvCellY)),
+        : m_cued(cue.share > 0.0), m_cueTop(_mm_set1_ps(cue.top)),
+          m_cueTopStored(_mm_set1_ps(cue.top - originZ)), m_originZ(_mm_set1_ps(originZ)),
+          m_cueDepth(_mm_set1_pd(double(cue.depth))), m_cueShare(_mm_set1_pd(cue.share)),
+          m_halfX(_mm_set1_pd(halfInvCellX)), m_halfY(_mm_set1_pd(halfInvCellY)),
           m_lx(_mm_set1_pd(light.GetLightDirection().x)), m_ly(_mm_set1_pd(light.GetLightDirection().y)),
           m_lz(_mm_set1_pd(light.GetLightDirection().z)), m_hx(_mm_set1_pd(light.GetHalfVector().x)),
           m_hy(_mm_set1_pd(light.GetHalfVector().y)), m_hz(_mm_set1_pd(light.GetHalfVector().z)),
@@ -101,9 +102,9 @@ public:
         const __m128 none = _mm_set1_ps(kNoHeight);
         const __m128 h = Load2(row + i), l = Load2(row + i - 1), r = Load2(row + i + 1);
         const __m128 b = Load2(below + i), a = Load2(above + i);
-        const __m128 missing = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(h, none), _mm_cmpeq_ps(l, none)),
-                                         _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(r, none), _mm_cmpeq_ps(b, none)),
-                                                   _mm_cmpeq_ps(a, none)));
+        const __m128 missing = _mm_or_ps(
+            _mm_or_ps(_mm_cmpeq_ps(h, none), _mm_cmpeq_ps(l, none)),
+            _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(r, none), _mm_cmpeq_ps(b, none)), _mm_cmpeq_ps(a, none)));
         if (_mm_movemask_ps(missing) & 3)
             return false;
         const __m128d one = _mm_set1_pd(1.0);
@@ -143,12 +144,12 @@ private:
     // z3dGridShader::ApplyDepthCue for both points of a pair at stored heights h.
     __m128i ApplyDepthCue(__m128i word, __m128 h) const {
         const __m128 below = _mm_sub_ps(m_cueTop, _mm_add_ps(h, m_originZ));
-        const __m128i darkened =
-            _mm_castps_si128(_mm_and_ps(_mm_cmplt_ps(h, m_cueTopStored), _mm_cmpgt_ps(below, _mm_setzero_ps())));
+        const __m128i darkened = _mm_castps_si128(
+            _mm_and_ps(_mm_cmplt_ps(h, m_cueTopStored), _mm_cmpgt_ps(below, _mm_setzero_ps())));
         const __m128d belowD = _mm_cvtps_pd(below);
         const __m128d full = _mm_cmpge_pd(belowD, m_cueDepth);
-        const __m128d fraction =
-            _mm_or_pd(_mm_and_pd(full, _mm_set1_pd(1.0)), _mm_andnot_pd(full, _mm_div_pd(belowD, m_cueDepth)));
+        const __m128d fraction = _mm_or_pd(_mm_and_pd(full, _mm_set1_pd(1.0)),
+                                           _mm_andnot_pd(full, _mm_div_pd(belowD, m_cueDepth)));
         const __m128i keep = _mm_cvttpd_epi32(
             _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(m_cueShare, fraction)), _mm_set1_pd(256.0)));
         // keep (0..256) times each byte fits 16 bits: [k0 k0 k0 k0 k1 k1 k1 k1] against the bytes.
@@ -227,8 +228,8 @@ __attribute__((target("avx"))) inline __m256d z3dGridShaderDot4(__m256d x, __m25
 // while they end before `end`, and returns where it stopped: at a quad with a missing height
 // among its points or neighbours, or at the first point past the last whole quad.
 __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQuadTerms& t, const float* row,
-                                                          const float* below, const float* above, int first,
-                                                          int end, uint32_t* out) {
+                                                           const float* below, const float* above, int first,
+                                                           int end, uint32_t* out) {
     const __m128 none = _mm_set1_ps(kNoHeight);
     const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
     const __m256d halfX = _mm256_set1_pd(t.halfX), halfY = _mm256_set1_pd(t.halfY);
@@ -248,16 +249,18 @@ __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQu
     for (; i + 4 <= end; i += 4) {
         const __m128 h = _mm_loadu_ps(row + i), l = _mm_loadu_ps(row + i - 1), r = _mm_loadu_ps(row + i + 1);
         const __m128 b = _mm_loadu_ps(below + i), a = _mm_loadu_ps(above + i);
-        const __m128 missing = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(h, none), _mm_cmpeq_ps(l, none)),
-                                         _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(r, none), _mm_cmpeq_ps(b, none)),
-                                                   _mm_cmpeq_ps(a, none)));
+        const __m128 missing = _mm_or_ps(
+            _mm_or_ps(_mm_cmpeq_ps(h, none), _mm_cmpeq_ps(l, none)),
+            _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(r, none), _mm_cmpeq_ps(b, none)), _mm_cmpeq_ps(a, none)));
         if (_mm_movemask_ps(missing))
             break;
         const __m128 rise = _mm_sub_ps(r, l), climb = _mm_sub_ps(a, b);
-        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(rise, lastRise), _mm_cmpeq_ps(climb, lastClimb))) != 0xF) {
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(rise, lastRise), _mm_cmpeq_ps(climb, lastClimb))) !=
+            0xF) {
             const __m256d dx = _mm256_mul_pd(_mm256_cvtps_pd(rise), halfX);
             const __m256d dy = _mm256_mul_pd(_mm256_cvtps_pd(climb), halfY);
-            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), one);
+            const __m256d sum =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), one);
             const __m256d inv = _mm256_div_pd(one, _mm256_sqrt_pd(sum));
             const __m256d nx = _mm256_mul_pd(_mm256_xor_pd(dx, sign), inv);
             const __m256d ny = _mm256_mul_pd(_mm256_xor_pd(dy, sign), inv);
@@ -273,9 +276,12 @@ __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQu
             }
             const __m256d specular = _mm256_and_pd(lit, _mm256_mul_pd(_mm256_mul_pd(power, ks), intensity));
             const __m256d brightness = _mm256_add_pd(ambient, diffuse);
-            const __m128i r0 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c0)));
-            const __m128i r1 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c1)));
-            const __m128i r2 = z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c2)));
+            const __m128i r0 =
+                z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c0)));
+            const __m128i r1 =
+                z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c1)));
+            const __m128i r2 =
+                z3dGridShaderToChannels4(_mm256_add_pd(specular, _mm256_mul_pd(brightness, c2)));
             lastWord = _mm_or_si128(r0, _mm_or_si128(_mm_slli_epi32(r1, 8), _mm_slli_epi32(r2, 16)));
             lastRise = rise;
             lastClimb = climb;
@@ -288,17 +294,20 @@ __attribute__((target("avx"))) int z3dGridShaderShadeQuads(const z3dGridShaderQu
                 _mm_castps_si128(_mm_and_ps(underTop, _mm_cmpgt_ps(depthBelow, _mm_setzero_ps())));
             const __m256d belowD = _mm256_cvtps_pd(depthBelow);
             const __m256d full = _mm256_cmp_pd(belowD, cueDepth, _CMP_GE_OQ);
-            const __m256d fraction =
-                _mm256_or_pd(_mm256_and_pd(full, one), _mm256_andnot_pd(full, _mm256_div_pd(belowD, cueDepth)));
+            const __m256d fraction = _mm256_or_pd(_mm256_and_pd(full, one),
+                                                  _mm256_andnot_pd(full, _mm256_div_pd(belowD, cueDepth)));
             const __m128i keep = _mm256_cvttpd_epi32(
                 _mm256_mul_pd(_mm256_sub_pd(one, _mm256_mul_pd(cueShare, fraction)), _mm256_set1_pd(256.0)));
             const __m128i keep16 = _mm_packs_epi32(keep, keep);
             const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);
             const __m128i bytesLo = _mm_unpacklo_epi8(word, _mm_setzero_si128());
             const __m128i bytesHi = _mm_unpackhi_epi8(word, _mm_setzero_si128());
-            const __m128i scaledLo = _mm_srli_epi16(_mm_mullo_epi16(bytesLo, _mm_unpacklo_epi32(pairs, pairs)), 8);
-            const __m128i scaledHi = _mm_srli_epi16(_mm_mullo_epi16(bytesHi, _mm_unpackhi_epi32(pairs, pairs)), 8);
-            const __m128i cued = _mm_and_si128(_mm_packus_epi16(scaledLo, scaledHi), _mm_set1_epi32(0x00FFFFFF));
+            const __m128i scaledLo =
+                _mm_srli_epi16(_mm_mullo_epi16(bytesLo, _mm_unpacklo_epi32(pairs, pairs)), 8);
+            const __m128i scaledHi =
+                _mm_srli_epi16(_mm_mullo_epi16(bytesHi, _mm_unpackhi_epi32(pairs, pairs)), 8);
+            const __m128i cued =
+                _mm_and_si128(_mm_packus_epi16(scaledLo, scaledHi), _mm_set1_epi32(0x00FFFFFF));
             word = _mm_or_si128(_mm_and_si128(darkened, cued), _mm_andnot_si128(darkened, word));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), word);
@@ -358,9 +367,9 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
             const float* below = row - nx;
             const float* above = row + nx;
             if (nx > 0)
-                out[0] = row[0] == kNoHeight
-                             ? 0
-                             : z3dGridShaderShadePoint(heights, frame, light, 0, j, halfInvCellX, halfInvCellY);
+                out[0] = row[0] == kNoHeight ? 0
+                                             : z3dGridShaderShadePoint(heights, frame, light, 0, j,
+                                                                       halfInvCellX, halfInvCellY);
             if (cued && nx > 0 && row[0] != kNoHeight && row[0] < cueTop)
                 out[0] = ApplyDepthCue(out[0], row[0] + frame.originZ, cue);
             for (i = 1; i + 2 < nx; i += 2) {
@@ -401,7 +410,8 @@ void z3dGridShader::ShadeRows(const utFloatGrid& heights, const mcHeightGridFram
 }
 
 bool z3dGridShader::ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame,
-                              const z3dShadingModel& light, std::vector<uint32_t>& colours, const z3dDepthCue& cue) {
+                              const z3dShadingModel& light, std::vector<uint32_t>& colours,
+                              const z3dDepthCue& cue) {
     if (!heights.IsAllocated()) {
         colours.clear();
         return false;

@@ -64,13 +64,14 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
     struct GridCase {
         int nx, ny;
         float cellX, cellY;
-        double holeShare; // of points without a height
-        float roughness;  // height steps between points, in cells
+        double holeShare;          // of points without a height
+        float roughness;           // height steps between points, in cells
         bool flatEvenRows = false; // rows of one height between rough rows: slopes only across them
     };
     const GridCase grids[] = {
-        {1, 1, 1.0f, 1.0f, 0.0, 1.0f},    {2, 3, 0.5f, 0.5f, 0.0, 1.0f},    {3, 2, 0.5f, 0.25f, 0.0, 2.0f},
-        {4, 4, 0.25f, 0.25f, 0.2, 1.0f},  {37, 23, 0.1f, 0.3f, 0.05, 3.0f}, {64, 41, 0.25f, 0.25f, 0.0, 0.2f},
+        {1, 1, 1.0f, 1.0f, 0.0, 1.0f},     {2, 3, 0.5f, 0.5f, 0.0, 1.0f},
+        {3, 2, 0.5f, 0.25f, 0.0, 2.0f},    {4, 4, 0.25f, 0.25f, 0.2, 1.0f},
+        {37, 23, 0.1f, 0.3f, 0.05, 3.0f},  {64, 41, 0.25f, 0.25f, 0.0, 0.2f},
         {120, 77, 1.0f, 0.5f, 0.01, 8.0f}, {90, 90, 0.05f, 0.05f, 0.3, 0.5f},
         {16, 9, 0.5f, 0.5f, 0.1, 0.0f},    {61, 12, 0.5f, 0.5f, 0.0, 2.0f, true},
     };
@@ -90,11 +91,13 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
                              : flat(random)                  ? previous
                                                              : previous + step(random);
             }
-        const mcHeightGridFrame frame{.originX = 0, .originY = 0, .originZ = 2.5f, .cellX = gc.cellX, .cellY = gc.cellY};
+        const mcHeightGridFrame frame{
+            .originX = 0, .originY = 0, .originZ = 2.5f, .cellX = gc.cellX, .cellY = gc.cellY};
         for (const LightCase& lc : lights)
             for (const double share : {0.0, 0.6}) {
-                const z3dShadingModel light(0x00C08040, 0.55, 0.6, lc.shininess, 0.4, lc.towardsLight, 140.0,
-                                            gePoint3(lc.towardsViewer.x, lc.towardsViewer.y, lc.towardsViewer.z));
+                const z3dShadingModel light(
+                    0x00C08040, 0.55, 0.6, lc.shininess, 0.4, lc.towardsLight, 140.0,
+                    gePoint3(lc.towardsViewer.x, lc.towardsViewer.y, lc.towardsViewer.z));
                 const z3dDepthCue cue{.top = 2.0f, .depth = 3.0f, .share = share};
                 std::vector<uint32_t> colours;
                 ASSERT_TRUE(z3dGridShader::ShadeGrid(g, frame, light, colours, cue));
@@ -102,8 +105,8 @@ TEST(z3dGridShader, EveryPointMatchesTheDirectFormulaToTheByte) {
                 for (int j = 0; j < gc.ny; ++j)
                     for (int i = 0; i < gc.nx; ++i, ++compared)
                         ASSERT_EQ(colours[size_t(j) * gc.nx + i], DirectColour(g, frame, light, cue, i, j))
-                            << lc.name << ", grid " << gc.nx << " x " << gc.ny << ", cue " << share << ", point "
-                            << i << "," << j;
+                            << lc.name << ", grid " << gc.nx << " x " << gc.ny << ", cue " << share
+                            << ", point " << i << "," << j;
             }
     }
     EXPECT_GT(compared, 200000);
@@ -113,7 +116,8 @@ TEST(z3dGridShader, ShadingPowerByRepeatedSquaringMatchesTheDirectPowerToTheByte
     // Every highlight cosine in steps of 2^-16 and every whole shine up to 64: the colour byte the
     // model gives equals the one from std::pow (specular term only, black colour).
     for (const int shininess : {1, 2, 3, 7, 10, 33, 64}) {
-        const z3dShadingModel light(0, 0.0, 0.6, shininess, 0.0, geVector3(0, 0, 1), 140.0, gePoint3(0, 0, 1));
+        const z3dShadingModel light(0, 0.0, 0.6, shininess, 0.0, geVector3(0, 0, 1), 140.0,
+                                    gePoint3(0, 0, 1));
         for (int k = 0; k <= 65536; ++k) {
             const double nz = k / 65536.0;
             const double nx = std::sqrt(1.0 - nz * nz);
