@@ -30,6 +30,7 @@ constexpr MenuEntry kViewMenu[] = {
     {32800, "Zoom to Drawing"},    {32974, "Show Drawing Tab"},
     {32915, "Show Toolpaths Tab"}, {33259, "Display Layer Dialog"},
     {33048, "Zoom Machine Bed"},
+    {33202, "Draw Material Block"},
 };
 constexpr MenuEntry kToolpathMenu[] = {
     {32904, "Setup Material "},

@@ -181,6 +181,7 @@ struct TolvaneAppCommands {
             {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
+            {33202, 33202, &TolvaneApp::OnDrawMaterialBlock, &TolvaneApp::OnUpdateDrawMaterialBlock},
             {33031, 33031, &TolvaneApp::OnToolDatabase, &TolvaneApp::OnUpdateNotWorking},
             {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1, &TolvaneApp::OnMachineCommand,
              &TolvaneApp::OnUpdateMachineCommand},
@@ -844,6 +845,11 @@ bool TolvaneApp::Create3dView() {
     m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
                                                 [frame](int id) { frame->PostCommand(id); });
     m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
+    if (z3dGraphicsViewWidget* view = m_3dView->View())
+        QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
+                         [frame](bool show, double x, double y, double z, bool omitZ) {
+                             frame->Show3dCursorPosition(show, x, y, z, omitZ);
+                         });
     return true;
 }
 
@@ -929,6 +935,20 @@ void TolvaneApp::OnDisplay2dView(int) {
 
 void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
     update.Enable(GetTolvaneCadDoc() != nullptr);
+}
+
+void TolvaneApp::OnUpdateDrawMaterialBlock(CommandUpdate& update) {
+    const TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const bool offered = document && document->HasMaterialBlockDrawables() && Get3dView(false);
+    update.Enable(offered);
+    update.SetCheck(offered && document->IsMaterialBlockShown());
+}
+
+void TolvaneApp::OnDrawMaterialBlock(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document || !document->HasMaterialBlockDrawables() || !Get3dView(false))
+        return;
+    document->ShowMaterialBlock(!document->IsMaterialBlockShown());
 }
 
 bool TolvaneApp::SimulateDocument() {

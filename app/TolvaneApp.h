@@ -233,6 +233,10 @@ private:
     void OnDisplay3dView(int id);
     void OnDisplay2dView(int id);
     void OnUpdateNeedsDocument(CommandUpdate& update);
+    // "Draw Material Block": shows or hides the job's material block in the 3D view; offered
+    // only while the 3D view and both material-block drawables exist.
+    void OnDrawMaterialBlock(int id);
+    void OnUpdateDrawMaterialBlock(CommandUpdate& update);
 
     void OnFileNew(int id);
     // File > Open: a project file chosen by the user, opened in place of the current job.

@@ -45,6 +45,16 @@ public:
     const geVector3& GetLightDirection() const { return m_light; }
     const geVector3& GetHalfVector() const { return m_half; }
 
+    // The terms Shade uses, for kernels that light many normals at once and must match it to the
+    // byte: the specular term is (h^shininess x specular) x whole intensity, in that order.
+    double GetAmbient() const { return m_ambient; }
+    double GetDiffuse() const { return m_diffuse; }
+    double GetSpecular() const { return m_specular; }
+    int GetShininess() const { return m_shininess; }
+    int GetWholeSpecularIntensity() const { return m_specularIntensityInt; }
+    // Channel k (0..2) of the model's colour: byte k of the colour word.
+    int GetChannel(int k) const { return k == 0 ? m_c0 : k == 1 ? m_c1 : m_c2; }
+
     // `base` raised to `exponent`: by squaring for the usual small whole exponents (a handful of
     // multiplications instead of a logarithm and an exponential; equal to within rounding),
     // through exp and log otherwise.

@@ -246,6 +246,8 @@ public:
     // cylinder while rotary wrapping is on.
     void ShowMaterialBlock(bool show);
     bool IsMaterialBlockShown() const;
+    // Whether both the flat and the wrapped material-block drawables exist.
+    bool HasMaterialBlockDrawables() const { return m_blockDrawable && m_wrappedBlockDrawable; }
     // After the rotary wrapping changed: the flat box and the cylinder swap places.
     void UpdateWrappedDisplay();
     // Asks the 3D view to redraw, when there is one.

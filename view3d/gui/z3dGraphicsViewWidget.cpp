@@ -485,9 +485,13 @@ void z3dGraphicsViewWidget::ShowCoordinates(double a, double b, double c, bool w
     const QString text = withoutZ ? QString::asprintf("X:%8.4f Y:%8.4f ", a, b)
                                   : QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f", a, b, c);
     Q_EMIT coordinatesChanged(text);
+    Q_EMIT cursorPositionChanged(true, a, b, c, withoutZ);
 }
 
-void z3dGraphicsViewWidget::ClearCoordinates() { Q_EMIT coordinatesChanged(QStringLiteral(" ")); }
+void z3dGraphicsViewWidget::ClearCoordinates() {
+    Q_EMIT coordinatesChanged(QStringLiteral(" "));
+    Q_EMIT cursorPositionChanged(false, 0.0, 0.0, 0.0, false);
+}
 
 z3dModifierKeys z3dGraphicsViewWidget::GetModifierKeys() const {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();

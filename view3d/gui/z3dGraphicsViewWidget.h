@@ -146,6 +146,9 @@ public:
 Q_SIGNALS:
     // The status bar's coordinate read-out ("X:%8.4f Y:%8.4f Z:%8.4f"; a blank when cleared).
     void coordinatesChanged(const QString& text);
+    // The same read-out as numbers for the main frame's status bar: show false clears it; omitZ
+    // when only x and y are known (the nearest point of a surface, not an exact hit).
+    void cursorPositionChanged(bool show, double x, double y, double z, bool omitZ);
 
 protected:
     void DrawScene();

@@ -350,6 +350,51 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     EXPECT_NEAR(flat.min.z, -10.0, 1e-6);
 }
 
+TEST_F(App3dViewTest, CursorReadOutOfThe3dViewGoesToTheStatusBar) {
+    NewJob();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    ASSERT_NE(view, nullptr);
+    constexpr int kReadOutPane = 2;
+    view->ShowCoordinates(12.5, -3.25, -1.0, false);
+    EXPECT_EQ(Frame().StatusPaneText(kReadOutPane), QStringLiteral("X: 12.5000 Y: -3.2500 Z: -1.0000"));
+    view->ShowCoordinates(7.0, 8.0, 0.0, true);
+    EXPECT_EQ(Frame().StatusPaneText(kReadOutPane), QStringLiteral("X:  7.0000 Y:  8.0000 "));
+    view->ClearCoordinates();
+    EXPECT_EQ(Frame().StatusPaneText(kReadOutPane), QStringLiteral(" "));
+}
+
+TEST_F(App3dViewTest, DrawMaterialBlockTogglesTheFittingBlockOnly) {
+    constexpr int kDrawMaterialBlock = 33202, kWrapX = 33258;
+    EXPECT_FALSE(m_harness->IsEnabled(kDrawMaterialBlock)) << "no job, no 3D view";
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_NE(App().Get3dView(false), nullptr);
+    ASSERT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(m_harness->IsEnabled(kDrawMaterialBlock));
+    EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
+
+    ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
+    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(m_harness->IsChecked(kDrawMaterialBlock));
+    const geBox3 flat = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(flat.max.x, 100.0, 1e-6) << "the flat box shows";
+    ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
+    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
+
+    // Wrapped: the cylinder (radius 10 about an axis along Y) comes and goes, the box stays hidden.
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView)); // the wrapping commands are the 3D view's
+    Settle();
+    ASSERT_TRUE(m_harness->Run(kWrapX));
+    ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
+    EXPECT_TRUE(m_harness->IsChecked(kDrawMaterialBlock));
+    const geBox3 cylinder = z3dDrawableList::GetGlobal().GetBounds(false);
+    EXPECT_NEAR(cylinder.min.x, -10.0, 1e-6);
+    EXPECT_NEAR(cylinder.max.z, 10.0, 1e-6);
+    ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
+    EXPECT_FALSE(document.IsMaterialBlockShown()) << "neither block shows";
+}
+
 TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
     NewJob();
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
