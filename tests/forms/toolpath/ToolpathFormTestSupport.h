@@ -23,6 +23,7 @@
 #include "geometry/zdContour.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcDrillTool.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
@@ -37,12 +38,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <set>
 
 namespace toolpathformtest {
 
@@ -71,6 +75,63 @@ public:
     gxSelectionList selection;
     gxCadLayer* layer = nullptr;
 };
+
+// Metric cutting data of a test cutter (tool number 1).
+inline mcToolData TestCutterData(double diameter, const char* name, double stepdown) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepdown;
+    data.Stepover = 0.4 * diameter;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    data.RateUnits = MM_MIN;
+    data.SpindleSpeed = 18000;
+    data.ToolNumber = 1;
+    data.SetName(name);
+    return data;
+}
+
+inline constexpr double kTestEndMillStepdown = 3.0; // mm
+
+inline std::unique_ptr<mcTool> TestEndMill(double diameter, const char* name) {
+    return std::make_unique<mcEndMillTool>(TestCutterData(diameter, name, kTestEndMillStepdown));
+}
+
+// The widget as drawn, saved under `name` in GRAVIX_FORM_SCREENSHOTS when that is set (no name:
+// not saved).
+inline QImage FormPicture(QWidget& widget, const char* name, AppTestHarness& harness) {
+    widget.resize(widget.sizeHint().expandedTo(QSize(280, 0)));
+    harness.ProcessEvents();
+    widget.grab(); // a hidden widget's layouts place its controls only when it is drawn
+    if (auto* form = dynamic_cast<utTaskPanelDlg*>(&widget))
+        form->ApplyControlColours();
+    const QImage image = widget.grab().toImage();
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty() && name) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+    return image;
+}
+
+// How many colours every second pixel of every second row shows.
+inline int PictureColourCount(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The pure red an unhosted form shows.
+inline bool HasUnhostedRed(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0))
+                return true;
+    return false;
+}
 
 inline constexpr double kDrillPointAngle = 118.0; // degrees
 
