@@ -10,6 +10,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/calc/calcDrilling.h"
@@ -148,6 +149,41 @@ inline std::unique_ptr<mcTool> TestDrill(int number = 1, double diameter = 6.0) 
     data.ToolNumber = number;
     data.SetName(QStringLiteral("Drill (%1 mm)").arg(diameter).toUtf8().constData());
     return std::make_unique<mcDrillTool>(data, kDrillPointAngle);
+}
+
+// The position data of the list tests' toolpaths: millimetres, 6 mm safe Z gap.
+inline mcToolpathPosData TestDrillPosition() {
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.SafeZGap = 6.0;
+    return position;
+}
+
+// A drilling toolpath 3 mm deep over a 20 mm square at (x, y), named, added at the end of the
+// application's list; null when none was made.
+inline mcToolpath* AddDrillToolpath(const QString& name, const mcTool& tool, const mcToolpathPosData& position,
+                                    double x = 10, double y = 10) {
+    FixtureDocument scratch;
+    scratch.Select(scratch.AddRectangle(x, y, x + 20, y + 20));
+    zeEntityGroup vectors(&scratch, true);
+    zdContourGroup contours;
+    bool complete = true;
+    vectors.AddContourCopies(&scratch, &contours, 0.001, &complete);
+    mcDrillParameterData record(utJobContext::Millimetres());
+    record.CutDepth = 3.0;
+    calcDrillingRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = position;
+    request.tool = &tool;
+    request.record = &record;
+    calcDrillingResult result = CalculateDrillingToolpath(contours, request);
+    EXPECT_NE(result.toolpath, nullptr) << result.messageId;
+    if (!result.toolpath)
+        return nullptr;
+    result.toolpath->SetName(name);
+    mcToolpath* made = result.toolpath.get();
+    EXPECT_TRUE(GetAppToolpathManager().AddToolpath(std::move(result.toolpath)));
+    return made;
 }
 
 // The test strategy: drills the centres of the selected vectors.  Its record holds the toolpath
