@@ -7,6 +7,7 @@
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultToolFile.h"
+#include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "geometry/mcSequencingData.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
@@ -197,14 +198,7 @@ bool uiMachiningTemplateDialog::ChooseTool(const std::vector<int>& allowedTypes,
     const mcTool* current = GetSelectorTool(nullptr);
     if (edit && !current)
         return false;
-    mcToolDatabaseDialogOptions options;
-    options.path = GetAppMachineDataManager().GetToolDatabasePath();
-    options.allowedTypes = allowedTypes;
-    options.toolToSelect = current;
-    mcToolDatabaseDialog dialog(options, this);
-    if (utGetUiHooks().DoModal(&dialog) != IDOK)
-        return false;
-    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    std::unique_ptr<mcTool> chosen = uiChooseToolFromDatabase(allowedTypes, current, this);
     if (!chosen)
         return false;
     SetSelectorTool(std::move(chosen));

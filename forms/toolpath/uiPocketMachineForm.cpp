@@ -5,6 +5,7 @@
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/calc/calcPocket.h"
+#include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -203,14 +204,8 @@ bool uiPocketMachineForm::ChooseSlotTool(ToolSlot slot, bool edit) {
     std::unique_ptr<mcTool>& held = slot == ToolSlot::Pocket ? m_tool : m_clearanceTool;
     if (edit && !held)
         return false;
-    mcToolDatabaseDialogOptions options;
-    options.path = GetAppMachineDataManager().GetToolDatabasePath();
-    options.allowedTypes = slot == ToolSlot::Pocket ? PocketToolTypes() : ClearanceToolTypes();
-    options.toolToSelect = held.get();
-    mcToolDatabaseDialog dialog(options, this);
-    if (utGetUiHooks().DoModal(&dialog) != IDOK)
-        return false;
-    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    std::unique_ptr<mcTool> chosen = uiChooseToolFromDatabase(
+        slot == ToolSlot::Pocket ? PocketToolTypes() : ClearanceToolTypes(), held.get(), this);
     if (!chosen)
         return false;
     held = std::move(chosen);
