@@ -162,6 +162,24 @@ void FillFromBorder(utFloodFillGrid& mask, uint8_t value) {
         from(nx - 1, j);
 }
 
+// Marks each cell kMaskIn where `isIn(height)` holds, else kMaskOut; the mask is as large as the grid.
+template <class IsIn>
+void MarkCells(utFloodFillGrid& mask, const float* heights, IsIn isIn) {
+    uint8_t* m = mask.Cells();
+    const int64_t n = int64_t(mask.GetWidth()) * int64_t(mask.GetHeight());
+    for (int64_t k = 0; k < n; ++k)
+        m[k] = isIn(heights[k]) ? kMaskIn : kMaskOut;
+}
+
+// Sets every height whose mask cell holds `tag` to `value`.
+void SetHeightsWhereMasked(float* heights, const utFloodFillGrid& mask, uint8_t tag, float value) {
+    const uint8_t* m = mask.Cells();
+    const int64_t n = int64_t(mask.GetWidth()) * int64_t(mask.GetHeight());
+    for (int64_t k = 0; k < n; ++k)
+        if (m[k] == tag)
+            heights[k] = value;
+}
+
 // A cell index for a coordinate in cells, truncated and kept within int.
 int TruncateToCell(double cells) {
     constexpr double kLimit = double(1 << 30);
@@ -318,22 +336,17 @@ bool cmMeshModel::RemoveWaste(float level, float value) {
     utFloodFillGrid mask(m_nx, m_ny);
     if (!mask.IsAllocated())
         return false;
-    const float* h = Heights();
-    uint8_t* m = mask.Cells();
-    const int64_t n = GetCellCount();
-    for (int64_t k = 0; k < n; ++k)
-        m[k] = IsDefinedHeight(h[k]) && h[k] > level ? kMaskIn : kMaskOut;
+    MarkCells(mask, Heights(), [level](float h) { return IsDefinedHeight(h) && h > level; });
     FillFromBorder(mask, kMaskOut);
+    const uint8_t* m = mask.Cells();
+    const int64_t n = GetCellCount();
     int64_t islands = 0;
     for (int64_t k = 0; k < n; ++k)
         islands += m[k] == kMaskIn;
     if (islands < kWasteMinIslandCells)
         return false;
     InvalidateHeightRange();
-    float* out = Heights();
-    for (int64_t k = 0; k < n; ++k)
-        if (m[k] == kMaskOut)
-            out[k] = value;
+    SetHeightsWhereMasked(Heights(), mask, kMaskOut, value);
     return true;
 }
 
@@ -343,16 +356,10 @@ bool cmMeshModel::ReplaceBorderLevel(float level, float value, float tolerance) 
     utFloodFillGrid mask(m_nx, m_ny);
     if (!mask.IsAllocated())
         return false;
-    const float* h = Heights();
-    uint8_t* m = mask.Cells();
-    const int64_t n = GetCellCount();
-    for (int64_t k = 0; k < n; ++k)
-        m[k] = !IsDefinedHeight(h[k]) || std::abs(h[k] - level) < tolerance ? kMaskIn : kMaskOut;
+    MarkCells(mask, Heights(),
+              [level, tolerance](float h) { return !IsDefinedHeight(h) || std::abs(h - level) < tolerance; });
     FillFromBorder(mask, kMaskBorderFilled);
     InvalidateHeightRange();
-    float* out = Heights();
-    for (int64_t k = 0; k < n; ++k)
-        if (m[k] == kMaskBorderFilled)
-            out[k] = value;
+    SetHeightsWhereMasked(Heights(), mask, kMaskBorderFilled, value);
     return true;
 }

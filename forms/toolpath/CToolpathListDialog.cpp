@@ -4,6 +4,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "forms/calc/calcEditingForms.h"
+#include "forms/toolpath/uiToolpathListRows.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
@@ -151,21 +152,11 @@ void CToolpathListDialog::FillList() {
 }
 
 void CToolpathListDialog::SelectItem(int index) {
-    if (m_filling || !m_list || index < 0 || index >= m_list->count())
-        return;
-    m_filling = true;
-    m_list->setCurrentRow(index);
-    m_list->scrollToItem(m_list->item(index));
-    m_filling = false;
+    uiSelectToolpathRow(m_list, index, m_filling);
 }
 
 void CToolpathListDialog::UpdateMoveButtons() {
-    if (!m_up || !m_down)
-        return;
-    const int count = m_toolpaths.GetCount();
-    const int current = m_toolpaths.GetCurrentIndex();
-    m_up->setEnabled(count >= 2 && current > 0);
-    m_down->setEnabled(count >= 2 && current >= 0 && current < count - 1);
+    uiUpdateToolpathMoveButtons(m_toolpaths, m_up, m_down);
 }
 
 void CToolpathListDialog::UpdatePreviewChecks() {
@@ -218,44 +209,19 @@ void CToolpathListDialog::OnToolpathListChanged() {
 void CToolpathListDialog::OnItemChanged(QListWidgetItem* item) {
     if (m_filling || !item)
         return;
-    const int index = m_list->row(item);
-    const mcToolpath* toolpath = m_toolpaths.GetToolpath(index);
-    if (!toolpath)
-        return;
-    const bool ticked = item->checkState() == Qt::Checked;
-    if (ticked == toolpath->IsVisible())
-        return;
-    m_filling = true;
-    m_toolpaths.SetToolpathVisible(index, ticked);
-    m_filling = false;
-    if (gxCadDocument* document = GetAppCadDocument())
-        document->RedrawDrawingView(true);
+    uiApplyToolpathRowTick(m_toolpaths, m_list->row(item), item->checkState() == Qt::Checked, m_filling);
 }
 
 void CToolpathListDialog::OnCurrentRowChanged(int row) {
     if (m_filling || row < 0)
         return;
-    mcToolpathCurrentOptions options;
-    // A mouse selection selects the toolpath's vectors too; the keyboard's does not.
-    options.selectVectors = QApplication::mouseButtons() & Qt::LeftButton;
-    m_filling = true;
-    m_toolpaths.SetCurrentToolpath(row, options);
-    m_filling = false;
+    uiMakeToolpathRowCurrent(m_toolpaths, row, m_filling);
     UpdateMoveButtons();
 }
 
 void CToolpathListDialog::OnItemDoubleClicked(QListWidgetItem* item) {
-    if (!item)
-        return;
-    const int index = m_list->row(item);
-    m_toolpaths.SetCurrentToolpath(index);
-    if (IsAppWorking())
-        return;
-    if (!GetAppCadDocument()) {
-        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
-        return;
-    }
-    EditToolpath(m_toolpaths, m_toolpaths.GetCurrentIndex(), calcAppEditingForms());
+    if (item)
+        uiEditToolpathRow(m_toolpaths, m_list->row(item));
 }
 
 void CToolpathListDialog::OnItemRightClick(int index) {

@@ -31,8 +31,6 @@ namespace {
 constexpr unsigned kDrillNameTemplateId = 356;
 constexpr unsigned kDrillNoToolId = 258;
 constexpr double kDrillDefaultCutDepth = 1.0; // job units, when the settings have none
-// The sequence type that keeps the selection order; the others are the optimiser's usual choices.
-constexpr int kDrillSelectionOrderType = 10;
 const char* const kDrillNameFallback = "Drill %d";
 
 calcFormSettings DrillSettings(const utJobContext& job) {
@@ -150,24 +148,8 @@ bool uiDrillForm::OnInitDialog() {
     if (!uiMachiningTemplateDialog::OnInitDialog())
         return false;
     UpdateData(false);
-    const QString units = uiToolpathText(m_job.InMM() ? kTextMillimetres : kTextInches);
-    for (int id : {kIdDrillStartUnits, kIdDrillCutUnits, kIdDrillRetractUnits})
-        Item<QLabel>(id)->setText(units);
+    ShowUnits({kIdDrillStartUnits, kIdDrillCutUnits, kIdDrillRetractUnits}, m_job.InMM());
     UpdateControls();
-    return true;
-}
-
-bool uiDrillForm::TakeNumber(int id, double& value) {
-    auto* edit = Item<QLineEdit>(id);
-    bool ok = false;
-    double read = edit ? edit->text().trimmed().toDouble(&ok) : 0.0;
-    if (!ok && edit) // an expression is taken by its result
-        read = CFL_Calc::Evaluate(edit->text().trimmed()).toDouble(&ok);
-    if (!ok || !std::isfinite(read)) {
-        FailDataExchange(id, uiToolpathText(kTextEnterANumber));
-        return false;
-    }
-    value = read;
     return true;
 }
 
@@ -178,8 +160,7 @@ void uiDrillForm::ShowPeckDepth() {
         return;
     }
     const bool inMM = m_job.InMM();
-    text->setText(utEditDoubleText(m_tool->GetStepdown(inMM), inMM, -1) + QLatin1Char(' ') +
-                  uiToolpathText(inMM ? kTextMillimetres : kTextInches));
+    text->setText(LengthWithUnitsText(m_tool->GetStepdown(inMM), inMM));
 }
 
 void uiDrillForm::DoDataExchange(bool save) {
@@ -192,13 +173,7 @@ void uiDrillForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdDrillSelectionOrder)->setChecked(m_record.UseSelectionOrder);
         Item<QCheckBox>(kIdDrillProjectToolpath)->setChecked(m_record.ProjectToolpath);
         Item<QLineEdit>(kIdDrillName)->setText(m_record.Name);
-        const bool posInMM = m_posData.InMM;
-        Item<QLabel>(kIdDrillSafeZText)
-            ->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
-                      uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
-        Item<QLabel>(kIdDrillHomeText)
-            ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY,
-                                        m_posData.HomeZ));
+        ShowPositionTexts(kIdDrillSafeZText, kIdDrillHomeText, m_posData);
         ShowPeckDepth();
         return;
     }
@@ -213,12 +188,7 @@ void uiDrillForm::DoDataExchange(bool save) {
     m_record.ProjectToolpath = Item<QCheckBox>(kIdDrillProjectToolpath)->isChecked();
     m_record.UseSelectionOrder = Item<QCheckBox>(kIdDrillSelectionOrder)->isChecked();
     m_record.Name = Item<QLineEdit>(kIdDrillName)->text().trimmed();
-    m_sequencing.ClearSequenceTypes();
-    m_sequencing.AddSequenceType(kDrillSelectionOrderType);
-    if (!m_record.UseSelectionOrder) {
-        for (int type : {0, 2, 6})
-            m_sequencing.AddSequenceType(type);
-    }
+    uiApplySelectionOrder(m_sequencing, m_record.UseSelectionOrder);
 }
 
 bool uiDrillForm::UpdateControls() {

@@ -74,8 +74,6 @@ protected:
 
 private:
     void LoadSettings();
-    // The number in the edit, or the field refused with its message.
-    bool TakeNumber(int id, double& value);
     void ShowPeckDepth();
 
     utJobContext m_job;

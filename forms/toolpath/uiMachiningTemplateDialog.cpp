@@ -7,12 +7,17 @@
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultToolFile.h"
+#include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathTexts.h"
+#include "geometry/mcSequencingData.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathPosData.h"
 #include "util/AppDefaults.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/gui/utVirtualKey.h"
@@ -24,7 +29,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 const QColor kFramedCaptionBand(0xF0, 0xF0, 0xF0);
@@ -190,14 +198,7 @@ bool uiMachiningTemplateDialog::ChooseTool(const std::vector<int>& allowedTypes,
     const mcTool* current = GetSelectorTool(nullptr);
     if (edit && !current)
         return false;
-    mcToolDatabaseDialogOptions options;
-    options.path = GetAppMachineDataManager().GetToolDatabasePath();
-    options.allowedTypes = allowedTypes;
-    options.toolToSelect = current;
-    mcToolDatabaseDialog dialog(options, this);
-    if (utGetUiHooks().DoModal(&dialog) != IDOK)
-        return false;
-    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    std::unique_ptr<mcTool> chosen = uiChooseToolFromDatabase(allowedTypes, current, this);
     if (!chosen)
         return false;
     SetSelectorTool(std::move(chosen));
@@ -233,4 +234,51 @@ std::unique_ptr<mcTool> uiMachiningTemplateDialog::LoadDefaultTool(const char* f
 void uiMachiningTemplateDialog::SaveDefaultTool(const char* fileName, const mcTool* tool) {
     QDir().mkpath(QFileInfo(calcDefaultToolPath(fileName)).absolutePath()); // a first save makes the folder
     calcWriteDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool, tool, nullptr);
+}
+
+namespace {
+// The sequence type that keeps the selection order, and the optimiser's usual choices after it.
+constexpr int kTemplateSelectionOrderType = 10;
+constexpr int kTemplateOptimisedOrderTypes[] = {0, 2, 6};
+} // namespace
+
+void uiApplySelectionOrder(mcSequencingData& sequencing, bool useSelectionOrder) {
+    sequencing.ClearSequenceTypes();
+    sequencing.AddSequenceType(kTemplateSelectionOrderType);
+    if (useSelectionOrder)
+        return;
+    for (int type : kTemplateOptimisedOrderTypes)
+        sequencing.AddSequenceType(type);
+}
+
+bool uiMachiningTemplateDialog::TakeNumber(int id, double& value) {
+    auto* edit = Item<QLineEdit>(id);
+    bool ok = false;
+    double read = edit ? edit->text().trimmed().toDouble(&ok) : 0.0;
+    if (!ok && edit) // an expression is taken by its result
+        read = CFL_Calc::Evaluate(edit->text().trimmed()).toDouble(&ok);
+    if (!ok || !std::isfinite(read)) {
+        FailDataExchange(id, uiToolpathText(kTextEnterANumber));
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+void uiMachiningTemplateDialog::ShowUnits(std::initializer_list<int> labelIds, bool inMM) {
+    const QString units = uiToolpathText(inMM ? kTextMillimetres : kTextInches);
+    for (int id : labelIds)
+        Item<QLabel>(id)->setText(units);
+}
+
+QString uiMachiningTemplateDialog::LengthWithUnitsText(double length, bool inMM) {
+    return utEditDoubleText(length, inMM, -1) + QLatin1Char(' ') +
+           uiToolpathText(inMM ? kTextMillimetres : kTextInches);
+}
+
+void uiMachiningTemplateDialog::ShowPositionTexts(int safeZLabelId, int homeLabelId,
+                                                  const mcToolpathPosData& posData) {
+    Item<QLabel>(safeZLabelId)->setText(LengthWithUnitsText(std::fabs(posData.GetSafeZ()), posData.InMM));
+    Item<QLabel>(homeLabelId)
+        ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", posData.HomeX, posData.HomeY, posData.HomeZ));
 }

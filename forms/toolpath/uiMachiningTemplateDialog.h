@@ -16,14 +16,19 @@
 #include "platform/Guid.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <QString>
+
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class mcSequencingData;
 class mcTool;
 class mcToolpath;
+class mcToolpathPosData;
 class utXPGroupBox;
 
 // Control ids of the base.
@@ -45,6 +50,10 @@ void uiApplyFramedLook(utXPGroupBox* box);
 // found clears the selection), else the vectors it was made from.  The forms keep the link
 // meanwhile.  False without a document.
 bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath);
+
+// The strategies' vector order: the selection order alone, or the optimiser's choice of the
+// usual orders after it.
+void uiApplySelectionOrder(mcSequencingData& sequencing, bool useSelectionOrder);
 
 class uiMachiningTemplateDialog : public utTaskPanelDlg, public gxSelectionMonitor {
     Q_OBJECT
@@ -124,6 +133,16 @@ protected:
     virtual void SetRecordToolpathId(const GUID& id) = 0;
 
     utXPGroupBox* GetUpperGroupBox() const { return m_upper; }
+
+    // The number in edit `id` (an expression is taken by its result), or the field refused with
+    // its message.
+    bool TakeNumber(int id, double& value);
+    // "mm" or "inches" on each of the labels.
+    void ShowUnits(std::initializer_list<int> labelIds, bool inMM);
+    // A length with its units, as the forms' read-only texts show it.
+    static QString LengthWithUnitsText(double length, bool inMM);
+    // The safe Z and home position of the toolpath's position data in their two labels.
+    void ShowPositionTexts(int safeZLabelId, int homeLabelId, const mcToolpathPosData& posData);
     utXPGroupBox* GetLowerGroupBox() const { return m_lower; }
 
 private:

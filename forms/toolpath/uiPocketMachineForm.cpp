@@ -5,6 +5,7 @@
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/calc/calcFormSettings.h"
 #include "forms/calc/calcPocket.h"
+#include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -48,8 +49,6 @@ constexpr unsigned kPocketProfilePassTextIds[] = {490, 491, 492};
 // The raster's allowance left for its profile pass, as a part of the clearing tool's step-over.
 constexpr double kPocketRasterAllowanceOfStepover = 0.2;
 constexpr double kPocketDefaultCutDepth = 1.0; // job units, when the settings have none
-// The sequence type that keeps the selection order; the others are the optimiser's usual choices.
-constexpr int kPocketSelectionOrderType = 10;
 
 const char* const kPocketNameFallback = "Pocket %d";
 
@@ -205,14 +204,8 @@ bool uiPocketMachineForm::ChooseSlotTool(ToolSlot slot, bool edit) {
     std::unique_ptr<mcTool>& held = slot == ToolSlot::Pocket ? m_tool : m_clearanceTool;
     if (edit && !held)
         return false;
-    mcToolDatabaseDialogOptions options;
-    options.path = GetAppMachineDataManager().GetToolDatabasePath();
-    options.allowedTypes = slot == ToolSlot::Pocket ? PocketToolTypes() : ClearanceToolTypes();
-    options.toolToSelect = held.get();
-    mcToolDatabaseDialog dialog(options, this);
-    if (utGetUiHooks().DoModal(&dialog) != IDOK)
-        return false;
-    std::unique_ptr<mcTool> chosen = dialog.GetSelectedToolCopy();
+    std::unique_ptr<mcTool> chosen = uiChooseToolFromDatabase(
+        slot == ToolSlot::Pocket ? PocketToolTypes() : ClearanceToolTypes(), held.get(), this);
     if (!chosen)
         return false;
     held = std::move(chosen);
@@ -271,24 +264,8 @@ bool uiPocketMachineForm::OnInitDialog() {
             passes->addItem(uiToolpathText(id));
     }
     UpdateData(false);
-    const QString units = uiToolpathText(m_job.InMM() ? kTextMillimetres : kTextInches);
-    for (int id : {kIdPocketStartUnits, kIdPocketCutUnits, kIdPocketAllowanceUnits, kIdPocketRampUnits})
-        Item<QLabel>(id)->setText(units);
+    ShowUnits({kIdPocketStartUnits, kIdPocketCutUnits, kIdPocketAllowanceUnits, kIdPocketRampUnits}, m_job.InMM());
     UpdateControls();
-    return true;
-}
-
-bool uiPocketMachineForm::TakeNumber(int id, double& value) {
-    auto* edit = Item<QLineEdit>(id);
-    bool ok = false;
-    double read = edit ? edit->text().trimmed().toDouble(&ok) : 0.0;
-    if (!ok && edit) // an expression is taken by its result
-        read = CFL_Calc::Evaluate(edit->text().trimmed()).toDouble(&ok);
-    if (!ok || !std::isfinite(read)) {
-        FailDataExchange(id, uiToolpathText(kTextEnterANumber));
-        return false;
-    }
-    value = read;
     return true;
 }
 
@@ -314,13 +291,7 @@ void uiPocketMachineForm::DoDataExchange(bool save) {
         Item<QCheckBox>(kIdPocketSelectionOrder)->setChecked(m_record.UseSelectionOrder);
         Item<QCheckBox>(kIdPocketProjectToolpath)->setChecked(m_record.ProjectToolpath);
         Item<QLineEdit>(kIdPocketName)->setText(m_record.Name);
-        const bool posInMM = m_posData.InMM;
-        Item<QLabel>(kIdPocketSafeZText)
-            ->setText(utEditDoubleText(std::fabs(m_posData.GetSafeZ()), posInMM, -1) + QLatin1Char(' ') +
-                      uiToolpathText(posInMM ? kTextMillimetres : kTextInches));
-        Item<QLabel>(kIdPocketHomeText)
-            ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", m_posData.HomeX, m_posData.HomeY,
-                                        m_posData.HomeZ));
+        ShowPositionTexts(kIdPocketSafeZText, kIdPocketHomeText, m_posData);
         return;
     }
     // Every field goes into a copy first: a refused one leaves the record as it was.
@@ -347,13 +318,7 @@ void uiPocketMachineForm::DoDataExchange(bool save) {
     taken.ProjectToolpath = Item<QCheckBox>(kIdPocketProjectToolpath)->isChecked();
     taken.UseSelectionOrder = Item<QCheckBox>(kIdPocketSelectionOrder)->isChecked();
     m_record = taken;
-    // The selection order alone, or the optimiser's choice of the usual orders.
-    m_sequencing.ClearSequenceTypes();
-    m_sequencing.AddSequenceType(kPocketSelectionOrderType);
-    if (!m_record.UseSelectionOrder) {
-        for (int type : {0, 2, 6})
-            m_sequencing.AddSequenceType(type);
-    }
+    uiApplySelectionOrder(m_sequencing, m_record.UseSelectionOrder);
 }
 
 void uiPocketMachineForm::ShowPicture() {

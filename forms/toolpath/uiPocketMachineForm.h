@@ -119,8 +119,6 @@ private:
     void LoadSettings(bool loadTools);
     // The tool database dialog for one of the two tools; true when the tool was replaced.
     bool ChooseSlotTool(ToolSlot slot, bool edit);
-    // The number in the edit, or the field refused with its message.
-    bool TakeNumber(int id, double& value);
     void ShowPicture();
 
     utJobContext m_job;

@@ -39,6 +39,19 @@ void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
     zdContourTree(&group, false, true, true, tol, progress);
 }
 
+// The options the positional-argument entry points stand for; they keep the unit flag.
+zdGroupOffsetOptions LegacyGroupOffsetOptions(double d, double s, int n, bool keepArcs, bool linkIdentity) {
+    zdGroupOffsetOptions o;
+    o.distance = d;
+    o.stepover = s;
+    o.passCount = n;
+    o.inMM = InMM();
+    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    o.keepArcs = keepArcs;
+    o.linkIdentity = linkIdentity;
+    return o;
+}
+
 } // namespace
 
 const char* zdGroupOffsetReason(zdGroupOffsetStatus status) {
@@ -198,14 +211,7 @@ std::unique_ptr<zdContourGroup>
 zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
                                             bool* warning, bool followAxis, bool bothSides,
                                             const zdToolProfile* tool, zdProgress* progress) {
-    zdGroupOffsetOptions o;
-    o.distance = d;
-    o.stepover = s;
-    o.passCount = n;
-    o.inMM = InMM();
-    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    o.keepArcs = keepArcs;
-    o.linkIdentity = linkIdentity;
+    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
     o.followAxis = followAxis;
     o.bothSides = bothSides;
     o.tool = tool;
@@ -229,14 +235,7 @@ std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(do
                                                                               bool keepArcs,
                                                                               bool linkIdentity,
                                                                               zdProgress* progress) {
-    zdGroupOffsetOptions o;
-    o.distance = d;
-    o.stepover = s;
-    o.passCount = n;
-    o.inMM = InMM();
-    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    o.keepArcs = keepArcs;
-    o.linkIdentity = linkIdentity;
+    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
     o.progress = progress;
     return std::move(OffsetOpenAndClosed(o).contours);
 }

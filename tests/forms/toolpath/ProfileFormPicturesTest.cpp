@@ -22,37 +22,6 @@ namespace ProfileFormPicturesTest {
 using namespace toolpathformtest;
 
 namespace {
-QImage Picture(QWidget& widget, const char* name, AppTestHarness& harness) {
-    widget.resize(widget.sizeHint().expandedTo(QSize(280, 0)));
-    harness.ProcessEvents();
-    widget.grab(); // a hidden widget's layouts place its controls only when it is drawn
-    if (auto* form = dynamic_cast<utTaskPanelDlg*>(&widget))
-        form->ApplyControlColours();
-    const QImage image = widget.grab().toImage();
-    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
-    if (!folder.isEmpty() && name) { // no name: not saved
-        QDir().mkpath(folder);
-        image.save(QDir(folder).filePath(QString::fromLatin1(name)));
-    }
-    return image;
-}
-
-int Colours(const QImage& image) {
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
-
-bool HasUnhostedRed(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == qRgb(255, 0, 0))
-                return true;
-    return false;
-}
-
 class ProfilePictures : public ToolpathFormTest {
 protected:
     void SetUp() override {
@@ -89,9 +58,9 @@ TEST_F(ProfilePictures, ProfileForm) {
     ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
     utTaskPanelDlg* form = ActiveForm();
     ASSERT_NE(dynamic_cast<uiProfileMachineForm*>(form), nullptr);
-    const QImage image = Picture(*form, "profile-form.png", harness);
+    const QImage image = FormPicture(*form, "profile-form.png", harness);
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Colours(image), 4) << "controls drawn, not a plain fill";
+    EXPECT_GT(PictureColourCount(image), 4) << "controls drawn, not a plain fill";
     EXPECT_FALSE(HasUnhostedRed(image)) << "the advanced pages take the tab control's colour";
 }
 
@@ -101,9 +70,9 @@ TEST_F(ProfilePictures, ProfileFormOrderPage) {
     ASSERT_NE(form, nullptr);
     auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);
     pages->setCurrentWidget(form->Page(kPageOrder));
-    const QImage image = Picture(*form, "profile-form-order-page.png", harness);
+    const QImage image = FormPicture(*form, "profile-form-order-page.png", harness);
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Colours(image), 4);
+    EXPECT_GT(PictureColourCount(image), 4);
     EXPECT_FALSE(HasUnhostedRed(image));
 }
 
@@ -134,7 +103,7 @@ TEST_F(ProfilePictures, ToolpathListContextMenu) {
     panel.resize(280, 260);
     panel.show();
     harness.ProcessEvents();
-    const QImage list = Picture(panel, nullptr, harness);
+    const QImage list = FormPicture(panel, nullptr, harness);
     MenuPicture menu;
     auto* items = panel.Item<QListWidget>(kIdListItems);
     const QRect clicked = items->visualItemRect(items->item(1));
@@ -154,7 +123,7 @@ TEST_F(ProfilePictures, ToolpathListContextMenu) {
     const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
     if (!folder.isEmpty())
         shot.save(QDir(folder).filePath(QStringLiteral("toolpath-list-context-menu.png")));
-    EXPECT_GT(Colours(menu.picture), 2) << "the menu's texts drawn";
+    EXPECT_GT(PictureColourCount(menu.picture), 2) << "the menu's texts drawn";
     panel.OnDestroy();
 }
 
@@ -170,10 +139,10 @@ TEST_F(ProfilePictures, ToolpathListPanel) {
     CToolpathListDialog panel(GetAppToolpathManager());
     ASSERT_TRUE(panel.Create(nullptr));
     panel.resize(280, 260);
-    const QImage image = Picture(panel, "toolpath-list-panel.png", harness);
+    const QImage image = FormPicture(panel, "toolpath-list-panel.png", harness);
     panel.OnDestroy();
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Colours(image), 4);
+    EXPECT_GT(PictureColourCount(image), 4);
     EXPECT_FALSE(HasUnhostedRed(image));
 }
 

@@ -23,32 +23,7 @@ protected:
         EXPECT_NE(form, nullptr);
         if (!form)
             return QImage();
-        form->resize(form->sizeHint().expandedTo(QSize(280, 0)));
-        harness.ProcessEvents();
-        form->grab(); // a hidden form's layouts place its controls only when it is drawn
-        form->ApplyControlColours();
-        const QImage image = form->grab().toImage();
-        const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            image.save(QDir(folder).filePath(QString::fromLatin1(name)));
-        }
-        return image;
-    }
-
-    static int Colours(const QImage& image) {
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                colours.insert(image.pixel(x, y));
-        return int(colours.size());
-    }
-    static bool HasUnhostedRed(const QImage& image) {
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) == qRgb(255, 0, 0))
-                    return true;
-        return false;
+        return FormPicture(*form, name, harness);
     }
 };
 } // namespace
@@ -57,7 +32,7 @@ TEST_F(FormPictures, MaterialSetupForm) {
     ASSERT_TRUE(harness.Run(kSetupMaterialCommand));
     const QImage image = Picture("material-setup-form.png");
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Colours(image), 4) << "controls drawn, not a plain fill";
+    EXPECT_GT(PictureColourCount(image), 4) << "controls drawn, not a plain fill";
     EXPECT_FALSE(HasUnhostedRed(image));
 }
 
@@ -70,7 +45,7 @@ TEST_F(FormPictures, SaveForm) {
     ASSERT_TRUE(harness.Run(kSaveToolpathCommand));
     const QImage image = Picture("save-toolpaths-form.png");
     ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Colours(image), 4);
+    EXPECT_GT(PictureColourCount(image), 4);
     EXPECT_FALSE(HasUnhostedRed(image));
 }
 

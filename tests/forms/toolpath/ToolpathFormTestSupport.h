@@ -10,6 +10,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/calc/calcDefaultPosData.h"
 #include "forms/calc/calcDefaultToolFile.h"
 #include "forms/calc/calcDrilling.h"
@@ -23,6 +24,7 @@
 #include "geometry/zdContour.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcDrillTool.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
@@ -37,12 +39,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <set>
 
 namespace toolpathformtest {
 
@@ -72,6 +77,63 @@ public:
     gxCadLayer* layer = nullptr;
 };
 
+// Metric cutting data of a test cutter (tool number 1).
+inline mcToolData TestCutterData(double diameter, const char* name, double stepdown) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepdown;
+    data.Stepover = 0.4 * diameter;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    data.RateUnits = MM_MIN;
+    data.SpindleSpeed = 18000;
+    data.ToolNumber = 1;
+    data.SetName(name);
+    return data;
+}
+
+inline constexpr double kTestEndMillStepdown = 3.0; // mm
+
+inline std::unique_ptr<mcTool> TestEndMill(double diameter, const char* name) {
+    return std::make_unique<mcEndMillTool>(TestCutterData(diameter, name, kTestEndMillStepdown));
+}
+
+// The widget as drawn, saved under `name` in GRAVIX_FORM_SCREENSHOTS when that is set (no name:
+// not saved).
+inline QImage FormPicture(QWidget& widget, const char* name, AppTestHarness& harness) {
+    widget.resize(widget.sizeHint().expandedTo(QSize(280, 0)));
+    harness.ProcessEvents();
+    widget.grab(); // a hidden widget's layouts place its controls only when it is drawn
+    if (auto* form = dynamic_cast<utTaskPanelDlg*>(&widget))
+        form->ApplyControlColours();
+    const QImage image = widget.grab().toImage();
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty() && name) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+    return image;
+}
+
+// How many colours every second pixel of every second row shows.
+inline int PictureColourCount(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The pure red an unhosted form shows.
+inline bool HasUnhostedRed(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0))
+                return true;
+    return false;
+}
+
 inline constexpr double kDrillPointAngle = 118.0; // degrees
 
 inline std::unique_ptr<mcTool> TestDrill(int number = 1, double diameter = 6.0) {
@@ -87,6 +149,41 @@ inline std::unique_ptr<mcTool> TestDrill(int number = 1, double diameter = 6.0) 
     data.ToolNumber = number;
     data.SetName(QStringLiteral("Drill (%1 mm)").arg(diameter).toUtf8().constData());
     return std::make_unique<mcDrillTool>(data, kDrillPointAngle);
+}
+
+// The position data of the list tests' toolpaths: millimetres, 6 mm safe Z gap.
+inline mcToolpathPosData TestDrillPosition() {
+    mcToolpathPosData position;
+    position.InMM = true;
+    position.SafeZGap = 6.0;
+    return position;
+}
+
+// A drilling toolpath 3 mm deep over a 20 mm square at (x, y), named, added at the end of the
+// application's list; null when none was made.
+inline mcToolpath* AddDrillToolpath(const QString& name, const mcTool& tool, const mcToolpathPosData& position,
+                                    double x = 10, double y = 10) {
+    FixtureDocument scratch;
+    scratch.Select(scratch.AddRectangle(x, y, x + 20, y + 20));
+    zeEntityGroup vectors(&scratch, true);
+    zdContourGroup contours;
+    bool complete = true;
+    vectors.AddContourCopies(&scratch, &contours, 0.001, &complete);
+    mcDrillParameterData record(utJobContext::Millimetres());
+    record.CutDepth = 3.0;
+    calcDrillingRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = position;
+    request.tool = &tool;
+    request.record = &record;
+    calcDrillingResult result = CalculateDrillingToolpath(contours, request);
+    EXPECT_NE(result.toolpath, nullptr) << result.messageId;
+    if (!result.toolpath)
+        return nullptr;
+    result.toolpath->SetName(name);
+    mcToolpath* made = result.toolpath.get();
+    EXPECT_TRUE(GetAppToolpathManager().AddToolpath(std::move(result.toolpath)));
+    return made;
 }
 
 // The test strategy: drills the centres of the selected vectors.  Its record holds the toolpath

@@ -33,27 +33,7 @@ protected:
 
     // A drilling toolpath over a 20 mm square at (x, y) with that tool, visible, at the end.
     mcToolpath* AddToolpath(const QString& name, std::unique_ptr<mcTool> tool, double x = 10, double y = 10) {
-        FixtureDocument scratch;
-        scratch.Select(scratch.AddRectangle(x, y, x + 20, y + 20));
-        zeEntityGroup vectors(&scratch, true);
-        zdContourGroup contours;
-        bool complete = true;
-        vectors.AddContourCopies(&scratch, &contours, 0.001, &complete);
-        mcDrillParameterData record(utJobContext::Millimetres());
-        record.CutDepth = 3.0;
-        calcDrillingRequest request;
-        request.block = &GetAppMaterialBlock();
-        request.posData = position;
-        request.tool = tool.get();
-        request.record = &record;
-        calcDrillingResult result = CalculateDrillingToolpath(contours, request);
-        EXPECT_NE(result.toolpath, nullptr) << result.messageId;
-        if (!result.toolpath)
-            return nullptr;
-        result.toolpath->SetName(name);
-        mcToolpath* made = result.toolpath.get();
-        EXPECT_TRUE(GetAppToolpathManager().AddToolpath(std::move(result.toolpath)));
-        return made;
+        return AddDrillToolpath(name, *tool, position, x, y);
     }
 
     // Selects the loaded post-processor of that name.

@@ -27,19 +27,10 @@ namespace uiGravixFormTest {
 
 using namespace toolpathformtest;
 
+constexpr double kCutterStepdown = 20.0; // mm
+
 mcToolData CutterData(double diameter, const char* name = "V-Bit") {
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = diameter;
-    data.Stepdown = 20.0;
-    data.Stepover = 0.4 * diameter;
-    data.FeedRate = 1000.0;
-    data.PlungeRate = 500.0;
-    data.RateUnits = MM_MIN;
-    data.SpindleSpeed = 18000;
-    data.ToolNumber = 1;
-    data.SetName(name);
-    return data;
+    return TestCutterData(diameter, name, kCutterStepdown);
 }
 
 // The tool database dialog as the user answers it: the entries it lets be chosen are noted, the

@@ -22,21 +22,6 @@ namespace uiPocketMachineFormTest {
 
 using namespace toolpathformtest;
 
-std::unique_ptr<mcTool> EndMill(double diameter, const char* name) {
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = diameter;
-    data.Stepdown = 3.0;
-    data.Stepover = 0.4 * diameter;
-    data.FeedRate = 1000.0;
-    data.PlungeRate = 500.0;
-    data.RateUnits = MM_MIN;
-    data.SpindleSpeed = 18000;
-    data.ToolNumber = 1;
-    data.SetName(name);
-    return std::make_unique<mcEndMillTool>(data);
-}
-
 class PocketForm : public ToolpathFormTest {
 protected:
     void SetUp() override {
@@ -62,7 +47,7 @@ protected:
     uiPocketMachineForm* OpenWithTool() {
         uiPocketMachineForm* form = Open();
         if (form) {
-            form->UseTool(EndMill(6.0, "End Mill 6"));
+            form->UseTool(TestEndMill(6.0, "End Mill 6"));
             form->UpdateControls();
         }
         return form;
@@ -224,7 +209,7 @@ TEST_F(PocketForm, ClearanceToolIsNeededOnceTicked) {
     EXPECT_TRUE(Enabled(kIdPocketSelectClearTool));
     EXPECT_FALSE(Enabled(kIdPocketEditClearTool));
     EXPECT_FALSE(Enabled(kIdCalculate));
-    form->UseClearanceTool(EndMill(12.0, "End Mill 12"));
+    form->UseClearanceTool(TestEndMill(12.0, "End Mill 12"));
     form->UpdateControls();
     EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("End Mill 12"));
     EXPECT_TRUE(Enabled(kIdCalculate));
@@ -275,7 +260,7 @@ TEST_F(PocketForm, TwoToolsAndTheirDefaultsFile) {
     uiPocketMachineForm* form = OpenWithTool();
     ASSERT_NE(form, nullptr);
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->click();
-    form->UseClearanceTool(EndMill(12.0, "End Mill 12"));
+    form->UseClearanceTool(TestEndMill(12.0, "End Mill 12"));
     form->UpdateControls();
     Type(kIdPocketCutDepth, QStringLiteral("5"));
     Click(kIdCalculate);
@@ -321,7 +306,7 @@ TEST_F(PocketForm, ClearanceToolButtonsReplaceOnlyTheClearanceTool) {
         auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
         group->SetName(QStringLiteral("Mills"));
         entries.push_back(std::move(group));
-        entries.push_back(EndMill(12.0, "End Mill 12"));
+        entries.push_back(TestEndMill(12.0, "End Mill 12"));
         entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
@@ -358,8 +343,8 @@ TEST_F(PocketForm, WiderClearanceAngleWarns) {
     document.Select(document.AddRectangle(20, 20, 120, 70));
     uiPocketMachineForm* form = Open();
     ASSERT_NE(form, nullptr);
-    form->UseTool(std::make_unique<mcVBitTool>(60.0, EndMill(12.0, "V 60")->GetData()));
-    form->UseClearanceTool(std::make_unique<mcVBitTool>(90.0, EndMill(12.0, "V 90")->GetData()));
+    form->UseTool(std::make_unique<mcVBitTool>(60.0, TestEndMill(12.0, "V 60")->GetData()));
+    form->UseClearanceTool(std::make_unique<mcVBitTool>(90.0, TestEndMill(12.0, "V 90")->GetData()));
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->setChecked(true);
     form->UpdateControls();
     Type(kIdPocketCutDepth, QStringLiteral("2"));

@@ -28,28 +28,7 @@ protected:
     }
     // A drilling toolpath over a 20 mm square, at the end of the list.
     mcToolpath* AddToolpath(const QString& name) {
-        FixtureDocument scratch;
-        scratch.Select(scratch.AddRectangle(10, 10, 30, 30));
-        zeEntityGroup vectors(&scratch, true);
-        zdContourGroup contours;
-        bool complete = true;
-        vectors.AddContourCopies(&scratch, &contours, 0.001, &complete);
-        mcDrillParameterData record(utJobContext::Millimetres());
-        record.CutDepth = 3.0;
-        const std::unique_ptr<mcTool> drill = TestDrill();
-        calcDrillingRequest request;
-        request.block = &GetAppMaterialBlock();
-        request.posData.InMM = true;
-        request.posData.SafeZGap = 6.0;
-        request.tool = drill.get();
-        request.record = &record;
-        calcDrillingResult result = CalculateDrillingToolpath(contours, request);
-        if (!result.toolpath)
-            return nullptr;
-        result.toolpath->SetName(name);
-        mcToolpath* made = result.toolpath.get();
-        EXPECT_TRUE(GetAppToolpathManager().AddToolpath(std::move(result.toolpath)));
-        return made;
+        return AddDrillToolpath(name, *TestDrill(), TestDrillPosition());
     }
     void AddToolpaths(int count) {
         for (int i = 1; i <= count; ++i)

@@ -1,3 +1,5 @@
+#include "ToolDatabaseTestSupport.h"
+
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolGroupMarker.h"
@@ -17,18 +19,12 @@ namespace mcToolDatabaseDialogTest {
 
 using namespace mcToolGroups;
 
+using namespace tooldatabasetest;
+
+constexpr double kFeedMMMin = 900.0; // plunge a third of it
+
 mcToolData Data(double diameter, int number) {
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = diameter;
-    data.Stepdown = diameter / 4;
-    data.Stepover = diameter / 10;
-    data.FeedRate = 900;
-    data.PlungeRate = 300;
-    data.RateUnits = MM_MIN;
-    data.SpindleSpeed = 18000;
-    data.ToolNumber = number;
-    return data;
+    return MetricToolData(diameter, number, kFeedMMMin);
 }
 
 std::unique_ptr<mcTool> Group(const QString& name, bool open) {
@@ -38,19 +34,11 @@ std::unique_ptr<mcTool> Group(const QString& name, bool open) {
     return marker;
 }
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A database "Metric (mm)" { End Mill 3, End Mill 6, V-Bit 90 12 } on disk.
 class mcToolDatabaseDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        utEnsureTestApp();
-        utClearSettings();
-        mcToolDatabase::ForgetDamagedPaths();
-        path = dir.filePath(QStringLiteral("tools.tool_db"));
+        path = StartToolDatabaseTest(dir);
         mcToolEntries entries;
         entries.push_back(Group(QStringLiteral("Metric (mm)"), true));
         entries.push_back(std::make_unique<mcEndMillTool>(Data(3, 1)));

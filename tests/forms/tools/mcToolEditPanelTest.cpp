@@ -1,3 +1,5 @@
+#include "ToolDatabaseTestSupport.h"
+
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcToolEditPanel.h"
@@ -25,33 +27,17 @@
 
 namespace mcToolEditPanelTest {
 
-mcToolData Data(double diameter, int number, double feedMMMin) {
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = diameter;
-    data.Stepdown = diameter / 4;
-    data.Stepover = diameter / 10;
-    data.FeedRate = feedMMMin;
-    data.PlungeRate = feedMMMin / 3;
-    data.RateUnits = MM_MIN;
-    data.SpindleSpeed = 18000;
-    data.ToolNumber = number;
-    return data;
-}
+using namespace tooldatabasetest;
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+mcToolData Data(double diameter, int number, double feedMMMin) {
+    return MetricToolData(diameter, number, feedMMMin);
 }
 
 // A database "Metric (mm)" { End Mill 6 at 600 mm/min, V-Bit 90 12 } on disk, open in the dialog.
 class mcToolEditPanels : public ::testing::Test {
 protected:
     void SetUp() override {
-        utEnsureTestApp();
-        utClearSettings();
-        mcToolDatabase::ForgetDamagedPaths();
-        path = dir.filePath(QStringLiteral("tools.tool_db"));
+        path = StartToolDatabaseTest(dir);
         mcToolEntries entries;
         auto group = std::make_unique<mcToolGroupMarker>(TOOL_GROUP_START, mcToolData());
         group->SetName(QStringLiteral("Metric (mm)"));
