@@ -246,6 +246,18 @@ bool mcToolPanelModel::StepToolNumber(int& number, int direction) {
     return true;
 }
 
+int mcToolPanelModel::StepStepoverPercent(double percent, int direction, bool finalPass) {
+    constexpr double kFineStepsUpTo = 10.0;
+    constexpr int kMaxFinalPassPercent = 99;
+    const double step = (direction > 0 ? percent >= kFineStepsUpTo : percent > kFineStepsUpTo) ? 2.0 : 1.0;
+    int stepped = int(std::trunc(percent + (direction > 0 ? step : -step)));
+    if (stepped < 0)
+        stepped = 1;
+    if (finalPass)
+        stepped = std::min(stepped, kMaxFinalPassPercent);
+    return stepped;
+}
+
 bool mcToolPanelModel::SetUnits(bool inMM) {
     if (!UnitsEditable() && inMM != m_data.InMM)
         return false;

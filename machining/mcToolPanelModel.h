@@ -95,6 +95,9 @@ public:
     static double StepAngle(double degrees, int direction, int type);
     // The tool number one up or down; false (number kept) when it would go below 0.
     static bool StepToolNumber(int& number, int direction);
+    // A stepover percentage one step up or down: by 1 up to 10, by 2 above, cut to a whole
+    // number, never below 1; the final-pass stepover's at most 99.
+    static int StepStepoverPercent(double percent, int direction, bool finalPass);
 
     // ---- Units --------------------------------------------------------------------------------
     // False for form tools: their profile is in the drawing's units.

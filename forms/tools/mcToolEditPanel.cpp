@@ -2,6 +2,8 @@
 
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcUpDownButtons.h"
+
+#include <tuple>
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
 #include "machining/mcTool.h"
@@ -126,15 +128,25 @@ void mcToolEditPanel::BuildLayout() {
     // The geometry names the tool: its name follows while typing.
     for (QLineEdit* geometry : {diameter, angle, flat, passDepth})
         connect(geometry, &QLineEdit::textChanged, this, &mcToolEditPanel::UpdateAutoName);
-    const std::pair<int, int> stepovers[] = {{TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT},
-                                             {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT}};
-    for (const auto& [stepoverId, percentId] : stepovers) {
+    const std::tuple<int, int, int> stepovers[] = {
+        {TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT, TOOLPANEL_STEPOVER_PERCENT_UPDOWN},
+        {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT, TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
+    for (const auto& [stepoverId, percentId, upDownId] : stepovers) {
         auto* stepover = new QLineEdit(this);
         AddRow(stepoverId,
                stepoverId == TOOLPANEL_STEPOVER ? QStringLiteral("Stepover") : QStringLiteral("Clearance Pass Stepover"),
                stepover);
-        auto* percent = new QLineEdit(this);
-        AddRow(percentId, QStringLiteral("%"), percent);
+        auto* percentRow = new QWidget(this);
+        auto* percentBox = new QHBoxLayout(percentRow);
+        percentBox->setContentsMargins(0, 0, 0, 0);
+        auto* percent = new QLineEdit(percentRow);
+        auto* percentUpDown = new mcUpDownButtons(percentRow);
+        percentBox->addWidget(percent, 1);
+        percentBox->addWidget(percentUpDown);
+        AddRow(percentId, QStringLiteral("%"), percent, percentRow);
+        Register(upDownId, percentUpDown);
+        connect(percentUpDown, &mcUpDownButtons::Stepped, this,
+                [this, percentId](int direction) { OnPercentStepped(percentId, direction); });
         connect(stepover, &QLineEdit::textChanged, this,
                 [this, stepoverId, percentId] { OnStepoverEdited(stepoverId, percentId); });
         connect(percent, &QLineEdit::textChanged, this,
@@ -504,6 +516,17 @@ void mcToolEditPanel::OnToolNumberStepped(int direction) {
     if (!mcToolPanelModel::StepToolNumber(number, direction))
         return;
     SetNumber(TOOLPANEL_TOOL_NUMBER, number, QString::number(number));
+}
+
+void mcToolEditPanel::OnPercentStepped(int percentId, int direction) {
+    double percent = 0.0;
+    QString ignored;
+    if (!ReadNumber(percentId, percent, ignored, QString()))
+        return;
+    const int stepped =
+        mcToolPanelModel::StepStepoverPercent(percent, direction, percentId == TOOLPANEL_STEPOVER_PERCENT);
+    // The stepover follows through the percentage field's own edit.
+    SetNumber(percentId, stepped, QString::number(stepped));
 }
 
 std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {

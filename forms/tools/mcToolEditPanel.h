@@ -34,6 +34,8 @@ enum mcToolEditPanelId : int {
     TOOLPANEL_STEPOVER_PERCENT = 1146,
     TOOLPANEL_CLEAR_STEPOVER = 1132,
     TOOLPANEL_CLEAR_STEPOVER_PERCENT = 1147,
+    TOOLPANEL_STEPOVER_PERCENT_UPDOWN = 1168,
+    TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN = 1173,
     TOOLPANEL_SPINDLE = 1148,
     TOOLPANEL_FEED = 1149,
     TOOLPANEL_PLUNGE = 1150,
@@ -100,6 +102,7 @@ private:
     void UpdateAutoName();
     void OnAngleStepped(int direction);
     void OnToolNumberStepped(int direction);
+    void OnPercentStepped(int percentId, int direction);
     void ShowFieldsOfType(int type);
     void FillFields();
     void SetLength(int id, double value);

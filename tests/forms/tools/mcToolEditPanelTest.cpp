@@ -267,6 +267,20 @@ TEST_F(mcToolEditPanels, AngleAndToolNumberUpDownsStepTheirFields) {
     EXPECT_EQ(Entry(2).GetData().ToolNumber, 1);
 }
 
+// The percentage up-downs step the percentage, and the stepover follows it.
+TEST_F(mcToolEditPanels, StepoverPercentUpDownsStepAndTheStepoverFollows) {
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("10"));
+    Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("40"));
+    Step(TOOLPANEL_STEPOVER_PERCENT_UPDOWN, +1);
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("42"));
+    EXPECT_DOUBLE_EQ(Field(TOOLPANEL_STEPOVER)->text().toDouble(), 4.2);
+    Field(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->setText(QStringLiteral("10"));
+    Step(TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN, -1);
+    EXPECT_EQ(Field(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->text(), QStringLiteral("9"));
+    EXPECT_DOUBLE_EQ(Field(TOOLPANEL_CLEAR_STEPOVER)->text().toDouble(), 0.9);
+}
+
 TEST_F(mcToolEditPanels, AutomaticNameFollowsTheGeometryWhileTyping) {
     ASSERT_TRUE(dialog->SelectEntry(1));
     Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("8"));
