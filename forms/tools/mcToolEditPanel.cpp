@@ -125,9 +125,12 @@ void mcToolEditPanel::BuildLayout() {
     connect(angleUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnAngleStepped);
     QLineEdit* flat = lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
     QLineEdit* passDepth = lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
-    // The geometry names the tool: its name follows while typing.
-    for (QLineEdit* geometry : {diameter, angle, flat, passDepth})
+    // The geometry names the tool: its name follows while typing (the flat or tip through its
+    // own rule, below); the stepovers follow their percentages of the reference diameter.
+    for (QLineEdit* geometry : {diameter, angle, passDepth})
         connect(geometry, &QLineEdit::textChanged, this, &mcToolEditPanel::UpdateAutoName);
+    connect(diameter, &QLineEdit::textChanged, this, [this] { OnReferenceEdited(false); });
+    connect(flat, &QLineEdit::textChanged, this, [this] { OnReferenceEdited(true); });
     const std::tuple<int, int, int> stepovers[] = {
         {TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT, TOOLPANEL_STEPOVER_PERCENT_UPDOWN},
         {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT, TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
@@ -381,9 +384,47 @@ double mcToolEditPanel::ReferenceDiameter() const {
     double diameter = 0.0, flat = 0.0;
     if (!ReadNumber(TOOLPANEL_DIAMETER, diameter, ignored, QString()))
         return 0.0;
-    if (IsEngravingKind(m_model.GetType()) && ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0)
-        return flat;
+    const int type = m_model.GetType();
+    if (IsEngravingKind(type) && ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0)
+        return type == RADIUSED_ENGRAVING ? 2.0 * flat : flat; // the tip's radius is shown
     return diameter;
+}
+
+void mcToolEditPanel::OnReferenceEdited(bool flatOrTip) {
+    if (m_filling)
+        return;
+    QString ignored;
+    double diameter = 0.0;
+    if (!ReadNumber(TOOLPANEL_DIAMETER, diameter, ignored, QString()) || !(diameter > 0.0))
+        return;
+    const double reference = ReferenceDiameter();
+    double flat = 0.0;
+    const bool flatIsReference =
+        IsEngravingKind(m_model.GetType()) && ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0;
+    bool ok = false;
+    const double finalPercent = Item<QLineEdit>(TOOLPANEL_STEPOVER_PERCENT)->text().trimmed().toDouble(&ok);
+    if (flatOrTip) {
+        // A flat or tip that sets the reference, with no stepover percentage, changes nothing more.
+        if (flatIsReference && !(ok && finalPercent > 0.0))
+            return;
+        UpdateAutoName();
+        if (m_model.GetType() == RADIUSED_END_MILL)
+            return; // its tip is never the reference
+    } else if (flatIsReference) {
+        return; // the stepovers measure the flat, not the diameter
+    }
+    for (const auto& [stepoverId, percentId] :
+         {std::pair{TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT},
+          std::pair{TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT}}) {
+        bool read = false;
+        const double percent = Item<QLineEdit>(percentId)->text().trimmed().toDouble(&read);
+        if (!read || !(percent > 0.0))
+            continue;
+        m_filling = true;
+        SetLength(stepoverId, reference * percent / 100.0);
+        m_filling = false;
+        MarkModified();
+    }
 }
 
 void mcToolEditPanel::OnStepoverEdited(int stepoverId, int percentId) {
@@ -526,7 +567,7 @@ void mcToolEditPanel::OnPercentStepped(int percentId, int direction) {
     const int stepped =
         mcToolPanelModel::StepStepoverPercent(percent, direction, percentId == TOOLPANEL_STEPOVER_PERCENT);
     // The stepover follows through the percentage field's own edit.
-    SetNumber(percentId, stepped, QString::number(stepped));
+    SetNumber(percentId, stepped, Trimmed(stepped, kPercentDecimals));
 }
 
 std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {

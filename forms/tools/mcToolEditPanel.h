@@ -103,6 +103,8 @@ private:
     void OnAngleStepped(int direction);
     void OnToolNumberStepped(int direction);
     void OnPercentStepped(int percentId, int direction);
+    // A new diameter, flat or tip: the stepovers follow their percentages of the reference.
+    void OnReferenceEdited(bool flatOrTip);
     void ShowFieldsOfType(int type);
     void FillFields();
     void SetLength(int id, double value);

@@ -273,12 +273,16 @@ TEST_F(mcToolEditPanels, StepoverPercentUpDownsStepAndTheStepoverFollows) {
     Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("10"));
     Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("40"));
     Step(TOOLPANEL_STEPOVER_PERCENT_UPDOWN, +1);
-    EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("42"));
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("42.0"));
     EXPECT_DOUBLE_EQ(Field(TOOLPANEL_STEPOVER)->text().toDouble(), 4.2);
     Field(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->setText(QStringLiteral("10"));
     Step(TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN, -1);
-    EXPECT_EQ(Field(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->text(), QStringLiteral("9"));
+    EXPECT_EQ(Field(TOOLPANEL_CLEAR_STEPOVER_PERCENT)->text(), QStringLiteral("9.0"));
     EXPECT_DOUBLE_EQ(Field(TOOLPANEL_CLEAR_STEPOVER)->text().toDouble(), 0.9);
+    // A new diameter keeps the percentages: the stepovers follow them.
+    Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("20"));
+    EXPECT_DOUBLE_EQ(Field(TOOLPANEL_STEPOVER)->text().toDouble(), 8.4);
+    EXPECT_DOUBLE_EQ(Field(TOOLPANEL_CLEAR_STEPOVER)->text().toDouble(), 1.8);
 }
 
 TEST_F(mcToolEditPanels, AutomaticNameFollowsTheGeometryWhileTyping) {
