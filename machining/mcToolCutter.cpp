@@ -105,6 +105,8 @@ CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const Cutt
     return changed != 0;
 }
 
+// Cells of slack round a level sweep's capsule when it bounds the rows' spans.
+constexpr double kCutterCapsuleSlackCells = 1.0;
 // Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
 constexpr double kCutterInteriorSlackCells = 0.05;
 
@@ -546,8 +548,16 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     }
     if (rowLo > rowHi)
         return false;
-    m_spans.assign(size_t(rowHi - rowLo + 1), RowSpan{INT_MAX, INT_MIN});
+    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
+    const bool nearestOnly = level && m_shapeRisesOutwards;
+    // A level sweep bounds its rows by the capsule round the stamps' line below (no cell beyond
+    // every stamp's radius can change), so the union of the windows, a pass over every window
+    // row of every stamp, is left out there.
+    const bool spansByCapsule = nearestOnly && along2 > 0.0 && count >= 2;
+    m_spans.assign(size_t(rowHi - rowLo + 1), spansByCapsule ? RowSpan{0, f.nx - 1} : RowSpan{INT_MAX, INT_MIN});
     for (const Stamp& s : m_stamps) {
+        if (spansByCapsule)
+            break;
         if (s.radius == 0.0f)
             continue;
         mcCellWindow w;
@@ -560,12 +570,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         }
     }
 
-    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
     // Stamps a cell can lie under: within the largest window (in cells) of its projection.
     const double reach =
         along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
                      : double(count);
-    const bool nearestOnly = level && m_shapeRisesOutwards;
     const bool flat = m_shapeKind == ShapeKind::Flat;
     float maxRadius = 0.0f;
     for (const Stamp& s : m_stamps)
@@ -687,6 +695,14 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 changed = true;
             }
         };
+        if (spansByCapsule) {
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
+                                  alongY, alongLength, double(count - 1),
+                                  lineReach + kCutterCapsuleSlackCells * std::max(cellX, cellY), span.first,
+                                  span.last, span.first, span.last);
+            if (span.first > span.last)
+                continue;
+        }
         int interiorFirst = span.last + 1, interiorLast = span.last;
         if (interiorCross > 0.0)
             CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,
