@@ -168,6 +168,34 @@ void CutterInteriorColumns(double gy, double originX, double cellX, double x0, d
     }
 }
 
+// One row of a single stamp: the cells first..last within sqrt(r2) of the tip (x offset from
+// the tip's `px`, the row's `dy`), lowered to tipZ plus the surface there.  The same float
+// operations as the stamp's cell test, branch-free so that it vectorises.
+struct CutterStampRowArgs {
+    float originX;
+    float cellX;
+    float px;
+    float dy;
+    float r2;
+    float tipZ;
+};
+
+template <class Surface>
+CUTTER_ROW_CLONES bool CutterStampRow(float* row, int first, int last, const CutterStampRowArgs& a,
+                                      Surface surface) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float dx = (a.originX + float(i) * a.cellX) - a.px;
+        const float d2 = dx * dx + a.dy * a.dy;
+        const float v = a.tipZ + surface(d2);
+        const bool take = (d2 <= a.r2) & (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
+}
+
 // Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
 CUTTER_ROW_CLONES bool CutterFlatRow(float* row, int first, int last, float z) {
     int changed = 0;
@@ -423,10 +451,34 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
     const Frame f = CurrentFrame();
     const float r2 = float(radiusSquared);
     const float tipZ = p.z - f.frame.originZ;
+    // Within the tool's radius the ball's root needs no clamp, so the branch-free rows agree.
+    const bool vectorRows = m_shapeKind != ShapeKind::Sampled &&
+                            (m_shapeKind != ShapeKind::Ball || r2 <= m_toolRadius * m_toolRadius);
     bool changed = false;
     for (int j = window.firstRow; j <= window.lastRow; ++j) {
         const float dy = (f.frame.originY + float(j) * f.frame.cellY) - p.y;
         float* row = f.heights + size_t(j) * size_t(f.nx);
+        if (vectorRows) {
+            const CutterStampRowArgs args{f.frame.originX, f.frame.cellX, p.x, dy, r2, tipZ};
+            bool rowChanged = false;
+            switch (m_shapeKind) {
+            case ShapeKind::Flat:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, CutterFlatSurface{});
+                break;
+            case ShapeKind::Ball:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
+                                            CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+                break;
+            default:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
+                                            CutterConeSurface{m_coneSlope});
+                break;
+            }
+            if (rowChanged && !changed)
+                InvalidateRange();
+            changed = changed || rowChanged;
+            continue;
+        }
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
             const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
             const float d2 = dx * dx + dy * dy;
