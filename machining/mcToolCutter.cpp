@@ -463,7 +463,8 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             bool rowChanged = false;
             switch (m_shapeKind) {
             case ShapeKind::Flat:
-                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, CutterFlatSurface{});
+                rowChanged =
+                    CutterStampRow(row, window.firstColumn, window.lastColumn, args, CutterFlatSurface{});
                 break;
             case ShapeKind::Ball:
                 rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
@@ -606,7 +607,8 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     // every stamp's radius can change), so the union of the windows, a pass over every window
     // row of every stamp, is left out there.
     const bool spansByCapsule = nearestOnly && along2 > 0.0 && count >= 2;
-    m_spans.assign(size_t(rowHi - rowLo + 1), spansByCapsule ? RowSpan{0, f.nx - 1} : RowSpan{INT_MAX, INT_MIN});
+    m_spans.assign(size_t(rowHi - rowLo + 1),
+                   spansByCapsule ? RowSpan{0, f.nx - 1} : RowSpan{INT_MAX, INT_MIN});
     for (const Stamp& s : m_stamps) {
         if (spansByCapsule)
             break;
@@ -748,8 +750,8 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
             }
         };
         if (spansByCapsule) {
-            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y, alongX,
-                                  alongY, alongLength, double(count - 1),
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,
+                                  alongX, alongY, alongLength, double(count - 1),
                                   lineReach + kCutterCapsuleSlackCells * std::max(cellX, cellY), span.first,
                                   span.last, span.first, span.last);
             if (span.first > span.last)

@@ -265,7 +265,8 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     ASSERT_GT(estimate, 0.0);
     ASSERT_LT(estimate, mcBandedToolCutter::kMinSweptCellsForBands);
     EXPECT_EQ(many.ChooseBandCount(moves), 1);
-    const std::vector<mcCutMove> first(moves.begin(), moves.begin() + 15), rest(moves.begin() + 15, moves.end());
+    const std::vector<mcCutMove> first(moves.begin(), moves.begin() + 15),
+        rest(moves.begin() + 15, moves.end());
     for (const mcCutMove& m : first)
         one.CutMove(m.from, m.to, m.cutStart, 0.5f);
     many.CutMoves(first, 0.5f);
