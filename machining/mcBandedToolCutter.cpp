@@ -3,6 +3,8 @@
 #include "machining/mcHeightGrid.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <thread>
 
 mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int bands) {
@@ -56,10 +58,39 @@ void mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top
         run(m_cutters.front().get());
         return;
     }
+    if (ChooseBandCount(moves) == 1) {
+        mcToolCutter& whole = *m_cutters.front();
+        whole.SetRowBand(0, INT_MAX);
+        run(&whole);
+        SetBands(m_grid->GetHeightArray().GetNY());
+        return;
+    }
     std::vector<std::thread> threads;
     threads.reserve(m_cutters.size());
     for (auto& cutter : m_cutters)
         threads.emplace_back(run, cutter.get());
     for (std::thread& t : threads)
         t.join();
+}
+
+double mcBandedToolCutter::EstimateSweptCells(const std::vector<mcCutMove>& moves) const {
+    const mcToolCutter& cutter = *m_cutters.front();
+    const double cell = cutter.GetCellSize();
+    if (!m_grid || !(cell > 0.0))
+        return 0.0;
+    const double diameter = 2.0 * double(cutter.GetToolRadius());
+    double cells = 0.0;
+    for (const mcCutMove& m : moves) {
+        const double length = std::hypot(double(m.to.x) - m.from.x, double(m.to.y) - m.from.y);
+        cells += (length + diameter) * diameter / (cell * cell);
+    }
+    return cells;
+}
+
+int mcBandedToolCutter::ChooseBandCount(const std::vector<mcCutMove>& moves) const {
+    const int bands = int(m_cutters.size());
+    if (bands <= 1)
+        return bands;
+    // NaN estimates (moves with NaN ends) take the single thread too.
+    return EstimateSweptCells(moves) >= m_minSweptCellsForBands ? bands : 1;
 }

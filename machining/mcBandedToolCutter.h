@@ -33,9 +33,20 @@ public:
     void CutMoves(const std::vector<mcCutMove>& moves, float top);
     int GetBandCount() const { return int(m_cutters.size()); }
 
+    // Jobs sweeping fewer cells than this run on one thread: starting the threads and every
+    // band's replay of all the moves would cost more than the split saves.
+    static constexpr double kMinSweptCellsForBands = double(1 << 20);
+    void SetMinSweptCellsForBands(double cells) { m_minSweptCellsForBands = cells; }
+    // The cells `moves` sweep at most (each move's length plus the tool's diameter, times the
+    // diameter, in cells); 0 before PrepareCutting.
+    double EstimateSweptCells(const std::vector<mcCutMove>& moves) const;
+    // The threads CutMoves uses for `moves`: every band, or one for small jobs.
+    int ChooseBandCount(const std::vector<mcCutMove>& moves) const;
+
 private:
     void SetBands(int rows);
 
     std::vector<std::unique_ptr<mcToolCutter>> m_cutters;
     mcHeightGrid* m_grid = nullptr;
+    double m_minSweptCellsForBands = kMinSweptCellsForBands;
 };

@@ -105,6 +105,8 @@ CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const Cutt
     return changed != 0;
 }
 
+// Cells of slack round a level sweep's capsule when it bounds the rows' spans.
+constexpr double kCutterCapsuleSlackCells = 1.0;
 // Cells a sweep's interior test keeps clear of its bounds (cells), against float rounding.
 constexpr double kCutterInteriorSlackCells = 0.05;
 
@@ -164,6 +166,34 @@ void CutterInteriorColumns(double gy, double originX, double cellX, double x0, d
         first = a;
         last = b;
     }
+}
+
+// One row of a single stamp: the cells first..last within sqrt(r2) of the tip (x offset from
+// the tip's `px`, the row's `dy`), lowered to tipZ plus the surface there.  The same float
+// operations as the stamp's cell test, branch-free so that it vectorises.
+struct CutterStampRowArgs {
+    float originX;
+    float cellX;
+    float px;
+    float dy;
+    float r2;
+    float tipZ;
+};
+
+template <class Surface>
+CUTTER_ROW_CLONES bool CutterStampRow(float* row, int first, int last, const CutterStampRowArgs& a,
+                                      Surface surface) {
+    int changed = 0;
+    for (int i = first; i <= last; ++i) {
+        const float h = row[i];
+        const float dx = (a.originX + float(i) * a.cellX) - a.px;
+        const float d2 = dx * dx + a.dy * a.dy;
+        const float v = a.tipZ + surface(d2);
+        const bool take = (d2 <= a.r2) & (h != kCutterNoHeight) & (v < h);
+        row[i] = take ? v : h;
+        changed |= int(take);
+    }
+    return changed != 0;
 }
 
 // Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
@@ -421,10 +451,35 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
     const Frame f = CurrentFrame();
     const float r2 = float(radiusSquared);
     const float tipZ = p.z - f.frame.originZ;
+    // Within the tool's radius the ball's root needs no clamp, so the branch-free rows agree.
+    const bool vectorRows = m_shapeKind != ShapeKind::Sampled &&
+                            (m_shapeKind != ShapeKind::Ball || r2 <= m_toolRadius * m_toolRadius);
     bool changed = false;
     for (int j = window.firstRow; j <= window.lastRow; ++j) {
         const float dy = (f.frame.originY + float(j) * f.frame.cellY) - p.y;
         float* row = f.heights + size_t(j) * size_t(f.nx);
+        if (vectorRows) {
+            const CutterStampRowArgs args{f.frame.originX, f.frame.cellX, p.x, dy, r2, tipZ};
+            bool rowChanged = false;
+            switch (m_shapeKind) {
+            case ShapeKind::Flat:
+                rowChanged =
+                    CutterStampRow(row, window.firstColumn, window.lastColumn, args, CutterFlatSurface{});
+                break;
+            case ShapeKind::Ball:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
+                                            CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
+                break;
+            default:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
+                                            CutterConeSurface{m_coneSlope});
+                break;
+            }
+            if (rowChanged && !changed)
+                InvalidateRange();
+            changed = changed || rowChanged;
+            continue;
+        }
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
             const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
             const float d2 = dx * dx + dy * dy;
@@ -546,8 +601,17 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
     }
     if (rowLo > rowHi)
         return false;
-    m_spans.assign(size_t(rowHi - rowLo + 1), RowSpan{INT_MAX, INT_MIN});
+    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
+    const bool nearestOnly = level && m_shapeRisesOutwards;
+    // A level sweep bounds its rows by the capsule round the stamps' line below (no cell beyond
+    // every stamp's radius can change), so the union of the windows, a pass over every window
+    // row of every stamp, is left out there.
+    const bool spansByCapsule = nearestOnly && along2 > 0.0 && count >= 2;
+    m_spans.assign(size_t(rowHi - rowLo + 1),
+                   spansByCapsule ? RowSpan{0, f.nx - 1} : RowSpan{INT_MAX, INT_MIN});
     for (const Stamp& s : m_stamps) {
+        if (spansByCapsule)
+            break;
         if (s.radius == 0.0f)
             continue;
         mcCellWindow w;
@@ -560,12 +624,10 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         }
     }
 
-    const double along2 = double(alongX) * alongX + double(alongY) * alongY;
     // Stamps a cell can lie under: within the largest window (in cells) of its projection.
     const double reach =
         along2 > 0.0 ? (maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(along2) + 1.0
                      : double(count);
-    const bool nearestOnly = level && m_shapeRisesOutwards;
     const bool flat = m_shapeKind == ShapeKind::Flat;
     float maxRadius = 0.0f;
     for (const Stamp& s : m_stamps)
@@ -687,6 +749,14 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
                 changed = true;
             }
         };
+        if (spansByCapsule) {
+            CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,
+                                  alongX, alongY, alongLength, double(count - 1),
+                                  lineReach + kCutterCapsuleSlackCells * std::max(cellX, cellY), span.first,
+                                  span.last, span.first, span.last);
+            if (span.first > span.last)
+                continue;
+        }
         int interiorFirst = span.last + 1, interiorLast = span.last;
         if (interiorCross > 0.0)
             CutterInteriorColumns(gy, originX, cellX, x0, y0, stamps[count - 1].x, stamps[count - 1].y,

@@ -107,6 +107,8 @@ public:
     float SurfaceHeight(float d2) const;
     float GetCellSize() const { return m_cellSize; }
     float GetStep() const { return m_step; }
+    // The tool's radius in the grid's unit (0 before PrepareCutting).
+    float GetToolRadius() const { return m_toolRadius; }
 
 private:
     enum class ShapeKind { Flat, Ball, Cone, Sampled };

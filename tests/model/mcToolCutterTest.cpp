@@ -227,10 +227,57 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
             one.CutMove(m.from, m.to, m.cutStart, 0.5f);
         mcBandedToolCutter many(*tool, 3);
         ASSERT_TRUE(many.PrepareCutting(banded, true));
+        many.SetMinSweptCellsForBands(0.0); // split even this small job
+        ASSERT_EQ(many.ChooseBandCount(moves), 3);
         many.CutMoves(moves, 0.5f);
         EXPECT_TRUE(SameHeights(single, banded));
         EXPECT_GT(CountBelow(single, -0.5f), 0);
     }
+}
+
+TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {
+    // Two moves of 10 and 5 mm with a 6 mm end mill on 0.5 mm cells: (L + 6) * 6 / 0.25 each.
+    cmMeshModel grid = FlatGrid(60, 50, 0.5f, 0.0f);
+    mcEndMillTool tool(MMData(6));
+    mcBandedToolCutter cutter(tool, 4);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, true));
+    const std::vector<mcCutMove> moves = {{{1.0f, 1.0f, -1.0f}, {7.0f, 9.0f, -1.0f}, true},
+                                          {{7.0f, 9.0f, -1.0f}, {10.0f, 13.0f, -1.0f}, false}};
+    EXPECT_NEAR(cutter.EstimateSweptCells(moves), (16.0 * 6.0 + 11.0 * 6.0) / 0.25, 1e-6);
+}
+
+// Small jobs run on one thread (the split costs more than it saves), large ones on every band;
+// either way the grid ends as one cutter leaves it, and a small job leaves the bands in place.
+TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(-4.0f, 29.0f), z(-3.0f, 0.5f);
+    mcBallNoseTool tool(MMData(6));
+    std::vector<mcCutMove> moves;
+    for (int m = 0; m < 30; ++m)
+        moves.push_back({{x(random), y(random), z(random)}, {x(random), y(random), z(random)}, true});
+    cmMeshModel single = FlatGrid(60, 50, 0.5f, 0.0f);
+    cmMeshModel banded = FlatGrid(60, 50, 0.5f, 0.0f);
+    mcToolCutter one(tool);
+    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+    mcBandedToolCutter many(tool, 4);
+    ASSERT_TRUE(many.PrepareCutting(banded, true));
+    const double estimate = many.EstimateSweptCells(moves);
+    ASSERT_GT(estimate, 0.0);
+    ASSERT_LT(estimate, mcBandedToolCutter::kMinSweptCellsForBands);
+    EXPECT_EQ(many.ChooseBandCount(moves), 1);
+    const std::vector<mcCutMove> first(moves.begin(), moves.begin() + 15),
+        rest(moves.begin() + 15, moves.end());
+    for (const mcCutMove& m : first)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(first, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    many.SetMinSweptCellsForBands(many.EstimateSweptCells(rest));
+    EXPECT_EQ(many.ChooseBandCount(rest), 4);
+    for (const mcCutMove& m : rest)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(rest, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    EXPECT_GT(CountBelow(single, -0.5f), 0);
 }
 
 // Long level moves of a ball nose and V-bits, cut as bands: every cell lies on the tool's surface
