@@ -499,6 +499,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     if (request.leads)
         args.leads = *request.leads;
     args.posData = request.posData;
+    args.material = request.block;
     args.group = path.paths.get();
     args.reorderStartPoints = !record.KeepStartPoints && !fluting &&
                               !(request.leads && (request.leads->DoLeadIn || request.leads->DoLeadOut));

@@ -139,6 +139,21 @@ INSTANTIATE_TEST_SUITE_P(Sides, ProfileSides,
                                                     "Profile Inside"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The job's block places the cut depth, whatever block the application holds: 6 deep in an
+// 18 mm block with Z zero on the table cuts at 12.
+TEST_F(ProfileCalc, DepthsStandOnTheJobsBlock) {
+    mcMaterialBlock jobBlock;
+    ASSERT_TRUE(jobBlock.Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), Z_BOTTOM));
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, *mill, sink);
+    request.block = &jobBlock;
+    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_NEAR(CutBox(*result.toolpath, 17.5).minZ, 12.0, kMoveTol);
+}
+
 TEST_F(ProfileCalc, SquareCornersReachTheCornerOfTheOffsetBox) {
     auto mill = CalcEndMill(6.0, 6.0);
     for (bool square : {false, true}) {
