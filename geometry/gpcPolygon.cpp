@@ -11,8 +11,7 @@
 namespace {
 // Integer coordinates stay below this on Clipper's fast path (its limit is 2^30 - 1).
 constexpr double kFastRange = 1.0e9;
-// And below this on its wide path (its limit is 2^62 - 1).
-constexpr double kWideRange = 4.0e18;
+constexpr double kWideRange = kGpcGridWideRange;
 // The integer grid is at least this many times finer than the tolerance.
 constexpr double kQuantaPerTolerance = 1000.0;
 

@@ -55,6 +55,9 @@ void gpc_free_polygon(gpc_polygon* polygon);
 // whose finest tolerance is tol (0: none); results off the inputs' vertices lie within half its
 // inverse of the exact crossing.
 double gpcGridScale(double maxAbs, double tol);
+// Integer coordinates stay below this on Clipper's wide path (its limit is 2^62 - 1): operands
+// whose largest |coordinate| times the scale reaches it are refused.
+inline constexpr double kGpcGridWideRange = 4.0e18;
 
 // Owns a polygon record; its arrays are freed only while the arena they came from is still the
 // active one (once an arena ends its memory is gone with it).

@@ -1,5 +1,6 @@
 // Welding many overlapping shapes: the union of 10,000 overlapping circles through the program's
-// clipping layer, against bare Clipper unions of the same facets.
+// clipping layer (the many-group unioner, and the pairwise Boolean level by level), against bare
+// Clipper unions of the same facets.
 //
 // The layer's regions are even-odd (overlapping contours of one operand cancel), so a weld of
 // many shapes unions them pairwise, level by level; bare Clipper can also take all of them at
@@ -8,6 +9,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourBoolean.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupUnioner.h"
 
 #include <benchmark/benchmark.h>
 #include <clipper.hpp>
@@ -85,11 +87,10 @@ void BM_LayerUnionOfCircles(benchmark::State& state) {
         state.PauseTiming();
         auto groups = CircleGroups();
         state.ResumeTiming();
-        gpcHeap arena(1000000, 0, 40, 1000);
-        auto result = UnionTree(
-            std::move(groups), [](std::unique_ptr<zdContourGroup>& a, std::unique_ptr<zdContourGroup>& b) {
-                return ContourGroupBooleanOp(a.get(), b.get(), kZdBooleanUnion, kTolerance);
-            });
+        zdContourGroupUnioner unioner(kTolerance);
+        for (const auto& g : groups)
+            unioner.Add(g.get());
+        auto result = unioner.Execute();
         contours = result->Count();
         vertices = 0;
         for (const zdContour* c : result->Contours())
@@ -97,6 +98,26 @@ void BM_LayerUnionOfCircles(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.counters["contours"] = contours;
+    state.counters["vertices"] = double(vertices);
+}
+
+// The same tree through the pairwise Boolean, every level turned into contours and back.
+void BM_LayerPairwiseUnionOfCircles(benchmark::State& state) {
+    size_t vertices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto groups = CircleGroups();
+        state.ResumeTiming();
+        gpcHeap arena(1000000, 0, 40, 1000);
+        auto result = UnionTree(
+            std::move(groups), [](std::unique_ptr<zdContourGroup>& a, std::unique_ptr<zdContourGroup>& b) {
+                return ContourGroupBooleanOp(a.get(), b.get(), kZdBooleanUnion, kTolerance);
+            });
+        vertices = 0;
+        for (const zdContour* c : result->Contours())
+            vertices += size_t(c->Count());
+        benchmark::DoNotOptimize(result);
+    }
     state.counters["vertices"] = double(vertices);
 }
 
@@ -145,5 +166,6 @@ void BM_ClipperUnionAllAtOnceNonZero(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LayerUnionOfCircles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayerPairwiseUnionOfCircles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClipperUnionTreeEvenOdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClipperUnionAllAtOnceNonZero)->Unit(benchmark::kMillisecond)->Iterations(3);

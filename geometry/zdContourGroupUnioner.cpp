@@ -1,0 +1,234 @@
+#include "geometry/zdContourGroupUnioner.h"
+
+#include "geometry/gpcPolygon.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+// Clipper drops rings of fewer vertices; so does the pairwise layer at every level.
+constexpr size_t kMinRingVertices = 3;
+
+ClipperLib::IntPoint OnGrid(const gePoint2& p, double scale) {
+    return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
+}
+
+bool Less(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+}
+
+// One Clipper, cleared between the pairs of the tree, so that its buffers are allocated once.
+class PairUnioner {
+public:
+    PairUnioner() { m_clipper.PreserveCollinear(true); }
+
+    // out = even-odd(a) | even-odd(b) (b may be null); false when Clipper fails.
+    bool Unite(const ClipperLib::Paths& a, const ClipperLib::Paths* b, ClipperLib::Paths& out) {
+        m_clipper.Clear();
+        m_clipper.AddPaths(a, ClipperLib::ptSubject, true);
+        if (b)
+            m_clipper.AddPaths(*b, ClipperLib::ptClip, true);
+        if (!m_clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+            return false;
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](const ClipperLib::Path& p) { return p.size() < kMinRingVertices; }),
+                  out.end());
+        return true;
+    }
+
+private:
+    ClipperLib::Clipper m_clipper;
+};
+} // namespace
+
+zdContourGroupUnioner::zdContourGroupUnioner(double tol)
+    : m_tolerance(tol), m_status(tol > 0.0 ? Status::Ok : Status::BadTolerance) {}
+
+void zdContourGroupUnioner::Add(const zdContourGroup* group) {
+    if (m_status != Status::Ok || !group)
+        return;
+    const size_t pointsBefore = m_points.size();
+    const size_t contoursBefore = m_contourEnds.size();
+    long groupPoints = 0;
+    for (const zdContour* contour : group->Contours()) {
+        if (contour->IsOpen())
+            continue;
+        const int count = contour->GetPolygon(m_walk, m_tolerance);
+        if (count == 0)
+            continue;
+        groupPoints += count;
+        if (groupPoints > kZdContourGroupMaxWalkPoints) {
+            m_points.resize(pointsBefore);
+            m_contourEnds.resize(contoursBefore);
+            m_status = Status::TooManyPoints;
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const gePoint2& p = m_walk[size_t(i)];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                m_points.resize(pointsBefore);
+                m_contourEnds.resize(contoursBefore);
+                m_status = Status::NotFinite;
+                return;
+            }
+        }
+        m_points.insert(m_points.end(), m_walk.begin(), m_walk.begin() + count);
+        m_contourEnds.push_back(m_points.size());
+    }
+    if (m_contourEnds.size() > contoursBefore)
+        m_groups.push_back({contoursBefore, m_contourEnds.size()});
+}
+
+std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
+    if (m_status != Status::Ok)
+        return nullptr;
+    if (m_groups.empty()) {
+        m_status = Status::Empty;
+        return nullptr;
+    }
+    double maxAbs = 0.0;
+    for (const gePoint2& p : m_points)
+        maxAbs = std::max({maxAbs, std::fabs(p.x), std::fabs(p.y)});
+    const double scale = gpcGridScale(maxAbs, m_tolerance);
+    if (!(maxAbs * scale < kGpcGridWideRange)) {
+        m_status = Status::TooLarge;
+        return nullptr;
+    }
+
+    std::vector<ClipperLib::Paths> items(m_groups.size());
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        ClipperLib::Paths& paths = items[g];
+        paths.resize(m_groups[g].endContour - m_groups[g].firstContour);
+        for (size_t c = m_groups[g].firstContour; c < m_groups[g].endContour; ++c) {
+            const size_t first = c == 0 ? 0 : m_contourEnds[c - 1];
+            ClipperLib::Path& path = paths[c - m_groups[g].firstContour];
+            path.reserve(m_contourEnds[c] - first);
+            for (size_t i = first; i < m_contourEnds[c]; ++i)
+                path.push_back(OnGrid(m_points[i], scale));
+        }
+    }
+
+    ClipperLib::Paths scratch;
+    try {
+        PairUnioner unioner;
+        if (items.size() == 1) {
+            // One group alone still becomes the even-odd union of its rings.
+            if (!unioner.Unite(items[0], nullptr, scratch)) {
+                m_status = Status::ClipperFailed;
+                return nullptr;
+            }
+            items[0].swap(scratch);
+        }
+        while (items.size() > 1) {
+            size_t next = 0;
+            for (size_t i = 0; i + 1 < items.size(); i += 2) {
+                if (!unioner.Unite(items[i], &items[i + 1], scratch)) {
+                    m_status = Status::ClipperFailed;
+                    return nullptr;
+                }
+                // scratch takes over a consumed operand's storage for the next pair.
+                items[next++].swap(scratch);
+            }
+            if (items.size() % 2 == 1) {
+                if (next != items.size() - 1)
+                    items[next].swap(items.back());
+                ++next;
+            }
+            items.resize(next);
+        }
+    } catch (const ClipperLib::clipperException&) {
+        m_status = Status::ClipperFailed;
+        return nullptr;
+    }
+    const ClipperLib::Paths& rings = items[0];
+
+    // Every result vertex on the grid, then the inputs' exact vertices put back where they fall.
+    struct ResultVertex {
+        ClipperLib::IntPoint point;
+        size_t index; // into vertices
+    };
+    std::vector<ResultVertex> byPoint;
+    std::vector<gePoint2> vertices;
+    for (const ClipperLib::Path& ring : rings)
+        for (const ClipperLib::IntPoint& p : ring) {
+            byPoint.push_back({p, vertices.size()});
+            vertices.emplace_back(double(p.X) / scale, double(p.Y) / scale);
+        }
+    if (vertices.empty()) {
+        m_status = Status::Empty;
+        return nullptr;
+    }
+    std::sort(byPoint.begin(), byPoint.end(),
+              [](const ResultVertex& a, const ResultVertex& b) { return Less(a.point, b.point); });
+    std::vector<bool> restored(vertices.size(), false);
+    const ClipperLib::IntPoint low = byPoint.front().point;
+    const ClipperLib::IntPoint high = byPoint.back().point;
+    for (const gePoint2& exact : m_points) {
+        const ClipperLib::IntPoint p = OnGrid(exact, scale);
+        if (Less(p, low) || Less(high, p))
+            continue;
+        auto it = std::lower_bound(byPoint.begin(), byPoint.end(), p,
+                                   [](const ResultVertex& a, const ClipperLib::IntPoint& b) {
+                                       return Less(a.point, b);
+                                   });
+        for (; it != byPoint.end() && it->point == p; ++it)
+            if (!restored[it->index]) {
+                vertices[it->index] = exact;
+                restored[it->index] = true;
+            }
+    }
+    m_groups.clear();
+    m_contourEnds.clear();
+    m_points.clear();
+
+    auto group = std::make_unique<zdContourGroup>(true);
+    size_t v = 0;
+    for (const ClipperLib::Path& ring : rings) {
+        auto contour = std::make_unique<zdContour>(-1, m_tolerance);
+        const gePoint3 first(vertices[v], 0.0);
+        gePoint3 from = first;
+        for (size_t i = 1; i <= ring.size(); ++i) {
+            const gePoint3 to = i < ring.size() ? gePoint3(vertices[v + i], 0.0) : first;
+            if (!contour->AddLine(from, to, zdSpanType::NormalLine)) {
+                m_status = Status::ContourFailed;
+                return nullptr;
+            }
+            from = to;
+        }
+        v += ring.size();
+        if (!contour->IsEmpty())
+            group->AddTail(std::move(contour));
+    }
+    if (group->IsEmpty()) {
+        m_status = Status::Empty;
+        return nullptr;
+    }
+    return group;
+}
+
+const char* zdContourGroupUnioner::StatusMessage(Status status) {
+    switch (status) {
+    case Status::Ok:
+        return "union done";
+    case Status::Empty:
+        return "the union is empty";
+    case Status::BadTolerance:
+        return "the union's tolerance is not above zero";
+    case Status::TooManyPoints:
+        return "a group takes too many points to facet";
+    case Status::NotFinite:
+        return "a vertex is not a finite number";
+    case Status::TooLarge:
+        return "coordinates too large for the clipping tolerance";
+    case Status::ClipperFailed:
+        return "the clipper failed";
+    case Status::ContourFailed:
+        return "a ring of the union could not be built as a contour";
+    }
+    return "unknown status";
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The union of many contour groups (a weld of many shapes), equal to uniting them pairwise with
+// ContourGroupBooleanOp level by level, but with the whole tree on Clipper's integer paths:
+// every group is facetted once, the levels pass integer paths on, and only the final region is
+// turned back into contours.
+//
+// - Each group is an even-odd region of its closed contours (open ones are ignored, orientation
+//   does not count, a contour inside another is a hole); null, empty and open-only groups add
+//   nothing.  Groups are united pairwise, level by level, in the order added.
+// - One integer grid for the whole tree: gpcGridScale over all groups' coordinates and the given
+//   tolerance, so result vertices off the inputs' facets lie within half a grid step of the exact
+//   crossing (of the crossings of the levels above it).
+// - Result vertices that are facet vertices of an input come back with the input's exact
+//   coordinates (the first group's where several share one), so that zdSpanEndIndex::RestoreSpans
+//   can put the source arcs and Beziers back.
+// - The result is as ContourGroupBooleanOp's: closed contours of NormalLine spans at z 0 (tag -1,
+//   the given tolerance), outer boundaries and holes alike, in Clipper's order and orientation.
+// - Needs no clipping arena: the paths live in ordinary vectors owned by the unioner.
+//
+// Cost: facetting the groups, then Clipper's sweep per level, about O((n + k) log n) for the n
+// vertices and k crossings of a level's pairs, log2(groups) levels; restoring the exact vertices
+// takes O(n log m) for the m result vertices.
+#include "geometry/gePoint2.h"
+
+#include <memory>
+#include <vector>
+
+class zdContourGroup;
+
+class zdContourGroupUnioner {
+public:
+    enum class Status {
+        Ok,
+        Empty,           // no closed contour was added, or the union is empty
+        BadTolerance,    // the tolerance is not above zero
+        TooManyPoints,   // a group's facets exceed kZdContourGroupMaxWalkPoints, or a walk failed
+        NotFinite,       // a facet vertex is not a finite number
+        TooLarge,        // the coordinates are too large for the tolerance's integer grid
+        ClipperFailed,   // Clipper reported a failure
+        ContourFailed,   // a result ring could not be built as a contour
+    };
+
+    // tol: the facetting tolerance of arcs and Beziers (drawing units, > 0).
+    explicit zdContourGroupUnioner(double tol);
+
+    // Facets the group's closed contours now; the group need not outlive the call.  After a
+    // failure further groups are ignored and Execute reports that failure.
+    void Add(const zdContourGroup* group);
+
+    // The union of every group added (see above); null with a status other than Ok when there is
+    // no result.  The added groups are consumed: a second Execute gives nothing.
+    std::unique_ptr<zdContourGroup> Execute();
+
+    Status GetStatus() const { return m_status; }
+    // The message of the last status (for logs and error reports).
+    static const char* StatusMessage(Status status);
+
+private:
+    // The facets of one group's closed contours in m_points: contour c spans
+    // m_contourEnds[c - 1] (0 for the first) up to m_contourEnds[c].
+    struct GroupRange {
+        size_t firstContour;
+        size_t endContour;
+    };
+
+    double m_tolerance;
+    Status m_status;
+    std::vector<gePoint2> m_points;
+    std::vector<size_t> m_contourEnds;
+    std::vector<GroupRange> m_groups;
+    std::vector<gePoint2> m_walk; // reused facetting buffer
+};
