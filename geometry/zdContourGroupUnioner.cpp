@@ -172,10 +172,9 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
         const ClipperLib::IntPoint p = OnGrid(exact, scale);
         if (Less(p, low) || Less(high, p))
             continue;
-        auto it = std::lower_bound(byPoint.begin(), byPoint.end(), p,
-                                   [](const ResultVertex& a, const ClipperLib::IntPoint& b) {
-                                       return Less(a.point, b);
-                                   });
+        auto it = std::lower_bound(
+            byPoint.begin(), byPoint.end(), p,
+            [](const ResultVertex& a, const ClipperLib::IntPoint& b) { return Less(a.point, b); });
         for (; it != byPoint.end() && it->point == p; ++it)
             if (!restored[it->index]) {
                 vertices[it->index] = exact;

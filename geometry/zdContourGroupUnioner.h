@@ -31,13 +31,13 @@ class zdContourGroupUnioner {
 public:
     enum class Status {
         Ok,
-        Empty,           // no closed contour was added, or the union is empty
-        BadTolerance,    // the tolerance is not above zero
-        TooManyPoints,   // a group's facets exceed kZdContourGroupMaxWalkPoints, or a walk failed
-        NotFinite,       // a facet vertex is not a finite number
-        TooLarge,        // the coordinates are too large for the tolerance's integer grid
-        ClipperFailed,   // Clipper reported a failure
-        ContourFailed,   // a result ring could not be built as a contour
+        Empty,         // no closed contour was added, or the union is empty
+        BadTolerance,  // the tolerance is not above zero
+        TooManyPoints, // a group's facets exceed kZdContourGroupMaxWalkPoints, or a walk failed
+        NotFinite,     // a facet vertex is not a finite number
+        TooLarge,      // the coordinates are too large for the tolerance's integer grid
+        ClipperFailed, // Clipper reported a failure
+        ContourFailed, // a result ring could not be built as a contour
     };
 
     // tol: the facetting tolerance of arcs and Beziers (drawing units, > 0).
