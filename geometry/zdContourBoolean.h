@@ -8,7 +8,8 @@
 // another is a hole.  Results are closed polygons of NormalLine spans at z 0 (tag -1, the given
 // tolerance), outer boundaries and holes alike, in the clipper's order and orientation; callers
 // that need outer boundaries anticlockwise build a containment tree, and callers that want their
-// arcs and Beziers back run zdSpanEndIndex::RestoreSpans over the result.
+// arcs and Beziers back run zdSpanEndIndex::RestoreSpans over the result.  The union of many
+// groups is faster through zdContourGroupUnioner, which keeps the whole tree on integer paths.
 #include "geometry/gpcPolygon.h"
 
 #include <memory>

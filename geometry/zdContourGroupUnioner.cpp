@@ -50,50 +50,51 @@ zdContourGroupUnioner::zdContourGroupUnioner(double tol)
     : m_tolerance(tol), m_status(tol > 0.0 ? Status::Ok : Status::BadTolerance) {}
 
 void zdContourGroupUnioner::Add(const zdContourGroup* group) {
-    if (m_status != Status::Ok || !group)
-        return;
-    const size_t pointsBefore = m_points.size();
-    const size_t contoursBefore = m_contourEnds.size();
-    long groupPoints = 0;
-    for (const zdContour* contour : group->Contours()) {
-        if (contour->IsOpen())
-            continue;
-        const int count = contour->GetPolygon(m_walk, m_tolerance);
-        if (count == 0)
-            continue;
-        groupPoints += count;
-        if (groupPoints > kZdContourGroupMaxWalkPoints) {
-            m_points.resize(pointsBefore);
-            m_contourEnds.resize(contoursBefore);
-            m_status = Status::TooManyPoints;
-            return;
+    if (group && !group->IsEmpty())
+        m_groups.push_back(group);
+}
+
+template <class Visit> bool zdContourGroupUnioner::ForEachFacetRing(Visit&& visit) {
+    for (size_t g = 0; g < m_groups.size(); ++g)
+        for (const zdContour* contour : m_groups[g]->Contours()) {
+            if (contour->IsOpen())
+                continue;
+            const int count = contour->GetPolygon(m_walk, m_tolerance);
+            if (count > 0 && !visit(g, size_t(count)))
+                return false;
         }
-        for (int i = 0; i < count; ++i) {
-            const gePoint2& p = m_walk[size_t(i)];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                m_points.resize(pointsBefore);
-                m_contourEnds.resize(contoursBefore);
-                m_status = Status::NotFinite;
-                return;
-            }
-        }
-        m_points.insert(m_points.end(), m_walk.begin(), m_walk.begin() + count);
-        m_contourEnds.push_back(m_points.size());
-    }
-    if (m_contourEnds.size() > contoursBefore)
-        m_groups.push_back({contoursBefore, m_contourEnds.size()});
+    return true;
 }
 
 std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
-    if (m_status != Status::Ok)
-        return nullptr;
-    if (m_groups.empty()) {
-        m_status = Status::Empty;
-        return nullptr;
-    }
+    m_status = m_tolerance > 0.0 ? Status::Ok : Status::BadTolerance;
+    auto result = m_status == Status::Ok ? Unite() : nullptr;
+    m_groups.clear();
+    return result;
+}
+
+std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Unite() {
+    // The extent, the facet budget and finiteness first: the grid depends on all of them.
+    std::vector<long> groupPoints(m_groups.size(), 0);
     double maxAbs = 0.0;
-    for (const gePoint2& p : m_points)
-        maxAbs = std::max({maxAbs, std::fabs(p.x), std::fabs(p.y)});
+    const bool checked = ForEachFacetRing([&](size_t g, size_t count) {
+        groupPoints[g] += long(count);
+        if (groupPoints[g] > kZdContourGroupMaxWalkPoints) {
+            m_status = Status::TooManyPoints;
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const gePoint2& p = m_walk[i];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                m_status = Status::NotFinite;
+                return false;
+            }
+            maxAbs = std::max({maxAbs, std::fabs(p.x), std::fabs(p.y)});
+        }
+        return true;
+    });
+    if (!checked)
+        return nullptr;
     const double scale = gpcGridScale(maxAbs, m_tolerance);
     if (!(maxAbs * scale < kGpcGridWideRange)) {
         m_status = Status::TooLarge;
@@ -101,16 +102,20 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
     }
 
     std::vector<ClipperLib::Paths> items(m_groups.size());
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        ClipperLib::Paths& paths = items[g];
-        paths.resize(m_groups[g].endContour - m_groups[g].firstContour);
-        for (size_t c = m_groups[g].firstContour; c < m_groups[g].endContour; ++c) {
-            const size_t first = c == 0 ? 0 : m_contourEnds[c - 1];
-            ClipperLib::Path& path = paths[c - m_groups[g].firstContour];
-            path.reserve(m_contourEnds[c] - first);
-            for (size_t i = first; i < m_contourEnds[c]; ++i)
-                path.push_back(OnGrid(m_points[i], scale));
-        }
+    ForEachFacetRing([&](size_t g, size_t count) {
+        ClipperLib::Path& path = items[g].emplace_back();
+        path.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            path.push_back(OnGrid(m_walk[i], scale));
+        return true;
+    });
+    // Groups of open contours only add nothing.
+    items.erase(
+        std::remove_if(items.begin(), items.end(), [](const ClipperLib::Paths& p) { return p.empty(); }),
+        items.end());
+    if (items.empty()) {
+        m_status = Status::Empty;
+        return nullptr;
     }
 
     ClipperLib::Paths scratch;
@@ -168,22 +173,23 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
     std::vector<bool> restored(vertices.size(), false);
     const ClipperLib::IntPoint low = byPoint.front().point;
     const ClipperLib::IntPoint high = byPoint.back().point;
-    for (const gePoint2& exact : m_points) {
-        const ClipperLib::IntPoint p = OnGrid(exact, scale);
-        if (Less(p, low) || Less(high, p))
-            continue;
-        auto it = std::lower_bound(
-            byPoint.begin(), byPoint.end(), p,
-            [](const ResultVertex& a, const ClipperLib::IntPoint& b) { return Less(a.point, b); });
-        for (; it != byPoint.end() && it->point == p; ++it)
-            if (!restored[it->index]) {
-                vertices[it->index] = exact;
-                restored[it->index] = true;
-            }
-    }
-    m_groups.clear();
-    m_contourEnds.clear();
-    m_points.clear();
+    ForEachFacetRing([&](size_t, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const gePoint2& exact = m_walk[i];
+            const ClipperLib::IntPoint p = OnGrid(exact, scale);
+            if (Less(p, low) || Less(high, p))
+                continue;
+            auto it = std::lower_bound(
+                byPoint.begin(), byPoint.end(), p,
+                [](const ResultVertex& a, const ClipperLib::IntPoint& b) { return Less(a.point, b); });
+            for (; it != byPoint.end() && it->point == p; ++it)
+                if (!restored[it->index]) {
+                    vertices[it->index] = exact;
+                    restored[it->index] = true;
+                }
+        }
+        return true;
+    });
 
     auto group = std::make_unique<zdContourGroup>(true);
     size_t v = 0;

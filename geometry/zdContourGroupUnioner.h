@@ -17,11 +17,14 @@
 //   the given tolerance), outer boundaries and holes alike, in Clipper's order and orientation.
 // - Needs no clipping arena: the paths live in ordinary vectors owned by the unioner.
 //
-// Cost: facetting the groups, then Clipper's sweep per level, about O((n + k) log n) for the n
-// vertices and k crossings of a level's pairs, log2(groups) levels; restoring the exact vertices
-// takes O(n log m) for the m result vertices.
+// Cost: facetting the groups three times (for their extent, for the integer paths and for
+// restoring: facetting is cheaper than holding every facet vertex in memory between the
+// passes), then Clipper's sweep per level, about O((n + k) log n) for the n vertices and k
+// crossings of a level's pairs, log2(groups) levels; restoring the exact vertices takes
+// O(n log m) for the m result vertices.
 #include "geometry/gePoint2.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -33,7 +36,7 @@ public:
         Ok,
         Empty,         // no closed contour was added, or the union is empty
         BadTolerance,  // the tolerance is not above zero
-        TooManyPoints, // a group's facets exceed kZdContourGroupMaxWalkPoints, or a walk failed
+        TooManyPoints, // a group's facets exceed kZdContourGroupMaxWalkPoints
         NotFinite,     // a facet vertex is not a finite number
         TooLarge,      // the coordinates are too large for the tolerance's integer grid
         ClipperFailed, // Clipper reported a failure
@@ -43,12 +46,12 @@ public:
     // tol: the facetting tolerance of arcs and Beziers (drawing units, > 0).
     explicit zdContourGroupUnioner(double tol);
 
-    // Facets the group's closed contours now; the group need not outlive the call.  After a
-    // failure further groups are ignored and Execute reports that failure.
+    // Takes the group in (null adds nothing); it is read, never changed, and must outlive
+    // Execute.
     void Add(const zdContourGroup* group);
 
     // The union of every group added (see above); null with a status other than Ok when there is
-    // no result.  The added groups are consumed: a second Execute gives nothing.
+    // no result.  The added groups are released: a second Execute gives nothing.
     std::unique_ptr<zdContourGroup> Execute();
 
     Status GetStatus() const { return m_status; }
@@ -56,17 +59,13 @@ public:
     static const char* StatusMessage(Status status);
 
 private:
-    // The facets of one group's closed contours in m_points: contour c spans
-    // m_contourEnds[c - 1] (0 for the first) up to m_contourEnds[c].
-    struct GroupRange {
-        size_t firstContour;
-        size_t endContour;
-    };
+    // Facets every closed contour of the groups into m_walk in turn and hands its count over
+    // (visit(group index, count) returns false to stop); false when a visit stopped the walk.
+    template <class Visit> bool ForEachFacetRing(Visit&& visit);
+    std::unique_ptr<zdContourGroup> Unite();
 
     double m_tolerance;
     Status m_status;
-    std::vector<gePoint2> m_points;
-    std::vector<size_t> m_contourEnds;
-    std::vector<GroupRange> m_groups;
+    std::vector<const zdContourGroup*> m_groups;
     std::vector<gePoint2> m_walk; // reused facetting buffer
 };
