@@ -1,15 +1,15 @@
 #pragma once
 // The union of many contour groups (a weld of many shapes), equal to uniting them pairwise with
-// ContourGroupBooleanOp level by level, but with the whole tree on Clipper's integer paths:
-// every group is facetted once, the levels pass integer paths on, and only the final region is
-// turned back into contours.
+// ContourGroupBooleanOp level by level, but with the whole tree on Clipper's integer paths: the
+// levels pass integer paths on, and only the final region is turned back into contours (the
+// pairwise Boolean builds contours at every level and facets them again).
 //
 // - Each group is an even-odd region of its closed contours (open ones are ignored, orientation
 //   does not count, a contour inside another is a hole); null, empty and open-only groups add
 //   nothing.  Groups are united pairwise, level by level, in the order added.
 // - One integer grid for the whole tree: gpcGridScale over all groups' coordinates and the given
-//   tolerance, so result vertices off the inputs' facets lie within half a grid step of the exact
-//   crossing (of the crossings of the levels above it).
+//   tolerance.  Every level rounds its crossings to that grid (within half a step), so a result
+//   vertex off the inputs' facets lies within half a step per level of the exact crossing.
 // - Result vertices that are facet vertices of an input come back with the input's exact
 //   coordinates (the first group's where several share one), so that zdSpanEndIndex::RestoreSpans
 //   can put the source arcs and Beziers back.
