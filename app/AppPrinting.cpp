@@ -1,6 +1,7 @@
 #include "app/AppPrinting.h"
 
 #include "cad/gui/gxCadViewPrinter.h"
+#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 AppPrinting::AppPrinting() = default;
 AppPrinting::~AppPrinting() = default;
@@ -23,18 +25,38 @@ bool AppPrinting::PageSetup(QWidget* parent) {
     return utGetUiHooks().DoModal(&dialog) == QDialog::Accepted;
 }
 
+bool AppPrinting::HasPrinter() {
+    QPrinter& printer = Printer();
+    // Without an installed printer Qt falls back to a PDF printer with no file: it paints nowhere.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    return printer.isValid() && (toFile || !QPrinterInfo::availablePrinters().isEmpty());
+}
+
 bool AppPrinting::Print(gxCadView& view, QWidget* parent, bool askFirst) {
+    if (!HasPrinter()) {
+        utMessageBoxWndRes(parent, kAppNoPrinterStringId, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (askFirst) {
         QPrintDialog dialog(&Printer(), parent);
         if (utGetUiHooks().DoModal(&dialog) != QDialog::Accepted)
             return false;
     }
-    return gxCadViewPrinter::Print(view, Printer());
+    if (!gxCadViewPrinter::Print(view, Printer())) {
+        utMessageBoxWndRes(parent, kAppPrintFailedStringId, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
-void AppPrinting::Preview(gxCadView& view, QWidget* parent) {
+bool AppPrinting::Preview(gxCadView& view, QWidget* parent) {
+    if (!HasPrinter()) {
+        utMessageBoxWndRes(parent, kAppNoPrinterStringId, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     QPrintPreviewDialog dialog(&Printer(), parent);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                      [&view](QPrinter* printer) { gxCadViewPrinter::Print(view, *printer); });
     utGetUiHooks().DoModal(&dialog);
+    return true;
 }

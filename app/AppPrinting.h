@@ -2,13 +2,19 @@
 // The print commands of the 2D view and the application's printer settings: page setup, print
 // after the printer dialog, print at once on the chosen printer, and print preview.  Every
 // dialog runs through the modal seam (utUiHooks::DoModal), so tests script it.  The printer is
-// made on first use and keeps its settings for the rest of the run.  Without any printer
-// installed the dialogs still offer printing to a PDF file.
+// made on first use and keeps its settings for the rest of the run.  Printing, printing at once
+// and the preview need a printer: an installed one, or the printer set to print into a named
+// file.  Without one they say so (message kAppNoPrinterStringId) and do nothing else; a page
+// that cannot be printed is reported too (kAppPrintFailedStringId).
 #include <memory>
 
 class QPrinter;
 class QWidget;
 class gxCadView;
+
+// String-table ids of the printing messages.
+inline constexpr unsigned kAppNoPrinterStringId = 60104;
+inline constexpr unsigned kAppPrintFailedStringId = 60105;
 
 class AppPrinting {
 public:
@@ -21,11 +27,15 @@ public:
 
     // The page setup dialog; false when cancelled.
     bool PageSetup(QWidget* parent);
+    // An installed printer, or the printer set to print into a named file, and the printer valid.
+    bool HasPrinter();
     // The view on one page: after the printer dialog (false when cancelled) or, without
-    // `askFirst`, at once.  False when nothing could be printed.
+    // `askFirst`, at once.  False when nothing was printed; the user is told why, except after
+    // cancelling.
     bool Print(gxCadView& view, QWidget* parent, bool askFirst);
-    // The preview dialog showing the page as it would print.
-    void Preview(gxCadView& view, QWidget* parent);
+    // The preview dialog showing the page as it would print; false (the user told) without a
+    // printer.
+    bool Preview(gxCadView& view, QWidget* parent);
 
 private:
     std::unique_ptr<QPrinter> m_printer;

@@ -111,7 +111,11 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
         m_errorBits = match.captured(1).toInt();
     if (audit && m_errorBits > 0)
         ReportErrorBits(m_errorBits, *audit);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !QFileInfo::exists(dxfPath)) {
+    // Only a conversion that ran to its end without a critical error made the whole drawing: a
+    // DXF left by one that broke off (negative bits) or could not read the file is partial.
+    const bool complete = match.hasMatch() && m_errorBits >= 0 && m_errorBits < kIoDwgCriticalErrorBits;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complete ||
+        !QFileInfo::exists(dxfPath)) {
         const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
         m_error = QStringLiteral("The DWG file could not be converted%1.")
                       .arg(err.isEmpty() ? QString() : QStringLiteral(": ") + err.left(300));

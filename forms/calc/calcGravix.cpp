@@ -1,5 +1,6 @@
 #include "forms/calc/calcGravix.h"
 
+#include "forms/calc/calcContourOrder.h"
 #include "forms/calc/calcCutThrough.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
@@ -280,7 +281,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
 
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape, double tolerance) {
     std::vector<std::unique_ptr<zdContourGroup>> regions;
-    std::unique_ptr<zdContourGroup> work = shape.Clone();
+    std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(shape);
     if (!work || work->IsEmpty())
         return regions;
     zdContourTree tree(work.get(), false, true, true, tolerance, nullptr);
@@ -289,8 +290,10 @@ std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourG
     std::unique_ptr<zdContourGroupList> list = tree.CreateGroupList();
     if (!list)
         return regions;
+    // The regions keep their contours' numbering: it is the selection order they are carved in.
     for (zdContourGroup* group : *list)
-        regions.push_back(group->Clone());
+        if (std::unique_ptr<zdContourGroup> region = calcCloneKeepingOrder(*group))
+            regions.push_back(std::move(region));
     return regions;
 }
 

@@ -1,5 +1,6 @@
 #include "forms/calc/calcProfile.h"
 
+#include "forms/calc/calcContourOrder.h"
 #include "forms/calc/calcCutThrough.h"
 #include "forms/calc/calcGravix.h"
 #include "geometry/mcSequencingData.h"
@@ -85,6 +86,10 @@ constexpr double kInlayTreeToleranceInch = 0.004;
 // Sequence type that keeps the vectors' selection order.
 constexpr int kProfileSelectionOrderType = 10;
 
+bool InSelectionOrder(const calcProfileRequest& request) {
+    return request.sequencing && request.sequencing->HasSequenceType(kProfileSelectionOrderType);
+}
+
 void Tell(const calcProfileRequest& request, const char* id, const QString& text) {
     if (!request.interactive)
         return;
@@ -168,7 +173,7 @@ private:
 
     // A closed-contour offset that notes when it no longer matches its sources.
     std::unique_ptr<zdContourGroup> Closed(const zdContourGroup& group, double distance, bool& merged) const {
-        std::unique_ptr<zdContourGroup> work = group.Clone();
+        std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(group);
         if (!work || work->IsEmpty())
             return nullptr;
         zdGroupOffsetOptions o = Options(distance);
@@ -179,7 +184,7 @@ private:
         if (r.status == zdGroupOffsetStatus::LinkFailed) {
             // The offsets are still good; only the link to their sources failed.
             o.linkIdentity = false;
-            work = group.Clone();
+            work = calcCloneKeepingOrder(group);
             r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
         }
         return std::move(r.contours);
@@ -187,21 +192,22 @@ private:
 
     // Open vectors one by one (each keeps its direction), closed ones together.
     std::unique_ptr<zdContourGroup> OpenAndClosed(const zdContourGroup& group, double distance) const {
-        std::unique_ptr<zdContourGroup> work = group.Clone();
+        std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(group);
         if (!work || work->IsEmpty())
             return nullptr;
         bool anyOpen = false;
         for (const zdContour* c : work->Contours())
             anyOpen = anyOpen || c->IsOpen();
-        // Tabs are found through each path's source vector, so the paths then carry its identity.
-        const bool link = m_record.UseTabs;
+        // Tabs are found through each path's source vector, and the selection order through its
+        // order index, so the paths then carry its identity.
+        const bool link = m_record.UseTabs || InSelectionOrder(m_request);
         if (!anyOpen) {
             zdGroupOffsetOptions o = Options(distance);
             o.linkIdentity = link;
             zdGroupOffsetResult r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
             if (r.status == zdGroupOffsetStatus::LinkFailed) {
                 o.linkIdentity = false;
-                work = group.Clone();
+                work = calcCloneKeepingOrder(group);
                 r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
             }
             return std::move(r.contours);
@@ -449,7 +455,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         return result;
     }
     zdContourGroup& paths = *path.paths;
-    const bool selectionOrder = request.sequencing && request.sequencing->HasSequenceType(kProfileSelectionOrderType);
+    const bool selectionOrder = InSelectionOrder(request);
     if (selectionOrder)
         paths.SortByOrderIndex();
     const double defaultTolerance = job.ByUnits(kDefault2dToleranceMM, kDefault2dToleranceMM / 25.4);

@@ -1,7 +1,8 @@
 // Converts one DWG file to DXF with LibreDWG (compiled to WebAssembly), for Gravix's drawing
 // import.  Usage: node dwg2dxf.mjs <in.dwg> <out.dxf>
-// Prints one line "dwg2dxf error-bits <n>" with LibreDWG's error bits; exit code 0 when a DXF
-// was written, 2 when none was, 1 for a usage or start-up failure.
+// Prints one line "dwg2dxf error-bits <n>" with LibreDWG's error bits (-1 when the conversion
+// broke off); exit code 0 when it ran to its end and wrote a DXF, 2 when it wrote none or broke
+// off (what it had written by then is not kept), 1 for a usage or start-up failure.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -34,7 +35,8 @@ try {
   bits = -1;
 }
 console.log('dwg2dxf error-bits ' + bits);
-if (wasm.FS.analyzePath('out.dxf', false).exists) {
+// A conversion that threw may have left part of a DXF behind: never hand that on as the drawing.
+if (bits >= 0 && wasm.FS.analyzePath('out.dxf', false).exists) {
   const dxf = wasm.FS.readFile('out.dxf');
   if (dxf.length > 0) {
     fs.writeFileSync(output, dxf);

@@ -1,19 +1,24 @@
-// The print commands of the open job's 2D view: the printer dialog, printing to a PDF file (no
-// printer is needed) and the print preview, each dialog scripted through the modal seam.
+// The print commands of the open job's 2D view: the printer dialog, printing to a PDF file and the
+// print preview, each dialog scripted through the modal seam.  The offscreen platform has no
+// printer installed: without a file to print into, the commands say so and do nothing else.
+#include "app/AppDrawingViewTarget.h"
 #include "app/AppPrinting.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "support/AppTestHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -60,6 +65,12 @@ protected:
             return int(QDialog::Accepted);
         };
     }
+    // The application's printer prints into a PDF file at `path`.
+    void PrintInto(const QString& path) {
+        QPrinter& printer = harness.App().Printing().Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }
     static QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -83,6 +94,7 @@ TEST_F(Printing, PrintAsksForThePrinterThenPrintsTheViewOnOnePage) {
     OpenJob();
     DialogHooks hooks;
     const QString path = folder.filePath(QStringLiteral("job.pdf"));
+    PrintInto(folder.filePath(QStringLiteral("before.pdf")));
     hooks.onModal = PrintTo(path);
     ASSERT_TRUE(harness.Run(kPrint));
     ASSERT_EQ(hooks.dialogs, std::vector<QString>{QStringLiteral("QPrintDialog")});
@@ -110,6 +122,7 @@ TEST_F(Printing, CancelledPrinterDialogPrintsNothing) {
 
 TEST_F(Printing, PreviewOpensItsDialogShowingOnePage) {
     OpenJob();
+    PrintInto(folder.filePath(QStringLiteral("preview.pdf")));
     DialogHooks hooks;
     int pages = -1;
     hooks.onModal = [&pages](QObject* dialog) {
@@ -123,6 +136,41 @@ TEST_F(Printing, PreviewOpensItsDialogShowingOnePage) {
     ASSERT_TRUE(harness.Run(kPrintPreview));
     ASSERT_EQ(hooks.dialogs, std::vector<QString>{QStringLiteral("QPrintPreviewDialog")});
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(Printing, WithoutAPrinterEachViewCommandSaysSoAndDoesNothingElse) {
+    ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty()) << "the offscreen platform has no printer";
+    OpenJob();
+    ASSERT_FALSE(harness.App().Printing().HasPrinter());
+    const struct {
+        const char* name;
+        int command;
+    } cases[] = {{"print", kPrint}, {"print direct", kPrintDirect}, {"print preview", kPrintPreview}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogHooks hooks;
+        hooks.onModal = PrintTo(folder.filePath(QStringLiteral("never.pdf")));
+        ASSERT_TRUE(harness.Run(c.command));
+        EXPECT_TRUE(hooks.dialogs.empty()) << "no printer dialog, no preview";
+        ASSERT_EQ(hooks.boxes.size(), 1u);
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No printer is available"))) << hooks.boxes[0].text.toStdString();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing printed";
+    }
+    gxCadViewWidget* widget = AppDrawingViewTarget::ActiveDrawingView(&harness.Frame());
+    ASSERT_NE(widget, nullptr);
+    DialogHooks hooks;
+    EXPECT_FALSE(harness.App().Printing().Print(widget->View(), nullptr, false)) << "never a success";
+    EXPECT_FALSE(harness.App().Printing().Preview(widget->View(), nullptr));
+    EXPECT_EQ(hooks.boxes.size(), 2u);
+}
+
+TEST_F(Printing, PageThatCannotBePrintedIsReported) {
+    OpenJob();
+    PrintInto(folder.filePath(QStringLiteral("missing/job.pdf"))); // a folder that does not exist
+    DialogHooks hooks;
+    ASSERT_TRUE(harness.Run(kPrintDirect));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("could not be printed"))) << hooks.boxes[0].text.toStdString();
 }
 
 TEST_F(Printing, PageSetupShowsItsDialog) {

@@ -5,6 +5,8 @@
 #include "import/ioDwgConverter.h"
 #include "import/odaAuditInfo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
@@ -104,6 +106,75 @@ TEST(ioDwgConverter, TruncatedDwgGivesAMessageOrAnAudit) {
         EXPECT_FALSE(importer.AuditReports().empty());
     } else {
         EXPECT_FALSE(importer.ErrorText().isEmpty());
+    }
+}
+
+// The shipped converter script over a stand-in for the LibreDWG package, whose conversion writes
+// part of a DXF and then ends as the case says: a conversion that broke off or met a critical
+// error is a failure, whatever it left behind.
+class FakeLibreDwg {
+public:
+    // `ending`: JavaScript run after the partial DXF is written, inside dwg_write_dxf.
+    explicit FakeLibreDwg(const QString& ending) {
+        const QDir root(m_dir.path());
+        const QString source = QDir(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR)).filePath(QStringLiteral("../import/dwg/dwg2dxf.mjs"));
+        m_ok = QFile::copy(source, root.filePath(QStringLiteral("dwg2dxf.mjs"))) &&
+               root.mkpath(QStringLiteral("node_modules/@mlightcad/libredwg-web")) &&
+               Write(QStringLiteral("node_modules/@mlightcad/libredwg-web/package.json"),
+                     R"({"name": "@mlightcad/libredwg-web", "type": "module", "exports": "./index.js"})") &&
+               Write(QStringLiteral("node_modules/@mlightcad/libredwg-web/index.js"),
+                     QStringLiteral(R"(const files = new Map();
+const FS = {
+  writeFile: (name, data) => files.set(name, data),
+  analyzePath: (name) => ({ exists: files.has(name) }),
+  readFile: (name) => files.get(name),
+};
+export const LibreDwg = {
+  create: async () => ({ wasmInstance: { FS, dwg_write_dxf: (input, output) => {
+    files.set(output, new TextEncoder().encode(['  0', 'SECTION', '  2', 'ENTITIES', ''].join(String.fromCharCode(10))));
+    %1
+  } } }),
+};
+)").arg(ending)) &&
+               Write(QStringLiteral("in.dwg"), "AC1015");
+    }
+    bool Ok() const { return m_ok; }
+    QString Dir() const { return m_dir.path(); }
+
+private:
+    bool Write(const QString& name, const QString& text) {
+        QFile file(QDir(m_dir.path()).filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+TEST(ioDwgConverter, ConversionThatBreaksOffOrCannotReadIsAFailure) {
+    const struct {
+        const char* name;
+        const char* ending;
+        ioDwgConversion expected;
+        int errorBits;
+    } cases[] = {
+        {"throws midway", "throw new Error('memory access out of bounds');", ioDwgConversion::Failed, -1},
+        {"critical error bits", "return 2048;", ioDwgConversion::Failed, 2048},
+        {"minor error bits", "return 1;", ioDwgConversion::Converted, 1},
+        {"no error", "return 0;", ioDwgConversion::Converted, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLibreDwg fake{QString::fromLatin1(c.ending)};
+        ASSERT_TRUE(fake.Ok());
+        ioDwgConverter converter(fake.Dir());
+        ASSERT_TRUE(converter.IsAvailable()) << "needs Node.js";
+        const QString dxf = QDir(fake.Dir()).filePath(QStringLiteral("out.dxf"));
+        odaAuditReportCollector collector;
+        odaAuditInfo audit(&collector);
+        EXPECT_EQ(converter.Convert(QDir(fake.Dir()).filePath(QStringLiteral("in.dwg")), dxf, &audit), c.expected)
+            << converter.ErrorText().toStdString();
+        EXPECT_EQ(converter.ErrorBits(), c.errorBits);
+        EXPECT_EQ(converter.ErrorText().isEmpty(), c.expected == ioDwgConversion::Converted);
     }
 }
 

@@ -291,7 +291,7 @@ int GravixRectangleAt(double x) {
 }
 
 // "Use Vector Selection Order" reaches the record, the calculation and the stored ordering: with it
-// three rectangles selected out of place are not reordered left to right; without it the shorter
+// three rectangles selected out of place are carved in that order; without it the shorter
 // left-to-right order wins.
 TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
     document.Select(document.AddRectangle(120, 20, 160, 40));
@@ -350,6 +350,8 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         }
         ASSERT_EQ(carved.size(), 3u) << "each rectangle carved in one go";
         EXPECT_EQ(carved == leftToRight, c.leftToRight);
+        if (c.selectionOrder)
+            EXPECT_EQ(carved, selectionOrder) << "carved exactly in the order selected";
         CloseForms();
 
         // Editing shows the choice again.

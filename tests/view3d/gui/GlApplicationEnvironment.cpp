@@ -1,5 +1,10 @@
 // One QApplication for the OpenGL tests: a compatibility-profile default surface format set
-// before it and the X server's platform (OpenGL does not work offscreen).
+// before it and the X server's platform (OpenGL does not work offscreen).  The process's
+// environment is settled before the application starts its threads: the temporary home of the
+// settings, and no session bus to autolaunch (the first shown window would otherwise fork
+// dbus-launch from Qt's D-Bus thread while the test waits for it).
+#include "support/utTestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +24,10 @@ public:
         format.setVersion(2, 1);
         format.setDepthBufferSize(24);
         QSurfaceFormat::setDefaultFormat(format);
+        // Environment writes race with readers on other threads: none may run yet.
+        utUseTemporaryHome();
+        if (qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         app = new QApplication(argc, argv);
     }
     void TearDown() override {

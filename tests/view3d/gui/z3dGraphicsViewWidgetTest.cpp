@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -39,6 +41,23 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
+// How long a shown view may wait for the X server before the test gives up on it (ms), and how
+// often the waiting loop wakes to look at the clock when no event comes (ms).
+constexpr int kFirstSizeLimitMs = 60000;
+constexpr int kWakeIntervalMs = 100;
+
+// Runs the event loop until the view has had its first size.  show() only asks the X server to
+// map the window: the expose and configure replies, and with them the GL context and the first
+// resizeGL, arrive when the server (shared by every test process of the run) gets to them, so a
+// fixed number of event-loop rounds may end before they come.  True once sized.
+bool WaitForFirstSize(const z3dGraphicsViewWidget& view) {
+    QTimer wake;
+    wake.start(kWakeIntervalMs);
+    const QDeadlineTimer limit(kFirstSizeLimitMs);
+    while (!view.IsSizedOnce() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return view.IsSizedOnce();
+}
 
 // A block outline in black, for the fit tests.
 class BlockOutline : public z3dDrawable {
@@ -70,15 +89,14 @@ protected:
         z3dViewDisplay::Global().ApplyBackgroundSettings();
     }
 
-    // A shown view of the test size over `list`, painted once; the button bar only when asked.
+    // A shown view of the test size over `list`, sized once; the button bar only when asked.
     std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic, bool withBar = false) {
         z3dViewDisplay::Global().orthographic = orthographic;
         auto view = std::make_unique<z3dGraphicsViewWidget>(&list);
         view->SetButtonBarShown(withBar);
         view->resize(kWidth, kHeight);
         view->show();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForFirstSize(*view)) << "the X server never showed the view";
         return view;
     }
 
@@ -141,8 +159,7 @@ TEST_F(GlViewTest, BackgroundIsOpaqueInTheWindow) {
     view->resize(kWidth, kHeight);
     window.resize(kWidth, kHeight);
     window.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForFirstSize(*view));
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(180, 180, 255));
 }
@@ -150,17 +167,17 @@ TEST_F(GlViewTest, BackgroundIsOpaqueInTheWindow) {
 TEST_F(GlViewTest, StandardViewChosenBeforeTheFirstSizeIsKept) {
     z3dDrawableList list;
     auto shown = ShowView(list, true);
+    ASSERT_TRUE(shown->IsSizedOnce()) << "the direction is only computed with a size";
     shown->ViewIso();
     const geVector3 iso = shown->GetViewDirection();
 
     z3dGraphicsViewWidget early(&list);
     early.SetButtonBarShown(false);
     early.ViewIso(); // not shown yet: no size
+    ASSERT_FALSE(early.IsSizedOnce());
     early.resize(kWidth, kHeight);
     early.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(early.IsSizedOnce());
+    ASSERT_TRUE(WaitForFirstSize(early));
     EXPECT_NEAR(early.GetViewDirection().x, iso.x, 1e-12);
     EXPECT_NEAR(early.GetViewDirection().y, iso.y, 1e-12);
     EXPECT_NEAR(early.GetViewDirection().z, iso.z, 1e-12);
