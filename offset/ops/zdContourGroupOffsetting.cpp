@@ -99,14 +99,22 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             return {nullptr, zdGroupOffsetStatus::EmptySource};
         grow = kFrameMargin * (d + s * n);
     }
-    const zdGroupOffsetSession::Key key{&m_group, m_group.Count(), m_group.BoundingBox2D(), o.inMM,
-                                        o.keepArcs,  o.bothSides,    grow};
+    // Bands and groups with open contours split into clusters of contours within reach of each other;
+    // passes until the region is used up have no bound and keep such groups whole.
+    const double reach = s > 0.0 && n <= 0 ? 0.0 : std::fabs(d) + (s > 0.0 ? s * n : 0.0) + tol;
+    const zdRegionDiagrams::Settings settings{o.inMM,        o.keepArcs,  o.bothSides, o.splitRegions,
+                                              o.diagnostics, o.timeLimit, reach,       grow,
+                                              kFrameTag};
+    const bool clustered = zdRegionDiagrams::SplitsIntoClusters(m_group, settings);
+    const zdGroupOffsetSession::Key key{&m_group,   m_group.Count(), m_group.BoundingBox2D(),     o.inMM,
+                                        o.keepArcs, o.bothSides,     grow, clustered ? reach : 0.0,
+                                        o.splitRegions};
     zdGroupOffsetSession ownSession;
     zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
     zdRegionDiagrams* diagrams = session.Find(key);
     if (!diagrams) {
         std::unique_ptr<zdContourGroup> clone = m_group.Clone();
-        if (d > 0.0) {
+        if (d > 0.0 && !clustered) {
             const geBox2 box = clone->BoundingBox2D();
             const double x0 = box.min.x - grow, y0 = box.min.y - grow;
             const double x1 = box.max.x + grow, y1 = box.max.y + grow;
@@ -118,7 +126,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             frame->LineTo(x0, y0);
             clone->AddHead(std::move(frame));
         }
-        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics, o.timeLimit};
         diagrams = &session.Keep(key, std::make_unique<zdRegionDiagrams>(std::move(clone), settings));
     }
 
@@ -130,6 +137,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         bool cutShort = false;
     };
     std::vector<RegionOffsets> regions(diagrams->RegionCount());
+    const bool framed = diagrams->FramesEachRegion();
     auto offsetRegion = [&](size_t i, const std::atomic<bool>&) {
         zdVoronoiDiagram* diagram = diagrams->Diagram(i);
         if (!diagram) {
@@ -141,6 +149,11 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             regions[i].contours = creator.CreateOffset(std::fabs(d), o.followAxis, diagram, o.tool);
         else
             regions[i].contours = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, diagram);
+        if (framed && regions[i].contours) {
+            // Each cluster's own frame gives its largest rings.
+            for (int k = 0; k < (s > 0.0 ? n : 1); ++k)
+                RemoveLargestContour(*regions[i].contours);
+        }
         regions[i].aborted = creator.IsAborted();
         regions[i].cutShort = creator.WasCutShort();
         if (!o.session)
@@ -174,13 +187,14 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         if (result && o.bothSides)
             result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
-            RemoveLargestContour(*result);
+            if (!framed)
+                RemoveLargestContour(*result);
             if (!result->IsEmpty() && !o.bothSides)
                 Orient(*result, tol, o.progress);
         }
     } else {
         if (result && d > 0.0 && !result->IsEmpty()) {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && !framed; ++i)
                 RemoveLargestContour(*result);
             if (!result->IsEmpty()) {
                 if (n > 0)

@@ -4,8 +4,9 @@
 // travel).  Every result is a new group owned by the caller, or null; the source is not changed
 // except where a linking operation writes identities onto generated contours.
 //
-// Independent regions (an outer with its holes) get a diagram each, built and walked on a few
-// threads; their results are joined in the group's order.
+// Independent regions (an outer with its holes; for bands and groups with open contours, clusters
+// of contours within reach of each other) get a diagram each, built and walked on a few threads;
+// their results are joined in the group's order.
 //
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
@@ -48,6 +49,9 @@ struct zdGroupOffsetOptions {
     // The diagrams' geometry-fixing time limit; the default reads the program's setting on the
     // calling thread, so a worker gets it from its caller.
     zdVoronoiDiagram::TimeLimit timeLimit{};
+    // False: one diagram for the whole group instead of one per independent region or cluster (for
+    // comparisons; the offsets agree within the tolerance).
+    bool splitRegions = true;
 };
 
 enum class zdGroupOffsetStatus {
