@@ -13,6 +13,7 @@
 #include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utTaskPool.h"
 #include "util/zdProgress.h"
@@ -275,15 +276,27 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     bandOptions.followAxis = false;
     bandOptions.bothSides = true;
     bandOptions.tool = nullptr;
-    zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;
-    auto result = std::make_unique<zdContourGroup>(true);
-    for (const zdContour* source : open.Contours()) {
+    // The bands are independent of each other: each runs on its own thread, in its own slot,
+    // joined in the group's order.  A band's own call runs serially on the worker.
+    bandOptions.threads = 1;
+    bandOptions.session = nullptr;
+    bandOptions.progress = nullptr;
+    if (!(bandOptions.timeLimit.timeoutSeconds > 0.0)) // the setting is read here, not on a worker
+        bandOptions.timeLimit.timeoutSeconds = static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
+    std::vector<const zdContour*> sources;
+    for (const zdContour* source : open.Contours())
+        sources.push_back(source);
+    std::vector<std::unique_ptr<zdContourGroup>> bands(sources.size());
+    auto bandAt = [&](size_t i, const std::atomic<bool>& cancelled) {
+        if (cancelled.load())
+            return;
+        const zdContour* source = sources[i];
         zdContourGroup single(true);
         single.AddTail(source->Clone());
         zdContourGroupOffsetting one(single);
         std::unique_ptr<zdContourGroup> band = std::move(one.OffsetWithOptions(bandOptions).contours);
         if (!band)
-            continue;
+            return;
         TrimOpenOffset(*band, std::fabs(d), d > 0.0, source);
         if (band->Count() == 1 && band->GetHead()->IsOpen()) {
             zdContour* piece = band->GetHead();
@@ -298,8 +311,18 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
                     piece->Reverse();
             }
         }
-        result->AppendGroup(std::move(band));
-    }
+        bands[i] = std::move(band);
+    };
+    utTaskPool::Options pool;
+    pool.threads = o.threads;
+    pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    if (!utTaskPool::Run(bands.size(), bandAt, pool))
+        return {nullptr, zdGroupOffsetStatus::WalkFailed};
+    zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;
+    auto result = std::make_unique<zdContourGroup>(true);
+    for (std::unique_ptr<zdContourGroup>& band : bands)
+        if (band)
+            result->AppendGroup(std::move(band));
     if (!closed.IsEmpty()) {
         zdGroupOffsetResult r = zdContourGroupOffsetting(closed).OffsetWithOptions(o);
         if (r.IsIncomplete())
