@@ -194,6 +194,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
                 Orient(*result, tol, o.progress);
         }
     } else {
+        // The outside of the frame gives single points far from any source.
+        if (result && o.bothSides)
+            result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
             for (int i = 0; i < n && !framed; ++i)
                 RemoveLargestContour(*result);

@@ -64,6 +64,8 @@ public:
     static bool SplitsIntoClusters(const zdContourGroup& group, const Settings& settings);
 
     size_t RegionCount() const { return m_regions.size(); }
+    // Region i's contours, a frame first when FramesEachRegion().
+    const zdContourGroup& Region(size_t region) const { return *m_regions[region]; }
     // Whether every region has its own frame (the first contour of each cluster).
     bool FramesEachRegion() const { return !m_frames.empty() && m_frames.size() == m_regions.size(); }
     // Region i's diagram, built on first need; null when it failed (or was cancelled): a failed
