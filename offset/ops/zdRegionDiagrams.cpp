@@ -115,6 +115,37 @@ std::vector<std::vector<int>> ClusterByGrownBoxes(const std::vector<geBox2>& box
     return clusters;
 }
 
+// One-sided offsets without a frame: the surroundings of an open contour outside every closed one
+// are the group's outside, which has no offset; alone in a cluster they would count as inside.  So
+// clusters without a closed contour join the first cluster with one; without any, the group stays
+// one cluster.
+std::vector<std::vector<int>> JoinClustersWithoutRings(std::vector<std::vector<int>> clusters,
+                                                       const std::vector<zdContour*>& contours) {
+    auto hasRing = [&](const std::vector<int>& members) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](int m) { return contours[m]->IsClosed() && !contours[m]->IsSinglePoint(); });
+    };
+    const auto host = std::find_if(clusters.begin(), clusters.end(), hasRing);
+    if (host == clusters.end()) {
+        std::vector<int> all(contours.size());
+        std::iota(all.begin(), all.end(), 0);
+        return {all};
+    }
+    std::vector<std::vector<int>> joined;
+    std::vector<int> strays;
+    for (std::vector<int>& members : clusters) {
+        if (hasRing(members))
+            joined.push_back(std::move(members));
+        else
+            strays.insert(strays.end(), members.begin(), members.end());
+    }
+    std::vector<int>& first = joined.front();
+    first.insert(first.end(), strays.begin(), strays.end());
+    std::sort(first.begin(), first.end());
+    std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    return joined;
+}
+
 } // namespace zdRegionDiagramsDetail
 
 bool zdRegionDiagrams::SplitsIntoClusters(const zdContourGroup& group, const Settings& settings) {
@@ -155,7 +186,10 @@ void zdRegionDiagrams::SplitIntoClusters() {
     // The kernel's sites lie within its feed tolerance of the contours.
     const double feed = m_settings.inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
     const double tolerance = contours.front()->Tolerance();
-    for (const std::vector<int>& members : zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed)) {
+    std::vector<std::vector<int>> clusters = zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed);
+    if (!m_settings.bothSides && !(m_settings.frameGrow > 0.0))
+        clusters = zdRegionDiagramsDetail::JoinClustersWithoutRings(std::move(clusters), contours);
+    for (const std::vector<int>& members : clusters) {
         auto cluster = std::make_unique<zdContourGroup>(false);
         geBox2 box;
         for (int m : members) {

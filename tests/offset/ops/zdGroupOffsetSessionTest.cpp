@@ -369,6 +369,34 @@ TEST(zdGroupOffsetSession, OpenContoursAndBandsDoNotDependOnTheThreadCountOrTheS
     }
 }
 
+// Inwards, an open contour outside every ring has no offset, as in the whole group's diagram; open
+// contours inside a ring share its cluster.
+TEST(zdGroupOffsetSession, InwardOffsetsOfRingsAndOpenContoursMatchTheWholeGroup) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < 4; ++i) {
+        const double x = 10.0 * i;
+        group->AddTail(zdContour::CreateCircle(x, 0, 2.0, 0.001, 0.0).release());
+        auto inside = std::make_unique<zdContour>(0, 0.001);
+        inside->AddLine(gePoint2(x - 1, 0), gePoint2(x + 1, 0.3));
+        group->AddTail(inside.release());
+        auto outside = std::make_unique<zdContour>(0, 0.001);
+        outside->AddLine(gePoint2(x, 5), gePoint2(x + 1, 5.3));
+        group->AddTail(outside.release());
+    }
+    zdGroupOffsetOptions whole = Options(-0.4, 1);
+    whole.splitRegions = false;
+    const zdGroupOffsetResult one = zdContourGroupOffsetting(*group).OffsetWithOptions(whole);
+    ASSERT_TRUE(one.contours);
+    ASSERT_GE(one.contours->Count(), 8) << "a ring and a band in each circle";
+    for (int threads : {1, 8}) {
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(Options(-0.4, threads));
+        ASSERT_TRUE(r.contours) << threads;
+        EXPECT_EQ(r.contours->Count(), one.contours->Count()) << threads;
+        EXPECT_TRUE(LiesAlong(*r.contours, *one.contours, 2.0 * kTolMM)) << threads;
+        EXPECT_TRUE(LiesAlong(*one.contours, *r.contours, 2.0 * kTolMM)) << threads;
+    }
+}
+
 // The bands of the open and closed offset run on several threads; the joined result is the same.
 TEST(zdGroupOffsetSession, OpenAndClosedBandsDoNotDependOnTheThreadCount) {
     const StrokeLayout layout = RandomStrokes(11, 18);
@@ -401,6 +429,7 @@ TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
     group->AddTail(zdContour::CreateCircle(50, 0, 8, 0.001, 0).release()); // 3
     group->AddTail(line(49, 0, 51, 0));                                   // 4: inside 3
     group->AddTail(line(0, 6, 10, 6));                                    // 5: 3 mm above 2
+    group->AddTail(zdContour::CreateCircle(80, 0, 3, 0.001, 0).release()); // 6
     using Clusters = std::vector<std::vector<int>>;
     auto clusters = [&](const zdRegionDiagrams::Settings& settings) {
         auto copy = group->Clone();
@@ -421,16 +450,21 @@ TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
     zdRegionDiagrams::Settings narrow;
     narrow.bothSides = true;
     narrow.reach = 1.0;
-    EXPECT_EQ(clusters(narrow), (Clusters{{0}, {1}, {2}, {3, 4}, {5}})) << "gaps of 3 mm part bands 1 mm wide";
+    EXPECT_EQ(clusters(narrow), (Clusters{{0}, {1}, {2}, {3, 4}, {5}, {6}})) << "gaps of 3 mm part bands 1 mm wide";
     zdRegionDiagrams::Settings wide = narrow;
     wide.reach = 1.6;
-    EXPECT_EQ(clusters(wide), (Clusters{{0}, {1, 2, 5}, {3, 4}})) << "1, 2 and 5 chain up";
+    EXPECT_EQ(clusters(wide), (Clusters{{0}, {1, 2, 5}, {3, 4}, {6}})) << "1, 2 and 5 chain up";
     wide.frameGrow = 5.0;
     wide.frameTag = -2;
-    EXPECT_EQ(clusters(wide), (Clusters{{-2, 0}, {-2, 1, 2, 5}, {-2, 3, 4}}));
+    EXPECT_EQ(clusters(wide), (Clusters{{-2, 0}, {-2, 1, 2, 5}, {-2, 3, 4}, {-2, 6}}));
     zdRegionDiagrams::Settings oneSided;
     oneSided.reach = 1.0;
-    EXPECT_EQ(clusters(oneSided), (Clusters{{0}, {1}, {2}, {3, 4}, {5}})) << "an open contour makes a group cluster";
+    EXPECT_EQ(clusters(oneSided), (Clusters{{0, 1, 2, 3, 4, 5}, {6}}))
+        << "inwards, open contours outside every ring join the first cluster with a ring";
+    oneSided.frameGrow = 4.0;
+    oneSided.frameTag = -2;
+    EXPECT_EQ(clusters(oneSided), (Clusters{{-2, 0}, {-2, 1}, {-2, 2}, {-2, 3, 4}, {-2, 5}, {-2, 6}}))
+        << "outwards each cluster lies inside its own frame";
     zdRegionDiagrams::Settings unbounded = narrow;
     unbounded.reach = 0.0;
     EXPECT_EQ(clusters(unbounded).size(), 1u) << "without a reach the group stays whole";
@@ -454,6 +488,28 @@ private:
 
 // A diagram that fails reports to the caller's sink, not to a message box; the call fails as a
 // whole and the session keeps nothing.
+// The clusters of bands and open contours depend on the offset's reach: the session keeps them for
+// that reach only, and for the split it was asked for.
+TEST(zdGroupOffsetSession, ClustersAreKeptForOneReach) {
+    const StrokeLayout layout = RandomStrokes(5, 12);
+    zdGroupOffsetSession session;
+    auto built = [&](zdGroupOffsetOptions o) {
+        o.session = &session;
+        const int before = session.DiagramsBuilt();
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(o);
+        EXPECT_TRUE(r.contours);
+        return session.DiagramsBuilt() - before;
+    };
+    EXPECT_GT(built(Options(0.3, 2)), 1) << "one diagram per cluster";
+    EXPECT_EQ(built(Options(0.3, 2)), 0);
+    EXPECT_GT(built(Options(0.5, 2)), 0) << "another reach, other clusters";
+    EXPECT_GT(built(BandOptions(0.5, 2)), 0) << "both sides";
+    EXPECT_EQ(built(BandOptions(0.5, 2)), 0);
+    zdGroupOffsetOptions whole = BandOptions(0.5, 2);
+    whole.splitRegions = false;
+    EXPECT_EQ(built(whole), 1) << "one diagram for the whole group";
+}
+
 TEST(zdGroupOffsetSession, AFailingDiagramReportsToTheCallersSink) {
     auto group = RandomLayout(5, 4);
     auto far = std::make_unique<zdContour>(0, 0.001);
