@@ -290,6 +290,22 @@ bool LiesAlong(const zdContourGroup& a, const zdContourGroup& b, double slack) {
     return true;
 }
 
+// Circles 10 mm apart, each with a line inside and one above it, outside every circle.
+std::unique_ptr<zdContourGroup> RingsWithStrokes() {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < 4; ++i) {
+        const double x = 10.0 * i;
+        group->AddTail(zdContour::CreateCircle(x, 0, 2.0, 0.001, 0.0).release());
+        auto inside = std::make_unique<zdContour>(0, 0.001);
+        inside->AddLine(gePoint2(x - 1, 0), gePoint2(x + 1, 0.3));
+        group->AddTail(inside.release());
+        auto outside = std::make_unique<zdContour>(0, 0.001);
+        outside->AddLine(gePoint2(x, 5), gePoint2(x + 1, 5.3));
+        group->AddTail(outside.release());
+    }
+    return group;
+}
+
 zdGroupOffsetOptions BandOptions(double distance, int threads) {
     zdGroupOffsetOptions o = Options(distance, threads);
     o.bothSides = true;
@@ -372,17 +388,7 @@ TEST(zdGroupOffsetSession, OpenContoursAndBandsDoNotDependOnTheThreadCountOrTheS
 // Inwards, an open contour outside every ring has no offset, as in the whole group's diagram; open
 // contours inside a ring share its cluster.
 TEST(zdGroupOffsetSession, InwardOffsetsOfRingsAndOpenContoursMatchTheWholeGroup) {
-    auto group = std::make_unique<zdContourGroup>(true);
-    for (int i = 0; i < 4; ++i) {
-        const double x = 10.0 * i;
-        group->AddTail(zdContour::CreateCircle(x, 0, 2.0, 0.001, 0.0).release());
-        auto inside = std::make_unique<zdContour>(0, 0.001);
-        inside->AddLine(gePoint2(x - 1, 0), gePoint2(x + 1, 0.3));
-        group->AddTail(inside.release());
-        auto outside = std::make_unique<zdContour>(0, 0.001);
-        outside->AddLine(gePoint2(x, 5), gePoint2(x + 1, 5.3));
-        group->AddTail(outside.release());
-    }
+    auto group = RingsWithStrokes();
     zdGroupOffsetOptions whole = Options(-0.4, 1);
     whole.splitRegions = false;
     const zdGroupOffsetResult one = zdContourGroupOffsetting(*group).OffsetWithOptions(whole);
@@ -493,21 +499,25 @@ private:
 TEST(zdGroupOffsetSession, ClustersAreKeptForOneReach) {
     const StrokeLayout layout = RandomStrokes(5, 12);
     zdGroupOffsetSession session;
-    auto built = [&](zdGroupOffsetOptions o) {
+    auto built = [&](zdContourGroup& group, zdGroupOffsetOptions o) {
         o.session = &session;
         const int before = session.DiagramsBuilt();
-        const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(o);
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(group).OffsetWithOptions(o);
         EXPECT_TRUE(r.contours);
         return session.DiagramsBuilt() - before;
     };
-    EXPECT_GT(built(Options(0.3, 2)), 1) << "one diagram per cluster";
-    EXPECT_EQ(built(Options(0.3, 2)), 0);
-    EXPECT_GT(built(Options(0.5, 2)), 0) << "another reach, other clusters";
-    EXPECT_GT(built(BandOptions(0.5, 2)), 0) << "both sides";
-    EXPECT_EQ(built(BandOptions(0.5, 2)), 0);
+    auto rings = RingsWithStrokes();
+    EXPECT_GT(built(*rings, Options(-0.3, 2)), 1) << "one diagram per cluster";
+    EXPECT_EQ(built(*rings, Options(-0.3, 2)), 0);
+    EXPECT_GT(built(*rings, Options(-1.0, 2)), 0) << "inwards too the clusters depend on the reach";
+    EXPECT_GT(built(*layout.group, Options(0.3, 2)), 1) << "one diagram per cluster";
+    EXPECT_EQ(built(*layout.group, Options(0.3, 2)), 0);
+    EXPECT_GT(built(*layout.group, Options(0.5, 2)), 0) << "another reach, other clusters";
+    EXPECT_GT(built(*layout.group, BandOptions(0.5, 2)), 0) << "both sides";
+    EXPECT_EQ(built(*layout.group, BandOptions(0.5, 2)), 0);
     zdGroupOffsetOptions whole = BandOptions(0.5, 2);
     whole.splitRegions = false;
-    EXPECT_EQ(built(whole), 1) << "one diagram for the whole group";
+    EXPECT_EQ(built(*layout.group, whole), 1) << "one diagram for the whole group";
 }
 
 TEST(zdGroupOffsetSession, AFailingDiagramReportsToTheCallersSink) {
