@@ -103,9 +103,15 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     // Bands and groups with open contours split into clusters of contours within reach of each other;
     // passes until the region is used up have no bound and keep such groups whole.
     const double reach = s > 0.0 && n <= 0 ? 0.0 : std::fabs(d) + (s > 0.0 ? s * n : 0.0) + tol;
-    const zdRegionDiagrams::Settings settings{o.inMM,        o.keepArcs,  o.bothSides, o.splitRegions,
-                                              o.diagnostics, o.timeLimit, reach,       grow,
-                                              kFrameTag};
+    const zdRegionDiagrams::Settings settings{.inMM = o.inMM,
+                                              .keepArcs = o.keepArcs,
+                                              .bothSides = o.bothSides,
+                                              .split = o.splitRegions,
+                                              .diagnostics = o.diagnostics,
+                                              .timeLimit = o.timeLimit,
+                                              .reach = reach,
+                                              .frameGrow = grow,
+                                              .frameTag = kFrameTag};
     const bool clustered = zdRegionDiagrams::SplitsIntoClusters(m_group, settings);
     const zdGroupOffsetSession::Key key{&m_group,   m_group.Count(), m_group.BoundingBox2D(),     o.inMM,
                                         o.keepArcs, o.bothSides,     grow, clustered ? reach : 0.0,

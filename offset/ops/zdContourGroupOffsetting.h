@@ -104,7 +104,8 @@ public:
     std::unique_ptr<zdContourGroup> OffsetOpenAndClosed(double distance, double stepover, int count,
                                                         bool keepArcs);
     // Open contours one by one as the band round each cut back to the distance's side (each
-    // keeps its direction), closed ones together, all in the options' units and tolerance.
+    // keeps its direction), closed ones together, all in the options' units and tolerance.  The
+    // bands run on the options' threads and join in the group's order; a cancel gives WalkFailed.
     zdGroupOffsetResult OffsetOpenAndClosed(const zdGroupOffsetOptions& options);
     // Copies the identity of this group's contours onto the generated ones.
     bool LinkGeneratedContours(zdContourGroup& generated, double distance, bool* missing,

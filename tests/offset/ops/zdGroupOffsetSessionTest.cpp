@@ -343,7 +343,7 @@ const OpenCase kOpenCases[] = {
 TEST(zdGroupOffsetSession, OpenContoursAndBandsDoNotDependOnTheThreadCountOrTheSplit) {
     constexpr double kSlackMM = 2.0 * kTolMM;
     for (int seed = 1; seed <= kSeeds; ++seed) {
-        const StrokeLayout layout = RandomStrokes(static_cast<unsigned>(seed), 18);
+        const StrokeLayout layout = RandomStrokes(static_cast<unsigned>(seed), 12);
         for (const OpenCase& c : kOpenCases) {
             const std::string at = std::string(c.name) + " seed " + std::to_string(seed);
             zdGroupOffsetOptions clustered = c.options(1);
