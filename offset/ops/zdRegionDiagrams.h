@@ -11,7 +11,9 @@
 // than twice the reach apart, so no point within the reach of one is within the reach of another
 // and each cluster's offsets come from its own diagram.  A contour inside a closed one lies inside
 // its box, so nested contours always share a cluster.  With a frame (outward offsets), each cluster
-// gets its own frame round its box; the frame is the cluster's first contour.
+// gets its own frame round its box; the frame is the cluster's first contour.  One-sided offsets
+// without a frame have nothing round an open contour outside every closed one (that is the
+// outside), so clusters without a closed contour join the first one with a closed contour.
 //
 // Regions and clusters are ordered by the group position of their first contour, so the order
 // never depends on which diagram is ready first.
