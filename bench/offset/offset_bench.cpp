@@ -419,3 +419,112 @@ void BM_IslandsClipperPerIsland(benchmark::State& state) {
 BENCHMARK(BM_IslandsClipperPerIsland)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// Bands round text-like strokes: 2,500 open polylines of 40 segments (100k segments), 50 rows of
+// 50 strokes, each a wave running left to right.  Bare Boost on the whole input is the
+// single-thread floor; the band through one diagram for the whole group is how it ran before the
+// clusters; the clustered band runs on 1 and all hardware threads (0); the open-and-closed offset
+// (one band per stroke) on 1 and all threads.
+namespace {
+
+constexpr int kStrokes = 2500;
+constexpr int kStrokeSegments = 40;
+constexpr int kStrokesPerRow = 50;
+constexpr double kStrokePitchX = 3.0; // mm between strokes in a row
+constexpr double kStrokePitchY = 4.0; // mm between rows
+constexpr double kStrokeWidth = 2.0;  // mm each stroke spans in x
+constexpr double kStrokeWave = 0.8;   // mm, the wave's amplitude
+constexpr double kBandHalfWidth = 0.2; // mm
+
+std::vector<std::vector<gePoint2>> StrokePolylines() {
+    std::vector<std::vector<gePoint2>> strokes;
+    for (int i = 0; i < kStrokes; ++i) {
+        const double x0 = (i % kStrokesPerRow) * kStrokePitchX, y0 = (i / kStrokesPerRow) * kStrokePitchY;
+        const double phase = 0.37 * i;
+        std::vector<gePoint2> line;
+        for (int k = 0; k <= kStrokeSegments; ++k) {
+            const double t = double(k) / kStrokeSegments;
+            line.emplace_back(x0 + kStrokeWidth * t, y0 + kStrokeWave * std::sin(phase + 3.0 * std::numbers::pi * t));
+        }
+        strokes.push_back(std::move(line));
+    }
+    return strokes;
+}
+
+std::unique_ptr<zdContourGroup> StrokeGroup() {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (const std::vector<gePoint2>& line : StrokePolylines()) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        c->AppendPoint(line.front());
+        for (size_t k = 1; k < line.size(); ++k)
+            c->LineTo(line[k]);
+        group->AddTail(c.release());
+    }
+    return group;
+}
+
+zdGroupOffsetOptions BandOptions(int threads, bool split) {
+    zdGroupOffsetOptions o;
+    o.distance = kBandHalfWidth;
+    o.tolerance = kTolerance;
+    o.inMM = true;
+    o.bothSides = true;
+    o.threads = threads;
+    o.splitRegions = split;
+    return o;
+}
+
+void BM_StrokeBandsBareBoost(benchmark::State& state) {
+    namespace bp = boost::polygon;
+    std::vector<BenchSegment> segments;
+    for (const std::vector<gePoint2>& line : StrokePolylines())
+        for (size_t k = 1; k < line.size(); ++k)
+            segments.push_back({line[k - 1], line[k]});
+    std::vector<bp::segment_data<int32_t>> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(segments))
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+}
+BENCHMARK(BM_StrokeBandsBareBoost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void StrokeBands(benchmark::State& state, bool split) {
+    auto group = StrokeGroup();
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(
+            BandOptions(static_cast<int>(state.range(0)), split));
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+
+void BM_StrokeBandsWholeDiagram(benchmark::State& state) {
+    StrokeBands(state, false);
+}
+BENCHMARK(BM_StrokeBandsWholeDiagram)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StrokeBandsClustered(benchmark::State& state) {
+    StrokeBands(state, true);
+}
+BENCHMARK(BM_StrokeBandsClustered)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StrokeBandsOpenAndClosed(benchmark::State& state) {
+    auto group = StrokeGroup();
+    size_t contours = 0;
+    for (auto _ : state) {
+        zdGroupOffsetOptions o = BandOptions(static_cast<int>(state.range(0)), true);
+        o.bothSides = false;
+        zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetOpenAndClosed(o);
+        contours = r.contours ? static_cast<size_t>(r.contours->Count()) : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_StrokeBandsOpenAndClosed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

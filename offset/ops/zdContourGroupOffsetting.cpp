@@ -13,6 +13,7 @@
 #include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utTaskPool.h"
 #include "util/zdProgress.h"
@@ -99,14 +100,28 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             return {nullptr, zdGroupOffsetStatus::EmptySource};
         grow = kFrameMargin * (d + s * n);
     }
-    const zdGroupOffsetSession::Key key{&m_group, m_group.Count(), m_group.BoundingBox2D(), o.inMM,
-                                        o.keepArcs,  o.bothSides,    grow};
+    // Bands and groups with open contours split into clusters of contours within reach of each other;
+    // passes until the region is used up have no bound and keep such groups whole.
+    const double reach = s > 0.0 && n <= 0 ? 0.0 : std::fabs(d) + (s > 0.0 ? s * n : 0.0) + tol;
+    const zdRegionDiagrams::Settings settings{.inMM = o.inMM,
+                                              .keepArcs = o.keepArcs,
+                                              .bothSides = o.bothSides,
+                                              .split = o.splitRegions,
+                                              .diagnostics = o.diagnostics,
+                                              .timeLimit = o.timeLimit,
+                                              .reach = reach,
+                                              .frameGrow = grow,
+                                              .frameTag = kFrameTag};
+    const bool clustered = zdRegionDiagrams::SplitsIntoClusters(m_group, settings);
+    const zdGroupOffsetSession::Key key{&m_group,   m_group.Count(), m_group.BoundingBox2D(),     o.inMM,
+                                        o.keepArcs, o.bothSides,     grow, clustered ? reach : 0.0,
+                                        o.splitRegions};
     zdGroupOffsetSession ownSession;
     zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
     zdRegionDiagrams* diagrams = session.Find(key);
     if (!diagrams) {
         std::unique_ptr<zdContourGroup> clone = m_group.Clone();
-        if (d > 0.0) {
+        if (d > 0.0 && !clustered) {
             const geBox2 box = clone->BoundingBox2D();
             const double x0 = box.min.x - grow, y0 = box.min.y - grow;
             const double x1 = box.max.x + grow, y1 = box.max.y + grow;
@@ -118,7 +133,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             frame->LineTo(x0, y0);
             clone->AddHead(std::move(frame));
         }
-        const zdRegionDiagrams::Settings settings{o.inMM, o.keepArcs, o.bothSides, true, o.diagnostics, o.timeLimit};
         diagrams = &session.Keep(key, std::make_unique<zdRegionDiagrams>(std::move(clone), settings));
     }
 
@@ -130,6 +144,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         bool cutShort = false;
     };
     std::vector<RegionOffsets> regions(diagrams->RegionCount());
+    const bool framed = diagrams->FramesEachRegion();
     auto offsetRegion = [&](size_t i, const std::atomic<bool>&) {
         zdVoronoiDiagram* diagram = diagrams->Diagram(i);
         if (!diagram) {
@@ -141,6 +156,11 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             regions[i].contours = creator.CreateOffset(std::fabs(d), o.followAxis, diagram, o.tool);
         else
             regions[i].contours = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, diagram);
+        if (framed && regions[i].contours) {
+            // Each cluster's own frame gives its largest rings.
+            for (int k = 0; k < (s > 0.0 ? n : 1); ++k)
+                RemoveLargestContour(*regions[i].contours);
+        }
         regions[i].aborted = creator.IsAborted();
         regions[i].cutShort = creator.WasCutShort();
         if (!o.session)
@@ -174,13 +194,17 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         if (result && o.bothSides)
             result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
-            RemoveLargestContour(*result);
+            if (!framed)
+                RemoveLargestContour(*result);
             if (!result->IsEmpty() && !o.bothSides)
                 Orient(*result, tol, o.progress);
         }
     } else {
+        // The outside of the frame gives single points far from any source.
+        if (result && o.bothSides)
+            result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && !framed; ++i)
                 RemoveLargestContour(*result);
             if (!result->IsEmpty()) {
                 if (n > 0)
@@ -261,15 +285,27 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     bandOptions.followAxis = false;
     bandOptions.bothSides = true;
     bandOptions.tool = nullptr;
-    zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;
-    auto result = std::make_unique<zdContourGroup>(true);
-    for (const zdContour* source : open.Contours()) {
+    // The bands are independent of each other: each runs on its own thread, in its own slot,
+    // joined in the group's order.  A band's own call runs serially on the worker.
+    bandOptions.threads = 1;
+    bandOptions.session = nullptr;
+    bandOptions.progress = nullptr;
+    if (!(bandOptions.timeLimit.timeoutSeconds > 0.0)) // the setting is read here, not on a worker
+        bandOptions.timeLimit.timeoutSeconds = static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
+    std::vector<const zdContour*> sources;
+    for (const zdContour* source : open.Contours())
+        sources.push_back(source);
+    std::vector<std::unique_ptr<zdContourGroup>> bands(sources.size());
+    auto bandAt = [&](size_t i, const std::atomic<bool>& cancelled) {
+        if (cancelled.load())
+            return;
+        const zdContour* source = sources[i];
         zdContourGroup single(true);
         single.AddTail(source->Clone());
         zdContourGroupOffsetting one(single);
         std::unique_ptr<zdContourGroup> band = std::move(one.OffsetWithOptions(bandOptions).contours);
         if (!band)
-            continue;
+            return;
         TrimOpenOffset(*band, std::fabs(d), d > 0.0, source);
         if (band->Count() == 1 && band->GetHead()->IsOpen()) {
             zdContour* piece = band->GetHead();
@@ -284,8 +320,18 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
                     piece->Reverse();
             }
         }
-        result->AppendGroup(std::move(band));
-    }
+        bands[i] = std::move(band);
+    };
+    utTaskPool::Options pool;
+    pool.threads = o.threads;
+    pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    if (!utTaskPool::Run(bands.size(), bandAt, pool))
+        return {nullptr, zdGroupOffsetStatus::WalkFailed};
+    zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;
+    auto result = std::make_unique<zdContourGroup>(true);
+    for (std::unique_ptr<zdContourGroup>& band : bands)
+        if (band)
+            result->AppendGroup(std::move(band));
     if (!closed.IsEmpty()) {
         zdGroupOffsetResult r = zdContourGroupOffsetting(closed).OffsetWithOptions(o);
         if (r.IsIncomplete())

@@ -4,8 +4,9 @@
 // travel).  Every result is a new group owned by the caller, or null; the source is not changed
 // except where a linking operation writes identities onto generated contours.
 //
-// Independent regions (an outer with its holes) get a diagram each, built and walked on a few
-// threads; their results are joined in the group's order.
+// Independent regions (an outer with its holes; for bands and groups with open contours, clusters
+// of contours within reach of each other) get a diagram each, built and walked on a few threads;
+// their results are joined in the group's order.
 //
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
@@ -48,6 +49,9 @@ struct zdGroupOffsetOptions {
     // The diagrams' geometry-fixing time limit; the default reads the program's setting on the
     // calling thread, so a worker gets it from its caller.
     zdVoronoiDiagram::TimeLimit timeLimit{};
+    // False: one diagram for the whole group instead of one per independent region or cluster (for
+    // comparisons; the offsets agree within the tolerance).
+    bool splitRegions = true;
 };
 
 enum class zdGroupOffsetStatus {
@@ -100,7 +104,8 @@ public:
     std::unique_ptr<zdContourGroup> OffsetOpenAndClosed(double distance, double stepover, int count,
                                                         bool keepArcs);
     // Open contours one by one as the band round each cut back to the distance's side (each
-    // keeps its direction), closed ones together, all in the options' units and tolerance.
+    // keeps its direction), closed ones together, all in the options' units and tolerance.  The
+    // bands run on the options' threads and join in the group's order; a cancel gives WalkFailed.
     zdGroupOffsetResult OffsetOpenAndClosed(const zdGroupOffsetOptions& options);
     // Copies the identity of this group's contours onto the generated ones.
     bool LinkGeneratedContours(zdContourGroup& generated, double distance, bool* missing,

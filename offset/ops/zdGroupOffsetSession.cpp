@@ -4,7 +4,8 @@
 
 bool zdGroupOffsetSession::Key::operator==(const Key& o) const {
     return source == o.source && contours == o.contours && box.min == o.box.min && box.max == o.box.max &&
-           inMM == o.inMM && keepArcs == o.keepArcs && bothSides == o.bothSides && frameGrow == o.frameGrow;
+           inMM == o.inMM && keepArcs == o.keepArcs && bothSides == o.bothSides && frameGrow == o.frameGrow &&
+           reach == o.reach && split == o.split;
 }
 
 zdGroupOffsetSession::zdGroupOffsetSession() = default;

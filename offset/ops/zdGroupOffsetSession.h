@@ -3,9 +3,10 @@
 // (passes, rings, a form's recalculations) build the diagrams once.  Pass one in
 // zdGroupOffsetOptions::session; a call reuses the kept diagrams when the group (the same object
 // with the same contour count and box) and the settings that shape the diagrams (units, arcs, both
-// sides, the frame round an outward offset) are the same as last time, and builds new ones otherwise.
-// Inward offsets share one set of diagrams whatever their distance; outward ones only at the same
-// reach, since the frame round the group grows with it.
+// sides, the frame round an outward offset, the reach the clusters allow for) are the same as last
+// time, and builds new ones otherwise.  Inward offsets of closed contours share one set of diagrams
+// whatever their distance; outward ones only at the same reach, since the frame round the group
+// grows with it, and so do bands and groups with open contours, whose clusters depend on it.
 //
 // The session cannot see edits inside the group's contours: call Clear() after changing the group.
 // One session serves one call at a time.
@@ -27,6 +28,8 @@ public:
         bool keepArcs = true;
         bool bothSides = false;
         double frameGrow = 0.0; // document units round the group; 0: no frame
+        double reach = 0.0;     // document units the clusters allow for; 0: not clustered
+        bool split = true;      // one diagram per region or cluster, else one for the group
         bool operator==(const Key& other) const;
     };
 

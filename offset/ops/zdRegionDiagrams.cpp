@@ -1,5 +1,6 @@
 #include "offset/ops/zdRegionDiagrams.h"
 
+#include "geometry/geBox2.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourTree.h"
@@ -7,6 +8,9 @@
 #include "util/AppDefaults.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
 #include <unordered_map>
 
 namespace zdRegionDiagramsDetail {
@@ -46,14 +50,117 @@ std::vector<std::unique_ptr<zdContourGroup>> SplitIntoRegions(zdContourGroup& gr
     return regions;
 }
 
+// Contour indices by cluster: boxes grown by `grow` that overlap, directly or through others, share
+// a cluster.  Clusters and their members are in group order (by their first member).  A contour
+// without a box (empty) joins the first cluster, so no diagram gets only such contours.
+std::vector<std::vector<int>> ClusterByGrownBoxes(const std::vector<geBox2>& boxes, double grow) {
+    const int n = static_cast<int>(boxes.size());
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto join = [&](int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    };
+    std::vector<geBox2> grown(boxes);
+    std::vector<int> byMinX;
+    int firstValid = -1;
+    for (int i = 0; i < n; ++i) {
+        if (grown[i].IsInvalid())
+            continue;
+        grown[i].Expand(grow);
+        byMinX.push_back(i);
+        if (firstValid < 0)
+            firstValid = i;
+    }
+    std::sort(byMinX.begin(), byMinX.end(),
+              [&](int a, int b) { return grown[a].min.x < grown[b].min.x || (grown[a].min.x == grown[b].min.x && a < b); });
+    // Sweep in x: the boxes whose x-range still reaches the current box's left side, by right side.
+    auto endsLater = [&](int a, int b) { return grown[a].max.x > grown[b].max.x; };
+    std::priority_queue<int, std::vector<int>, decltype(endsLater)> open(endsLater);
+    std::vector<int> active;
+    std::vector<char> isActive(n, 0);
+    for (int i : byMinX) {
+        while (!open.empty() && grown[open.top()].max.x < grown[i].min.x) {
+            isActive[open.top()] = 0;
+            open.pop();
+        }
+        std::erase_if(active, [&](int a) { return !isActive[a]; });
+        for (int a : active)
+            if (grown[a].min.y <= grown[i].max.y && grown[i].min.y <= grown[a].max.y)
+                join(a, i);
+        active.push_back(i);
+        isActive[i] = 1;
+        open.push(i);
+    }
+    for (int i = 0; i < n; ++i)
+        if (grown[i].IsInvalid() && firstValid >= 0)
+            join(i, firstValid);
+    std::vector<std::vector<int>> clusters;
+    std::vector<int> clusterOf(n, -1);
+    for (int i = 0; i < n; ++i) {
+        int& c = clusterOf[find(i)];
+        if (c < 0) {
+            c = static_cast<int>(clusters.size());
+            clusters.emplace_back();
+        }
+        clusters[c].push_back(i);
+    }
+    return clusters;
+}
+
+// One-sided offsets without a frame: the surroundings of an open contour outside every closed one
+// are the group's outside, which has no offset; alone in a cluster they would count as inside.  So
+// clusters without a closed contour join the first cluster with one; without any, the group stays
+// one cluster.
+std::vector<std::vector<int>> JoinClustersWithoutRings(std::vector<std::vector<int>> clusters,
+                                                       const std::vector<zdContour*>& contours) {
+    auto hasRing = [&](const std::vector<int>& members) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](int m) { return contours[m]->IsClosed() && !contours[m]->IsSinglePoint(); });
+    };
+    const auto host = std::find_if(clusters.begin(), clusters.end(), hasRing);
+    if (host == clusters.end()) {
+        std::vector<int> all(contours.size());
+        std::iota(all.begin(), all.end(), 0);
+        return {all};
+    }
+    std::vector<std::vector<int>> joined;
+    std::vector<int> strays;
+    for (std::vector<int>& members : clusters) {
+        if (hasRing(members))
+            joined.push_back(std::move(members));
+        else
+            strays.insert(strays.end(), members.begin(), members.end());
+    }
+    std::vector<int>& first = joined.front();
+    first.insert(first.end(), strays.begin(), strays.end());
+    std::sort(first.begin(), first.end());
+    std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    return joined;
+}
+
 } // namespace zdRegionDiagramsDetail
+
+bool zdRegionDiagrams::SplitsIntoClusters(const zdContourGroup& group, const Settings& settings) {
+    return settings.split && settings.reach > 0.0 && std::isfinite(settings.reach) &&
+           (settings.bothSides || group.OpenCount() > 0);
+}
 
 zdRegionDiagrams::zdRegionDiagrams(std::unique_ptr<zdContourGroup> prepared, const Settings& settings)
     : m_prepared(std::move(prepared)), m_settings(settings),
       m_timeoutSeconds(settings.timeLimit.timeoutSeconds > 0.0
                            ? settings.timeLimit.timeoutSeconds
                            : static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout())) {
-    if (m_settings.split && !m_settings.bothSides)
+    if (SplitsIntoClusters(*m_prepared, m_settings))
+        SplitIntoClusters();
+    else if (m_settings.split && !m_settings.bothSides)
         m_regions = zdRegionDiagramsDetail::SplitIntoRegions(*m_prepared, m_settings.inMM);
     if (m_regions.empty()) {
         auto whole = std::make_unique<zdContourGroup>(false);
@@ -65,6 +172,44 @@ zdRegionDiagrams::zdRegionDiagrams(std::unique_ptr<zdContourGroup> prepared, con
 }
 
 zdRegionDiagrams::~zdRegionDiagrams() = default;
+
+void zdRegionDiagrams::SplitIntoClusters() {
+    std::vector<zdContour*> contours;
+    for (zdContour* c : m_prepared->Contours())
+        contours.push_back(c);
+    if (contours.empty())
+        return;
+    std::vector<geBox2> boxes;
+    boxes.reserve(contours.size());
+    for (const zdContour* c : contours)
+        boxes.push_back(c->BoundingBox2D());
+    // The kernel's sites lie within its feed tolerance of the contours.
+    const double feed = m_settings.inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
+    const double tolerance = contours.front()->Tolerance();
+    std::vector<std::vector<int>> clusters = zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed);
+    if (!m_settings.bothSides && !(m_settings.frameGrow > 0.0))
+        clusters = zdRegionDiagramsDetail::JoinClustersWithoutRings(std::move(clusters), contours);
+    for (const std::vector<int>& members : clusters) {
+        auto cluster = std::make_unique<zdContourGroup>(false);
+        geBox2 box;
+        for (int m : members) {
+            cluster->AddTail(contours[m]);
+            box.Merge(boxes[m]);
+        }
+        if (m_settings.frameGrow > 0.0 && !box.IsInvalid()) {
+            box.Expand(m_settings.frameGrow);
+            auto frame = std::make_unique<zdContour>(m_settings.frameTag, tolerance);
+            frame->AppendPoint(box.min.x, box.min.y);
+            frame->LineTo(box.max.x, box.min.y);
+            frame->LineTo(box.max.x, box.max.y);
+            frame->LineTo(box.min.x, box.max.y);
+            frame->LineTo(box.min.x, box.min.y);
+            cluster->AddHead(frame.get());
+            m_frames.push_back(std::move(frame));
+        }
+        m_regions.push_back(std::move(cluster));
+    }
+}
 
 zdVoronoiDiagram* zdRegionDiagrams::Diagram(size_t region) {
     std::unique_ptr<zdVoronoiDiagram>& diagram = m_diagrams[region];

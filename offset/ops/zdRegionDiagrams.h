@@ -5,9 +5,21 @@
 // to any other, since every other contour lies beyond one of them, so each region's offsets come
 // from its own diagram; small diagrams are also cheaper than one large one.
 //
-// Groups with open contours, and both-sides diagrams (bands round open contours), stay one region.
-// Regions are ordered by the group position of their outer contour, so the order never depends on
-// which diagram is ready first.
+// Groups with open contours, and both-sides diagrams (bands), have no such regions; given the
+// offset's reach they split into clusters instead: contours whose boxes, grown by the reach and the
+// feed tolerance, overlap (transitively) share a cluster.  Contours of different clusters lie more
+// than twice the reach apart, so no point within the reach of one is within the reach of another
+// and each cluster's offsets come from its own diagram.  A contour inside a closed one lies inside
+// its box, so nested contours always share a cluster.  With a frame (outward offsets), each cluster
+// gets its own frame round its box; the frame is the cluster's first contour.  One-sided offsets
+// without a frame have nothing round an open contour outside every closed one (that is the
+// outside), so clusters without a closed contour join the first one with a closed contour.
+//
+// Regions and clusters are ordered by the group position of their first contour, so the order
+// never depends on which diagram is ready first.
+//
+// Cost of the clustering: a sweep over the boxes' x-ranges with a union-find, O(n log n) plus the
+// pairs of boxes whose x-ranges overlap.
 //
 // Threading: Diagram(i) may run on any thread, concurrently for different i; each diagram owns its
 // kernel and reorients only its region's contours.  Everything else runs on the owner's thread.
@@ -18,6 +30,7 @@
 #include <vector>
 
 class utDiagnosticSink;
+class zdContour;
 class zdContourGroup;
 class zdVoronoiDiagram;
 
@@ -33,6 +46,13 @@ public:
         utDiagnosticSink* diagnostics = nullptr;
         // Seconds 0 or less: the program's setting, read on the owner's thread.
         zdVoronoiDiagram::TimeLimit timeLimit{};
+        // Document units: how far the offsets reach from their contours (distance, passes and
+        // tolerance), for the clusters; 0 or not finite: such groups stay whole.
+        double reach = 0.0;
+        // Document units, above 0: a frame this far round each cluster (outward offsets), tagged
+        // frameTag.  Regions of closed groups take their frame from the prepared group instead.
+        double frameGrow = 0.0;
+        int frameTag = 0;
     };
 
     // prepared: the group to offset (the source's copy, with any frame), kept and owned.
@@ -41,7 +61,15 @@ public:
     zdRegionDiagrams(const zdRegionDiagrams&) = delete;
     zdRegionDiagrams& operator=(const zdRegionDiagrams&) = delete;
 
+    // Whether a group with these settings splits into clusters (not regions); the frame then comes
+    // from Settings::frameGrow, one per cluster.
+    static bool SplitsIntoClusters(const zdContourGroup& group, const Settings& settings);
+
     size_t RegionCount() const { return m_regions.size(); }
+    // Region i's contours, a frame first when FramesEachRegion().
+    const zdContourGroup& Region(size_t region) const { return *m_regions[region]; }
+    // Whether every region has its own frame (the first contour of each cluster).
+    bool FramesEachRegion() const { return !m_frames.empty() && m_frames.size() == m_regions.size(); }
     // Region i's diagram, built on first need; null when it failed (or was cancelled): a failed
     // diagram is kept, so the owner starts over with a new object.
     zdVoronoiDiagram* Diagram(size_t region);
@@ -52,10 +80,13 @@ public:
     int BuiltCount() const { return m_built.load(); }
 
 private:
+    void SplitIntoClusters();
+
     std::unique_ptr<zdContourGroup> m_prepared;
     Settings m_settings;
     double m_timeoutSeconds = 0.0; // read on the owner's thread, not on a worker's
-    std::vector<std::unique_ptr<zdContourGroup>> m_regions; // non-owning groups into m_prepared
+    std::vector<std::unique_ptr<zdContourGroup>> m_regions; // non-owning groups into m_prepared, m_frames
+    std::vector<std::unique_ptr<zdContour>> m_frames;        // one per cluster, with Settings::frameGrow
     std::vector<std::unique_ptr<zdVoronoiDiagram>> m_diagrams;
     std::atomic<int> m_built{0};
 };

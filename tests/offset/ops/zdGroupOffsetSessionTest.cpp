@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -203,6 +205,280 @@ TEST(zdRegionDiagrams, RegionsAreOutersWithTheirHoles) {
 }
 
 namespace {
+
+// Text-like strokes: in each cell an open polyline running left to right (so it never crosses
+// itself), a few cells with a closed circle round a short stroke.  Kept as plain data too, so the
+// tests measure distances to the source without the code under test.
+constexpr double kStrokePitch = 6.0; // mm between cells; the strokes span 4 mm of each
+struct StrokeLayout {
+    std::unique_ptr<zdContourGroup> group;
+    std::vector<std::vector<gePoint2>> polylines;
+    struct Circle {
+        gePoint2 centre;
+        double radius;
+    };
+    std::vector<Circle> circles;
+
+    // Distance (mm) from p to the nearest source.
+    double DistanceTo(const gePoint2& p) const {
+        double best = std::numeric_limits<double>::max();
+        for (const auto& line : polylines)
+            for (size_t k = 1; k < line.size(); ++k) {
+                const geVector2 ab = line[k] - line[k - 1], ap = p - line[k - 1];
+                const double t = std::clamp((ab.x * ap.x + ab.y * ap.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+                best = std::min(best, std::hypot(ap.x - t * ab.x, ap.y - t * ab.y));
+            }
+        for (const Circle& c : circles)
+            best = std::min(best, std::fabs(std::hypot(p.x - c.centre.x, p.y - c.centre.y) - c.radius));
+        return best;
+    }
+};
+
+StrokeLayout RandomStrokes(unsigned seed, int cells) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> wobble(-1.6, 1.6);
+    std::uniform_int_distribution<int> points(2, 6);
+    std::bernoulli_distribution ringed(0.25);
+    StrokeLayout layout;
+    layout.group = std::make_unique<zdContourGroup>(true);
+    auto addPolyline = [&](std::vector<gePoint2> line) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        c->AppendPoint(line.front());
+        for (size_t k = 1; k < line.size(); ++k)
+            c->LineTo(line[k]);
+        layout.group->AddTail(c.release());
+        layout.polylines.push_back(std::move(line));
+    };
+    for (int i = 0; i < cells; ++i) {
+        const double cx = (i % 6) * kStrokePitch, cy = (i / 6) * kStrokePitch;
+        if (ringed(rng)) {
+            layout.group->AddTail(zdContour::CreateCircle(cx, cy, 2.0, 0.001, 0.0).release());
+            layout.circles.push_back({gePoint2(cx, cy), 2.0});
+            addPolyline({gePoint2(cx - 1.0, cy - 0.3), gePoint2(cx + 0.2, cy + 0.4), gePoint2(cx + 1.0, cy - 0.2)});
+            continue;
+        }
+        const int n = points(rng);
+        std::vector<gePoint2> line;
+        for (int k = 0; k < n; ++k)
+            line.emplace_back(cx - 2.0 + 4.0 * k / (n - 1), cy + wobble(rng));
+        addPolyline(std::move(line));
+    }
+    return layout;
+}
+
+// Every facet point of `a` within `slack` (mm) of a contour of `b`.
+bool LiesAlong(const zdContourGroup& a, const zdContourGroup& b, double slack) {
+    for (const zdContour* c : a.Contours()) {
+        std::vector<gePoint2> pts;
+        c->GetPolygon(pts, 0.001);
+        for (const gePoint2& p : pts) {
+            bool near = false;
+            for (const zdContour* other : b.Contours()) {
+                if (!other->BoundingBox2D().IsInsideOrOn(p, slack))
+                    continue;
+                gePoint2 q;
+                other->FindClosestPoint(q, p, nullptr, nullptr, 0.001);
+                if (!q.IsInvalid() && std::hypot(p.x - q.x, p.y - q.y) <= slack) {
+                    near = true;
+                    break;
+                }
+            }
+            if (!near)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Circles 10 mm apart, each with a line inside and one above it, outside every circle.
+std::unique_ptr<zdContourGroup> RingsWithStrokes() {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < 4; ++i) {
+        const double x = 10.0 * i;
+        group->AddTail(zdContour::CreateCircle(x, 0, 2.0, 0.001, 0.0).release());
+        auto inside = std::make_unique<zdContour>(0, 0.001);
+        inside->AddLine(gePoint2(x - 1, 0), gePoint2(x + 1, 0.3));
+        group->AddTail(inside.release());
+        auto outside = std::make_unique<zdContour>(0, 0.001);
+        outside->AddLine(gePoint2(x, 5), gePoint2(x + 1, 5.3));
+        group->AddTail(outside.release());
+    }
+    return group;
+}
+
+zdGroupOffsetOptions BandOptions(double distance, int threads) {
+    zdGroupOffsetOptions o = Options(distance, threads);
+    o.bothSides = true;
+    return o;
+}
+
+struct OpenCase {
+    const char* name;
+    zdGroupOffsetOptions (*options)(int threads);
+    // Of every offset point from the nearest source, mm: the first pass's and the last pass's.
+    double nearestMM;
+    double farthestMM;
+};
+
+const OpenCase kOpenCases[] = {
+    {"Band", [](int t) { return BandOptions(0.5, t); }, 0.5, 0.5},
+    {"WideBand", [](int t) { return BandOptions(0.9, t); }, 0.9, 0.9},
+    {"BandPasses",
+     [](int t) {
+         zdGroupOffsetOptions o = BandOptions(0.2, t);
+         o.stepover = 0.3;
+         o.passCount = 2;
+         return o;
+     },
+     0.2, 0.5},
+    {"OpenOutward", [](int t) { return Options(0.4, t); }, 0.4, 0.4},
+};
+
+} // namespace
+
+// Bands and groups with open contours split into clusters of contours within reach of each other;
+// the joined result is the same on 1, 2 or 8 threads, lies at the distance from the sources and
+// agrees with the whole group's single diagram.  The two may differ by about a grid cell, not
+// exactly: each cluster's kernel scales its integer grid to its own box.
+TEST(zdGroupOffsetSession, OpenContoursAndBandsDoNotDependOnTheThreadCountOrTheSplit) {
+    constexpr double kSlackMM = 2.0 * kTolMM;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        const StrokeLayout layout = RandomStrokes(static_cast<unsigned>(seed), 12);
+        for (const OpenCase& c : kOpenCases) {
+            const std::string at = std::string(c.name) + " seed " + std::to_string(seed);
+            zdGroupOffsetOptions clustered = c.options(1);
+            zdRegionDiagrams::Settings settings;
+            settings.bothSides = clustered.bothSides;
+            settings.reach = std::fabs(clustered.distance) + clustered.stepover * clustered.passCount;
+            ASSERT_GT(zdRegionDiagrams(layout.group->Clone(), settings).RegionCount(), 1u) << at;
+
+            const zdGroupOffsetResult serial = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(clustered);
+            ASSERT_TRUE(serial.contours) << at;
+            const Trace expected = TraceOf(serial.contours.get());
+            for (int threads : {2, 8}) {
+                const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(c.options(threads));
+                EXPECT_EQ(r.status, serial.status) << at << " threads " << threads;
+                EXPECT_TRUE(TraceOf(r.contours.get()) == expected) << at << " threads " << threads;
+            }
+
+            zdGroupOffsetOptions whole = c.options(1);
+            whole.splitRegions = false;
+            const zdGroupOffsetResult one = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(whole);
+            ASSERT_TRUE(one.contours) << at;
+            EXPECT_EQ(one.status, serial.status) << at;
+            EXPECT_EQ(one.contours->Count(), serial.contours->Count()) << at;
+            EXPECT_TRUE(LiesAlong(*serial.contours, *one.contours, kSlackMM)) << at;
+            EXPECT_TRUE(LiesAlong(*one.contours, *serial.contours, kSlackMM)) << at;
+
+            for (const zdContourGroup* result : {serial.contours.get(), one.contours.get()})
+                for (const zdContour* offset : result->Contours()) {
+                    std::vector<gePoint2> pts;
+                    offset->GetPolygon(pts, 0.001);
+                    pts.push_back(offset->StartPoint2D()); // a single point has no polygon
+                    for (const gePoint2& p : pts) {
+                        const double distance = layout.DistanceTo(p);
+                        ASSERT_GE(distance, c.nearestMM - kSlackMM) << at << " at " << p.x << ", " << p.y;
+                        ASSERT_LE(distance, c.farthestMM + kSlackMM) << at << " at " << p.x << ", " << p.y;
+                    }
+                }
+        }
+    }
+}
+
+// Inwards, an open contour outside every ring has no offset, as in the whole group's diagram; open
+// contours inside a ring share its cluster.
+TEST(zdGroupOffsetSession, InwardOffsetsOfRingsAndOpenContoursMatchTheWholeGroup) {
+    auto group = RingsWithStrokes();
+    zdGroupOffsetOptions whole = Options(-0.4, 1);
+    whole.splitRegions = false;
+    const zdGroupOffsetResult one = zdContourGroupOffsetting(*group).OffsetWithOptions(whole);
+    ASSERT_TRUE(one.contours);
+    ASSERT_GE(one.contours->Count(), 8) << "a ring and a band in each circle";
+    for (int threads : {1, 8}) {
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(Options(-0.4, threads));
+        ASSERT_TRUE(r.contours) << threads;
+        EXPECT_EQ(r.contours->Count(), one.contours->Count()) << threads;
+        EXPECT_TRUE(LiesAlong(*r.contours, *one.contours, 2.0 * kTolMM)) << threads;
+        EXPECT_TRUE(LiesAlong(*one.contours, *r.contours, 2.0 * kTolMM)) << threads;
+    }
+}
+
+// The bands of the open and closed offset run on several threads; the joined result is the same.
+TEST(zdGroupOffsetSession, OpenAndClosedBandsDoNotDependOnTheThreadCount) {
+    const StrokeLayout layout = RandomStrokes(11, 18);
+    for (double d : {0.4, -0.4}) {
+        const zdGroupOffsetResult serial = zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, 1));
+        ASSERT_TRUE(serial.contours) << d;
+        EXPECT_GE(serial.contours->Count(), static_cast<int>(layout.polylines.size())) << d;
+        const Trace expected = TraceOf(serial.contours.get());
+        for (int threads : {2, 8}) {
+            const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, threads));
+            EXPECT_EQ(r.status, serial.status) << d << " threads " << threads;
+            EXPECT_TRUE(TraceOf(r.contours.get()) == expected) << d << " threads " << threads;
+        }
+    }
+}
+
+// Contours fall into one cluster when their boxes, grown by the reach, overlap (directly or
+// through another); a contour inside a closed one always shares its cluster.  Clusters come in the
+// group order of their first contour, each with its own frame when asked for.
+TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
+    auto line = [](double x0, double y0, double x1, double y1) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        c->AddLine(gePoint2(x0, y0), gePoint2(x1, y1));
+        return c.release();
+    };
+    auto group = std::make_unique<zdContourGroup>(true);
+    group->AddTail(line(0, 20, 10, 20));                                  // 0: alone
+    group->AddTail(line(0, 0, 10, 0));                                    // 1
+    group->AddTail(line(0, 3, 10, 3));                                    // 2: 3 mm above 1
+    group->AddTail(zdContour::CreateCircle(50, 0, 8, 0.001, 0).release()); // 3
+    group->AddTail(line(49, 0, 51, 0));                                   // 4: inside 3
+    group->AddTail(line(0, 6, 10, 6));                                    // 5: 3 mm above 2
+    group->AddTail(zdContour::CreateCircle(80, 0, 3, 0.001, 0).release()); // 6
+    using Clusters = std::vector<std::vector<int>>;
+    auto clusters = [&](const zdRegionDiagrams::Settings& settings) {
+        auto copy = group->Clone();
+        int i = 0;
+        for (zdContour* c : copy->Contours())
+            c->SetTag(i++);
+        zdRegionDiagrams diagrams(std::move(copy), settings);
+        Clusters tags;
+        for (size_t r = 0; r < diagrams.RegionCount(); ++r) {
+            tags.emplace_back();
+            for (const zdContour* c : diagrams.Region(r).Contours())
+                tags.back().push_back(c->Tag());
+            EXPECT_TRUE(diagrams.Diagram(r)) << "cluster " << r;
+        }
+        EXPECT_EQ(diagrams.FramesEachRegion(), settings.frameGrow > 0.0);
+        return tags;
+    };
+    zdRegionDiagrams::Settings narrow;
+    narrow.bothSides = true;
+    narrow.reach = 1.0;
+    EXPECT_EQ(clusters(narrow), (Clusters{{0}, {1}, {2}, {3, 4}, {5}, {6}})) << "gaps of 3 mm part bands 1 mm wide";
+    zdRegionDiagrams::Settings wide = narrow;
+    wide.reach = 1.6;
+    EXPECT_EQ(clusters(wide), (Clusters{{0}, {1, 2, 5}, {3, 4}, {6}})) << "1, 2 and 5 chain up";
+    wide.frameGrow = 5.0;
+    wide.frameTag = -2;
+    EXPECT_EQ(clusters(wide), (Clusters{{-2, 0}, {-2, 1, 2, 5}, {-2, 3, 4}, {-2, 6}}));
+    zdRegionDiagrams::Settings oneSided;
+    oneSided.reach = 1.0;
+    EXPECT_EQ(clusters(oneSided), (Clusters{{0, 1, 2, 3, 4, 5}, {6}}))
+        << "inwards, open contours outside every ring join the first cluster with a ring";
+    oneSided.frameGrow = 4.0;
+    oneSided.frameTag = -2;
+    EXPECT_EQ(clusters(oneSided), (Clusters{{-2, 0}, {-2, 1}, {-2, 2}, {-2, 3, 4}, {-2, 5}, {-2, 6}}))
+        << "outwards each cluster lies inside its own frame";
+    zdRegionDiagrams::Settings unbounded = narrow;
+    unbounded.reach = 0.0;
+    EXPECT_EQ(clusters(unbounded).size(), 1u) << "without a reach the group stays whole";
+    unbounded.reach = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(clusters(unbounded).size(), 1u);
+}
+
+namespace {
 class RecordingSink : public utDiagnosticSink {
 public:
     void Report(const utDiagnostic& d) override {
@@ -218,6 +494,32 @@ private:
 
 // A diagram that fails reports to the caller's sink, not to a message box; the call fails as a
 // whole and the session keeps nothing.
+// The clusters of bands and open contours depend on the offset's reach: the session keeps them for
+// that reach only, and for the split it was asked for.
+TEST(zdGroupOffsetSession, ClustersAreKeptForOneReach) {
+    const StrokeLayout layout = RandomStrokes(5, 12);
+    zdGroupOffsetSession session;
+    auto built = [&](zdContourGroup& group, zdGroupOffsetOptions o) {
+        o.session = &session;
+        const int before = session.DiagramsBuilt();
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(group).OffsetWithOptions(o);
+        EXPECT_TRUE(r.contours);
+        return session.DiagramsBuilt() - before;
+    };
+    auto rings = RingsWithStrokes();
+    EXPECT_GT(built(*rings, Options(-0.3, 2)), 1) << "one diagram per cluster";
+    EXPECT_EQ(built(*rings, Options(-0.3, 2)), 0);
+    EXPECT_GT(built(*rings, Options(-1.0, 2)), 0) << "inwards too the clusters depend on the reach";
+    EXPECT_GT(built(*layout.group, Options(0.3, 2)), 1) << "one diagram per cluster";
+    EXPECT_EQ(built(*layout.group, Options(0.3, 2)), 0);
+    EXPECT_GT(built(*layout.group, Options(0.5, 2)), 0) << "another reach, other clusters";
+    EXPECT_GT(built(*layout.group, BandOptions(0.5, 2)), 0) << "both sides";
+    EXPECT_EQ(built(*layout.group, BandOptions(0.5, 2)), 0);
+    zdGroupOffsetOptions whole = BandOptions(0.5, 2);
+    whole.splitRegions = false;
+    EXPECT_EQ(built(*layout.group, whole), 1) << "one diagram for the whole group";
+}
+
 TEST(zdGroupOffsetSession, AFailingDiagramReportsToTheCallersSink) {
     auto group = RandomLayout(5, 4);
     auto far = std::make_unique<zdContour>(0, 0.001);
