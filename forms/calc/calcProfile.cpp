@@ -313,11 +313,19 @@ private:
         }
         const double distance = outside ? out.offset : -out.offset;
         if (m_vSharpen) {
-            std::unique_ptr<zdContourGroup> work = current->Clone();
+            std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(*current);
             zdGroupOffsetOptions o = Options(distance);
             o.followAxis = true;
             o.tool = &m_tool;
-            out.paths = std::move(zdContourGroupOffsetting(*work).OffsetWithOptions(o).contours);
+            // The offsets come out region by region; the selection order needs their sources.
+            o.linkIdentity = InSelectionOrder(m_request);
+            zdGroupOffsetResult r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
+            if (r.status == zdGroupOffsetStatus::LinkFailed) {
+                o.linkIdentity = false;
+                work = calcCloneKeepingOrder(*current);
+                r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
+            }
+            out.paths = std::move(r.contours);
         } else {
             out.paths = OpenAndClosed(*current, distance);
         }
@@ -330,6 +338,9 @@ private:
             // depth along the walls.  The passes add their own level: the contours keep only how
             // far each point stays above the final pass, so the depth is applied once.
             out.paths->OffsetInZ(std::fabs(m_record.CutDepth));
+            // The toleranced copy starts every contour unnumbered: put them in order first.
+            if (InSelectionOrder(m_request))
+                out.paths->SortByOrderIndex();
             if (auto copy = out.paths->CreateTolerancedCopy(m_record.Tolerance))
                 out.paths = std::move(copy);
         }

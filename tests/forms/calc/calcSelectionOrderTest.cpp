@@ -83,21 +83,38 @@ std::vector<int> VCarve(const mcSequencingData& sequencing, RecordingSink& sink)
     return made ? CutOrder(*made) : std::vector<int>{};
 }
 
-std::vector<int> Profile(const mcSequencingData& sequencing, RecordingSink& sink) {
-    const auto mill = CalcEndMill(6.0, 3.0);
+std::vector<int> ProfileWith(const mcTool& tool, bool sharpenCorners, const mcSequencingData& sequencing,
+                             RecordingSink& sink) {
     mcProfileParameterData record(utJobContext::Millimetres());
     record.Name = QStringLiteral("Profile 1");
     record.CutDepth = 3.0;
     record.Tolerance = 0.01;
+    record.CornerSharpen = sharpenCorners;
     calcProfileRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = mill.get();
+    request.tool = &tool;
     request.record = &record;
     request.sequencing = &sequencing;
     request.diagnostics = &sink;
     const calcProfileResult made = CalculateProfileToolpath(*Rectangles(kSelectedBoxes), request);
     return made.toolpath ? CutOrder(*made.toolpath) : std::vector<int>{};
+}
+
+std::vector<int> Profile(const mcSequencingData& sequencing, RecordingSink& sink) {
+    const auto mill = CalcEndMill(6.0, 3.0);
+    return ProfileWith(*mill, false, sequencing, sink);
+}
+
+// A V-bit profile with sharpened corners: its offsets follow the medial axis into the corners.
+std::vector<int> SharpenedProfile(const mcSequencingData& sequencing, RecordingSink& sink) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 12.0;
+    data.Stepdown = 10.0;
+    data.Stepover = 1.0;
+    const mcVBitTool vbit(90.0, data);
+    return ProfileWith(vbit, true, sequencing, sink);
 }
 
 std::vector<int> Pocket(const mcSequencingData& sequencing, RecordingSink& sink) {
@@ -140,6 +157,7 @@ TEST(SelectionOrder, EveryCalculationCutsTheShapesInTheOrderTheyWereSelected) {
     } cases[] = {
         {"V-carve", VCarve},
         {"profile", Profile},
+        {"V-bit profile with sharpened corners", SharpenedProfile},
         {"pocket", Pocket},
         {"drilling", Drilling},
     };
