@@ -118,9 +118,9 @@ private:
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
 
     const zdVoronoiKernel& m_kernel;
-    std::vector<int> m_circleOf; // by arc index
     // By point index: the point joins two chords of one circle (no end of an arc there).
     std::vector<char> m_circleJoint;
+    std::vector<int> m_circleOf; // by arc index
     std::vector<zdBisector> m_cache;
     std::vector<char> m_built;
 };
