@@ -350,6 +350,12 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         if (kind == zdOffsetSiteKind::ArcInside &&
             m_geometry->IsVanishingOffset(m_geometry->CircleOfSite(site), clearance))
             return AddOffsetAboutChordEnd(from, to, site, clearance, z);
+        if (kind == zdOffsetSiteKind::ArcInside) {
+            const int endFrom = m_geometry->ArcEndBeyond(site, from);
+            const int endTo = m_geometry->ArcEndBeyond(site, to);
+            if (endFrom >= 0 || endTo >= 0)
+                return AddOffsetPastArcEnd(from, to, endFrom, endTo, centre, arc.radius - clearance, z);
+        }
         if (runsBackwards(m_geometry->PointAt(edge, clearance), centre, orientation))
             return skipBackwards();
         return AddOffsetArc(from, to, centre, orientation, z);
@@ -382,6 +388,41 @@ bool zdOffsetCreator::AddOffsetAboutChordEnd(const gePoint2& from, const gePoint
         }
     }
     return AddOffsetLine(from, to, z);
+}
+
+bool zdOffsetCreator::AddOffsetPastArcEnd(const gePoint2& from, const gePoint2& to, int endFrom, int endTo,
+                                          const gePoint2& centre, double radius, double z) {
+    const std::vector<VPoint>& points = m_diagram->Kernel().Points();
+    auto pointOf = [&](int end) { return gePoint2(points[end].x, points[end].y); };
+    // An arc about `about` where its sweep stays below a half turn, else the short way straight.
+    auto piece = [&](const gePoint2& a, const gePoint2& b, const gePoint2& about, int orientation) {
+        if (Near(a, b, SamePoint()))
+            return true;
+        if (std::fabs(zdVoronoiEdgeGeometry::Bulge(a, b, about, orientation)) <= 1.0)
+            return AddOffsetArc(a, b, about, orientation, z);
+        return AddOffsetLine(a, b, z);
+    };
+    if (endFrom == endTo)
+        return piece(from, to, pointOf(endFrom), -1);
+    // The arc's offset circle and an end's circle touch on the end's radius.
+    auto touch = [&](int end) {
+        const geVector2 u = pointOf(end) - centre;
+        const double len = u.Length();
+        return len > 0.0 ? centre + geVector2(u.x * radius / len, u.y * radius / len) : centre;
+    };
+    if (!(radius > 0.0))
+        return AddOffsetLine(from, to, z);
+    gePoint2 start = from;
+    if (endFrom >= 0) {
+        const gePoint2 t = touch(endFrom);
+        if (!piece(from, t, pointOf(endFrom), -1))
+            return false;
+        start = t;
+    }
+    if (endTo < 0)
+        return piece(start, to, centre, 1);
+    const gePoint2 t = touch(endTo);
+    return piece(start, t, centre, 1) && piece(t, to, pointOf(endTo), -1);
 }
 
 bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {

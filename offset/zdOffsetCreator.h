@@ -152,6 +152,11 @@ private:
     // the distance to, else straight.
     bool AddOffsetAboutChordEnd(const gePoint2& from, const gePoint2& to, const zdSiteRef& site,
                                 double clearance, double z);
+    // The piece beside an arc's end chord offset inwards, from or to past an end of the arc (point
+    // sites endFrom, endTo; -1 within the arc): about that end there, about the arc's centre (offset
+    // circle `radius`, kernel units) within the arc, split where the circles touch.
+    bool AddOffsetPastArcEnd(const gePoint2& from, const gePoint2& to, int endFrom, int endTo,
+                             const gePoint2& centre, double radius, double z);
     // Whether the edge's pieces of medial axis are real: not suppressed, and not between two parts
     // of the same input arc (those stand for the arc's centre only).
     bool IsAxisEdge(int edge) const;

@@ -38,6 +38,23 @@ zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_
                                          std::llround(a.radius / kZdSameCircle), a.orientation);
         m_circleOf[i] = first.emplace(key, static_cast<int>(i)).first->second;
     }
+    // The ends of arcs of one circle that meet (quarter arcs of a circle) are no ends of it.
+    if (arcs.empty())
+        return;
+    std::vector<int> circleAt(kernel.Points().size(), -1);
+    m_circleJoint.assign(kernel.Points().size(), 0);
+    for (const VSegment& s : kernel.Segments()) {
+        if (s.arc < 0 || s.arc >= static_cast<int>(arcs.size()))
+            continue;
+        for (int end : {s.start, s.end}) {
+            if (end < 0 || end >= static_cast<int>(circleAt.size()))
+                continue;
+            if (circleAt[end] == m_circleOf[s.arc])
+                m_circleJoint[end] = 1;
+            else if (circleAt[end] < 0)
+                circleAt[end] = m_circleOf[s.arc];
+        }
+    }
 }
 
 int zdVoronoiEdgeGeometry::CircleOfSite(const zdSiteRef& site) const {
@@ -239,8 +256,14 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     const int arc = ArcOfSite(site);
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
         const VArc& a = m_kernel.Arcs()[arc];
+        const bool inside = IsInsideArc(edge, site);
+        if (const int end = inside ? ArcEndBeyond(site, near) : -1; end >= 0) {
+            c.point = {m_kernel.Points()[end].x, m_kernel.Points()[end].y};
+            c.radius = d;
+            return c;
+        }
         c.point = {a.x, a.y};
-        c.radius = std::max(0.0, IsInsideArc(edge, site) ? a.radius - d : a.radius + d);
+        c.radius = std::max(0.0, inside ? a.radius - d : a.radius + d);
         return c;
     }
     if (site.type == zdSiteType::Point) {
@@ -374,6 +397,35 @@ bool zdVoronoiEdgeGeometry::IsVanishingOffset(int arc, double d) const {
     // is lost in the chords' offsets beside the arc's ends.
     const double radius = m_kernel.Arcs()[arc].radius;
     return radius - d <= std::sqrt(0.5 * radius * m_kernel.GetArcTolerance() * m_kernel.GetScale());
+}
+
+int zdVoronoiEdgeGeometry::ArcEndBeyond(const zdSiteRef& site, const gePoint2& p) const {
+    const int arc = ArcOfSite(site);
+    if (site.type != zdSiteType::Segment || arc < 0 || arc >= static_cast<int>(m_kernel.Arcs().size()))
+        return -1;
+    const VSegment& chord = m_kernel.Segments()[site.index];
+    const std::vector<VPoint>& points = m_kernel.Points();
+    auto isArcEnd = [&](int end) {
+        return points[end].arc != arc &&
+               !(end < static_cast<int>(m_circleJoint.size()) && m_circleJoint[end]);
+    };
+    const bool startIsEnd = isArcEnd(chord.start);
+    const bool endIsEnd = isArcEnd(chord.end);
+    if (!startIsEnd && !endIsEnd)
+        return -1;
+    const VArc& a = m_kernel.Arcs()[arc];
+    const gePoint2 c(a.x, a.y);
+    const VPoint& s = points[chord.start];
+    const VPoint& e = points[chord.end];
+    const geVector2 u = gePoint2(s.x, s.y) - c, v = gePoint2(e.x, e.y) - c, w = p - c;
+    const double turn = u.x * v.y - u.y * v.x;
+    // Past an end: on the far side of its radius from the chord's other end.
+    const bool pastStart = startIsEnd && (u.x * w.y - u.y * w.x) * turn < 0.0;
+    const bool pastEnd = endIsEnd && (w.x * v.y - w.y * v.x) * turn < 0.0;
+    if (pastStart && pastEnd)
+        return (p - gePoint2(s.x, s.y)).LengthSq() <= (p - gePoint2(e.x, e.y)).LengthSq() ? chord.start
+                                                                                            : chord.end;
+    return pastStart ? chord.start : pastEnd ? chord.end : -1;
 }
 
 bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, double d) const {

@@ -89,6 +89,10 @@ public:
     // Whether an arc's inward offset circle at d (kernel units) is gone past its centre or too
     // small to tell from the arc's chords.
     bool IsVanishingOffset(int arc, double d) const;
+    // The point site of the input arc's own end that p lies past, seen from the arc's centre, when
+    // `site` is the chord at that end; else -1.  The end chord's cell reaches past the arc's end
+    // by about a chord's length near the centre: there the arc's nearest point is its end.
+    int ArcEndBeyond(const zdSiteRef& site, const gePoint2& p) const;
 
     // The bulge of the arc from a to b about centre, turning anticlockwise for orientation +1 and
     // clockwise for -1: tan(sweep / 4) with the sign of the orientation; 0 when a and b coincide.
@@ -114,6 +118,8 @@ private:
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
 
     const zdVoronoiKernel& m_kernel;
+    // By point index: the point joins two chords of one circle (no end of an arc there).
+    std::vector<char> m_circleJoint;
     std::vector<int> m_circleOf; // by arc index
     std::vector<zdBisector> m_cache;
     std::vector<char> m_built;

@@ -454,30 +454,44 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
         }
     }
     // The first edge of a part with a segment site decides: its node of larger clearance lies on the side.
-    // A two-sided segment has the region on either side and cannot decide.
+    // A two-sided segment has the region on either side and cannot decide.  A node nearest a segment's
+    // end decides only where no node nearest a segment's inside does: where the next side leaves that
+    // end tangent to the segment's line, the part beyond the next side reaches round onto the
+    // segment's own side.
     std::vector<int> verdict(m_edges.size(), 0); // 1 listed, -1 not, by part root
     auto oneSided = [&](int site, zdSiteType type) {
         return type == zdSiteType::Segment && !m_segments[site].twoSided;
     };
-    for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
-        const VEdge& e = m_edges[i];
-        const int root = find(i);
-        if (e.deleted || verdict[root] != 0)
-            continue;
-        int seg = -1;
-        if (oneSided(e.left, e.leftType))
-            seg = e.left;
-        else if (oneSided(e.right, e.rightType))
-            seg = e.right;
-        if (seg < 0)
-            continue;
-        const VNode& a = m_nodes[e.start];
-        const VNode& b = m_nodes[e.end];
-        const VNode& far = b.clearance > a.clearance ? b : a;
-        const VSegment& s = m_segments[seg];
-        const double side = s.a * far.x + s.b * far.y + s.c;
-        verdict[root] = (leftSide ? side > 0.0 : side < 0.0) ? 1 : -1;
-    }
+    auto decide = [&](bool besideInsideOnly) {
+        for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
+            const VEdge& e = m_edges[i];
+            const int root = find(i);
+            if (e.deleted || verdict[root] != 0)
+                continue;
+            const VNode& a = m_nodes[e.start];
+            const VNode& b = m_nodes[e.end];
+            const VNode& far = b.clearance > a.clearance ? b : a;
+            auto besideInside = [&](const VSegment& s) {
+                const VPoint& p = m_points[s.start];
+                const VPoint& q = m_points[s.end];
+                const double dx = q.x - p.x, dy = q.y - p.y;
+                const double len2 = dx * dx + dy * dy;
+                const double u = len2 > 0.0 ? ((far.x - p.x) * dx + (far.y - p.y) * dy) / len2 : 0.0;
+                return u > kSegmentEndFraction && u < 1.0 - kSegmentEndFraction;
+            };
+            int seg = -1;
+            for (auto [site, type] : {std::pair{e.left, e.leftType}, std::pair{e.right, e.rightType}})
+                if (seg < 0 && oneSided(site, type) && (!besideInsideOnly || besideInside(m_segments[site])))
+                    seg = site;
+            if (seg < 0)
+                continue;
+            const VSegment& s = m_segments[seg];
+            const double side = s.a * far.x + s.b * far.y + s.c;
+            verdict[root] = (leftSide ? side > 0.0 : side < 0.0) ? 1 : -1;
+        }
+    };
+    decide(true);
+    decide(false);
     std::vector<int> list;
     for (int i = 0; i < static_cast<int>(m_edges.size()); ++i)
         if (!m_edges[i].deleted && (bothSides || verdict[find(i)] == 1))

@@ -25,6 +25,8 @@ public:
     static constexpr int kMaxRestarts = 500;
     // Clearance above which nodes join edges into one part of the one-side listing.
     static constexpr double kPartClearance = 1e-11;
+    // A node whose foot lies within this fraction of a segment's length of its end is beside the end.
+    static constexpr double kSegmentEndFraction = 1e-9;
 
     zdVoronoiKernel();
     ~zdVoronoiKernel();

@@ -5,10 +5,12 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "offset/OffsetGeometryCheck.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdVoronoiDiagram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -75,6 +77,29 @@ std::unique_ptr<zdContour> Outline(const std::vector<std::array<double, 5>>& spa
             c->AddArc(a, b, s[4]);
     }
     return c;
+}
+
+// Passes at step, 2 step, ...: every ring closed and at its own pass's distance; returns the
+// deepest pass found.
+int ExpectPassesAtTheirDistances(const zdContourGroup& source, const zdContourGroup& result, double step,
+                                 double tol) {
+    const std::vector<Side> sides = SidesOf(source);
+    int deepest = 0;
+    for (const zdContour* c : result.Contours()) {
+        EXPECT_TRUE(c->IsClosed());
+        zdContourGroup ring(false);
+        ring.AddTail(const_cast<zdContour*>(c));
+        const std::vector<Sample> samples = SamplesOf(ring, 1);
+        if (samples.empty())
+            continue;
+        const int pass = std::max(1, int(std::lround(DistanceToSides(sides, samples[0].p) / step)));
+        deepest = std::max(deepest, pass);
+        SCOPED_TRACE(pass);
+        const Departure d = DepartureOf(sides, ring, pass * step);
+        EXPECT_LE(d.nearer, tol) << "at " << d.worstNear.x << ", " << d.worstNear.y;
+        EXPECT_LE(d.further, tol);
+    }
+    return deepest;
 }
 
 } // namespace
@@ -321,6 +346,51 @@ TEST(zdOffsetCreator, SkippedPieceAtTheEndOfAPathKeepsTheRingClosed) {
         EXPECT_FALSE(creator.WasCutShort());
         for (const zdContour* c : passes->Contours())
             EXPECT_TRUE(c->IsClosed()) << "an open piece of " << c->Count() << " spans";
+    }
+}
+
+// Inches.  The last side is an arc of radius 2.076 (70 chords in the diagram) about a centre in the
+// region, ending at a corner with the first side.  Near the centre the cell of the arc's end chord
+// reaches past the arc's end by about a chord's length; at 2.0669 the arc's offset circle (radius
+// 0.0093) is smaller than that, and the piece of the offset past the arc's end ran about the arc's
+// centre instead of about its end: 0.0014 further than the distance, beside the next side's offset.
+TEST(zdOffsetCreator, OffsetNearALargeArcsCentreRunsAboutTheArcsEnd) {
+    constexpr double kTolInch = kTol / 25.4;
+    constexpr double kStep = 0.295276; // inches; the seventh pass lies at 2.0669
+    constexpr int kDeepPass = 7;
+    zdContourGroup g;
+    g.AddTail(Outline({{1.755861, 0.977813, 1.911487, 2.513117, 0.265665},
+                       {1.911487, 2.513117, -1.823184, 2.868887, 0},
+                       {-1.823184, 2.868887, -1.784674, 1.681577, -0.264792},
+                       {-1.784674, 1.681577, -2.476888, -1.219881, 0},
+                       {-2.476888, -1.219881, -2.326166, -3.019883, 0.068056},
+                       {-2.326166, -3.019883, 1.647321, -2.473923, 0.230683},
+                       {1.647321, -2.473923, 2.176292, -0.704328, 0},
+                       {2.176292, -0.704328, 1.755861, 0.977813, 0.218778}})
+                  .release());
+    {
+        SCOPED_TRACE("creator");
+        zdVoronoiDiagram d(&g, true, false, true, true, true, false, nullptr);
+        ASSERT_FALSE(d.IsFailed());
+        zdOffsetCreator creator(false, kTolInch);
+        auto one = creator.CreateOffset(kDeepPass * kStep, false, &d);
+        ASSERT_TRUE(one);
+        ExpectClosedAtDistance(g, *one, kDeepPass * kStep, kTolInch);
+        auto passes = creator.CreateOffsets(kStep, kStep, 0.0, 0, 0.0, false, false, &d);
+        ASSERT_TRUE(passes);
+        EXPECT_EQ(ExpectPassesAtTheirDistances(g, *passes, kStep, kTolInch), kDeepPass);
+    }
+    {
+        SCOPED_TRACE("group");
+        zdGroupOffsetOptions o;
+        o.inMM = false;
+        o.tolerance = kTolInch;
+        o.distance = -kStep;
+        o.stepover = kStep;
+        zdContourGroupOffsetting ops(g);
+        const zdGroupOffsetResult r = ops.OffsetWithOptions(o);
+        ASSERT_EQ(r.status, zdGroupOffsetStatus::Done) << r.Reason();
+        EXPECT_EQ(ExpectPassesAtTheirDistances(g, *r.contours, kStep, kTolInch), kDeepPass);
     }
 }
 

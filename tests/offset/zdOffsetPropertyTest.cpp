@@ -315,10 +315,7 @@ void Report(const Findings& f, int count, int knownFaults = 0) {
 
 TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     const Findings f = RunProperty(20261213, kOutlines, kSettings);
-    // Open fault: an inward offset of an arc whose circle has shrunk below what its chords resolve
-    // (about 0.16 mm for a 54 mm arc) runs about the chords' ends instead, up to 0.04 mm further
-    // than the distance (material left, never a gouge); 1 in 2,000.
-    Report(f, kOutlines, kOutlines / 1000);
+    Report(f, kOutlines);
     EXPECT_EQ(f.gouges, 0);
     // Every generated outline is simple, so every walk succeeds.
     EXPECT_EQ(f.failedWalks, 0);

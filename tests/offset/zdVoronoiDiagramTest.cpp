@@ -2,11 +2,13 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "offset/OffsetGeometryCheck.h"
 #include "offset/zdVisitor.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -212,6 +214,42 @@ TEST(zdVoronoiDiagram, ArcsFeedAsTaggedChordsUnlessNearlyStraight) {
         EXPECT_EQ(chords > 1, c.arcs > 0);
         EXPECT_EQ(chords == 0, c.arcs == 0);
     }
+}
+
+// Inches.  An arc about a centre outside the region, bulging into it, whose end is a cusp: the next
+// side leaves it almost along the arc's tangent.  The perpendicular at that side's start runs up to
+// the arc's centre, outside the region but on the side's left: deciding by it listed the whole part
+// inside the arc's circle, and the offset walks failed there.
+TEST(zdVoronoiDiagram, SideLeavingAnArcAlongItsTangentListsOnlyTheRegion) {
+    const std::vector<std::array<double, 5>> spans = {{7.083440, 0.274320, -4.704067, 5.285116, -0.297382},
+                                                      {-4.704067, 5.285116, -0.990477, -0.215684, 0},
+                                                      {-0.990477, -0.215684, -1.152540, -0.683217, 0},
+                                                      {-1.152540, -0.683217, -1.129269, -0.717687, -0.471077},
+                                                      {-1.129269, -0.717687, -0.635050, -0.742164, 0},
+                                                      {-0.635050, -0.742164, 3.078540, -6.242964, 0},
+                                                      {3.078540, -6.242964, 7.083440, 0.274320, 0}};
+    auto group = std::make_unique<zdContourGroup>(true);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(spans[0][0], spans[0][1]);
+    for (const auto& s : spans)
+        if (s[4] == 0.0)
+            contour->LineTo(s[2], s[3]);
+        else
+            contour->ArcTo(gePoint2{s[2], s[3]}, s[4]);
+    group->AddTail(contour.release());
+    const std::vector<offsettest::Side> sides = offsettest::SidesOf(*group);
+    zdVoronoiDiagram d(group.get(), true, false, true, true, true, false, nullptr);
+    ASSERT_FALSE(d.IsFailed());
+    ASSERT_FALSE(d.ListedEdges().empty());
+    int outside = 0;
+    for (int e : d.ListedEdges())
+        for (int n : {d.Kernel().Edges()[e].start, d.Kernel().Edges()[e].end}) {
+            // Nodes on the outline have no clearance; the rest lie clear of the arc's facets.
+            const gePoint2 p = NodeWorld(d, n);
+            if (offsettest::DistanceToSides(sides, p) > 0.01 && !offsettest::IsInside(sides, p))
+                ++outside;
+        }
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(zdVoronoiDiagram, MaxRadiusOfATenByFourRectangleIsTwo) {
