@@ -42,17 +42,6 @@ int64_t MaxY(const zdGridSegment& s) {
     return std::max(s.a.y, s.b.y);
 }
 
-struct SplitList {
-    std::vector<zdGridPoint> at;
-};
-
-void AddSplit(std::vector<SplitList>& splits, const std::vector<zdGridSegment>& segs, size_t i,
-              const zdGridPoint& p) {
-    if (p == segs[i].a || p == segs[i].b)
-        return;
-    splits[i].at.push_back(p);
-}
-
 // Later passes test the pieces the last pass made against every segment directly while this many
 // pairs (about 20 ms) are cheaper than a whole new search.
 constexpr size_t kFreshPairBudget = size_t(1) << 24;
@@ -91,7 +80,7 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
     auto cellY = [&](int64_t y) { return (y - minY) / cellH; };
     const int64_t columns = cellX(maxX) + 1, rows = cellY(maxY) + 1;
 
-    std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0);
+    // Counted before anything is entered: inputs of long segments give up here at little cost.
     size_t entries = 0;
     for (const zdGridSegment& s : segs) {
         const size_t cells = static_cast<size_t>((cellX(MaxX(s)) - cellX(MinX(s)) + 1) *
@@ -99,6 +88,9 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
         entries += cells;
         if (entries > kMaxCellsPerSegment * n || entries > UINT32_MAX)
             return false;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0);
+    for (const zdGridSegment& s : segs) {
         for (int64_t cy = cellY(MinY(s)); cy <= cellY(MaxY(s)); ++cy)
             for (int64_t cx = cellX(MinX(s)); cx <= cellX(MaxX(s)); ++cx)
                 ++start[static_cast<size_t>(cy * columns + cx) + 1];
@@ -197,7 +189,9 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
         }
     }
     size_t out = 0;
-    for (size_t i = 0; i < segs.size(); ++i)
+    while (out < segs.size() && keep[out])
+        ++out;
+    for (size_t i = out; i < segs.size(); ++i)
         if (keep[i]) {
             fresh[out] = fresh[i];
             segs[out++] = segs[i];
@@ -208,7 +202,12 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
 
 bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
                                       std::vector<char>& fresh) {
-    std::vector<SplitList> splits(segs.size());
+    std::vector<Split>& splits = m_splits;
+    splits.clear();
+    auto addSplit = [&](size_t i, const zdGridPoint& p) {
+        if (!(p == segs[i].a || p == segs[i].b))
+            splits.push_back({i, p});
+    };
     auto testPair = [&](size_t i, size_t j) {
         const zdGridSegment& s = segs[i];
         const zdGridSegment& t = segs[j];
@@ -216,19 +215,19 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             return;
         // T-junctions and collinear overlaps: an end of one lies inside the other.
         if (StrictlyInside(s, t.a))
-            AddSplit(splits, segs, i, t.a);
+            addSplit(i, t.a);
         if (StrictlyInside(s, t.b))
-            AddSplit(splits, segs, i, t.b);
+            addSplit(i, t.b);
         if (StrictlyInside(t, s.a))
-            AddSplit(splits, segs, j, s.a);
+            addSplit(j, s.a);
         if (StrictlyInside(t, s.b))
-            AddSplit(splits, segs, j, s.b);
+            addSplit(j, s.b);
         const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
         const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
         if (d1 * d2 < 0 && d3 * d4 < 0) {
             const zdGridPoint p = CrossingPoint(s, t);
-            AddSplit(splits, segs, i, p);
-            AddSplit(splits, segs, j, p);
+            addSplit(i, p);
+            addSplit(j, p);
         }
     };
     const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
@@ -282,45 +281,57 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
             if (fresh[i] && StrictlyInside(segs[i], p))
-                AddSplit(splits, segs, i, p);
+                addSplit(i, p);
 
-    bool changed = false;
-    std::vector<zdGridSegment> out;
-    std::vector<char> outFresh;
-    out.reserve(segs.size());
-    outFresh.reserve(segs.size());
-    for (size_t i = 0; i < segs.size(); ++i) {
-        std::vector<zdGridPoint>& at = splits[i].at;
-        if (at.empty()) {
-            out.push_back(segs[i]);
-            outFresh.push_back(0);
-            continue;
-        }
-        changed = true;
+    if (splits.empty())
+        return false;
+    // The points of one segment together, in order along it.  Rounded crossings may share a
+    // parameter: order them by position too, so the pieces do not depend on the order the pairs
+    // were found in.
+    auto param = [&](const Split& split) {
+        const zdGridSegment& s = segs[split.segment];
+        const zdGridPoint& p = split.at;
+        return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
+    };
+    std::sort(splits.begin(), splits.end(), [&](const Split& l, const Split& r) {
+        if (l.segment != r.segment)
+            return l.segment < r.segment;
+        const i128 pl = param(l), pr = param(r);
+        if (pl != pr)
+            return pl < pr;
+        return l.at.x != r.at.x ? l.at.x < r.at.x : l.at.y < r.at.y;
+    });
+    splits.erase(std::unique(splits.begin(), splits.end(),
+                             [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
+                 splits.end());
+
+    std::vector<zdGridSegment>& out = m_pieces;
+    std::vector<char>& outFresh = m_piecesFresh;
+    out.clear();
+    outFresh.clear();
+    out.reserve(segs.size() + splits.size());
+    outFresh.reserve(segs.size() + splits.size());
+    size_t unsplitFrom = 0;
+    for (size_t k = 0; k < splits.size();) {
+        const size_t i = splits[k].segment;
+        out.insert(out.end(), segs.begin() + static_cast<std::ptrdiff_t>(unsplitFrom),
+                   segs.begin() + static_cast<std::ptrdiff_t>(i));
+        outFresh.resize(out.size(), 0);
         const zdGridSegment s = segs[i];
-        auto param = [&](const zdGridPoint& p) {
-            return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
-        };
-        // Rounded crossings may share a parameter: order them by position too, so the pieces do not
-        // depend on the order the pairs were found in.
-        std::sort(at.begin(), at.end(), [&](const zdGridPoint& l, const zdGridPoint& r) {
-            const i128 pl = param(l), pr = param(r);
-            if (pl != pr)
-                return pl < pr;
-            return l.x != r.x ? l.x < r.x : l.y < r.y;
-        });
-        at.erase(std::unique(at.begin(), at.end()), at.end());
         zdGridPoint from = s.a;
-        for (const zdGridPoint& p : at) {
-            out.push_back({from, p, s.arc, s.input, s.twoSided});
-            from = p;
+        for (; k < splits.size() && splits[k].segment == i; ++k) {
+            out.push_back({from, splits[k].at, s.arc, s.input, s.twoSided});
+            from = splits[k].at;
         }
         out.push_back({from, s.b, s.arc, s.input, s.twoSided});
         outFresh.resize(out.size(), 1);
+        unsplitFrom = i + 1;
     }
+    out.insert(out.end(), segs.begin() + static_cast<std::ptrdiff_t>(unsplitFrom), segs.end());
+    outFresh.resize(out.size(), 0);
     segs.swap(out);
     fresh.swap(outFresh);
-    return changed;
+    return true;
 }
 
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {

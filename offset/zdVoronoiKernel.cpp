@@ -15,6 +15,7 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,58 @@ int64_t ToGrid(double kernel) {
 
 } // namespace
 
+// An open-addressing table of grid keys: one flat array instead of a node per point, since every
+// input point goes in and every builder vertex on the grid is looked up.
+class zdVoronoiKernel::GridPointIndex {
+public:
+    explicit GridPointIndex(size_t expected) { Resize(expected); }
+
+    // The point stored at key; stores point there first when the key is new.
+    int Emplace(uint64_t key, int point) {
+        if (2 * (m_count + 1) > m_slots.size())
+            Resize(m_slots.size());
+        Slot& slot = m_slots[SlotOf(key)];
+        if (slot.point < 0) {
+            slot = {key, point};
+            ++m_count;
+        }
+        return slot.point;
+    }
+    // The point stored at key, -1 for none.
+    int Find(uint64_t key) const { return m_slots[SlotOf(key)].point; }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        int point = -1;
+    };
+    // The slot holding key, or the empty one where it would go.
+    size_t SlotOf(uint64_t key) const {
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[i].point >= 0 && m_slots[i].key != key)
+            i = (i + 1) & (m_slots.size() - 1);
+        return i;
+    }
+    // At least twice the room for `count` keys, keeping those stored.
+    void Resize(size_t count) {
+        size_t size = 16;
+        int bits = 4;
+        while (size < 2 * count + 2) {
+            size <<= 1;
+            ++bits;
+        }
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+        m_shift = 64 - bits;
+        for (const Slot& slot : old)
+            if (slot.point >= 0)
+                m_slots[SlotOf(slot.key)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    int m_shift = 60;
+};
+
 zdVoronoiKernel::zdVoronoiKernel() {
     ResetInput();
 }
@@ -64,7 +117,6 @@ void zdVoronoiKernel::Release() {
     m_nodes.clear();
     m_edges.clear();
     m_lonePointIndex.clear();
-    m_pointAt.clear();
     m_upToDate = false;
     m_apexSplit = false;
     m_restarts = 0;
@@ -228,21 +280,21 @@ bool zdVoronoiKernel::ComputeVD() {
         cleaner.Clean(segs, lone);
 
         // Kernel points: the input points first, so their indices stay, then the points repair made.
-        PointIndexMap pointAt;
-        pointAt.reserve(m_inPoints.size() + m_inPoints.size() / 4);
+        GridPointIndex pointAt(m_inPoints.size() + m_inPoints.size() / 4);
         m_points.assign(2, VPoint{});
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
             const zdGridPoint g = grid(m_inPoints[i]);
             const int index = static_cast<int>(m_points.size());
             m_points.push_back(
                 {g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc, -1, m_inPoints[i].data});
-            pointAt.emplace(GridKey(g.x, g.y), index);
+            pointAt.Emplace(GridKey(g.x, g.y), index);
         }
         auto pointIndex = [&](const zdGridPoint& g, int arc, const zdSiteData& data = {}) {
-            auto [it, added] = pointAt.emplace(GridKey(g.x, g.y), static_cast<int>(m_points.size()));
-            if (added)
+            const int index = static_cast<int>(m_points.size());
+            const int stored = pointAt.Emplace(GridKey(g.x, g.y), index);
+            if (stored == index)
                 m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc, -1, data});
-            return it->second;
+            return stored;
         };
         std::vector<bp::segment_data<int32_t>> boostSegs;
         boostSegs.reserve(segs.size());
@@ -288,8 +340,7 @@ bool zdVoronoiKernel::ComputeVD() {
         }
 
         m_lonePointIndex = std::move(lonePointIndex);
-        m_pointAt = std::move(pointAt);
-        BuildRecords(&vd, static_cast<int>(boostPoints.size()));
+        BuildRecords(&vd, static_cast<int>(boostPoints.size()), pointAt);
         AddMissingInputNodes();
     } catch (const std::bad_alloc&) {
         Release();
@@ -304,7 +355,7 @@ bool zdVoronoiKernel::ComputeVD() {
     return true;
 }
 
-void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
+void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount, const GridPointIndex& pointAt) {
     const BoostDiagram& vd = *static_cast<const BoostDiagram*>(diagram);
 
     auto siteOf = [&](const BoostDiagram::cell_type& cell, int& site, zdSiteType& type) {
@@ -332,8 +383,7 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
         const double rx = std::round(gx), ry = std::round(gy);
         if (std::fabs(gx - rx) > kOnPointGrid || std::fabs(gy - ry) > kOnPointGrid)
             return -1;
-        auto it = m_pointAt.find(GridKey(static_cast<int64_t>(rx), static_cast<int64_t>(ry)));
-        return it == m_pointAt.end() ? -1 : it->second;
+        return pointAt.Find(GridKey(static_cast<int64_t>(rx), static_cast<int64_t>(ry)));
     };
     // A site's stand-in position, for the direction of unbounded edges.
     auto anchor = [&](int site, zdSiteType type, int otherSite, zdSiteType otherType) {
