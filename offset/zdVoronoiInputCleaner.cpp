@@ -245,8 +245,17 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                 index.push_back(f);
             }
         const size_t count = index.size();
+        // The box around all fresh pieces turns most segments away with four comparisons.
+        if (count == 0)
+            return false;
+        const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
+        const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
+        const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
+        const int64_t allY1 = *std::max_element(maxY.begin(), maxY.end());
         for (size_t j = 0; j < segs.size(); ++j) {
             const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
+            if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
+                continue;
             bool any = false;
             for (size_t k = 0; k < count; ++k)
                 any |= (minX[k] <= x1) & (x0 <= maxX[k]) & (minY[k] <= y1) & (y0 <= maxY[k]);

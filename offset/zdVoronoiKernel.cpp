@@ -17,6 +17,10 @@
 #include <numeric>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 namespace bp = boost::polygon;
@@ -30,6 +34,21 @@ constexpr double kOnPointGrid = 1e-3;
 constexpr double kFarDistance = 4.0;
 // At most this sweep per chord of an arc.
 constexpr double kMaxChordSweep = 10.0 * kGePi / 180.0;
+
+// Large result arrays are written once, front to back: with huge pages that costs one page fault
+// per 2 MiB instead of one per 4 KiB.  Only the whole huge pages inside the reserved room are
+// advised; elsewhere, or without the kernel's support, nothing changes.
+template <class T> void AdviseHugePages(const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
 
 // Grid positions of the unit box fit 32 bits each.
 uint64_t GridKey(int64_t x, int64_t y) {
@@ -54,7 +73,7 @@ public:
             Resize(m_slots.size());
         Slot& slot = m_slots[SlotOf(key)];
         if (slot.point < 0) {
-            slot = {key, point};
+            slot = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), point};
             ++m_count;
         }
         return slot.point;
@@ -63,14 +82,17 @@ public:
     int Find(uint64_t key) const { return m_slots[SlotOf(key)].point; }
 
 private:
+    // Twelve bytes: grid positions of the unit box fit 32 bits each.
     struct Slot {
-        uint64_t key = 0;
+        uint32_t keyHigh = 0;
+        uint32_t keyLow = 0;
         int point = -1;
+        uint64_t Key() const { return uint64_t(keyHigh) << 32 | keyLow; }
     };
     // The slot holding key, or the empty one where it would go.
     size_t SlotOf(uint64_t key) const {
         size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_slots[i].point >= 0 && m_slots[i].key != key)
+        while (m_slots[i].point >= 0 && m_slots[i].Key() != key)
             i = (i + 1) & (m_slots.size() - 1);
         return i;
     }
@@ -86,7 +108,7 @@ private:
         m_shift = 64 - bits;
         for (const Slot& slot : old)
             if (slot.point >= 0)
-                m_slots[SlotOf(slot.key)] = slot;
+                m_slots[SlotOf(slot.Key())] = slot;
     }
 
     std::vector<Slot> m_slots;
@@ -414,6 +436,8 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount, cons
 
     m_edges.reserve(halves.size() / 2 + halves.size() / 8);
     m_nodes.reserve(vertices.size() + halves.size() / 4);
+    AdviseHugePages(m_edges);
+    AdviseHugePages(m_nodes);
     std::vector<int> nodeOfVertex(vertices.size(), -1);
     auto nodeFor = [&](const BoostDiagram::vertex_type* v, int site, zdSiteType type) {
         int& node = nodeOfVertex[static_cast<size_t>(v - firstVertex)];
