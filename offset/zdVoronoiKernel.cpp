@@ -282,30 +282,34 @@ bool zdVoronoiKernel::ComputeVD() {
         for (const VArc& a : m_inArcs)
             m_arcs.push_back({(a.x - m_shift.x) * m_scale, (a.y - m_shift.y) * m_scale, a.radius * m_scale,
                               a.orientation});
-        auto grid = [&](const VPoint& p) {
-            return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
-        };
+        // Each input point on the grid once (points 0 and 1 are unused stand-ins).
+        std::vector<zdGridPoint> gridOf(m_inPoints.size());
+        for (size_t i = 2; i < m_inPoints.size(); ++i)
+            gridOf[i] = {ToGrid((m_inPoints[i].x - m_shift.x) * m_scale),
+                         ToGrid((m_inPoints[i].y - m_shift.y) * m_scale)};
         std::vector<zdGridSegment> segs;
         segs.reserve(m_inSegments.size());
         std::vector<char> onSegment(m_inPoints.size(), 0);
         for (const InputSegment& s : m_inSegments) {
-            segs.push_back({grid(m_inPoints[s.from]), grid(m_inPoints[s.to]), s.arc,
-                            static_cast<int>(&s - m_inSegments.data())});
+            segs.push_back({gridOf[s.from], gridOf[s.to], s.arc, static_cast<int>(&s - m_inSegments.data())});
             onSegment[s.from] = onSegment[s.to] = 1;
         }
         std::vector<zdGridPoint> lone;
         for (size_t i = 2; i < m_inPoints.size(); ++i)
             if (!onSegment[i])
-                lone.push_back(grid(m_inPoints[i]));
+                lone.push_back(gridOf[i]);
 
         zdVoronoiInputCleaner cleaner([this] { Restart(); });
         cleaner.Clean(segs, lone);
 
         // Kernel points: the input points first, so their indices stay, then the points repair made.
         GridPointIndex pointAt(m_inPoints.size() + m_inPoints.size() / 4);
+        // Mostly each piece repair added brings one new point.
+        m_points.reserve(m_inPoints.size() + segs.size() - std::min(segs.size(), m_inSegments.size()));
         m_points.assign(2, VPoint{});
+        m_segments.reserve(segs.size());
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
-            const zdGridPoint g = grid(m_inPoints[i]);
+            const zdGridPoint g = gridOf[i];
             const int index = static_cast<int>(m_points.size());
             m_points.push_back(
                 {g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc, -1, m_inPoints[i].data});
