@@ -169,9 +169,25 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
                 freshKeys.push_back(keyOf(i));
         std::sort(freshKeys.begin(), freshKeys.end(), keyLess);
         std::vector<size_t> firstOfGroup(freshKeys.size(), SIZE_MAX);
+        // A duplicate of a fresh piece lies in the box around them all.
+        int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = INT64_MAX, boxY1 = INT64_MIN;
+        for (const Key& k : freshKeys)
+            for (const zdGridPoint& p : {k.lo, k.hi}) {
+                boxX0 = std::min(boxX0, p.x);
+                boxX1 = std::max(boxX1, p.x);
+                boxY0 = std::min(boxY0, p.y);
+                boxY1 = std::max(boxY1, p.y);
+            }
+        auto inBox = [&](const zdGridPoint& p) {
+            return p.x >= boxX0 && p.x <= boxX1 && p.y >= boxY0 && p.y <= boxY1;
+        };
         for (size_t i = 0; i < segs.size(); ++i) {
             if (segs[i].a == segs[i].b)
                 continue;
+            if (!inBox(segs[i].a) || !inBox(segs[i].b)) {
+                keep[i] = 1;
+                continue;
+            }
             Key k = keyOf(i);
             k.index = 0;
             const auto at = std::lower_bound(freshKeys.begin(), freshKeys.end(), k, keyLess);
@@ -314,32 +330,34 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                              [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
                  splits.end());
 
-    std::vector<zdGridSegment>& out = m_pieces;
-    std::vector<char>& outFresh = m_piecesFresh;
-    out.clear();
-    outFresh.clear();
-    out.reserve(segs.size() + splits.size());
-    outFresh.reserve(segs.size() + splits.size());
-    size_t unsplitFrom = 0;
-    for (size_t k = 0; k < splits.size();) {
-        const size_t i = splits[k].segment;
-        out.insert(out.end(), segs.begin() + static_cast<std::ptrdiff_t>(unsplitFrom),
-                   segs.begin() + static_cast<std::ptrdiff_t>(i));
-        outFresh.resize(out.size(), 0);
+    // In place, from the back: the segments before the first split stay where they are, those
+    // after it move up by the pieces added below them.
+    const size_t oldSize = segs.size();
+    segs.resize(oldSize + splits.size());
+    fresh.assign(segs.size(), 0);
+    size_t write = segs.size();
+    size_t read = oldSize;
+    for (size_t k = splits.size(); k > 0;) {
+        const size_t i = splits[k - 1].segment;
+        size_t first = k - 1;
+        while (first > 0 && splits[first - 1].segment == i)
+            --first;
+        std::move_backward(segs.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                           segs.begin() + static_cast<std::ptrdiff_t>(read),
+                           segs.begin() + static_cast<std::ptrdiff_t>(write));
+        write -= read - (i + 1);
         const zdGridSegment s = segs[i];
-        zdGridPoint from = s.a;
-        for (; k < splits.size() && splits[k].segment == i; ++k) {
-            out.push_back({from, splits[k].at, s.arc, s.input, s.twoSided});
-            from = splits[k].at;
+        zdGridPoint to = s.b;
+        for (size_t m = k; m > first; --m) {
+            segs[--write] = {splits[m - 1].at, to, s.arc, s.input, s.twoSided};
+            fresh[write] = 1;
+            to = splits[m - 1].at;
         }
-        out.push_back({from, s.b, s.arc, s.input, s.twoSided});
-        outFresh.resize(out.size(), 1);
-        unsplitFrom = i + 1;
+        segs[--write] = {s.a, to, s.arc, s.input, s.twoSided};
+        fresh[write] = 1;
+        read = i;
+        k = first;
     }
-    out.insert(out.end(), segs.begin() + static_cast<std::ptrdiff_t>(unsplitFrom), segs.end());
-    outFresh.resize(out.size(), 0);
-    segs.swap(out);
-    fresh.swap(outFresh);
     return true;
 }
 

@@ -55,6 +55,4 @@ private:
     RestartHook m_onRestart;
     // Kept from pass to pass, so that later passes reuse memory already in place.
     std::vector<Split> m_splits;
-    std::vector<zdGridSegment> m_pieces;
-    std::vector<char> m_piecesFresh;
 };
