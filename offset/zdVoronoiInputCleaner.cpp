@@ -42,6 +42,16 @@ int64_t MaxY(const zdGridSegment& s) {
     return std::max(s.a.y, s.b.y);
 }
 
+// The nearest float at or below / at or above v (long double holds every int64 exactly).
+float FloatBelow(int64_t v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) > static_cast<long double>(v) ? std::nextafter(f, -HUGE_VALF) : f;
+}
+float FloatAbove(int64_t v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) < static_cast<long double>(v) ? std::nextafter(f, HUGE_VALF) : f;
+}
+
 // Later passes test the pieces the last pass made against every segment directly while this many
 // pairs (about 20 ms) are cheaper than a whole new search.
 constexpr size_t kFreshPairBudget = size_t(1) << 24;
@@ -264,6 +274,15 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
         // The box around all fresh pieces turns most segments away with four comparisons.
         if (count == 0)
             return false;
+        // The boxes rounded outwards to floats for the first look: it never misses an overlap, and
+        // it vectorises where 64-bit comparisons do not.
+        std::vector<float> outMinX(count), outMaxX(count), outMinY(count), outMaxY(count);
+        for (size_t k = 0; k < count; ++k) {
+            outMinX[k] = FloatBelow(minX[k]);
+            outMaxX[k] = FloatAbove(maxX[k]);
+            outMinY[k] = FloatBelow(minY[k]);
+            outMaxY[k] = FloatAbove(maxY[k]);
+        }
         const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
         const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
         const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
@@ -272,9 +291,10 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
             if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
                 continue;
-            bool any = false;
+            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0), fy1 = FloatAbove(y1);
+            int any = 0;
             for (size_t k = 0; k < count; ++k)
-                any |= (minX[k] <= x1) & (x0 <= maxX[k]) & (minY[k] <= y1) & (y0 <= maxY[k]);
+                any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
             if (!any)
                 continue;
             for (size_t k = 0; k < count; ++k) {
