@@ -308,6 +308,8 @@ bool zdVoronoiKernel::ComputeVD() {
         m_points.reserve(m_inPoints.size() + segs.size() - std::min(segs.size(), m_inSegments.size()));
         m_points.assign(2, VPoint{});
         m_segments.reserve(segs.size());
+        AdviseHugePages(m_points);
+        AdviseHugePages(m_segments);
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
             const zdGridPoint g = gridOf[i];
             const int index = static_cast<int>(m_points.size());
