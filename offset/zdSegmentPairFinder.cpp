@@ -365,26 +365,32 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
 
     std::vector<Seg> segs;
     segs.reserve(input.size());
-    std::vector<int64_t> xs;
-    xs.reserve(2 * input.size());
+    // Every end's x with the end it belongs to (segment index x 2, + 1 for the right end): sorted
+    // once, they give both the distinct x values and each end's place among them.
+    std::vector<std::pair<int64_t, uint32_t>> ends;
+    ends.reserve(2 * input.size());
     for (const zdGridSegment& s : input) {
         const bool swap = s.b.x < s.a.x || (s.b.x == s.a.x && s.b.y < s.a.y);
         const zdGridPoint& a = swap ? s.b : s.a;
         const zdGridPoint& b = swap ? s.a : s.b;
         const double slope = a.x == b.x ? 0.0 : static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
-        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, static_cast<uint32_t>(segs.size()), slope});
-        xs.push_back(a.x);
-        xs.push_back(b.x);
+        const uint32_t index = static_cast<uint32_t>(segs.size());
+        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, index, slope});
+        ends.emplace_back(a.x, 2 * index);
+        ends.emplace_back(b.x, 2 * index + 1);
     }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    auto indexOf = [&](int64_t x) {
-        return static_cast<uint32_t>(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
-    };
-    for (Seg& s : segs) {
-        s.left = indexOf(s.ax);
-        s.right = indexOf(s.bx);
+    std::sort(ends.begin(), ends.end());
+    std::vector<int64_t> xs;
+    xs.reserve(ends.size());
+    for (const auto& [x, end] : ends) {
+        if (xs.empty() || xs.back() != x)
+            xs.push_back(x);
+        const uint32_t place = static_cast<uint32_t>(xs.size() - 1);
+        Seg& s = segs[end / 2];
+        (end % 2 ? s.right : s.left) = place;
     }
+    ends.clear();
+    ends.shrink_to_fit();
 
     VerticalPairs(segs, pairs);
     if (xs.size() >= 2) {
