@@ -271,9 +271,8 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                 index.push_back(f);
             }
         const size_t count = index.size();
-        // The box around all fresh pieces turns most segments away with four comparisons.
         if (count == 0)
-            return false;
+            return false; // every fresh piece was a duplicate: nothing new to test
         // The boxes rounded outwards to floats for the first look: it never misses an overlap, and
         // it vectorises where 64-bit comparisons do not.
         std::vector<float> outMinX(count), outMaxX(count), outMinY(count), outMaxY(count);
@@ -283,6 +282,7 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             outMinY[k] = FloatBelow(minY[k]);
             outMaxY[k] = FloatAbove(maxY[k]);
         }
+        // The box around all fresh pieces turns segments far from them away with four comparisons.
         const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
         const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
         const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
@@ -291,7 +291,8 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
             if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
                 continue;
-            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0), fy1 = FloatAbove(y1);
+            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
+                        fy1 = FloatAbove(y1);
             int any = 0;
             for (size_t k = 0; k < count; ++k)
                 any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
@@ -346,9 +347,10 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             return pl < pr;
         return l.at.x != r.at.x ? l.at.x < r.at.x : l.at.y < r.at.y;
     });
-    splits.erase(std::unique(splits.begin(), splits.end(),
-                             [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
-                 splits.end());
+    splits.erase(
+        std::unique(splits.begin(), splits.end(),
+                    [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
+        splits.end());
 
     // In place, from the back: the segments before the first split stay where they are, those
     // after it move up by the pieces added below them.
