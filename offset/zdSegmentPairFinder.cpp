@@ -108,6 +108,7 @@ bool Touch(const Seg& s, const Seg& t) {
 struct Spanning {
     uint32_t seg;
     Height atLeft, atRight;
+    double slope; // the segment's, kept here so that searches need not look the segment up
 };
 
 class SlabTree {
@@ -201,27 +202,55 @@ void SlabTree::SpanningPairs(const std::vector<Spanning>& spans, std::vector<cha
 void SlabTree::SearchSpans(const std::vector<Spanning>& ordered, int64_t xLeft, int64_t xRight,
                            uint32_t s, int64_t x1, int64_t x2) {
     const Seg& seg = m_segs[s];
+    // Inside the slab a span's rounded height runs on from its left side (an error of a few
+    // 1e-6 grid cells, well inside kApproxMargin); the exact value is taken from the segment.
     auto heightOf = [&](const Spanning& t, int64_t x) {
         if (x == xLeft)
             return t.atLeft;
         if (x == xRight)
             return t.atRight;
-        return HeightAt(m_segs[t.seg], x);
+        return Height{t.atLeft.approx + static_cast<double>(x - xLeft) * t.slope, &m_segs[t.seg], x, 0};
     };
     // Spans strictly below, and at or below, a point: the spans' heights rise with their order.
-    auto counts = [&](int64_t x, const Height& h) {
-        const auto below = std::partition_point(ordered.begin(), ordered.end(),
-                                                [&](const Spanning& t) { return Less(heightOf(t, x), h); });
-        auto atOrBelow = below;
-        while (atOrBelow != ordered.end() && Equal(heightOf(*atOrBelow, x), h))
+    // The search starts from a guess and widens from there: most parts meet nothing, so their
+    // second end lies between the same spans as their first.
+    const size_t n = ordered.size();
+    auto counts = [&](int64_t x, const Height& h, size_t guess) {
+        auto isBelow = [&](size_t k) { return Less(heightOf(ordered[k], x), h); };
+        size_t lo = 0, hi = n; // the count lies in [lo, hi]
+        if (guess < n && isBelow(guess)) {
+            lo = guess + 1;
+            size_t step = 1;
+            while (lo + step <= n && isBelow(lo + step - 1)) {
+                lo += step;
+                step <<= 1;
+            }
+            hi = std::min(n, lo + step - 1);
+        } else if (guess <= n) {
+            hi = guess;
+            size_t step = 1;
+            while (hi >= step && !isBelow(hi - step)) {
+                hi -= step;
+                step <<= 1;
+            }
+            lo = hi >= step ? hi - step + 1 : 0;
+        }
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (isBelow(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        size_t atOrBelow = lo;
+        while (atOrBelow < n && Equal(heightOf(ordered[atOrBelow], x), h))
             ++atOrBelow;
-        return std::pair<size_t, size_t>(static_cast<size_t>(below - ordered.begin()),
-                                         static_cast<size_t>(atOrBelow - ordered.begin()));
+        return std::pair<size_t, size_t>(lo, atOrBelow);
     };
     const Height h1 = seg.Vertical() ? Exactly(seg.ay) : HeightAt(seg, x1);
     const Height h2 = seg.Vertical() ? Exactly(seg.by) : HeightAt(seg, x2);
-    const auto [below1, upTo1] = counts(x1, h1);
-    const auto [below2, upTo2] = counts(x2, h2);
+    const auto [below1, upTo1] = counts(x1, h1, n + 1);
+    const auto [below2, upTo2] = counts(x2, h2, below1);
     // A span meets the part iff the part's ends are not both strictly on one side of it.
     for (size_t k = std::min(below1, below2), end = std::max(upTo1, upTo2); k < end; ++k)
         Report(ordered[k].seg, s);
@@ -240,7 +269,7 @@ void SlabTree::Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& pr
     for (uint32_t s : present) {
         const Seg& seg = m_segs[s];
         if (!seg.Vertical() && seg.left <= lo && seg.right >= hi)
-            spans.push_back({s, HeightAt(seg, xLeft), HeightAt(seg, xRight)});
+            spans.push_back({s, HeightAt(seg, xLeft), HeightAt(seg, xRight), seg.slope});
         else
             local.push_back(s);
     }
@@ -336,26 +365,32 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
 
     std::vector<Seg> segs;
     segs.reserve(input.size());
-    std::vector<int64_t> xs;
-    xs.reserve(2 * input.size());
+    // Every end's x with the end it belongs to (segment index x 2, + 1 for the right end): sorted
+    // once, they give both the distinct x values and each end's place among them.
+    std::vector<std::pair<int64_t, uint32_t>> ends;
+    ends.reserve(2 * input.size());
     for (const zdGridSegment& s : input) {
         const bool swap = s.b.x < s.a.x || (s.b.x == s.a.x && s.b.y < s.a.y);
         const zdGridPoint& a = swap ? s.b : s.a;
         const zdGridPoint& b = swap ? s.a : s.b;
         const double slope = a.x == b.x ? 0.0 : static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
-        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, static_cast<uint32_t>(segs.size()), slope});
-        xs.push_back(a.x);
-        xs.push_back(b.x);
+        const uint32_t index = static_cast<uint32_t>(segs.size());
+        segs.push_back({a.x, a.y, b.x, b.y, 0, 0, index, slope});
+        ends.emplace_back(a.x, 2 * index);
+        ends.emplace_back(b.x, 2 * index + 1);
     }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    auto indexOf = [&](int64_t x) {
-        return static_cast<uint32_t>(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
-    };
-    for (Seg& s : segs) {
-        s.left = indexOf(s.ax);
-        s.right = indexOf(s.bx);
+    std::sort(ends.begin(), ends.end());
+    std::vector<int64_t> xs;
+    xs.reserve(ends.size());
+    for (const auto& [x, end] : ends) {
+        if (xs.empty() || xs.back() != x)
+            xs.push_back(x);
+        const uint32_t place = static_cast<uint32_t>(xs.size() - 1);
+        Seg& s = segs[end / 2];
+        (end % 2 ? s.right : s.left) = place;
     }
+    ends.clear();
+    ends.shrink_to_fit();
 
     VerticalPairs(segs, pairs);
     if (xs.size() >= 2) {

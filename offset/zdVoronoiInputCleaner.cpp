@@ -42,15 +42,14 @@ int64_t MaxY(const zdGridSegment& s) {
     return std::max(s.a.y, s.b.y);
 }
 
-struct SplitList {
-    std::vector<zdGridPoint> at;
-};
-
-void AddSplit(std::vector<SplitList>& splits, const std::vector<zdGridSegment>& segs, size_t i,
-              const zdGridPoint& p) {
-    if (p == segs[i].a || p == segs[i].b)
-        return;
-    splits[i].at.push_back(p);
+// The nearest float at or below / at or above v (long double holds every int64 exactly).
+float FloatBelow(int64_t v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) > static_cast<long double>(v) ? std::nextafter(f, -HUGE_VALF) : f;
+}
+float FloatAbove(int64_t v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) < static_cast<long double>(v) ? std::nextafter(f, HUGE_VALF) : f;
 }
 
 // Later passes test the pieces the last pass made against every segment directly while this many
@@ -91,7 +90,7 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
     auto cellY = [&](int64_t y) { return (y - minY) / cellH; };
     const int64_t columns = cellX(maxX) + 1, rows = cellY(maxY) + 1;
 
-    std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0);
+    // Counted before anything is entered: inputs of long segments give up here at little cost.
     size_t entries = 0;
     for (const zdGridSegment& s : segs) {
         const size_t cells = static_cast<size_t>((cellX(MaxX(s)) - cellX(MinX(s)) + 1) *
@@ -99,6 +98,9 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
         entries += cells;
         if (entries > kMaxCellsPerSegment * n || entries > UINT32_MAX)
             return false;
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0);
+    for (const zdGridSegment& s : segs) {
         for (int64_t cy = cellY(MinY(s)); cy <= cellY(MaxY(s)); ++cy)
             for (int64_t cx = cellX(MinX(s)); cx <= cellX(MaxX(s)); ++cx)
                 ++start[static_cast<size_t>(cy * columns + cx) + 1];
@@ -177,9 +179,25 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
                 freshKeys.push_back(keyOf(i));
         std::sort(freshKeys.begin(), freshKeys.end(), keyLess);
         std::vector<size_t> firstOfGroup(freshKeys.size(), SIZE_MAX);
+        // A duplicate of a fresh piece lies in the box around them all.
+        int64_t boxX0 = INT64_MAX, boxX1 = INT64_MIN, boxY0 = INT64_MAX, boxY1 = INT64_MIN;
+        for (const Key& k : freshKeys)
+            for (const zdGridPoint& p : {k.lo, k.hi}) {
+                boxX0 = std::min(boxX0, p.x);
+                boxX1 = std::max(boxX1, p.x);
+                boxY0 = std::min(boxY0, p.y);
+                boxY1 = std::max(boxY1, p.y);
+            }
+        auto inBox = [&](const zdGridPoint& p) {
+            return p.x >= boxX0 && p.x <= boxX1 && p.y >= boxY0 && p.y <= boxY1;
+        };
         for (size_t i = 0; i < segs.size(); ++i) {
             if (segs[i].a == segs[i].b)
                 continue;
+            if (!inBox(segs[i].a) || !inBox(segs[i].b)) {
+                keep[i] = 1;
+                continue;
+            }
             Key k = keyOf(i);
             k.index = 0;
             const auto at = std::lower_bound(freshKeys.begin(), freshKeys.end(), k, keyLess);
@@ -197,7 +215,9 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
         }
     }
     size_t out = 0;
-    for (size_t i = 0; i < segs.size(); ++i)
+    while (out < segs.size() && keep[out])
+        ++out;
+    for (size_t i = out; i < segs.size(); ++i)
         if (keep[i]) {
             fresh[out] = fresh[i];
             segs[out++] = segs[i];
@@ -208,7 +228,12 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
 
 bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
                                       std::vector<char>& fresh) {
-    std::vector<SplitList> splits(segs.size());
+    std::vector<Split>& splits = m_splits;
+    splits.clear();
+    auto addSplit = [&](size_t i, const zdGridPoint& p) {
+        if (!(p == segs[i].a || p == segs[i].b))
+            splits.push_back({i, p});
+    };
     auto testPair = [&](size_t i, size_t j) {
         const zdGridSegment& s = segs[i];
         const zdGridSegment& t = segs[j];
@@ -216,19 +241,19 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             return;
         // T-junctions and collinear overlaps: an end of one lies inside the other.
         if (StrictlyInside(s, t.a))
-            AddSplit(splits, segs, i, t.a);
+            addSplit(i, t.a);
         if (StrictlyInside(s, t.b))
-            AddSplit(splits, segs, i, t.b);
+            addSplit(i, t.b);
         if (StrictlyInside(t, s.a))
-            AddSplit(splits, segs, j, s.a);
+            addSplit(j, s.a);
         if (StrictlyInside(t, s.b))
-            AddSplit(splits, segs, j, s.b);
+            addSplit(j, s.b);
         const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
         const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
         if (d1 * d2 < 0 && d3 * d4 < 0) {
             const zdGridPoint p = CrossingPoint(s, t);
-            AddSplit(splits, segs, i, p);
-            AddSplit(splits, segs, j, p);
+            addSplit(i, p);
+            addSplit(j, p);
         }
     };
     const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
@@ -246,11 +271,31 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                 index.push_back(f);
             }
         const size_t count = index.size();
+        if (count == 0)
+            return false; // every fresh piece was a duplicate: nothing new to test
+        // The boxes rounded outwards to floats for the first look: it never misses an overlap, and
+        // it vectorises where 64-bit comparisons do not.
+        std::vector<float> outMinX(count), outMaxX(count), outMinY(count), outMaxY(count);
+        for (size_t k = 0; k < count; ++k) {
+            outMinX[k] = FloatBelow(minX[k]);
+            outMaxX[k] = FloatAbove(maxX[k]);
+            outMinY[k] = FloatBelow(minY[k]);
+            outMaxY[k] = FloatAbove(maxY[k]);
+        }
+        // The box around all fresh pieces turns segments far from them away with four comparisons.
+        const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
+        const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
+        const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
+        const int64_t allY1 = *std::max_element(maxY.begin(), maxY.end());
         for (size_t j = 0; j < segs.size(); ++j) {
             const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
-            bool any = false;
+            if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
+                continue;
+            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
+                        fy1 = FloatAbove(y1);
+            int any = 0;
             for (size_t k = 0; k < count; ++k)
-                any |= (minX[k] <= x1) & (x0 <= maxX[k]) & (minY[k] <= y1) & (y0 <= maxY[k]);
+                any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
             if (!any)
                 continue;
             for (size_t k = 0; k < count; ++k) {
@@ -282,45 +327,60 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
             if (fresh[i] && StrictlyInside(segs[i], p))
-                AddSplit(splits, segs, i, p);
+                addSplit(i, p);
 
-    bool changed = false;
-    std::vector<zdGridSegment> out;
-    std::vector<char> outFresh;
-    out.reserve(segs.size());
-    outFresh.reserve(segs.size());
-    for (size_t i = 0; i < segs.size(); ++i) {
-        std::vector<zdGridPoint>& at = splits[i].at;
-        if (at.empty()) {
-            out.push_back(segs[i]);
-            outFresh.push_back(0);
-            continue;
-        }
-        changed = true;
+    if (splits.empty())
+        return false;
+    // The points of one segment together, in order along it.  Rounded crossings may share a
+    // parameter: order them by position too, so the pieces do not depend on the order the pairs
+    // were found in.
+    auto param = [&](const Split& split) {
+        const zdGridSegment& s = segs[split.segment];
+        const zdGridPoint& p = split.at;
+        return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
+    };
+    std::sort(splits.begin(), splits.end(), [&](const Split& l, const Split& r) {
+        if (l.segment != r.segment)
+            return l.segment < r.segment;
+        const i128 pl = param(l), pr = param(r);
+        if (pl != pr)
+            return pl < pr;
+        return l.at.x != r.at.x ? l.at.x < r.at.x : l.at.y < r.at.y;
+    });
+    splits.erase(
+        std::unique(splits.begin(), splits.end(),
+                    [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
+        splits.end());
+
+    // In place, from the back: the segments before the first split stay where they are, those
+    // after it move up by the pieces added below them.
+    const size_t oldSize = segs.size();
+    segs.resize(oldSize + splits.size());
+    fresh.assign(segs.size(), 0);
+    size_t write = segs.size();
+    size_t read = oldSize;
+    for (size_t k = splits.size(); k > 0;) {
+        const size_t i = splits[k - 1].segment;
+        size_t first = k - 1;
+        while (first > 0 && splits[first - 1].segment == i)
+            --first;
+        std::move_backward(segs.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                           segs.begin() + static_cast<std::ptrdiff_t>(read),
+                           segs.begin() + static_cast<std::ptrdiff_t>(write));
+        write -= read - (i + 1);
         const zdGridSegment s = segs[i];
-        auto param = [&](const zdGridPoint& p) {
-            return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
-        };
-        // Rounded crossings may share a parameter: order them by position too, so the pieces do not
-        // depend on the order the pairs were found in.
-        std::sort(at.begin(), at.end(), [&](const zdGridPoint& l, const zdGridPoint& r) {
-            const i128 pl = param(l), pr = param(r);
-            if (pl != pr)
-                return pl < pr;
-            return l.x != r.x ? l.x < r.x : l.y < r.y;
-        });
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-        zdGridPoint from = s.a;
-        for (const zdGridPoint& p : at) {
-            out.push_back({from, p, s.arc, s.input, s.twoSided});
-            from = p;
+        zdGridPoint to = s.b;
+        for (size_t m = k; m > first; --m) {
+            segs[--write] = {splits[m - 1].at, to, s.arc, s.input, s.twoSided};
+            fresh[write] = 1;
+            to = splits[m - 1].at;
         }
-        out.push_back({from, s.b, s.arc, s.input, s.twoSided});
-        outFresh.resize(out.size(), 1);
+        segs[--write] = {s.a, to, s.arc, s.input, s.twoSided};
+        fresh[write] = 1;
+        read = i;
+        k = first;
     }
-    segs.swap(out);
-    fresh.swap(outFresh);
-    return changed;
+    return true;
 }
 
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {

@@ -39,12 +39,20 @@ public:
     void Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points);
 
 private:
+    // A point a segment is to be split at.
+    struct Split {
+        size_t segment;
+        zdGridPoint at;
+    };
+
     // fresh: a flag per segment, kept in step.
     static void DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh);
     // One pass over the close pairs with a fresh segment (one made by the last pass; all at first);
     // true when a segment was split.  fresh comes back flagging the pieces this pass made.
-    static bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
-                          std::vector<char>& fresh);
+    bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                   std::vector<char>& fresh);
 
     RestartHook m_onRestart;
+    // Kept from pass to pass, so that later passes reuse memory already in place.
+    std::vector<Split> m_splits;
 };

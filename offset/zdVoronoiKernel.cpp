@@ -15,6 +15,11 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -30,6 +35,21 @@ constexpr double kFarDistance = 4.0;
 // At most this sweep per chord of an arc.
 constexpr double kMaxChordSweep = 10.0 * kGePi / 180.0;
 
+// Large result arrays are written once, front to back: with huge pages that costs one page fault
+// per 2 MiB instead of one per 4 KiB.  Only the whole huge pages inside the reserved room are
+// advised; elsewhere, or without the kernel's support, nothing changes.
+template <class T> void AdviseHugePages(const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
+
 // Grid positions of the unit box fit 32 bits each.
 uint64_t GridKey(int64_t x, int64_t y) {
     return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(static_cast<uint32_t>(y));
@@ -40,6 +60,61 @@ int64_t ToGrid(double kernel) {
 }
 
 } // namespace
+
+// An open-addressing table of grid keys: one flat array instead of a node per point, since every
+// input point goes in and every builder vertex on the grid is looked up.
+class zdVoronoiKernel::GridPointIndex {
+public:
+    explicit GridPointIndex(size_t expected) { Resize(expected); }
+
+    // The point stored at key; stores point there first when the key is new.
+    int Emplace(uint64_t key, int point) {
+        if (2 * (m_count + 1) > m_slots.size())
+            Resize(m_slots.size());
+        Slot& slot = m_slots[SlotOf(key)];
+        if (slot.point < 0) {
+            slot = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), point};
+            ++m_count;
+        }
+        return slot.point;
+    }
+    // The point stored at key, -1 for none.
+    int Find(uint64_t key) const { return m_slots[SlotOf(key)].point; }
+
+private:
+    // Twelve bytes: grid positions of the unit box fit 32 bits each.
+    struct Slot {
+        uint32_t keyHigh = 0;
+        uint32_t keyLow = 0;
+        int point = -1;
+        uint64_t Key() const { return uint64_t(keyHigh) << 32 | keyLow; }
+    };
+    // The slot holding key, or the empty one where it would go.
+    size_t SlotOf(uint64_t key) const {
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[i].point >= 0 && m_slots[i].Key() != key)
+            i = (i + 1) & (m_slots.size() - 1);
+        return i;
+    }
+    // At least twice the room for `count` keys, keeping those stored.
+    void Resize(size_t count) {
+        size_t size = 16;
+        int bits = 4;
+        while (size < 2 * count + 2) {
+            size <<= 1;
+            ++bits;
+        }
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+        m_shift = 64 - bits;
+        for (const Slot& slot : old)
+            if (slot.point >= 0)
+                m_slots[SlotOf(slot.Key())] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    int m_shift = 60;
+};
 
 zdVoronoiKernel::zdVoronoiKernel() {
     ResetInput();
@@ -64,7 +139,6 @@ void zdVoronoiKernel::Release() {
     m_nodes.clear();
     m_edges.clear();
     m_lonePointIndex.clear();
-    m_pointAt.clear();
     m_upToDate = false;
     m_apexSplit = false;
     m_restarts = 0;
@@ -208,41 +282,47 @@ bool zdVoronoiKernel::ComputeVD() {
         for (const VArc& a : m_inArcs)
             m_arcs.push_back({(a.x - m_shift.x) * m_scale, (a.y - m_shift.y) * m_scale, a.radius * m_scale,
                               a.orientation});
-        auto grid = [&](const VPoint& p) {
-            return zdGridPoint{ToGrid((p.x - m_shift.x) * m_scale), ToGrid((p.y - m_shift.y) * m_scale)};
-        };
+        // Each input point on the grid once (points 0 and 1 are unused stand-ins).
+        std::vector<zdGridPoint> gridOf(m_inPoints.size());
+        for (size_t i = 2; i < m_inPoints.size(); ++i)
+            gridOf[i] = {ToGrid((m_inPoints[i].x - m_shift.x) * m_scale),
+                         ToGrid((m_inPoints[i].y - m_shift.y) * m_scale)};
         std::vector<zdGridSegment> segs;
         segs.reserve(m_inSegments.size());
         std::vector<char> onSegment(m_inPoints.size(), 0);
         for (const InputSegment& s : m_inSegments) {
-            segs.push_back({grid(m_inPoints[s.from]), grid(m_inPoints[s.to]), s.arc,
-                            static_cast<int>(&s - m_inSegments.data())});
+            segs.push_back({gridOf[s.from], gridOf[s.to], s.arc, static_cast<int>(&s - m_inSegments.data())});
             onSegment[s.from] = onSegment[s.to] = 1;
         }
         std::vector<zdGridPoint> lone;
         for (size_t i = 2; i < m_inPoints.size(); ++i)
             if (!onSegment[i])
-                lone.push_back(grid(m_inPoints[i]));
+                lone.push_back(gridOf[i]);
 
         zdVoronoiInputCleaner cleaner([this] { Restart(); });
         cleaner.Clean(segs, lone);
 
         // Kernel points: the input points first, so their indices stay, then the points repair made.
-        PointIndexMap pointAt;
-        pointAt.reserve(m_inPoints.size() + m_inPoints.size() / 4);
+        GridPointIndex pointAt(m_inPoints.size() + m_inPoints.size() / 4);
+        // Mostly each piece repair added brings one new point.
+        m_points.reserve(m_inPoints.size() + segs.size() - std::min(segs.size(), m_inSegments.size()));
         m_points.assign(2, VPoint{});
+        m_segments.reserve(segs.size());
+        AdviseHugePages(m_points);
+        AdviseHugePages(m_segments);
         for (size_t i = 2; i < m_inPoints.size(); ++i) {
-            const zdGridPoint g = grid(m_inPoints[i]);
+            const zdGridPoint g = gridOf[i];
             const int index = static_cast<int>(m_points.size());
             m_points.push_back(
                 {g.x / kGridScale, g.y / kGridScale, m_inPoints[i].arc, -1, m_inPoints[i].data});
-            pointAt.emplace(GridKey(g.x, g.y), index);
+            pointAt.Emplace(GridKey(g.x, g.y), index);
         }
         auto pointIndex = [&](const zdGridPoint& g, int arc, const zdSiteData& data = {}) {
-            auto [it, added] = pointAt.emplace(GridKey(g.x, g.y), static_cast<int>(m_points.size()));
-            if (added)
+            const int index = static_cast<int>(m_points.size());
+            const int stored = pointAt.Emplace(GridKey(g.x, g.y), index);
+            if (stored == index)
                 m_points.push_back({g.x / kGridScale, g.y / kGridScale, arc, -1, data});
-            return it->second;
+            return stored;
         };
         std::vector<bp::segment_data<int32_t>> boostSegs;
         boostSegs.reserve(segs.size());
@@ -288,8 +368,7 @@ bool zdVoronoiKernel::ComputeVD() {
         }
 
         m_lonePointIndex = std::move(lonePointIndex);
-        m_pointAt = std::move(pointAt);
-        BuildRecords(&vd, static_cast<int>(boostPoints.size()));
+        BuildRecords(&vd, static_cast<int>(boostPoints.size()), pointAt);
         AddMissingInputNodes();
     } catch (const std::bad_alloc&) {
         Release();
@@ -304,7 +383,7 @@ bool zdVoronoiKernel::ComputeVD() {
     return true;
 }
 
-void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
+void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount, const GridPointIndex& pointAt) {
     const BoostDiagram& vd = *static_cast<const BoostDiagram*>(diagram);
 
     auto siteOf = [&](const BoostDiagram::cell_type& cell, int& site, zdSiteType& type) {
@@ -332,8 +411,7 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
         const double rx = std::round(gx), ry = std::round(gy);
         if (std::fabs(gx - rx) > kOnPointGrid || std::fabs(gy - ry) > kOnPointGrid)
             return -1;
-        auto it = m_pointAt.find(GridKey(static_cast<int64_t>(rx), static_cast<int64_t>(ry)));
-        return it == m_pointAt.end() ? -1 : it->second;
+        return pointAt.Find(GridKey(static_cast<int64_t>(rx), static_cast<int64_t>(ry)));
     };
     // A site's stand-in position, for the direction of unbounded edges.
     auto anchor = [&](int site, zdSiteType type, int otherSite, zdSiteType otherType) {
@@ -364,6 +442,8 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount) {
 
     m_edges.reserve(halves.size() / 2 + halves.size() / 8);
     m_nodes.reserve(vertices.size() + halves.size() / 4);
+    AdviseHugePages(m_edges);
+    AdviseHugePages(m_nodes);
     std::vector<int> nodeOfVertex(vertices.size(), -1);
     auto nodeFor = [&](const BoostDiagram::vertex_type* v, int site, zdSiteType type) {
         int& node = nodeOfVertex[static_cast<size_t>(v - firstVertex)];

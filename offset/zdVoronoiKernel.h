@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 class zdVoronoiKernel {
@@ -134,8 +133,10 @@ private:
     // Reports a unit of work; throws zdVoronoiFatal when the progress hook cancels.
     void ReportProgress();
     int AddNode(double x, double y, double clearance, int point);
+    // Grid position -> kernel point, while the records are built.
+    class GridPointIndex;
     // Builds nodes and edges from the builder diagram (type hidden to keep its header in one file).
-    void BuildRecords(const void* diagram, int pointSiteCount);
+    void BuildRecords(const void* diagram, int pointSiteCount, const GridPointIndex& pointAt);
     void SplitEdge(int edge, double x, double y);
     int SplitEdgeAtNode(int edge, int node);
     void LinkAroundNode(int node, std::vector<int>& ends);
@@ -153,13 +154,6 @@ private:
     std::vector<VNode> m_nodes;
     std::vector<VEdge> m_edges;
     std::vector<int> m_lonePointIndex; // builder point site -> kernel point
-    struct KeyHash {
-        size_t operator()(uint64_t key) const {
-            return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 17);
-        }
-    };
-    using PointIndexMap = std::unordered_map<uint64_t, int, KeyHash>;
-    PointIndexMap m_pointAt; // grid position -> kernel point
     double m_scale = 1.0;
     gePoint2 m_shift{0.0, 0.0};
     bool m_upToDate = false;

@@ -194,41 +194,73 @@ TEST(zdSegmentPairFinder, RefusesEndsBeyondItsExactRange) {
 }
 
 // A star with long sides defeats the cleaner's grid; the repaired result still has no pair to split
-// and keeps every input segment's trace.
+// and keeps every input segment's trace.  Far from the origin, boxes no longer fit floats exactly
+// and ends lie beyond the pair finder's exact range.
 TEST(zdSegmentPairFinder, CleanerRepairsStarsWhoseSidesDefeatTheGrid) {
-    for (int seed = 1; seed <= kSeeds; ++seed) {
-        std::mt19937 rng(static_cast<unsigned>(seed));
-        Segments segs = RandomStar(rng, 1200, 5);
-        for (size_t i = 0; i < segs.size(); ++i)
-            segs[i].input = static_cast<int>(i);
-        const Segments before = segs;
-        std::vector<zdGridPoint> points;
-        zdVoronoiInputCleaner(nullptr).Clean(segs, points);
-        for (size_t i = 0; i < segs.size(); ++i) {
-            for (size_t j = i + 1; j < segs.size(); ++j) {
-                if (BoxesOverlap(segs[i], segs[j])) {
-                    ASSERT_FALSE(NeedsSplit(segs[i], segs[j])) << "seed " << seed << " pieces " << i << "," << j;
+    for (const int64_t shift : {int64_t(0), (int64_t(1) << 34) + 12345}) {
+        SCOPED_TRACE(shift);
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            Segments segs = RandomStar(rng, 1200, 5);
+            for (size_t i = 0; i < segs.size(); ++i) {
+                segs[i].input = static_cast<int>(i);
+                for (zdGridPoint* p : {&segs[i].a, &segs[i].b}) {
+                    p->x += shift;
+                    p->y -= shift;
+                }
+            }
+            const Segments before = segs;
+            std::vector<zdGridPoint> points;
+            zdVoronoiInputCleaner(nullptr).Clean(segs, points);
+            for (size_t i = 0; i < segs.size(); ++i) {
+                for (size_t j = i + 1; j < segs.size(); ++j) {
+                    if (BoxesOverlap(segs[i], segs[j])) {
+                        ASSERT_FALSE(NeedsSplit(segs[i], segs[j]))
+                            << "seed " << seed << " pieces " << i << "," << j;
+                    }
+                }
+            }
+            std::set<std::pair<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>>> ends;
+            for (const zdGridSegment& piece : segs) {
+                ASSERT_FALSE(piece.a == piece.b) << "seed " << seed;
+                const std::pair<int64_t, int64_t> p{piece.a.x, piece.a.y}, q{piece.b.x, piece.b.y};
+                EXPECT_TRUE(ends.insert(p < q ? std::pair{p, q} : std::pair{q, p}).second) << "seed " << seed;
+            }
+            for (const zdGridSegment& piece : segs) {
+                ASSERT_GE(piece.input, 0);
+                const zdGridSegment& source = before[static_cast<size_t>(piece.input)];
+                // Crossing points are rounded to the grid, once per repair pass: piece ends stay within a
+                // couple of cells of their source line.
+                for (const zdGridPoint& end : {piece.a, piece.b}) {
+                    const double dx = double(source.b.x - source.a.x), dy = double(source.b.y - source.a.y);
+                    const double off =
+                        std::fabs(dx * double(end.y - source.a.y) - dy * double(end.x - source.a.x)) /
+                        std::hypot(dx, dy);
+                    EXPECT_LE(off, 2.0) << "seed " << seed;
                 }
             }
         }
-        std::set<std::pair<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>>> ends;
-        for (const zdGridSegment& piece : segs) {
-            ASSERT_FALSE(piece.a == piece.b) << "seed " << seed;
-            const std::pair<int64_t, int64_t> p{piece.a.x, piece.a.y}, q{piece.b.x, piece.b.y};
-            EXPECT_TRUE(ends.insert(p < q ? std::pair{p, q} : std::pair{q, p}).second) << "seed " << seed;
-        }
-        for (const zdGridSegment& piece : segs) {
-            ASSERT_GE(piece.input, 0);
-            const zdGridSegment& source = before[static_cast<size_t>(piece.input)];
-            // Crossing points are rounded to the grid, once per repair pass: piece ends stay within a
-            // couple of cells of their source line.
-            for (const zdGridPoint& end : {piece.a, piece.b}) {
-                const double dx = double(source.b.x - source.a.x), dy = double(source.b.y - source.a.y);
-                const double off = std::fabs(dx * double(end.y - source.a.y) - dy * double(end.x - source.a.x)) /
-                                   std::hypot(dx, dy);
-                EXPECT_LE(off, 2.0) << "seed " << seed;
-            }
-        }
+    }
+}
+
+// Two segments crossing just above a third round their crossing onto it: only the next pass,
+// testing the new pieces, finds that T-junction.  Far out, the boxes of that pass are not exact
+// in floats.
+TEST(zdSegmentPairFinder, CleanerSplitsAtCrossingsRoundedOntoAnotherSegment) {
+    for (const int64_t shift : {int64_t(0), (int64_t(1) << 34) + 12345}) {
+        SCOPED_TRACE(shift);
+        const int64_t x = shift + 1000, y = 12345 - shift;
+        // a and b cross at (x, y + 0.3), which rounds to (x, y) inside c; neither meets c itself.
+        Segments segs = {{{x - 70, y + 1}, {x + 30, y}, -1, 0},
+                         {{x - 30, y}, {x + 70, y + 1}, -1, 1},
+                         {{x - 5, y}, {x + 5, y}, -1, 2}};
+        int passes = 1;
+        std::vector<zdGridPoint> points;
+        zdVoronoiInputCleaner([&] { ++passes; }).Clean(segs, points);
+        EXPECT_GE(passes, 3);
+        for (size_t i = 0; i < segs.size(); ++i)
+            for (size_t j = i + 1; j < segs.size(); ++j)
+                EXPECT_FALSE(BoxesOverlap(segs[i], segs[j]) && NeedsSplit(segs[i], segs[j])) << i << "," << j;
     }
 }
 
