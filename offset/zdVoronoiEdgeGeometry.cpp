@@ -165,6 +165,24 @@ int zdVoronoiEdgeGeometry::ArcOfSite(const zdSiteRef& site) const {
 }
 
 bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, const zdSiteRef& site) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    // The answer depends on the edge and the side only: kept, it spares the walks at each distance
+    // the site, node and arc records.
+    const bool right = site.index == e.right && site.type == e.rightType;
+    const bool left = !right && site.index == e.left && site.type == e.leftType;
+    if (!right && !left)
+        return ComputeInsideArc(edge, site);
+    if (m_insideArc.size() != m_kernel.Edges().size())
+        m_insideArc.assign(m_kernel.Edges().size(), 0);
+    const uint8_t known = right ? kInsideRightKnown : kInsideLeftKnown;
+    const uint8_t inside = right ? kInsideRight : kInsideLeft;
+    uint8_t& bits = m_insideArc[edge];
+    if (!(bits & known))
+        bits |= known | (ComputeInsideArc(edge, site) ? inside : 0);
+    return (bits & inside) != 0;
+}
+
+bool zdVoronoiEdgeGeometry::ComputeInsideArc(int edge, const zdSiteRef& site) const {
     const int arc = ArcOfSite(site);
     const VEdge& e = m_kernel.Edges()[edge];
     const VNode& na = m_kernel.Nodes()[e.start];

@@ -12,6 +12,7 @@
 #include "geometry/geVector2.h"
 #include "offset/zdVoronoiRecords.h"
 
+#include <cstdint>
 #include <vector>
 
 class zdVoronoiKernel;
@@ -109,6 +110,8 @@ private:
     OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
     // Whether the edge lies on the centre's side of the arc site.
     bool IsInsideArc(int edge, const zdSiteRef& site) const;
+    bool ComputeInsideArc(int edge, const zdSiteRef& site) const;
+    static constexpr uint8_t kInsideRightKnown = 1, kInsideRight = 2, kInsideLeftKnown = 4, kInsideLeft = 8;
     // Whether x lies nearer than d to a site of an edge next to this one: a crossing of the two
     // sites' offset curves there lies past the edge's end.
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
@@ -117,4 +120,6 @@ private:
     std::vector<int> m_circleOf; // by arc index
     std::vector<zdBisector> m_cache;
     std::vector<char> m_built;
+    // IsInsideArc of the edge's right and left sites, computed on first use (kInside* bits).
+    mutable std::vector<uint8_t> m_insideArc;
 };
