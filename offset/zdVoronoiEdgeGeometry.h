@@ -17,7 +17,7 @@
 
 class zdVoronoiKernel;
 
-enum class zdBisectorKind { None, SegmentSegment, PointSegment, SegmentEnd, PointPoint };
+enum class zdBisectorKind : uint8_t { None, SegmentSegment, PointSegment, SegmentEnd, PointPoint };
 
 // Kinds of the offset piece of a site: a line beside a segment, an arc about a point, an arc about
 // an input arc's centre with the offset inside (6) or outside (7) the arc's circle.
@@ -67,7 +67,7 @@ public:
 
     const zdVoronoiKernel& Kernel() const { return m_kernel; }
     // The edge's bisector, cached.
-    const zdBisector& Bisector(int edge);
+    zdBisector Bisector(int edge);
     // The point of the edge at clearance r; unset for an edge without a bisector.
     gePoint2 PointAt(int edge, double r);
 
@@ -118,8 +118,20 @@ private:
 
     const zdVoronoiKernel& m_kernel;
     std::vector<int> m_circleOf; // by arc index
-    std::vector<zdBisector> m_cache;
-    std::vector<char> m_built;
+    // A bisector as kept: one cache line per edge holding all PointAt reads, so that a walk
+    // touches one line per edge.  A segment-segment edge keeps its nodes instead (its points are
+    // interpolated between them).
+    struct alignas(64) CachedBisector {
+        gePoint2 origin;   // SegmentSegment: the start node
+        geVector2 normal;  // SegmentSegment: the end node's x, y
+        geVector2 tangent; // SegmentSegment: the start and end nodes' clearances
+        double spread = 0.0;
+        float branch = 0.0f; // -1, 0 or +1: exact in a float
+        zdBisectorKind kind = zdBisectorKind::None;
+        bool built = false;
+    };
+    const CachedBisector& Cached(int edge);
+    std::vector<CachedBisector> m_cache;
     // IsInsideArc of the edge's right and left sites, computed on first use (kInside* bits).
     mutable std::vector<uint8_t> m_insideArc;
 };
