@@ -299,6 +299,10 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     auto runsBackwards = [&](const gePoint2& rawTo, const gePoint2& centre, int orientation) {
         if (from == to)
             return false;
+        // Turning the orientation's way, the piece sweeps at most a half turn: no angle needed.
+        const geVector2 u = from - centre, v = to - centre;
+        if (orientation * (u.x * v.y - u.y * v.x) > 0.0)
+            return false;
         const double fitted = zdVoronoiEdgeGeometry::Sweep(from, to, centre, orientation);
         return fitted > std::numbers::pi &&
                fitted - zdVoronoiEdgeGeometry::Sweep(m_pending.raw, rawTo, centre, orientation) >
