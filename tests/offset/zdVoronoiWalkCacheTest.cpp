@@ -118,6 +118,33 @@ TEST(zdVoronoiWalkCache, DiagramKeepsOneCacheUntilReleased) {
     EXPECT_EQ(creator.CreateOffset(1.0, false, diagram.get()), nullptr);
 }
 
+// The kept sides of arcs answer for the site asked about: across the ring, the outer circle's
+// offset runs inside it and the hole's outside, on the same edges.
+TEST(zdVoronoiWalkCache, KeptArcSidesAnswerForEachSiteOfAnEdge) {
+    auto group = RingAndSquare();
+    auto diagram = MakeDiagram(group.get());
+    zdVoronoiWalkCache* cache = diagram->WalkCache();
+    ASSERT_NE(cache, nullptr);
+    zdVoronoiEdgeGeometry& kept = cache->Geometry();
+    zdVoronoiEdgeGeometry fresh(diagram->Kernel());
+    int differing = 0;
+    for (const zdWalkStep& step : cache->Steps()) {
+        const zdSiteRef right = kept.TraversalSite(step.edge, false);
+        const zdSiteRef left = kept.TraversalSite(step.edge, true);
+        // Asked in opposite orders of the two geometries.
+        const zdOffsetSiteKind keptRight = kept.OffsetKind(step.edge, right);
+        const zdOffsetSiteKind keptLeft = kept.OffsetKind(step.edge, left);
+        const zdOffsetSiteKind freshLeft = fresh.OffsetKind(step.edge, left);
+        const zdOffsetSiteKind freshRight = fresh.OffsetKind(step.edge, right);
+        EXPECT_EQ(keptRight, freshRight) << "edge " << step.edge;
+        EXPECT_EQ(keptLeft, freshLeft) << "edge " << step.edge;
+        differing += keptRight != keptLeft && keptRight != zdOffsetSiteKind::Segment &&
+                     keptLeft != zdOffsetSiteKind::Segment && keptRight != zdOffsetSiteKind::Point &&
+                     keptLeft != zdOffsetSiteKind::Point;
+    }
+    EXPECT_GT(differing, 0);
+}
+
 // The kept bisectors and arc sides, warmed by walks at other distances in another order, change
 // nothing: each offset equals, span for span, the same offset on a diagram of its own.
 TEST(zdVoronoiWalkCache, OffsetsOnAWarmCacheEqualOffsetsOnFreshDiagrams) {
