@@ -5,7 +5,8 @@
 //
 // Each edge's bisector (a straight line between two segments, a parabola between a point and a
 // segment, the perpendicular at a segment's own end, the straight bisector of two points) is
-// derived on first use and cached; the cache grows with the kernel's edge list.  Cost: O(1) per
+// derived on first use and cached, as is the side of an arc each edge's sites lie on; the caches
+// grow with the kernel's edge list.  Cost: O(1) per
 // query after the first.  Edges with an arc-type site have no bisector here (PointAt answers the
 // unset point).
 #include "geometry/gePoint2.h"

@@ -6,8 +6,9 @@
 // instead of following the edges' neighbour links again, and pass over the steps whose clearances
 // cannot hold their distance without touching the edge records.
 //
-// Recording costs one walk (linear in the edges); a step is 24 bytes.  The cache belongs to its
-// diagram, which drops it when its listing changes; one thread at a time, like the diagram.
+// Recording costs one walk (linear in the edges); kept: 24 bytes a step (two steps a listed edge)
+// and about 65 bytes an edge for the geometry.  The cache belongs to its diagram, which drops it
+// when its listing changes; one thread at a time, like the diagram.
 #include "offset/zdVoronoiEdgeGeometry.h"
 
 #include <vector>
