@@ -8,6 +8,7 @@
 #include "geometry/zdSpan.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "offset/zdVoronoiKernel.h"
+#include "offset/zdVoronoiWalkCache.h"
 #include "util/CSkinProgress.h"
 #include "util/zdProgress.h"
 
@@ -110,14 +111,17 @@ bool zdOffsetCreator::BeginPath(zdVoronoiDiagram*) {
 bool zdOffsetCreator::VisitEdge(int edge, bool reversed, bool, zdVoronoiDiagram*) {
     if (m_mode == Mode::None || m_walkFailed)
         return false;
-    const zdVoronoiKernel& k = m_diagram->Kernel();
-    const VEdge& e = k.Edges()[edge];
-    for (int n : {e.start, e.end}) {
-        const VNode& node = k.Nodes()[n];
-        if (node.clearance > m_largestClearance) {
-            m_largestClearance = node.clearance;
-            const gePoint2 p(node.x, node.y);
-            m_deepestPoint = World(p, m_geometry->TrueClearance(edge, p));
+    // Only a path that follows the axis plunges at its deepest point.
+    if (m_mode == Mode::Offset && m_followAxis) {
+        const zdVoronoiKernel& k = m_diagram->Kernel();
+        const VEdge& e = k.Edges()[edge];
+        for (int n : {e.start, e.end}) {
+            const VNode& node = k.Nodes()[n];
+            if (node.clearance > m_largestClearance) {
+                m_largestClearance = node.clearance;
+                const gePoint2 p(node.x, node.y);
+                m_deepestPoint = World(p, m_geometry->TrueClearance(edge, p));
+            }
         }
     }
     m_pathStart = false;
@@ -222,17 +226,19 @@ double zdOffsetCreator::AxisZ(int edge, const gePoint2& p, double clearance, boo
 bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed) {
     const zdVoronoiKernel& k = m_diagram->Kernel();
     const VEdge& e = k.Edges()[edge];
-    const double r1 = k.Nodes()[reversed ? e.end : e.start].clearance;
-    const double r2 = k.Nodes()[reversed ? e.start : e.end].clearance;
+    return OffsetEdgeStep(edge, reversed, k.Nodes()[reversed ? e.end : e.start].clearance,
+                          k.Nodes()[reversed ? e.start : e.end].clearance);
+}
+
+bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double r2) {
     double lo = std::min(r1, r2);
     double hi = std::max(r1, r2);
-    const bool axis = IsAxisEdge(edge);
     const bool single = m_d == m_d2;
     if (m_d2 > hi)
-        return EmitPiece(edge, reversed, r1, r2, m_followAxis && axis, single);
+        return EmitPiece(edge, reversed, r1, r2, m_followAxis && IsAxisEdge(edge), single);
     if (m_d < lo)
         return true;
-    const bool is3D = axis && (m_followAxis || !single);
+    const bool is3D = (m_followAxis || !single) && IsAxisEdge(edge);
     if (!single)
         lo = std::max(lo, m_d2);
     if (m_d < hi)
@@ -292,6 +298,10 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // the way round, though the diagram's own points run forwards: it is a short line instead.
     auto runsBackwards = [&](const gePoint2& rawTo, const gePoint2& centre, int orientation) {
         if (from == to)
+            return false;
+        // Turning the orientation's way, the piece sweeps at most a half turn: no angle needed.
+        const geVector2 u = from - centre, v = to - centre;
+        if (orientation * (u.x * v.y - u.y * v.x) > 0.0)
             return false;
         const double fitted = zdVoronoiEdgeGeometry::Sweep(from, to, centre, orientation);
         return fitted > std::numbers::pi &&
@@ -717,11 +727,19 @@ bool zdOffsetCreator::Prepare(zdVoronoiDiagram* diagram) {
     m_cutShort = false;
     Discard();
     m_diagram = nullptr;
-    m_geometry.reset();
+    m_geometry = nullptr;
+    m_ownGeometry.reset();
+    m_walkCache = nullptr;
     if (!diagram || diagram->IsFailed() || diagram->IsReleased())
         return false;
     m_diagram = diagram;
-    m_geometry = std::make_unique<zdVoronoiEdgeGeometry>(diagram->Kernel());
+    m_walkCache = diagram->WalkCache();
+    if (m_walkCache) {
+        m_geometry = &m_walkCache->Geometry();
+    } else {
+        m_ownGeometry = std::make_unique<zdVoronoiEdgeGeometry>(diagram->Kernel());
+        m_geometry = m_ownGeometry.get();
+    }
     // A cancel of an earlier operation must not fail this one.
     diagram->Kernel().SetRestartFlag(false);
     m_nextTag = 0;
@@ -734,13 +752,62 @@ bool zdOffsetCreator::Walk(Mode mode) {
     m_walkFailed = false;
     if (!m_rejoiner && mode == Mode::Offset)
         m_rejoiner = std::make_unique<zdContourRejoiner>();
-    const bool ok = m_diagram->Visit(this, true) && !m_walkFailed;
+    const bool ok = (m_walkCache ? Replay(*m_walkCache) : m_diagram->Visit(this, true)) && !m_walkFailed;
     m_current.reset();
     if (!ok) {
         m_aborted = true;
         Discard();
     }
     return ok;
+}
+
+bool zdOffsetCreator::Replay(const zdVoronoiWalkCache& cache) {
+    if (!BeginVisit(m_diagram->IsFiltered(), m_diagram))
+        return false;
+    const std::vector<zdWalkStep>& steps = cache.Steps();
+    const std::vector<size_t>& starts = cache.PathStarts();
+    for (int path = 0; path < cache.PathCount(); ++path) {
+        if (!BeginPath(m_diagram))
+            return false;
+        for (size_t i = starts[path]; i < starts[path + 1]; ++i) {
+            const zdWalkStep& step = steps[i];
+            if (IsIdleStep(step))
+                continue;
+            // The diagram ends a path at a visitor's false and goes on with the next one.
+            if (!VisitStep(step))
+                break;
+        }
+        if (!EndPath(m_diagram))
+            return false;
+    }
+    return EndVisit(m_diagram);
+}
+
+bool zdOffsetCreator::VisitStep(const zdWalkStep& step) {
+    if (m_mode != Mode::Offset || m_followAxis)
+        return VisitEdge(step.edge, step.reversed, false, m_diagram);
+    if (m_walkFailed)
+        return false;
+    m_pathStart = false;
+    if (OffsetEdgeStep(step.edge, step.reversed, step.from, step.to))
+        return true;
+    m_walkFailed = true;
+    return false;
+}
+
+bool zdOffsetCreator::IsIdleStep(const zdWalkStep& step) const {
+    const double lo = std::min(step.from, step.to);
+    const double hi = std::max(step.from, step.to);
+    switch (m_mode) {
+    case Mode::Offset:
+        // Wholly beyond the distance, or wholly below it with no crossing waiting to be joined.
+        return !m_followAxis && (m_d < lo || (m_d2 > hi && !m_pending.set));
+    case Mode::Band:
+        return hi < m_bandMin || lo > m_bandMax;
+    case Mode::None:
+        break;
+    }
+    return false;
 }
 
 std::unique_ptr<zdContourGroup> zdOffsetCreator::TakeResult(bool withPoints) {

@@ -26,6 +26,8 @@ class zdContourRejoiner;
 class zdToolProfile;
 class zdVoronoiDiagram;
 class zdVoronoiKernel;
+class zdVoronoiWalkCache;
+struct zdWalkStep;
 
 // Height by which the surface runs of follow-axis offsets are lifted, by units.
 inline constexpr double kZdOffsetLiftMM = 0.5;
@@ -118,6 +120,10 @@ private:
     bool Prepare(zdVoronoiDiagram* diagram);
     // One visit of the diagram in this mode; false (everything discarded) on failure.
     bool Walk(Mode mode);
+    // The visit replayed from the diagram's recorded order, as zdVoronoiDiagram::Visit runs it.
+    bool Replay(const zdVoronoiWalkCache& cache);
+    // A step that cannot touch the walk's state in this mode (its clearances miss the distance).
+    bool IsIdleStep(const zdWalkStep& step) const;
     void StartContour();
     // Hands the current contour on (or deletes it when empty); false aborts the walk.
     bool FinishCurrent();
@@ -125,6 +131,10 @@ private:
     void Discard();
 
     bool OffsetEdgeStep(int edge, bool reversed);
+    // r1, r2: the clearances at the step's start and end (kernel units).
+    bool OffsetEdgeStep(int edge, bool reversed, double r1, double r2);
+    // VisitEdge for a recorded step.
+    bool VisitStep(const zdWalkStep& step);
     bool BandEdgeStep(int edge, bool reversed);
     bool EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single);
     bool ConnectPending(int edge, double clearance, double z);
@@ -204,7 +214,10 @@ private:
 
     // Set for the length of a walk.
     zdVoronoiDiagram* m_diagram = nullptr;
-    std::unique_ptr<zdVoronoiEdgeGeometry> m_geometry;
+    // The diagram's kept geometry, or m_ownGeometry when the diagram keeps none.
+    zdVoronoiEdgeGeometry* m_geometry = nullptr;
+    std::unique_ptr<zdVoronoiEdgeGeometry> m_ownGeometry;
+    zdVoronoiWalkCache* m_walkCache = nullptr;
     // The arc run at the current contour's end, for merging arc pieces about one circle.
     struct ArcRun {
         bool valid = false;

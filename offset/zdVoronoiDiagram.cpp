@@ -9,6 +9,7 @@
 #include "offset/zdVisitor.h"
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiSiteFeeder.h"
+#include "offset/zdVoronoiWalkCache.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
@@ -130,6 +131,7 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
     if (utIsGuiThread() && zdProgress::GetActiveCount() == 0)
         ownProgress = std::make_unique<zdProgress>(QString::fromUtf8(kZdCalculatingTitle));
 
+    m_walkCache.reset();
     m_edgeFlags.reset();
     m_listed.clear();
     m_filtered = false;
@@ -471,6 +473,22 @@ bool zdVoronoiDiagram::Visit(zdVisitor* visitor, bool allEdges) {
     return visitor->EndVisit(this);
 }
 
+zdVoronoiWalkCache* zdVoronoiDiagram::WalkCache() {
+    if (m_walkCache)
+        return m_walkCache.get();
+    if (m_failed || m_released || !InitEdgeFlags())
+        return nullptr;
+    try {
+        auto cache = std::make_unique<zdVoronoiWalkCache>(m_kernel);
+        if (!cache->Record(*this))
+            return nullptr;
+        m_walkCache = std::move(cache);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return m_walkCache.get();
+}
+
 double zdVoronoiDiagram::GetMaxRadius() {
     if (m_failed || !InitEdgeFlags())
         return 0.0;
@@ -490,6 +508,7 @@ double zdVoronoiDiagram::GetMaxRadius() {
 }
 
 void zdVoronoiDiagram::Release() {
+    m_walkCache.reset();
     m_kernel.Release();
     m_kernel.SetRestartCount(0);
     if (m_edgeFlags)

@@ -31,6 +31,7 @@ class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
 class zdVisitor;
+class zdVoronoiWalkCache;
 
 // Facetting tolerance of the fed sites, by units.
 inline constexpr double kZdVoronoiFeedToleranceMM = 0.01;
@@ -121,6 +122,9 @@ public:
     const zdVoronoiKernel& Kernel() const { return m_kernel; }
     // The edge flags, or null before the first listing.
     const zdEdgeFlags* EdgeFlags() const { return m_edgeFlags.get(); }
+    // The walks' kept data (visiting order, edge geometry), recorded on first need and kept until
+    // the listing changes; null when the diagram cannot be visited.
+    zdVoronoiWalkCache* WalkCache();
 
     // The kernel's restart hook: past the time limit (and more than kZdTimeLimitMinRestarts
     // restarts) it reports the time-limit message and throws zdVoronoiFatal.
@@ -152,6 +156,7 @@ private:
     bool m_bothSides = false;
     std::unique_ptr<zdEdgeFlags> m_edgeFlags;
     std::vector<int> m_listed;
+    std::unique_ptr<zdVoronoiWalkCache> m_walkCache;
     std::unique_ptr<utPerfTimer> m_timer;
     TimeLimit m_timeLimit;
     utDiagnosticSink* m_diagnostics = nullptr;

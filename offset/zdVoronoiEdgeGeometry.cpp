@@ -62,16 +62,44 @@ int zdVoronoiEdgeGeometry::CircleOfSite(const zdSiteRef& site) const {
     return arc >= 0 && arc < static_cast<int>(m_circleOf.size()) ? m_circleOf[arc] : -1;
 }
 
-const zdBisector& zdVoronoiEdgeGeometry::Bisector(int edge) {
-    if (edge >= static_cast<int>(m_cache.size())) {
+const zdVoronoiEdgeGeometry::CachedBisector& zdVoronoiEdgeGeometry::Cached(int edge) {
+    if (edge >= static_cast<int>(m_cache.size()))
         m_cache.resize(m_kernel.Edges().size());
-        m_built.resize(m_kernel.Edges().size(), 0);
+    CachedBisector& c = m_cache[edge];
+    if (!c.built) {
+        const zdBisector b = Build(edge);
+        c.kind = b.kind;
+        c.built = true;
+        if (b.kind == zdBisectorKind::SegmentSegment) {
+            const VEdge& e = m_kernel.Edges()[edge];
+            const VNode& na = m_kernel.Nodes()[e.start];
+            const VNode& nb = m_kernel.Nodes()[e.end];
+            c.origin = NodePoint(na);
+            c.normal = {nb.x, nb.y};
+            c.tangent = {na.clearance, nb.clearance};
+        } else {
+            c.origin = b.origin;
+            c.normal = b.normal;
+            c.tangent = b.tangent;
+            c.spread = b.spread;
+            c.branch = static_cast<float>(b.branch);
+        }
     }
-    if (!m_built[edge]) {
-        m_cache[edge] = Build(edge);
-        m_built[edge] = 1;
-    }
-    return m_cache[edge];
+    return c;
+}
+
+zdBisector zdVoronoiEdgeGeometry::Bisector(int edge) {
+    const CachedBisector& c = Cached(edge);
+    zdBisector b;
+    b.kind = c.kind;
+    if (c.kind == zdBisectorKind::SegmentSegment)
+        return b;
+    b.origin = c.origin;
+    b.normal = c.normal;
+    b.tangent = c.tangent;
+    b.spread = c.spread;
+    b.branch = c.branch;
+    return b;
 }
 
 zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
@@ -133,16 +161,16 @@ zdBisector zdVoronoiEdgeGeometry::Build(int edge) const {
 }
 
 gePoint2 zdVoronoiEdgeGeometry::PointAt(int edge, double r) {
-    const zdBisector& b = Bisector(edge);
+    const CachedBisector& b = Cached(edge);
     switch (b.kind) {
     case zdBisectorKind::SegmentSegment: {
-        const VEdge& e = m_kernel.Edges()[edge];
-        const VNode& na = m_kernel.Nodes()[e.start];
-        const VNode& nb = m_kernel.Nodes()[e.end];
-        const double dr = nb.clearance - na.clearance;
+        const gePoint2 na = b.origin;
+        const gePoint2 nb(b.normal.x, b.normal.y);
+        const double ra = b.tangent.x, rb = b.tangent.y;
+        const double dr = rb - ra;
         if (std::fabs(dr) < kZdSameClearance)
             return {(na.x + nb.x) / 2, (na.y + nb.y) / 2};
-        const double t = std::clamp((r - na.clearance) / dr, 0.0, 1.0);
+        const double t = std::clamp((r - ra) / dr, 0.0, 1.0);
         return {na.x + t * (nb.x - na.x), na.y + t * (nb.y - na.y)};
     }
     case zdBisectorKind::PointSegment: {
@@ -182,6 +210,24 @@ int zdVoronoiEdgeGeometry::ArcOfSite(const zdSiteRef& site) const {
 }
 
 bool zdVoronoiEdgeGeometry::IsInsideArc(int edge, const zdSiteRef& site) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    // The answer depends on the edge and the side only: kept, it spares the walks at each distance
+    // the site, node and arc records.
+    const bool right = site.index == e.right && site.type == e.rightType;
+    const bool left = !right && site.index == e.left && site.type == e.leftType;
+    if (!right && !left)
+        return ComputeInsideArc(edge, site);
+    if (m_insideArc.size() != m_kernel.Edges().size())
+        m_insideArc.assign(m_kernel.Edges().size(), 0);
+    const uint8_t known = right ? kInsideRightKnown : kInsideLeftKnown;
+    const uint8_t inside = right ? kInsideRight : kInsideLeft;
+    uint8_t& bits = m_insideArc[edge];
+    if (!(bits & known))
+        bits |= known | (ComputeInsideArc(edge, site) ? inside : 0);
+    return (bits & inside) != 0;
+}
+
+bool zdVoronoiEdgeGeometry::ComputeInsideArc(int edge, const zdSiteRef& site) const {
     const int arc = ArcOfSite(site);
     const VEdge& e = m_kernel.Edges()[edge];
     const VNode& na = m_kernel.Nodes()[e.start];

@@ -5,18 +5,20 @@
 //
 // Each edge's bisector (a straight line between two segments, a parabola between a point and a
 // segment, the perpendicular at a segment's own end, the straight bisector of two points) is
-// derived on first use and cached; the cache grows with the kernel's edge list.  Cost: O(1) per
+// derived on first use and cached, as is the side of an arc each edge's sites lie on; the caches
+// grow with the kernel's edge list.  Cost: O(1) per
 // query after the first.  Edges with an arc-type site have no bisector here (PointAt answers the
 // unset point).
 #include "geometry/gePoint2.h"
 #include "geometry/geVector2.h"
 #include "offset/zdVoronoiRecords.h"
 
+#include <cstdint>
 #include <vector>
 
 class zdVoronoiKernel;
 
-enum class zdBisectorKind { None, SegmentSegment, PointSegment, SegmentEnd, PointPoint };
+enum class zdBisectorKind : uint8_t { None, SegmentSegment, PointSegment, SegmentEnd, PointPoint };
 
 // Kinds of the offset piece of a site: a line beside a segment, an arc about a point, an arc about
 // an input arc's centre with the offset inside (6) or outside (7) the arc's circle.
@@ -66,7 +68,7 @@ public:
 
     const zdVoronoiKernel& Kernel() const { return m_kernel; }
     // The edge's bisector, cached.
-    const zdBisector& Bisector(int edge);
+    zdBisector Bisector(int edge);
     // The point of the edge at clearance r; unset for an edge without a bisector.
     gePoint2 PointAt(int edge, double r);
 
@@ -113,6 +115,8 @@ private:
     OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
     // Whether the edge lies on the centre's side of the arc site.
     bool IsInsideArc(int edge, const zdSiteRef& site) const;
+    bool ComputeInsideArc(int edge, const zdSiteRef& site) const;
+    static constexpr uint8_t kInsideRightKnown = 1, kInsideRight = 2, kInsideLeftKnown = 4, kInsideLeft = 8;
     // Whether x lies nearer than d to a site of an edge next to this one: a crossing of the two
     // sites' offset curves there lies past the edge's end.
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
@@ -121,6 +125,20 @@ private:
     // By point index: the point joins two chords of one circle (no end of an arc there).
     std::vector<char> m_circleJoint;
     std::vector<int> m_circleOf; // by arc index
-    std::vector<zdBisector> m_cache;
-    std::vector<char> m_built;
+    // A bisector as kept: one cache line per edge holding all PointAt reads, so that a walk
+    // touches one line per edge.  A segment-segment edge keeps its nodes instead (its points are
+    // interpolated between them).
+    struct alignas(64) CachedBisector {
+        gePoint2 origin;   // SegmentSegment: the start node
+        geVector2 normal;  // SegmentSegment: the end node's x, y
+        geVector2 tangent; // SegmentSegment: the start and end nodes' clearances
+        double spread = 0.0;
+        float branch = 0.0f; // -1, 0 or +1: exact in a float
+        zdBisectorKind kind = zdBisectorKind::None;
+        bool built = false;
+    };
+    const CachedBisector& Cached(int edge);
+    std::vector<CachedBisector> m_cache;
+    // IsInsideArc of the edge's right and left sites, computed on first use (kInside* bits).
+    mutable std::vector<uint8_t> m_insideArc;
 };

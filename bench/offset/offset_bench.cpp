@@ -2,7 +2,9 @@
 // shapes with holes): the Voronoi offset creator, which keeps true arcs, against Clipper's
 // ClipperOffset with round joins at the same arc tolerance on the facetted outline, in one call for
 // the whole region and once per island, on both flattenings.  The creator's
-// time splits into the diagram (BM_DiagramOnly) and the ten walks over it (BM_WalksOnly).
+// time splits into the diagram (BM_DiagramOnly) and the ten walks over it (BM_WalksOnly).  The
+// diagram keeps what its walks record once (the visiting order, the edges' bisectors): BM_WalksOnly
+// reuses one diagram, so only BM_VoronoiOffsets pays for that recording, once per diagram.
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContour.h"
