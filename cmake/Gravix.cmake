@@ -8,7 +8,8 @@ set(GRAVIX_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstring> <memory> <string>
 
 # Unity builds compile each library and test program in a few large translation units: the
 # Qt, standard and project headers are parsed once per batch instead of once per file, which
-# is most of what a fresh CI build pays. Precompiled headers then cost more than they save.
+# is most of what a fresh CI build pays. A precompiled header per target then costs more than
+# it saves; the test programs share one instead (see gravix_use_test_pch).
 option(GRAVIX_UNITY_BUILD "Compile in batches of source files (faster clean builds)" ON)
 set(GRAVIX_UNITY_BATCH 12 CACHE STRING "Source files per unity batch")
 
