@@ -8,7 +8,8 @@ set(GRAVIX_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstring> <memory> <string>
 
 # Unity builds compile each library and test program in a few large translation units: the
 # Qt, standard and project headers are parsed once per batch instead of once per file, which
-# is most of what a fresh CI build pays. Precompiled headers then cost more than they save.
+# is most of what a fresh CI build pays. A precompiled header per target then costs more than
+# it saves; the test programs share one instead (see gravix_use_test_pch).
 option(GRAVIX_UNITY_BUILD "Compile in batches of source files (faster clean builds)" ON)
 set(GRAVIX_UNITY_BATCH 12 CACHE STRING "Source files per unity batch")
 
@@ -18,7 +19,7 @@ function(gravix_compile_fast target)
     # Every source is an included file of its batch, so GCC takes file-local fixtures and
     # helpers for types declared in a header and warns about each class derived from them.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  else()
+  elseif(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
@@ -52,6 +53,63 @@ endfunction()
 option(GRAVIX_TEST_PER_CASE "One CTest test per GoogleTest case (else a few shards per program)" ON)
 set(GRAVIX_TEST_SHARDS 3 CACHE STRING "Shards per test program when not one test per case")
 
+# GoogleTest and the Qt headers cost every test batch seconds of parsing. One precompiled
+# header per kind of test program (headless, widgets) is built once and reused by all of that
+# kind; unity batching alone cannot share work across programs. The donor carries the same
+# flags and definitions as the test programs, or GCC ignores the header (-Winvalid-pch warns)
+# and parses the sources as before.
+set(GRAVIX_TEST_PCH_HEADERS <gtest/gtest.h>
+    <algorithm> <cmath> <functional> <limits> <map> <memory> <numbers> <random> <set> <string>
+    <utility> <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QString> <QStringList> <QTemporaryDir>)
+set(GRAVIX_TEST_GUI_PCH_HEADERS ${GRAVIX_TEST_PCH_HEADERS}
+    <QApplication> <QCheckBox> <QComboBox> <QImage> <QKeyEvent> <QLabel> <QLineEdit>
+    <QPushButton> <QRadioButton> <QToolButton> <QWidget>)
+option(GRAVIX_TEST_PCH "Share one precompiled header among the test programs" ON)
+
+# The test programs' own code: the code under test keeps the build's flags, but optimising and
+# describing the tests' assertion-heavy bodies takes most of their compile time. -Og compiles
+# as fast as -O0 and still runs the property loops quickly; a failing assertion names its file
+# and line without debug information. The sanitizer build keeps line tables for its reports,
+# a plain Debug build everything for the debugger.
+set(GRAVIX_TEST_COMPILE_OPTIONS "" CACHE STRING
+    "Compile options for the test programs' own sources (empty: chosen by the build type)")
+if(GRAVIX_TEST_COMPILE_OPTIONS)
+  set(GRAVIX_TEST_OPTIONS ${GRAVIX_TEST_COMPILE_OPTIONS})
+elseif(GRAVIX_SANITIZE)
+  set(GRAVIX_TEST_OPTIONS -Og)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(GRAVIX_TEST_OPTIONS "")
+else()
+  set(GRAVIX_TEST_OPTIONS -Og -g0)
+endif()
+
+function(gravix_use_test_pch target gui)
+  if(gui)
+    set(donor gravix_test_gui_pch)
+    set(headers ${GRAVIX_TEST_GUI_PCH_HEADERS})
+    set(qt Qt6::Core Qt6::Widgets)
+  else()
+    set(donor gravix_test_pch)
+    set(headers ${GRAVIX_TEST_PCH_HEADERS})
+    set(qt Qt6::Core)
+  endif()
+  if(NOT TARGET ${donor})
+    set(stub ${CMAKE_BINARY_DIR}/${donor}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiles the shared precompiled header of the test programs.\n")
+    add_library(${donor} OBJECT ${stub})
+    target_compile_options(${donor} PRIVATE ${GRAVIX_WARNINGS} ${GRAVIX_TEST_OPTIONS})
+    target_compile_definitions(${donor} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+    target_link_libraries(${donor} PUBLIC ${qt} GTest::gtest GTest::gmock)
+    set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  if(gui)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
 # gravix_add_test(<target> [GUI] [XVFB] DEPENDS <libs>... [TIMEOUT <s>])
 # One GoogleTest executable from the *.cpp files of the calling folder. GUI tests run on the
 # offscreen platform, OpenGL ones under the X server. TIMEOUT is per case; a shard gets the
@@ -67,12 +125,17 @@ function(gravix_add_test target)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${target} PRIVATE ${GRAVIX_WARNINGS})
+  target_compile_options(${target} PRIVATE ${GRAVIX_WARNINGS} ${GRAVIX_TEST_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
       GRAVIX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       GRAVIX_SHIPPED_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  gravix_compile_fast(${target} ${GRAVIX_PCH_HEADERS} <gtest/gtest.h>)
+  if(GRAVIX_TEST_PCH)
+    gravix_compile_fast(${target})
+    gravix_use_test_pch(${target} ${ARG_GUI})
+  else()
+    gravix_compile_fast(${target} ${GRAVIX_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
   # gtest_discover_tests splits list-valued properties, so the environment holds one entry;
   # the locale comes from the ctest caller (scripts/gravix.sh).
   set(env "GRAVIX_TEST=1")
