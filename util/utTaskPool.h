@@ -10,7 +10,12 @@
 // calling thread itself, exactly as plain serial code, without the hook.
 //
 // An exception from a task is caught on its thread and rethrown on the calling thread after all
-// threads have stopped (the first one by task index).  Cost: one std::thread per worker and call.
+// threads have stopped (the first one by task index).
+//
+// The worker threads are kept for the whole process (started on first need, as many as the largest
+// run asked for), so a run of short tasks pays no thread start-up.  Runs from several threads at
+// once share them, in the order they came.  A run started from inside a task runs serially on that
+// worker, as with one thread.
 #include <atomic>
 #include <cstddef>
 #include <functional>

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -61,6 +62,55 @@ TEST(utTaskPool, CancelFromTheWaitingThreadReachesTheWorkers) {
     EXPECT_FALSE(finished);
     EXPECT_EQ(sawCancel.load(), started.load());
     EXPECT_LT(started.load(), 100);
+}
+
+// Every run's tasks land on threads that earlier runs already started: short tasks pay no thread
+// start-up per run.
+std::atomic<int> threadsSeen{0};
+struct SeenThread {
+    SeenThread() { ++threadsSeen; }
+};
+thread_local SeenThread seenThread; // built once per thread, on its first use there
+
+TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
+    // More than any other test here asks for, so the first run has every worker take a task.
+    constexpr int kThreads = 16;
+    auto runOnEveryThread = [&] {
+        // Each task waits for the others, so each of the threads takes exactly one.
+        std::latch all(kThreads);
+        utTaskPool::Options options;
+        options.threads = kThreads;
+        EXPECT_TRUE(utTaskPool::Run(
+            kThreads,
+            [&](size_t, const std::atomic<bool>&) {
+                (void)&seenThread;
+                all.arrive_and_wait();
+            },
+            options));
+    };
+    runOnEveryThread();
+    const int afterFirst = threadsSeen.load();
+    EXPECT_GE(afterFirst, kThreads);
+    for (int k = 0; k < 3; ++k)
+        runOnEveryThread();
+    EXPECT_EQ(threadsSeen.load(), afterFirst);
+}
+
+// A run started inside a task finishes, runs each of its tasks once, and leaves the outer run whole.
+TEST(utTaskPool, RunsInsideATaskComplete) {
+    constexpr size_t kOuter = 8, kInner = 16;
+    std::vector<std::atomic<int>> runs(kOuter * kInner);
+    utTaskPool::Options options;
+    options.threads = 4;
+    EXPECT_TRUE(utTaskPool::Run(
+        kOuter,
+        [&](size_t i, const std::atomic<bool>&) {
+            EXPECT_TRUE(utTaskPool::Run(
+                kInner, [&](size_t j, const std::atomic<bool>&) { ++runs[i * kInner + j]; }, options));
+        },
+        options));
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
 }
 
 } // namespace utTaskPoolTest
