@@ -25,18 +25,24 @@ struct Job {
     std::condition_variable finished;
     size_t tickets = 0; // handed to workers and not yet done; guarded by mutex
 
+    // Runs the next task not yet taken; false when none is left or the job is cancelled.
+    bool RunNext() {
+        const size_t i = next++;
+        if (i >= count || cancelled.load())
+            return false;
+        const zdProgress::WorkerScope scope(cancelled);
+        try {
+            (*task)(i, cancelled);
+        } catch (...) {
+            errors[i] = std::current_exception();
+            cancelled = true;
+        }
+        return true;
+    }
+
     // A worker's share: tasks in index order until none is left or the job is cancelled.
     void Work() {
-        {
-            const zdProgress::WorkerScope scope(cancelled);
-            for (size_t i = next++; i < count && !cancelled.load(); i = next++) {
-                try {
-                    (*task)(i, cancelled);
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                    cancelled = true;
-                }
-            }
+        while (RunNext()) {
         }
         const std::lock_guard<std::mutex> lock(mutex);
         if (--tickets == 0)
@@ -141,6 +147,19 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
         return true;
     }
     bool userCancelled = false;
+    if (options.callerTakesTasks) {
+        auto lastPoll = std::chrono::steady_clock::now();
+        while (!userCancelled && job.RunNext()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!options.keepWaiting || now - lastPoll < std::chrono::milliseconds(kPollMilliseconds))
+                continue;
+            lastPoll = now;
+            if (!options.keepWaiting()) {
+                userCancelled = true;
+                job.cancelled = true;
+            }
+        }
+    }
     {
         std::unique_lock<std::mutex> lock(job.mutex);
         while (!job.finished.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds),

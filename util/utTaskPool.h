@@ -3,8 +3,9 @@
 // out in index order to whichever thread is free; each task writes only its own slot of the
 // caller's results, so what the caller joins (in index order) never depends on the timing.
 //
-// The calling thread only waits: it keeps whatever it owns (a progress display, message boxes) and
-// polls the caller's hook about every kPollMilliseconds; the hook answering false sets the cancel
+// The calling thread only waits (unless Options::callerTakesTasks): it keeps whatever it owns (a
+// progress display, message boxes) and polls the caller's hook about every kPollMilliseconds
+// (between its own tasks, when it takes some); the hook answering false sets the cancel
 // flag every running task sees (and, through zdProgress::WorkerScope, every kernel's progress
 // report on the worker threads), and no further task starts.  With one thread the tasks run on the
 // calling thread itself, exactly as plain serial code, without the hook.
@@ -29,6 +30,10 @@ public:
         int threads = 0;
         // Polled on the calling thread while it waits; false cancels.  May be empty.
         std::function<bool()> keepWaiting;
+        // The calling thread takes tasks too, polling keepWaiting between them, instead of only
+        // waiting: for runs of short tasks, where waking the workers costs as much as the work.
+        // Tasks on the calling thread see the cancel flag through zdProgress::WorkerScope as well.
+        bool callerTakesTasks = false;
     };
 
     using Task = std::function<void(size_t index, const std::atomic<bool>& cancelled)>;
