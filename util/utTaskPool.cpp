@@ -5,11 +5,120 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// One Run's shared state; lives on the caller's stack until every ticket handed out for it is done.
+struct Job {
+    const utTaskPool::Task* task = nullptr;
+    size_t count = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    std::vector<std::exception_ptr> errors;
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t tickets = 0; // handed to workers and not yet done; guarded by mutex
+
+    // Runs the next task not yet taken; false when none is left or the job is cancelled.
+    bool RunNext() {
+        const size_t i = next++;
+        if (i >= count || cancelled.load())
+            return false;
+        const zdProgress::WorkerScope scope(cancelled);
+        try {
+            (*task)(i, cancelled);
+        } catch (...) {
+            errors[i] = std::current_exception();
+            cancelled = true;
+        }
+        return true;
+    }
+
+    // A worker's share: tasks in index order until none is left or the job is cancelled.
+    void Work() {
+        while (RunNext()) {
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (--tickets == 0)
+            finished.notify_one();
+    }
+};
+
+thread_local bool t_onPoolWorker = false;
+
+// Worker threads kept for the whole process: a walk of a fraction of a millisecond per task would
+// otherwise pay a thread's start, stack mapping and join on every call.  Each ticket is one worker's
+// share of one job; the pool grows to the largest number of threads asked for at once.
+class PersistentWorkers {
+public:
+    static PersistentWorkers& Instance() {
+        static PersistentWorkers workers;
+        return workers;
+    }
+
+    ~PersistentWorkers() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Hands `tickets` shares of the job to the workers; the number handed out (fewer when no more
+    // threads can be started, and none then may be running).
+    size_t Submit(Job& job, size_t tickets) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_threads.size() < tickets) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones there take every ticket
+            }
+        }
+        tickets = std::min(tickets, m_threads.size());
+        {
+            const std::lock_guard<std::mutex> jobLock(job.mutex);
+            job.tickets = tickets;
+        }
+        for (size_t t = 0; t < tickets; ++t)
+            m_queue.push_back(&job);
+        lock.unlock();
+        m_wake.notify_all();
+        return tickets;
+    }
+
+private:
+    void Serve() {
+        t_onPoolWorker = true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            Job* job = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            job->Work();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job*> m_queue;
+    std::vector<std::thread> m_threads;
+    bool m_stopping = false;
+};
+
+} // namespace
 
 int utTaskPool::ThreadsFor(int requested) {
     if (requested > 0)
@@ -18,73 +127,54 @@ int utTaskPool::ThreadsFor(int requested) {
 }
 
 bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> serialCancelled{false};
     const size_t threads = std::min(count, static_cast<size_t>(ThreadsFor(options.threads)));
-    if (threads <= 1) {
+    // On a pool worker the pool's threads are taken by the outer run: a nested run waiting for
+    // them could wait for ever, so it runs its tasks on the worker itself.
+    if (threads <= 1 || t_onPoolWorker) {
         for (size_t i = 0; i < count; ++i)
-            task(i, cancelled);
+            task(i, serialCancelled);
         return true;
     }
 
-    std::atomic<size_t> next{0};
-    std::vector<std::exception_ptr> errors(count);
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t running = 0; // workers started and not yet done
-    auto work = [&] {
-        {
-            const zdProgress::WorkerScope scope(cancelled);
-            for (size_t i = next++; i < count && !cancelled.load(); i = next++) {
-                try {
-                    task(i, cancelled);
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                    cancelled = true;
-                }
-            }
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0)
-            finished.notify_one();
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (size_t t = 0; t < threads; ++t) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ++running;
-        }
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started take every task.
-            const std::lock_guard<std::mutex> lock(mutex);
-            --running;
-            break;
-        }
-    }
-    if (pool.empty()) {
+    Job job;
+    job.task = &task;
+    job.count = count;
+    job.errors.resize(count);
+    if (PersistentWorkers::Instance().Submit(job, threads) == 0) {
         for (size_t i = 0; i < count; ++i)
-            task(i, cancelled);
+            task(i, serialCancelled);
         return true;
     }
     bool userCancelled = false;
+    if (options.callerTakesTasks) {
+        auto lastPoll = std::chrono::steady_clock::now();
+        while (!userCancelled && job.RunNext()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!options.keepWaiting || now - lastPoll < std::chrono::milliseconds(kPollMilliseconds))
+                continue;
+            lastPoll = now;
+            if (!options.keepWaiting()) {
+                userCancelled = true;
+                job.cancelled = true;
+            }
+        }
+    }
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds), [&] { return running == 0; })) {
+        std::unique_lock<std::mutex> lock(job.mutex);
+        while (!job.finished.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds),
+                                      [&] { return job.tickets == 0; })) {
             if (userCancelled || !options.keepWaiting)
                 continue;
             lock.unlock();
             if (!options.keepWaiting()) {
                 userCancelled = true;
-                cancelled = true;
+                job.cancelled = true;
             }
             lock.lock();
         }
     }
-    for (std::thread& t : pool)
-        t.join();
-    for (const std::exception_ptr& e : errors)
+    for (const std::exception_ptr& e : job.errors)
         if (e)
             std::rethrow_exception(e);
     return !userCancelled;

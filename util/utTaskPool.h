@@ -3,14 +3,20 @@
 // out in index order to whichever thread is free; each task writes only its own slot of the
 // caller's results, so what the caller joins (in index order) never depends on the timing.
 //
-// The calling thread only waits: it keeps whatever it owns (a progress display, message boxes) and
-// polls the caller's hook about every kPollMilliseconds; the hook answering false sets the cancel
+// The calling thread only waits (unless Options::callerTakesTasks): it keeps whatever it owns (a
+// progress display, message boxes) and polls the caller's hook about every kPollMilliseconds
+// (between its own tasks, when it takes some); the hook answering false sets the cancel
 // flag every running task sees (and, through zdProgress::WorkerScope, every kernel's progress
 // report on the worker threads), and no further task starts.  With one thread the tasks run on the
 // calling thread itself, exactly as plain serial code, without the hook.
 //
 // An exception from a task is caught on its thread and rethrown on the calling thread after all
-// threads have stopped (the first one by task index).  Cost: one std::thread per worker and call.
+// threads have stopped (the first one by task index).
+//
+// The worker threads are kept for the whole process (started on first need, as many as the largest
+// run asked for), so a run of short tasks pays no thread start-up.  Runs from several threads at
+// once share them, in the order they came.  A run started from inside a task runs serially on that
+// worker, as with one thread.
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -24,6 +30,10 @@ public:
         int threads = 0;
         // Polled on the calling thread while it waits; false cancels.  May be empty.
         std::function<bool()> keepWaiting;
+        // The calling thread takes tasks too, polling keepWaiting between them, instead of only
+        // waiting: for runs of short tasks, where waking the workers costs as much as the work.
+        // Tasks on the calling thread see the cancel flag through zdProgress::WorkerScope as well.
+        bool callerTakesTasks = false;
     };
 
     using Task = std::function<void(size_t index, const std::atomic<bool>& cancelled)>;

@@ -119,6 +119,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     zdGroupOffsetSession ownSession;
     zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
     zdRegionDiagrams* diagrams = session.Find(key);
+    // Kept diagrams leave only the walks, a fraction of a millisecond a region: waking the workers
+    // costs about as much, so the calling thread walks too.
+    const bool walksOnly = diagrams && diagrams->BuiltCount() == static_cast<int>(diagrams->RegionCount());
     if (!diagrams) {
         std::unique_ptr<zdContourGroup> clone = m_group.Clone();
         if (d > 0.0 && !clustered) {
@@ -169,6 +172,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     utTaskPool::Options pool;
     pool.threads = o.threads;
     pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    pool.callerTakesTasks = walksOnly;
     const bool finished = utTaskPool::Run(regions.size(), offsetRegion, pool);
 
     std::unique_ptr<zdContourGroup> result;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,14 +14,43 @@
 namespace utTaskPoolTest {
 
 TEST(utTaskPool, RunsEveryTaskOnceWhateverTheThreadCount) {
-    for (int threads : {1, 2, 8}) {
-        std::vector<std::atomic<int>> runs(50);
-        utTaskPool::Options options;
-        options.threads = threads;
-        EXPECT_TRUE(utTaskPool::Run(runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
-        for (const auto& r : runs)
-            EXPECT_EQ(r.load(), 1) << threads << " threads";
-    }
+    for (bool callerTakesTasks : {false, true})
+        for (int threads : {1, 2, 8}) {
+            std::vector<std::atomic<int>> runs(50);
+            utTaskPool::Options options;
+            options.threads = threads;
+            options.callerTakesTasks = callerTakesTasks;
+            EXPECT_TRUE(utTaskPool::Run(runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
+            for (const auto& r : runs)
+                EXPECT_EQ(r.load(), 1) << threads << " threads, caller takes tasks " << callerTakesTasks;
+        }
+}
+
+// A calling thread that takes tasks runs them under the cancel flag like a worker, polls its hook
+// between them, and a false answer stops the run.
+TEST(utTaskPool, ACallerTakingTasksStillPollsAndCancels) {
+    constexpr size_t kTasks = 200; // of 2 ms each: far longer than one poll period on three threads
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> started{0}, onCaller{0}, polls{0};
+    utTaskPool::Options options;
+    options.threads = 2;
+    options.callerTakesTasks = true;
+    options.keepWaiting = [&] { return ++polls < 2; };
+    const bool finished = utTaskPool::Run(
+        kTasks,
+        [&](size_t, const std::atomic<bool>&) {
+            ++started;
+            if (std::this_thread::get_id() == caller) {
+                ++onCaller;
+                EXPECT_TRUE(zdProgress::GetCallback() != nullptr);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        options);
+    EXPECT_FALSE(finished);
+    EXPECT_GE(polls.load(), 2);
+    EXPECT_GT(onCaller.load(), 0);
+    EXPECT_LT(started.load(), static_cast<int>(kTasks));
 }
 
 TEST(utTaskPool, NoTasksIsDone) {
@@ -28,16 +58,20 @@ TEST(utTaskPool, NoTasksIsDone) {
 }
 
 TEST(utTaskPool, ATaskExceptionReachesTheCaller) {
-    utTaskPool::Options options;
-    options.threads = 4;
-    EXPECT_THROW(utTaskPool::Run(
-                     20,
-                     [](size_t i, const std::atomic<bool>&) {
-                         if (i == 7)
-                             throw std::runtime_error("task 7");
-                     },
-                     options),
-                 std::runtime_error);
+    for (bool callerTakesTasks : {false, true}) {
+        utTaskPool::Options options;
+        options.threads = 4;
+        options.callerTakesTasks = callerTakesTasks;
+        EXPECT_THROW(utTaskPool::Run(
+                         20,
+                         [](size_t i, const std::atomic<bool>&) {
+                             if (i == 7)
+                                 throw std::runtime_error("task 7");
+                         },
+                         options),
+                     std::runtime_error)
+            << "caller takes tasks " << callerTakesTasks;
+    }
 }
 
 // The waiting thread's hook cancels: running tasks see the flag, and so does the progress report
@@ -61,6 +95,55 @@ TEST(utTaskPool, CancelFromTheWaitingThreadReachesTheWorkers) {
     EXPECT_FALSE(finished);
     EXPECT_EQ(sawCancel.load(), started.load());
     EXPECT_LT(started.load(), 100);
+}
+
+// Every run's tasks land on threads that earlier runs already started: short tasks pay no thread
+// start-up per run.
+std::atomic<int> threadsSeen{0};
+struct SeenThread {
+    SeenThread() { ++threadsSeen; }
+};
+thread_local SeenThread seenThread; // built once per thread, on its first use there
+
+TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
+    // More than any other test here asks for, so the first run has every worker take a task.
+    constexpr int kThreads = 16;
+    auto runOnEveryThread = [&] {
+        // Each task waits for the others, so each of the threads takes exactly one.
+        std::latch all(kThreads);
+        utTaskPool::Options options;
+        options.threads = kThreads;
+        EXPECT_TRUE(utTaskPool::Run(
+            kThreads,
+            [&](size_t, const std::atomic<bool>&) {
+                (void)&seenThread;
+                all.arrive_and_wait();
+            },
+            options));
+    };
+    runOnEveryThread();
+    const int afterFirst = threadsSeen.load();
+    EXPECT_GE(afterFirst, kThreads);
+    for (int k = 0; k < 3; ++k)
+        runOnEveryThread();
+    EXPECT_EQ(threadsSeen.load(), afterFirst);
+}
+
+// A run started inside a task finishes, runs each of its tasks once, and leaves the outer run whole.
+TEST(utTaskPool, RunsInsideATaskComplete) {
+    constexpr size_t kOuter = 8, kInner = 16;
+    std::vector<std::atomic<int>> runs(kOuter * kInner);
+    utTaskPool::Options options;
+    options.threads = 4;
+    EXPECT_TRUE(utTaskPool::Run(
+        kOuter,
+        [&](size_t i, const std::atomic<bool>&) {
+            EXPECT_TRUE(utTaskPool::Run(
+                kInner, [&](size_t j, const std::atomic<bool>&) { ++runs[i * kInner + j]; }, options));
+        },
+        options));
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
 }
 
 } // namespace utTaskPoolTest

@@ -8,6 +8,7 @@
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/ops/zdRegionDiagrams.h"
 #include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(zdGroupOffsetSession, TenOffsetsThroughOneSessionEqualTenFreshCalls) {
         zdGroupOffsetOptions o = Options(-0.5 * k, 1);
         const zdGroupOffsetResult fresh = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
         o.session = &session;
+        o.threads = k % 2 ? 1 : 8; // walks of kept diagrams on the caller's thread or the workers
         const zdGroupOffsetResult reused = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
         ASSERT_EQ(fresh.status, reused.status) << "offset " << k;
         ASSERT_TRUE(fresh.contours) << "offset " << k;
@@ -182,6 +184,39 @@ TEST(zdGroupOffsetSession, ResultsDoNotDependOnTheThreadCount) {
             }
         }
     }
+}
+
+// Group offsets run as tasks of a parallel run (as a calculation runs its regions), each asking for
+// threads of its own and keeping its diagrams for a second offset: the results are those of serial
+// calls.
+TEST(zdGroupOffsetSession, OffsetsInsideParallelTasksEqualSerialCalls) {
+    auto group = RandomLayout(3, 6);
+    constexpr size_t kTasks = 4;
+    auto distanceOf = [](size_t task, int k) { return -0.5 * double(task + 1) - 0.25 * k; };
+    std::vector<Trace> expected;
+    for (size_t i = 0; i < kTasks; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(Options(distanceOf(i, k), 1));
+            ASSERT_TRUE(r.contours) << "task " << i << " offset " << k;
+            expected.push_back(TraceOf(r.contours.get()));
+        }
+    std::vector<Trace> traces(expected.size());
+    utTaskPool::Options pool;
+    pool.threads = int(kTasks);
+    ASSERT_TRUE(utTaskPool::Run(
+        kTasks,
+        [&](size_t i, const std::atomic<bool>&) {
+            zdGroupOffsetSession session;
+            for (int k = 0; k < 2; ++k) {
+                zdGroupOffsetOptions o = Options(distanceOf(i, k), 8);
+                o.session = &session;
+                const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
+                traces[2 * i + k] = TraceOf(r.contours.get());
+            }
+        },
+        pool));
+    for (size_t j = 0; j < expected.size(); ++j)
+        EXPECT_TRUE(traces[j] == expected[j]) << "task " << j / 2 << " offset " << j % 2;
 }
 
 // Each region is an outer with the contours right inside it; an island in a hole is a region of
