@@ -161,6 +161,25 @@ TEST(zdSegmentPairFinder, ListsThePairsThatMeetAmongAllBoxPairs) {
     }
 }
 
+// Searching on several threads finds the same pairs as on one.
+TEST(zdSegmentPairFinder, ThreadsFindThePairsOfOneThread) {
+    for (const InputCase& input : kInputs) {
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            const Segments segs = input.make(rng);
+            std::vector<Pair> serial, threaded;
+            ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, serial));
+            for (const int threads : {2, 4}) {
+                zdSegmentPairFinder::Options options;
+                options.threads = threads;
+                ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, threaded, options));
+                EXPECT_EQ(threaded, serial) << input.name << " seed " << seed << " threads " << threads;
+            }
+            EXPECT_FALSE(serial.empty()) << input.name;
+        }
+    }
+}
+
 TEST(zdSegmentPairFinder, DegenerateInputs) {
     struct Case {
         const char* name;
@@ -261,6 +280,36 @@ TEST(zdSegmentPairFinder, CleanerSplitsAtCrossingsRoundedOntoAnotherSegment) {
         for (size_t i = 0; i < segs.size(); ++i)
             for (size_t j = i + 1; j < segs.size(); ++j)
                 EXPECT_FALSE(BoxesOverlap(segs[i], segs[j]) && NeedsSplit(segs[i], segs[j])) << i << "," << j;
+    }
+}
+
+// Repairing on several threads gives the same pieces, in the same order, as on one.
+TEST(zdSegmentPairFinder, CleanerOnThreadsRepairsAsOnOneThread) {
+    auto clean = [](Segments segs, int threads) {
+        zdVoronoiInputCleaner::Options options;
+        options.threads = threads;
+        options.threadsFrom = 0;
+        std::vector<zdGridPoint> points;
+        zdVoronoiInputCleaner(nullptr, options).Clean(segs, points);
+        return segs;
+    };
+    for (const InputCase& input : kInputs) {
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            Segments segs = input.make(rng);
+            for (size_t i = 0; i < segs.size(); ++i)
+                segs[i].input = static_cast<int>(i);
+            const Segments serial = clean(segs, 1);
+            EXPECT_GT(serial.size(), segs.size() / 2) << input.name;
+            const Segments threaded = clean(segs, 4);
+            ASSERT_EQ(threaded.size(), serial.size()) << input.name << " seed " << seed;
+            for (size_t i = 0; i < serial.size(); ++i) {
+                const zdGridSegment &t = threaded[i], &s = serial[i];
+                EXPECT_TRUE(t.a == s.a && t.b == s.b && t.arc == s.arc && t.input == s.input &&
+                            t.twoSided == s.twoSided)
+                    << input.name << " seed " << seed << " piece " << i;
+            }
+        }
     }
 }
 
