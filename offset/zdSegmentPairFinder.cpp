@@ -402,6 +402,36 @@ void ProcessOnThreads(const std::vector<Seg>& segs, const std::vector<int64_t>& 
         pairs.insert(pairs.end(), part.begin(), part.end());
 }
 
+// Sorts v on a few threads: runs sorted side by side, then merged pairwise.  Equal elements are
+// alike in every bit here, so the result is std::sort's.
+template <class T> void SortOnThreads(std::vector<T>& v, int threads) {
+    constexpr size_t kThreadsFrom = 1 << 15; // fewer elements sort faster than threads start
+    const size_t runs = static_cast<size_t>(utTaskPool::ThreadsFor(threads));
+    if (runs <= 1 || v.size() < kThreadsFrom) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::ptrdiff_t> bounds(runs + 1);
+    for (size_t r = 0; r <= runs; ++r)
+        bounds[r] = static_cast<std::ptrdiff_t>(v.size() * r / runs);
+    utTaskPool::Options options;
+    options.threads = threads;
+    utTaskPool::Run(
+        runs, [&](size_t r, const std::atomic<bool>&) { std::sort(v.begin() + bounds[r], v.begin() + bounds[r + 1]); },
+        options);
+    for (size_t width = 1; width < runs; width *= 2) {
+        utTaskPool::Run(
+            (runs + 2 * width - 1) / (2 * width),
+            [&](size_t m, const std::atomic<bool>&) {
+                const size_t first = 2 * width * m, middle = std::min(first + width, runs),
+                             last = std::min(first + 2 * width, runs);
+                if (middle < last)
+                    std::inplace_merge(v.begin() + bounds[first], v.begin() + bounds[middle], v.begin() + bounds[last]);
+            },
+            options);
+    }
+}
+
 // Vertical segments of one x meet where their y intervals overlap.
 void VerticalPairs(const std::vector<Seg>& segs, std::vector<Pair>& pairs) {
     std::vector<uint32_t> verticals;
@@ -455,7 +485,7 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         ends.emplace_back(a.x, 2 * index);
         ends.emplace_back(b.x, 2 * index + 1);
     }
-    std::sort(ends.begin(), ends.end());
+    SortOnThreads(ends, options.threads);
     std::vector<int64_t> xs;
     xs.reserve(ends.size());
     for (const auto& [x, end] : ends) {
@@ -478,7 +508,7 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         else
             SlabTree(segs, xs, pairs).Process(0, static_cast<uint32_t>(xs.size() - 1), all);
     }
-    std::sort(pairs.begin(), pairs.end());
+    SortOnThreads(pairs, options.threads);
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return true;
 }

@@ -161,21 +161,25 @@ TEST(zdSegmentPairFinder, ListsThePairsThatMeetAmongAllBoxPairs) {
     }
 }
 
-// Searching on several threads finds the same pairs as on one.
+// Searching on several threads finds the same pairs as on one.  The dense case has enough ends
+// and pairs that their sorts run on threads too.
 TEST(zdSegmentPairFinder, ThreadsFindThePairsOfOneThread) {
-    for (const InputCase& input : kInputs) {
-        for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::vector<InputCase> inputs(std::begin(kInputs), std::end(kInputs));
+    inputs.push_back({"ManyShortDense", [](std::mt19937& r) { return RandomShort(r, 17000, 1000, 30); }});
+    for (const InputCase& input : inputs) {
+        const bool dense = std::string(input.name) == "ManyShortDense";
+        for (int seed = 1; seed <= (dense ? 1 : kSeeds); ++seed) {
             std::mt19937 rng(static_cast<unsigned>(seed));
             const Segments segs = input.make(rng);
             std::vector<Pair> serial, threaded;
             ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, serial));
-            for (const int threads : {2, 4}) {
+            for (const int threads : {3, 4}) {
                 zdSegmentPairFinder::Options options;
                 options.threads = threads;
                 ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, threaded, options));
                 EXPECT_EQ(threaded, serial) << input.name << " seed " << seed << " threads " << threads;
             }
-            EXPECT_FALSE(serial.empty()) << input.name;
+            EXPECT_GT(serial.size(), dense ? size_t(1) << 15 : 0) << input.name;
         }
     }
 }
