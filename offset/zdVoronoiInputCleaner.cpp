@@ -238,7 +238,7 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
     };
     auto addSplit = [&](size_t i, const zdGridPoint& p) { addSplitTo(splits, i, p); };
     auto testPairInto = [&](std::vector<Split>& found, size_t i, size_t j) {
-        auto addSplit = [&](size_t k, const zdGridPoint& p) { addSplitTo(found, k, p); };
+        auto addSplit = [&](size_t k, const zdGridPoint& p) { addSplitTo(found, k, p); }; // this call's list
         const zdGridSegment& s = segs[i];
         const zdGridSegment& t = segs[j];
         if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))

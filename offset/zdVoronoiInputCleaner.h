@@ -7,6 +7,8 @@
 // Cost per repair pass: close pairs come from a uniform grid of about one cell per segment, or, when
 // long segments would cover too many cells, from zdSegmentPairFinder's slab tree (O(n log^2 n) plus
 // the pairs that meet).  Later passes test only the pieces the last pass made against the rest.
+// Large inputs search the tree and test their pairs on a few threads (Options); the pieces are the
+// same for any thread count.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
