@@ -10,6 +10,10 @@
 #include <set>
 #include <utility>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 using i128 = __int128;
@@ -130,6 +134,18 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
                 }
         }
     return true;
+}
+
+// The thread count requested, where 0 or less stands for the processors this process may run on:
+// more threads than those only take turns.
+int ThreadsToUse(int requested) {
+    const int threads = utTaskPool::ThreadsFor(requested);
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (requested <= 0 && sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return std::clamp(CPU_COUNT(&allowed), 1, threads);
+#endif
+    return threads;
 }
 
 } // namespace
@@ -263,7 +279,7 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
     auto testPair = [&](size_t i, size_t j) { testPairInto(splits, i, j); };
     // Large inputs search in chunks on a few threads, each into its own list; the lists are joined
     // in chunk order, and the splits sorted below, so the pieces never depend on the timing.
-    const int threads = segs.size() >= m_options.threadsFrom ? utTaskPool::ThreadsFor(m_options.threads) : 1;
+    const int threads = segs.size() >= m_options.threadsFrom ? ThreadsToUse(m_options.threads) : 1;
     auto inChunks = [&](size_t count, const auto& body) {
         if (threads <= 1) {
             body(size_t(0), count, splits);

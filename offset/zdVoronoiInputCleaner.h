@@ -36,8 +36,8 @@ public:
     using RestartHook = std::function<void()>;
 
     struct Options {
-        // Threads for the search of meeting pairs on large inputs; 0 or less: one per hardware
-        // thread, 1: the calling thread alone.  The repair is the same for any count.
+        // Threads for the search of meeting pairs on large inputs; 0 or less: one per processor the
+        // process may run on, 1: the calling thread alone.  The repair is the same for any count.
         int threads = 0;
         // Fewer segments than this are repaired on the calling thread alone: threads cost more
         // than they save there.

@@ -305,13 +305,15 @@ TEST(zdSegmentPairFinder, CleanerOnThreadsRepairsAsOnOneThread) {
                 segs[i].input = static_cast<int>(i);
             const Segments serial = clean(segs, 1);
             EXPECT_GT(serial.size(), segs.size() / 2) << input.name;
-            const Segments threaded = clean(segs, 4);
-            ASSERT_EQ(threaded.size(), serial.size()) << input.name << " seed " << seed;
-            for (size_t i = 0; i < serial.size(); ++i) {
-                const zdGridSegment &t = threaded[i], &s = serial[i];
-                EXPECT_TRUE(t.a == s.a && t.b == s.b && t.arc == s.arc && t.input == s.input &&
-                            t.twoSided == s.twoSided)
-                    << input.name << " seed " << seed << " piece " << i;
+            for (const int threads : {0, 4}) { // 0: as many as the process may run on
+                const Segments threaded = clean(segs, threads);
+                ASSERT_EQ(threaded.size(), serial.size()) << input.name << " seed " << seed;
+                for (size_t i = 0; i < serial.size(); ++i) {
+                    const zdGridSegment &t = threaded[i], &s = serial[i];
+                    EXPECT_TRUE(t.a == s.a && t.b == s.b && t.arc == s.arc && t.input == s.input &&
+                                t.twoSided == s.twoSided)
+                        << input.name << " seed " << seed << " threads " << threads << " piece " << i;
+                }
             }
         }
     }
