@@ -1,6 +1,9 @@
 #include "offset/zdSegmentPairFinder.h"
 
+#include "util/utTaskPool.h"
+
 #include <algorithm>
+#include <atomic>
 
 // Named apart: unity builds compile this file together with others of the library.
 namespace zdSegmentPairFinderDetail {
@@ -118,6 +121,17 @@ public:
 
     // Pairs meeting at an x of slab [xs[lo], xs[hi]] among the segments present there.
     void Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present);
+    // The node's own pairs only; true when its children are still to be searched, with down
+    // holding the segments that go down to them.
+    bool Visit(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present, std::vector<uint32_t>& down);
+    // The segments of down present in child slab [xs[from], xs[to]].
+    void ChildSegments(uint32_t from, uint32_t to, const std::vector<uint32_t>& down,
+                       std::vector<uint32_t>& child) const {
+        child.clear();
+        for (uint32_t s : down)
+            if (PresentIn(m_segs[s], from, to))
+                child.push_back(s);
+    }
 
 private:
     void Report(uint32_t a, uint32_t b) {
@@ -257,15 +271,27 @@ void SlabTree::SearchSpans(const std::vector<Spanning>& ordered, int64_t xLeft, 
 }
 
 void SlabTree::Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present) {
-    if (present.size() < 2)
+    std::vector<uint32_t> local;
+    if (!Visit(lo, hi, present, local))
         return;
+    const uint32_t mid = lo + (hi - lo) / 2;
+    std::vector<uint32_t> child;
+    for (const auto& [from, to] : {std::pair{lo, mid}, std::pair{mid, hi}}) {
+        ChildSegments(from, to, local, child);
+        Process(from, to, child);
+    }
+}
+
+bool SlabTree::Visit(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present, std::vector<uint32_t>& local) {
+    local.clear();
+    if (present.size() < 2)
+        return false;
     if (present.size() < kDirectPairsBelow) {
         DirectPairs(present);
-        return;
+        return false;
     }
     const int64_t xLeft = m_xs[lo], xRight = m_xs[hi];
     std::vector<Spanning> spans;
-    std::vector<uint32_t> local;
     for (uint32_t s : present) {
         const Seg& seg = m_segs[s];
         if (!seg.Vertical() && seg.left <= lo && seg.right >= hi)
@@ -297,7 +323,7 @@ void SlabTree::Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& pr
             }
             SearchSpans(byRight, xLeft, xRight, s, xRight, xRight);
         }
-        return;
+        return false;
     }
 
     // Spans in no crossing are ordered at every x of the slab: they are done here.  Crossed ones go down.
@@ -319,15 +345,90 @@ void SlabTree::Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& pr
     spans.shrink_to_fit();
     ordered.clear();
     ordered.shrink_to_fit();
+    return true;
+}
 
-    const uint32_t mid = lo + (hi - lo) / 2;
-    std::vector<uint32_t> child;
-    for (const auto& [from, to] : {std::pair{lo, mid}, std::pair{mid, hi}}) {
-        child.clear();
-        for (uint32_t s : local)
-            if (PresentIn(m_segs[s], from, to))
-                child.push_back(s);
-        Process(from, to, child);
+// The tree's nodes are independent once their segments are known: the top levels are visited a
+// level at a time, their nodes side by side, and the subtrees below them each as one task.  Pairs
+// are joined in node order (and sorted after), so the result never depends on the timing.
+void ProcessOnThreads(const std::vector<Seg>& segs, const std::vector<int64_t>& xs, std::vector<uint32_t> all,
+                      int threads, std::vector<Pair>& pairs) {
+    struct Node {
+        uint32_t lo, hi;
+        std::vector<uint32_t> present;
+    };
+    utTaskPool::Options options;
+    options.threads = threads;
+    // Enough subtrees per thread that one slow subtree does not hold the others up.
+    const size_t subtrees = 8 * static_cast<size_t>(utTaskPool::ThreadsFor(threads));
+    std::vector<Node> level;
+    level.push_back({0, static_cast<uint32_t>(xs.size() - 1), std::move(all)});
+    while (!level.empty() && level.size() < subtrees) {
+        std::vector<std::vector<Pair>> found(level.size());
+        std::vector<std::vector<Node>> children(level.size());
+        utTaskPool::Run(
+            level.size(),
+            [&](size_t k, const std::atomic<bool>&) {
+                Node& node = level[k];
+                SlabTree tree(segs, xs, found[k]);
+                std::vector<uint32_t> down;
+                if (tree.Visit(node.lo, node.hi, node.present, down)) {
+                    const uint32_t mid = node.lo + (node.hi - node.lo) / 2;
+                    for (const auto& [from, to] : {std::pair{node.lo, mid}, std::pair{mid, node.hi}}) {
+                        children[k].push_back({from, to, {}});
+                        tree.ChildSegments(from, to, down, children[k].back().present);
+                    }
+                }
+                node.present = {};
+            },
+            options);
+        std::vector<Node> next;
+        for (size_t k = 0; k < level.size(); ++k) {
+            pairs.insert(pairs.end(), found[k].begin(), found[k].end());
+            for (Node& child : children[k])
+                next.push_back(std::move(child));
+        }
+        level.swap(next);
+    }
+    std::vector<std::vector<Pair>> found(level.size());
+    utTaskPool::Run(
+        level.size(),
+        [&](size_t k, const std::atomic<bool>&) {
+            SlabTree(segs, xs, found[k]).Process(level[k].lo, level[k].hi, level[k].present);
+            level[k].present = {};
+        },
+        options);
+    for (const std::vector<Pair>& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
+}
+
+// Sorts v on a few threads: runs sorted side by side, then merged pairwise.  Equal elements are
+// alike in every bit here, so the result is std::sort's.
+template <class T> void SortOnThreads(std::vector<T>& v, int threads) {
+    constexpr size_t kThreadsFrom = 1 << 15; // fewer elements sort faster than threads start
+    const size_t runs = static_cast<size_t>(utTaskPool::ThreadsFor(threads));
+    if (runs <= 1 || v.size() < kThreadsFrom) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::ptrdiff_t> bounds(runs + 1);
+    for (size_t r = 0; r <= runs; ++r)
+        bounds[r] = static_cast<std::ptrdiff_t>(v.size() * r / runs);
+    utTaskPool::Options options;
+    options.threads = threads;
+    utTaskPool::Run(
+        runs, [&](size_t r, const std::atomic<bool>&) { std::sort(v.begin() + bounds[r], v.begin() + bounds[r + 1]); },
+        options);
+    for (size_t width = 1; width < runs; width *= 2) {
+        utTaskPool::Run(
+            (runs + 2 * width - 1) / (2 * width),
+            [&](size_t m, const std::atomic<bool>&) {
+                const size_t first = 2 * width * m, middle = std::min(first + width, runs),
+                             last = std::min(first + 2 * width, runs);
+                if (middle < last)
+                    std::inplace_merge(v.begin() + bounds[first], v.begin() + bounds[middle], v.begin() + bounds[last]);
+            },
+            options);
     }
 }
 
@@ -354,6 +455,11 @@ void VerticalPairs(const std::vector<Seg>& segs, std::vector<Pair>& pairs) {
 } // namespace zdSegmentPairFinderDetail
 
 bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std::vector<Pair>& pairs) {
+    return FindPairs(input, pairs, Options{});
+}
+
+bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std::vector<Pair>& pairs,
+                                    const Options& options) {
     using namespace zdSegmentPairFinderDetail;
     pairs.clear();
     auto outside = [](const zdGridPoint& p) {
@@ -379,7 +485,7 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         ends.emplace_back(a.x, 2 * index);
         ends.emplace_back(b.x, 2 * index + 1);
     }
-    std::sort(ends.begin(), ends.end());
+    SortOnThreads(ends, options.threads);
     std::vector<int64_t> xs;
     xs.reserve(ends.size());
     for (const auto& [x, end] : ends) {
@@ -397,9 +503,12 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         std::vector<uint32_t> all(segs.size());
         for (uint32_t s = 0; s < all.size(); ++s)
             all[s] = s;
-        SlabTree(segs, xs, pairs).Process(0, static_cast<uint32_t>(xs.size() - 1), all);
+        if (utTaskPool::ThreadsFor(options.threads) > 1)
+            ProcessOnThreads(segs, xs, std::move(all), options.threads, pairs);
+        else
+            SlabTree(segs, xs, pairs).Process(0, static_cast<uint32_t>(xs.size() - 1), all);
     }
-    std::sort(pairs.begin(), pairs.end());
+    SortOnThreads(pairs, options.threads);
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return true;
 }

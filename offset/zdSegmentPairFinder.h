@@ -29,6 +29,15 @@ public:
 
     using Pair = std::pair<uint32_t, uint32_t>;
 
+    struct Options {
+        // Threads to search the tree's nodes on; 1: the calling thread alone, 0 or less: one per
+        // hardware thread.  The pairs are the same for any count.
+        int threads = 1;
+    };
+
     // False when an end lies beyond kMaxCoordinate (pairs left empty).
+    static bool FindPairs(const std::vector<zdGridSegment>& segs, std::vector<Pair>& pairs,
+                          const Options& options);
+    // On the calling thread alone.
     static bool FindPairs(const std::vector<zdGridSegment>& segs, std::vector<Pair>& pairs);
 };

@@ -1,12 +1,18 @@
 #include "offset/zdVoronoiInputCleaner.h"
 
 #include "offset/zdSegmentPairFinder.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <utility>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -130,6 +136,18 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
     return true;
 }
 
+// The thread count requested, where 0 or less stands for the processors this process may run on:
+// more threads than those only take turns.
+int ThreadsToUse(int requested) {
+    const int threads = utTaskPool::ThreadsFor(requested);
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (requested <= 0 && sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return std::clamp(CPU_COUNT(&allowed), 1, threads);
+#endif
+    return threads;
+}
+
 } // namespace
 
 void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std::vector<char>& fresh) {
@@ -230,11 +248,13 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                                       std::vector<char>& fresh) {
     std::vector<Split>& splits = m_splits;
     splits.clear();
-    auto addSplit = [&](size_t i, const zdGridPoint& p) {
+    auto addSplitTo = [&](std::vector<Split>& found, size_t i, const zdGridPoint& p) {
         if (!(p == segs[i].a || p == segs[i].b))
-            splits.push_back({i, p});
+            found.push_back({i, p});
     };
-    auto testPair = [&](size_t i, size_t j) {
+    auto addSplit = [&](size_t i, const zdGridPoint& p) { addSplitTo(splits, i, p); };
+    auto testPairInto = [&](std::vector<Split>& found, size_t i, size_t j) {
+        auto addSplit = [&](size_t k, const zdGridPoint& p) { addSplitTo(found, k, p); }; // this call's list
         const zdGridSegment& s = segs[i];
         const zdGridSegment& t = segs[j];
         if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
@@ -255,6 +275,26 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             addSplit(i, p);
             addSplit(j, p);
         }
+    };
+    auto testPair = [&](size_t i, size_t j) { testPairInto(splits, i, j); };
+    // Large inputs search in chunks on a few threads, each into its own list; the lists are joined
+    // in chunk order, and the splits sorted below, so the pieces never depend on the timing.
+    const int threads = segs.size() >= m_options.threadsFrom ? ThreadsToUse(m_options.threads) : 1;
+    auto inChunks = [&](size_t count, const auto& body) {
+        if (threads <= 1) {
+            body(size_t(0), count, splits);
+            return;
+        }
+        const size_t chunks = 8 * static_cast<size_t>(threads);
+        std::vector<std::vector<Split>> found(chunks);
+        utTaskPool::Options pool;
+        pool.threads = threads;
+        utTaskPool::Run(
+            chunks,
+            [&](size_t c, const std::atomic<bool>&) { body(count * c / chunks, count * (c + 1) / chunks, found[c]); },
+            pool);
+        for (const std::vector<Split>& part : found)
+            splits.insert(splits.end(), part.begin(), part.end());
     };
     const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
     if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget) {
@@ -287,30 +327,36 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
         const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
         const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
         const int64_t allY1 = *std::max_element(maxY.begin(), maxY.end());
-        for (size_t j = 0; j < segs.size(); ++j) {
-            const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
-            if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
-                continue;
-            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
-                        fy1 = FloatAbove(y1);
-            int any = 0;
-            for (size_t k = 0; k < count; ++k)
-                any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
-            if (!any)
-                continue;
-            for (size_t k = 0; k < count; ++k) {
-                const size_t f = index[k];
-                if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
-                    !(fresh[j] && j < f))
-                    testPair(std::min(f, j), std::max(f, j));
+        inChunks(segs.size(), [&](size_t from, size_t to, std::vector<Split>& found) {
+            for (size_t j = from; j < to; ++j) {
+                const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
+                if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
+                    continue;
+                const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
+                            fy1 = FloatAbove(y1);
+                int any = 0;
+                for (size_t k = 0; k < count; ++k)
+                    any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
+                if (!any)
+                    continue;
+                for (size_t k = 0; k < count; ++k) {
+                    const size_t f = index[k];
+                    if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
+                        !(fresh[j] && j < f))
+                        testPairInto(found, std::min(f, j), std::max(f, j));
+                }
             }
-        }
+        });
     } else if (!ForEachCloseSegmentPair(segs, testPair)) {
         // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
         std::vector<zdSegmentPairFinder::Pair> pairs;
-        if (zdSegmentPairFinder::FindPairs(segs, pairs)) {
-            for (const auto& [i, j] : pairs)
-                testPair(i, j);
+        zdSegmentPairFinder::Options search;
+        search.threads = threads;
+        if (zdSegmentPairFinder::FindPairs(segs, pairs, search)) {
+            inChunks(pairs.size(), [&](size_t from, size_t to, std::vector<Split>& found) {
+                for (size_t p = from; p < to; ++p)
+                    testPairInto(found, pairs[p].first, pairs[p].second);
+            });
         } else {
             // Ends beyond the tree's exact range: every pair whose x ranges overlap.
             std::vector<size_t> order(segs.size());

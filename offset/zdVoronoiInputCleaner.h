@@ -7,6 +7,9 @@
 // Cost per repair pass: close pairs come from a uniform grid of about one cell per segment, or, when
 // long segments would cover too many cells, from zdSegmentPairFinder's slab tree (O(n log^2 n) plus
 // the pairs that meet).  Later passes test only the pieces the last pass made against the rest.
+// Large inputs search the tree and test their pairs on a few threads (Options); the pieces are the
+// same for any thread count.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,7 +35,18 @@ public:
     // Called once per repair pass that changed something; may throw to stop the repair.
     using RestartHook = std::function<void()>;
 
+    struct Options {
+        // Threads for the search of meeting pairs on large inputs; 0 or less: one per processor the
+        // process may run on, 1: the calling thread alone.  The repair is the same for any count.
+        int threads = 0;
+        // Fewer segments than this are repaired on the calling thread alone: threads cost more
+        // than they save there.
+        size_t threadsFrom = 20000;
+    };
+
     explicit zdVoronoiInputCleaner(RestartHook onRestart) : m_onRestart(std::move(onRestart)) {}
+    zdVoronoiInputCleaner(RestartHook onRestart, const Options& options)
+        : m_onRestart(std::move(onRestart)), m_options(options) {}
 
     // Repairs segs in place.  Lone points that lie inside a segment split it and are otherwise dropped
     // from points when they coincide with a segment end.
@@ -53,6 +67,7 @@ private:
                    std::vector<char>& fresh);
 
     RestartHook m_onRestart;
+    Options m_options;
     // Kept from pass to pass, so that later passes reuse memory already in place.
     std::vector<Split> m_splits;
 };

@@ -6,8 +6,9 @@
 //                        kernel, corner filter and listing.
 // The kernel's overhead over the bare builder is the ratio of the first two.
 //   BM_Star*:            the same on one star of long near-radial sides (MakeStarSegments), plus the
-//                        kernel's input repair alone on its grid segments (BM_StarInputRepair) and
-//                        the repair's search for meeting pairs alone (BM_StarPairFinder).
+//                        kernel's input repair alone on its grid segments (BM_StarInputRepair; on one
+//                        thread: BM_StarInputRepairOneThread) and the repair's search for meeting
+//                        pairs alone (BM_StarPairFinder, one thread).
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContourGroup.h"
@@ -84,7 +85,7 @@ void BM_StarBareBoost(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_StarInputRepair(benchmark::State& state) {
+void StarInputRepair(benchmark::State& state, const zdVoronoiInputCleaner::Options& options) {
     std::vector<zdGridSegment> segs;
     for (const BenchGridSegment& s : SnapToKernelGrid(MakeStarSegments(static_cast<int>(state.range(0)))))
         segs.push_back({{s.x0, s.y0}, {s.x1, s.y1}});
@@ -93,11 +94,22 @@ void BM_StarInputRepair(benchmark::State& state) {
         std::vector<zdGridSegment> work = segs;
         std::vector<zdGridPoint> points;
         passes = 1;
-        zdVoronoiInputCleaner([&] { ++passes; }).Clean(work, points);
+        zdVoronoiInputCleaner([&] { ++passes; }, options).Clean(work, points);
         benchmark::DoNotOptimize(work.size());
     }
     state.counters["passes"] = passes;
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// As the kernel runs it: large inputs search on every hardware thread (wall time counts).
+void BM_StarInputRepair(benchmark::State& state) {
+    StarInputRepair(state, zdVoronoiInputCleaner::Options{});
+}
+
+void BM_StarInputRepairOneThread(benchmark::State& state) {
+    zdVoronoiInputCleaner::Options options;
+    options.threads = 1;
+    StarInputRepair(state, options);
 }
 
 void BM_StarPairFinder(benchmark::State& state) {
@@ -130,7 +142,8 @@ void BM_StarKernelOneSide(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StarBareBoost)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StarInputRepair)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarInputRepair)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StarInputRepairOneThread)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarPairFinder)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarKernelOneSide)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoost)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

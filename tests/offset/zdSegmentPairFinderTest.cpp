@@ -161,6 +161,29 @@ TEST(zdSegmentPairFinder, ListsThePairsThatMeetAmongAllBoxPairs) {
     }
 }
 
+// Searching on several threads finds the same pairs as on one.  The dense case has enough ends
+// and pairs that their sorts run on threads too.
+TEST(zdSegmentPairFinder, ThreadsFindThePairsOfOneThread) {
+    std::vector<InputCase> inputs(std::begin(kInputs), std::end(kInputs));
+    inputs.push_back({"ManyShortDense", [](std::mt19937& r) { return RandomShort(r, 17000, 1000, 30); }});
+    for (const InputCase& input : inputs) {
+        const bool dense = std::string(input.name) == "ManyShortDense";
+        for (int seed = 1; seed <= (dense ? 1 : kSeeds); ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            const Segments segs = input.make(rng);
+            std::vector<Pair> serial, threaded;
+            ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, serial));
+            for (const int threads : {3, 4}) {
+                zdSegmentPairFinder::Options options;
+                options.threads = threads;
+                ASSERT_TRUE(zdSegmentPairFinder::FindPairs(segs, threaded, options));
+                EXPECT_EQ(threaded, serial) << input.name << " seed " << seed << " threads " << threads;
+            }
+            EXPECT_GT(serial.size(), dense ? size_t(1) << 15 : 0) << input.name;
+        }
+    }
+}
+
 TEST(zdSegmentPairFinder, DegenerateInputs) {
     struct Case {
         const char* name;
@@ -261,6 +284,38 @@ TEST(zdSegmentPairFinder, CleanerSplitsAtCrossingsRoundedOntoAnotherSegment) {
         for (size_t i = 0; i < segs.size(); ++i)
             for (size_t j = i + 1; j < segs.size(); ++j)
                 EXPECT_FALSE(BoxesOverlap(segs[i], segs[j]) && NeedsSplit(segs[i], segs[j])) << i << "," << j;
+    }
+}
+
+// Repairing on several threads gives the same pieces, in the same order, as on one.
+TEST(zdSegmentPairFinder, CleanerOnThreadsRepairsAsOnOneThread) {
+    auto clean = [](Segments segs, int threads) {
+        zdVoronoiInputCleaner::Options options;
+        options.threads = threads;
+        options.threadsFrom = 0;
+        std::vector<zdGridPoint> points;
+        zdVoronoiInputCleaner(nullptr, options).Clean(segs, points);
+        return segs;
+    };
+    for (const InputCase& input : kInputs) {
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            Segments segs = input.make(rng);
+            for (size_t i = 0; i < segs.size(); ++i)
+                segs[i].input = static_cast<int>(i);
+            const Segments serial = clean(segs, 1);
+            EXPECT_GT(serial.size(), segs.size() / 2) << input.name;
+            for (const int threads : {0, 4}) { // 0: as many as the process may run on
+                const Segments threaded = clean(segs, threads);
+                ASSERT_EQ(threaded.size(), serial.size()) << input.name << " seed " << seed;
+                for (size_t i = 0; i < serial.size(); ++i) {
+                    const zdGridSegment &t = threaded[i], &s = serial[i];
+                    EXPECT_TRUE(t.a == s.a && t.b == s.b && t.arc == s.arc && t.input == s.input &&
+                                t.twoSided == s.twoSided)
+                        << input.name << " seed " << seed << " threads " << threads << " piece " << i;
+                }
+            }
+        }
     }
 }
 
