@@ -263,8 +263,8 @@ private:
     void FemaleInlay(const zdContourGroup& source, double r, OffsetOutcome& out) const {
         bool merged = false;
         std::unique_ptr<zdContourGroup> work = source.Clone();
-        zdContourTree tree(work.get(), false, true, true, m_job.ByUnits(kInlayTreeToleranceMM, kInlayTreeToleranceInch),
-                           nullptr);
+        zdContourTree tree(work.get(), false, true, true,
+                           m_job.ByUnits(kInlayTreeToleranceMM, kInlayTreeToleranceInch), nullptr);
         if (tree.Failed()) {
             out.failure = kCalcInlayOffsetFailedId;
             return;
@@ -380,7 +380,8 @@ PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& re
         if (!anyOpen) {
             // Orients every closed contour by its nesting.
             zdContourTree tree(out.paths.get(), false, true, true,
-                               request.job.ByUnits(kDefault2dToleranceMM, kDefault2dToleranceMM / 25.4), nullptr);
+                               request.job.ByUnits(kDefault2dToleranceMM, kDefault2dToleranceMM / 25.4),
+                               nullptr);
         } else {
             // The profile's moves turn the vectors for climb cutting themselves.
             out.sort = false;
@@ -407,10 +408,9 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
         text = QString::fromUtf8(kInvalidTabsText);
         return kCalcInvalidTabSettingsId;
     }
-    const double distance =
-        offset + (record.CreateSquareCorners ? record.Allowance : 0.0);
-    if (!request.tabTransfer->TransferTabs(paths, distance, 2.0 * radius + record.TabLength, record.TabThickness,
-                                           record.Use3dTabs)) {
+    const double distance = offset + (record.CreateSquareCorners ? record.Allowance : 0.0);
+    if (!request.tabTransfer->TransferTabs(paths, distance, 2.0 * radius + record.TabLength,
+                                           record.TabThickness, record.Use3dTabs)) {
         text = QString::fromUtf8(kTabsNotTransferredText);
         return kCalcTabsNotTransferredId;
     }
@@ -447,14 +447,15 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         depth > calcSharpenedDepthLimit(tool, job) + job.ByUnits(kDepthLimitSlackMM, kDepthLimitSlackInch)) {
         const QString limit = QString::asprintf("%4.3f", calcSharpenedDepthLimit(tool, job));
         Tell(request, kCalcDepthBeyondCuttingEdgeId,
-             QString::fromUtf8(kDepthBeyondEdgeText).arg(limit, job.InMM() ? QStringLiteral("mm")
-                                                                           : QStringLiteral("inch")));
+             QString::fromUtf8(kDepthBeyondEdgeText)
+                 .arg(limit, job.InMM() ? QStringLiteral("mm") : QStringLiteral("inch")));
         result.messageId = kCalcDepthBeyondCuttingEdgeId;
         return result;
     }
 
     mcRampingData ramping = request.ramping ? *request.ramping : mcRampingData();
-    const bool fluting = record.DoFluting && record.ProfileSide == PROFILE_ON && record.ProfileMode == PROFILE_NORMAL;
+    const bool fluting =
+        record.DoFluting && record.ProfileSide == PROFILE_ON && record.ProfileMode == PROFILE_NORMAL;
     if (fluting) {
         ramping.DoRamping = true;
         ramping.RampType = RAMP_SPIRAL;
@@ -532,8 +533,8 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         const mcSequencingData defaults;
         mcTPO_ToolpathOrderOptions options;
         options.sink = request.diagnostics;
-        mcTPO_ToolpathOrderer orderer(built.toolpath.get(), request.sequencing ? *request.sequencing : defaults,
-                                      options);
+        mcTPO_ToolpathOrderer orderer(built.toolpath.get(),
+                                      request.sequencing ? *request.sequencing : defaults, options);
         orderer.ApplyToToolpath(built.toolpath.get());
     }
     result.leadsClipped = built.leadsChanged;
@@ -541,8 +542,8 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         result.preview = std::move(built.groupUsed);
         result.previewWidth = 2.0 * radius;
     }
-    StoreProfileParameters(result.typeText, *built.toolpath, record, request.tabs, request.ramping, request.leads,
-                           request.sequencing);
+    StoreProfileParameters(result.typeText, *built.toolpath, record, request.tabs, request.ramping,
+                           request.leads, request.sequencing);
     result.toolpath = std::move(built.toolpath);
     return result;
 }
@@ -551,8 +552,9 @@ bool CheckCutThrough(mcToolpath& toolpath, const calcProfileRequest& request) {
     const mcProfileParameterData& record = *request.record;
     if (request.wrappedDrawing || request.tool->GetType() == DIAMOND_DRAG || !request.block)
         return true;
-    const double deepest = record.DoEngraving && record.UseNoseCone ? record.NoseConeDepth + record.StartDepth
-                                                                    : record.StartDepth + std::fabs(record.CutDepth);
+    const double deepest = record.DoEngraving && record.UseNoseCone
+                               ? record.NoseConeDepth + record.StartDepth
+                               : record.StartDepth + std::fabs(record.CutDepth);
     calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
     const geBox3& box = toolpath.GetBounds();
     if (!box.IsInvalid()) {
@@ -606,8 +608,9 @@ calcInlayRings calcStepInlayRings(double width, double stepover) {
     return rings;
 }
 
-void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath, const mcProfileParameterData& record,
-                            const mcTabFormData* tabs, const mcRampingData* ramping, const mcLeadInOutData* leads,
+void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath,
+                            const mcProfileParameterData& record, const mcTabFormData* tabs,
+                            const mcRampingData* ramping, const mcLeadInOutData* leads,
                             const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     const utJobContext& job = record.Job();
@@ -624,7 +627,8 @@ void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath, const
         tabs->WriteParameters(&toolpath, job);
 }
 
-calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours, const calcProfileRequest& request) {
+calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
+                                           const calcProfileRequest& request) {
     calcProfileResult result;
     if (contours.IsEmpty() || !request.tool || !request.record) {
         result.messageId = kCalcNoProfileInputId;
@@ -643,12 +647,12 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours, const
         secondRequest.record = &second;
         calcProfileResult pass = CalculateOnePass(contours, secondRequest);
         if (pass.toolpath) {
-            auto composite = std::make_unique<mcCompositeToolpath>(record.Name, request.tool->Clone(request.tool->InMM()),
-                                                                   request.posData, nullptr);
+            auto composite = std::make_unique<mcCompositeToolpath>(
+                record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
             composite->AddToolpath(std::move(result.toolpath));
             composite->AddToolpath(std::move(pass.toolpath));
-            StoreProfileParameters(result.typeText, *composite, record, request.tabs, request.ramping, request.leads,
-                                   request.sequencing);
+            StoreProfileParameters(result.typeText, *composite, record, request.tabs, request.ramping,
+                                   request.leads, request.sequencing);
             if (result.preview && pass.preview)
                 result.preview->AppendGroup(std::move(pass.preview));
             result.leadsClipped = result.leadsClipped || pass.leadsClipped;

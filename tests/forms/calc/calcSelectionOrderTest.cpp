@@ -83,6 +83,21 @@ std::vector<int> VCarve(const mcSequencingData& sequencing, RecordingSink& sink)
     return made ? CutOrder(*made) : std::vector<int>{};
 }
 
+// The calculation's request for the selection: tool, record, ordering and sink; the job's block
+// and position.
+template <class Request, class Record>
+Request RequestFor(const mcTool& tool, const Record& record, const mcSequencingData& sequencing,
+                   RecordingSink& sink) {
+    Request request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.tool = &tool;
+    request.record = &record;
+    request.sequencing = &sequencing;
+    request.diagnostics = &sink;
+    return request;
+}
+
 std::vector<int> ProfileWith(const mcTool& tool, bool sharpenCorners, const mcSequencingData& sequencing,
                              RecordingSink& sink) {
     mcProfileParameterData record(utJobContext::Millimetres());
@@ -90,13 +105,7 @@ std::vector<int> ProfileWith(const mcTool& tool, bool sharpenCorners, const mcSe
     record.CutDepth = 3.0;
     record.Tolerance = 0.01;
     record.CornerSharpen = sharpenCorners;
-    calcProfileRequest request;
-    request.block = &GetAppMaterialBlock();
-    request.posData = CalcJob::Position();
-    request.tool = &tool;
-    request.record = &record;
-    request.sequencing = &sequencing;
-    request.diagnostics = &sink;
+    const auto request = RequestFor<calcProfileRequest>(tool, record, sequencing, sink);
     const calcProfileResult made = CalculateProfileToolpath(*Rectangles(kSelectedBoxes), request);
     return made.toolpath ? CutOrder(*made.toolpath) : std::vector<int>{};
 }
@@ -123,13 +132,7 @@ std::vector<int> Pocket(const mcSequencingData& sequencing, RecordingSink& sink)
     record.Name = QStringLiteral("Pocket 1");
     record.CutDepth = 3.0;
     record.Tolerance = 0.01;
-    calcPocketRequest request;
-    request.block = &GetAppMaterialBlock();
-    request.posData = CalcJob::Position();
-    request.tool = mill.get();
-    request.record = &record;
-    request.sequencing = &sequencing;
-    request.diagnostics = &sink;
+    const auto request = RequestFor<calcPocketRequest>(*mill, record, sequencing, sink);
     const calcPocketResult made = CalculatePocketToolpath(*Rectangles(kSelectedBoxes), request);
     return made.toolpath ? CutOrder(*made.toolpath) : std::vector<int>{};
 }
@@ -139,13 +142,7 @@ std::vector<int> Drilling(const mcSequencingData& sequencing, RecordingSink& sin
     mcDrillParameterData record(utJobContext::Millimetres());
     record.Name = QStringLiteral("Drill 1");
     record.CutDepth = 3.0;
-    calcDrillingRequest request;
-    request.block = &GetAppMaterialBlock();
-    request.posData = CalcJob::Position();
-    request.tool = mill.get();
-    request.record = &record;
-    request.sequencing = &sequencing;
-    request.diagnostics = &sink;
+    const auto request = RequestFor<calcDrillingRequest>(*mill, record, sequencing, sink);
     const calcDrillingResult made = CalculateDrillingToolpath(*Rectangles(kSelectedBoxes), request);
     return made.toolpath ? CutOrder(*made.toolpath) : std::vector<int>{};
 }
