@@ -105,7 +105,8 @@ bool App3dViewFrame::UpdateCommand(int id, CommandUpdate& update) {
 bool App3dViewFrame::RunCommand(int id) {
     if (const int mode = WrapModeOf(id); mode >= 0 && m_setWrapping) {
         const mcRotaryWrapping& wrapping = GetRotaryWrapping();
-        const bool change = mode == kRotaryWrapOff ? wrapping.IsOn() : !(wrapping.IsOn() && wrapping.mode == mode);
+        const bool change =
+            mode == kRotaryWrapOff ? wrapping.IsOn() : !(wrapping.IsOn() && wrapping.mode == mode);
         if (change)
             m_setWrapping(mode);
         return true;

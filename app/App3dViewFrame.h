@@ -35,7 +35,9 @@ public:
     static constexpr int kWrappingOffCommand = 33256;
     static constexpr int kWrapXCommand = 33258;
     static constexpr int kWrapYCommand = 33257;
-    void SetWrappingHandler(std::function<void(int mode)> setWrapping) { m_setWrapping = std::move(setWrapping); }
+    void SetWrappingHandler(std::function<void(int mode)> setWrapping) {
+        m_setWrapping = std::move(setWrapping);
+    }
 
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;

@@ -1,8 +1,8 @@
 #pragma once
 // The active 2D view as a command target: the commands the drawing view answers itself while
 // its child window is the current one in the main frame (zoom to the drawing, zoom to the
-// machine bed, print, print directly, print preview).  The view is looked up afresh for every command; printing goes
-// through the application's printer.
+// machine bed, print, print directly, print preview).  The view is looked up afresh for every command;
+// printing goes through the application's printer.
 #include "app/CommandTarget.h"
 
 class MainFrame;

@@ -7,13 +7,13 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
-#include "util/utUiHooks.h"
-#include "cad/gui/gxCadViewWidget.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
 
 #include <QAction>
 #include <QApplication>

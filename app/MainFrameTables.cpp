@@ -29,8 +29,7 @@ constexpr MenuEntry kViewMenu[] = {
     {32991, "Refresh 2D View"},    {0, nullptr},
     {32800, "Zoom to Drawing"},    {32974, "Show Drawing Tab"},
     {32915, "Show Toolpaths Tab"}, {33259, "Display Layer Dialog"},
-    {33048, "Zoom Machine Bed"},
-    {33202, "Draw Material Block"},
+    {33048, "Zoom Machine Bed"},   {33202, "Draw Material Block"},
 };
 constexpr MenuEntry kToolpathMenu[] = {
     {32904, "Setup Material "},

@@ -74,17 +74,19 @@ void MainFrame::OnSize(int type, const QSize& oldClient, const QSize& newClient)
     if (!active && !children.isEmpty())
         active = children.back();
     if (!active || newClient.width() <= kMainFrameWindowMinClientPixels ||
-        newClient.height() <= kMainFrameWindowMinClientPixels || oldClient.width() <= 0 || oldClient.height() <= 0)
+        newClient.height() <= kMainFrameWindowMinClientPixels || oldClient.width() <= 0 ||
+        oldClient.height() <= 0)
         return;
     // Tabbed children are always shown maximised.
     const bool maximised = active->isMaximized() || m_mdiArea->viewMode() == QMdiArea::TabbedView;
     for (QMdiSubWindow* child : children) {
         if (!maximised && !child->isMaximized() && !child->isMinimized()) {
             const QRect old = child->geometry();
-            const QRect moved(QPoint(MainFrameWindowScaleEdge(old.left(), oldClient.width(), newClient.width()),
-                                     MainFrameWindowScaleEdge(old.top(), oldClient.height(), newClient.height())),
-                              QPoint(MainFrameWindowScaleEdge(old.right(), oldClient.width(), newClient.width()),
-                                     MainFrameWindowScaleEdge(old.bottom(), oldClient.height(), newClient.height())));
+            const QRect moved(
+                QPoint(MainFrameWindowScaleEdge(old.left(), oldClient.width(), newClient.width()),
+                       MainFrameWindowScaleEdge(old.top(), oldClient.height(), newClient.height())),
+                QPoint(MainFrameWindowScaleEdge(old.right(), oldClient.width(), newClient.width()),
+                       MainFrameWindowScaleEdge(old.bottom(), oldClient.height(), newClient.height())));
             child->setGeometry(moved);
         }
         PostCommandToChild(child, kMainFrameWindowZoomToFitCommand);
@@ -95,7 +97,8 @@ void MainFrame::PostCommandToChild(QMdiSubWindow* child, int id) {
     auto* view = child ? dynamic_cast<gxCadViewWidget*>(child->widget()) : nullptr;
     if (!view)
         return;
-    QMetaObject::invokeMethod(view, [view, id] { view->View().RunCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        view, [view, id] { view->View().RunCommand(id); }, Qt::QueuedConnection);
 }
 
 // ---- Dropped files ------------------------------------------------------------------------------
@@ -111,7 +114,8 @@ void MainFrame::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     // Opening may ask to save the current job: the drag's source is released first.
-    QMetaObject::invokeMethod(this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
 }
 
 void MainFrame::OnDropFiles(const QStringList& paths) {

@@ -2,32 +2,29 @@
 
 #include "app/App3dViewFrame.h"
 #include "app/AppDocumentFrame.h"
-#include "cad/gui/gxCadViewWidget.h"
-#include "view3d/gui/z3dGraphicsViewWidget.h"
-#include "cad/gxCadTool.h"
-#include "cad/gxSelectionList.h"
-#include "geometry/zdContour.h"
-#include "import/gui/odaAuditDialog.h"
-#include "import/ioDrawingFiles.h"
-#include "app/document/TolvaneCadDoc.h"
+#include "app/AppDrawingViewTarget.h"
+#include "app/AppPrinting.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
-#include "app/AppDrawingViewTarget.h"
-#include "app/AppPrinting.h"
-#include "machining/mcOutputDelivery.h"
-#include <QPrinterInfo>
 #include "app/StartupSteps.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadTool.h"
+#include "cad/gxSelectionList.h"
 #include "forms/calc/calcRecalculation.h"
+#include "geometry/zdContour.h"
+#include "import/gui/odaAuditDialog.h"
+#include "import/ioDrawingFiles.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
+#include "machining/mcOutputDelivery.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+#include <QPrinterInfo>
 // The tool database command and the machine menu.
 #include "forms/tools/mcMachineMenu.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
-#include "util/utJobContext.h"
-#include <QMenu>
-#include <QMenuBar>
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
@@ -43,24 +40,27 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 #include "util/utUiHooks.h"
+#include <QMenu>
+#include <QMenuBar>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QAction>
 #include <QGuiApplication>
-#include <QOpenGLContext>
-#include <array>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QOpenGLContext>
 #include <QTimer>
+#include <array>
 
 namespace {
 // The rows of a recover read, in the audit report dialog over the main window.
@@ -99,12 +99,19 @@ public:
 // The file named on the command line: the first argument that is neither an option nor the
 // value of one of the toolkit's options taking a value; empty for a plain start.
 QString CommandLineFile(const QStringList& arguments) {
-    static const QStringList kOptionsWithValue = {
-        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),          QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
-        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
-        QStringLiteral("-session"),         QStringLiteral("-display"),            QStringLiteral("-geometry"),
-        QStringLiteral("-title")};
+    static const QStringList kOptionsWithValue = {QStringLiteral("-platform"),
+                                                  QStringLiteral("-platformpluginpath"),
+                                                  QStringLiteral("-platformtheme"),
+                                                  QStringLiteral("-plugin"),
+                                                  QStringLiteral("-qwindowgeometry"),
+                                                  QStringLiteral("-qwindowicon"),
+                                                  QStringLiteral("-qwindowtitle"),
+                                                  QStringLiteral("-style"),
+                                                  QStringLiteral("-stylesheet"),
+                                                  QStringLiteral("-session"),
+                                                  QStringLiteral("-display"),
+                                                  QStringLiteral("-geometry"),
+                                                  QStringLiteral("-title")};
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument.startsWith(QLatin1Char('-'))) {
@@ -142,7 +149,9 @@ public:
     }
 
 private:
-    std::array<CommandTarget*, 2> Targets() const { return {m_app.DrawingViewTarget(), m_app.DocumentViewTarget()}; }
+    std::array<CommandTarget*, 2> Targets() const {
+        return {m_app.DrawingViewTarget(), m_app.DocumentViewTarget()};
+    }
     TolvaneApp& m_app;
 };
 
@@ -183,8 +192,8 @@ struct TolvaneAppCommands {
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             {33202, 33202, &TolvaneApp::OnDrawMaterialBlock, &TolvaneApp::OnUpdateDrawMaterialBlock},
             {33031, 33031, &TolvaneApp::OnToolDatabase, &TolvaneApp::OnUpdateNotWorking},
-            {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1, &TolvaneApp::OnMachineCommand,
-             &TolvaneApp::OnUpdateMachineCommand},
+            {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1,
+             &TolvaneApp::OnMachineCommand, &TolvaneApp::OnUpdateMachineCommand},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -443,8 +452,8 @@ void TolvaneApp::OnFilePrintSetup(int) {
 
 void TolvaneApp::CreateDefaultMachine() {
     m_machine = std::make_unique<mcMachineProperties>(QString::fromLatin1(kDefaultMachineName),
-                                                      kDefaultMachineWidthMM, kDefaultMachineHeightMM,
-                                                      true, kDefaultMachineColour);
+                                                      kDefaultMachineWidthMM, kDefaultMachineHeightMM, true,
+                                                      kDefaultMachineColour);
     m_machine->drawBedBox = false;
 }
 
@@ -1008,8 +1017,9 @@ void TolvaneApp::SetWrapping(int mode) {
 namespace TolvaneAppToolDatabase {
 constexpr int kToolDatabaseCommandId = 33031;
 // Every tool type but the brad-point drill and the radiused flat engraving tool, and groups.
-const std::vector<int> kMenuToolTypes = {BALL_NOSE,     END_MILL,  RADIUSED_END_MILL, VBIT,         ENGRAVING,
-                                         RADIUSED_ENGRAVING, THROUGH_DRILL, FORM_TOOL, DIAMOND_DRAG, TOOL_GROUP_START};
+const std::vector<int> kMenuToolTypes = {BALL_NOSE,    END_MILL,           RADIUSED_END_MILL, VBIT,
+                                         ENGRAVING,    RADIUSED_ENGRAVING, THROUGH_DRILL,     FORM_TOOL,
+                                         DIAMOND_DRAG, TOOL_GROUP_START};
 } // namespace TolvaneAppToolDatabase
 
 void TolvaneApp::OnToolDatabase(int) {
@@ -1055,14 +1065,13 @@ bool TolvaneApp::AddMachineMenu() {
     const mcMachineDataManager& machines = GetAppMachineDataManager();
     if (!m_mainFrame || machines.GetMachineNames().size() < 2)
         return false;
-    QMenu* menu = mcMachineMenu::AddMachineMenu(
-        machines, m_mainFrame->menuBar(), kFirstMachineCommandId,
-        m_strings.Text(kMachinesMenuTitleId), -1,
-        [this](int id, const QString& text) {
-            QAction* action = m_registry->Action(id, text);
-            action->setText(text);
-            return action;
-        });
+    QMenu* menu = mcMachineMenu::AddMachineMenu(machines, m_mainFrame->menuBar(), kFirstMachineCommandId,
+                                                m_strings.Text(kMachinesMenuTitleId), -1,
+                                                [this](int id, const QString& text) {
+                                                    QAction* action = m_registry->Action(id, text);
+                                                    action->setText(text);
+                                                    return action;
+                                                });
     if (menu)
         m_registry->WatchMenu(menu);
     return menu != nullptr;

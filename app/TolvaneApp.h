@@ -275,7 +275,7 @@ private:
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::unique_ptr<App3dViewFrame> m_3dView;
     std::unique_ptr<CommandTarget> m_2dViewCommands; // the drawing view's commands, then the view's own
-    bool m_3dViewActivatedLast = false; // the active view while the MDI area reports none
+    bool m_3dViewActivatedLast = false;              // the active view while the MDI area reports none
     std::map<int, FormSpec> m_toolpathForms;
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;

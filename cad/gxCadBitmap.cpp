@@ -91,7 +91,8 @@ int gxCadBitmap::ReduceColours(int colours) {
     for (size_t i = 0; i < shown.size(); ++i) {
         size_t nearest = 0;
         for (size_t k = 1; k < size_t(n); ++k)
-            if (squaredDistance(m_savedPalette[i], found[k]) < squaredDistance(m_savedPalette[i], found[nearest]))
+            if (squaredDistance(m_savedPalette[i], found[k]) <
+                squaredDistance(m_savedPalette[i], found[nearest]))
                 nearest = k;
         shown[i] = found[nearest];
     }
@@ -193,7 +194,8 @@ void gxCadBitmap::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF 
         const geBox2& box = GetBoundingBox();
         geBox2 moved;
         moved.SetInvalid();
-        for (const gePoint2& corner : {box.min, gePoint2(box.max.x, box.min.y), box.max, gePoint2(box.min.x, box.max.y)})
+        for (const gePoint2& corner :
+             {box.min, gePoint2(box.max.x, box.min.y), box.max, gePoint2(box.min.x, box.max.y)})
             moved.Merge(gePoint2(m.m[0][0] * corner.x + m.m[0][1] * corner.y + m.m[0][2],
                                  m.m[1][0] * corner.x + m.m[1][1] * corner.y + m.m[1][2]));
         const QRectF rect = QRectF(view.WorldToScreen(gePoint2(moved.min.x, moved.max.y)),
@@ -207,7 +209,8 @@ void gxCadBitmap::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF 
         if (turn > kMinCachedTurnDegrees && turn < kBitmapFullTurnDegrees - kMinCachedTurnDegrees) {
             m_rotatedCache = m_image->RotatedCopy(turn);
             if (m_rotatedCache) {
-                const QSizeF size(m_rotatedCache->GetWidth() * m_scaleX, m_rotatedCache->GetHeight() * m_scaleY);
+                const QSizeF size(m_rotatedCache->GetWidth() * m_scaleX,
+                                  m_rotatedCache->GetHeight() * m_scaleY);
                 QRectF target(QPointF(0, 0), size);
                 target.moveCenter(rect.center());
                 gxFramedPicture::DrawInScreenRect(view, *m_rotatedCache, m_image->GetPalette(), target);

@@ -85,8 +85,9 @@ void gxCadToolpathOutline::Transform(const geMatrix3& m) {
         return;
     // A quarter turn turns the picture; anything else can only mirror it.
     const double sine = m.m[0][1];
-    if (sine != 0.0 && std::fabs(std::fabs(std::asin(std::clamp(sine, -1.0, 1.0))) * kOutlineDegreesPerRadian -
-                                 kOutlineQuarterTurnDegrees) <= kOutlineQuarterTurnToleranceDegrees) {
+    if (sine != 0.0 &&
+        std::fabs(std::fabs(std::asin(std::clamp(sine, -1.0, 1.0))) * kOutlineDegreesPerRadian -
+                  kOutlineQuarterTurnDegrees) <= kOutlineQuarterTurnToleranceDegrees) {
         m_image->TurnQuarter(sine < 0.0); // m01 = -sin(angle): negative for an anticlockwise turn
         return;
     }

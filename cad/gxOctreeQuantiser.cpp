@@ -72,7 +72,8 @@ void gxOctreeQuantiser::CollectLeaves(int32_t node, std::vector<gxRgbQuad>& pale
     const Node& n = m_nodes[size_t(node)];
     if (n.leaf) {
         if (n.count > 0)
-            palette.push_back({uint8_t(n.blue / n.count), uint8_t(n.green / n.count), uint8_t(n.red / n.count), 0});
+            palette.push_back(
+                {uint8_t(n.blue / n.count), uint8_t(n.green / n.count), uint8_t(n.red / n.count), 0});
         return;
     }
     for (int32_t child : n.children)

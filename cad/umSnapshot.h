@@ -13,8 +13,7 @@ namespace umSnapshot {
 inline constexpr int32_t kMark = 1;
 
 // writeBody(Archive&) writes what follows the mark.
-template <class WriteBody>
-std::unique_ptr<QByteArray> Write(WriteBody&& writeBody) {
+template <class WriteBody> std::unique_ptr<QByteArray> Write(WriteBody&& writeBody) {
     auto bytes = std::make_unique<QByteArray>();
     try {
         Archive ar(*bytes, Archive::Mode::Store);

@@ -20,22 +20,27 @@ gePoint2 Apply(const geMatrix3& m, const gePoint2& p) {
 } // namespace
 
 geVector3 odaArbitraryXAxis(const geVector3& normal) {
-    geVector3 axis = (std::fabs(normal.x) < kOdArbitraryAxisLimit && std::fabs(normal.y) < kOdArbitraryAxisLimit)
-                         ? Cross(geVector3(0.0, 1.0, 0.0), normal)
-                         : Cross(geVector3(0.0, 0.0, 1.0), normal);
+    geVector3 axis =
+        (std::fabs(normal.x) < kOdArbitraryAxisLimit && std::fabs(normal.y) < kOdArbitraryAxisLimit)
+            ? Cross(geVector3(0.0, 1.0, 0.0), normal)
+            : Cross(geVector3(0.0, 0.0, 1.0), normal);
     const double length = axis.Length();
     if (length > kAxisNormaliseTolerance)
         axis = geVector3(axis.x / length, axis.y / length, axis.z / length);
     return axis;
 }
 
-OdGiConveyorGeometryDumper::OdGiConveyorGeometryDumper(gxCadLayerManager* target, bool jobInMM, odaAuditInfo* audit)
-    : m_target(target), m_audit(audit), m_tolerance(jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch) {
+OdGiConveyorGeometryDumper::OdGiConveyorGeometryDumper(gxCadLayerManager* target, bool jobInMM,
+                                                       odaAuditInfo* audit)
+    : m_target(target), m_audit(audit),
+      m_tolerance(jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch) {
     if (m_target && m_target->IsEmpty())
         m_target->AddLayer(std::make_unique<gxCadLayer>(QString::fromLatin1(kOdDefaultLayerName)), -1);
 }
 
-OdGiConveyorGeometryDumper::~OdGiConveyorGeometryDumper() { FlushPending(); }
+OdGiConveyorGeometryDumper::~OdGiConveyorGeometryDumper() {
+    FlushPending();
+}
 
 gxCadLayer* OdGiConveyorGeometryDumper::FindLayerIgnoringCase(const QString& name) const {
     if (gxCadLayer* exact = m_target->FindLayerByName(name))
@@ -100,7 +105,8 @@ void OdGiConveyorGeometryDumper::AddToActiveLayer(std::unique_ptr<zdContour> con
         object.release();
 }
 
-void OdGiConveyorGeometryDumper::AddLightweightPolyline(const odaLwPolyline& polyline, const geMatrix3* transform) {
+void OdGiConveyorGeometryDumper::AddLightweightPolyline(const odaLwPolyline& polyline,
+                                                        const geMatrix3* transform) {
     const int n = int(polyline.vertices.size());
     if (!m_target || n < 2)
         return;
@@ -117,8 +123,8 @@ void OdGiConveyorGeometryDumper::AddLightweightPolyline(const odaLwPolyline& pol
         const double b = size_t(i) < polyline.bulges.size() ? polyline.bulges[size_t(i)] : 0.0;
         return mirrored ? -b : b;
     };
-    const bool closingSpan =
-        polyline.closed && !polyline.vertices.front().IsCoincident(polyline.vertices.back(), kOdRepeatedVertexTolerance);
+    const bool closingSpan = polyline.closed && !polyline.vertices.front().IsCoincident(
+                                                    polyline.vertices.back(), kOdRepeatedVertexTolerance);
 
     zdContour& chain = BeginOrContinue(vertex(0));
     auto spanTo = [&](const gePoint2& to, double b) {
@@ -157,7 +163,8 @@ void OdGiConveyorGeometryDumper::AddShell(int vertexCount, const gePoint3* verti
             ++m_rejectedFaces;
             if (m_audit)
                 m_audit->ReportError(QStringLiteral("Shell face"), QString::number(n),
-                                     QStringLiteral("vertex count within the face list"), QStringLiteral("face dropped"));
+                                     QStringLiteral("vertex count within the face list"),
+                                     QStringLiteral("face dropped"));
             return;
         }
         at = first + int(n);
@@ -182,13 +189,15 @@ void OdGiConveyorGeometryDumper::AddShell(int vertexCount, const gePoint3* verti
     }
 }
 
-void OdGiConveyorGeometryDumper::AddCircle(const gePoint3& centre, double radius, const geVector3& /*normal*/) {
+void OdGiConveyorGeometryDumper::AddCircle(const gePoint3& centre, double radius,
+                                           const geVector3& /*normal*/) {
     if (!m_target)
         return;
     AddToActiveLayer(zdContour::CreateCircle(centre.x, centre.y, radius, m_tolerance, 0.0), centre.z);
 }
 
-void OdGiConveyorGeometryDumper::AddCircleThroughPoints(const gePoint3& p1, const gePoint3& p2, const gePoint3& p3) {
+void OdGiConveyorGeometryDumper::AddCircleThroughPoints(const gePoint3& p1, const gePoint3& p2,
+                                                        const gePoint3& p3) {
     // Centre where the perpendicular bisectors of p1p2 and p1p3 meet (in the XY plane).
     const double bx = p2.x - p1.x, by = p2.y - p1.y;
     const double cx = p3.x - p1.x, cy = p3.y - p1.y;
@@ -200,16 +209,19 @@ void OdGiConveyorGeometryDumper::AddCircleThroughPoints(const gePoint3& p1, cons
     AddCircle(gePoint3(p1.x + ux, p1.y + uy, p1.z), std::hypot(ux, uy), geVector3(0.0, 0.0, 1.0));
 }
 
-double OdGiConveyorGeometryDumper::BulgeFromMidPoint(const gePoint2& p1, const gePoint2& p3, const gePoint2& p2) {
+double OdGiConveyorGeometryDumper::BulgeFromMidPoint(const gePoint2& p1, const gePoint2& p3,
+                                                     const gePoint2& p2) {
     const double cx = p3.x - p1.x, cy = p3.y - p1.y;
     const double mx = p2.x - p1.x, my = p2.y - p1.y;
     return 2.0 * (cy * mx - my * cx) / (cx * cx + cy * cy);
 }
 
-void OdGiConveyorGeometryDumper::AddArcThroughPoints(const gePoint3& p1, const gePoint3& p2, const gePoint3& p3) {
+void OdGiConveyorGeometryDumper::AddArcThroughPoints(const gePoint3& p1, const gePoint3& p2,
+                                                     const gePoint3& p3) {
     if (!m_target)
         return;
-    const bool endsDiffer = std::fabs(p3.x - p1.x) >= kOdSamePointEpsilon || std::fabs(p3.y - p1.y) >= kOdSamePointEpsilon;
+    const bool endsDiffer =
+        std::fabs(p3.x - p1.x) >= kOdSamePointEpsilon || std::fabs(p3.y - p1.y) >= kOdSamePointEpsilon;
     if (endsDiffer) {
         zdContour& chain = BeginOrContinue(p1.XY());
         chain.ArcTo(p3.XY(), BulgeFromMidPoint(p1.XY(), p3.XY(), p2.XY()));
@@ -218,8 +230,9 @@ void OdGiConveyorGeometryDumper::AddArcThroughPoints(const gePoint3& p1, const g
     if (std::fabs(p2.x - p1.x) < kOdSamePointEpsilon && std::fabs(p2.y - p1.y) < kOdSamePointEpsilon)
         return;
     const gePoint3 centre((p1.x + p2.x) / 2.0, (p1.y + p2.y) / 2.0, (p1.z + p2.z) / 2.0);
-    const double radius = std::sqrt((p1.x - centre.x) * (p1.x - centre.x) + (p1.y - centre.y) * (p1.y - centre.y) +
-                                    (p1.z - centre.z) * (p1.z - centre.z));
+    const double radius =
+        std::sqrt((p1.x - centre.x) * (p1.x - centre.x) + (p1.y - centre.y) * (p1.y - centre.y) +
+                  (p1.z - centre.z) * (p1.z - centre.z));
     AddToActiveLayer(zdContour::CreateCircle(centre.x, centre.y, radius, m_tolerance, 0.0), p1.z);
 }
 
@@ -240,8 +253,9 @@ void OdGiConveyorGeometryDumper::AddArc(const gePoint3& centre, double radius, c
     if (a0 < 0.0)
         a0 += 2.0 * std::numbers::pi;
     const gePoint3 start(centre.x + radius * dx, centre.y + radius * dy, 0.0);
-    const gePoint3 end(centre.x + radius * std::cos(a0 + sweep), centre.y + radius * std::sin(a0 + sweep), 0.0);
-    const gePoint3 middle(centre.x + radius * std::cos(a0 + sweep / 2.0), centre.y + radius * std::sin(a0 + sweep / 2.0),
-                          0.0);
+    const gePoint3 end(centre.x + radius * std::cos(a0 + sweep), centre.y + radius * std::sin(a0 + sweep),
+                       0.0);
+    const gePoint3 middle(centre.x + radius * std::cos(a0 + sweep / 2.0),
+                          centre.y + radius * std::sin(a0 + sweep / 2.0), 0.0);
     AddArcThroughPoints(start, middle, end);
 }

@@ -21,7 +21,8 @@ ioDrawingFileKind ioDrawingFileKindOf(const QString& path) {
     return ioDrawingFileKind::Other;
 }
 
-ioMaterialFromDrawing ioMakeMaterialFromDrawing(const geBox2& extents, bool inMM, int zOrigin, mcMaterialBlock& block) {
+ioMaterialFromDrawing ioMakeMaterialFromDrawing(const geBox2& extents, bool inMM, int zOrigin,
+                                                mcMaterialBlock& block) {
     if (extents.IsInvalid())
         return ioMaterialFromDrawing::Refused;
     double width = extents.max.x - extents.min.x;

@@ -44,7 +44,8 @@ constexpr ErrorBit kErrorBits[] = {
 };
 } // namespace
 
-ioDwgConverter::ioDwgConverter(QString converterDir, int timeoutMs) : m_dir(std::move(converterDir)), m_timeoutMs(timeoutMs) {
+ioDwgConverter::ioDwgConverter(QString converterDir, int timeoutMs)
+    : m_dir(std::move(converterDir)), m_timeoutMs(timeoutMs) {
     if (m_dir.isEmpty())
         m_dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("GRAVIX_DWG_CONVERTER_DIR"));
     if (m_dir.isEmpty())
@@ -73,8 +74,8 @@ bool ioDwgConverter::IsAvailable() const {
 void ioDwgConverter::ReportErrorBits(int bits, odaAuditInfo& audit) {
     for (const ErrorBit& e : kErrorBits) {
         if (bits & e.bit) {
-            audit.ReportError(QStringLiteral("DWG: %1").arg(QString::fromLatin1(e.text)), QString::number(e.bit),
-                              QStringLiteral("no error bits"),
+            audit.ReportError(QStringLiteral("DWG: %1").arg(QString::fromLatin1(e.text)),
+                              QString::number(e.bit), QStringLiteral("no error bits"),
                               e.bit >= kIoDwgCriticalErrorBits ? QStringLiteral("not read")
                                                                : QStringLiteral("read as far as possible"));
         }
@@ -90,7 +91,8 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
     }
     QProcess process;
     process.setProgram(NodeProgram());
-    process.setArguments({QString::fromLatin1(kNodeWasmOption), QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
+    process.setArguments({QString::fromLatin1(kNodeWasmOption),
+                          QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
                           QFileInfo(dwgPath).absoluteFilePath(), QFileInfo(dxfPath).absoluteFilePath()});
     process.setWorkingDirectory(m_dir);
     process.start();
@@ -101,7 +103,8 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
     if (!process.waitForFinished(m_timeoutMs)) {
         process.kill();
         process.waitForFinished();
-        m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.").arg(m_timeoutMs / 1000);
+        m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.")
+                      .arg(m_timeoutMs / 1000);
         return ioDwgConversion::TimedOut;
     }
     const QString out = QString::fromUtf8(process.readAllStandardOutput());

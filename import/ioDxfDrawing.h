@@ -8,8 +8,8 @@
 #include "import/ioDxfScanner.h"
 
 #include <array>
-#include <memory>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,7 +19,7 @@ enum class ioDxfEntityKind { Line, Circle, Arc, Ellipse, Polyline, Spline, Inser
 struct ioDxfSplineData {
     int degree = 3;
     std::vector<double> knots;
-    std::vector<double> weights;      // empty when not rational
+    std::vector<double> weights; // empty when not rational
     std::vector<gePoint3> fitPoints;
     geVector3 startTangent, endTangent;
     bool hasStartTangent = false, hasEndTangent = false;
@@ -44,22 +44,22 @@ struct ioDxfEntity {
     // control points (WCS).  Insert: points[0] is the insertion point (OCS).
     std::vector<gePoint3> points;
 
-    double radius = 0.0;         // circle, arc
-    double startAngle = 0.0;     // arc: degrees; ellipse: parameter in radians
-    double endAngle = 0.0;       // arc: degrees; ellipse: parameter in radians
-    geVector3 majorAxis;         // ellipse: from the centre to the end of the major axis (WCS)
-    double ratio = 1.0;          // ellipse: minor / major
+    double radius = 0.0;     // circle, arc
+    double startAngle = 0.0; // arc: degrees; ellipse: parameter in radians
+    double endAngle = 0.0;   // arc: degrees; ellipse: parameter in radians
+    geVector3 majorAxis;     // ellipse: from the centre to the end of the major axis (WCS)
+    double ratio = 1.0;      // ellipse: minor / major
 
-    int flags = 0;               // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
-    double elevation = 0.0;      // 2D polyline
-    std::vector<double> bulges;  // polyline: one per vertex
+    int flags = 0;              // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
+    double elevation = 0.0;     // 2D polyline
+    std::vector<double> bulges; // polyline: one per vertex
     // Polyface faces: vertex numbers from 1 (0 ends a face; negative marks an invisible edge).
     std::vector<std::array<int, 4>> faces;
 
     // Kind-specific data, kept apart so that the common entity stays small (a big drawing holds
     // millions of lines).
-    std::unique_ptr<ioDxfSplineData> spline;  // splines
-    std::unique_ptr<ioDxfInsertData> insert;  // inserts
+    std::unique_ptr<ioDxfSplineData> spline; // splines
+    std::unique_ptr<ioDxfInsertData> insert; // inserts
 };
 
 // A deque: entities never move once read (a big drawing holds millions).
@@ -67,7 +67,7 @@ using ioDxfEntityList = std::deque<ioDxfEntity>;
 
 struct ioDxfLayer {
     std::string name;
-    int colourIndex = 7;   // ACI; negative in the file means off
+    int colourIndex = 7; // ACI; negative in the file means off
     bool frozen = false;
     bool off = false;
 };
@@ -81,8 +81,8 @@ struct ioDxfBlock {
 struct ioDxfDrawing {
     ioDxfHeader header;
     std::vector<ioDxfLayer> layers;
-    std::unordered_map<std::string, ioDxfBlock> blocks;  // key: upper-case name
-    ioDxfEntityList entities;                   // model space and paper space
+    std::unordered_map<std::string, ioDxfBlock> blocks; // key: upper-case name
+    ioDxfEntityList entities;                           // model space and paper space
 
     static std::string BlockKey(const std::string& name);
     const ioDxfBlock* FindBlock(const std::string& name) const;

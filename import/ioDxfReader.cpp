@@ -6,9 +6,9 @@
 #include <dxflib/dl_dxf.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <new>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -30,7 +30,8 @@ public:
             const int flags = m_ended.ints[0];
             ioDxfEntity* polyline = Polyline();
             if (m_ended.vertex && (flags & 128) && !(flags & 64) && polyline && (polyline->flags & 64))
-                polyline->faces.push_back({m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
+                polyline->faces.push_back(
+                    {m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
             return;
         }
         if (code >= 70 && code <= 74)
@@ -52,7 +53,8 @@ public:
         const std::string key = ioDxfDrawing::BlockKey(data.name);
         if (m_drawing.blocks.count(key) && m_audit)
             m_audit->ReportError(QStringLiteral("Block"), QString::fromUtf8(data.name.c_str()),
-                                 QStringLiteral("block names are unique"), QStringLiteral("later definition kept"));
+                                 QStringLiteral("block names are unique"),
+                                 QStringLiteral("later definition kept"));
         ioDxfBlock& block = m_drawing.blocks[key];
         block = ioDxfBlock();
         block.name = data.name;
@@ -144,9 +146,9 @@ public:
 
 private:
     struct RawGroups {
-        int ints[5] = {0, 0, 0, 0, 0};   // groups 70..74
-        double z = 0.0;                  // group 30
-        bool vertex = false;             // a VERTEX record
+        int ints[5] = {0, 0, 0, 0, 0}; // groups 70..74
+        double z = 0.0;                // group 30
+        bool vertex = false;           // a VERTEX record
     };
     static constexpr size_t kNone = size_t(-1);
 
@@ -171,12 +173,14 @@ private:
     }
     ioDxfEntity* Polyline() {
         auto& c = Container();
-        return m_polyline < c.size() && c[m_polyline].kind == ioDxfEntityKind::Polyline ? &c[m_polyline] : nullptr;
+        return m_polyline < c.size() && c[m_polyline].kind == ioDxfEntityKind::Polyline ? &c[m_polyline]
+                                                                                        : nullptr;
     }
     ioDxfEntity* Spline() {
         auto& c = Container();
-        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline && c[m_spline].spline ? &c[m_spline]
-                                                                                                        : nullptr;
+        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline && c[m_spline].spline
+                   ? &c[m_spline]
+                   : nullptr;
     }
 
     ioDxfDrawing& m_drawing;

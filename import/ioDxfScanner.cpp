@@ -34,7 +34,9 @@ bool IsIntegerCode(int code) {
     return (code >= 60 && code <= 99) || (code >= 170 && code <= 179) || (code >= 270 && code <= 289) ||
            (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 1060 && code <= 1071);
 }
-bool IsCoordinateCode(int code) { return code >= 10 && code <= 39; }
+bool IsCoordinateCode(int code) {
+    return code >= 10 && code <= 39;
+}
 
 bool ParseReal(const std::string& text, double& value) {
     if (text.empty())
@@ -51,7 +53,8 @@ bool ParseInteger(const std::string& text, long long& value) {
     errno = 0;
     char* end = nullptr;
     value = std::strtoll(text.c_str(), &end, 10);
-    return end && *end == '\0' && errno != ERANGE && value >= -kMaxIntegerValue - 1 && value <= kMaxIntegerValue;
+    return end && *end == '\0' && errno != ERANGE && value >= -kMaxIntegerValue - 1 &&
+           value <= kMaxIntegerValue;
 }
 
 std::string Trimmed(const char* begin, const char* end) {
@@ -186,8 +189,9 @@ public:
         FinishRecord();
         if (m_failed)
             return false;
-        if (!m_sawEof && !Damage(QStringLiteral("End of file"), QStringLiteral("missing"),
-                                 QStringLiteral("a DXF file ends with EOF"), QStringLiteral("read up to the end")))
+        if (!m_sawEof &&
+            !Damage(QStringLiteral("End of file"), QStringLiteral("missing"),
+                    QStringLiteral("a DXF file ends with EOF"), QStringLiteral("read up to the end")))
             return false;
         CloseSequence();
         Assemble();
@@ -212,7 +216,8 @@ private:
         ++m_line;
         if (stop - start > kIoDxfMaxLineBytes) {
             if (!Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("%1 bytes").arg(stop - start),
-                        QStringLiteral("at most %1 bytes a line").arg(kIoDxfMaxLineBytes), QStringLiteral("shortened")))
+                        QStringLiteral("at most %1 bytes a line").arg(kIoDxfMaxLineBytes),
+                        QStringLiteral("shortened")))
                 return false;
             stop = start + kIoDxfMaxLineBytes;
         }
@@ -239,7 +244,8 @@ private:
             }
             // Resynchronise one line further on.
             if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(codeText),
-                        QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode), QStringLiteral("line skipped")))
+                        QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode),
+                        QStringLiteral("line skipped")))
                 return false;
         }
     }
@@ -250,9 +256,12 @@ private:
         if (IsRealCode(code)) {
             double v = 0.0;
             const bool drawn = m_section == Section::Blocks || m_section == Section::Entities;
-            if (!ParseReal(group.second, v) || (drawn && IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
-                Damage(QStringLiteral("Number of group %1 at line %2").arg(code).arg(m_line), Quote(group.second),
-                       QStringLiteral("a finite number within %1").arg(kIoDxfMaxCoordinate), QStringLiteral("0"));
+            if (!ParseReal(group.second, v) ||
+                (drawn && IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
+                Damage(QStringLiteral("Number of group %1 at line %2").arg(code).arg(m_line),
+                       Quote(group.second),
+                       QStringLiteral("a finite number within %1").arg(kIoDxfMaxCoordinate),
+                       QStringLiteral("0"));
                 group.second = "0";
             }
         } else if (IsIntegerCode(code)) {
@@ -277,7 +286,8 @@ private:
     }
 
     // Records damage; false (and the read failed) in a normal read.
-    bool Damage(const QString& name, const QString& value, const QString& validation, const QString& replacement) {
+    bool Damage(const QString& name, const QString& value, const QString& validation,
+                const QString& replacement) {
         ++m_owner.m_damage;
         if (!m_owner.m_recover) {
             Fail(QStringLiteral("The file is damaged: %1 (%2; expected %3).").arg(name, value, validation));
@@ -321,8 +331,8 @@ private:
         if (word == "SECTION") {
             FinishRecord();
             if (m_section != Section::None && m_section != Section::Other && m_section != Section::Header)
-                Damage(QStringLiteral("Section"), QStringLiteral("not ended"), QStringLiteral("ENDSEC before SECTION"),
-                       QStringLiteral("ended"));
+                Damage(QStringLiteral("Section"), QStringLiteral("not ended"),
+                       QStringLiteral("ENDSEC before SECTION"), QStringLiteral("ended"));
             m_sawSection = true;
             m_expectSectionName = true;
             return;
@@ -350,8 +360,8 @@ private:
             OpenRecord(word);
             return;
         case Section::None:
-            Damage(QStringLiteral("Group at line %1").arg(m_line), Quote(word), QStringLiteral("inside a section"),
-                   QStringLiteral("dropped"));
+            Damage(QStringLiteral("Group at line %1").arg(m_line), Quote(word),
+                   QStringLiteral("inside a section"), QStringLiteral("dropped"));
             return;
         default:
             return;
@@ -497,8 +507,8 @@ private:
         } else if (type == "INSERT") {
             const std::string* name = Find(2);
             if (!name) {
-                Damage(QStringLiteral("INSERT"), QStringLiteral("no block name"), QStringLiteral("group 2 names the block"),
-                       QStringLiteral("dropped"));
+                Damage(QStringLiteral("INSERT"), QStringLiteral("no block name"),
+                       QStringLiteral("group 2 names the block"), QStringLiteral("dropped"));
                 return;
             }
             Put(out, 0, type);
@@ -528,8 +538,8 @@ private:
     void PutLayer() {
         const std::string* name = Find(2);
         if (!name || name->empty()) {
-            Damage(QStringLiteral("LAYER"), QStringLiteral("no name"), QStringLiteral("group 2 names the layer"),
-                   QStringLiteral("dropped"));
+            Damage(QStringLiteral("LAYER"), QStringLiteral("no name"),
+                   QStringLiteral("group 2 names the layer"), QStringLiteral("dropped"));
             return;
         }
         Put(m_layers, 0, "LAYER");
@@ -592,7 +602,8 @@ private:
             int code;
             int present;
             const char* what;
-        } counts[] = {{72, knots, "SPLINE knot count"}, {73, controls, "SPLINE control point count"},
+        } counts[] = {{72, knots, "SPLINE knot count"},
+                      {73, controls, "SPLINE control point count"},
                       {74, fits, "SPLINE fit point count"}};
         for (const auto& c : counts) {
             const std::string* declared = Find(c.code);

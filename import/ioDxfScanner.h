@@ -28,10 +28,10 @@ inline constexpr int kIoDxfMaxLineBytes = 1000;
 inline constexpr double kIoDxfMaxCoordinate = 1e12;
 
 struct ioDxfHeader {
-    QString version;        // $ACADVER, e.g. "AC1009" (R12) ... "AC1032" (2018)
-    int insUnits = 0;       // $INSUNITS: 0 unitless, 1 inches, 4 millimetres, ...
-    int measurement = -1;   // $MEASUREMENT: 0 imperial, 1 metric, -1 absent
-    QByteArray codePage;    // $DWGCODEPAGE, e.g. "ANSI_1252"
+    QString version;      // $ACADVER, e.g. "AC1009" (R12) ... "AC1032" (2018)
+    int insUnits = 0;     // $INSUNITS: 0 unitless, 1 inches, 4 millimetres, ...
+    int measurement = -1; // $MEASUREMENT: 0 imperial, 1 metric, -1 absent
+    QByteArray codePage;  // $DWGCODEPAGE, e.g. "ANSI_1252"
 };
 
 class ioDxfScanner {

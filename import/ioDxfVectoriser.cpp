@@ -46,7 +46,9 @@ double DistanceToChord(const gePoint3& p, const gePoint3& a, const gePoint3& b) 
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
-QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString Utf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 } // namespace
 
 // ---- Affine ---------------------------------------------------------------------------------
@@ -91,8 +93,8 @@ ioDxfVectoriser::Affine ioOcsToWcs(const geVector3& normal, double z) {
 
 // ---- Vectoriser -----------------------------------------------------------------------------
 
-ioDxfVectoriser::ioDxfVectoriser(const ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink, odaAuditInfo* audit,
-                                 ioVectoriseOptions options)
+ioDxfVectoriser::ioDxfVectoriser(const ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink,
+                                 odaAuditInfo* audit, ioVectoriseOptions options)
     : m_drawing(drawing), m_sink(sink), m_audit(audit), m_options(std::move(options)),
       m_deviation(m_options.jobInMM ? kIoCurveDeviationMM : kIoCurveDeviationInch) {
     for (const ioDxfLayer& layer : m_drawing.layers)
@@ -172,14 +174,16 @@ bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& conte
     return !m_overBudget;
 }
 
-bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& context, const std::string& layer) {
+bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& context,
+                                 const std::string& layer) {
     if (!entity.insert)
         return true;
     const ioDxfInsertData& insert = *entity.insert;
     const ioDxfBlock* block = m_drawing.FindBlock(insert.block);
     const QString name = Utf8(insert.block);
     if (!block) {
-        Report(QStringLiteral("INSERT"), name, QStringLiteral("the block is defined"), QStringLiteral("not drawn"));
+        Report(QStringLiteral("INSERT"), name, QStringLiteral("the block is defined"),
+               QStringLiteral("not drawn"));
         return true;
     }
     const std::string key = ioDxfDrawing::BlockKey(insert.block);
@@ -190,7 +194,8 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
     }
     if (context.depth >= m_options.maxInsertDepth) {
         Report(QStringLiteral("INSERT"), name,
-               QStringLiteral("blocks nest at most %1 deep").arg(m_options.maxInsertDepth), QStringLiteral("not drawn"));
+               QStringLiteral("blocks nest at most %1 deep").arg(m_options.maxInsertDepth),
+               QStringLiteral("not drawn"));
         return true;
     }
     if (insert.scaleX == 0.0 || insert.scaleY == 0.0 || entity.points.empty()) {
@@ -211,8 +216,9 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
         for (int c = 0; c < columns && ok; ++c) {
             if (++m_instances > m_options.maxInsertInstances) {
                 m_overBudget = true;
-                m_error = QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
-                              .arg(m_options.maxInsertInstances);
+                m_error =
+                    QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
+                        .arg(m_options.maxInsertInstances);
                 ok = false;
                 break;
             }
@@ -256,14 +262,15 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
     m_sink.AddPolylineOutput(int(points.size()), points.data());
 }
 
-void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
-                                  std::vector<gePoint3>& out) {
+void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1,
+                                  int minSegments, std::vector<gePoint3>& out) {
     const int segments = std::clamp(minSegments, 1, kIoMaxPointsPerCurve);
     const size_t startSize = out.size();
     out.push_back(f(t0));
     struct Local {
         static void Refine(const std::function<gePoint3(double)>& f, double ta, const gePoint3& pa, double tb,
-                           const gePoint3& pb, double tol, int depth, std::vector<gePoint3>& out, size_t limit) {
+                           const gePoint3& pb, double tol, int depth, std::vector<gePoint3>& out,
+                           size_t limit) {
             const double tm = 0.5 * (ta + tb);
             const gePoint3 pm = f(tm);
             if (depth < kMaxSampleDepth && out.size() < limit && DistanceToChord(pm, pa, pb) > tol) {
@@ -310,8 +317,9 @@ void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t
         }
         const gePoint2 start = m.MapVector(std::cos(a0), std::sin(a0));
         m_points += 2;
-        m_sink.AddArc(gePoint3(centre.x, centre.y, wcsCentre.z), entity.radius * scale, geVector3(0.0, 0.0, 1.0),
-                      geVector3(start.x, start.y, 0.0), m.Det() < 0.0 ? -sweep : sweep);
+        m_sink.AddArc(gePoint3(centre.x, centre.y, wcsCentre.z), entity.radius * scale,
+                      geVector3(0.0, 0.0, 1.0), geVector3(start.x, start.y, 0.0),
+                      m.Det() < 0.0 ? -sweep : sweep);
         return;
     }
     // Stretched unevenly: an ellipse, sampled.
@@ -360,7 +368,8 @@ void ioDxfVectoriser::DrawEllipse(const ioDxfEntity& entity, const Affine& t) {
     std::vector<gePoint3> pts;
     const double want = std::ceil(sweep / step);
     if (want > kIoMaxPointsPerCurve)
-        Report(QStringLiteral("ELLIPSE"), QString::number(want), QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
+        Report(QStringLiteral("ELLIPSE"), QString::number(want),
+               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
                QStringLiteral("drawn coarser"));
     SampleCurve(f, t0, t0 + sweep, int(std::min<double>(want, kIoMaxPointsPerCurve)), pts);
     EmitPoints(pts);
@@ -458,7 +467,8 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
         };
         std::vector<gePoint3> arc;
         const double stretch = m.MaxStretch() * radius;
-        const double step = stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : std::fabs(theta);
+        const double step =
+            stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : std::fabs(theta);
         SampleCurve(f, start, start + theta, std::max(1, int(std::ceil(std::fabs(theta) / step))), arc);
         pts.insert(pts.end(), arc.begin() + 1, arc.end());
     }
@@ -475,7 +485,8 @@ gePoint3 EvaluateSpline(const ioDxfEntity& e, double u) {
     int k = p;
     while (k < n - 1 && u >= U[size_t(k + 1)])
         ++k;
-    double hx[kMaxSplineDegree + 1], hy[kMaxSplineDegree + 1], hz[kMaxSplineDegree + 1], hw[kMaxSplineDegree + 1];
+    double hx[kMaxSplineDegree + 1], hy[kMaxSplineDegree + 1], hz[kMaxSplineDegree + 1],
+        hw[kMaxSplineDegree + 1];
     for (int j = 0; j <= p; ++j) {
         const size_t i = size_t(k - p + j);
         const double w = s.weights.empty() ? 1.0 : s.weights[i];
@@ -540,8 +551,8 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
             if (!(u1 > u0))
                 continue;
             std::vector<gePoint3> segment;
-            SampleCurve([&](double u) { return mapped(EvaluateSpline(entity, std::min(u, u1))); }, u0, u1, p + 1,
-                        segment);
+            SampleCurve([&](double u) { return mapped(EvaluateSpline(entity, std::min(u, u1))); }, u0, u1,
+                        p + 1, segment);
             pts.insert(pts.end(), segment.begin() + 1, segment.end());
         }
         EmitPoints(pts);
@@ -588,11 +599,11 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
         } else {
             const gePoint2 c0 = chordDir(0), cn = chordDir(m - 2);
             tan[0] = spline.hasStartTangent ? given(spline.startTangent)
-                     : m > 2               ? gePoint2(2 * c0.x - tan[1].x, 2 * c0.y - tan[1].y)
-                                           : c0;
+                     : m > 2                ? gePoint2(2 * c0.x - tan[1].x, 2 * c0.y - tan[1].y)
+                                            : c0;
             tan[m - 1] = spline.hasEndTangent ? given(spline.endTangent)
-                         : m > 2             ? gePoint2(2 * cn.x - tan[m - 2].x, 2 * cn.y - tan[m - 2].y)
-                                             : cn;
+                         : m > 2              ? gePoint2(2 * cn.x - tan[m - 2].x, 2 * cn.y - tan[m - 2].y)
+                                              : cn;
         }
         pts.push_back(fit[0]);
         for (size_t i = 0; i + 1 < m; ++i) {
@@ -613,7 +624,8 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
         return;
     }
     Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), defect,
-           entity.points.size() >= 2 ? QStringLiteral("drawn as its control polygon") : QStringLiteral("not drawn"));
+           entity.points.size() >= 2 ? QStringLiteral("drawn as its control polygon")
+                                     : QStringLiteral("not drawn"));
     for (const gePoint3& q : entity.points)
         pts.push_back(mapped(q));
     EmitPoints(pts);

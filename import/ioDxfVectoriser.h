@@ -65,17 +65,19 @@ public:
         gePoint2 Map(double x, double y) const { return {a * x + b * y + c, d * x + e * y + f}; }
         gePoint2 MapVector(double x, double y) const { return {a * x + b * y, d * x + e * y}; }
         double Det() const { return a * e - b * d; }
-        bool IsIdentity() const { return a == 1.0 && b == 0.0 && c == 0.0 && d == 0.0 && e == 1.0 && f == 0.0; }
+        bool IsIdentity() const {
+            return a == 1.0 && b == 0.0 && c == 0.0 && d == 0.0 && e == 1.0 && f == 0.0;
+        }
         // Uniform scale (possibly mirrored): the columns are orthogonal and of equal length.
         bool IsSimilarity() const;
         double MaxStretch() const;
-        Affine Then(const Affine& outer) const;  // outer after this
+        Affine Then(const Affine& outer) const; // outer after this
     };
 
 private:
     struct Context {
         Affine transform;
-        std::string layer;   // the layer that layer "0" entities take ("" at the top)
+        std::string layer; // the layer that layer "0" entities take ("" at the top)
         int depth = 0;
     };
 
@@ -90,15 +92,16 @@ private:
     void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);
     bool LayerIsDrawn(const std::string& layer) const;
-    void Report(const QString& name, const QString& value, const QString& validation, const QString& replacement);
+    void Report(const QString& name, const QString& value, const QString& validation,
+                const QString& replacement);
 
     const ioDxfDrawing& m_drawing;
     OdGiConveyorGeometryDumper& m_sink;
     odaAuditInfo* m_audit;
     ioVectoriseOptions m_options;
     double m_deviation;
-    std::unordered_map<std::string, const ioDxfLayer*> m_layers;  // by upper-case name
-    std::vector<std::string> m_blockPath;                          // block keys being drawn
+    std::unordered_map<std::string, const ioDxfLayer*> m_layers; // by upper-case name
+    std::vector<std::string> m_blockPath;                        // block keys being drawn
     long long m_points = 0;
     long long m_instances = 0;
     bool m_overBudget = false;

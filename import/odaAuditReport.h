@@ -9,11 +9,11 @@
 #include <vector>
 
 struct odaAuditReport {
-    bool error = false;    // an error row (else a summary message)
-    QString name;          // the faulty item, or the whole text of a message
-    QString value;         // the invalid value found
-    QString validation;    // the rule the value breaks
-    QString defaultValue;  // the value that replaced it
+    bool error = false;   // an error row (else a summary message)
+    QString name;         // the faulty item, or the whole text of a message
+    QString value;        // the invalid value found
+    QString validation;   // the rule the value breaks
+    QString defaultValue; // the value that replaced it
 
     static odaAuditReport Error(QString name, QString value, QString validation, QString defaultValue);
     static odaAuditReport Info(QString text);

@@ -29,8 +29,9 @@ QString odaRetryQuestionText(unsigned stringId) {
     const QString text = LoadAppString(stringId);
     if (!text.isEmpty() || stringId != kOdaRetryQuestionId)
         return text;
-    return QStringLiteral("<h2><font color='maroon'>No data was imported from the DXF / DWG file ...</font></h2><br><hr>"
-                          "<br>\r\n\r\nDo you want to check the file for errors and try again to read the data?\r\n\r\n");
+    return QStringLiteral(
+        "<h2><font color='maroon'>No data was imported from the DXF / DWG file ...</font></h2><br><hr>"
+        "<br>\r\n\r\nDo you want to check the file for errors and try again to read the data?\r\n\r\n");
 }
 
 bool odaDwgImporter::Import(const QString& path, bool recover, unsigned retryMessageId,
@@ -45,7 +46,8 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     const bool recover = options.recover;
     const bool ok = Import(path, options);
     if (!ok && !recover) {
-        const bool worthRetrying = m_status == odaImportStatus::Damaged || m_status == odaImportStatus::ConversionFailed ||
+        const bool worthRetrying = m_status == odaImportStatus::Damaged ||
+                                   m_status == odaImportStatus::ConversionFailed ||
                                    m_status == odaImportStatus::TooLarge;
         if (retryMessageId != 0 && worthRetrying &&
             utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES) {
@@ -103,13 +105,15 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     if (kind == ioDrawingFileKind::Dwg) {
         QTemporaryDir temp;
         if (!temp.isValid())
-            return Fail(odaImportStatus::CannotOpen, QStringLiteral("No temporary folder for the DWG conversion."));
+            return Fail(odaImportStatus::CannotOpen,
+                        QStringLiteral("No temporary folder for the DWG conversion."));
         const QString dxfPath = temp.filePath(QStringLiteral("converted.dxf"));
         ioDwgConverter converter(options.converterDir);
         odaAuditReportCollector collector;
         odaAuditInfo audit(options.recover ? &collector : nullptr);
         if (!QFile::exists(path))
-            return Fail(odaImportStatus::CannotOpen, QStringLiteral("The file %1 cannot be opened.").arg(path));
+            return Fail(odaImportStatus::CannotOpen,
+                        QStringLiteral("The file %1 cannot be opened.").arg(path));
         const ioDwgConversion result = converter.Convert(path, dxfPath, &audit);
         m_reports = collector.TakeReports();
         if (result == ioDwgConversion::ConverterMissing)
@@ -118,7 +122,8 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
             return Fail(odaImportStatus::ConversionFailed, converter.ErrorText());
         QFile dxf(dxfPath);
         if (!dxf.open(QIODevice::ReadOnly))
-            return Fail(odaImportStatus::ConversionFailed, QStringLiteral("The converted DWG cannot be read."));
+            return Fail(odaImportStatus::ConversionFailed,
+                        QStringLiteral("The converted DWG cannot be read."));
         odaAuditReportList dwgRows = std::move(m_reports);
         const bool ok = ImportDxfBytes(dxf.readAll(), options, true);
         dwgRows.insert(dwgRows.end(), m_reports.begin(), m_reports.end());
@@ -155,7 +160,8 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             readProgress = [&](int p) { return options.progress(p * kReadShare / 100); };
         ioDxfReader reader(&audit, options.recover, readProgress);
         if (!reader.Read(bytes, drawing)) {
-            const odaImportStatus status = reader.Cancelled() ? odaImportStatus::Cancelled : odaImportStatus::Damaged;
+            const odaImportStatus status =
+                reader.Cancelled() ? odaImportStatus::Cancelled : odaImportStatus::Damaged;
             return finish(Fail(status, reader.ErrorText()));
         }
         m_header = drawing.header;
@@ -174,14 +180,17 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             m_target->AddLayer(std::move(layer), -1);
         }
         if (m_skipped > 0)
-            audit.ReportInfo(QStringLiteral("%1 entities of kinds not imported (text, hatches, images, ...) were skipped.")
-                                 .arg(m_skipped));
+            audit.ReportInfo(
+                QStringLiteral("%1 entities of kinds not imported (text, hatches, images, ...) were skipped.")
+                    .arg(m_skipped));
 
         ioVectoriseOptions vectorise;
         vectorise.jobInMM = m_inMM;
         vectorise.skipOffLayers = !fromDwg;
         if (options.progress)
-            vectorise.progress = [&](int p) { return options.progress(kReadShare + p * (100 - kReadShare) / 100); };
+            vectorise.progress = [&](int p) {
+                return options.progress(kReadShare + p * (100 - kReadShare) / 100);
+            };
         bool drawn = false;
         QString drawError;
         {
@@ -197,15 +206,18 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             m_target->RemoveLayer(fallback);
         if (!drawn) {
             const bool cancelled = drawError == QStringLiteral("The import was cancelled.");
-            return finish(Fail(cancelled ? odaImportStatus::Cancelled : odaImportStatus::TooLarge, drawError));
+            return finish(
+                Fail(cancelled ? odaImportStatus::Cancelled : odaImportStatus::TooLarge, drawError));
         }
         if (options.progress)
             options.progress(100);
         return finish(true);
     } catch (const std::bad_alloc&) {
-        return finish(Fail(odaImportStatus::TooLarge, QStringLiteral("Not enough memory to import the drawing.")));
+        return finish(
+            Fail(odaImportStatus::TooLarge, QStringLiteral("Not enough memory to import the drawing.")));
     } catch (const std::exception& e) {
-        return finish(Fail(odaImportStatus::Damaged,
-                           QStringLiteral("The drawing could not be imported: %1").arg(QString::fromLocal8Bit(e.what()))));
+        return finish(Fail(
+            odaImportStatus::Damaged,
+            QStringLiteral("The drawing could not be imported: %1").arg(QString::fromLocal8Bit(e.what()))));
     }
 }

@@ -20,12 +20,12 @@
 
 enum class odaImportStatus {
     Ok,
-    NoPath,            // missing or empty path
-    CannotOpen,        // unreadable file
-    Damaged,           // not a DXF, or damage met by a normal read
-    ConverterMissing,  // a DWG without Node.js or the converter package
-    ConversionFailed,  // the converter failed or timed out
-    TooLarge,          // over the output budget
+    NoPath,           // missing or empty path
+    CannotOpen,       // unreadable file
+    Damaged,          // not a DXF, or damage met by a normal read
+    ConverterMissing, // a DWG without Node.js or the converter package
+    ConversionFailed, // the converter failed or timed out
+    TooLarge,         // over the output budget
     Cancelled,
 };
 
@@ -81,7 +81,8 @@ public:
     // retryMessageId (0 never asks; a missing file, a missing DWG converter or a cancel never
     // ask) as a Yes/No box and on Yes reads again in recover mode.  After a recover read, the
     // presenter gets the audit rows when there are any, whether the read succeeded or not.
-    bool Import(const QString& path, bool recover, unsigned retryMessageId, const odaAuditPresenter& showAudit = {});
+    bool Import(const QString& path, bool recover, unsigned retryMessageId,
+                const odaAuditPresenter& showAudit = {});
     // The same with the job's units, progress and converter folder; options.recover chooses the
     // first attempt's mode.
     bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,

@@ -19,8 +19,8 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup)
-    : mcContourGroupToolpath(name, std::move(tool), depths, levelsFirst, groupPerLevel, posData, ramping, group,
-                             std::move(entityGroup), GetAppMaterialBlock()) {}
+    : mcContourGroupToolpath(name, std::move(tool), depths, levelsFirst, groupPerLevel, posData, ramping,
+                             group, std::move(entityGroup), GetAppMaterialBlock()) {}
 
 mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool,
                                                const mcToolpathDepths& depths, bool levelsFirst,

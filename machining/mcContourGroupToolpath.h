@@ -49,7 +49,8 @@ public:
     const QString& BuildError() const { return m_buildError; }
 
 private:
-    void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping, const mcMaterialBlock& material);
+    void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
+                    const mcMaterialBlock& material);
 
     mcToolpathDepths m_depths;
     bool m_levelsFirst = false;

@@ -23,7 +23,8 @@ mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTo
 
 mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool,
                                        const std::vector<gePoint3>& holes, const mcToolpathPosData& posData,
-                                       const mcDrillingHeights& heights, std::unique_ptr<zeEntityGroup> entityGroup,
+                                       const mcDrillingHeights& heights,
+                                       std::unique_ptr<zeEntityGroup> entityGroup,
                                        const mcMaterialBlock& material)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_topZ(heights.topZ),
       m_peckDepth(heights.peckDepth), m_retractZ(heights.retractZ) {

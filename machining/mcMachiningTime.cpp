@@ -46,7 +46,8 @@ mcEstimateSettings LoadEstimateSettings() {
     mcEstimateSettings s;
     s.rapidRate = utGetProfileDouble(section, QString::fromLatin1(kEstimateRapidRateKey), defaults.rapidRate);
     s.rapidUnits = utGetProfileInt(section, QString::fromLatin1(kEstimateRapidUnitsKey), defaults.rapidUnits);
-    s.scaleFactor = utGetProfileDouble(section, QString::fromLatin1(kEstimateScaleFactorKey), defaults.scaleFactor);
+    s.scaleFactor =
+        utGetProfileDouble(section, QString::fromLatin1(kEstimateScaleFactorKey), defaults.scaleFactor);
     return s.Normalised();
 }
 
@@ -63,14 +64,27 @@ double MoveTime(double distance, bool inMM, double rate, int rateUnits) {
     const double mm = inMM ? distance : distance * kMillimetresPerInch;
     double mmPerSecond = 0.0;
     switch (rateUnits) {
-    case MM_SEC: mmPerSecond = rate; break;
-    case MM_MIN: mmPerSecond = rate / kSecondsPerMinute; break;
-    case METRES_MIN: mmPerSecond = rate / kSecondsPerMinute * kMillimetresPerMetre; break;
-    case INCHES_SEC: mmPerSecond = rate * kMillimetresPerInch; break;
-    case INCHES_MIN: mmPerSecond = rate / kSecondsPerMinute * kMillimetresPerInch; break;
+    case MM_SEC:
+        mmPerSecond = rate;
+        break;
+    case MM_MIN:
+        mmPerSecond = rate / kSecondsPerMinute;
+        break;
+    case METRES_MIN:
+        mmPerSecond = rate / kSecondsPerMinute * kMillimetresPerMetre;
+        break;
+    case INCHES_SEC:
+        mmPerSecond = rate * kMillimetresPerInch;
+        break;
+    case INCHES_MIN:
+        mmPerSecond = rate / kSecondsPerMinute * kMillimetresPerInch;
+        break;
     // A foot is twelve inches: 1 ft/min is 5.08 mm/s.
-    case FEET_MIN: mmPerSecond = rate / kSecondsPerMinute * kInchesPerFoot * kMillimetresPerInch; break;
-    default: return 0.0;
+    case FEET_MIN:
+        mmPerSecond = rate / kSecondsPerMinute * kInchesPerFoot * kMillimetresPerInch;
+        break;
+    default:
+        return 0.0;
     }
     return mm / mmPerSecond;
 }
@@ -106,7 +120,8 @@ int EstimateToolpathTime(mcToolpath& toolpath, const mcEstimateSettings& setting
     return EstimateMachiningTime(in, settings);
 }
 
-QString MachiningTimesText(const mcToolpathManager& manager, const mcEstimateSettings& settings, int* totalSeconds) {
+QString MachiningTimesText(const mcToolpathManager& manager, const mcEstimateSettings& settings,
+                           int* totalSeconds) {
     QString text;
     int total = 0;
     for (int i = 0; i < manager.GetCount(); ++i) {
@@ -114,7 +129,8 @@ QString MachiningTimesText(const mcToolpathManager& manager, const mcEstimateSet
         if (!toolpath)
             continue;
         const int seconds = EstimateToolpathTime(*toolpath, settings);
-        text += toolpath->GetName() + QStringLiteral("\r\n      ") + utFormatTime(seconds) + QStringLiteral("\r\n");
+        text += toolpath->GetName() + QStringLiteral("\r\n      ") + utFormatTime(seconds) +
+                QStringLiteral("\r\n");
         total += seconds;
     }
     if (totalSeconds)
@@ -122,25 +138,30 @@ QString MachiningTimesText(const mcToolpathManager& manager, const mcEstimateSet
     return text;
 }
 
-std::vector<mcSummaryLine> ToolpathSummaryLines(mcToolpath& toolpath, const mcMaterialBlock& block, bool jobInMM,
-                                                const mcEstimateSettings& settings) {
+std::vector<mcSummaryLine> ToolpathSummaryLines(mcToolpath& toolpath, const mcMaterialBlock& block,
+                                                bool jobInMM, const mcEstimateSettings& settings) {
     const int decimals = jobInMM ? 3 : 4;
     const QString units = UnitText(jobInMM);
     std::vector<mcSummaryLine> lines;
     if (const mcToolData* tool = toolpath.GetToolData()) {
         const QString rateUnits = tool->GetRateUnitsText();
         lines.push_back({QStringLiteral("Tool No.:"), QString::number(tool->ToolNumber)});
-        lines.push_back({QStringLiteral("Feed:"), Fixed(tool->FeedRate, decimals) + QLatin1Char(' ') + rateUnits});
-        lines.push_back({QStringLiteral("Plunge:"), Fixed(tool->PlungeRate, decimals) + QLatin1Char(' ') + rateUnits});
-        lines.push_back({QStringLiteral("Spindle:"), QString::number(tool->SpindleSpeed) + QStringLiteral(" r.p.m")});
+        lines.push_back(
+            {QStringLiteral("Feed:"), Fixed(tool->FeedRate, decimals) + QLatin1Char(' ') + rateUnits});
+        lines.push_back(
+            {QStringLiteral("Plunge:"), Fixed(tool->PlungeRate, decimals) + QLatin1Char(' ') + rateUnits});
+        lines.push_back(
+            {QStringLiteral("Spindle:"), QString::number(tool->SpindleSpeed) + QStringLiteral(" r.p.m")});
     }
     const mcToolpathPosData& pos = toolpath.GetPosData();
     lines.push_back({QStringLiteral("Home Pos:"), Fixed(pos.HomeX, decimals) + QLatin1Char(',') +
                                                       Fixed(pos.HomeY, decimals) + QLatin1Char(',') +
                                                       Fixed(pos.HomeZ, decimals)});
-    lines.push_back({QStringLiteral("Safe Z:"), Fixed(pos.GetSafeZ(block), decimals) + QLatin1Char(' ') + units});
+    lines.push_back(
+        {QStringLiteral("Safe Z:"), Fixed(pos.GetSafeZ(block), decimals) + QLatin1Char(' ') + units});
     const double lowest = toolpath.GetStatistics().minZ;
-    lines.push_back({QStringLiteral("Min. Z:"), Fixed(lowest, std::max(1, decimals)) + QLatin1Char(' ') + units});
+    lines.push_back(
+        {QStringLiteral("Min. Z:"), Fixed(lowest, std::max(1, decimals)) + QLatin1Char(' ') + units});
     lines.push_back({QStringLiteral("Est. Time:"), utFormatTime(EstimateToolpathTime(toolpath, settings))});
     // The depth below the top of the material, whatever the Z origin (top, centre or table).
     lines.push_back({QStringLiteral("Max. Depth:"),

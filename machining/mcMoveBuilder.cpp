@@ -37,7 +37,8 @@ bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance
 mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
     : mcMoveBuilder(writer, toolpath, GetAppMaterialBlock()) {}
 
-mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath, const mcMaterialBlock& material)
+mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath,
+                             const mcMaterialBlock& material)
     : m_writer(writer), m_toolpath(toolpath), m_material(material) {
     const mcToolpathPosData& pos = toolpath.GetPosData();
     m_frame.home = {pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};

@@ -353,7 +353,9 @@ mcPrinterListProvider& PrinterListProvider() {
 }
 } // namespace
 
-void mcSetPrinterListProvider(mcPrinterListProvider provider) { PrinterListProvider() = std::move(provider); }
+void mcSetPrinterListProvider(mcPrinterListProvider provider) {
+    PrinterListProvider() = std::move(provider);
+}
 
 QStringList mcListPrinters() {
     const mcPrinterListProvider& provider = PrinterListProvider();

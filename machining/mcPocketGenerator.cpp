@@ -38,7 +38,7 @@ double RadiusAtDepth(const mcTool& tool, double depth, bool inMM) {
 // Engraving may set its own stepover; otherwise the tool's.
 double PocketStepover(const mcPocketParameterData& record, const mcTool& tool, bool inMM) {
     return record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
-                                                                 : double(tool.GetStepover(inMM));
+                                                                : double(tool.GetStepover(inMM));
 }
 
 } // namespace
@@ -157,10 +157,9 @@ std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mc
                                                                         bool groupPerLevel,
                                                                         const zdContourGroup& group) const {
     const mcRampingData noRamps;
-    return std::make_unique<mcContourGroupToolpath>(m_in.record->Name, tool.Clone(tool.InMM()), depths, true,
-                                                    groupPerLevel, m_in.posData,
-                                                    m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr,
-                                                    Material());
+    return std::make_unique<mcContourGroupToolpath>(
+        m_in.record->Name, tool.Clone(tool.InMM()), depths, true, groupPerLevel, m_in.posData,
+        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material());
 }
 
 mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
@@ -418,12 +417,10 @@ std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContou
                                      GetAppMaterialBlock());
 }
 
-std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group,
-                                                                  const QString& name, const mcTool& tool,
-                                                                  double depth, const mcRampingData* ramping,
-                                                                  const mcToolpathPosData& posData,
-                                                                  bool groupPerLevel,
-                                                                  const mcMaterialBlock& material) {
+std::unique_ptr<mcContourGroupToolpath>
+CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
+                          const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel,
+                          const mcMaterialBlock& material) {
     mcToolpathDepths depths;
     depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
     depths.AddDepth(0.0);

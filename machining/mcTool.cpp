@@ -41,8 +41,7 @@ bool IsWithinFacetBudget(const BulgePolyline& polyline, double tol) {
         [&facets](const gePoint2&, zdPointPosition, int, int) {
             return ++facets <= mcToolProfileSamples::kMaxProfileFacets;
         },
-        tol,
-        false);
+        tol, false);
 }
 
 float Largest(const utCurveInterpolator& sample) {
@@ -269,8 +268,9 @@ bool mcTool::CopyFrom(const mcTool& source, bool inMM) {
     m_radius = radius;
     m_profileHeight = profileHeight;
     m_data = std::move(data);
-    m_samples = heightSample ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
-                             : nullptr;
+    m_samples = heightSample
+                    ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
+                    : nullptr;
     m_profile = std::move(profile);
     return true;
 }
@@ -418,8 +418,9 @@ void mcTool::Serialize(Archive& ar) {
     // Samples stored by older versions are kept when both hold a table.
     const bool bothSamples =
         heightSample && radiusSample && heightSample->HasTable() && radiusSample->HasTable();
-    m_samples = bothSamples ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
-                            : nullptr;
+    m_samples = bothSamples
+                    ? std::make_unique<mcToolProfileSamples>(std::move(heightSample), std::move(radiusSample))
+                    : nullptr;
     m_profile.reset();
     m_loadedProfile.reset();
     if (profile) {

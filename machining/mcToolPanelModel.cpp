@@ -36,9 +36,9 @@ using namespace mcToolPanelModelText;
 
 namespace mcToolPanelModelDefaults {
 constexpr const char* kGeometrySection = "ToolDbDialog";
-constexpr double kDefaultVBitAngle = 90.0;       // degrees, included
+constexpr double kDefaultVBitAngle = 90.0;          // degrees, included
 constexpr double kDefaultEngravingSideAngle = 15.0; // degrees, half the included angle
-constexpr double kDefaultDrillAngle = 119.0;     // degrees, included
+constexpr double kDefaultDrillAngle = 119.0;        // degrees, included
 constexpr double kDefaultFlatPerDiameter = 0.05;
 } // namespace mcToolPanelModelDefaults
 
@@ -163,7 +163,8 @@ void mcToolPanelModel::LoadTypeDefaults(int type) {
     else if (type == THROUGH_DRILL)
         angle = utGetProfileDouble(geometry, QStringLiteral("DrillBitToolAngle"), kDefaultDrillAngle);
     else if (type == ENGRAVING) {
-        angle = 2.0 * utGetProfileDouble(geometry, QStringLiteral("EngravingToolAngle"), kDefaultEngravingSideAngle);
+        angle = 2.0 * utGetProfileDouble(geometry, QStringLiteral("EngravingToolAngle"),
+                                         kDefaultEngravingSideAngle);
         flat = utGetProfileDouble(geometry, QStringLiteral("EngravingToolFlatDia"),
                                   data.ToolDia * kDefaultFlatPerDiameter);
     }

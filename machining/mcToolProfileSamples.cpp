@@ -27,10 +27,12 @@ mcToolProfileSamples::~mcToolProfileSamples() = default;
 
 bool mcToolProfileSamples::CanSample(const BulgePolyline& profile, double step) {
     const utCurveFacetter curve = mcToolProfileSamplesFacetter(profile);
-    return utCurveInterpolator::CanSample(curve, false, step) && utCurveInterpolator::CanSample(curve, true, step);
+    return utCurveInterpolator::CanSample(curve, false, step) &&
+           utCurveInterpolator::CanSample(curve, true, step);
 }
 
-std::unique_ptr<mcToolProfileSamples> mcToolProfileSamples::BuildNow(const BulgePolyline& profile, double step) {
+std::unique_ptr<mcToolProfileSamples> mcToolProfileSamples::BuildNow(const BulgePolyline& profile,
+                                                                     double step) {
     auto samples = std::make_unique<mcToolProfileSamples>(profile, step);
     samples->Build();
     samples->m_profile = nullptr;

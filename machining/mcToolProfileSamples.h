@@ -23,7 +23,8 @@ public:
     static constexpr int64_t kMaxProfileFacets = int64_t(1) << 18;
 
     // Tables built already (or taken from an archive).
-    mcToolProfileSamples(std::unique_ptr<utCurveInterpolator> height, std::unique_ptr<utCurveInterpolator> radius);
+    mcToolProfileSamples(std::unique_ptr<utCurveInterpolator> height,
+                         std::unique_ptr<utCurveInterpolator> radius);
     // Tables of `profile` at `step` (in the profile's unit), built on first use.
     mcToolProfileSamples(const BulgePolyline& profile, double step);
     mcToolProfileSamples(const mcToolProfileSamples&) = delete;

@@ -1053,7 +1053,8 @@ void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const
     AppendRetract(current, writer, GetAppMaterialBlock());
 }
 
-void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const {
+void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer,
+                               const mcMaterialBlock& block) const {
     const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ(block)), current.a};
     if (DistanceSquared(current, target) > kNegligibleMoveSquared) {
         writer.WriteLine(kMoveRetract, current.Point(), target.Point());

@@ -71,7 +71,8 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
         const mcToolData* tool = toolpath->GetToolData();
         const int number = tool ? tool->ToolNumber : 0;
         if (tool && (first || number != previousTool))
-            toolsUsed += QStringLiteral("%1 = %2\r\n").arg(number).arg(mcWindows1252::Decode(tool->GetName()));
+            toolsUsed +=
+                QStringLiteral("%1 = %2\r\n").arg(number).arg(mcWindows1252::Decode(tool->GetName()));
         toolpathsOutput += toolpath->GetName() + QStringLiteral("\r\n");
         previousTool = number;
         first = false;

@@ -163,8 +163,7 @@ void FillFromBorder(utFloodFillGrid& mask, uint8_t value) {
 }
 
 // Marks each cell kMaskIn where `isIn(height)` holds, else kMaskOut; the mask is as large as the grid.
-template <class IsIn>
-void MarkCells(utFloodFillGrid& mask, const float* heights, IsIn isIn) {
+template <class IsIn> void MarkCells(utFloodFillGrid& mask, const float* heights, IsIn isIn) {
     uint8_t* m = mask.Cells();
     const int64_t n = int64_t(mask.GetWidth()) * int64_t(mask.GetHeight());
     for (int64_t k = 0; k < n; ++k)

@@ -924,4 +924,3 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateBandOffset(double distanc
     }
     return result;
 }
-

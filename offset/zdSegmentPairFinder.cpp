@@ -12,8 +12,8 @@ using i128 = __int128;
 using Pair = zdSegmentPairFinder::Pair;
 
 // Heights are first compared in doubles (from a rounded slope): these carry an error below 1e-6
-// grid cells for coordinates within kMaxCoordinate, so differences beyond this margin (in grid cells) are decided
-// there and only nearer ones in exact integers.
+// grid cells for coordinates within kMaxCoordinate, so differences beyond this margin (in grid cells) are
+// decided there and only nearer ones in exact integers.
 constexpr double kApproxMargin = 1e-3;
 
 // Below this many segments a node tests all its pairs directly: cheaper than sorting.
@@ -163,9 +163,8 @@ void SlabTree::DirectPairs(const std::vector<uint32_t>& present) {
                 Report(present[a], present[b]);
 }
 
-void SlabTree::InversionPairs(const std::vector<Spanning>& spans, std::vector<uint32_t>& order,
-                              size_t from, size_t to, std::vector<uint32_t>& merged,
-                              std::vector<char>& crossed) {
+void SlabTree::InversionPairs(const std::vector<Spanning>& spans, std::vector<uint32_t>& order, size_t from,
+                              size_t to, std::vector<uint32_t>& merged, std::vector<char>& crossed) {
     if (to - from < 2)
         return;
     const size_t mid = from + (to - from) / 2;
@@ -213,8 +212,8 @@ void SlabTree::SpanningPairs(const std::vector<Spanning>& spans, std::vector<cha
     InversionPairs(spans, order, 0, order.size(), merged, crossed);
 }
 
-void SlabTree::SearchSpans(const std::vector<Spanning>& ordered, int64_t xLeft, int64_t xRight,
-                           uint32_t s, int64_t x1, int64_t x2) {
+void SlabTree::SearchSpans(const std::vector<Spanning>& ordered, int64_t xLeft, int64_t xRight, uint32_t s,
+                           int64_t x1, int64_t x2) {
     const Seg& seg = m_segs[s];
     // Inside the slab a span's rounded height runs on from its left side (an error of a few
     // 1e-6 grid cells, well inside kApproxMargin); the exact value is taken from the segment.
@@ -282,7 +281,8 @@ void SlabTree::Process(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& pr
     }
 }
 
-bool SlabTree::Visit(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present, std::vector<uint32_t>& local) {
+bool SlabTree::Visit(uint32_t lo, uint32_t hi, const std::vector<uint32_t>& present,
+                     std::vector<uint32_t>& local) {
     local.clear();
     if (present.size() < 2)
         return false;
@@ -417,18 +417,21 @@ template <class T> void SortOnThreads(std::vector<T>& v, int threads) {
     utTaskPool::Options options;
     options.threads = threads;
     utTaskPool::Run(
-        runs, [&](size_t r, const std::atomic<bool>&) { std::sort(v.begin() + bounds[r], v.begin() + bounds[r + 1]); },
+        runs,
+        [&](size_t r, const std::atomic<bool>&) {
+            std::sort(v.begin() + bounds[r], v.begin() + bounds[r + 1]);
+        },
         options);
     for (size_t width = 1; width < runs; width *= 2) {
-        utTaskPool::Run(
-            (runs + 2 * width - 1) / (2 * width),
-            [&](size_t m, const std::atomic<bool>&) {
-                const size_t first = 2 * width * m, middle = std::min(first + width, runs),
-                             last = std::min(first + 2 * width, runs);
-                if (middle < last)
-                    std::inplace_merge(v.begin() + bounds[first], v.begin() + bounds[middle], v.begin() + bounds[last]);
-            },
-            options);
+        utTaskPool::Run((runs + 2 * width - 1) / (2 * width),
+                        [&](size_t m, const std::atomic<bool>&) {
+                            const size_t first = 2 * width * m, middle = std::min(first + width, runs),
+                                         last = std::min(first + 2 * width, runs);
+                            if (middle < last)
+                                std::inplace_merge(v.begin() + bounds[first], v.begin() + bounds[middle],
+                                                   v.begin() + bounds[last]);
+                        },
+                        options);
     }
 }
 
@@ -479,7 +482,8 @@ bool zdSegmentPairFinder::FindPairs(const std::vector<zdGridSegment>& input, std
         const bool swap = s.b.x < s.a.x || (s.b.x == s.a.x && s.b.y < s.a.y);
         const zdGridPoint& a = swap ? s.b : s.a;
         const zdGridPoint& b = swap ? s.a : s.b;
-        const double slope = a.x == b.x ? 0.0 : static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
+        const double slope =
+            a.x == b.x ? 0.0 : static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
         const uint32_t index = static_cast<uint32_t>(segs.size());
         segs.push_back({a.x, a.y, b.x, b.y, 0, 0, index, slope});
         ends.emplace_back(a.x, 2 * index);

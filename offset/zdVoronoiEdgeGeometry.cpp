@@ -470,7 +470,7 @@ int zdVoronoiEdgeGeometry::ArcEndBeyond(const zdSiteRef& site, const gePoint2& p
     const bool pastEnd = endIsEnd && (w.x * v.y - w.y * v.x) * turn < 0.0;
     if (pastStart && pastEnd)
         return (p - gePoint2(s.x, s.y)).LengthSq() <= (p - gePoint2(e.x, e.y)).LengthSq() ? chord.start
-                                                                                            : chord.end;
+                                                                                          : chord.end;
     return pastStart ? chord.start : pastEnd ? chord.end : -1;
 }
 

@@ -244,8 +244,8 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
     fresh.resize(out);
 }
 
-bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
-                                      std::vector<char>& fresh) {
+bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
+                                      const std::vector<zdGridPoint>& points, std::vector<char>& fresh) {
     std::vector<Split>& splits = m_splits;
     splits.clear();
     auto addSplitTo = [&](std::vector<Split>& found, size_t i, const zdGridPoint& p) {
@@ -291,7 +291,9 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
         pool.threads = threads;
         utTaskPool::Run(
             chunks,
-            [&](size_t c, const std::atomic<bool>&) { body(count * c / chunks, count * (c + 1) / chunks, found[c]); },
+            [&](size_t c, const std::atomic<bool>&) {
+                body(count * c / chunks, count * (c + 1) / chunks, found[c]);
+            },
             pool);
         for (const std::vector<Split>& part : found)
             splits.insert(splits.end(), part.begin(), part.end());
@@ -336,7 +338,8 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
                             fy1 = FloatAbove(y1);
                 int any = 0;
                 for (size_t k = 0; k < count; ++k)
-                    any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
+                    any |=
+                        (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
                 if (!any)
                     continue;
                 for (size_t k = 0; k < count; ++k) {
@@ -365,8 +368,8 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs, const st
             std::sort(order.begin(), order.end(),
                       [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
             for (size_t oi = 0; oi < order.size(); ++oi)
-                for (size_t oj = oi + 1;
-                     oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]); ++oj)
+                for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]);
+                     ++oj)
                     testPair(std::min(order[oi], order[oj]), std::max(order[oi], order[oj]));
         }
     }

@@ -50,7 +50,7 @@ namespace {
 struct utCurveInterpolatorExtents {
     double minX = kExtentMinStart, minY = kExtentMinStart;
     double maxX = kExtentMaxStart, maxY = kExtentMaxStart;
-    double length = 0.0; // along the sampled axis
+    double length = 0.0;   // along the sampled axis
     bool vertical = false; // one entry: the curve has no length along the axis
     bool usable = false;
 };

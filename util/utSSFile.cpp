@@ -22,7 +22,8 @@ void InitGsf() {
     std::call_once(once, [] {
         gsf_init();
         for (const char* domain : {"libgsf", "libgsf:msole"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), DropGsfLog, nullptr);
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), DropGsfLog,
+                              nullptr);
     });
 }
 

@@ -26,7 +26,9 @@ void bcQuaternion::GetRotationMatrix(float m[16]) const {
 bcUnitQuaternion::bcUnitQuaternion(float angle, const bcVec3& axis)
     : bcQuaternion(std::cos(angle / 2.0f), axis * (std::sin(angle / 2.0f) / axis.Length())) {}
 
-bcUnitQuaternion::bcUnitQuaternion(const bcQuaternion& q) : bcQuaternion(q) { Renormalize(); }
+bcUnitQuaternion::bcUnitQuaternion(const bcQuaternion& q) : bcQuaternion(q) {
+    Renormalize();
+}
 
 void bcUnitQuaternion::Renormalize() {
     const float norm = std::sqrt(NormSq());
@@ -44,7 +46,9 @@ bcUnitQuaternion& bcUnitQuaternion::operator*=(const bcQuaternion& other) {
     return *this;
 }
 
-void bcUnitQuaternion::GetRotationMatrix(float m[16]) const { FillMatrix(2.0f, m); }
+void bcUnitQuaternion::GetRotationMatrix(float m[16]) const {
+    FillMatrix(2.0f, m);
+}
 
 bcUnitQuaternion operator*(const bcUnitQuaternion& a, const bcUnitQuaternion& b) {
     bcUnitQuaternion product = a;

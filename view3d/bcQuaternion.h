@@ -36,11 +36,21 @@ struct bcVec3 {
     constexpr bcVec3 operator-() const { return {-x, -y, -z}; }
 };
 
-constexpr bcVec3 operator+(const bcVec3& a, const bcVec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr bcVec3 operator-(const bcVec3& a, const bcVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr bcVec3 operator*(const bcVec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr bcVec3 operator*(float s, const bcVec3& a) { return a * s; }
-constexpr float Dot(const bcVec3& a, const bcVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr bcVec3 operator+(const bcVec3& a, const bcVec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr bcVec3 operator-(const bcVec3& a, const bcVec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr bcVec3 operator*(const bcVec3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+constexpr bcVec3 operator*(float s, const bcVec3& a) {
+    return a * s;
+}
+constexpr float Dot(const bcVec3& a, const bcVec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr bcVec3 Cross(const bcVec3& a, const bcVec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -18,7 +18,8 @@ public:
     // The command of the button under (x, y); false outside the bar.  The bar's right edge
     // itself (x = width - right margin) belongs to no button.
     static bool HitTest(int windowWidth, int x, int y, int& command) {
-        if (x < Left(windowWidth) || x > windowWidth - kRightMargin || y < kTopMargin || y > kTopMargin + kHeight)
+        if (x < Left(windowWidth) || x > windowWidth - kRightMargin || y < kTopMargin ||
+            y > kTopMargin + kHeight)
             return false;
         const int button = (x - Left(windowWidth)) / kButtonWidth;
         if (button < 0 || button >= kButtons)

@@ -159,9 +159,10 @@ bool z3dCamera::PerspectiveSetup(const geBox3& box) {
     m_projection = Frustum(-halfWidth, halfWidth, -halfWidth / r, halfWidth / r, m_near, 3.0 * m_far);
     m_visibleWidth = 2.0 * m_eyeDistance * tanH / m_scale;
     m_visibleHeight = m_visibleWidth / r;
-    m_modelView = TranslationMatrix3D(geVector3(m_panX * m_visibleWidth, m_panY * m_visibleHeight, -m_eyeDistance)) *
-                  ScalingMatrix3D(geVector3(m_scale, m_scale, m_scale)) * RotationGL() *
-                  TranslationMatrix3D(geVector3(-m_centre.x, -m_centre.y, -m_centre.z));
+    m_modelView =
+        TranslationMatrix3D(geVector3(m_panX * m_visibleWidth, m_panY * m_visibleHeight, -m_eyeDistance)) *
+        ScalingMatrix3D(geVector3(m_scale, m_scale, m_scale)) * RotationGL() *
+        TranslationMatrix3D(geVector3(-m_centre.x, -m_centre.y, -m_centre.z));
     UpdateMatrices();
     return true;
 }
@@ -173,8 +174,8 @@ void z3dCamera::UpdateModelView() {
     m_rotationSet = true;
     const double s = m_scale;
     const gePoint3 c = m_centre.IsInvalid() ? gePoint3(0.0, 0.0, 0.0) : m_centre;
-    m_modelView = TranslationMatrix3D(geVector3(m_panX * m_visibleWidth * s, m_panY * m_visibleHeight * s,
-                                                -m_eyeDistance)) *
+    m_modelView = TranslationMatrix3D(
+                      geVector3(m_panX * m_visibleWidth * s, m_panY * m_visibleHeight * s, -m_eyeDistance)) *
                   RotationGL() * ScalingMatrix3D(geVector3(s, s, s)) *
                   TranslationMatrix3D(geVector3(-c.x, -c.y, -c.z));
     UpdateMatrices();
@@ -324,5 +325,9 @@ gePoint3 z3dCamera::UnprojectWindow(double wx, double wy, double planeZ) const {
     return {0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z)};
 }
 
-void z3dCamera::GetProjectionGL(double out[16]) const { ToColumnMajor(m_projection, out); }
-void z3dCamera::GetModelViewGL(double out[16]) const { ToColumnMajor(m_modelView, out); }
+void z3dCamera::GetProjectionGL(double out[16]) const {
+    ToColumnMajor(m_projection, out);
+}
+void z3dCamera::GetModelViewGL(double out[16]) const {
+    ToColumnMajor(m_modelView, out);
+}

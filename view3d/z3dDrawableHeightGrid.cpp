@@ -98,8 +98,8 @@ bool z3dDrawableHeightGrid::CalculateBounds() {
     return true;
 }
 
-bool z3dDrawableHeightGrid::HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
-                                    bool* nearest) {
+bool z3dDrawableHeightGrid::HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column,
+                                    int& row, bool* nearest) {
     if (nearest)
         *nearest = false;
     gePoint3 from;

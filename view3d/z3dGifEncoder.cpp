@@ -133,7 +133,8 @@ void PutLittle16(QByteArray& out, int value) {
 
 } // namespace
 
-z3dPalette z3dOctreeQuantizer::Quantize(const uint8_t* rgb, int width, int height, int stride, int maxColours) {
+z3dPalette z3dOctreeQuantizer::Quantize(const uint8_t* rgb, int width, int height, int stride,
+                                        int maxColours) {
     z3dPalette result;
     if (!rgb || width <= 0 || height <= 0)
         return result;
@@ -205,8 +206,8 @@ QByteArray z3dGifEncoder::Encode(const uint8_t* rgb, int width, int height, int 
     PutLittle16(out, width);
     PutLittle16(out, height);
     out.append(char(0x80 | (7 << 4) | (tableBits - 1))); // global table, 8-bit colour resolution
-    out.append(char(0));                                    // background index
-    out.append(char(0));                                    // square pixels
+    out.append(char(0));                                 // background index
+    out.append(char(0));                                 // square pixels
     for (int i = 0; i < (1 << tableBits); ++i) {
         const uint32_t c = i < int(palette.colours.size()) ? palette.colours[size_t(i)] : 0u;
         out.append(char((c >> 16) & 0xFF));

@@ -9,14 +9,15 @@
 
 struct z3dPalette {
     std::vector<uint32_t> colours; // 0x00RRGGBB, at most 256
-    std::vector<uint8_t> indices;   // one per pixel, rows top first
+    std::vector<uint8_t> indices;  // one per pixel, rows top first
 };
 
 class z3dOctreeQuantizer {
 public:
     static constexpr int kMaxColours = 256;
     // `rgb` holds `height` rows of `width` pixels of red, green, blue bytes, `stride` bytes apart.
-    static z3dPalette Quantize(const uint8_t* rgb, int width, int height, int stride, int maxColours = kMaxColours);
+    static z3dPalette Quantize(const uint8_t* rgb, int width, int height, int stride,
+                               int maxColours = kMaxColours);
 };
 
 class z3dGifEncoder {

@@ -27,15 +27,18 @@ struct z3dDepthCue {
 class z3dGridShader {
 public:
     // Writes nx * ny colours, row 0 first; false (colours emptied) for an unallocated grid.
-    static bool ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
-                          std::vector<uint32_t>& colours, const z3dDepthCue& cue = {});
+    static bool ShadeGrid(const utFloatGrid& heights, const mcHeightGridFrame& frame,
+                          const z3dShadingModel& light, std::vector<uint32_t>& colours,
+                          const z3dDepthCue& cue = {});
     // Rows [firstRow, endRow) only, into a colour array already sized nx * ny.
-    static void ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame, const z3dShadingModel& light,
-                          int firstRow, int endRow, uint32_t* colours, const z3dDepthCue& cue = {});
+    static void ShadeRows(const utFloatGrid& heights, const mcHeightGridFrame& frame,
+                          const z3dShadingModel& light, int firstRow, int endRow, uint32_t* colours,
+                          const z3dDepthCue& cue = {});
     // `colour` darkened for a point at absolute height z.
     static uint32_t ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue);
     // The unit normal at point (i, j); false for a point without a height.
-    static bool NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j, geVector3& normal);
+    static bool NormalAt(const utFloatGrid& heights, const mcHeightGridFrame& frame, int i, int j,
+                         geVector3& normal);
 };
 
 inline uint32_t z3dGridShader::ApplyDepthCue(uint32_t colour, float z, const z3dDepthCue& cue) {
@@ -49,4 +52,3 @@ inline uint32_t z3dGridShader::ApplyDepthCue(uint32_t colour, float z, const z3d
     const uint32_t c2 = (((colour >> 16) & 0xFF) * keep) >> 8;
     return c0 | c1 << 8 | c2 << 16;
 }
-

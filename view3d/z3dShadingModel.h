@@ -36,7 +36,9 @@ public:
     uint32_t Shade(const geVector3& normal) const;
     // `colour` lit for a unit normal.
     uint32_t ShadeColour(const geVector3& normal, uint32_t colour) const;
-    uint32_t Shade(double nx, double ny, double nz) const { return ShadeChannels(nx, ny, nz, m_c0, m_c1, m_c2); }
+    uint32_t Shade(double nx, double ny, double nz) const {
+        return ShadeChannels(nx, ny, nz, m_c0, m_c1, m_c2);
+    }
 
     // The nearest multiple of 1/65536 of `value`, then its integer part (towards minus
     // infinity), capped at 254: the rounding of every lit channel.
@@ -99,7 +101,8 @@ inline int z3dShadingModel::ToChannel(double value) {
     return channel > kMaxChannel ? kMaxChannel : channel;
 }
 
-inline uint32_t z3dShadingModel::ShadeChannels(double nx, double ny, double nz, int c0, int c1, int c2) const {
+inline uint32_t z3dShadingModel::ShadeChannels(double nx, double ny, double nz, int c0, int c1,
+                                               int c2) const {
     const double d = nx * m_light.x + ny * m_light.y + nz * m_light.z;
     double diffuse = 0.0;
     double specular = 0.0;
@@ -114,4 +117,3 @@ inline uint32_t z3dShadingModel::ShadeChannels(double nx, double ny, double nz, 
     const uint32_t r2 = uint32_t(ToChannel(specular + lit * c2));
     return r0 | r1 << 8 | r2 << 16;
 }
-

@@ -44,8 +44,8 @@ void SerializeVersionInfo(Archive& ar, FileVersionInfo& info) {
         return;
     }
     ar.ReadVersion(FileVersionInfo::kVersion, "TolvaneCadDoc::SerializeVersionInfo");
-    ar >> info.productName >> info.versionText >> info.buildDate >> info.versionSuffix >> info.reservedText1 >>
-        info.reservedText2;
+    ar >> info.productName >> info.versionText >> info.buildDate >> info.versionSuffix >>
+        info.reservedText1 >> info.reservedText2;
     const int32_t marker = ar.Read<int32_t>();
     if (marker != FileVersionInfo::kExtensionMarker) {
         info.reservedValue = marker; // an older writer's record ends here

@@ -121,9 +121,9 @@ mode_t ModeForSavedFile(const QString& target) {
 // A new empty file beside `target`, named with the temporary prefix; empty on failure.
 QString CreateTemporaryFile(const QString& target) {
     const QString folder = QFileInfo(target).absolutePath();
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/") +
-                                        QString::fromLatin1(ProjectFile::kTemporaryPrefix) +
-                                        QStringLiteral("XXXXXX.tmp"));
+    QByteArray name =
+        QFile::encodeName(folder + QStringLiteral("/") + QString::fromLatin1(ProjectFile::kTemporaryPrefix) +
+                          QStringLiteral("XXXXXX.tmp"));
     const int fd = ::mkstemps(name.data(), 4);
     if (fd < 0)
         return {};
@@ -177,7 +177,8 @@ public:
 
     // Parses a stream that must exist; reports `missingCode` or `errorCode`.
     template <class Body>
-    bool ParseStream(const char* name, int missingCode, int errorCode, Body&& body, QByteArray* keep = nullptr) {
+    bool ParseStream(const char* name, int missingCode, int errorCode, Body&& body,
+                     QByteArray* keep = nullptr) {
         QByteArray bytes;
         if (!ReadBytes(name, bytes))
             return Fail(missingCode, name);
@@ -185,7 +186,8 @@ public:
     }
 
     template <class Body>
-    bool ParseBytes(const char* name, const QByteArray& bytes, int errorCode, Body&& body, QByteArray* keep = nullptr) {
+    bool ParseBytes(const char* name, const QByteArray& bytes, int errorCode, Body&& body,
+                    QByteArray* keep = nullptr) {
         try {
             Archive ar(bytes, Archive::Mode::Load);
             body(ar);
@@ -205,8 +207,8 @@ public:
         // Before the version record was read there is no writer to name.
         const bool withVersion =
             code != ProjectFileCode::kCompoundFile && code != ProjectFileCode::kVersionMissing;
-        QString text = ComposeFileErrorText(m_path, code, withVersion ? &m_outcome.version : nullptr,
-                                            kFileOpenFailedId);
+        QString text =
+            ComposeFileErrorText(m_path, code, withVersion ? &m_outcome.version : nullptr, kFileOpenFailedId);
         if (!addition.isEmpty())
             text += QStringLiteral("\r\n\r\n") + addition;
         utMessageBox(text, kMessageBoxStyle);
@@ -222,9 +224,9 @@ private:
 bool ReadVersionData(ProjectReader& reader, ProjectFileOutcome& outcome) {
     if (!reader.EnterStorage(kVersionStorage))
         return true; // older files have none
-    const bool ok = reader.ParseStream(kVersionStream, ProjectFileCode::kVersionMissing,
-                                       ProjectFileCode::kVersionError,
-                                       [&](Archive& ar) { SerializeVersionInfo(ar, outcome.version); });
+    const bool ok =
+        reader.ParseStream(kVersionStream, ProjectFileCode::kVersionMissing, ProjectFileCode::kVersionError,
+                           [&](Archive& ar) { SerializeVersionInfo(ar, outcome.version); });
     reader.LeaveStorage();
     return ok;
 }
@@ -241,11 +243,12 @@ bool ReadVectorData(ProjectReader& reader, ProjectJob& job, ReadJob& read, Proje
     }
     if (reader.ReadBytes(kDocumentStream, bytes)) {
         uint32_t version = 1;
-        const bool ok = reader.ParseBytes(kDocumentStream, bytes, ProjectFileCode::kDocumentError, [&](Archive& ar) {
-            ProjectJob scratch = job;
-            scratch.documentParameters = &read.parameters;
-            ProjectFile::DoSerialize(ar, version, scratch, &read.guideLines, &read.snapGrid);
-        });
+        const bool ok =
+            reader.ParseBytes(kDocumentStream, bytes, ProjectFileCode::kDocumentError, [&](Archive& ar) {
+                ProjectJob scratch = job;
+                scratch.documentParameters = &read.parameters;
+                ProjectFile::DoSerialize(ar, version, scratch, &read.guideLines, &read.snapGrid);
+            });
         outcome.documentVersion = int(version);
         if (!ok)
             return false;
@@ -259,8 +262,9 @@ bool ReadVectorData(ProjectReader& reader, ProjectJob& job, ReadJob& read, Proje
         return true;
     }
     gxCadLayerManager scratchLayers;
-    if (!reader.ParseStream(kCadStream, ProjectFileCode::kCadMissing, ProjectFileCode::kCadError,
-                            [&](Archive& ar) { ProjectFile::SerializeCadData(ar, scratchLayers); }, &read.cadData))
+    if (!reader.ParseStream(
+            kCadStream, ProjectFileCode::kCadMissing, ProjectFileCode::kCadError,
+            [&](Archive& ar) { ProjectFile::SerializeCadData(ar, scratchLayers); }, &read.cadData))
         return false;
     read.hasCadData = true;
     reader.LeaveStorage();
@@ -272,11 +276,14 @@ bool ReadToolpaths(ProjectReader& reader, ReadJob& read, bool jobInMM) {
         return true;
     mcToolpathManager scratchToolpaths;
     const bool ok =
-        reader.ParseStream(kToolpathStream, ProjectFileCode::kToolpathMissing, ProjectFileCode::kToolpathRead,
-                           [&](Archive& ar) { scratchToolpaths.Serialize(ar); }, &read.toolpathData) &&
-        reader.ParseStream(kPositionStream, ProjectFileCode::kPositionMissing, ProjectFileCode::kPositionRead,
-                           [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData, jobInMM); }) &&
-        reader.ParseStream(kSimulationStream, ProjectFileCode::kSimulationMissing, ProjectFileCode::kSimulationRead,
+        reader.ParseStream(
+            kToolpathStream, ProjectFileCode::kToolpathMissing, ProjectFileCode::kToolpathRead,
+            [&](Archive& ar) { scratchToolpaths.Serialize(ar); }, &read.toolpathData) &&
+        reader.ParseStream(
+            kPositionStream, ProjectFileCode::kPositionMissing, ProjectFileCode::kPositionRead,
+            [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData, jobInMM); }) &&
+        reader.ParseStream(kSimulationStream, ProjectFileCode::kSimulationMissing,
+                           ProjectFileCode::kSimulationRead,
                            [&](Archive& ar) { read.shading.Serialize(ar); });
     read.hasToolpaths = ok;
     reader.LeaveStorage();
@@ -286,8 +293,9 @@ bool ReadToolpaths(ProjectReader& reader, ReadJob& read, bool jobInMM) {
 bool ReadModelObjects(ProjectReader& reader) {
     if (!reader.EnterStorage(kModelStorage))
         return true;
-    const bool ok = reader.ParseStream(kObjectStream, ProjectFileCode::kObjectMissing, ProjectFileCode::kObjectError,
-                                       [](Archive& ar) { ProjectFile::SerializeEmptyModelObjects(ar); });
+    const bool ok =
+        reader.ParseStream(kObjectStream, ProjectFileCode::kObjectMissing, ProjectFileCode::kObjectError,
+                           [](Archive& ar) { ProjectFile::SerializeEmptyModelObjects(ar); });
     reader.LeaveStorage();
     return ok;
 }
@@ -349,17 +357,18 @@ QString ProjectFileText(unsigned id) {
     return own.isNull() ? QString::fromLatin1(kUnknownStringText) : own;
 }
 
-QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version, unsigned messageId) {
-    QString text = ProjectFileText(messageId) + QStringLiteral("\r\n") + path +
-                   QStringLiteral("\r\nCode %1").arg(code);
+QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version,
+                             unsigned messageId) {
+    QString text =
+        ProjectFileText(messageId) + QStringLiteral("\r\n") + path + QStringLiteral("\r\nCode %1").arg(code);
     if (version && !version->versionText.isEmpty() && version->IsLaterThanThisProgram()) {
         const QString writer = version->secondVersionText.isEmpty()
                                    ? version->versionText
                                    : version->productName + QStringLiteral(" ") + version->secondVersionText;
         QString written = ProjectFileText(kWrittenByVersionId);
         written.replace(QStringLiteral("%s"), writer);
-        text += QStringLiteral("\r\n\r\n") + ProjectFileText(kLaterVersionNoteId) + QStringLiteral("\r\n\r\n") +
-                written + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n\r\n") + ProjectFileText(kLaterVersionNoteId) +
+                QStringLiteral("\r\n\r\n") + written + QStringLiteral("\r\n");
     }
     return text;
 }
@@ -371,7 +380,8 @@ void ReportFileError(const QString& path, int code, const FileVersionInfo* versi
 // ---- Records -----------------------------------------------------------------------------------
 
 void ProjectFile::DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job,
-                              std::unique_ptr<SerialObject>* guideLines, std::unique_ptr<SerialObject>* snapGrid) {
+                              std::unique_ptr<SerialObject>* guideLines,
+                              std::unique_ptr<SerialObject>* snapGrid) {
     if (ar.IsStoring()) {
         version = kDocumentVersion;
         ar << kDocumentVersion << uint8_t(0) << int32_t(0);
@@ -467,7 +477,8 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
     ProjectWriter writer(file, target, outcome);
     auto writeVersion = [&] {
         return writer.EnterStorage(kVersionStorage, ProjectFileCode::kVersionStorage) &&
-               writer.WriteStream(kVersionStream, ProjectFileCode::kVersionMissing, ProjectFileCode::kVersionError,
+               writer.WriteStream(kVersionStream, ProjectFileCode::kVersionMissing,
+                                  ProjectFileCode::kVersionError,
                                   [&](Archive& ar) { SerializeVersionInfo(ar, outcome.version); }) &&
                writer.LeaveStorage();
     };
@@ -475,12 +486,14 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
         progress.ShowVectorText();
         uint32_t version = 0;
         return writer.EnterStorage(kVectorStorage, ProjectFileCode::kVectorStorage) &&
-               writer.WriteStream(kMaterialStream, ProjectFileCode::kMaterialCreate, ProjectFileCode::kMaterialError,
+               writer.WriteStream(kMaterialStream, ProjectFileCode::kMaterialCreate,
+                                  ProjectFileCode::kMaterialError,
                                   [&](Archive& ar) {
                                       mcMaterialBlock empty;
                                       (job.block ? job.block : &empty)->Serialize(ar);
                                   }) &&
-               writer.WriteStream(kDocumentStream, ProjectFileCode::kDocumentCreate, ProjectFileCode::kDocumentError,
+               writer.WriteStream(kDocumentStream, ProjectFileCode::kDocumentCreate,
+                                  ProjectFileCode::kDocumentError,
                                   [&](Archive& ar) { DoSerialize(ar, version, job, nullptr, nullptr); }) &&
                writer.WriteStream(kCadStream, ProjectFileCode::kCadMissing, ProjectFileCode::kCadError,
                                   [&](Archive& ar) {
@@ -492,27 +505,30 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
     auto writeComponents = [&] {
         progress.ShowComponentText();
         return writer.EnterStorage(kModelStorage, ProjectFileCode::kComponentStorage) &&
-               writer.WriteStream(kObjectStream, ProjectFileCode::kObjectCreate, ProjectFileCode::kObjectWrite,
+               writer.WriteStream(kObjectStream, ProjectFileCode::kObjectCreate,
+                                  ProjectFileCode::kObjectWrite,
                                   [](Archive& ar) { SerializeEmptyModelObjects(ar); }) &&
                writer.LeaveStorage();
     };
     auto writeToolpaths = [&] {
         progress.ShowToolpathText();
         return writer.EnterStorage(kToolpathStorage, ProjectFileCode::kToolpathStorage) &&
-               writer.WriteStream(kToolpathStream, ProjectFileCode::kToolpathCreate, ProjectFileCode::kToolpathWrite,
+               writer.WriteStream(kToolpathStream, ProjectFileCode::kToolpathCreate,
+                                  ProjectFileCode::kToolpathWrite,
                                   [&](Archive& ar) {
                                       mcToolpathManager empty;
                                       (job.toolpaths ? job.toolpaths : &empty)->Serialize(ar);
                                   }) &&
-               writer.WriteStream(kPositionStream, ProjectFileCode::kPositionCreate, ProjectFileCode::kPositionWrite,
-                                  [&](Archive& ar) {
-                                      mcToolpathPosData defaults;
-                                      const bool inMM = job.block ? job.block->IsInMM() : true;
-                                      SerializePositionData(ar, job.positionData ? *job.positionData : defaults,
-                                                            inMM);
-                                  }) &&
+               writer.WriteStream(
+                   kPositionStream, ProjectFileCode::kPositionCreate, ProjectFileCode::kPositionWrite,
+                   [&](Archive& ar) {
+                       mcToolpathPosData defaults;
+                       const bool inMM = job.block ? job.block->IsInMM() : true;
+                       SerializePositionData(ar, job.positionData ? *job.positionData : defaults, inMM);
+                   }) &&
                writer.WriteStream(kSimulationStream, ProjectFileCode::kSimulationCreate,
-                                  ProjectFileCode::kSimulationWrite, [&](Archive& ar) {
+                                  ProjectFileCode::kSimulationWrite,
+                                  [&](Archive& ar) {
                                       SimulationDisplaySettings defaults;
                                       (job.shading ? job.shading : &defaults)->Serialize(ar);
                                   }) &&

@@ -73,7 +73,8 @@ inline constexpr unsigned kZenkorFileId = 712;
 inline constexpr unsigned kRenameFailedId = 855;
 
 inline constexpr const char* kZenkorProductMark = "Zenkor";
-inline constexpr const char* kWizardFileText = "This program does not support loading data from Gravix Wizard files";
+inline constexpr const char* kWizardFileText =
+    "This program does not support loading data from Gravix Wizard files";
 inline constexpr const char* kComponentsNotReadableText =
     "This file holds 3D components, which this version of the program cannot read yet.  The file "
     "was not opened, so that saving it again cannot lose them.";
@@ -86,7 +87,8 @@ QString ProjectFileOwnText(unsigned id);
 
 // "Failed to create file"/"Failed to open file", the path, the code and, for a file a later
 // version wrote, the note naming that version.
-QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version, unsigned messageId);
+QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version,
+                             unsigned messageId);
 void ReportFileError(const QString& path, int code, const FileVersionInfo* version, unsigned messageId);
 
 struct ProjectFileOutcome {
@@ -119,7 +121,8 @@ public:
     // The document record ("DocumentData") and the drawing wrapper ("2dDataV2").  Loading the
     // document record hands its version to `version` before anything else is read; the guide
     // lines and snap grid read go to `guideLines`/`snapGrid`.
-    static void DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job, std::unique_ptr<SerialObject>* guideLines,
+    static void DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job,
+                            std::unique_ptr<SerialObject>* guideLines,
                             std::unique_ptr<SerialObject>* snapGrid);
     static void SerializeCadData(Archive& ar, gxCadLayerManager& layers);
     // Reads only the head of a document record (version; reserved fields from version 4).

@@ -2,8 +2,10 @@
 #include "app/document/ProjectFile.h"
 
 #include "app/document/NewJobTemplate.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/TolvaneDocStrings.h"
+#include "app/document/TolvaneSimulation.h"
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
@@ -14,14 +16,12 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
-#include "app/document/SimulationDisplaySettings.h"
-#include "app/document/TolvaneSimulation.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
 #include "machining/mcDrawableWrappedMaterialBlock.h"
 #include "machining/mcMachineProperties.h"
-#include "machining/mcRotaryWrapping.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
@@ -408,7 +408,8 @@ bool TolvaneCadDoc::SimulateToolpath() {
     // material's (per-toolpath colours need the preview form's simulation).
     constexpr int kGlobalFillMode = 1;
     const SimulationDisplaySettings& shading = GetAppShadingSettings();
-    simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour : shading.materialColour);
+    simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour
+                                                              : shading.materialColour);
     m_simulation = std::move(simulation);
     return m_simulation->SimulateAll(GetAppToolpathManager(), block.IsInMM());
 }

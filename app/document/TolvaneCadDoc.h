@@ -24,8 +24,8 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Archive;
@@ -353,10 +353,12 @@ public:
     // brought no material gets a block over the drawing's extents and the job-setup form.  A
     // failed read says why (a damaged file may be read again with recovery) and leaves the job
     // as it was.  `recover` reads with recovery from the start (Shift held).
-    bool OpenDrawingFile(const QString& path, bool recover, const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    bool OpenDrawingFile(const QString& path, bool recover,
+                         const std::function<void(const odaAuditReportList&)>& showAudit = {});
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
-    bool ImportVectorFile(const QString& path, bool recover, const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    bool ImportVectorFile(const QString& path, bool recover,
+                          const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
     ProjectJob ProjectJobView();

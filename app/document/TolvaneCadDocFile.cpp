@@ -91,7 +91,8 @@ bool TolvaneCadDoc::SaveDocumentAs() {
     if (!m_pathName.isEmpty()) {
         const QFileInfo info(m_pathName);
         options.folder = info.absolutePath();
-        options.fileName = info.completeBaseName() + QStringLiteral(".") + QString::fromLatin1(kProjectSuffix);
+        options.fileName =
+            info.completeBaseName() + QStringLiteral(".") + QString::fromLatin1(kProjectSuffix);
     } else {
         options.fileName = m_title;
     }

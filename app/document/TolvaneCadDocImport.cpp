@@ -28,7 +28,8 @@ std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, b
     if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
         return importer;
     if (importer->Status() != odaImportStatus::Cancelled)
-        utMessageBox(QStringLiteral("Failed to import data\n\n") + importer->ErrorText(), kImportMessageStyle);
+        utMessageBox(QStringLiteral("Failed to import data\n\n") + importer->ErrorText(),
+                     kImportMessageStyle);
     return nullptr;
 }
 } // namespace
@@ -52,7 +53,8 @@ bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
 
     // A drawing brings no material: the job is sized from what was drawn, then set up by the user.
     mcMaterialBlock& block = GetAppMaterialBlock();
-    const ioMaterialFromDrawing material = ioMakeMaterialFromDrawing(extents, IsJobInMM(), block.GetZOrigin(), block);
+    const ioMaterialFromDrawing material =
+        ioMakeMaterialFromDrawing(extents, IsJobInMM(), block.GetZOrigin(), block);
     if (material == ioMaterialFromDrawing::Refused)
         block.SetEmpty();
     m_undo.ClearAll();

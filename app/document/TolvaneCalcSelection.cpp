@@ -18,7 +18,8 @@ std::unique_ptr<zdContourGroup> TolvaneCalcSelection::SelectedContours() {
 void TolvaneCalcSelection::ShowToolpathPreview(const GUID& toolpath, std::unique_ptr<zdContourGroup> outline,
                                                double width) {
     TolvanePreviewParameters parameters;
-    parameters.kind = width > 0.0 ? gxCadToolpathPreview::kConstantWidth : gxCadToolpathPreview::kVariableWidth;
+    parameters.kind =
+        width > 0.0 ? gxCadToolpathPreview::kConstantWidth : gxCadToolpathPreview::kVariableWidth;
     parameters.toolWidth = width;
     parameters.inMM = m_document.IsJobInMM();
     m_document.CreateToolpathPreview(std::move(outline), toolpath, parameters);
@@ -28,7 +29,7 @@ bool TolvaneCalcSelection::SourceHasTabs() const {
     return m_document.SelectionHasTabs();
 }
 
-bool TolvaneCalcSelection::TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
-                                        bool tabs3d) const {
+bool TolvaneCalcSelection::TransferTabs(zdContourGroup& paths, double offset, double searchWidth,
+                                        double thickness, bool tabs3d) const {
     return m_document.ApplyVectorTabs(&paths, offset, searchWidth, thickness, tabs3d ? 1 : 0);
 }

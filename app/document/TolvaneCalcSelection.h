@@ -17,7 +17,8 @@ public:
     std::unique_ptr<zdContourGroup> SelectedContours() override;
     const calcTabTransfer* Tabs() override { return this; }
     // Width above 0: a band of constant width; 0: the outline's per-point widths (its Z).
-    void ShowToolpathPreview(const GUID& toolpath, std::unique_ptr<zdContourGroup> outline, double width) override;
+    void ShowToolpathPreview(const GUID& toolpath, std::unique_ptr<zdContourGroup> outline,
+                             double width) override;
 
     bool SourceHasTabs() const override;
     bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <numbers>
 
-TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& block, bool withBorder, int cellCount,
-                                                     int quality) {
+TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& block, bool withBorder,
+                                                     int cellCount, int quality) {
     TolvaneSimulationGrid grid;
     if (block.IsEmpty())
         return grid;

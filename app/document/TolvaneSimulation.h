@@ -22,8 +22,8 @@ class z3dDrawableList;
 
 // Where the simulation grid lies: the grown box (job units) and its cells.
 struct TolvaneSimulationGrid {
-    geBox3 box;         // the material block grown by the border on its four XY sides
-    int nx = 0;         // cells along X (0: no grid)
+    geBox3 box; // the material block grown by the border on its four XY sides
+    int nx = 0; // cells along X (0: no grid)
     int ny = 0;
     double cellSize = 0.0; // job units, square cells
     int border = 0;        // cells of the border on each side, outside the block

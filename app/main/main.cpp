@@ -1,8 +1,8 @@
 // The program: a Qt application around the one TolvaneApp.
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
-#include "forms/toolpath/uiToolpathForms.h"
 #include "forms/drawing/uiDrawingForms.h"
+#include "forms/toolpath/uiToolpathForms.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"

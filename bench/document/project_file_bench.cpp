@@ -47,8 +47,8 @@ struct LargeJob {
             mcToolData data;
             data.ToolDia = 6.0;
             toolpaths.AddToolpath(std::make_unique<mcToolpath>(QStringLiteral("Profile %1").arg(i + 1),
-                                                              std::make_unique<mcEndMillTool>(data), position,
-                                                              nullptr));
+                                                               std::make_unique<mcEndMillTool>(data),
+                                                               position, nullptr));
         }
     }
 

@@ -154,8 +154,20 @@ void BM_PocketLetters(benchmark::State& state) {
 void BM_PocketFourSigns(benchmark::State& state) {
     RunPocketSign(state, SignKind::FourSigns);
 }
-BENCHMARK(BM_PocketFourSigns)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PocketLetters)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PocketFourSigns)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_PocketLetters)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_PocketSign)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

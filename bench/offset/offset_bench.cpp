@@ -399,7 +399,13 @@ void BM_IslandsGroupOffset(benchmark::State& state) {
     }
     state.counters["contours"] = double(contours);
 }
-BENCHMARK(BM_IslandsGroupOffset)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IslandsGroupOffset)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_IslandsClipperPerIsland(benchmark::State& state) {
     auto group = MakeGearGroup(kIslandSegments);
@@ -432,10 +438,10 @@ namespace {
 constexpr int kStrokes = 2500;
 constexpr int kStrokeSegments = 40;
 constexpr int kStrokesPerRow = 50;
-constexpr double kStrokePitchX = 3.0; // mm between strokes in a row
-constexpr double kStrokePitchY = 4.0; // mm between rows
-constexpr double kStrokeWidth = 2.0;  // mm each stroke spans in x
-constexpr double kStrokeWave = 0.8;   // mm, the wave's amplitude
+constexpr double kStrokePitchX = 3.0;  // mm between strokes in a row
+constexpr double kStrokePitchY = 4.0;  // mm between rows
+constexpr double kStrokeWidth = 2.0;   // mm each stroke spans in x
+constexpr double kStrokeWave = 0.8;    // mm, the wave's amplitude
 constexpr double kBandHalfWidth = 0.2; // mm
 
 std::vector<std::vector<gePoint2>> StrokePolylines() {
@@ -446,7 +452,8 @@ std::vector<std::vector<gePoint2>> StrokePolylines() {
         std::vector<gePoint2> line;
         for (int k = 0; k <= kStrokeSegments; ++k) {
             const double t = double(k) / kStrokeSegments;
-            line.emplace_back(x0 + kStrokeWidth * t, y0 + kStrokeWave * std::sin(phase + 3.0 * std::numbers::pi * t));
+            line.emplace_back(x0 + kStrokeWidth * t,
+                              y0 + kStrokeWave * std::sin(phase + 3.0 * std::numbers::pi * t));
         }
         strokes.push_back(std::move(line));
     }

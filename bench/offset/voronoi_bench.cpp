@@ -12,8 +12,8 @@
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContourGroup.h"
-#include "offset/zdVoronoiDiagram.h"
 #include "offset/zdSegmentPairFinder.h"
+#include "offset/zdVoronoiDiagram.h"
 #include "offset/zdVoronoiInputCleaner.h"
 #include "offset/zdVoronoiKernel.h"
 
@@ -142,7 +142,12 @@ void BM_StarKernelOneSide(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StarBareBoost)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StarInputRepair)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StarInputRepair)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_StarInputRepairOneThread)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarPairFinder)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarKernelOneSide)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // Frame time of the OpenGL 3D view while the user turns a job of 1 million toolpath moves
 // (a raster of feed moves on a 600 x 400 mm sheet, lifted and re-plunged every 1000 moves),
 // in a 1024 x 768 view on Mesa's software renderer.  Each iteration is one arcball step and one
-// full paint finished with glFinish; the first frame of a drag records the display list.  Goal: 33 ms (30 frames a second).  Needs an X server: run
-// under xvfb-run (scripts/gravix.sh bench does).
+// full paint finished with glFinish; the first frame of a drag records the display list.  Goal: 33 ms (30
+// frames a second).  Needs an X server: run under xvfb-run (scripts/gravix.sh bench does).
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
@@ -48,8 +48,8 @@ std::unique_ptr<mcToolpath> MakeJob() {
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Raster"), std::make_unique<mcEndMillTool>(data),
-                                                 position, nullptr);
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Raster"),
+                                                 std::make_unique<mcEndMillTool>(data), position, nullptr);
     mcMoveBlock block;
     QString error;
     const bool built = mcMoveWriter::Build(

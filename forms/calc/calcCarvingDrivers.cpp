@@ -107,8 +107,8 @@ calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& 
         result.messageId = kCalcNoVectorsId;
         return result;
     }
-    std::vector<std::unique_ptr<zdContourGroup>> regions =
-        calcRegionsOfShape(*vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
+    std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(
+        *vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
     calcGravixRequest carve;
     carve.job = request.job;
     carve.block = request.block;

@@ -67,9 +67,9 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         result.messageId = kCalcNoDrillPointsId;
         return result;
     }
-    auto toolpath = std::make_unique<mcDrillingToolpath>(
-        record.Name, request.tool->Clone(request.tool->InMM()), holes, request.posData, heights, nullptr,
-        *request.block);
+    auto toolpath =
+        std::make_unique<mcDrillingToolpath>(record.Name, request.tool->Clone(request.tool->InMM()), holes,
+                                             request.posData, heights, nullptr, *request.block);
     if (toolpath->IsEmpty()) {
         result.messageId = *toolpath->BuildMessageId() ? toolpath->BuildMessageId() : "NoToolpathGenerated";
         return result;

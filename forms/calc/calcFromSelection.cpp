@@ -5,8 +5,8 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utDiagnostics.h"
-#include "util/utUuid.h"
 #include "util/utUiHooks.h"
+#include "util/utUuid.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ mcToolpath* CreateProfileToolpathFromSelection(calcSelectionDocument& document, 
         return nullptr;
     std::unique_ptr<zdContourGroup> contours = document.SelectedContours();
     if (IsEmpty(contours)) {
-        Report(request.interactive, request.diagnostics, kCalcNoVectorsSelectedId, kCalcNoVectorsSelectedText);
+        Report(request.interactive, request.diagnostics, kCalcNoVectorsSelectedId,
+               kCalcNoVectorsSelectedText);
         return nullptr;
     }
     calcProfileRequest withTabs = request;
@@ -42,7 +43,8 @@ mcToolpath* CreateProfileToolpathFromSelection(calcSelectionDocument& document, 
     calcProfileResult made = CalculateProfileToolpath(*contours, withTabs);
     if (!made.toolpath) {
         if (std::string_view(made.messageId) != kCalcCutThroughMessageId)
-            Report(request.interactive, request.diagnostics, kCalcNoCarvingToolpathId, "No toolpath generated");
+            Report(request.interactive, request.diagnostics, kCalcNoCarvingToolpathId,
+                   "No toolpath generated");
         return nullptr;
     }
     const mcProfileParameterData& record = *request.record;
@@ -65,11 +67,13 @@ mcToolpath* CreateGravixToolpathFromSelection(calcSelectionDocument& document, m
     if (regions.empty()) {
         std::unique_ptr<zdContourGroup> shape = document.SelectedContours();
         if (IsEmpty(shape)) {
-            Report(request.interactive, request.diagnostics, kCalcNoVectorsSelectedId, kCalcNoVectorsSelectedText);
+            Report(request.interactive, request.diagnostics, kCalcNoVectorsSelectedId,
+                   kCalcNoVectorsSelectedText);
             return nullptr;
         }
         shape->NumberContours();
-        regions = calcRegionsOfShape(*shape, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
+        regions = calcRegionsOfShape(
+            *shape, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
         if (regions.empty())
             return nullptr;
     }

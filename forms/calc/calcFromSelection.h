@@ -14,7 +14,8 @@ class mcToolpathManager;
 
 inline constexpr const char* kCalcNoVectorsSelectedId = "NoVectorsSelected";
 inline constexpr const char* kCalcNoVectorsSelectedText =
-    "<h2><font color='maroon'>No vectors selected ...</font></h2><br><hr><br>\nNo suitable vectors selected.\n\n"
+    "<h2><font color='maroon'>No vectors selected ...</font></h2><br><hr><br>\nNo suitable vectors "
+    "selected.\n\n"
     "At least one vector must be selected for this operation.";
 
 class calcSelectionDocument {

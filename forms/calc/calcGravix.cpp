@@ -29,14 +29,16 @@
 
 namespace {
 
-constexpr const char* kFlatNotReachedText =
-    "<h2><font color='maroon'>INFORMATION</font></h2>\nThe carving tool never reached the flat bottom depth.\n"
-    "The flat bottom depth is %1, the carving tool only reached %2\n"
-    "No toolpath has been generated for the Flat Area Clearance tool";
+constexpr const char* kFlatNotReachedText = "<h2><font color='maroon'>INFORMATION</font></h2>\nThe carving "
+                                            "tool never reached the flat bottom depth.\n"
+                                            "The flat bottom depth is %1, the carving tool only reached %2\n"
+                                            "No toolpath has been generated for the Flat Area Clearance tool";
 constexpr const char* kFlatToolDoesNotFitText =
-    "<h2><font color='maroon'>INFORMATION</font></h2>\nAlthough the carving tool reached the flat bottom depth,\n"
+    "<h2><font color='maroon'>INFORMATION</font></h2>\nAlthough the carving tool reached the flat bottom "
+    "depth,\n"
     "no toolpath has been generated for the Flat Area Clearance tool\n"
-    "as it was too large to fit into the the flat area.\n\nThe flat area has been cleared with the carving tool.";
+    "as it was too large to fit into the the flat area.\n\nThe flat area has been cleared with the carving "
+    "tool.";
 constexpr const char* kNoToolpathText =
     "<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated for current parameters.\n"
     "Check tool can fit into selected vectors at machining depth";
@@ -70,7 +72,8 @@ class CreatorWalks : public calcCarvingWalks {
 public:
     CreatorWalks(zdVoronoiDiagram& diagram, const utJobContext& job, double tolerance)
         : m_diagram(diagram), m_creator(job.InMM(), tolerance) {}
-    std::unique_ptr<zdContourGroup> Offset(double distance, bool followAxis, const zdToolProfile* tool) override {
+    std::unique_ptr<zdContourGroup> Offset(double distance, bool followAxis,
+                                           const zdToolProfile* tool) override {
         return m_creator.CreateOffset(distance, followAxis, &m_diagram, tool);
     }
     std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
@@ -78,7 +81,8 @@ public:
         return m_creator.CreateOffsets(firstDistance, step, depth, count, clearingRadius, shiftFirst, true,
                                        &m_diagram);
     }
-    std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius, double depth) override {
+    std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
+                                         double depth) override {
         return m_creator.CreateBandOffset(distance, minRadius, maxRadius, depth, &m_diagram);
     }
     bool WasInterrupted() const override { return m_creator.WasInterrupted(); }
@@ -121,18 +125,20 @@ struct RegionWork {
     bool diagramFailed = false;
 };
 
-std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup& paths, const calcGravixRequest& request) {
+std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup& paths,
+                                                            const calcGravixRequest& request) {
     const mcGravixParameterData& record = *request.record;
     mcToolpathDepths depths;
     depths.SetStartDepth(record.StartDepth > 0.0 ? std::fabs(record.StartDepth) : 0.0);
     depths.AddDepth(0.0);
     const mcRampingData noRamps;
     if (request.block)
-        return std::make_unique<mcContourGroupToolpath>(record.Name, request.carveTool->Clone(request.carveTool->InMM()),
-                                                        depths, true, false, request.posData, noRamps, &paths, nullptr,
-                                                        *request.block);
-    return std::make_unique<mcContourGroupToolpath>(record.Name, request.carveTool->Clone(request.carveTool->InMM()),
-                                                    depths, true, false, request.posData, noRamps, &paths, nullptr);
+        return std::make_unique<mcContourGroupToolpath>(
+            record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
+            request.posData, noRamps, &paths, nullptr, *request.block);
+    return std::make_unique<mcContourGroupToolpath>(
+        record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
+        request.posData, noRamps, &paths, nullptr);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {
@@ -279,7 +285,8 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
     return out;
 }
 
-std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape, double tolerance) {
+std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,
+                                                                double tolerance) {
     std::vector<std::unique_ptr<zdContourGroup>> regions;
     std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(shape);
     if (!work || work->IsEmpty())
@@ -346,8 +353,9 @@ void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const u
     }
 }
 
-void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath, const mcGravixParameterData& record,
-                           const mcPocketParameterData* flatArea, const mcSequencingData* sequencing) {
+void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcGravixParameterData& record, const mcPocketParameterData* flatArea,
+                           const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     if (flatArea)
         flatArea->WriteParameters(&toolpath);
@@ -381,7 +389,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     if (withFlatTool)
         for (const auto& region : regions)
             spare.push_back(region->Clone());
-    mcPocketParameterData flatRecord = request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
+    mcPocketParameterData flatRecord =
+        request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
     flatRecord.CutDepth = record.FlatDepth;
     if (!request.flatArea) {
@@ -392,9 +401,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
 
     // Regions in the order of their first contour (characters: selection and layout order);
     // regions that carry no order are numbered as they come.
-    const bool unnumbered = std::any_of(regions.begin(), regions.end(), [](const auto& g) {
-        return g->GetHead()->OrderIndex() < 0;
-    });
+    const bool unnumbered = std::any_of(regions.begin(), regions.end(),
+                                        [](const auto& g) { return g->GetHead()->OrderIndex() < 0; });
     if (unnumbered)
         calcNumberRegions(regions);
     std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
@@ -411,22 +419,22 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         work[i].region = std::move(regions[i]);
     const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
         RegionWork& w = work[i];
-        w.diagram = std::make_unique<zdVoronoiDiagram>(w.region.get(),
-                                                       zdVoronoiDiagram::Options{.job = request.job,
-                                                                                 .orient = true,
-                                                                                 .keepArcs = record.PreserveArcs,
-                                                                                 .filterAfterCompute = true,
-                                                                                 .leftSide = true,
-                                                                                 .bothSides = false,
-                                                                                 .progress = single ? request.progress
-                                                                                                    : nullptr,
-                                                                                 .timeLimit = limit,
-                                                                                 .diagnostics = request.diagnostics});
+        w.diagram = std::make_unique<zdVoronoiDiagram>(
+            w.region.get(), zdVoronoiDiagram::Options{.job = request.job,
+                                                      .orient = true,
+                                                      .keepArcs = record.PreserveArcs,
+                                                      .filterAfterCompute = true,
+                                                      .leftSide = true,
+                                                      .bothSides = false,
+                                                      .progress = single ? request.progress : nullptr,
+                                                      .timeLimit = limit,
+                                                      .diagnostics = request.diagnostics});
         if (w.diagram->IsFailed()) {
             w.diagramFailed = true;
             return;
         }
-        std::unique_ptr<calcCarvingWalks> walks = calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
+        std::unique_ptr<calcCarvingWalks> walks =
+            calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
         w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
     };
     utTaskPool::Options pool;
@@ -438,13 +446,13 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         return result;
     }
 
-    auto carving = std::make_unique<mcCompositeToolpath>(record.Name, request.carveTool->Clone(request.carveTool->InMM()),
-                                                         request.posData, nullptr);
+    auto carving = std::make_unique<mcCompositeToolpath>(
+        record.Name, request.carveTool->Clone(request.carveTool->InMM()), request.posData, nullptr);
     std::unique_ptr<mcCompositeToolpath> flat;
     if (withFlatTool)
         flat = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
-                                                     request.flatTool->Clone(request.flatTool->InMM()), request.posData,
-                                                     nullptr);
+                                                     request.flatTool->Clone(request.flatTool->InMM()),
+                                                     request.posData, nullptr);
     const mcRampingData flatRamping = FlatRamping(flatRecord);
     if (request.makePreview)
         result.outline = std::make_unique<zdContourGroup>(true);
@@ -538,7 +546,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
     if (flat) {
         flat->SetGroupId(record.GroupId);
-        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord, request.sequencing);
+        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord,
+                              request.sequencing);
         flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
         flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
         flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
@@ -551,7 +560,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     if (record.ToolpathId != GUID{})
         carving->SetId(record.ToolpathId);
     carving->SetGroupId(record.GroupId);
-    StoreGravixParameters(QStringLiteral("GravixToolpath"), *carving, record, &flatRecord, request.sequencing);
+    StoreGravixParameters(QStringLiteral("GravixToolpath"), *carving, record, &flatRecord,
+                          request.sequencing);
     carving->SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
     result.carving = std::move(carving);
     return result;

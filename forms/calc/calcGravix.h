@@ -90,7 +90,8 @@ struct calcGravixResult {
 class calcCarvingWalks {
 public:
     virtual ~calcCarvingWalks() = default;
-    virtual std::unique_ptr<zdContourGroup> Offset(double distance, bool followAxis, const zdToolProfile* tool) = 0;
+    virtual std::unique_ptr<zdContourGroup> Offset(double distance, bool followAxis,
+                                                   const zdToolProfile* tool) = 0;
     virtual std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
                                                   double clearingRadius, bool shiftFirst) = 0;
     virtual std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
@@ -121,7 +122,8 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                                            const calcGravixRequest& request, bool reverse, bool wantOutline);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
-std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape, double tolerance);
+std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,
+                                                                double tolerance);
 
 // Gives every contour of region i the order index i, so that characters keep their selection and
 // layout order through every later sort.
@@ -139,5 +141,6 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
 void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job);
 
 // Writes the records into the toolpath's parameters with the form's keys.
-void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath, const mcGravixParameterData& record,
-                           const mcPocketParameterData* flatArea, const mcSequencingData* sequencing);
+void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcGravixParameterData& record, const mcPocketParameterData* flatArea,
+                           const mcSequencingData* sequencing);

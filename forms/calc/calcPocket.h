@@ -7,8 +7,8 @@
 // Independent regions are computed in parallel on the task pool, each with its own diagram and
 // generator and nothing shared but read-only inputs; they are joined in region order before
 // ordering, so the result is the same for every thread count.  Left to itself it uses threads only
-// when at least two regions are large (a cold worker costs more than a small region's work).  A single region keeps the
-// progress display; several report none and are cancelled through it while the caller waits.
+// when at least two regions are large (a cold worker costs more than a small region's work).  A single region
+// keeps the progress display; several report none and are cancelled through it while the caller waits.
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcPocketGenerator.h"
 #include "machining/mcToolpathPosData.h"
@@ -59,8 +59,8 @@ struct calcPocketResult {
     std::unique_ptr<mcCompositeToolpath> toolpath; // one member per region that could be cut
     // The clearance tool's toolpath ("AreaClearToolpath"), when a clearance tool was given.
     std::unique_ptr<mcCompositeToolpath> clearanceToolpath;
-    const char* messageId = ""; // why there is none
-    int skippedRegions = 0;     // regions the tool could not enter
+    const char* messageId = "";     // why there is none
+    int skippedRegions = 0;         // regions the tool could not enter
     std::vector<std::string> notes; // ids of what was told besides
 };
 

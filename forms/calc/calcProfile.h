@@ -75,8 +75,8 @@ struct calcProfileRequest {
     const mcLeadInOutData* leads = nullptr;       // may be null: no leads
     const mcSequencingData* sequencing = nullptr; // may be null
     const calcTabTransfer* tabTransfer = nullptr; // null: the vectors carry no tabs
-    bool interactive = false; // questions are asked; otherwise what would be asked fails
-    bool wrappedDrawing = false; // rotary jobs skip the cut-through check
+    bool interactive = false;                     // questions are asked; otherwise what would be asked fails
+    bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
     bool createPreview = false;
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned
@@ -90,7 +90,7 @@ struct calcProfileResult {
     double previewWidth = 0.0;               // job units: twice the tool's radius at the cut depth
     QString typeText;                        // "Profile Outside", "Profile Inside" or "Profile On"
     bool leadsClipped = false;
-    const char* messageId = ""; // why there is no toolpath
+    const char* messageId = "";     // why there is no toolpath
     std::vector<std::string> notes; // ids of what was told besides
 };
 
@@ -117,6 +117,7 @@ calcInlayRings calcStepInlayRings(double width, double stepover);
 calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours, const calcProfileRequest& request);
 
 // Writes the records into the toolpath's parameters with the form's keys.
-void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath, const mcProfileParameterData& record,
-                            const mcTabFormData* tabs, const mcRampingData* ramping, const mcLeadInOutData* leads,
+void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath,
+                            const mcProfileParameterData& record, const mcTabFormData* tabs,
+                            const mcRampingData* ramping, const mcLeadInOutData* leads,
                             const mcSequencingData* sequencing);

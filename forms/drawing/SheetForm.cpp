@@ -53,7 +53,8 @@ QPixmap ZPicture(bool onSurface) {
     const int y = onSurface ? block.top() : block.bottom() + 1;
     painter.setPen(QPen(QColor(200, 0, 0), 2));
     painter.drawLine(2, y, 62, y);
-    painter.drawText(QRect(0, onSurface ? 0 : 26, 64, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Z0"));
+    painter.drawText(QRect(0, onSurface ? 0 : 26, 64, 12), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("Z0"));
     return pixmap;
 }
 
@@ -103,13 +104,14 @@ SheetFormOptions SheetFormOptions::ForOpenedFile(bool imported) {
 bool SheetOriginDiffers(const SheetFormSettings& a, const SheetFormSettings& b, double tolerance) {
     if (a.useOffset != b.useOffset || a.xyOrigin != b.xyOrigin)
         return true;
-    return a.useOffset && (Differs(a.offsetX, b.offsetX, tolerance) || Differs(a.offsetY, b.offsetY, tolerance));
+    return a.useOffset &&
+           (Differs(a.offsetX, b.offsetX, tolerance) || Differs(a.offsetY, b.offsetY, tolerance));
 }
 
 bool SheetSettingsDiffer(const SheetFormSettings& a, const SheetFormSettings& b, double tolerance) {
     return Differs(a.width, b.width, tolerance) || Differs(a.height, b.height, tolerance) ||
-           SheetOriginDiffers(a, b, tolerance) || a.centreData != b.centreData || a.scaleData != b.scaleData ||
-           a.inMM != b.inMM;
+           SheetOriginDiffers(a, b, tolerance) || a.centreData != b.centreData ||
+           a.scaleData != b.scaleData || a.inMM != b.inMM;
 }
 
 bool SheetZDiffers(const SheetFormSettings& a, const SheetFormSettings& b, double tolerance) {
@@ -368,7 +370,9 @@ void SheetForm::DoDataExchange(bool saveAndValidate) {
         CheckRadio(m_unitsGroup, inMM ? kSheetMM : kSheetInches);
         CheckRadio(m_xyGroup, m_working.GetXYOrigin());
         const int zOrigin = m_working.GetZOrigin();
-        CheckRadio(m_zGroup, zOrigin == Z_TOP ? kSheetZSurface : zOrigin == Z_BOTTOM ? kSheetZTable : kSheetZCentre);
+        CheckRadio(m_zGroup, zOrigin == Z_TOP      ? kSheetZSurface
+                             : zOrigin == Z_BOTTOM ? kSheetZTable
+                                                   : kSheetZCentre);
         utSetEditDouble(thickness, m_working.IsEmpty() ? 0.0 : m_working.GetThickness(), inMM, -1);
         utSetEditDouble(width, m_working.GetWidth(), inMM, -1);
         utSetEditDouble(height, m_working.GetHeight(), inMM, -1);
@@ -433,7 +437,8 @@ SheetFormSettings SheetForm::GetSettings() {
     s.width = m_widthEdited ? utGetEditDouble(Item<QLineEdit>(kSheetWidth)) : m_working.GetWidth();
     s.height = m_heightEdited ? utGetEditDouble(Item<QLineEdit>(kSheetHeight)) : m_working.GetHeight();
     s.zOrigin = ZOriginFromRadios();
-    s.thickness = m_thicknessEdited ? utGetEditDouble(Item<QLineEdit>(kSheetThickness)) : m_working.GetThickness();
+    s.thickness =
+        m_thicknessEdited ? utGetEditDouble(Item<QLineEdit>(kSheetThickness)) : m_working.GetThickness();
     s.xyOrigin = XYOriginFromRadios();
     s.useOffset = Item<QCheckBox>(kSheetUseOffset)->isChecked();
     if (m_offsetEdited || m_working.IsEmpty()) {
@@ -479,7 +484,8 @@ void SheetForm::OnPreviewTimer() {
 void SheetForm::Preview() {
     if (g_busy || !m_target)
         return;
-    if (utGetEditDouble(Item<QLineEdit>(kSheetWidth)) <= 0.0 || utGetEditDouble(Item<QLineEdit>(kSheetHeight)) <= 0.0)
+    if (utGetEditDouble(Item<QLineEdit>(kSheetWidth)) <= 0.0 ||
+        utGetEditDouble(Item<QLineEdit>(kSheetHeight)) <= 0.0)
         return;
     UpdateData(true);
     *m_target = m_working;
@@ -506,7 +512,8 @@ geMatrix3 SheetForm::ComputeDataTransform() {
     if (!m_document)
         return m;
     double u = 1.0;
-    if (m_options.scaleDataOnUnitsChange && m_options.unitsEnabled && m_working.IsInMM() != m_opening.IsInMM()) {
+    if (m_options.scaleDataOnUnitsChange && m_options.unitsEnabled &&
+        m_working.IsInMM() != m_opening.IsInMM()) {
         u = m_working.IsInMM() ? kSheetMMPerInch : kSheetInchPerMM;
         m = ScalingMatrix2D(geVector2(u, u)) * m;
     }
@@ -632,16 +639,16 @@ void SheetForm::OnOK() {
         }
         calcCutDepthOptions check;
         check.materialChanged = m_okReport.settingsChanged || m_okReport.surfaceMoved;
-        CheckCutDepthsAgainstMaterial(GetAppToolpathManager(), *m_target, utJobContext::InUnits(m_target->IsInMM()),
-                                      check);
+        CheckCutDepthsAgainstMaterial(GetAppToolpathManager(), *m_target,
+                                      utJobContext::InUnits(m_target->IsInMM()), check);
         if (MainFrame* frame = Frame())
             frame->UpdateSelectionStatus();
         utWriteProfileInt(QString::fromLatin1(kSheetFormSection), QString::fromLatin1(kPlateOrCylinderKey),
                           m_plateOrCylinder);
         if (m_document)
             m_document->SetInt(QString::fromLatin1(kPlateOrCylinderKey), m_plateOrCylinder);
-        m_okReport.sizeChanged =
-            Differs(m_initial.width, current.width, tolerance) || Differs(m_initial.height, current.height, tolerance);
+        m_okReport.sizeChanged = Differs(m_initial.width, current.width, tolerance) ||
+                                 Differs(m_initial.height, current.height, tolerance);
         m_okReport.originChanged = SheetOriginDiffers(m_initial, current, tolerance);
     }
     m_finished = true;

@@ -81,7 +81,7 @@ inline constexpr int kSheetCloseFileCommand = 57602;
 
 // How the form was opened.
 struct SheetFormOptions {
-    bool newFile = false;        // a new document: OK stores the block, Cancel closes the document
+    bool newFile = false; // a new document: OK stores the block, Cancel closes the document
     int postCommand = kSheetZoomToFitCommand; // posted after OK (0: none)
     bool cancelEnabled = true;
     bool unitsEnabled = true;

@@ -37,8 +37,8 @@
 namespace {
 constexpr int TextFormkUnitTextMMId = 125;
 constexpr int TextFormkUnitTextInchesId = 126;
-constexpr int TextFormkEditWidth = 80;       // pixels: the form fits the narrow toolbox pane
-constexpr int TextFormkTextEditLines = 4;    // visible lines of the text box
+constexpr int TextFormkEditWidth = 80;    // pixels: the form fits the narrow toolbox pane
+constexpr int TextFormkTextEditLines = 4; // visible lines of the text box
 // The largest index, per list, that reads as a code; anything above gives None.
 constexpr int TextFormkLastHorizontalConstraint = 3;
 constexpr int TextFormkLastVerticalConstraint = 2;
@@ -70,7 +70,8 @@ QString TextFormStringText(int id, const char* fallback) {
 }
 
 QString TextFormUnitText(bool inMM) {
-    return TextFormStringText(inMM ? TextFormkUnitTextMMId : TextFormkUnitTextInchesId, inMM ? "mm" : "inches");
+    return TextFormStringText(inMM ? TextFormkUnitTextMMId : TextFormkUnitTextInchesId,
+                              inMM ? "mm" : "inches");
 }
 
 MainFrame* TextFormFrame() {
@@ -193,8 +194,8 @@ bool uiTextAutoLayoutForm::ReadTextBlock(gxCadObject* object, txtAutoLayoutData&
         factor = kTextInchPerMM;
     else if (!blockInMM && job.InMM())
         factor = kTextMMPerInch;
-    record.justification = uiTextJustificationFromRadio(
-        o.GetInt(QStringLiteral("altdJustifyRadioIndex"), uiTextRadioFromJustification(record.justification)));
+    record.justification = uiTextJustificationFromRadio(o.GetInt(
+        QStringLiteral("altdJustifyRadioIndex"), uiTextRadioFromJustification(record.justification)));
     const QString fontName = o.GetString(QStringLiteral("altdFontName"), record.fontName);
     if (!fontName.isEmpty()) {
         record.fontName = fontName;
@@ -205,7 +206,8 @@ bool uiTextAutoLayoutForm::ReadTextBlock(gxCadObject* object, txtAutoLayoutData&
     text = o.GetString(QStringLiteral("altdText"), text);
     if (record.autoLayout) {
         record.marginSpacing = o.GetInt(QStringLiteral("altdSpacingRadioIndex"), record.marginSpacing);
-        record.verticalConstraint = o.GetInt(QStringLiteral("altdVerticalRadioIndex"), record.verticalConstraint);
+        record.verticalConstraint =
+            o.GetInt(QStringLiteral("altdVerticalRadioIndex"), record.verticalConstraint);
         record.horizontalConstraint =
             o.GetInt(QStringLiteral("altdHorizontalRadioIndex"), record.horizontalConstraint);
         gePoint2 a(o.GetDouble(QStringLiteral("altdTextBoxBLC_X"), kGeUnset),
@@ -264,7 +266,9 @@ uiTextAutoLayoutForm::~uiTextAutoLayoutForm() {
 void uiTextAutoLayoutForm::CreateControls() {
     QVBoxLayout* body = CreateFrame();
     const bool autoLayout = m_record.autoLayout;
-    auto label = [this](int id, const char* text) { return Add(id, new QLabel(QString::fromUtf8(text), this)); };
+    auto label = [this](int id, const char* text) {
+        return Add(id, new QLabel(QString::fromUtf8(text), this));
+    };
     auto heading = [this](int id, const char* text) {
         return Add(id, new CBoldCtrl<QLabel>(QString::fromUtf8(text), this));
     };
@@ -273,7 +277,8 @@ void uiTextAutoLayoutForm::CreateControls() {
         box->setMaximumWidth(TextFormkEditWidth);
         return box;
     };
-    auto radioRow = [this, body](QButtonGroup* group, std::initializer_list<std::pair<int, const char*>> radios) {
+    auto radioRow = [this, body](QButtonGroup* group,
+                                 std::initializer_list<std::pair<int, const char*>> radios) {
         auto* row = new QHBoxLayout;
         int index = 0;
         for (const auto& [id, text] : radios) {
@@ -314,7 +319,8 @@ void uiTextAutoLayoutForm::CreateControls() {
 
     body->addWidget(heading(kTextAlignLabel, "Text Alignment"));
     m_alignGroup = new QButtonGroup(this);
-    radioRow(m_alignGroup, {{kTextAlignLeft, "Left"}, {kTextAlignCentre, "Center"}, {kTextAlignRight, "Right"}});
+    radioRow(m_alignGroup,
+             {{kTextAlignLeft, "Left"}, {kTextAlignCentre, "Center"}, {kTextAlignRight, "Right"}});
 
     auto* sizes = new QGridLayout;
     if (autoLayout) {
@@ -323,7 +329,8 @@ void uiTextAutoLayoutForm::CreateControls() {
         sizes->addWidget(edit(kTextWidth), 0, 1);
         sizes->addWidget(Add(kTextWidthUnits, new QLabel(this)), 0, 2);
     }
-    sizes->addWidget(new QLabel(autoLayout ? QStringLiteral("Height:") : QStringLiteral("Text Height:"), this), 1, 0);
+    sizes->addWidget(
+        new QLabel(autoLayout ? QStringLiteral("Height:") : QStringLiteral("Text Height:"), this), 1, 0);
     sizes->addWidget(edit(kTextHeight), 1, 1);
     sizes->addWidget(Add(kTextHeightUnits, new QLabel(this)), 1, 2);
     body->addLayout(sizes);
@@ -331,7 +338,8 @@ void uiTextAutoLayoutForm::CreateControls() {
     if (autoLayout) {
         body->addWidget(heading(kTextMarginLabel, "Margin Size"));
         m_marginGroup = new QButtonGroup(this);
-        radioRow(m_marginGroup, {{kTextMarginNone, "None"}, {kTextMarginNormal, "Normal"}, {kTextMarginWide, "Wide"}});
+        radioRow(m_marginGroup,
+                 {{kTextMarginNone, "None"}, {kTextMarginNormal, "Normal"}, {kTextMarginWide, "Wide"}});
         body->addWidget(label(kTextVerticalLabel, "Vertical Stretch"));
         auto* vertical = Add(kTextVerticalStretch, new QComboBox(this));
         vertical->addItems({QStringLiteral("None"), QStringLiteral("Space Lines to Fit"),
@@ -492,7 +500,8 @@ void uiTextAutoLayoutForm::DoDataExchange(bool save) {
                                   gePoint2(c.x + m_record.width / 2.0, c.y + m_record.height / 2.0));
     }
     const int horizontal = Item<QComboBox>(kTextHorizontalStretch)->currentIndex();
-    m_record.horizontalConstraint = horizontal >= 0 && horizontal <= TextFormkLastHorizontalConstraint ? horizontal : 0;
+    m_record.horizontalConstraint =
+        horizontal >= 0 && horizontal <= TextFormkLastHorizontalConstraint ? horizontal : 0;
     const int vertical = Item<QComboBox>(kTextVerticalStretch)->currentIndex();
     m_record.verticalConstraint = vertical >= 0 && vertical <= TextFormkLastVerticalConstraint ? vertical : 0;
 }
@@ -502,13 +511,17 @@ void uiTextAutoLayoutForm::DoDataExchange(bool save) {
 void uiTextAutoLayoutForm::LoadSettings() {
     uiTextFormSession& session = Session();
     m_record.fontName = utGetProfileString(TextFormSection(), TextFormkKeyFontName, m_record.fontName);
-    session.trueTypeFontIndex = utGetProfileInt(TextFormSection(), TextFormkKeyFontIndex, session.trueTypeFontIndex);
-    session.singleLineFontIndex = utGetProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
-    m_record.justification = uiTextJustificationFromRadio(utGetProfileInt(TextFormSection(), TextFormkKeyJustification, 0));
+    session.trueTypeFontIndex =
+        utGetProfileInt(TextFormSection(), TextFormkKeyFontIndex, session.trueTypeFontIndex);
+    session.singleLineFontIndex =
+        utGetProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
+    m_record.justification =
+        uiTextJustificationFromRadio(utGetProfileInt(TextFormSection(), TextFormkKeyJustification, 0));
     const int spacing = utGetProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
     m_record.marginSpacing = spacing >= 0 && spacing <= TextFormkLastMarginSpacing ? spacing : 1;
     if (!m_record.autoLayout)
-        m_record.height = utGetProfileDouble(TextFormSection(), TextFormkKeyTextHeight, TextFormDefaultHeight(m_job));
+        m_record.height =
+            utGetProfileDouble(TextFormSection(), TextFormkKeyTextHeight, TextFormDefaultHeight(m_job));
 }
 
 void uiTextAutoLayoutForm::SaveSettings() {
@@ -518,7 +531,8 @@ void uiTextAutoLayoutForm::SaveSettings() {
     utWriteProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
     utWriteProfileBool(TextFormSection(), TextFormkKeyBold, m_record.bold);
     utWriteProfileBool(TextFormSection(), TextFormkKeyItalic, m_record.italic);
-    utWriteProfileInt(TextFormSection(), TextFormkKeyJustification, uiTextRadioFromJustification(m_record.justification));
+    utWriteProfileInt(TextFormSection(), TextFormkKeyJustification,
+                      uiTextRadioFromJustification(m_record.justification));
     utWriteProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
     if (!m_record.autoLayout)
         utWriteProfileDouble(TextFormSection(), TextFormkKeyTextHeight, m_record.height);
@@ -539,9 +553,11 @@ int uiTextAutoLayoutForm::FindSingleLineFont(const QString& name) const {
 void uiTextAutoLayoutForm::SelectTrueTypeFont() {
     uiTextFormSession& session = Session();
     auto defaultIndex = [this] {
-        int index = m_trueTypeList->findText(QString::fromLatin1(kTextDefaultTrueTypeFont), Qt::MatchStartsWith);
+        int index =
+            m_trueTypeList->findText(QString::fromLatin1(kTextDefaultTrueTypeFont), Qt::MatchStartsWith);
         if (index < 0)
-            index = m_trueTypeList->findText(QString::fromLatin1(kTextFormFallbackTrueTypeFont), Qt::MatchStartsWith);
+            index = m_trueTypeList->findText(QString::fromLatin1(kTextFormFallbackTrueTypeFont),
+                                             Qt::MatchStartsWith);
         return index;
     };
     if (!m_record.fontName.isEmpty()) {
@@ -665,7 +681,8 @@ void uiTextAutoLayoutForm::OnApply() {
     gxSelectionList* selection = m_document->GetSelectionList();
     int undoText = kTextCreateTextUndoId;
     bool replacing = false;
-    gxCadObject* old = utUuidIsNil(&session.editedTextId) ? nullptr : layers->FindObjectById(session.editedTextId);
+    gxCadObject* old =
+        utUuidIsNil(&session.editedTextId) ? nullptr : layers->FindObjectById(session.editedTextId);
     if (old) {
         replacing = true;
         if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))

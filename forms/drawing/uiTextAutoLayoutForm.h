@@ -42,9 +42,9 @@ enum uiTextFormControl : int {
     kTextBold = 1202,
     kTextItalic = 1203,
     kTextAlignLabel = 1020,
-    kTextAlignLeft = 1021, // radio index 0
+    kTextAlignLeft = 1021,   // radio index 0
     kTextAlignCentre = 1022, // radio index 1
-    kTextAlignRight = 1023, // radio index 2
+    kTextAlignRight = 1023,  // radio index 2
     kTextHeight = 1074,
     kTextHeightUnits = 1201,
     kTextBoxLabel = 1249,

@@ -16,10 +16,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,8 +46,9 @@ QColor ColourOf(uint32_t colourRef) {
 
 gxCadLayer* PreviewLayer() {
     gxCadDocument* document = GetAppCadDocument();
-    return document && document->GetLayerManager() ? document->GetLayerManager()->GetToolpathPreviewLayer(false)
-                                                   : nullptr;
+    return document && document->GetLayerManager()
+               ? document->GetLayerManager()->GetToolpathPreviewLayer(false)
+               : nullptr;
 }
 
 } // namespace
@@ -88,7 +89,8 @@ void CToolpathListDialog::CreateControls() {
 
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { OnCurrentRowChanged(r); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QListWidgetItem* item = m_list->itemAt(at))
@@ -120,10 +122,14 @@ void CToolpathListDialog::OnDestroy() {
 
 QString CToolpathListDialog::GetToolTipText(int controlId) const {
     switch (controlId) {
-    case kIdListMoveUp: return QStringLiteral("Move toolpath upwards in list");
-    case kIdListMoveDown: return QStringLiteral("Move toolpath downwards in list");
-    case kIdListToggleControl: return QStringLiteral("Toggle display of toolpath manager dialog");
-    default: return QString();
+    case kIdListMoveUp:
+        return QStringLiteral("Move toolpath upwards in list");
+    case kIdListMoveDown:
+        return QStringLiteral("Move toolpath downwards in list");
+    case kIdListToggleControl:
+        return QStringLiteral("Toggle display of toolpath manager dialog");
+    default:
+        return QString();
     }
 }
 
@@ -231,9 +237,12 @@ void CToolpathListDialog::OnItemRightClick(int index) {
     static constexpr struct {
         int command;
         const char* text;
-    } kItems[] = {{kIdMenuShowAll, "Show All"},         {kIdMenuShowThis, "Show This"},
-                  {kIdMenuHideThis, "Hide This"},       {kIdMenuHideAll, "Hide All"},
-                  {kIdMenuShowOnlyThis, "Show Only This"}, {kIdMenuShowAllButThis, "Show All But This"}};
+    } kItems[] = {{kIdMenuShowAll, "Show All"},
+                  {kIdMenuShowThis, "Show This"},
+                  {kIdMenuHideThis, "Hide This"},
+                  {kIdMenuHideAll, "Hide All"},
+                  {kIdMenuShowOnlyThis, "Show Only This"},
+                  {kIdMenuShowAllButThis, "Show All But This"}};
     QMenu menu(QStringLiteral("Toolpath"), this);
     for (const auto& entry : kItems)
         menu.addAction(QString::fromLatin1(entry.text))->setData(entry.command);
@@ -247,13 +256,26 @@ bool CToolpathListDialog::RunMenuCommand(int command, int index) {
         return false;
     constexpr int kListNoException = -1;
     switch (command) {
-    case kIdMenuShowAll: m_toolpaths.SetAllVisible(true, kListNoException); break;
-    case kIdMenuShowThis: m_toolpaths.SetToolpathVisible(index, true); break;
-    case kIdMenuHideThis: m_toolpaths.SetToolpathVisible(index, false); break;
-    case kIdMenuHideAll: m_toolpaths.SetAllVisible(false, kListNoException); break;
-    case kIdMenuShowOnlyThis: m_toolpaths.SetAllVisible(false, index); break;
-    case kIdMenuShowAllButThis: m_toolpaths.SetAllVisible(true, index); break;
-    default: return false;
+    case kIdMenuShowAll:
+        m_toolpaths.SetAllVisible(true, kListNoException);
+        break;
+    case kIdMenuShowThis:
+        m_toolpaths.SetToolpathVisible(index, true);
+        break;
+    case kIdMenuHideThis:
+        m_toolpaths.SetToolpathVisible(index, false);
+        break;
+    case kIdMenuHideAll:
+        m_toolpaths.SetAllVisible(false, kListNoException);
+        break;
+    case kIdMenuShowOnlyThis:
+        m_toolpaths.SetAllVisible(false, index);
+        break;
+    case kIdMenuShowAllButThis:
+        m_toolpaths.SetAllVisible(true, index);
+        break;
+    default:
+        return false;
     }
     if (gxCadDocument* document = GetAppCadDocument())
         document->RedrawDrawingView(true);

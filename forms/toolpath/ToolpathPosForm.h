@@ -10,10 +10,10 @@
 // is at the centre keeps it unless the user picks another, and any change of where Z zero lies
 // (or of the thickness while Z zero is not on the surface) counts as moving the zero, which the
 // stored toolpaths' depth check is told about.
+#include "app/TolvaneApp.h"
 #include "forms/calc/calcMaterialSetup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
-#include "app/TolvaneApp.h"
 #include "util/gui/utTaskPanelDlg.h"
 
 #include <memory>

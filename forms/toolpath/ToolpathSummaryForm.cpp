@@ -30,20 +30,27 @@ QLabel* SummaryBold(QLabel* label) {
 } // namespace
 
 ToolpathSummaryForm::ToolpathSummaryForm(mcToolpathManager& toolpaths, bool framed)
-    : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed), m_settings(LoadEstimateSettings()) {}
+    : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed),
+      m_settings(LoadEstimateSettings()) {}
 
 void ToolpathSummaryForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     auto* box = new utXPGroupBox(QString(), this);
     auto* grid = new QGridLayout(box);
     int row = 0;
-    grid->addWidget(SummaryBold(Add(kIdSummaryTotalLabel, new QLabel(QStringLiteral("Total machining time"), box))), row++, 0, 1, 2);
+    grid->addWidget(
+        SummaryBold(Add(kIdSummaryTotalLabel, new QLabel(QStringLiteral("Total machining time"), box))),
+        row++, 0, 1, 2);
     grid->addWidget(Add(kIdSummaryTotal, new QLabel(box)), row++, 0, 1, 2);
-    grid->addWidget(SummaryBold(Add(kIdSummaryListLabel, new QLabel(QStringLiteral("Individual  machining times"), box))), row++, 0, 1, 2);
+    grid->addWidget(
+        SummaryBold(Add(kIdSummaryListLabel, new QLabel(QStringLiteral("Individual  machining times"), box))),
+        row++, 0, 1, 2);
     auto* list = Add(kIdSummaryList, new QPlainTextEdit(box));
     list->setReadOnly(true);
     grid->addWidget(list, row++, 0, 1, 2);
-    grid->addWidget(SummaryBold(Add(kIdSummaryBasedOn, new QLabel(QStringLiteral("Time estimates based on ...."), box))), row++, 0, 1, 2);
+    grid->addWidget(
+        SummaryBold(Add(kIdSummaryBasedOn, new QLabel(QStringLiteral("Time estimates based on ...."), box))),
+        row++, 0, 1, 2);
     auto* rapid = Add(kIdSummaryRapidRate, new QLineEdit(box));
     auto* units = Add(kIdSummaryRapidUnits, new QComboBox(box));
     for (int u = MM_SEC; u <= FEET_MIN; ++u)

@@ -1,5 +1,6 @@
 #include "forms/toolpath/mcToolpathSaver.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
@@ -7,7 +8,6 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
-#include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"

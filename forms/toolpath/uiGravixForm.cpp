@@ -88,8 +88,8 @@ uiGravixForm::uiGravixForm(bool showGroupBoxes)
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
     m_posData = GetDefaultToolpathPosData(m_job);
     const QString nameTemplate = uiToolpathText(kGravixNameTemplateId);
-    m_record.Name = NameCounter().MakeName(nameTemplate.isEmpty() ? QStringLiteral("Gravix %d") : nameTemplate,
-                                           GetAppToolpathManager());
+    m_record.Name = NameCounter().MakeName(
+        nameTemplate.isEmpty() ? QStringLiteral("Gravix %d") : nameTemplate, GetAppToolpathManager());
 }
 
 uiGravixForm::~uiGravixForm() = default;
@@ -120,7 +120,8 @@ std::vector<int> uiGravixForm::FlatToolTypes() {
 }
 
 bool uiGravixForm::UsesFlatTool() const {
-    return Item<QCheckBox>(kIdGravixFlatBottom)->isChecked() && Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
+    return Item<QCheckBox>(kIdGravixFlatBottom)->isChecked() &&
+           Item<QCheckBox>(kIdGravixUseFlatTool)->isChecked();
 }
 
 bool uiGravixForm::ChooseFlatTool(bool edit) {
@@ -144,10 +145,12 @@ void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdGravixFlatDepth, new CCalcEdit(box)), row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("V Tool"), box), row, 0);
     grid->addWidget(Add(kIdGravixCarveToolName, new QLabel(box)), row++, 1);
-    grid->addWidget(Add(kIdGravixSelectCarveTool, new QPushButton(QStringLiteral("Select ..."), box)), row, 0);
+    grid->addWidget(Add(kIdGravixSelectCarveTool, new QPushButton(QStringLiteral("Select ..."), box)), row,
+                    0);
     grid->addWidget(Add(kIdGravixEditCarveTool, new QPushButton(QStringLiteral("Edit ..."), box)), row++, 1);
-    grid->addWidget(Add(kIdGravixUseFlatTool, new QCheckBox(QStringLiteral("Use Flat Area Clearance Tool"), box)),
-                    row++, 0, 1, 2);
+    grid->addWidget(
+        Add(kIdGravixUseFlatTool, new QCheckBox(QStringLiteral("Use Flat Area Clearance Tool"), box)), row++,
+        0, 1, 2);
     grid->addWidget(Add(kIdGravixFlatToolName, new QLabel(box)), row++, 0, 1, 2);
     grid->addWidget(Add(kIdGravixSelectFlatTool, new QPushButton(QStringLiteral("Select ..."), box)), row, 0);
     grid->addWidget(Add(kIdGravixEditFlatTool, new QPushButton(QStringLiteral("Edit ..."), box)), row++, 1);
@@ -164,8 +167,10 @@ void uiGravixForm::CreateStrategyControls(QVBoxLayout* upper) {
             [this] { ChooseTool(CarveToolTypes(), false); });
     connect(Item<QPushButton>(kIdGravixEditCarveTool), &QPushButton::clicked, this,
             [this] { ChooseTool(CarveToolTypes(), true); });
-    connect(Item<QPushButton>(kIdGravixSelectFlatTool), &QPushButton::clicked, this, [this] { ChooseFlatTool(false); });
-    connect(Item<QPushButton>(kIdGravixEditFlatTool), &QPushButton::clicked, this, [this] { ChooseFlatTool(true); });
+    connect(Item<QPushButton>(kIdGravixSelectFlatTool), &QPushButton::clicked, this,
+            [this] { ChooseFlatTool(false); });
+    connect(Item<QPushButton>(kIdGravixEditFlatTool), &QPushButton::clicked, this,
+            [this] { ChooseFlatTool(true); });
 }
 
 void uiGravixForm::LoadSettings() {
@@ -306,7 +311,8 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             request.block = &GetAppMaterialBlock();
             request.posData = m_posData;
             request.carveTool = m_carveTool.get();
-            request.flatTool = m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr;
+            request.flatTool =
+                m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr;
             request.record = &m_record;
             request.flatArea = &m_flatArea;
             request.sequencing = &m_sequencing;

@@ -5,10 +5,10 @@
 // are chosen in the tool database dialog.  A stored carving ("GravixFlatToolpathDialog") opens the
 // form again on its records and tools, and Calculate replaces it, flat-area toolpath included.
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "geometry/mcSequencingData.h"
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcToolpathPosData.h"
-#include "geometry/mcSequencingData.h"
 
 class uiToolpathNameCounter;
 

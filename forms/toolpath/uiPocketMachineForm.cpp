@@ -264,7 +264,8 @@ bool uiPocketMachineForm::OnInitDialog() {
             passes->addItem(uiToolpathText(id));
     }
     UpdateData(false);
-    ShowUnits({kIdPocketStartUnits, kIdPocketCutUnits, kIdPocketAllowanceUnits, kIdPocketRampUnits}, m_job.InMM());
+    ShowUnits({kIdPocketStartUnits, kIdPocketCutUnits, kIdPocketAllowanceUnits, kIdPocketRampUnits},
+              m_job.InMM());
     UpdateControls();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 
+#include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
 #include "cad/gxCadDocument.h"
@@ -10,17 +11,16 @@
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
-#include "util/utMessageBox.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
-#include "app/ResourceLibrary.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utMessageBox.h"
 #include "util/utUuid.h"
 
 #include <QAbstractButton>
@@ -151,8 +151,8 @@ int uiProfileLeadPicture(const mcLeadInOutData& leads) {
     return kPictureOfCode[code];
 }
 
-std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
-                                       bool onLeadIn) {
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint,
+                                       bool leadsOn, bool onLeadIn) {
     if (!rampsOn)
         return {393};
     std::vector<int> shown{type == RAMP_LINEAR ? 384 : type == RAMP_ZIG_ZAG ? 383 : 394};
@@ -167,7 +167,8 @@ std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampCons
     return shown;
 }
 
-uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes) : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
+uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes)
+    : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
 
 uiProfileMachineForm::uiProfileMachineForm(int mode, bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_records(utJobContext::FromApp()) {
@@ -229,19 +230,21 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(edit, row++, 1);
     auto* sides = new QWidget(box);
     auto* sideRow = new QHBoxLayout(sides);
-    sideRow->addWidget(Add(kIdProfileSideOutside, new QRadioButton(QStringLiteral("Outside / Right"), sides)));
+    sideRow->addWidget(
+        Add(kIdProfileSideOutside, new QRadioButton(QStringLiteral("Outside / Right"), sides)));
     sideRow->addWidget(Add(kIdProfileSideInside, new QRadioButton(QStringLiteral("Inside / Left"), sides)));
     sideRow->addWidget(Add(kIdProfileSideOn, new QRadioButton(QStringLiteral("On"), sides)));
     grid->addWidget(sides, row++, 0, 1, 2);
     auto* directions = new QWidget(box);
     auto* directionRow = new QHBoxLayout(directions);
     directionRow->addWidget(Add(kIdProfileClimb, new QRadioButton(QStringLiteral("Climb"), directions)));
-    directionRow->addWidget(Add(kIdProfileConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
+    directionRow->addWidget(
+        Add(kIdProfileConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
     grid->addWidget(directions, row++, 0, 1, 2);
     const int mode = m_records.profile.ProfileMode;
     grid->addWidget(Add(kIdProfileAllowanceLabel,
                         new QLabel(mode == PROFILE_STEPPED_MALE_INLAY ? QStringLiteral("Allowance")
-                                                                     : QStringLiteral("Allowance offset"),
+                                                                      : QStringLiteral("Allowance offset"),
                                    box)),
                     row, 0);
     grid->addWidget(Add(kIdProfileAllowance, new CCalcEdit(box)), row++, 1);
@@ -264,8 +267,14 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     upper->addWidget(m_pages);
     upper->addWidget(Add(kIdProfileName, new QLineEdit(box)));
 
-    connect(select, &QPushButton::clicked, this, [this] { ChooseTool(ToolTypes(), false); UpdateControls(); });
-    connect(edit, &QPushButton::clicked, this, [this] { ChooseTool(ToolTypes(), true); UpdateControls(); });
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(ToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(ToolTypes(), true);
+        UpdateControls();
+    });
     for (int id : {kIdProfileSideOutside, kIdProfileSideInside, kIdProfileSideOn})
         connect(Item<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateControls(); });
 }
@@ -298,7 +307,8 @@ void uiProfileMachineForm::CreatePages(QWidget* box) {
     if (mode == PROFILE_NORMAL) {
         auto* corners = new ProfilePage(m_pages);
         corners->Row(kIdCornersSquare, new QCheckBox(QStringLiteral("Sharp external corners"), corners));
-        corners->Row(kIdCornersSharpen, new QCheckBox(QStringLiteral("Sharp internal corners (3D)"), corners));
+        corners->Row(kIdCornersSharpen,
+                     new QCheckBox(QStringLiteral("Sharp internal corners (3D)"), corners));
         m_pages->addTab(corners, QStringLiteral("Corners"));
         m_pageForms[kPageCorners] = corners;
     }
@@ -313,10 +323,11 @@ void uiProfileMachineForm::CreateLeadsPage() {
     leads->Field(kIdLeadsAngleLabel, QStringLiteral("Angle"), kIdLeadsAngle, kIdLeadsAngleUnit,
                  QStringLiteral("degrees"));
     leads->Field(kIdLeadsRadiusLabel, QStringLiteral("Radius"), kIdLeadsRadius, kIdLeadsRadiusUnit, unit);
-    leads->Field(kIdLeadsLengthLabel, QStringLiteral("Lead Length"), kIdLeadsLength, kIdLeadsLengthUnit, unit);
-    leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
-    leads->Field(kIdLeadsOvercutLabel, QStringLiteral("Overcut Distance"), kIdLeadsOvercut, kIdLeadsOvercutUnit,
+    leads->Field(kIdLeadsLengthLabel, QStringLiteral("Lead Length"), kIdLeadsLength, kIdLeadsLengthUnit,
                  unit);
+    leads->Row(kIdLeadsOut, new QCheckBox(QStringLiteral("Do lead out"), leads));
+    leads->Field(kIdLeadsOvercutLabel, QStringLiteral("Overcut Distance"), kIdLeadsOvercut,
+                 kIdLeadsOvercutUnit, unit);
     ProfileAddPictures(*leads, kLeadPictureFirst, kLeadPictureLast);
     // The diagram follows the length and overcut as they are typed.
     for (int id : {kIdLeadsLength, kIdLeadsOvercut})
@@ -344,21 +355,25 @@ void uiProfileMachineForm::CreateRampsPage() {
     auto* constraint = new QWidget(ramps);
     auto* constraintRow = new QHBoxLayout(constraint);
     constraintRow->setContentsMargins(0, 0, 0, 0);
-    constraintRow->addWidget(ramps->Add(kIdRampsByDistance, new QRadioButton(QStringLiteral("Distance"), constraint)));
-    constraintRow->addWidget(ramps->Add(kIdRampsByAngle, new QRadioButton(QStringLiteral("Angle"), constraint)));
+    constraintRow->addWidget(
+        ramps->Add(kIdRampsByDistance, new QRadioButton(QStringLiteral("Distance"), constraint)));
+    constraintRow->addWidget(
+        ramps->Add(kIdRampsByAngle, new QRadioButton(QStringLiteral("Angle"), constraint)));
     ramps->Grid().addWidget(constraint, ramps->Grid().rowCount(), 0, 1, 3);
     // The distance and angle edits sit under their radios, without labels of their own.
     const int row = ramps->Grid().rowCount();
     ramps->Grid().addWidget(ramps->Add(kIdRampsDistance, new CCalcEdit(ramps)), row, 1);
     ramps->Grid().addWidget(ramps->Add(kIdRampsDistanceUnit, new QLabel(unit, ramps)), row, 2);
     ramps->Grid().addWidget(ramps->Add(kIdRampsAngle, new CCalcEdit(ramps)), row + 1, 1);
-    ramps->Grid().addWidget(ramps->Add(kIdRampsAngleUnit, new QLabel(QStringLiteral("degrees"), ramps)), row + 1, 2);
-    ramps->Field(kIdRampsMaxDistanceLabel, QStringLiteral("Distance"), kIdRampsMaxDistance, kIdRampsMaxDistanceUnit,
-                 unit);
+    ramps->Grid().addWidget(ramps->Add(kIdRampsAngleUnit, new QLabel(QStringLiteral("degrees"), ramps)),
+                            row + 1, 2);
+    ramps->Field(kIdRampsMaxDistanceLabel, QStringLiteral("Distance"), kIdRampsMaxDistance,
+                 kIdRampsMaxDistanceUnit, unit);
     ProfileAddPictures(*ramps, kRampPictureFirst, kRampPictureLast);
-    for (int id : {kIdRampsUse, kIdRampsSmooth, kIdRampsZigZag, kIdRampsSpiral, kIdRampsOnLeadIn, kIdRampsByDistance,
-                   kIdRampsByAngle})
-        connect(ramps->Item<QAbstractButton>(id), &QAbstractButton::clicked, this, [this] { UpdateRampsPage(); });
+    for (int id : {kIdRampsUse, kIdRampsSmooth, kIdRampsZigZag, kIdRampsSpiral, kIdRampsOnLeadIn,
+                   kIdRampsByDistance, kIdRampsByAngle})
+        connect(ramps->Item<QAbstractButton>(id), &QAbstractButton::clicked, this,
+                [this] { UpdateRampsPage(); });
     m_pages->addTab(ramps, QStringLiteral("Ramps"));
     m_pageForms[kPageRamps] = ramps;
 }
@@ -369,8 +384,9 @@ void uiProfileMachineForm::UpdateLeadsPage() {
         return;
     const bool on = leads->Checked(kIdLeadsUse);
     const bool straight = leads->Checked(kIdLeadsStraight);
-    leads->Enable({kIdLeadsStraight, kIdLeadsCircular, kIdLeadsLengthLabel, kIdLeadsLength, kIdLeadsLengthUnit,
-                   kIdLeadsOut, kIdLeadsOvercutLabel, kIdLeadsOvercut, kIdLeadsOvercutUnit},
+    leads->Enable({kIdLeadsStraight, kIdLeadsCircular, kIdLeadsLengthLabel, kIdLeadsLength,
+                   kIdLeadsLengthUnit, kIdLeadsOut, kIdLeadsOvercutLabel, kIdLeadsOvercut,
+                   kIdLeadsOvercutUnit},
                   on);
     leads->Enable({kIdLeadsAngleLabel, kIdLeadsAngle, kIdLeadsAngleUnit}, on && straight);
     leads->Enable({kIdLeadsRadiusLabel, kIdLeadsRadius, kIdLeadsRadiusUnit}, on && !straight);
@@ -395,17 +411,17 @@ void uiProfileMachineForm::UpdateRampsPage() {
     if (leadsOn && ramps->Checked(kIdRampsSpiral))
         ramps->Item<QRadioButton>(kIdRampsZigZag)->setChecked(true);
     const std::initializer_list<int> rest = {
-        kIdRampsSpecifyLabel, kIdRampsOnLeadIn,      kIdRampsByDistance,       kIdRampsByAngle,
-        kIdRampsDistance,     kIdRampsDistanceUnit,  kIdRampsAngle,            kIdRampsAngleUnit,
-        kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit};
+        kIdRampsSpecifyLabel,     kIdRampsOnLeadIn,     kIdRampsByDistance,     kIdRampsByAngle,
+        kIdRampsDistance,         kIdRampsDistanceUnit, kIdRampsAngle,          kIdRampsAngleUnit,
+        kIdRampsMaxDistanceLabel, kIdRampsMaxDistance,  kIdRampsMaxDistanceUnit};
     const bool on = ramps->Checked(kIdRampsUse);
     const mcRampType type = ramps->Checked(kIdRampsSpiral)   ? RAMP_SPIRAL
                             : ramps->Checked(kIdRampsZigZag) ? RAMP_ZIG_ZAG
                                                              : RAMP_LINEAR;
     ProfileShowPictures(*ramps, kRampPictureFirst, kRampPictureLast,
-                        uiProfileRampPictures(on, type,
-                                              ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
-                                              leadsOn, ramps->Checked(kIdRampsOnLeadIn)));
+                        uiProfileRampPictures(
+                            on, type, ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
+                            leadsOn, ramps->Checked(kIdRampsOnLeadIn)));
     ramps->Enable({kIdRampsTypeLabel, kIdRampsSmooth, kIdRampsZigZag}, on);
     ramps->Enable({kIdRampsSpiral}, on && !leadsOn);
     const bool spiral = ramps->Checked(kIdRampsSpiral);
@@ -421,7 +437,8 @@ void uiProfileMachineForm::UpdateRampsPage() {
     ramps->Enable({kIdRampsByDistance, kIdRampsByAngle}, !onLeadIn);
     ramps->Enable({kIdRampsDistance, kIdRampsDistanceUnit}, !onLeadIn && !byAngle);
     ramps->Enable({kIdRampsAngle, kIdRampsAngleUnit}, byAngle);
-    ramps->Enable({kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit}, byAngle && zigZag);
+    ramps->Enable({kIdRampsMaxDistanceLabel, kIdRampsMaxDistance, kIdRampsMaxDistanceUnit},
+                  byAngle && zigZag);
 }
 
 bool uiProfileMachineForm::ExchangeLeads(bool save, uiProfileFormRecords& records) {
@@ -633,13 +650,14 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         (stepped && !TakeLength(*this, kIdProfileStepDepth, t.InlayStepDepth, true)) ||
         (stepped && !TakeLength(*this, kIdProfileStepWidth, t.InlayStepWidth, true)) ||
         !TakeLength(*tabs, kIdTabsLength, t.TabLength, true) ||
-        !TakeLength(*tabs, kIdTabsThickness, t.TabThickness, true) ||
-        !ExchangeLeads(true, taken) || !ExchangeRamps(true, taken))
+        !TakeLength(*tabs, kIdTabsThickness, t.TabThickness, true) || !ExchangeLeads(true, taken) ||
+        !ExchangeRamps(true, taken))
         return;
     t.ProfileSide = Item<QRadioButton>(kIdProfileSideOn)->isChecked()       ? PROFILE_ON
                     : Item<QRadioButton>(kIdProfileSideInside)->isChecked() ? PROFILE_INSIDE
-                                                                             : PROFILE_OUTSIDE;
-    t.CutDirection = Item<QRadioButton>(kIdProfileConventional)->isChecked() ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
+                                                                            : PROFILE_OUTSIDE;
+    t.CutDirection =
+        Item<QRadioButton>(kIdProfileConventional)->isChecked() ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
     t.KeepStartPoints = Item<QCheckBox>(kIdProfileKeepStartPoints)->isChecked();
     t.Name = Item<QLineEdit>(kIdProfileName)->text().trimmed();
     t.UseTabs = check(tabs, kIdTabsUse)->isChecked();
@@ -756,28 +774,28 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
     std::unique_ptr<TolvaneCalcSelection> tabs;
     if (auto* job = dynamic_cast<TolvaneCadDoc*>(document))
         tabs = std::make_unique<TolvaneCalcSelection>(*job);
-    return uiCreateToolpathFromSelection(
-        document, GetAppToolpathManager(), options,
-        [&](const zdContourGroup& contours, const zeEntityGroup&) {
-            calcProfileRequest request;
-            request.job = m_records.job;
-            request.block = &GetAppMaterialBlock();
-            request.posData = m_posData;
-            request.tool = m_tool.get();
-            request.record = &m_records.profile;
-            request.tabs = &m_records.tabs;
-            request.ramping = &m_records.ramping;
-            request.leads = &m_records.leads;
-            request.sequencing = &m_records.sequencing;
-            request.tabTransfer = tabs.get();
-            request.interactive = interactive;
-            request.createPreview = createPreview;
-            std::vector<std::unique_ptr<mcToolpath>> made;
-            calcProfileResult result = CalculateProfileToolpath(contours, request);
-            if (result.toolpath) {
-                result.toolpath->SetName(m_records.profile.Name);
-                made.push_back(std::move(result.toolpath));
-            }
-            return made;
-        });
+    return uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calcProfileRequest request;
+                                             request.job = m_records.job;
+                                             request.block = &GetAppMaterialBlock();
+                                             request.posData = m_posData;
+                                             request.tool = m_tool.get();
+                                             request.record = &m_records.profile;
+                                             request.tabs = &m_records.tabs;
+                                             request.ramping = &m_records.ramping;
+                                             request.leads = &m_records.leads;
+                                             request.sequencing = &m_records.sequencing;
+                                             request.tabTransfer = tabs.get();
+                                             request.interactive = interactive;
+                                             request.createPreview = createPreview;
+                                             std::vector<std::unique_ptr<mcToolpath>> made;
+                                             calcProfileResult result =
+                                                 CalculateProfileToolpath(contours, request);
+                                             if (result.toolpath) {
+                                                 result.toolpath->SetName(m_records.profile.Name);
+                                                 made.push_back(std::move(result.toolpath));
+                                             }
+                                             return made;
+                                         });
 }

@@ -99,8 +99,8 @@ inline constexpr int kRampPictureFirst = 383, kRampPictureLast = 396;
 // 0 when leads are off or the lead has no length.
 int uiProfileLeadPicture(const mcLeadInOutData& leads);
 // The shown ramp diagrams, the type's first; `onLeadIn` is the ramp-on-lead-in choice.
-std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint, bool leadsOn,
-                                       bool onLeadIn);
+std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint,
+                                       bool leadsOn, bool onLeadIn);
 
 // The advanced pages by kind; a mode without a page (leads in the stepped inlay, corners in the
 // inlays) has none of that kind.

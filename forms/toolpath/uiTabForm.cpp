@@ -56,17 +56,20 @@ void uiTabForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(Add(kIdTabConstantNumber, new QRadioButton(QStringLiteral("Constant Number"), this)), row, 0);
+    grid->addWidget(Add(kIdTabConstantNumber, new QRadioButton(QStringLiteral("Constant Number"), this)), row,
+                    0);
     grid->addWidget(Add(kIdTabNumber, new QLineEdit(this)), row++, 1);
-    grid->addWidget(Add(kIdTabConstantDistance, new QRadioButton(QStringLiteral("Constant distance between tabs"), this)),
-                    row, 0);
+    grid->addWidget(
+        Add(kIdTabConstantDistance, new QRadioButton(QStringLiteral("Constant distance between tabs"), this)),
+        row, 0);
     grid->addWidget(Add(kIdTabDistance, new CCalcEdit(this)), row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Min. number"), this), row, 0);
     grid->addWidget(Add(kIdTabMinimum, new QLineEdit(this)), row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Max. number"), this), row, 0);
     grid->addWidget(Add(kIdTabMaximum, new QLineEdit(this)), row++, 1);
-    grid->addWidget(Add(kIdTabAtStart, new QCheckBox(QStringLiteral("First tab at machining start point"), this)),
-                    row++, 0, 1, 2);
+    grid->addWidget(
+        Add(kIdTabAtStart, new QCheckBox(QStringLiteral("First tab at machining start point"), this)), row++,
+        0, 1, 2);
     layout->addLayout(grid);
     auto* add = Add(kIdTabAdd, new QPushButton(QStringLiteral("Add Tabs"), this));
     auto* remove = Add(kIdTabDeleteAll, new QPushButton(QStringLiteral("Delete All Tabs"), this));

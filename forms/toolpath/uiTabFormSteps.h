@@ -4,14 +4,14 @@
 // vector, or tabs at a constant distance within a minimum and maximum count).
 #include "machining/mcTabFormData.h"
 
-inline constexpr int kTabCountMost = 100;  // tabs per vector
+inline constexpr int kTabCountMost = 100; // tabs per vector
 inline constexpr int kTabsPerVectorLeast = 1;
 
 // An up-down step: a delta of 0 or less adds one, a positive delta takes one away (the arrow's
 // sense), then the value is clamped.
-int uiStepNumTabs(int numTabs, int delta);                     // 1..100
-int uiStepMinNumTabs(int minimum, int maximum, int delta);     // 0..100, never above maximum
-int uiStepMaxNumTabs(int maximum, int minimum, int delta);     // 0..100, never below minimum
+int uiStepNumTabs(int numTabs, int delta);                 // 1..100
+int uiStepMinNumTabs(int minimum, int maximum, int delta); // 0..100, never above maximum
+int uiStepMaxNumTabs(int maximum, int minimum, int delta); // 0..100, never below minimum
 
 struct uiTabPlacement {
     double distance = 0.0; // job units between tabs; 0: `minimum` (== `maximum`) tabs per vector

@@ -1,16 +1,16 @@
 #include "forms/toolpath/uiToolpathForms.h"
 
-#include "app/TolvaneApp.h"
 #include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "forms/calc/calcEditingForms.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/ToolpathSummaryForm.h"
-#include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
-#include "forms/calc/calcEditingForms.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
@@ -72,8 +72,8 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
-                                                              form->GetCaptionStringId(), form->GetBitmapId());
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiPocketMachineForm::kDialogId, form->GetCaptionStringId(), form->GetBitmapId());
     });
 
     // Drilling: new drillings, and stored ones opened again on their own values.
@@ -90,8 +90,8 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiDrillForm::kDialogId,
-                                                              uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;
@@ -108,8 +108,8 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiGravixForm::kDialogId,
-                                                              uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
     });
 
     // "Toolpath Timing": the estimated machining times under the toolbox's command groups.

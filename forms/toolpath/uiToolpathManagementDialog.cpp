@@ -81,7 +81,8 @@ void uiToolpathManagementDialog::CreateControls() {
 
     layout->addWidget(Add(kIdControlProperties, new QLabel(QStringLiteral("Toolpath Properties"), this)));
     auto* grid = new QGridLayout;
-    grid->addWidget(Add(kIdControlNotesLabel, new QLabel(QStringLiteral("Notes:"), this)), 0, 0, Qt::AlignTop);
+    grid->addWidget(Add(kIdControlNotesLabel, new QLabel(QStringLiteral("Notes:"), this)), 0, 0,
+                    Qt::AlignTop);
     m_notes = Add(kIdControlNotes, new QPlainTextEdit(this));
     grid->addWidget(m_notes, 0, 1);
     grid->addWidget(Add(kIdControlNameLabel, new QLabel(QStringLiteral("Name:"), this)), 1, 0);
@@ -101,7 +102,8 @@ void uiToolpathManagementDialog::CreateControls() {
     connect(m_showAll, &QCheckBox::clicked, this, [this] { OnShowAll(); });
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { OnCurrentRowChanged(row); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
     connect(m_up, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentUp(); });
     connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
     connect(m_name, &QLineEdit::textChanged, this, [this] { OnNameEdited(); });
@@ -181,9 +183,9 @@ void uiToolpathManagementDialog::UpdateAllCheck() {
     if (!m_showAll)
         return;
     const int visible = m_toolpaths.GetNumVisibleToolpaths();
-    m_showAll->setCheckState(visible == 0                         ? Qt::Unchecked
+    m_showAll->setCheckState(visible == 0                        ? Qt::Unchecked
                              : visible == m_toolpaths.GetCount() ? Qt::Checked
-                                                                  : Qt::PartiallyChecked);
+                                                                 : Qt::PartiallyChecked);
 }
 
 void uiToolpathManagementDialog::UpdateProperties() {
@@ -295,7 +297,8 @@ void uiToolpathManagementDialog::OnItemDoubleClicked(QListWidgetItem* item) {
 void ShowToolpathManagementDialog(bool show, const QRect* rectangle) {
     uiToolpathManagementDialog* window = uiToolpathManagementDialog::Instance();
     if (!window) {
-        window = new uiToolpathManagementDialog(GetAppToolpathManager(), QApplication::palette().button().color());
+        window =
+            new uiToolpathManagementDialog(GetAppToolpathManager(), QApplication::palette().button().color());
         if (!window->Create(nullptr)) {
             window->OnDestroy();
             delete window;

@@ -59,7 +59,8 @@ void mcDrawVectorButton::paintEvent(QPaintEvent* event) {
     const double originX = m_mirror ? r.left() + r.width() / 2.0 : r.left();
     const double offsetY = m_centreVertically ? (r.height() - scale * boxHeight) / 2.0 : 0.0;
     auto pixel = [&](double x, double y) {
-        return QPoint(int(originX + scale * x + 0.5), r.top() + int(r.height() - (offsetY + scale * y + 0.5) - 1));
+        return QPoint(int(originX + scale * x + 0.5),
+                      r.top() + int(r.height() - (offsetY + scale * y + 0.5) - 1));
     };
     QPainter painter(this);
     auto drawPolyline = [&](const QColor& colour, int dx, int dy) {

@@ -4,9 +4,9 @@
 #include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolText.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
-#include "util/gui/utVirtualKey.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
@@ -183,9 +183,9 @@ void mcToolDatabaseDialog::UpdateButtons() {
     GetDlgItem(TOOLDB_IMPORT)->setEnabled(writable);
     GetDlgItem(TOOLDB_NEW)->setEnabled(writable);
     GetDlgItem(TOOLDB_COPY)->setEnabled(entry && writable);
-    GetDlgItem(TOOLDB_APPLY)->setEnabled(writable && m_panel->IsModified() &&
-                                         (m_panel->IsNewEntryPending() ? m_panel->GetType() >= 0
-                                                                       : entry && !entry->IsLocked()));
+    GetDlgItem(TOOLDB_APPLY)
+        ->setEnabled(writable && m_panel->IsModified() &&
+                     (m_panel->IsNewEntryPending() ? m_panel->GetType() >= 0 : entry && !entry->IsLocked()));
 }
 
 int mcToolDatabaseDialog::SelectedIndex() const {

@@ -3,7 +3,6 @@
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcUpDownButtons.h"
 
-#include <tuple>
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
 #include "machining/mcTool.h"
@@ -14,6 +13,7 @@
 #include "util/utMessageBox.h"
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
+#include <tuple>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -38,11 +38,16 @@ struct TypeItem {
     const char* label;
 };
 constexpr TypeItem kTypeItems[] = {
-    {BALL_NOSE, "Ball Nose"},     {END_MILL, "End Mill"},
-    {RADIUSED_END_MILL, "Radiused End Mill"}, {VBIT, "V-Bit"},
-    {ENGRAVING, "Engraving"},     {RADIUSED_ENGRAVING, "Tapered Ball Nose"},
-    {THROUGH_DRILL, "Drill"},     {BRAD_POINT_DRILL, "Brad Point Drill"},
-    {FORM_TOOL, "Form Tool"},     {DIAMOND_DRAG, "Diamond Drag"},
+    {BALL_NOSE, "Ball Nose"},
+    {END_MILL, "End Mill"},
+    {RADIUSED_END_MILL, "Radiused End Mill"},
+    {VBIT, "V-Bit"},
+    {ENGRAVING, "Engraving"},
+    {RADIUSED_ENGRAVING, "Tapered Ball Nose"},
+    {THROUGH_DRILL, "Drill"},
+    {BRAD_POINT_DRILL, "Brad Point Drill"},
+    {FORM_TOOL, "Form Tool"},
+    {DIAMOND_DRAG, "Diamond Drag"},
     {RADIUSED_FLAT_ENGRAVING, "Radiused Flat Engraving"},
 };
 // The types the panel builds when the caller allows every type.
@@ -106,9 +111,10 @@ void mcToolEditPanel::BuildLayout() {
     };
     lineEdit(TOOLPANEL_NAME, QStringLiteral("Name"));
     auto* type = new QComboBox(this);
-    const std::vector<int> allowed = m_options.allowedTypes.empty()
-                                         ? std::vector<int>(std::begin(kEditableTypes), std::end(kEditableTypes))
-                                         : m_options.allowedTypes;
+    const std::vector<int> allowed =
+        m_options.allowedTypes.empty()
+            ? std::vector<int>(std::begin(kEditableTypes), std::end(kEditableTypes))
+            : m_options.allowedTypes;
     for (int t : allowed)
         if (!TypeLabel(t).isEmpty())
             type->addItem(TypeLabel(t), t);
@@ -133,11 +139,13 @@ void mcToolEditPanel::BuildLayout() {
     connect(flat, &QLineEdit::textChanged, this, [this] { OnReferenceEdited(true); });
     const std::tuple<int, int, int> stepovers[] = {
         {TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT, TOOLPANEL_STEPOVER_PERCENT_UPDOWN},
-        {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT, TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
+        {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT,
+         TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
     for (const auto& [stepoverId, percentId, upDownId] : stepovers) {
         auto* stepover = new QLineEdit(this);
         AddRow(stepoverId,
-               stepoverId == TOOLPANEL_STEPOVER ? QStringLiteral("Stepover") : QStringLiteral("Clearance Pass Stepover"),
+               stepoverId == TOOLPANEL_STEPOVER ? QStringLiteral("Stepover")
+                                                : QStringLiteral("Clearance Pass Stepover"),
                stepover);
         auto* percentRow = new QWidget(this);
         auto* percentBox = new QHBoxLayout(percentRow);
@@ -163,8 +171,8 @@ void mcToolEditPanel::BuildLayout() {
         rates->addItem(mcToolData::RateUnitsText(u), u);
     AddRow(TOOLPANEL_RATE_UNITS, QString(), rates);
     connect(rates, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnRateUnitsChanged);
-    const auto [number, numberUpDown] = withUpDown(TOOLPANEL_TOOL_NUMBER, TOOLPANEL_TOOL_NUMBER_UPDOWN,
-                                                   QStringLiteral("Tool Number"));
+    const auto [number, numberUpDown] =
+        withUpDown(TOOLPANEL_TOOL_NUMBER, TOOLPANEL_TOOL_NUMBER_UPDOWN, QStringLiteral("Tool Number"));
     connect(numberUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnToolNumberStepped);
     auto* notes = new QPlainTextEdit(this);
     AddRow(TOOLPANEL_NOTES, QStringLiteral("Notes"), notes);
@@ -192,8 +200,8 @@ void mcToolEditPanel::ShowNothing() {
 void mcToolEditPanel::ShowFieldsOfType(int type) {
     const bool marker = type == TOOL_GROUP_START;
     const bool tool = type >= BALL_NOSE && type <= RADIUSED_FLAT_ENGRAVING;
-    const bool angle = type == VBIT || type == ENGRAVING || type == RADIUSED_ENGRAVING || type == THROUGH_DRILL ||
-                       type == DIAMOND_DRAG;
+    const bool angle = type == VBIT || type == ENGRAVING || type == RADIUSED_ENGRAVING ||
+                       type == THROUGH_DRILL || type == DIAMOND_DRAG;
     const bool flat = type == RADIUSED_END_MILL || type == ENGRAVING || type == RADIUSED_ENGRAVING;
     const bool stepover = tool && type != THROUGH_DRILL;
     const bool choosingType = type < 0 && m_newPending;
@@ -248,7 +256,8 @@ void mcToolEditPanel::FillFields() {
     m_filling = true;
     const mcToolData& data = m_model.GetData();
     const int type = m_model.GetType();
-    Item<QLineEdit>(TOOLPANEL_NAME)->setText(data.HasName() ? mcWindows1252::Decode(data.GetName()) : QString());
+    Item<QLineEdit>(TOOLPANEL_NAME)
+        ->setText(data.HasName() ? mcWindows1252::Decode(data.GetName()) : QString());
     auto* typeBox = Item<QComboBox>(TOOLPANEL_TYPE);
     typeBox->setCurrentIndex(typeBox->findData(type));
     Item<QComboBox>(TOOLPANEL_UNITS)->setCurrentIndex(data.InMM ? 0 : 1);
@@ -259,8 +268,8 @@ void mcToolEditPanel::FillFields() {
     SetLength(TOOLPANEL_PASS_DEPTH, data.Stepdown);
     SetLength(TOOLPANEL_STEPOVER, data.Stepover);
     SetLength(TOOLPANEL_CLEAR_STEPOVER, data.ClearStepover);
-    const double reference = IsEngravingKind(type) && m_model.GetFlatDiameter() > 0.0 ? m_model.GetFlatDiameter()
-                                                                                       : data.ToolDia;
+    const double reference =
+        IsEngravingKind(type) && m_model.GetFlatDiameter() > 0.0 ? m_model.GetFlatDiameter() : data.ToolDia;
     auto percent = [this, reference](int id, double step) {
         const bool shown = step > 0.0 && reference > 0.0;
         m_lastPercent.insert(id, shown ? step / reference * 100.0 : 0.0);
@@ -370,8 +379,9 @@ void mcToolEditPanel::OnRateUnitsChanged(int index) {
     m_model.ReadPlungeText(Item<QLineEdit>(TOOLPANEL_PLUNGE)->text());
     // Off: the user switches the units to say what the typed numbers mean.
     m_model.ChangeRateUnits(Item<QComboBox>(TOOLPANEL_RATE_UNITS)->itemData(index).toInt(),
-                            AppDefaults::GetRecalcFeedratesWhenChangeUnits() ? mcRateUnitsChange::ConvertValues
-                                                                             : mcRateUnitsChange::KeepNumbers);
+                            AppDefaults::GetRecalcFeedratesWhenChangeUnits()
+                                ? mcRateUnitsChange::ConvertValues
+                                : mcRateUnitsChange::KeepNumbers);
     m_filling = true;
     SetNumber(TOOLPANEL_FEED, m_model.GetData().FeedRate, m_model.FeedText());
     SetNumber(TOOLPANEL_PLUNGE, m_model.GetData().PlungeRate, m_model.PlungeText());
@@ -399,8 +409,8 @@ void mcToolEditPanel::OnReferenceEdited(bool flatOrTip) {
         return;
     const double reference = ReferenceDiameter();
     double flat = 0.0;
-    const bool flatIsReference =
-        IsEngravingKind(m_model.GetType()) && ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0;
+    const bool flatIsReference = IsEngravingKind(m_model.GetType()) &&
+                                 ReadNumber(TOOLPANEL_FLAT, flat, ignored, QString()) && flat > 0.0;
     bool ok = false;
     const double finalPercent = Item<QLineEdit>(TOOLPANEL_STEPOVER_PERCENT)->text().trimmed().toDouble(&ok);
     if (flatOrTip) {
@@ -491,13 +501,15 @@ bool mcToolEditPanel::ReadFields(QString& errors) {
     read &= ReadNumber(TOOLPANEL_SPINDLE, spindle, errors, m_labels[TOOLPANEL_SPINDLE]->text());
     read &= ReadNumber(TOOLPANEL_TOOL_NUMBER, number, errors, m_labels[TOOLPANEL_TOOL_NUMBER]->text());
     if (!m_model.ReadFeedText(Item<QLineEdit>(TOOLPANEL_FEED)->text())) {
-        errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Feed Rate")}) +
-                  QLatin1Char('\n');
+        errors +=
+            mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Feed Rate")}) +
+            QLatin1Char('\n');
         read = false;
     }
     if (!m_model.ReadPlungeText(Item<QLineEdit>(TOOLPANEL_PLUNGE)->text())) {
-        errors += mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Plunge Rate")}) +
-                  QLatin1Char('\n');
+        errors +=
+            mcFillPattern(QString::fromLatin1(kToolFieldUnreadableText), {QStringLiteral("Plunge Rate")}) +
+            QLatin1Char('\n');
         read = false;
     }
     if (read) {
@@ -588,8 +600,8 @@ std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {
     if (built && built->GetName().trimmed().isEmpty())
         errors += mcToolString(kToolNameMissingId, kToolNameMissingText) + QLatin1Char('\n');
     if (!errors.isEmpty()) {
-        utMessageBox(mcToolString(kToolInvalidHeadingId, kToolInvalidHeadingText) + errors, MB_ICONEXCLAMATION,
-                     GetProductName());
+        utMessageBox(mcToolString(kToolInvalidHeadingId, kToolInvalidHeadingText) + errors,
+                     MB_ICONEXCLAMATION, GetProductName());
         return nullptr;
     }
     if (!built)

@@ -113,9 +113,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
                                               .frameGrow = grow,
                                               .frameTag = kFrameTag};
     const bool clustered = zdRegionDiagrams::SplitsIntoClusters(m_group, settings);
-    const zdGroupOffsetSession::Key key{&m_group,   m_group.Count(), m_group.BoundingBox2D(),     o.inMM,
-                                        o.keepArcs, o.bothSides,     grow, clustered ? reach : 0.0,
-                                        o.splitRegions};
+    const zdGroupOffsetSession::Key key{
+        &m_group, m_group.Count(),         m_group.BoundingBox2D(), o.inMM, o.keepArcs, o.bothSides,
+        grow,     clustered ? reach : 0.0, o.splitRegions};
     zdGroupOffsetSession ownSession;
     zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
     zdRegionDiagrams* diagrams = session.Find(key);
@@ -171,7 +171,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     };
     utTaskPool::Options pool;
     pool.threads = o.threads;
-    pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    pool.keepWaiting = [progress = o.progress] {
+        return progress ? progress->Step() : zdProgress::ReportUnitOfWork();
+    };
     pool.callerTakesTasks = walksOnly;
     const bool finished = utTaskPool::Run(regions.size(), offsetRegion, pool);
 
@@ -295,7 +297,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     bandOptions.session = nullptr;
     bandOptions.progress = nullptr;
     if (!(bandOptions.timeLimit.timeoutSeconds > 0.0)) // the setting is read here, not on a worker
-        bandOptions.timeLimit.timeoutSeconds = static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
+        bandOptions.timeLimit.timeoutSeconds =
+            static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout());
     std::vector<const zdContour*> sources;
     for (const zdContour* source : open.Contours())
         sources.push_back(source);
@@ -328,7 +331,9 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     };
     utTaskPool::Options pool;
     pool.threads = o.threads;
-    pool.keepWaiting = [progress = o.progress] { return progress ? progress->Step() : zdProgress::ReportUnitOfWork(); };
+    pool.keepWaiting = [progress = o.progress] {
+        return progress ? progress->Step() : zdProgress::ReportUnitOfWork();
+    };
     if (!utTaskPool::Run(bands.size(), bandAt, pool))
         return {nullptr, zdGroupOffsetStatus::WalkFailed};
     zdGroupOffsetStatus status = zdGroupOffsetStatus::Done;

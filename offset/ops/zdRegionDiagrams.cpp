@@ -79,8 +79,9 @@ std::vector<std::vector<int>> ClusterByGrownBoxes(const std::vector<geBox2>& box
         if (firstValid < 0)
             firstValid = i;
     }
-    std::sort(byMinX.begin(), byMinX.end(),
-              [&](int a, int b) { return grown[a].min.x < grown[b].min.x || (grown[a].min.x == grown[b].min.x && a < b); });
+    std::sort(byMinX.begin(), byMinX.end(), [&](int a, int b) {
+        return grown[a].min.x < grown[b].min.x || (grown[a].min.x == grown[b].min.x && a < b);
+    });
     // Sweep in x: the boxes whose x-range still reaches the current box's left side, by right side.
     auto endsLater = [&](int a, int b) { return grown[a].max.x > grown[b].max.x; };
     std::priority_queue<int, std::vector<int>, decltype(endsLater)> open(endsLater);
@@ -142,7 +143,8 @@ std::vector<std::vector<int>> JoinClustersWithoutRings(std::vector<std::vector<i
     std::vector<int>& first = joined.front();
     first.insert(first.end(), strays.begin(), strays.end());
     std::sort(first.begin(), first.end());
-    std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    std::sort(joined.begin(), joined.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return joined;
 }
 
@@ -186,7 +188,8 @@ void zdRegionDiagrams::SplitIntoClusters() {
     // The kernel's sites lie within its feed tolerance of the contours.
     const double feed = m_settings.inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
     const double tolerance = contours.front()->Tolerance();
-    std::vector<std::vector<int>> clusters = zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed);
+    std::vector<std::vector<int>> clusters =
+        zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed);
     if (!m_settings.bothSides && !(m_settings.frameGrow > 0.0))
         clusters = zdRegionDiagramsDetail::JoinClustersWithoutRings(std::move(clusters), contours);
     for (const std::vector<int>& members : clusters) {

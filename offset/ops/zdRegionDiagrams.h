@@ -84,9 +84,9 @@ private:
 
     std::unique_ptr<zdContourGroup> m_prepared;
     Settings m_settings;
-    double m_timeoutSeconds = 0.0; // read on the owner's thread, not on a worker's
+    double m_timeoutSeconds = 0.0;                          // read on the owner's thread, not on a worker's
     std::vector<std::unique_ptr<zdContourGroup>> m_regions; // non-owning groups into m_prepared, m_frames
-    std::vector<std::unique_ptr<zdContour>> m_frames;        // one per cluster, with Settings::frameGrow
+    std::vector<std::unique_ptr<zdContour>> m_frames;       // one per cluster, with Settings::frameGrow
     std::vector<std::unique_ptr<zdVoronoiDiagram>> m_diagrams;
     std::atomic<int> m_built{0};
 };

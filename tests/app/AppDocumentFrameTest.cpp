@@ -25,7 +25,8 @@ protected:
     // The child windows of the document's 2D view (the 3D window is the other kind).
     QList<QMdiSubWindow*> Children() {
         QList<QMdiSubWindow*> children = harness.Frame().MdiArea()->subWindowList();
-        children.removeIf([](QMdiSubWindow* child) { return !dynamic_cast<gxCadViewWidget*>(child->widget()); });
+        children.removeIf(
+            [](QMdiSubWindow* child) { return !dynamic_cast<gxCadViewWidget*>(child->widget()); });
         return children;
     }
 

@@ -1,8 +1,8 @@
 // The print commands of the open job's 2D view: the printer dialog, printing to a PDF file and the
 // print preview, each dialog scripted through the modal seam.  The offscreen platform has no
 // printer installed: without a file to print into, the commands say so and do nothing else.
-#include "app/AppDrawingViewTarget.h"
 #include "app/AppPrinting.h"
+#include "app/AppDrawingViewTarget.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -153,7 +153,8 @@ TEST_F(Printing, WithoutAPrinterEachViewCommandSaysSoAndDoesNothingElse) {
         ASSERT_TRUE(harness.Run(c.command));
         EXPECT_TRUE(hooks.dialogs.empty()) << "no printer dialog, no preview";
         ASSERT_EQ(hooks.boxes.size(), 1u);
-        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No printer is available"))) << hooks.boxes[0].text.toStdString();
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No printer is available")))
+            << hooks.boxes[0].text.toStdString();
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing printed";
     }
     gxCadViewWidget* widget = AppDrawingViewTarget::ActiveDrawingView(&harness.Frame());
@@ -170,7 +171,8 @@ TEST_F(Printing, PageThatCannotBePrintedIsReported) {
     DialogHooks hooks;
     ASSERT_TRUE(harness.Run(kPrintDirect));
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("could not be printed"))) << hooks.boxes[0].text.toStdString();
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("could not be printed")))
+        << hooks.boxes[0].text.toStdString();
 }
 
 TEST_F(Printing, PageSetupShowsItsDialog) {

@@ -30,10 +30,11 @@ constexpr int kFileNew = 57600;
 constexpr int kFileClose = 57602;
 
 // A millimetre drawing holding one 100 x 50 rectangle.
-const QByteArray kDrawing = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
-                            "0\nSECTION\n2\nENTITIES\n"
-                            "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n"
-                            "10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
+const QByteArray kDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n"
+    "10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
 
 class Frame : public ::testing::Test {
 protected:
@@ -109,14 +110,17 @@ TEST_F(Frame, ResizingKeepsRestoredChildrenInProportion) {
     AppTestHarness::ProcessEvents();
     const QSize newClient = area().viewport()->size();
     ASSERT_NE(newClient, oldClient);
-    const auto scaled = [](int edge, int from, int to) { return int(std::min(1.0, double(edge) / from) * to + 0.5); };
+    const auto scaled = [](int edge, int from, int to) {
+        return int(std::min(1.0, double(edge) / from) * to + 0.5);
+    };
     const QRect expectInside(QPoint(scaled(100, oldClient.width(), newClient.width()),
                                     scaled(50, oldClient.height(), newClient.height())),
                              QPoint(scaled(399, oldClient.width(), newClient.width()),
                                     scaled(249, oldClient.height(), newClient.height())));
     EXPECT_EQ(inside->geometry(), expectInside);
     EXPECT_EQ(beyond->geometry().right(), newClient.width()) << "the share is capped at the whole client";
-    EXPECT_EQ(beyond->geometry().left(), scaled(oldClient.width() - 50, oldClient.width(), newClient.width()));
+    EXPECT_EQ(beyond->geometry().left(),
+              scaled(oldClient.width() - 50, oldClient.width(), newClient.width()));
 }
 
 // ---- Dropped files ------------------------------------------------------------------------------
@@ -173,7 +177,8 @@ TEST_F(Frame, PaneLayoutIsKeptForTheNextJobOnlyWithTheOption) {
         AppTestHarness::ProcessEvents();
         // The new job's panes: the drawing pane shows; the toolpath pane where it was left.
         EXPECT_TRUE(frame().IsPaneVisible(kDrawingPaneId));
-        EXPECT_EQ(frame().dockWidgetArea(toolpaths), preserve ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea);
+        EXPECT_EQ(frame().dockWidgetArea(toolpaths),
+                  preserve ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea);
         ASSERT_TRUE(harness.Run(kFileClose));
         AppTestHarness::ProcessEvents();
     }

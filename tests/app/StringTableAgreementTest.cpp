@@ -75,7 +75,9 @@ TEST_F(StringTableAgreement, SaverTexts) {
 
 TEST_F(StringTableAgreement, ProjectFileMessages) {
     EXPECT_EQ(CheckIdKeyed("project file",
-                           [](unsigned id) { return ProjectFileOwnText(id).isNull() ? QString() : ProjectFileText(id); }),
+                           [](unsigned id) {
+                               return ProjectFileOwnText(id).isNull() ? QString() : ProjectFileText(id);
+                           }),
               6);
 }
 

@@ -15,10 +15,11 @@ namespace TolvaneAppCommandLineTest {
 
 namespace {
 // A millimetre drawing holding one 100 x 50 rectangle.
-const QByteArray kDrawing = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
-                            "0\nSECTION\n2\nENTITIES\n"
-                            "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n"
-                            "10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
+const QByteArray kDrawing =
+    "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n"
+    "10\n0\n20\n50\n0\nENDSEC\n0\nEOF\n";
 
 AppHarnessOptions WithArguments(const QStringList& arguments) {
     AppHarnessOptions options;

@@ -136,7 +136,8 @@ TEST(TolvaneAppStartup, FirstStartSeedsPostPAndListsTheShippedDefinitions) {
 TEST(TolvaneAppStartup, RegistersTheRecalculationDriverOfEveryStrategy) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    for (const char* form : {"uiProfileMachineForm", "GravixFlatToolpathDialog", "uiPocketMachineForm", "uiDrillForm"})
+    for (const char* form :
+         {"uiProfileMachineForm", "GravixFlatToolpathDialog", "uiPocketMachineForm", "uiDrillForm"})
         EXPECT_NE(calcAppRecalcDrivers().Find(QString::fromLatin1(form)), nullptr) << form;
 }
 

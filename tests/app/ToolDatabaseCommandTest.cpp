@@ -5,9 +5,9 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
-#include "forms/tools/mcToolEditPanel.h"
 #include "forms/tools/mcMachineMenu.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
+#include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
@@ -17,8 +17,8 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 

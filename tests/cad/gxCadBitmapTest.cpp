@@ -227,7 +227,8 @@ TEST(gxCadBitmap, ReducedColoursShowEachEntryAsTheNearestOfTheFewFound) {
         // Every entry shows as the nearest of the colours used.
         for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(9), size_t(100)}) {
             for (const gxRgbQuad& other : distinct)
-                EXPECT_LE(SquaredDistance(saved[i], shown[i]), SquaredDistance(saved[i], other)) << "entry " << i;
+                EXPECT_LE(SquaredDistance(saved[i], shown[i]), SquaredDistance(saved[i], other))
+                    << "entry " << i;
         }
         EXPECT_EQ(bitmap->GetImage()->Pixels(), pixels);
         EXPECT_EQ(bitmap->GetSavedPalette(), saved);

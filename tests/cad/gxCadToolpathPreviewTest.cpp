@@ -150,10 +150,10 @@ TEST_F(PreviewTest, VBitCutsAreCapsulesFromRadiusToRadius) {
     ASSERT_NE(hexagon, nullptr);
     // The band touches both discs: its far corners lie 4 (less the tangent offset) from the axis.
     const double f = 2.0 * 2.0 / 100.0, g = 4.0 * 2.0 / 100.0;
-    EXPECT_NEAR(std::abs(hexagon->points[1].y() - view.WorldToScreen({0, 0}).y()) / kScale, std::sqrt(4 - f * f),
-                1 / kScale);
-    EXPECT_NEAR(std::abs(hexagon->points[2].y() - view.WorldToScreen({0, 0}).y()) / kScale, std::sqrt(16 - g * g),
-                1 / kScale);
+    EXPECT_NEAR(std::abs(hexagon->points[1].y() - view.WorldToScreen({0, 0}).y()) / kScale,
+                std::sqrt(4 - f * f), 1 / kScale);
+    EXPECT_NEAR(std::abs(hexagon->points[2].y() - view.WorldToScreen({0, 0}).y()) / kScale,
+                std::sqrt(16 - g * g), 1 / kScale);
     EXPECT_EQ(canvas.Count("polyline"), 0);
 }
 

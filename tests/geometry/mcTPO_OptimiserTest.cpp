@@ -130,7 +130,8 @@ TEST(mcTPO_Optimiser, GridSizeFollowsTheTypicalPiece) {
     for (const Case& c : cases) {
         SizedPieces pieces(c.count, c.width, c.height);
         mcTPO_Optimiser optimiser;
-        ASSERT_TRUE(optimiser.RunSequenceType(&pieces.segments, kSequenceGrid, mcTPO_Point(0, 0, 0, 0))) << c.name;
+        ASSERT_TRUE(optimiser.RunSequenceType(&pieces.segments, kSequenceGrid, mcTPO_Point(0, 0, 0, 0)))
+            << c.name;
         int columns = 0, rows = 0;
         ASSERT_TRUE(optimiser.CalcGridSize(columns, rows)) << c.name;
         EXPECT_EQ(columns, c.columns) << c.name;

@@ -45,7 +45,8 @@ public:
         m_bounds = m_box;
         return true;
     }
-    bool HitTest(z3dGraphicsView*, int x, int y, gePoint3& point, int& column, int& row, bool* nearest) override {
+    bool HitTest(z3dGraphicsView*, int x, int y, gePoint3& point, int& column, int& row,
+                 bool* nearest) override {
         if (nearest) {
             *nearest = false;
             if (!nearHit)
@@ -88,8 +89,8 @@ TEST(z3dDrawableListDraw, SurfacesFirstThenTheOthersInListOrder) {
     z3dDrawableList list;
     LogView view;
     Named a("a", false), s("s", true), b("b", false), t("t", true);
-    for (z3dDrawable* d : {static_cast<z3dDrawable*>(&a), static_cast<z3dDrawable*>(&s), static_cast<z3dDrawable*>(&b),
-                           static_cast<z3dDrawable*>(&t)})
+    for (z3dDrawable* d : {static_cast<z3dDrawable*>(&a), static_cast<z3dDrawable*>(&s),
+                           static_cast<z3dDrawable*>(&b), static_cast<z3dDrawable*>(&t)})
         list.Add(d, true, false);
     list.Draw(&view, true);
     EXPECT_EQ(view.log, (Log{"s", "t", "a", "b"}));

@@ -60,13 +60,13 @@ TEST_F(SinkTest, ClosingSpanCarriesTheLastVertexBulge) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->GetSpanCount(), 4);
     EXPECT_TRUE(c->GetContour()->ContainsArcs());
-    EXPECT_NEAR(c->GetContour()->BoundingBox2D().min.x, -5.0, 2e-3);  // boxes come from the flattened arcs
+    EXPECT_NEAR(c->GetContour()->BoundingBox2D().min.x, -5.0, 2e-3); // boxes come from the flattened arcs
 }
 
 TEST_F(SinkTest, DownwardExtrusionMirrorsXAndKeepsArcShapes) {
     odaLwPolyline p;
     p.vertices = {{1, 0}, {3, 0}};
-    p.bulges = {1.0, 0.0};  // half circle below the chord
+    p.bulges = {1.0, 0.0}; // half circle below the chord
     p.normal = geVector3(0, 0, -1);
     {
         OdGiConveyorGeometryDumper sink(&manager, true);
@@ -77,7 +77,7 @@ TEST_F(SinkTest, DownwardExtrusionMirrorsXAndKeepsArcShapes) {
     const geBox2 box = c->GetContour()->BoundingBox2D();
     EXPECT_NEAR(box.min.x, -3.0, 1e-9);
     EXPECT_NEAR(box.max.x, -1.0, 1e-9);
-    EXPECT_NEAR(box.min.y, -1.0, 1e-6);  // still below: the bulge was negated with the mirror
+    EXPECT_NEAR(box.min.y, -1.0, 1e-6); // still below: the bulge was negated with the mirror
     EXPECT_NEAR(box.max.y, 0.0, 1e-9);
 }
 

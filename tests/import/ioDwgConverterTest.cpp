@@ -117,7 +117,8 @@ public:
     // `ending`: JavaScript run after the partial DXF is written, inside dwg_write_dxf.
     explicit FakeLibreDwg(const QString& ending) {
         const QDir root(m_dir.path());
-        const QString source = QDir(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR)).filePath(QStringLiteral("../import/dwg/dwg2dxf.mjs"));
+        const QString source = QDir(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR))
+                                   .filePath(QStringLiteral("../import/dwg/dwg2dxf.mjs"));
         m_ok = QFile::copy(source, root.filePath(QStringLiteral("dwg2dxf.mjs"))) &&
                root.mkpath(QStringLiteral("node_modules/@mlightcad/libredwg-web")) &&
                Write(QStringLiteral("node_modules/@mlightcad/libredwg-web/package.json"),
@@ -135,7 +136,8 @@ export const LibreDwg = {
     %1
   } } }),
 };
-)").arg(ending)) &&
+)")
+                         .arg(ending)) &&
                Write(QStringLiteral("in.dwg"), "AC1015");
     }
     bool Ok() const { return m_ok; }
@@ -171,7 +173,8 @@ TEST(ioDwgConverter, ConversionThatBreaksOffOrCannotReadIsAFailure) {
         const QString dxf = QDir(fake.Dir()).filePath(QStringLiteral("out.dxf"));
         odaAuditReportCollector collector;
         odaAuditInfo audit(&collector);
-        EXPECT_EQ(converter.Convert(QDir(fake.Dir()).filePath(QStringLiteral("in.dwg")), dxf, &audit), c.expected)
+        EXPECT_EQ(converter.Convert(QDir(fake.Dir()).filePath(QStringLiteral("in.dwg")), dxf, &audit),
+                  c.expected)
             << converter.ErrorText().toStdString();
         EXPECT_EQ(converter.ErrorBits(), c.errorBits);
         EXPECT_EQ(converter.ErrorText().isEmpty(), c.expected == ioDwgConversion::Converted);

@@ -24,7 +24,8 @@ const QByteArray kSmallDrawing =
     "0\nSPLINE\n8\nCUT\n70\n8\n71\n2\n72\n6\n73\n3\n74\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n"
     "10\n0\n20\n0\n10\n5\n20\n5\n10\n10\n20\n0\n"
     "0\nINSERT\n8\nCUT\n2\nB\n10\n20\n20\n0\n41\n-1\n50\n30\n"
-    "0\nPOLYLINE\n8\nCUT\n66\n1\n70\n0\n0\nVERTEX\n8\nCUT\n10\n0\n20\n20\n42\n1\n0\nVERTEX\n8\nCUT\n10\n3\n20\n20\n"
+    "0\nPOLYLINE\n8\nCUT\n66\n1\n70\n0\n0\nVERTEX\n8\nCUT\n10\n0\n20\n20\n42\n1\n0\nVERTEX\n8\nCUT\n10\n3\n20"
+    "\n20\n"
     "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
 
 // One read in each mode: success, or failure with a message.  A recover read of damaged data
@@ -77,7 +78,8 @@ TEST(ioDxfCorruptInput, SeededMutationsGiveAnAuditOrAMessage) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
     std::mt19937 random(20261214u);
-    const char* replacements[] = {"\n", "-", "9", "1e308", "99999999999", "nan", "0\nINSERT\n2\nMID\n", "\r", "\0"};
+    const char* replacements[] = {"\n", "-", "9", "1e308", "99999999999", "nan", "0\nINSERT\n2\nMID\n",
+                                  "\r", "\0"};
 #ifdef __SANITIZE_ADDRESS__
     const int kMutations = 300;
 #else
@@ -96,11 +98,13 @@ TEST(ioDxfCorruptInput, SeededMutationsGiveAnAuditOrAMessage) {
                 bytes.remove(at, qsizetype(1 + random() % 64));
                 break;
             case 2:
-                bytes.insert(at, bytes.mid(qsizetype(random() % uint32_t(bytes.size())), qsizetype(random() % 200)));
+                bytes.insert(
+                    at, bytes.mid(qsizetype(random() % uint32_t(bytes.size())), qsizetype(random() % 200)));
                 break;
             default: {
                 const char* r = replacements[random() % std::size(replacements)];
-                bytes.replace(at, qsizetype(random() % 8), QByteArray(r, qsizetype(std::max<size_t>(1, strlen(r)))));
+                bytes.replace(at, qsizetype(random() % 8),
+                              QByteArray(r, qsizetype(std::max<size_t>(1, strlen(r)))));
                 break;
             }
             }

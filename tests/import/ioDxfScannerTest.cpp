@@ -51,7 +51,8 @@ TEST_P(DeclaredVertexCount, NormalReadStopsRecoverReadTakesTheVerticesPresent) {
     odaDwgImporter normal;
     EXPECT_FALSE(normal.ImportDxfData(dxf, {}));
     EXPECT_EQ(normal.Status(), odaImportStatus::Damaged);
-    EXPECT_TRUE(normal.ErrorText().contains(QStringLiteral("vertex count"))) << normal.ErrorText().toStdString();
+    EXPECT_TRUE(normal.ErrorText().contains(QStringLiteral("vertex count")))
+        << normal.ErrorText().toStdString();
 
     odaDwgImporter recovered;
     ASSERT_TRUE(recovered.ImportDxfData(dxf, Recover())) << recovered.ErrorText().toStdString();
@@ -64,7 +65,8 @@ TEST_P(DeclaredVertexCount, NormalReadStopsRecoverReadTakesTheVerticesPresent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, DeclaredVertexCount,
-                         ::testing::Values(CountCase{"Huge", "2000000000"}, CountCase{"Overflowing", "1073741825"},
+                         ::testing::Values(CountCase{"Huge", "2000000000"},
+                                           CountCase{"Overflowing", "1073741825"},
                                            CountCase{"UnderDeclared", "2"}, CountCase{"Negative", "-5"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -73,7 +75,8 @@ TEST(ioDxfScanner, SplineCountsFollowTheItemsPresent) {
                               "40\n0\n40\n0\n40\n1\n40\n1\n10\n0\n20\n0\n30\n0\n10\n5\n20\n5\n30\n0\n";
     odaDwgImporter recovered;
     ASSERT_TRUE(recovered.ImportDxfData(Entities(spline), Recover()));
-    EXPECT_TRUE(HasRow(recovered.AuditReports(), QStringLiteral("SPLINE knot count"), QStringLiteral("999999999")));
+    EXPECT_TRUE(
+        HasRow(recovered.AuditReports(), QStringLiteral("SPLINE knot count"), QStringLiteral("999999999")));
     const geBox2 box = recovered.Extents();
     EXPECT_NEAR(box.max.x, 5.0, 1e-9);
     EXPECT_NEAR(box.max.y, 5.0, 1e-9);
@@ -83,14 +86,17 @@ const QByteArray kLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n";
 
 // A block that inserts itself (directly or through another) used to recurse without end.
 TEST(ioDxfVectoriser, SelfInsertingBlocksAreDrawnOnceAndReported) {
-    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nSELF\n70\n0\n10\n0\n20\n0\n" + kLine +
-                              "0\nINSERT\n8\n0\n2\nSELF\n10\n5\n20\n0\n0\nENDBLK\n"
-                              "0\nBLOCK\n8\n0\n2\nPING\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\npong\n10\n0\n20\n1\n0\nENDBLK\n"
-                              "0\nBLOCK\n8\n0\n2\nPONG\n70\n0\n10\n0\n20\n0\n" + kLine +
-                              "0\nINSERT\n8\n0\n2\nPING\n10\n0\n20\n1\n0\nENDBLK\n";
-    const QByteArray body = "0\nINSERT\n8\nA\n2\nSELF\n10\n0\n20\n0\n0\nINSERT\n8\nB\n2\nPING\n10\n0\n20\n10\n";
+    const QByteArray blocks =
+        "0\nBLOCK\n8\n0\n2\nSELF\n70\n0\n10\n0\n20\n0\n" + kLine +
+        "0\nINSERT\n8\n0\n2\nSELF\n10\n5\n20\n0\n0\nENDBLK\n"
+        "0\nBLOCK\n8\n0\n2\nPING\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\npong\n10\n0\n20\n1\n0\nENDBLK\n"
+        "0\nBLOCK\n8\n0\n2\nPONG\n70\n0\n10\n0\n20\n0\n" +
+        kLine + "0\nINSERT\n8\n0\n2\nPING\n10\n0\n20\n1\n0\nENDBLK\n";
+    const QByteArray body =
+        "0\nINSERT\n8\nA\n2\nSELF\n10\n0\n20\n0\n0\nINSERT\n8\nB\n2\nPING\n10\n0\n20\n10\n";
     odaDwgImporter importer;
-    ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover())) << importer.ErrorText().toStdString();
+    ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover()))
+        << importer.ErrorText().toStdString();
     // SELF draws its line, then its inner SELF is refused; PING draws PONG's line, whose PING
     // is refused.  Block names compare ignoring case ("pong").
     EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("A"))).size(), 1u);
@@ -109,7 +115,8 @@ TEST(ioDxfVectoriser, NestingBeyondTheDepthLimitIsCutAndReported) {
         blocks += "0\nENDBLK\n";
     }
     odaDwgImporter importer;
-    ASSERT_TRUE(importer.ImportDxfData(Entities("0\nINSERT\n8\nN\n2\nB0\n10\n0\n20\n0\n", blocks), Recover()));
+    ASSERT_TRUE(
+        importer.ImportDxfData(Entities("0\nINSERT\n8\nN\n2\nB0\n10\n0\n20\n0\n", blocks), Recover()));
     EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("N"))).size(),
               size_t(kIoMaxInsertDepth));
     EXPECT_FALSE(importer.AuditReports().empty());
@@ -154,9 +161,10 @@ TEST(odaAuditInfo, TextsKeepTheirCharacters) {
 // A header naming its code page twice used to leak the first converter (the sanitizer run's
 // leak check fails on it); the last code page holds.
 TEST(ioDxfScanner, RepeatedCodePageTakesTheLastOne) {
-    const QByteArray dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1253\n"
-                           "9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n\xC6\n"
-                           "10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1253\n"
+        "9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n\xC6\n"
+        "10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
     odaDwgImporter importer;
     ASSERT_TRUE(importer.ImportDxfData(dxf, {}));
     EXPECT_EQ(FilledLayers(*importer.GetLayerManager()), std::vector<QString>{QStringLiteral("Ж")});
@@ -164,7 +172,8 @@ TEST(ioDxfScanner, RepeatedCodePageTakesTheLastOne) {
 
 TEST(ioDxfScanner, ByteOrderMarkIsSkipped) {
     odaDwgImporter importer;
-    ASSERT_TRUE(importer.ImportDxfData("\xEF\xBB\xBF" + Entities(kLine), {})) << importer.ErrorText().toStdString();
+    ASSERT_TRUE(importer.ImportDxfData("\xEF\xBB\xBF" + Entities(kLine), {}))
+        << importer.ErrorText().toStdString();
     EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
 }
 

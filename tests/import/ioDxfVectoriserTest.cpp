@@ -66,7 +66,8 @@ void ExpectWithinDeviation(const std::vector<gePoint2>& poly, const std::functio
 
 TEST(ioDxfVectoriser, StretchedArcsAndEllipsesKeepWithinTheDeviation) {
     std::mt19937 random(7u);
-    std::uniform_real_distribution<double> size(0.5, 200.0), angle(0.0, 2.0 * std::numbers::pi), scale(0.2, 5.0);
+    std::uniform_real_distribution<double> size(0.5, 200.0), angle(0.0, 2.0 * std::numbers::pi),
+        scale(0.2, 5.0);
     for (int n = 0; n < 40; ++n) {
         const bool ellipse = n % 2 == 0;
         ioDxfDrawing drawing;
@@ -115,7 +116,8 @@ TEST(ioDxfVectoriser, StretchedArcsAndEllipsesKeepWithinTheDeviation) {
         // Minor axis: the normal (0, 0, 1) crossed with the major axis, times the ratio.
         auto curve = [&](double t) {
             if (ellipse)
-                return place(1 + std::cos(t) * mx - std::sin(t) * my * ratio, 2 + std::cos(t) * my + std::sin(t) * mx * ratio);
+                return place(1 + std::cos(t) * mx - std::sin(t) * my * ratio,
+                             2 + std::cos(t) * my + std::sin(t) * mx * ratio);
             return place(1 + r * std::cos(t), 2 + r * std::sin(t));
         };
         ExpectWithinDeviation(Vectorise(drawing), curve, a0, a0 + sweep, "case " + std::to_string(n));
@@ -139,8 +141,9 @@ TEST(ioDxfVectoriser, RationalSplinesKeepWithinTheDeviation) {
         const auto poly = Vectorise(drawing);
         for (const gePoint2& p : poly)
             EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9 * r);
-        ExpectWithinDeviation(poly, [&](double t) { return gePoint2(r * std::cos(t), r * std::sin(t)); }, 0.0,
-                              std::numbers::pi / 2, "radius " + std::to_string(r));
+        ExpectWithinDeviation(
+            poly, [&](double t) { return gePoint2(r * std::cos(t), r * std::sin(t)); }, 0.0,
+            std::numbers::pi / 2, "radius " + std::to_string(r));
     }
 }
 

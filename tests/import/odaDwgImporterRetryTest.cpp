@@ -69,7 +69,8 @@ TEST_F(ImportRetry, CleanRecoverShowsNoRowsAndMissingFileAsksNothing) {
     odaDwgImporter importer;
     EXPECT_TRUE(importer.Import(Fixture("lines_rectangle.dxf"), true, kOdaRetryQuestionId, present));
     EXPECT_EQ(presented, 0);
-    EXPECT_FALSE(importer.Import(dir.filePath(QStringLiteral("none.dxf")), false, kOdaRetryQuestionId, present));
+    EXPECT_FALSE(
+        importer.Import(dir.filePath(QStringLiteral("none.dxf")), false, kOdaRetryQuestionId, present));
     EXPECT_TRUE(hooks.boxes.empty());
 }
 

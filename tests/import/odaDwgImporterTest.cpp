@@ -18,17 +18,19 @@ constexpr double kExtentsTolerance = 1e-3;
 struct LayerExpectation {
     const char* layer;
     int contours;
-    int closed;  // how many of them are closed
+    int closed; // how many of them are closed
 };
 
 struct FixtureCase {
     const char* file;
-    std::vector<LayerExpectation> layers;  // every layer holding objects
+    std::vector<LayerExpectation> layers; // every layer holding objects
     double minX, minY, maxX, maxY;
     std::function<void(const odaDwgImporter&)> extra;
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class DxfFixtureTable : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -40,29 +42,55 @@ int SpanCount(const odaDwgImporter& importer, const char* layer, int index = 0) 
     return Contours(*Layer(importer, layer)).at(size_t(index))->GetSpanCount();
 }
 
-void ExpectAllPointsAtRadius(const odaDwgImporter& importer, double cx, double cy, double radius, double tol) {
+void ExpectAllPointsAtRadius(const odaDwgImporter& importer, double cx, double cy, double radius,
+                             double tol) {
     for (const gxCadContour* c : AllContours(*importer.GetLayerManager()))
         for (const gePoint2& p : Points(*c, tol))
             EXPECT_NEAR(std::hypot(p.x - cx, p.y - cy), radius, tol) << p.x << ", " << p.y;
 }
 
 const FixtureCase kCases[] = {
-    {"lw_closed_repeat.dxf", {{"CUT", 1, 1}}, 0, 0, 10, 5,
+    {"lw_closed_repeat.dxf",
+     {{"CUT", 1, 1}},
+     0,
+     0,
+     10,
+     5,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "CUT"), 4); }},
-    {"lw_closed_open_end.dxf", {{"CUT", 1, 1}}, 0, 0, 10, 5,
+    {"lw_closed_open_end.dxf",
+     {{"CUT", 1, 1}},
+     0,
+     0,
+     10,
+     5,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "CUT"), 4); }},
     // A half circle below the first edge (positive bulge: anticlockwise), then straight back.
-    {"lw_bulges.dxf", {{"CUT", 1, 1}}, 0, -5, 10, 0,
+    {"lw_bulges.dxf",
+     {{"CUT", 1, 1}},
+     0,
+     -5,
+     10,
+     0,
      [](const odaDwgImporter& i) {
          EXPECT_EQ(SpanCount(i, "CUT"), 2);
          EXPECT_TRUE(Contours(*Layer(i, "CUT"))[0]->GetContour()->ContainsArcs());
      }},
     // Extrusion (0, 0, -1) mirrors x; the negated bulge keeps the arc below the edge.
-    {"lw_extrusion_down.dxf", {{"CUT", 1, 1}}, -3, -1, -1, 2,
+    {"lw_extrusion_down.dxf",
+     {{"CUT", 1, 1}},
+     -3,
+     -1,
+     -1,
+     2,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "CUT"), 4); }},
     // The arc (5, 0) r 1 from 0 to 90 degrees in its OCS runs from (-6, 0) to (-5, 1); the unit
     // square inserted at OCS (10, 0) covers x -11..-10.
-    {"extrusion_down_arc_insert.dxf", {{"ARC", 1, 0}, {"INS", 1, 1}}, -11, 0, -5, 1,
+    {"extrusion_down_arc_insert.dxf",
+     {{"ARC", 1, 0}, {"INS", 1, 1}},
+     -11,
+     0,
+     -5,
+     1,
      [](const odaDwgImporter& i) {
          const gxCadContour* arc = Contours(*Layer(i, "ARC"))[0];
          EXPECT_NEAR(arc->GetStartPoint().x, -6.0, 1e-9);
@@ -71,7 +99,12 @@ const FixtureCase kCases[] = {
          EXPECT_NEAR(box.min.x, -11.0, 1e-9);
          EXPECT_NEAR(box.max.x, -10.0, 1e-9);
      }},
-    {"circle_height.dxf", {{"HOLES", 1, 1}}, 7, 17, 13, 23,
+    {"circle_height.dxf",
+     {{"HOLES", 1, 1}},
+     7,
+     17,
+     13,
+     23,
      [](const odaDwgImporter& i) {
          const gxCadContour* c = Contours(*Layer(i, "HOLES"))[0];
          EXPECT_EQ(c->GetSpanCount(), 4);
@@ -81,7 +114,12 @@ const FixtureCase kCases[] = {
          EXPECT_EQ(lo, 0.0);
          EXPECT_EQ(hi, 0.0);
      }},
-    {"lines_rectangle.dxf", {{"A", 1, 1}}, 0, 0, 4, 3,
+    {"lines_rectangle.dxf",
+     {{"A", 1, 1}},
+     0,
+     0,
+     4,
+     3,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "A"), 4); }},
     // Touching lines are not joined across a change of layer.
     {"lines_two_layers.dxf", {{"A", 1, 0}, {"B", 1, 0}}, 0, 0, 4, 3, nullptr},
@@ -96,18 +134,33 @@ const FixtureCase kCases[] = {
     {"release_R2010.dxf", {{"EDGE", 3, 0}, {"HOLES", 1, 1}}, 0, 0, 20, 15, nullptr},
     {"release_R2013.dxf", {{"EDGE", 3, 0}, {"HOLES", 1, 1}}, 0, 0, 20, 15, nullptr},
     {"release_R2018.dxf", {{"EDGE", 3, 0}, {"HOLES", 1, 1}}, 0, 0, 20, 15, nullptr},
-    {"inch_rectangle.dxf", {{"0", 1, 1}}, 0, 0, 2, 1,
+    {"inch_rectangle.dxf",
+     {{"0", 1, 1}},
+     0,
+     0,
+     2,
+     1,
      [](const odaDwgImporter& i) {
          EXPECT_EQ(i.DrawingUnits(), odaDrawingUnits::Inches);
          EXPECT_FALSE(i.ImportedInMM());
          EXPECT_DOUBLE_EQ(Contours(*Layer(i, "0"))[0]->GetContour()->Tolerance(), 0.00004);
      }},
-    {"ellipse.dxf", {{"CURVES", 1, 1}}, -10, -5, 10, 5,
+    {"ellipse.dxf",
+     {{"CURVES", 1, 1}},
+     -10,
+     -5,
+     10,
+     5,
      [](const odaDwgImporter& i) {
          for (const gePoint2& p : Points(*Contours(*Layer(i, "CURVES"))[0], 0.001))
              EXPECT_NEAR(std::hypot(p.x / 10.0, p.y / 5.0), 1.0, 0.001 / 5.0);
      }},
-    {"spline_fit_points.dxf", {{"CURVES", 1, 0}}, 0, 0, 30, 10,
+    {"spline_fit_points.dxf",
+     {{"CURVES", 1, 0}},
+     0,
+     0,
+     30,
+     10,
      [](const odaDwgImporter& i) {
          const auto pts = Points(*Contours(*Layer(i, "CURVES"))[0], 0.001);
          for (const gePoint2 fit : {gePoint2(0, 0), gePoint2(10, 10), gePoint2(20, 0), gePoint2(30, 10)}) {
@@ -117,14 +170,29 @@ const FixtureCase kCases[] = {
              EXPECT_LT(nearest, 1e-9) << fit.x << ", " << fit.y;
          }
      }},
-    {"spline_rational.dxf", {{"CURVES", 1, 0}}, 0, 0, 10, 10,
+    {"spline_rational.dxf",
+     {{"CURVES", 1, 0}},
+     0,
+     0,
+     10,
+     10,
      [](const odaDwgImporter& i) { ExpectAllPointsAtRadius(i, 0, 0, 10, 0.001); }},
     // A triangular face is a closed outline of three edges.
-    {"polyface_triangle.dxf", {{"MESH", 1, 1}}, 0, 0, 4, 3,
+    {"polyface_triangle.dxf",
+     {{"MESH", 1, 1}},
+     0,
+     0,
+     4,
+     3,
      [](const odaDwgImporter& i) { EXPECT_EQ(SpanCount(i, "MESH"), 3); }},
     // "WALLS" lands on the table's "Walls"; "Ghost" gets its own layer; frozen, switched-off
     // and paper-space entities stay out.
-    {"layers.dxf", {{"Walls", 1, 0}, {"Ghost", 1, 0}}, 0, 0, 1, 5,
+    {"layers.dxf",
+     {{"Walls", 1, 0}, {"Ghost", 1, 0}},
+     0,
+     0,
+     1,
+     5,
      [](const odaDwgImporter& i) { EXPECT_EQ(Layer(i, "WALLS"), nullptr); }},
     {"codepage_1251.dxf", {{"Стены", 1, 0}}, 0, 0, 1, 0, nullptr},
 };
@@ -181,7 +249,8 @@ TEST(odaDwgImporter, MissingFileFailsAndLeavesNoLayers) {
 }
 
 TEST(odaDwgImporter, DrawingWithEmptyLayerTableLandsOnLayerZero) {
-    const QByteArray dxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray dxf =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
     odaDwgImporter importer;
     ASSERT_TRUE(importer.ImportDxfData(dxf, {}));
     // The entity names no layer: it is on "0", made on first use; the empty fallback layer
@@ -227,7 +296,7 @@ TEST(odaDwgImporter, DimensionsDrawThroughTheirBlocks) {
 TEST(ioAciToRgb, MapsTheStandardColours) {
     EXPECT_EQ(ioAciToRgb(1), 0xFF0000u);
     EXPECT_EQ(ioAciToRgb(5), 0x0000FFu);
-    EXPECT_EQ(ioAciToRgb(-3), 0x00FF00u);  // a switched-off layer keeps its colour
+    EXPECT_EQ(ioAciToRgb(-3), 0x00FF00u); // a switched-off layer keeps its colour
     EXPECT_EQ(ioAciToRgb(7), 0xFFFFFFu);
     EXPECT_EQ(ioAciToRgb(0), 0xFFFFFFu);
     EXPECT_EQ(ioAciToRgb(256), 0xFFFFFFu);
@@ -240,10 +309,12 @@ TEST(odaDwgImporter, LayerTableColoursComeThrough) {
     ASSERT_TRUE(importer.Import(Fixture("dimension.dxf"), {}));
     // ezdxf gives new layers colour 7 (white): black on our sheet.
     EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("DIMS"))->GetColour(), kGxBlack);
-    const QByteArray red = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED\n70\n0\n62\n1\n0\nENDTAB\n"
-                           "0\nENDSEC\n0\nEOF\n";
+    const QByteArray red =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED\n70\n0\n62\n1\n0\nENDTAB\n"
+        "0\nENDSEC\n0\nEOF\n";
     ASSERT_TRUE(importer.ImportDxfData(red, {}));
-    EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("RED"))->GetColour(), gxRGB(255, 0, 0));
+    EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("RED"))->GetColour(),
+              gxRGB(255, 0, 0));
 }
 
 } // namespace

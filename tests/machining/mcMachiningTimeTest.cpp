@@ -30,7 +30,8 @@ TEST(MoveTime, EveryRateUnitGivesTheSameTimeForTheSameSpeed) {
     };
     for (const RateCase& c : cases) {
         EXPECT_NEAR(MoveTime(100.0, true, c.rate, c.units), 10.0, kSecondsTolerance) << c.name;
-        EXPECT_NEAR(MoveTime(100.0 / 25.4, false, c.rate, c.units), 10.0, kSecondsTolerance) << c.name << " inch";
+        EXPECT_NEAR(MoveTime(100.0 / 25.4, false, c.rate, c.units), 10.0, kSecondsTolerance)
+            << c.name << " inch";
     }
 }
 
@@ -105,7 +106,8 @@ std::unique_ptr<mcToolpath> FeedAndRapid(const QString& name) {
     MoveLine(b, kMoveRapid, 600, 0, -5, -400, 0, -5);
     MoveLine(b, kMoveEnd, -400, 0, -5, -400, 0, -5);
     auto toolpath = std::make_unique<mcToolpath>(
-        name, std::make_unique<mcEndMillTool>(TestTool(3, 50.0, 25.0, MM_SEC, 18000)), TestPosition(), nullptr);
+        name, std::make_unique<mcEndMillTool>(TestTool(3, 50.0, 25.0, MM_SEC, 18000)), TestPosition(),
+        nullptr);
     QString error;
     EXPECT_TRUE(toolpath->SetMoveData(ToBytes(b.Bytes()), &error)) << error.toStdString();
     return toolpath;
@@ -142,7 +144,8 @@ TEST(ToolpathSummaryLines, ToolFeedsAndTime) {
     auto toolpath = FeedAndRapid(QStringLiteral("Profile 1"));
     mcMaterialBlock block;
     block.Setup(true, 600, 400, 18, BLC, gePoint2(0, 0), Z_TOP);
-    const std::vector<mcSummaryLine> lines = ToolpathSummaryLines(*toolpath, block, true, mcEstimateSettings{});
+    const std::vector<mcSummaryLine> lines =
+        ToolpathSummaryLines(*toolpath, block, true, mcEstimateSettings{});
     EXPECT_EQ(SummaryValue(lines, "Tool No.:"), QStringLiteral("3"));
     EXPECT_EQ(SummaryValue(lines, "Feed:"), QStringLiteral("50.000 mm/sec"));
     EXPECT_EQ(SummaryValue(lines, "Spindle:"), QStringLiteral("18000 r.p.m"));
@@ -168,8 +171,9 @@ TEST(ToolpathSummaryLines, MaxDepthIsBelowTheTopForEveryZOrigin) {
     for (const Case& c : cases) {
         mcMaterialBlock block;
         ASSERT_TRUE(block.Setup(true, 600, 400, 18, BLC, gePoint2(0, 0), c.zOrigin));
-        EXPECT_EQ(SummaryValue(ToolpathSummaryLines(*toolpath, block, true, mcEstimateSettings{}), "Max. Depth:"),
-                  QString::fromLatin1(c.depth))
+        EXPECT_EQ(
+            SummaryValue(ToolpathSummaryLines(*toolpath, block, true, mcEstimateSettings{}), "Max. Depth:"),
+            QString::fromLatin1(c.depth))
             << c.name;
     }
 }

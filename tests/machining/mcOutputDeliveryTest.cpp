@@ -317,7 +317,9 @@ TEST_F(Delivery, NoPrintSystemIsZeroPrinters) {
 
 // The printers offered come from the print system the application installed, else the spooler.
 TEST_F(Delivery, OfferedPrintersComeFromTheInstalledPrintSystem) {
-    mcSetPrinterListProvider([] { return QStringList{QStringLiteral("Shop Laser"), QStringLiteral("Plotter")}; });
+    mcSetPrinterListProvider([] {
+        return QStringList{QStringLiteral("Shop Laser"), QStringLiteral("Plotter")};
+    });
     EXPECT_EQ(mcListPrinters(), (QStringList{QStringLiteral("Shop Laser"), QStringLiteral("Plotter")}));
     mcSetPrinterListProvider({});
     EXPECT_EQ(mcListPrinters(), mcListPrinters(mcPrintSpooler{}));

@@ -61,7 +61,8 @@ TEST(mcToolDatabaseFile, LaterVersionIsReportedWithItsMessage) {
     mcToolEntries read;
     EXPECT_EQ(mcToolDatabaseFile::Load(path, read, &sink).status, mcToolDbStatus::LaterVersion);
     ASSERT_EQ(sink.reports.size(), 1u);
-    EXPECT_EQ(sink.reports[0].text, QStringLiteral("ERROR: Tooldatabase written by later version of program"));
+    EXPECT_EQ(sink.reports[0].text,
+              QStringLiteral("ERROR: Tooldatabase written by later version of program"));
 }
 
 TEST(mcToolDatabaseFile, ZeroCountLoadsAnEmptyList) {

@@ -203,17 +203,14 @@ TEST(mcToolPanelModel, StepoverPercentUpDownStepsByOneThenTwo) {
         bool finalPass;
         int expected;
     } cases[] = {
-        {"up by one below ten", 9, +1, true, 10},
-        {"up by two from ten", 10, +1, true, 12},
-        {"down by one at ten", 10, -1, true, 9},
-        {"down by two above ten", 12, -1, true, 10},
-        {"cut to a whole number", 40.6, +1, true, 42},
-        {"below nothing becomes one", 0, -1, true, 1},
-        {"final pass held at 99", 98, +1, true, 99},
-        {"clearance pass may pass 99", 98, +1, false, 100},
+        {"up by one below ten", 9, +1, true, 10},      {"up by two from ten", 10, +1, true, 12},
+        {"down by one at ten", 10, -1, true, 9},       {"down by two above ten", 12, -1, true, 10},
+        {"cut to a whole number", 40.6, +1, true, 42}, {"below nothing becomes one", 0, -1, true, 1},
+        {"final pass held at 99", 98, +1, true, 99},   {"clearance pass may pass 99", 98, +1, false, 100},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mcToolPanelModel::StepStepoverPercent(c.from, c.direction, c.finalPass), c.expected) << c.name;
+        EXPECT_EQ(mcToolPanelModel::StepStepoverPercent(c.from, c.direction, c.finalPass), c.expected)
+            << c.name;
 }
 
 } // namespace mcToolPanelModelTest

@@ -1,5 +1,5 @@
-#include "geometry/BulgePolyline.h"
 #include "machining/mcToolProfileSamples.h"
+#include "geometry/BulgePolyline.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ std::unique_ptr<BulgePolyline> Profile(const std::vector<gePoint2>& points) {
 bool SameTable(const utCurveInterpolator* a, const utCurveInterpolator* b) {
     if (!a || !b)
         return a == b;
-    return a->GetCount() == b->GetCount() && a->GetStep() == b->GetStep() && a->GetLength() == b->GetLength() &&
+    return a->GetCount() == b->GetCount() && a->GetStep() == b->GetStep() &&
+           a->GetLength() == b->GetLength() &&
            std::equal(a->GetValues(), a->GetValues() + a->GetCount() + utCurveInterpolator::kSpareEntries,
                       b->GetValues());
 }

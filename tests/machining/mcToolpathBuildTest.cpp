@@ -42,7 +42,8 @@ struct Heights {
 
 Heights HeightsOf(const mcToolpath& toolpath) {
     Heights h;
-    for (const DecodedMove& m : DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), true)) {
+    for (const DecodedMove& m :
+         DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), true)) {
         if (m.kind == kMoveFeed || m.kind == kMovePlunge)
             h.lowestCut = std::min({h.lowestCut, m.start.z, m.end.z});
         if (m.kind == kMoveRetract)
@@ -105,7 +106,8 @@ TEST_F(JobBlockTest, BuildsPlaceDepthsAndSafeZOnTheJobsBlock) {
              heights.topZ = block.GetMaterialSurfaceZ();
              return std::make_unique<mcDrillingToolpath>(
                  QStringLiteral("Drill"), std::make_unique<mcEndMillTool>(TestTool()),
-                 std::vector<gePoint3>{{5, 5, bottom}, {30, 10, bottom}}, TestPosition(), heights, nullptr, block);
+                 std::vector<gePoint3>{{5, 5, bottom}, {30, 10, bottom}}, TestPosition(), heights, nullptr,
+                 block);
          }},
     };
     for (const Case& c : cases) {

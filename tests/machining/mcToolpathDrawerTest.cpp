@@ -113,7 +113,8 @@ TEST(mcToolpathDrawer, ACompositeDrawnThroughATileChainsItsMembersFromWhereTheTi
     const gePoint3 stopped = view.lines[firstLines - 1].points.back();
     EXPECT_LE(stopped.x, 400.0 + 1e-3) << "the first member stops at the tile's edge or inside";
     EXPECT_GE(stopped.x, 400.0 - 1e-3);
-    EXPECT_EQ(view.lines[firstLines].points.front(), stopped) << "the second member starts where the first stopped";
+    EXPECT_EQ(view.lines[firstLines].points.front(), stopped)
+        << "the second member starts where the first stopped";
 }
 
 } // namespace mcToolpathDrawerTest

@@ -333,7 +333,8 @@ TEST_F(ManagerTest, CopyOfAnImportedToolpathCopiesItsOutline) {
     ASSERT_NE(outlineCopy, nullptr) << "the copy is selected";
     EXPECT_NE(outlineCopy, original);
     EXPECT_TRUE(document.layers.GetActiveLayer()->IsVisible());
-    EXPECT_EQ(outlineCopy->GetToolpathIds(), std::vector<UUID>{copy->GetId()}) << "the copy's outline moves the copy";
+    EXPECT_EQ(outlineCopy->GetToolpathIds(), std::vector<UUID>{copy->GetId()})
+        << "the copy's outline moves the copy";
     EXPECT_EQ(original->GetToolpathIds(), std::vector<UUID>{imported->GetId()});
     ASSERT_NE(copy->GetEntityGroup(), nullptr);
     ASSERT_EQ(copy->GetEntityGroup()->GetCount(), 1);
@@ -497,15 +498,18 @@ TEST_F(ManagerTest, ChangesCallTheApplicationsRedrawHooks) {
         int document;
     };
     const Case cases[] = {
-        {"make current", [](mcToolpathManager& m) { m.SetCurrentToolpath(1, mcToolpathCurrentOptions{}); }, 1, 0},
+        {"make current", [](mcToolpathManager& m) { m.SetCurrentToolpath(1, mcToolpathCurrentOptions{}); }, 1,
+         0},
         {"hide one", [](mcToolpathManager& m) { m.SetToolpathVisible(0, false); }, 0, 1},
         {"show one already shown", [](mcToolpathManager& m) { m.SetToolpathVisible(0, true); }, 0, 0},
         {"show only one", [](mcToolpathManager& m) { m.SetAllVisible(false, 1); }, 0, 1},
         {"hide all", [](mcToolpathManager& m) { m.HideAllToolpaths(); }, 0, 1},
-        {"delete the last one", [](mcToolpathManager& m) {
+        {"delete the last one",
+         [](mcToolpathManager& m) {
              m.DeleteToolpathAt(1);
              m.DeleteToolpathAt(0);
-         }, 1, 0},
+         },
+         1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -442,8 +442,8 @@ TEST(cmMeshModel, PackedHeightValues) {
 // A grid large enough to be scanned in several pieces: the range joins them in order.
 TEST(cmMeshModel, HeightRangeOfALargeGridJoinsItsPieces) {
     constexpr int kNx = 1000, kNy = 700; // 700 000 cells
-    cmMeshModel g(kNx, kNy, kNx, kNy); // undefined throughout
-    g.SetHeight(5, 300, std::nanf("")); // the first defined height, in the second piece
+    cmMeshModel g(kNx, kNy, kNx, kNy);   // undefined throughout
+    g.SetHeight(5, 300, std::nanf(""));  // the first defined height, in the second piece
     g.SetHeight(7, 300, 2.0f);
     g.SetHeight(900, 650, -3.0f); // the third piece
     g.SetHeight(10, 699, 8.0f);

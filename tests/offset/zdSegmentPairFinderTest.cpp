@@ -57,8 +57,10 @@ bool NeedsSplit(const zdGridSegment& s, const zdGridSegment& t) {
 }
 
 bool BoxesOverlap(const zdGridSegment& s, const zdGridSegment& t) {
-    return std::max(s.a.x, s.b.x) >= std::min(t.a.x, t.b.x) && std::max(t.a.x, t.b.x) >= std::min(s.a.x, s.b.x) &&
-           std::max(s.a.y, s.b.y) >= std::min(t.a.y, t.b.y) && std::max(t.a.y, t.b.y) >= std::min(s.a.y, s.b.y);
+    return std::max(s.a.x, s.b.x) >= std::min(t.a.x, t.b.x) &&
+           std::max(t.a.x, t.b.x) >= std::min(s.a.x, s.b.x) &&
+           std::max(s.a.y, s.b.y) >= std::min(t.a.y, t.b.y) &&
+           std::max(t.a.y, t.b.y) >= std::min(s.a.y, s.b.y);
 }
 
 // Every pair whose boxes overlap: the candidates the repair tested before.
@@ -147,8 +149,8 @@ TEST(zdSegmentPairFinder, ListsThePairsThatMeetAmongAllBoxPairs) {
                 const zdGridSegment& t = segs[p.second];
                 if (NeedsSplit(s, t)) {
                     ++needing;
-                    EXPECT_TRUE(foundSet.count(p)) << input.name << " seed " << seed << " pair " << p.first
-                                                   << "," << p.second;
+                    EXPECT_TRUE(foundSet.count(p))
+                        << input.name << " seed " << seed << " pair " << p.first << "," << p.second;
                 }
             }
             for (const Pair& p : found)
@@ -332,10 +334,16 @@ TEST(zdSegmentPairFinder, CleanerKeepsTheFirstOfSegmentsThatSplittingMadeEqual) 
     const std::vector<Case> cases = {
         {"SplitPieceFirst",
          {a, b, c},
-         {{piece({0, 0}, {5, 0}), 0}, {piece({5, 0}, {10, 0}), 0}, {piece({5, -5}, {5, 0}), 1}, {piece({5, 0}, {5, 5}), 1}}},
+         {{piece({0, 0}, {5, 0}), 0},
+          {piece({5, 0}, {10, 0}), 0},
+          {piece({5, -5}, {5, 0}), 1},
+          {piece({5, 0}, {5, 5}), 1}}},
         {"UnsplitSegmentFirst",
          {c, a, b},
-         {{piece({0, 0}, {5, 0}), 2}, {piece({5, 0}, {10, 0}), 0}, {piece({5, -5}, {5, 0}), 1}, {piece({5, 0}, {5, 5}), 1}}},
+         {{piece({0, 0}, {5, 0}), 2},
+          {piece({5, 0}, {10, 0}), 0},
+          {piece({5, -5}, {5, 0}), 1},
+          {piece({5, 0}, {5, 5}), 1}}},
     };
     for (const Case& t : cases) {
         Segments segs = t.input;
@@ -343,7 +351,8 @@ TEST(zdSegmentPairFinder, CleanerKeepsTheFirstOfSegmentsThatSplittingMadeEqual) 
         zdVoronoiInputCleaner(nullptr).Clean(segs, points);
         ASSERT_EQ(segs.size(), t.expected.size()) << t.name;
         for (size_t i = 0; i < segs.size(); ++i) {
-            EXPECT_TRUE(segs[i].a == t.expected[i].first.a && segs[i].b == t.expected[i].first.b) << t.name << " " << i;
+            EXPECT_TRUE(segs[i].a == t.expected[i].first.a && segs[i].b == t.expected[i].first.b)
+                << t.name << " " << i;
             EXPECT_EQ(segs[i].input, t.expected[i].second) << t.name << " " << i;
         }
     }

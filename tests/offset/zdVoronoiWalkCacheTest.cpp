@@ -71,7 +71,9 @@ std::vector<std::vector<SpanEnds>> Spans(const zdContourGroup* group) {
         return out;
     for (const zdContour* c : group->Contours()) {
         out.emplace_back();
-        c->ForEachSpan([&](const zdSpan& s) { out.back().push_back({s.Type(), s.StartPoint3D(), s.EndPoint3D()}); });
+        c->ForEachSpan([&](const zdSpan& s) {
+            out.back().push_back({s.Type(), s.StartPoint3D(), s.EndPoint3D()});
+        });
     }
     return out;
 }

@@ -9,7 +9,8 @@ GougeTool GougeTool::VBit(double angle, double diameter) {
 }
 
 GougeGrid::GougeGrid(double x0, double y0, double x1, double y1, double cell, double surface)
-    : m_x0(x0), m_y0(y0), m_cell(cell), m_surface(surface), m_nx(std::max(1, int(std::ceil((x1 - x0) / cell)))),
+    : m_x0(x0), m_y0(y0), m_cell(cell), m_surface(surface),
+      m_nx(std::max(1, int(std::ceil((x1 - x0) / cell)))),
       m_ny(std::max(1, int(std::ceil((y1 - y0) / cell)))),
       m_heights(size_t(m_nx) * size_t(m_ny), float(surface)) {}
 
@@ -17,8 +18,9 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
     if (z >= m_surface)
         return;
     // Beyond where its edge rises above the surface the tool touches nothing.
-    const double reach = tool.slope > 0.0 ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
-                                          : tool.radius;
+    const double reach = tool.slope > 0.0
+                             ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
+                             : tool.radius;
     const int i0 = std::max(0, int(std::floor((x - reach - m_x0) / m_cell)));
     const int i1 = std::min(m_nx - 1, int(std::floor((x + reach - m_x0) / m_cell)));
     const int j0 = std::max(0, int(std::floor((y - reach - m_y0) / m_cell)));
@@ -36,7 +38,8 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
     }
 }
 
-void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz) {
+void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by,
+                        double bz) {
     const double length = std::hypot(bx - ax, by - ay);
     const int steps = std::max(1, int(std::ceil(length / (0.5 * m_cell))));
     for (int k = 0; k <= steps; ++k) {
@@ -45,7 +48,8 @@ void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, 
     }
 }
 
-void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double x, double y, double z) {
+void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double x, double y,
+                       double z) {
     for (const Rs274Motion& m : motions) {
         if (m.kind != Rs274Motion::arc) {
             Segment(tool, x, y, z, m.x, m.y, m.z);
@@ -84,7 +88,8 @@ double GougeGrid::HeightAt(double x, double y) const {
 }
 
 GougeGrid::Worst GougeGrid::CutBelow(const std::function<bool(double, double)>& where,
-                                     const std::function<double(double, double)>& limit, double tolerance) const {
+                                     const std::function<double(double, double)>& limit,
+                                     double tolerance) const {
     Worst worst;
     for (int j = 0; j < m_ny; ++j) {
         const double cy = m_y0 + (j + 0.5) * m_cell;

@@ -44,8 +44,8 @@ public:
     double Surface() const { return m_surface; }
 
     struct Worst {
-        int cells = 0;        // cells cut deeper than the limit
-        double excess = 0.0;  // the deepest cut below the limit (positive)
+        int cells = 0;       // cells cut deeper than the limit
+        double excess = 0.0; // the deepest cut below the limit (positive)
         double x = 0.0, y = 0.0;
     };
     // Cells whose centre `where` selects cut below limit(x, y) - tolerance.

@@ -186,8 +186,9 @@ TEST(txtArcTextHandles, DraggingTheInsideHandleDownBendsTheTextIntoAnInsideArc) 
     EXPECT_NEAR((moved - arc.GetHandlePosition(txtArcHandle::BendInside)).Length(), 0.0, 1e-12);
     EXPECT_TRUE(arc.GetHandlePosition(txtArcHandle::Bend).IsInvalid());
     // Dragged above the text it goes straight and outside again.
-    arc.ApplyHandle(txtArcHandle::BendInside, arc.GetHandlePosition(txtArcHandle::BendInside) + geVector2(0.0, 1000.0),
-                    false, gePoint2());
+    arc.ApplyHandle(txtArcHandle::BendInside,
+                    arc.GetHandlePosition(txtArcHandle::BendInside) + geVector2(0.0, 1000.0), false,
+                    gePoint2());
     EXPECT_FALSE(arc.IsInside());
     EXPECT_EQ(arc.Radius(), 0.0);
     EXPECT_DOUBLE_EQ(arc.GetLineOffset(), 0.0);

@@ -20,7 +20,8 @@ TEST(utTaskPool, RunsEveryTaskOnceWhateverTheThreadCount) {
             utTaskPool::Options options;
             options.threads = threads;
             options.callerTakesTasks = callerTakesTasks;
-            EXPECT_TRUE(utTaskPool::Run(runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
+            EXPECT_TRUE(utTaskPool::Run(
+                runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
             for (const auto& r : runs)
                 EXPECT_EQ(r.load(), 1) << threads << " threads, caller takes tasks " << callerTakesTasks;
         }

@@ -13,10 +13,9 @@ TEST(z3dButtonBar, ButtonsFromTheLeftEdgeToJustBeforeTheRightEdge) {
         int command; // 0: no hit
     };
     const Case cases[] = {
-        {left, 7, 32800},       {left + 24, 27, 32800}, {left + 25, 10, 32977}, {left + 50, 10, 32978},
-        {left + 75, 10, 33045}, {left + 124, 10, 33046},
-        {kWindow - 5, 10, 0},   // the right edge itself
-        {left - 1, 10, 0},      {left + 10, 6, 0},      {left + 10, 28, 0},
+        {left, 7, 32800},       {left + 24, 27, 32800},  {left + 25, 10, 32977}, {left + 50, 10, 32978},
+        {left + 75, 10, 33045}, {left + 124, 10, 33046}, {kWindow - 5, 10, 0}, // the right edge itself
+        {left - 1, 10, 0},      {left + 10, 6, 0},       {left + 10, 28, 0},
     };
     for (const Case& c : cases) {
         int command = 0;

@@ -48,7 +48,9 @@ TEST(z3dCameraFit, OrthographicPlanOfABlockFillsTheWindowByTheFitMargin) {
     EXPECT_NEAR(camera.GetVisibleWidth(), visibleWidth, 0.5);
     const auto column = [&](double x) { return kWidth / 2.0 + (x - 50.0) * kWidth / visibleWidth; };
     // Rows count from the top; window y (up) = row 0 at the bottom edge of the lowest pixel row.
-    const auto row = [&](double y) { return kHeight - 1.0 - (kHeight / 2.0 + (y - 25.0) * kHeight / visibleHeight); };
+    const auto row = [&](double y) {
+        return kHeight - 1.0 - (kHeight / 2.0 + (y - 25.0) * kHeight / visibleHeight);
+    };
     for (double z : {0.0, 10.0}) {
         ExpectWithinAPixel(camera, gePoint3(0, 0, z), {column(0), row(0)}, "bottom left");
         ExpectWithinAPixel(camera, gePoint3(100, 50, z), {column(100), row(50)}, "top right");
@@ -101,8 +103,8 @@ TEST(z3dCameraFit, EmptySceneFitsTheHundredUnitCube) {
     camera.SetWindowSize(kWidth, kHeight);
     camera.ZoomToFit(geBox3());
     const double visibleHeight = 1.05 * 100.0;
-    ExpectWithinAPixel(camera, gePoint3(0, 50, 0), {kWidth / 2.0, kHeight / 2.0 - 50.0 * kHeight / visibleHeight - 1},
-                       "cube edge");
+    ExpectWithinAPixel(camera, gePoint3(0, 50, 0),
+                       {kWidth / 2.0, kHeight / 2.0 - 50.0 * kHeight / visibleHeight - 1}, "cube edge");
 }
 
 // Regression: the fit measured the box under the transform of the view before, so a standard

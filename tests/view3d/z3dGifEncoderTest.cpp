@@ -100,7 +100,8 @@ TEST(z3dGifEncoder, LzwCodesDecodeToTheIndices) {
         runs[i] = uint8_t(i % 4);
     const Case cases[] = {{"empty", {}, 2}, {"one", {1}, 2}, {"runs", runs, 2}, {"noise", noise, 8}};
     for (const Case& c : cases)
-        EXPECT_EQ(Decompress(z3dGifEncoder::CompressIndices(c.indices, c.minCodeSize), c.minCodeSize), c.indices)
+        EXPECT_EQ(Decompress(z3dGifEncoder::CompressIndices(c.indices, c.minCodeSize), c.minCodeSize),
+                  c.indices)
             << c.name;
 }
 

@@ -1,7 +1,7 @@
 // The light model's terms, rounding and cap, and the grid shading built on it.
+#include "view3d/z3dShadingModel.h"
 #include "view3d/z3dDrawableHeightGrid.h"
 #include "view3d/z3dGridShader.h"
-#include "view3d/z3dShadingModel.h"
 
 #include "model/cmMeshModel.h"
 
@@ -18,16 +18,18 @@ z3dShadingModel ModelLight(uint32_t colour) {
     return z3dShadingModel(colour, 0.55, 0.6, 7, 0.4, geVector3(0, 0, 2), 140.0, gePoint3(0, 0, 1));
 }
 
-int Channel(uint32_t word, int byte) { return int((word >> (8 * byte)) & 0xFF); }
+int Channel(uint32_t word, int byte) {
+    return int((word >> (8 * byte)) & 0xFF);
+}
 
 } // namespace
 
 TEST(z3dShadingModel, NormalPerpendicularToTheLightGetsOnlyAmbient) {
     const z3dShadingModel light = ModelLight(0x00C86432); // 200, 100, 50
     const uint32_t lit = light.Shade(geVector3(1, 0, 0));
-    EXPECT_EQ(Channel(lit, 0), 20);  // 0.4 x 50
-    EXPECT_EQ(Channel(lit, 1), 40);  // 0.4 x 100
-    EXPECT_EQ(Channel(lit, 2), 80);  // 0.4 x 200
+    EXPECT_EQ(Channel(lit, 0), 20); // 0.4 x 50
+    EXPECT_EQ(Channel(lit, 1), 40); // 0.4 x 100
+    EXPECT_EQ(Channel(lit, 2), 80); // 0.4 x 200
 }
 
 TEST(z3dShadingModel, FullLightIsCappedAt254) {
@@ -90,7 +92,8 @@ TEST(z3dGridShader, DepthCueDarkensPointsBelowTheTopOnly) {
     EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 6.0f, cue), 0x00C86432u) << "above the top too";
     EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 1.0f, cue), 0x00643219u) << "full depth: half";
     EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, -3.0f, cue), 0x00643219u) << "deeper: still half";
-    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 3.0f, cue), 0x00964B25u) << "half depth: three quarters";
+    EXPECT_EQ(z3dGridShader::ApplyDepthCue(0x00C86432, 3.0f, cue), 0x00964B25u)
+        << "half depth: three quarters";
 
     // A flat floor below the top shades darker than the top itself.
     cmMeshModel grid(6, 6, 6.0, 6.0);

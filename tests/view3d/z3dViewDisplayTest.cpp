@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace z3dViewDisplayTest {
 
 namespace {
@@ -51,7 +50,8 @@ TEST_F(ViewDisplay, OptionsApplyTopAndBottomOrFlat) {
     display.bottomColour = 0x00ABCDEF;
     AppDefaults::Set3dViewUseShadedBackground(true);
     display.ResetFromSettings();
-    EXPECT_EQ(display.bottomColour, 0x00ABCDEFu) << "with the gradient option on a new view keeps the colours";
+    EXPECT_EQ(display.bottomColour, 0x00ABCDEFu)
+        << "with the gradient option on a new view keeps the colours";
 }
 
 } // namespace z3dViewDisplayTest

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace {
 constexpr int kFontTypeRole = Qt::UserRole;
@@ -48,7 +48,8 @@ public:
         return QSize(option.rect.width(), m_combo->ItemHeight());
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     uiFontPreviewCombo* m_combo;
@@ -247,7 +248,8 @@ void uiFontPreviewCombo::paintEvent(QPaintEvent*) {
     const int index = currentIndex();
     if (index < 0)
         return;
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     const QString name = itemText(index);
     PaintEntry(*this, painter, field, index, false, true, name, font(), PreviewFont(name));
 }

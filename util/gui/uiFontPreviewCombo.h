@@ -29,23 +29,23 @@ struct uiFontFamily {
 
 // What an entry shows.
 enum class uiFontPreviewStyle : int {
-    NameInFont = 0,       // the name, drawn in the font itself
-    NameOnly = 1,         // the name in the list's font (no preview fonts are made)
-    NameThenSample = 2,   // the name in the list's font, then the sample in the font
-    SampleThenName = 3,   // the sample in the font, then the name in the list's font
-    SampleOnly = 4,       // the sample in the font only
+    NameInFont = 0,     // the name, drawn in the font itself
+    NameOnly = 1,       // the name in the list's font (no preview fonts are made)
+    NameThenSample = 2, // the name in the list's font, then the sample in the font
+    SampleThenName = 3, // the sample in the font, then the name in the list's font
+    SampleOnly = 4,     // the sample in the font only
 };
 
 class uiFontPreviewCombo : public QComboBox {
     Q_OBJECT
 public:
     static constexpr int kDefaultPreviewHeight = 16;
-    static constexpr int kItemHeightPadding = 4;  // item height = preview height + this
-    static constexpr int kIconAreaWidth = 15;     // the type icon's width
-    static constexpr int kIconLeft = 5;           // icon offset from the item's left
-    static constexpr int kIconTop = 4;            // ... and top
-    static constexpr int kFirstTextGap = 10;      // after the icon area
-    static constexpr int kSecondTextGap = 20;     // after the first text's column
+    static constexpr int kItemHeightPadding = 4; // item height = preview height + this
+    static constexpr int kIconAreaWidth = 15;    // the type icon's width
+    static constexpr int kIconLeft = 5;          // icon offset from the item's left
+    static constexpr int kIconTop = 4;           // ... and top
+    static constexpr int kFirstTextGap = 10;     // after the icon area
+    static constexpr int kSecondTextGap = 20;    // after the first text's column
     // Extra width of the open list beyond the texts (besides the scroll bar), per style kind.
     static constexpr int kNameListExtra = 15;
     static constexpr int kNameAndSampleListExtra = 35;

@@ -40,9 +40,15 @@ constexpr z3dColour kPaintStartColour = 0x00329696;
 // The origin axes' size: this share of the larger visible extent.
 constexpr double kOriginAxesShare = 0.04;
 
-constexpr int Red(z3dColour c) { return int(c & 0xFF); }
-constexpr int Green(z3dColour c) { return int((c >> 8) & 0xFF); }
-constexpr int Blue(z3dColour c) { return int((c >> 16) & 0xFF); }
+constexpr int Red(z3dColour c) {
+    return int(c & 0xFF);
+}
+constexpr int Green(z3dColour c) {
+    return int((c >> 8) & 0xFF);
+}
+constexpr int Blue(z3dColour c) {
+    return int((c >> 16) & 0xFF);
+}
 
 } // namespace
 
@@ -161,12 +167,15 @@ int TypeOfExtension(const QString& path) {
 }
 
 // The save dialog lists BMP, JPEG, GIF: its filter index (1-based) of a type.
-int FilterIndexOfType(int type) { return type == kTypeBmp ? 1 : type == kTypeJpeg ? 2 : 3; }
+int FilterIndexOfType(int type) {
+    return type == kTypeBmp ? 1 : type == kTypeJpeg ? 2 : 3;
+}
 
 } // namespace
 
 void z3dGraphicsViewWidget::OnSaveShadedImage() {
-    const int filterIndex = utGetProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), 1);
+    const int filterIndex =
+        utGetProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), 1);
     utFileDialogOptions options;
     options.mode = utFileDialogOptions::Mode::Save;
     options.filter = QStringLiteral("Windows Bitmap (*.bmp);;JPEG Image (*.jpg);;GIF Image (*.gif)");
@@ -188,7 +197,8 @@ bool z3dGraphicsViewWidget::RequestImageExport(const QString& path) {
     }
     m_exportPath = path;
     m_exportType = type;
-    utWriteProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey), FilterIndexOfType(type));
+    utWriteProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey),
+                      FilterIndexOfType(type));
     update();
     return true;
 }
@@ -206,10 +216,12 @@ void z3dGraphicsViewWidget::WriteShadedImage() {
     std::vector<uint8_t> rows(size_t(width) * size_t(height) * 3);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < height; ++y) // OpenGL's rows run bottom up
-        std::memcpy(image.scanLine(y), rows.data() + size_t(height - 1 - y) * size_t(width) * 3, size_t(width) * 3);
+        std::memcpy(image.scanLine(y), rows.data() + size_t(height - 1 - y) * size_t(width) * 3,
+                    size_t(width) * 3);
     // Failures are silent: the frame is shown all the same.
     if (type == kTypeGif) {
-        const QByteArray gif = z3dGifEncoder::Encode(image.constBits(), width, height, int(image.bytesPerLine()));
+        const QByteArray gif =
+            z3dGifEncoder::Encode(image.constBits(), width, height, int(image.bytesPerLine()));
         QFile file(path);
         if (!gif.isEmpty() && file.open(QIODevice::WriteOnly))
             file.write(gif);
@@ -292,7 +304,8 @@ void z3dGraphicsViewWidget::DrawButtonBar() {
                   (1.0 - double(z3dButtonBar::kTopMargin + z3dButtonBar::kHeight) / height) * 2.0 - 1.0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawPixels(m_barPixels.width(), m_barPixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, m_barPixels.constBits());
+    glDrawPixels(m_barPixels.width(), m_barPixels.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 m_barPixels.constBits());
     glDisable(GL_BLEND);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -310,7 +323,8 @@ void z3dGraphicsViewWidget::PostCommand(int id) {
         m_commandPoster(id);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, id] { RunCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { RunCommand(id); }, Qt::QueuedConnection);
 }
 
 void z3dGraphicsViewWidget::DrawScene() {
@@ -347,7 +361,9 @@ void z3dGraphicsViewWidget::SetNavigating(bool on) {
         m_sceneListValid = false; // draw live again: the list may be stale by the next change
 }
 
-void z3dGraphicsViewWidget::Redraw(bool) { update(); }
+void z3dGraphicsViewWidget::Redraw(bool) {
+    update();
+}
 
 // ---- drawing services -----------------------------------------------------------------------------
 
@@ -442,11 +458,11 @@ bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
     return true;
 }
 
-void z3dGraphicsViewWidget::DrawHalfArrow(const geVector3& A, const geVector3& B, double a, double b, double c,
-                                          double d) {
+void z3dGraphicsViewWidget::DrawHalfArrow(const geVector3& A, const geVector3& B, double a, double b,
+                                          double c, double d) {
     const gePoint3 o(0.0, 0.0, 0.0);
-    const gePoint3 points[5] = {o, o + A * (a + b + d), o + A * (a + b) + B * (a + c), o + A * (a + b) + B * a,
-                                o + A * a + B * a};
+    const gePoint3 points[5] = {o, o + A * (a + b + d), o + A * (a + b) + B * (a + c),
+                                o + A * (a + b) + B * a, o + A * a + B * a};
     DrawPolyline(points, 5);
 }
 
@@ -495,7 +511,8 @@ void z3dGraphicsViewWidget::ClearCoordinates() {
 
 z3dModifierKeys z3dGraphicsViewWidget::GetModifierKeys() const {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-    return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier)};
+    return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+            held.testFlag(Qt::AltModifier)};
 }
 
 // ---- camera commands ------------------------------------------------------------------------------
@@ -675,10 +692,15 @@ bool z3dGraphicsViewWidget::DispatchEvent(MouseEvent event, unsigned flags, int 
 
 // ---- mouse and keys -------------------------------------------------------------------------------
 
-int z3dGraphicsViewWidget::PixelX(double logicalX) const { return int(std::floor(logicalX * devicePixelRatioF())); }
-int z3dGraphicsViewWidget::PixelY(double logicalY) const { return int(std::floor(logicalY * devicePixelRatioF())); }
+int z3dGraphicsViewWidget::PixelX(double logicalX) const {
+    return int(std::floor(logicalX * devicePixelRatioF()));
+}
+int z3dGraphicsViewWidget::PixelY(double logicalY) const {
+    return int(std::floor(logicalY * devicePixelRatioF()));
+}
 
-unsigned z3dGraphicsViewWidget::KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const {
+unsigned z3dGraphicsViewWidget::KeyStateFlags(Qt::MouseButtons buttons,
+                                              Qt::KeyboardModifiers modifiers) const {
     unsigned flags = 0;
     if (buttons.testFlag(Qt::LeftButton))
         flags |= kMkLButton;
@@ -702,7 +724,8 @@ void z3dGraphicsViewWidget::mousePressEvent(QMouseEvent* event) {
             PostCommand(command);
             return;
         }
-        if (DispatchEvent(MouseEvent::LButtonDown, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
+        if (DispatchEvent(MouseEvent::LButtonDown, KeyStateFlags(event->buttons(), event->modifiers()), x, y,
+                          {}))
             return;
         m_navigator.LeftDown(x, y);
         SetNavigating(true);
@@ -716,7 +739,8 @@ void z3dGraphicsViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     const int x = PixelX(event->position().x());
     const int y = PixelY(event->position().y());
     if (event->button() == Qt::LeftButton) {
-        if (DispatchEvent(MouseEvent::LButtonUp, KeyStateFlags(event->buttons(), event->modifiers()), x, y, {}))
+        if (DispatchEvent(MouseEvent::LButtonUp, KeyStateFlags(event->buttons(), event->modifiers()), x, y,
+                          {}))
             return;
         const bool moved = m_navigator.LeftUp();
         SetNavigating(m_navigator.IsRightDown());
@@ -739,7 +763,8 @@ void z3dGraphicsViewWidget::mouseMoveEvent(QMouseEvent* event) {
     if (DispatchEvent(MouseEvent::MouseMove, KeyStateFlags(buttons, event->modifiers()), x, y, {}))
         return;
     const z3dMouseState mouse{buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
-                              buttons.testFlag(Qt::MiddleButton), event->modifiers().testFlag(Qt::ControlModifier)};
+                              buttons.testFlag(Qt::MiddleButton),
+                              event->modifiers().testFlag(Qt::ControlModifier)};
     const geBox3 scene = m_list ? m_list->GetBounds(m_shaded) : geBox3();
     if (m_navigator.Move(mouse, x, y, scene) == z3dDragMode::None) {
         if (m_list)
@@ -765,7 +790,8 @@ void z3dGraphicsViewWidget::wheelEvent(QWheelEvent* event) {
     const int x = PixelX(event->position().x());
     const int y = PixelY(event->position().y());
     event->accept();
-    if (DispatchEvent(MouseEvent::MouseWheel, KeyStateFlags(event->buttons(), event->modifiers()), x, y, info))
+    if (DispatchEvent(MouseEvent::MouseWheel, KeyStateFlags(event->buttons(), event->modifiers()), x, y,
+                      info))
         return;
     if (delta == 0)
         return;

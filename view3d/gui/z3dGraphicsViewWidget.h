@@ -5,9 +5,9 @@
 //
 // Pixels are top-left with y down at this interface, as Qt gives them; the camera maps them.
 // The window surface is sized in resizeGL; the first size with area applies the plan view (or
-// the standard view chosen before it) and fits the scene.  Strokes that the original drew straight into the front buffer are repaints
-// here, and no swap-hint extension is used.  Commands are handled by id (UpdateCommand /
-// RunCommand) so that the application's router can offer them.
+// the standard view chosen before it) and fits the scene.  Strokes that the original drew straight into the
+// front buffer are repaints here, and no swap-hint extension is used.  Commands are handled by id
+// (UpdateCommand / RunCommand) so that the application's router can offer them.
 #include "geometry/z3dGraphicsView.h"
 #include "view3d/z3dCamera.h"
 #include "view3d/z3dNavigator.h"

@@ -23,9 +23,9 @@
 #include <cstring>
 
 namespace {
-const char* const kStreams[][2] = {{"VersionData", "Version"},    {"VectorData", "MaterialSize"},
-                                   {"VectorData", "DocumentData"}, {"VectorData", "2dDataV2"},
-                                   {"ModelObjects", "ObjectData"}, {"Toolpaths", "ToolpathData"},
+const char* const kStreams[][2] = {{"VersionData", "Version"},       {"VectorData", "MaterialSize"},
+                                   {"VectorData", "DocumentData"},   {"VectorData", "2dDataV2"},
+                                   {"ModelObjects", "ObjectData"},   {"Toolpaths", "ToolpathData"},
                                    {"Toolpaths", "ToolpathPosData"}, {"Toolpaths", "Simulation"}};
 
 class SilentHooks : public utUiHooks {
@@ -57,7 +57,8 @@ struct Job {
 };
 
 QString Scratch(const char* name) {
-    return QDir::tempPath() + QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
+    return QDir::tempPath() +
+           QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
 }
 
 // The streams of the input, packed into a compound file; false when the input is too short.

@@ -115,9 +115,9 @@ void FillRichJob(Job& job) {
 
 using Streams = std::map<QString, QByteArray>; // "Storage/Stream" -> bytes
 
-const char* const kLayout[][2] = {{"VersionData", "Version"},   {"VectorData", "MaterialSize"},
-                                  {"VectorData", "DocumentData"}, {"VectorData", "2dDataV2"},
-                                  {"ModelObjects", "ObjectData"}, {"Toolpaths", "ToolpathData"},
+const char* const kLayout[][2] = {{"VersionData", "Version"},       {"VectorData", "MaterialSize"},
+                                  {"VectorData", "DocumentData"},   {"VectorData", "2dDataV2"},
+                                  {"ModelObjects", "ObjectData"},   {"Toolpaths", "ToolpathData"},
                                   {"Toolpaths", "ToolpathPosData"}, {"Toolpaths", "Simulation"}};
 
 Streams ReadStreams(const QString& path) {
@@ -187,8 +187,8 @@ struct JobPrint {
 };
 
 JobPrint Print(Job& job) {
-    return {job.block.IsEmpty(),          job.block.GetWidth(), job.layers.GetCount(),
-            job.toolpaths.GetCount(),     job.position.SafeZGap, job.shading};
+    return {job.block.IsEmpty(),      job.block.GetWidth(),  job.layers.GetCount(),
+            job.toolpaths.GetCount(), job.position.SafeZGap, job.shading};
 }
 
 class ProjectFileFixture : public ::testing::Test {
@@ -353,8 +353,8 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
     auto zenkor = [](Streams& s) {
         QByteArray bytes;
         Archive ar(bytes, Archive::Mode::Store);
-        ar << int32_t(1) << QStringLiteral("Zenkor Studio") << QStringLiteral("2.000 ") << QString() << QString()
-           << QString() << QString() << int32_t(0);
+        ar << int32_t(1) << QStringLiteral("Zenkor Studio") << QStringLiteral("2.000 ") << QString()
+           << QString() << QString() << QString() << int32_t(0);
         s[QStringLiteral("VersionData/Version")] = bytes;
     };
     auto newerRecord = [](const char* stream, int at, int32_t version) {
@@ -372,11 +372,16 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
     const RefusedCase cases[] = {
         {"later writer", laterWriter, 10, "File was written by version Gravix Pro 7.000 "},
         {"Zenkor", zenkor, 0, "Zenkor files cannot be opened by this program"},
-        {"no vector data", [](Streams& s) { s.erase(QStringLiteral("VectorData/MaterialSize"));
-                                            s.erase(QStringLiteral("VectorData/DocumentData"));
-                                            s.erase(QStringLiteral("VectorData/2dDataV2")); }, 2, "Code 2"},
+        {"no vector data",
+         [](Streams& s) {
+             s.erase(QStringLiteral("VectorData/MaterialSize"));
+             s.erase(QStringLiteral("VectorData/DocumentData"));
+             s.erase(QStringLiteral("VectorData/2dDataV2"));
+         },
+         2, "Code 2"},
         {"no drawing", [](Streams& s) { s.erase(QStringLiteral("VectorData/2dDataV2")); }, 3, "Code 3"},
-        {"no toolpath stream", [](Streams& s) { s.erase(QStringLiteral("Toolpaths/ToolpathData")); }, 9, "Code 9"},
+        {"no toolpath stream", [](Streams& s) { s.erase(QStringLiteral("Toolpaths/ToolpathData")); }, 9,
+         "Code 9"},
         {"no simulation", [](Streams& s) { s.erase(QStringLiteral("Toolpaths/Simulation")); }, 13, "Code 13"},
         {"document record 13", newerRecord("VectorData/DocumentData", 0, 13), 102, "Code 102"},
         {"drawing record 2", newerRecord("VectorData/2dDataV2", 0, 2), 103, "Code 103"},
@@ -404,7 +409,8 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
         if (c.code)
             EXPECT_EQ(outcome.code, c.code);
         ASSERT_EQ(hooks.boxes.size(), 1u);
-        EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.textPart))) << qPrintable(hooks.boxes[0].text);
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.textPart)))
+            << qPrintable(hooks.boxes[0].text);
         EXPECT_TRUE(Print(target) == before);
     }
 }
@@ -463,7 +469,8 @@ TEST_F(ProjectFileFixture, OlderAndPartialFilesStillOpen) {
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.version.reservedValue, 7);
         EXPECT_TRUE(outcome.version.secondVersionText.isEmpty());
-        EXPECT_EQ(static_cast<TestGuides&>(*target.guides).count, 42) << "a version 5 record keeps the guides";
+        EXPECT_EQ(static_cast<TestGuides&>(*target.guides).count, 42)
+            << "a version 5 record keeps the guides";
         EXPECT_EQ(target.parameters.GetString(QStringLiteral("Notes"), {}, false),
                   QStringLiteral("Oak sign, two passes"));
     }
@@ -474,9 +481,10 @@ TEST(ProjectFileRecords, ErrorTextNamesALaterWriterOnly) {
     later.productName = QStringLiteral("Gravix Pro");
     later.versionText = QStringLiteral("6.092 ");
     const QString text = ComposeFileErrorText(QStringLiteral("/a/b.gvx"), 102, &later, kFileOpenFailedId);
-    EXPECT_EQ(text, QStringLiteral("Failed to open file\r\n/a/b.gvx\r\nCode 102\r\n\r\nThis file was written by a "
-                                   "later version of the program\nTo read this file you will need the later "
-                                   "version\r\n\r\nFile was written by version 6.092    \r\n"));
+    EXPECT_EQ(text,
+              QStringLiteral("Failed to open file\r\n/a/b.gvx\r\nCode 102\r\n\r\nThis file was written by a "
+                             "later version of the program\nTo read this file you will need the later "
+                             "version\r\n\r\nFile was written by version 6.092    \r\n"));
     FileVersionInfo same = FileVersionInfo::ThisProgram();
     int major = 0, minor = 0;
     ASSERT_TRUE(same.ParseVersion(major, minor));
@@ -543,8 +551,8 @@ TEST(ProjectFileRecords, OpeningAJobAdoptsItsColoursButNotTheUsersSwitches) {
 TEST_F(ProjectFileFixture, CorruptFilesNeverCrashTheLoader) {
     Job source;
     ASSERT_TRUE(source.block.Setup(true, 100, 50, 10, BLC, gePoint2(), Z_TOP));
-    source.layers.GetLayerWithName(QStringLiteral("Cut"))->AddObject(
-        cadtest::ContourObject(cadtest::Square(0, 0, 10)).release(), false);
+    source.layers.GetLayerWithName(QStringLiteral("Cut"))
+        ->AddObject(cadtest::ContourObject(cadtest::Square(0, 0, 10)).release(), false);
     source.toolpaths.AddToolpath(MakeToolpath());
     ASSERT_TRUE(Save(source, path).ok);
     const QByteArray whole = FileBytes(path);

@@ -19,7 +19,8 @@ const QByteArray kDrawing =
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
     "0\nLAYER\n2\nParts\n70\n0\n62\n1\n0\nLAYER\n2\nHoles\n70\n0\n62\n3\n0\nENDTAB\n0\nENDSEC\n"
     "0\nSECTION\n2\nENTITIES\n"
-    "0\nLWPOLYLINE\n8\nParts\n90\n4\n70\n1\n10\n10\n20\n20\n10\n110\n20\n20\n10\n110\n20\n70\n10\n10\n20\n70\n"
+    "0\nLWPOLYLINE\n8\nParts\n90\n4\n70\n1\n10\n10\n20\n20\n10\n110\n20\n20\n10\n110\n20\n70\n10\n10\n20\n70"
+    "\n"
     "0\nLWPOLYLINE\n8\nHoles\n90\n4\n70\n1\n10\n40\n20\n40\n10\n50\n20\n40\n10\n50\n20\n50\n10\n40\n20\n50\n"
     "0\nENDSEC\n0\nEOF\n";
 

@@ -23,10 +23,10 @@ namespace TolvaneCalcSelectionTest {
 using namespace doctest;
 
 constexpr double kLeft = 20.0, kBottom = 20.0, kRight = 120.0, kTop = 70.0; // mm
-constexpr double kToolDiameter = 6.0;                                     // mm
-constexpr double kCutDepth = 6.0;                                         // mm below the top (Z 0)
-constexpr double kTabThickness = 2.0;                                     // mm
-constexpr double kDistanceTolerance = 0.02;                               // mm
+constexpr double kToolDiameter = 6.0;                                       // mm
+constexpr double kCutDepth = 6.0;                                           // mm below the top (Z 0)
+constexpr double kTabThickness = 2.0;                                       // mm
+constexpr double kDistanceTolerance = 0.02;                                 // mm
 
 std::vector<gePoint3> CutPoints(const mcToolpath& toolpath) {
     std::vector<gePoint3> points;
@@ -55,11 +55,10 @@ double SignedDistanceToRectangle(const gePoint3& p) {
 class ProfileThroughTheDocument : public DocumentTest {
 protected:
     ProfileThroughTheDocument() : adapter(*document), record(utJobContext::Millimetres()) {
-        rectangle = PutContour(ActiveLayer(), cadtest::Polyline({{kLeft, kBottom},
-                                                                 {kRight, kBottom},
-                                                                 {kRight, kTop},
-                                                                 {kLeft, kTop},
-                                                                 {kLeft, kBottom}}));
+        rectangle = PutContour(
+            ActiveLayer(),
+            cadtest::Polyline(
+                {{kLeft, kBottom}, {kRight, kBottom}, {kRight, kTop}, {kLeft, kTop}, {kLeft, kBottom}}));
         Select(rectangle);
         mcToolData data;
         data.InMM = true;

@@ -35,8 +35,8 @@ std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move
     mcToolpathPosData position;
     position.InMM = true;
     position.HomeZ = float(safeZ);
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), std::make_unique<mcEndMillTool>(data),
-                                                 position, nullptr);
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"),
+                                                 std::make_unique<mcEndMillTool>(data), position, nullptr);
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
@@ -61,7 +61,9 @@ std::unique_ptr<mcToolpath> GrooveToolpath(const mcMaterialBlock& block) {
     const double top = block.CalcAbsoluteZFromDepth(0.0);
     const double cut = block.CalcAbsoluteZFromDepth(3.0);
     return MakeToolpath(6.0,
-                        {{kMoveRapid, 100, 150, top + 5}, {kMovePlunge, 100, 150, cut}, {kMoveFeed, 300, 150, cut},
+                        {{kMoveRapid, 100, 150, top + 5},
+                         {kMovePlunge, 100, 150, cut},
+                         {kMoveFeed, 300, 150, cut},
                          {kMoveRetract, 300, 150, top + 5}},
                         top + 5);
 }
@@ -122,7 +124,8 @@ TEST_F(SimulationTest, ProfileCutsItsGrooveBelowTheTopForEveryZOrigin) {
         EXPECT_NEAR(absolute(50, 50), top, 1e-3) << "untouched block";
         EXPECT_NEAR(absolute(90, 150), top, 1e-3) << "the rapid above the block cuts nothing";
         EXPECT_NEAR(absolute(0.2, 150), top, 1e-3) << "the block reaches its edge";
-        EXPECT_NEAR(absolute(-0.5, 150), GetAppMaterialBlock().GetBox().min.z, 1e-3) << "the border is at the bottom";
+        EXPECT_NEAR(absolute(-0.5, 150), GetAppMaterialBlock().GetBox().min.z, 1e-3)
+            << "the border is at the bottom";
         EXPECT_TRUE(hooks.boxes.empty());
         document->ResetSimulation();
     }
@@ -144,7 +147,8 @@ TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     document->ResetSimulation();
     EXPECT_FALSE(document->HasSimulation());
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
-    EXPECT_EQ(std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
+    EXPECT_EQ(
+        std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
 }
 
 TEST_F(SimulationTest, SurfaceTakesTheShadingColourOfItsFillMode) {

@@ -1,32 +1,32 @@
 // The 3D window in the main frame: made for a job, switched with the 2D view by the view
 // commands and their keys, zoomed to the workpiece, showing the simulated material.
+#include "app/CommandRegistry.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
-#include "app/CommandRegistry.h"
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiToolpathForms.h"
+#include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
-#include "machining/mcRotaryWrapping.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
-#include "geometry/z3dDrawableList.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
-#include "forms/toolpath/ToolpathPosForm.h"
-#include "forms/toolpath/uiToolpathForms.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMdiArea>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -106,7 +106,9 @@ TEST_F(App3dViewTest, NewJobMakesThe3dWindowAndTheViewCommandsSwitchBetweenTheVi
     constexpr int kViewIso = 32977;
     const geVector3 plan = view3d->GetViewDirection();
     EXPECT_TRUE(m_harness->Run(kViewIso)) << "the 3D view's own commands reach it";
-    EXPECT_GT(std::abs(view3d->GetViewDirection().x - plan.x) + std::abs(view3d->GetViewDirection().y - plan.y), 0.1);
+    EXPECT_GT(std::abs(view3d->GetViewDirection().x - plan.x) +
+                  std::abs(view3d->GetViewDirection().y - plan.y),
+              0.1);
     ASSERT_TRUE(m_harness->Run(kDisplay2dView));
     EXPECT_FALSE(App().Is3dViewActive());
     EXPECT_EQ(ActiveViewWidget(), App().Get2dView());
@@ -172,11 +174,12 @@ std::unique_ptr<mcToolpath> SquareProfile(double dx = 0.0) {
     mcToolpathPosData position;
     position.InMM = true;
     position.HomeZ = 20.0f;
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), std::make_unique<mcEndMillTool>(data),
-                                                 position, nullptr);
-    const gePoint3 path[] = {{10, 10, 5}, {10, 10, -3}, {45, 10, -3}, {45, 40, -3}, {10, 40, -3}, {10, 10, -3},
-                             {10, 10, 5}};
-    const int32_t kinds[] = {kMoveRapid, kMovePlunge, kMoveFeed, kMoveFeed, kMoveFeed, kMoveFeed, kMoveRetract};
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"),
+                                                 std::make_unique<mcEndMillTool>(data), position, nullptr);
+    const gePoint3 path[] = {{10, 10, 5},  {10, 10, -3}, {45, 10, -3}, {45, 40, -3},
+                             {10, 40, -3}, {10, 10, -3}, {10, 10, 5}};
+    const int32_t kinds[] = {kMoveRapid, kMovePlunge, kMoveFeed,   kMoveFeed,
+                             kMoveFeed,  kMoveFeed,   kMoveRetract};
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
@@ -329,7 +332,8 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
 
     ASSERT_TRUE(m_harness->Run(kWrapX));
     EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapX);
-    EXPECT_NEAR(GetRotaryWrapping().circumference, 2.0 * std::numbers::pi * 10.0, 1e-3) << "radius: the thickness";
+    EXPECT_NEAR(GetRotaryWrapping().circumference, 2.0 * std::numbers::pi * 10.0, 1e-3)
+        << "radius: the thickness";
     EXPECT_TRUE(m_harness->IsChecked(kWrapX));
     EXPECT_FALSE(m_harness->IsChecked(kWrappingOff));
     EXPECT_EQ(camera.GetPanX(), 0.0) << "fitted again";

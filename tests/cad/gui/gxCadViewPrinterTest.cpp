@@ -50,7 +50,8 @@ TEST_F(PrinterFixture, RenderIsThePictureTheWindowShows) {
     widget.RenderDirty();
     const QImage printed = gxCadViewPrinter::Render(widget.View());
     ASSERT_EQ(printed.size(), widget.Image().size());
-    EXPECT_EQ(printed.convertToFormat(QImage::Format_RGB32), widget.Image().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(printed.convertToFormat(QImage::Format_RGB32),
+              widget.Image().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(QColor(printed.pixel(printed.rect().center())), QColor(255, 255, 255)) << "the material";
 }
 

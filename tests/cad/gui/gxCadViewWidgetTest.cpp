@@ -130,7 +130,8 @@ TEST_F(WidgetFixture, ScrollBarsMoveTheViewAndFollowIt) {
     EXPECT_GT(bar->value(), position) << "the bar follows the view";
     const double y = view.GetOrigin().y;
     widget.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-    EXPECT_DOUBLE_EQ(view.GetOrigin().y, y + 0.5 * view.GetVisibleBox().YLength()) << "page up shows what is above";
+    EXPECT_DOUBLE_EQ(view.GetOrigin().y, y + 0.5 * view.GetVisibleBox().YLength())
+        << "page up shows what is above";
 }
 
 TEST_F(WidgetFixture, MiddleDragPansWithoutTheTool) {

@@ -97,7 +97,8 @@ class MidSpanTabs : public calcTabTransfer {
 public:
     static constexpr double kTabLength = 8.0; // mm
     bool SourceHasTabs() const override { return true; }
-    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool) const override {
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
+                      bool) const override {
         ++transfers;
         bool all = true;
         for (zdContour* c : paths.Contours()) {
@@ -109,7 +110,9 @@ public:
             }
             const gePoint2 a = longest ? longest->StartPoint().XY() : gePoint2();
             const gePoint2 b = longest ? longest->EndPoint().XY() : gePoint2();
-            all = longest && c->CreateTab(gePoint2((a.x + b.x) / 2, (a.y + b.y) / 2), kTabLength, thickness, searchWidth) &&
+            all = longest &&
+                  c->CreateTab(gePoint2((a.x + b.x) / 2, (a.y + b.y) / 2), kTabLength, thickness,
+                               searchWidth) &&
                   c->AddZMovesToTabs(false) && all;
         }
         return all;
@@ -150,7 +153,8 @@ TEST_F(CarvingRecalc, TabbedProfileIsRebuiltWithItsTabs) {
     calcRecalcRequest again = Request();
     again.tabs = [&tabs](const mcToolpath&) -> const calcTabTransfer* { return &tabs; };
     const int transfersBefore = tabs.transfers;
-    ASSERT_TRUE(RecalculateToolpath(manager, manager.GetToolpath(0), drivers, again)) << (sink.reported.empty() ? "" : sink.reported.back());
+    ASSERT_TRUE(RecalculateToolpath(manager, manager.GetToolpath(0), drivers, again))
+        << (sink.reported.empty() ? "" : sink.reported.back());
     EXPECT_GT(tabs.transfers, transfersBefore);
     ASSERT_EQ(manager.GetCount(), 1);
     EXPECT_EQ(manager.GetToolpath(0)->GetId(), id);

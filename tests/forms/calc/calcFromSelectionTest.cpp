@@ -32,7 +32,8 @@ public:
             copies.push_back(c->Clone());
         return copies;
     }
-    void ShowToolpathPreview(const GUID& toolpath, std::unique_ptr<zdContourGroup> outline, double width) override {
+    void ShowToolpathPreview(const GUID& toolpath, std::unique_ptr<zdContourGroup> outline,
+                             double width) override {
         previewOf = toolpath;
         preview = std::move(outline);
         previewWidth = width;
@@ -107,8 +108,10 @@ TEST_F(FromSelection, ProfileOfARectangleAndACircle) {
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(manager.GetCount(), 1);
     EXPECT_EQ(manager.GetToolpath(0), made);
-    EXPECT_EQ(made->GetString(QStringLiteral("EditingDialog"), QString(), false), QStringLiteral("uiProfileMachineForm"));
-    EXPECT_EQ(made->GetString(QStringLiteral("ToolpathType"), QString(), false), QStringLiteral("Profile Outside"));
+    EXPECT_EQ(made->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiProfileMachineForm"));
+    EXPECT_EQ(made->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("Profile Outside"));
     EXPECT_DOUBLE_EQ(made->GetDouble(QStringLiteral("_ppdCutDepth"), 0.0, false), 6.0);
     EXPECT_EQ(document.previewOf, made->GetId());
     ASSERT_TRUE(document.preview);
@@ -164,7 +167,8 @@ TEST_F(FromSelection, VCarveOfALetter) {
     ASSERT_EQ(manager.GetCount(), 1);
     EXPECT_EQ(made->GetString(QStringLiteral("EditingDialog"), QString(), false),
               QStringLiteral("GravixFlatToolpathDialog"));
-    EXPECT_EQ(made->GetString(QStringLiteral("ToolpathType"), QString(), false), QStringLiteral("GravixToolpath"));
+    EXPECT_EQ(made->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("GravixToolpath"));
     EXPECT_NE(made->GetGroupId(), GUID{});
     EXPECT_EQ(document.previewOf, made->GetId());
     ASSERT_TRUE(document.preview && !document.preview->IsEmpty());

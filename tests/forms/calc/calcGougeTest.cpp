@@ -7,12 +7,11 @@
 
 #include "forms/calc/calcGravix.h"
 #include "forms/calc/calcProfile.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
-#include "machining/mcEndMillTool.h"
 #include "machining/mcVBitTool.h"
-
 
 #include <gtest/gtest.h>
 
@@ -32,10 +31,11 @@ TEST_F(PostedCut, CheckerFindsAPlantedGouge) {
     const auto surface = [](double, double) { return 0.0; };
     for (double lineX : {-2.0, -4.0}) {
         SCOPED_TRACE(lineX);
-        const QByteArray program = QStringLiteral("G21 G90 G17\nG0 Z5\nG0 X%1 Y-5\nG1 Z-0.2 F300\nG1 X%1 Y25\n"
-                                                  "G0 Z5\nM2\n")
-                                       .arg(lineX)
-                                       .toLatin1();
+        const QByteArray program =
+            QStringLiteral("G21 G90 G17\nG0 Z5\nG0 X%1 Y-5\nG1 Z-0.2 F300\nG1 X%1 Y25\n"
+                           "G0 Z5\nM2\n")
+                .arg(lineX)
+                .toLatin1();
         const std::vector<Rs274Motion> motions = Interpret(WriteFile(QStringLiteral("planted.ngc"), program));
         ASSERT_FALSE(motions.empty());
         GougeGrid grid(-10, -10, 30, 30, kCell);
@@ -99,7 +99,8 @@ TEST_P(PostedProfile, OutsideProfileNeverCutsThePart) {
     const auto inPart = [](double x, double y) {
         return (x > 50 && x < 90 && y > 30 && y < 50) || std::hypot(x - 120, y - 40) < 8.0 - 0.01;
     };
-    const GougeGrid::Worst worst = grid.CutBelow(inPart, [](double, double) { return 0.0; }, 0.01);
+    const GougeGrid::Worst worst = grid.CutBelow(
+        inPart, [](double, double) { return 0.0; }, 0.01);
     EXPECT_EQ(worst.cells, 0) << worst.excess << " at " << worst.x << ", " << worst.y;
     // The cut goes all the way round at the full depth.
     EXPECT_NEAR(grid.HeightAt(70, 27), -6.0, 1e-3);

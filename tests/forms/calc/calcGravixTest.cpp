@@ -36,9 +36,7 @@ double Slope(double angle) {
 
 struct Box {
     double x0, y0, x1, y1;
-    double Clearance(const gePoint3& p) const {
-        return std::min({p.x - x0, x1 - p.x, p.y - y0, y1 - p.y});
-    }
+    double Clearance(const gePoint3& p) const { return std::min({p.x - x0, x1 - p.x, p.y - y0, y1 - p.y}); }
 };
 
 std::vector<std::unique_ptr<zdContourGroup>> One(std::unique_ptr<zdContourGroup> group) {
@@ -163,7 +161,8 @@ std::unique_ptr<zdContourGroup> Circle(bool facets) {
     c->AppendPoint(85.0, 50.0);
     for (int i = 1; i <= kSides; ++i) {
         const double a = 2 * M_PI * i / kSides;
-        c->LineTo(gePoint3(i == kSides ? 85.0 : 80 + 5 * std::cos(a), i == kSides ? 50.0 : 50 + 5 * std::sin(a), 0));
+        c->LineTo(gePoint3(i == kSides ? 85.0 : 80 + 5 * std::cos(a),
+                           i == kSides ? 50.0 : 50 + 5 * std::sin(a), 0));
     }
     group->AddTail(std::move(c));
     return group;
@@ -252,7 +251,8 @@ TEST_F(Carving, FlatToolClearsTheFloorAtEachOfItsLevels) {
     record.DoFlatBottom = true;
     record.FlatDepth = 3.0;
     RecordingSink sink;
-    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 80, 60}), Request(*vbit, sink, mill.get()));
+    calcGravixResult result =
+        CalculateGravixToolpath(BoxRegion({50, 30, 80, 60}), Request(*vbit, sink, mill.get()));
     ASSERT_TRUE(result.carving) << result.messageId;
     ASSERT_TRUE(result.flatArea);
     EXPECT_EQ(result.flatArea->GetString(QStringLiteral("ToolpathType"), QString(), false),
@@ -272,7 +272,8 @@ TEST_F(Carving, FlatDepthTheCarvingNeverReachesIsExplained) {
     record.DoFlatBottom = true;
     record.FlatDepth = 8.0;
     RecordingSink sink;
-    calcGravixResult result = CalculateGravixToolpath(BoxRegion({40, 47, 80, 53}), Request(*vbit, sink, mill.get()));
+    calcGravixResult result =
+        CalculateGravixToolpath(BoxRegion({40, 47, 80, 53}), Request(*vbit, sink, mill.get()));
     ASSERT_TRUE(result.carving) << result.messageId;
     EXPECT_FALSE(result.flatArea);
     EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatDepthNotReachedId});
@@ -299,7 +300,8 @@ TEST_F(Carving, FlatToolWithoutFlatBottomLeavesTheCarvingAsWithout) {
     auto mill = CalcEndMill(3.0, 3.0);
     RecordingSink sink;
     calcGravixResult alone = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink));
-    calcGravixResult given = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink, mill.get()));
+    calcGravixResult given =
+        CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink, mill.get()));
     ASSERT_TRUE(alone.carving && given.carving);
     EXPECT_FALSE(given.flatArea);
     EXPECT_EQ(CutPoints(*given.carving).size(), CutPoints(*alone.carving).size());
@@ -345,7 +347,9 @@ TEST(CarvingRegions, CharactersAreNumberedInTheirOrder) {
 class BrokenWalks : public calcCarvingWalks {
 public:
     std::unique_ptr<zdContourGroup> Offset(double, bool, const zdToolProfile*) override { return nullptr; }
-    std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override { return nullptr; }
+    std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override {
+        return nullptr;
+    }
     std::unique_ptr<zdContourGroup> Band(double, double, double, double) override { return nullptr; }
     bool WasInterrupted() const override { return true; }
 };
@@ -365,7 +369,8 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
                                                                     .diagnostics = &sink});
     ASSERT_FALSE(diagram.IsFailed());
     BrokenWalks walks;
-    const calcRegionPaths paths = CalculateGravixRegionPaths(diagram, walks, Request(*vbit, sink), false, false);
+    const calcRegionPaths paths =
+        CalculateGravixRegionPaths(diagram, walks, Request(*vbit, sink), false, false);
     EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
     EXPECT_FALSE(paths.paths);
 }
@@ -399,7 +404,8 @@ TEST_F(Carving, CarvingDiagramsNeverListAnEdgeRunningOffToInfinity) {
         for (int index : listed) {
             const VEdge& e = kernel.Edges()[size_t(index)];
             EXPECT_FALSE(e.infinite) << index;
-            EXPECT_FALSE(kernel.Nodes()[size_t(e.start)].standIn || kernel.Nodes()[size_t(e.end)].standIn) << index;
+            EXPECT_FALSE(kernel.Nodes()[size_t(e.start)].standIn || kernel.Nodes()[size_t(e.end)].standIn)
+                << index;
         }
     }
 }

@@ -66,7 +66,8 @@ TEST_F(PocketCalc, DrapingWithoutAModelCutsFlatAndSaysSo) {
     mcPocketParameterData record = Record(6.0);
     record.ProjectToolpath = true;
     RecordingSink sink;
-    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoModelToProjectId}));
     EXPECT_EQ(result.notes, (std::vector<std::string>{kCalcNoModelToProjectId}));
@@ -156,12 +157,12 @@ TEST_F(PocketCalc, RegionsGiveTheSameToolpathOnAnyNumberOfThreads) {
     auto small = CalcEndMill(3.0, 3.0);
     auto large = CalcEndMill(6.0, 3.0);
     const std::unique_ptr<zdContourGroup> plate = Rectangles({{0, 0, 200, 120},
-                                                             {10, 10, 40, 50},
-                                                             {18, 18, 32, 42},
-                                                             {60, 10, 90, 50},
-                                                             {110, 10, 140, 50},
-                                                             {118, 18, 132, 42},
-                                                             {220, 0, 260, 40}});
+                                                              {10, 10, 40, 50},
+                                                              {18, 18, 32, 42},
+                                                              {60, 10, 90, 50},
+                                                              {110, 10, 140, 50},
+                                                              {118, 18, 132, 42},
+                                                              {220, 0, 260, 40}});
     const bool twoTools[] = {false, true};
     for (bool raster : {false, true}) {
         for (bool withClearance : twoTools) {
@@ -181,7 +182,8 @@ TEST_F(PocketCalc, RegionsGiveTheSameToolpathOnAnyNumberOfThreads) {
                 ASSERT_TRUE(parallel.toolpath) << parallel.messageId;
                 EXPECT_EQ(MemberBytes(parallel.toolpath.get()), MemberBytes(serial.toolpath.get()))
                     << threads << " threads";
-                EXPECT_EQ(MemberBytes(parallel.clearanceToolpath.get()), MemberBytes(serial.clearanceToolpath.get()))
+                EXPECT_EQ(MemberBytes(parallel.clearanceToolpath.get()),
+                          MemberBytes(serial.clearanceToolpath.get()))
                     << threads << " threads";
                 EXPECT_EQ(parallel.skippedRegions, serial.skippedRegions);
             }

@@ -4,8 +4,8 @@
 #include "forms/calc/calcCutThrough.h"
 #include "forms/calc/calcGravix.h"
 #include "forms/calc/calcProfile.h"
-#include "machining/mcProfileParameterData.h"
 #include "machining/mcFormTool.h"
+#include "machining/mcProfileParameterData.h"
 #include "machining/mcVBitTool.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +57,9 @@ public:
                 if (!span->IsArcType() && (!longest || span->ChordLength() > longest->ChordLength()))
                     longest = span;
             }
-            all = longest && c->CreateTab(Mid(longest->StartPoint().XY(), longest->EndPoint().XY()), 8.0,
-                                          thickness, searchWidth) &&
+            all = longest &&
+                  c->CreateTab(Mid(longest->StartPoint().XY(), longest->EndPoint().XY()), 8.0, thickness,
+                               searchWidth) &&
                   c->AddZMovesToTabs(false) && all;
         }
         return all;
@@ -112,7 +113,8 @@ TEST_P(ProfileSides, CutRunsAtTheToolRadiusPlusAllowanceFromTheVector) {
     mcProfileParameterData record = Record(c.side, 6.0);
     record.Allowance = c.allowance;
     RecordingSink sink;
-    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     const CutExtent box = CutBox(*result.toolpath, -0.5);
     EXPECT_NEAR(box.minX, 50 - c.reach, kOffsetTol);
@@ -121,23 +123,24 @@ TEST_P(ProfileSides, CutRunsAtTheToolRadiusPlusAllowanceFromTheVector) {
     EXPECT_NEAR(box.maxY, 50 + c.reach, kOffsetTol);
     EXPECT_NEAR(box.minZ, -6.0, kMoveTol);
     EXPECT_EQ(result.typeText, QString::fromUtf8(c.type));
-    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false), QString::fromUtf8(c.type));
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QString::fromUtf8(c.type));
     EXPECT_EQ(result.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
               QStringLiteral("uiProfileMachineForm"));
-    EXPECT_EQ(result.toolpath->GetInt(QStringLiteral("_ppdVersion"), 0, false), mcProfileParameterData::kVersion);
+    EXPECT_EQ(result.toolpath->GetInt(QStringLiteral("_ppdVersion"), 0, false),
+              mcProfileParameterData::kVersion);
     EXPECT_NEAR(result.previewWidth, 6.0, 1e-6);
     EXPECT_TRUE(sink.asked.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, ProfileSides,
-                         ::testing::Values(SideCase{"Outside", PROFILE_OUTSIDE, 0.0, 3.0, "Profile Outside"},
-                                           SideCase{"Inside", PROFILE_INSIDE, 0.0, -3.0, "Profile Inside"},
-                                           SideCase{"On", PROFILE_ON, 0.0, 0.0, "Profile On"},
-                                           SideCase{"OutsideAllowance", PROFILE_OUTSIDE, 0.5, 3.5,
-                                                    "Profile Outside"},
-                                           SideCase{"InsideAllowance", PROFILE_INSIDE, 0.5, -3.5,
-                                                    "Profile Inside"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sides, ProfileSides,
+    ::testing::Values(SideCase{"Outside", PROFILE_OUTSIDE, 0.0, 3.0, "Profile Outside"},
+                      SideCase{"Inside", PROFILE_INSIDE, 0.0, -3.0, "Profile Inside"},
+                      SideCase{"On", PROFILE_ON, 0.0, 0.0, "Profile On"},
+                      SideCase{"OutsideAllowance", PROFILE_OUTSIDE, 0.5, 3.5, "Profile Outside"},
+                      SideCase{"InsideAllowance", PROFILE_INSIDE, 0.5, -3.5, "Profile Inside"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The job's block places the cut depth, whatever block the application holds: 6 deep in an
 // 18 mm block with Z zero on the table cuts at 12.
@@ -161,7 +164,8 @@ TEST_F(ProfileCalc, SquareCornersReachTheCornerOfTheOffsetBox) {
         mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
         record.CreateSquareCorners = square;
         RecordingSink sink;
-        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
         ASSERT_TRUE(result.toolpath);
         double nearest = 1e9;
         for (const gePoint3& p : CutPoints(*result.toolpath))
@@ -197,13 +201,14 @@ TEST_F(ProfileCalc, HolesAreCutBeforeTheOutlineRoundThem) {
     for (mcProfileSide side : {PROFILE_OUTSIDE, PROFILE_INSIDE}) {
         const mcProfileParameterData record = Record(side, 6.0);
         RecordingSink sink;
-        calcProfileResult result =
-            CalculateProfileToolpath(*Rectangles({{20, 20, 80, 80}, {40, 40, 60, 60}}), Request(record, *mill, sink));
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{20, 20, 80, 80}, {40, 40, 60, 60}}),
+                                                            Request(record, *mill, sink));
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const std::vector<gePoint3> cuts = CutPoints(*result.toolpath);
         ASSERT_FALSE(cuts.empty());
         const gePoint3& first = cuts.front();
-        EXPECT_TRUE(first.x > 34 && first.x < 66 && first.y > 34 && first.y < 66) << first.x << ", " << first.y;
+        EXPECT_TRUE(first.x > 34 && first.x < 66 && first.y > 34 && first.y < 66)
+            << first.x << ", " << first.y;
     }
 }
 
@@ -261,7 +266,8 @@ TEST_F(ProfileCalc, NeckedToolIsOffsetByItsWidestPointAboveTheDepth) {
     EXPECT_NEAR(calcToolRadiusToDepth(neck, 4.0, utJobContext::Millimetres()), 5.0, 0.01);
     const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 4.0);
     RecordingSink sink;
-    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, neck, sink));
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, neck, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     const CutExtent box = CutBox(*result.toolpath, -0.5);
     EXPECT_NEAR(box.minX, 45.0, kOffsetTol);
@@ -276,8 +282,8 @@ TEST_F(ProfileCalc, SharpenedDepthPastTheCuttingEdgeIsRefused) {
     record.CornerSharpen = true;
     for (bool interactive : {false, true}) {
         RecordingSink sink;
-        calcProfileResult result =
-            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *vbit, sink, interactive));
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}),
+                                                            Request(record, *vbit, sink, interactive));
         EXPECT_FALSE(result.toolpath);
         EXPECT_STREQ(result.messageId, kCalcDepthBeyondCuttingEdgeId);
         EXPECT_EQ(sink.reported.size(), interactive ? 1u : 0u);
@@ -291,7 +297,8 @@ TEST_F(ProfileCalc, SharpenedCornersCutTheDepthOnceAndRiseIntoTheCorners) {
     mcProfileParameterData record = Record(PROFILE_INSIDE, 3.0);
     record.CornerSharpen = true;
     RecordingSink sink;
-    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 70}}), Request(record, *vbit, sink));
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 70}}), Request(record, *vbit, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     const CutExtent box = CutBox(*result.toolpath, -1e-3);
     EXPECT_NEAR(box.minZ, -3.0, 0.01);
@@ -358,8 +365,8 @@ TEST_F(ProfileCalc, CutThroughIsAskedWhenInteractiveAndRefusedOtherwise) {
     const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 12.0);
     for (bool interactive : {false, true}) {
         RecordingSink sink(IDOK);
-        calcProfileResult result =
-            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink, interactive));
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}),
+                                                            Request(record, *mill, sink, interactive));
         EXPECT_EQ(bool(result.toolpath), interactive);
         EXPECT_EQ(sink.asked, interactive ? std::vector<std::string>{kCalcCutThroughMessageId}
                                           : std::vector<std::string>{});
@@ -406,7 +413,8 @@ TEST_F(ProfileCalc, InlayOffsetsMirrorEachOther) {
         record.ProfileMode = c.mode;
         record.Allowance = 0.5;
         RecordingSink sink;
-        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const CutExtent box = CutBox(*result.toolpath, -0.5);
         EXPECT_NEAR(box.minX, 50 - c.reach, kOffsetTol) << c.mode;
@@ -422,7 +430,8 @@ TEST_F(ProfileCalc, SteppedInlayIsACompositeOfTheStepAndTheInsert) {
     record.InlayStepWidth = 1.0;
     record.Allowance = 0.1;
     RecordingSink sink;
-    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     const auto* composite = dynamic_cast<const mcCompositeToolpath*>(result.toolpath.get());
     ASSERT_NE(composite, nullptr);

@@ -13,8 +13,8 @@
 #include "cad/gxCadLayer.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "support/AppTestHarness.h"
-#include "util/utAppServices.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utAppServices.h"
 #include "util/utProfile.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +139,8 @@ TEST_F(SheetFormFixture, TypedCentreJobBecomesTheJobsBlockOnOk) {
     EXPECT_TRUE(form->GetOkReport().zChanged);
     EXPECT_FALSE(harness.Frame().DrawingToolbox()->HasActiveForm()) << "OK takes the form away";
     EXPECT_FALSE(SheetForm::IsOpen());
-    EXPECT_EQ(utGetProfileInt(QString::fromLatin1(kSheetFormSection), QStringLiteral("PlateOrCylinder"), -1), 0)
+    EXPECT_EQ(utGetProfileInt(QString::fromLatin1(kSheetFormSection), QStringLiteral("PlateOrCylinder"), -1),
+              0)
         << "always a flat plate";
     EXPECT_EQ(document->GetInt(QStringLiteral("PlateOrCylinder"), -1, false), 0);
 }
@@ -221,7 +222,8 @@ TEST_F(SheetFormFixture, OkNeedsEverySizeAboveZero) {
         Type(kSheetWidth, QString::fromLatin1(c.width));
         Type(kSheetHeight, QString::fromLatin1(c.height));
         Type(kSheetThickness, QString::fromLatin1(c.thickness));
-        EXPECT_EQ(Button(kSheetOk)->isEnabled(), c.okEnabled) << c.width << " x " << c.height << " x " << c.thickness;
+        EXPECT_EQ(Button(kSheetOk)->isEnabled(), c.okEnabled)
+            << c.width << " x " << c.height << " x " << c.thickness;
     }
 }
 
@@ -384,9 +386,7 @@ TEST_F(SheetFormFixture, OkFromTheCommandMarksTheJobModified) {
 }
 
 TEST_F(SheetFormFixture, OpenedFileWithoutMaterialCannotCancel) {
-    const struct {
-        bool imported;
-    } cases[] = {{false}, {true}};
+    const struct { bool imported; } cases[] = {{false}, {true}};
     for (const auto& c : cases) {
         GetAppMaterialBlock() = Block(true, 100, 50, 25, BLC, {0, 0}, Z_TOP);
         JobSetupRequest request;

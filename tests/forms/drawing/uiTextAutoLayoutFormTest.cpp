@@ -10,11 +10,11 @@
 #include "cad/CadTestSupport.h"
 #include "cad/gxCadLayer.h"
 #include "forms/drawing/uiDrawingForms.h"
+#include "geometry/geMatrix3.h"
 #include "support/AppTestHarness.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
 #include "text/txtTtfFont.h"
-#include "geometry/geMatrix3.h"
 #include "util/gui/uiFontPreviewCombo.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
@@ -307,7 +307,8 @@ std::unique_ptr<txtBlock> OlderPlainBlock(bool inMM) {
     txtLogicalFont lf;
     lf.faceName = QStringLiteral("Liberation Sans");
     txtTtfFont font(lf);
-    auto block = std::make_unique<txtBlock>(QStringLiteral("H"), font, gePoint2(0, 0), geVector2(1, 0), false);
+    auto block =
+        std::make_unique<txtBlock>(QStringLiteral("H"), font, gePoint2(0, 0), geVector2(1, 0), false);
     block->SetBool(QStringLiteral("altdAutoLayout"), false);
     block->SetBool(QStringLiteral("altdUnitsInMM"), inMM);
     block->SetString(QStringLiteral("altdFontName"), QStringLiteral("Liberation Sans"));
@@ -356,7 +357,8 @@ TEST(TextFormReadBlock, AMovedAndScaledBlockShowsTheMovedAnchorAndTheScaledHeigh
     EXPECT_NEAR(record.height, 30.0, 1e-9);
     // Anything else is no text block.
     auto square = cadtest::ContourObject(cadtest::Square(0, 0, 1));
-    EXPECT_FALSE(uiTextAutoLayoutForm::ReadTextBlock(square.get(), record, text, utJobContext::Millimetres()));
+    EXPECT_FALSE(
+        uiTextAutoLayoutForm::ReadTextBlock(square.get(), record, text, utJobContext::Millimetres()));
     EXPECT_TRUE(utUuidIsNil(&uiTextAutoLayoutForm::Session().editedTextId));
 }
 
@@ -410,7 +412,8 @@ TEST_F(TextFormFixture, ABlockInAMissingFontWarnsOnceAndFallsBackUnlessCtrlWasHe
             EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("<b>No Such Family</b>")));
             EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("Font not found")));
         }
-        EXPECT_TRUE(chosen == QStringLiteral("Times New Roman") || chosen == QStringLiteral("Liberation Serif"))
+        EXPECT_TRUE(chosen == QStringLiteral("Times New Roman") ||
+                    chosen == QStringLiteral("Liberation Serif"))
             << chosen.toStdString();
         harness.Hooks().keysDown.clear();
         Click(kTextClose);

@@ -4,10 +4,10 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "cad/gxCadToolpathPreview.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "machining/mcDrillParameterData.h"
-#include "cad/zeEntityGroup.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -59,7 +59,8 @@ TEST_F(ToolpathList, ListsTheToolpathsWithVisibilityAndColour) {
     EXPECT_EQ(List().item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(List().item(1)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(List().item(0)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>().isValid());
-    EXPECT_EQ(List().item(1)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(List().item(1)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>(),
+              QColor(255, 0, 0));
 }
 
 // Clearing the box hides the toolpath, which the 2D preview asks before it draws.
@@ -161,7 +162,8 @@ TEST_F(ToolpathList, ContextMenuCommandsSetTheVisibility) {
         EXPECT_EQ(harness.Hooks().menuPositions.back(), QPoint(42, 52)) << "beside the cursor";
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(toolpaths.GetToolpath(i)->IsVisible(), c.after[size_t(i)]) << i;
-            EXPECT_EQ(List().item(i)->checkState() == Qt::Checked, c.after[size_t(i)]) << "the box follows " << i;
+            EXPECT_EQ(List().item(i)->checkState() == Qt::Checked, c.after[size_t(i)])
+                << "the box follows " << i;
         }
     }
 

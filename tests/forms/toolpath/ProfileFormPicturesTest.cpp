@@ -113,8 +113,8 @@ TEST_F(ProfilePictures, ToolpathListContextMenu) {
                                        "Show All But This"}));
     // The panel with the menu beside the clicked item.
     const QPoint at = items->mapTo(&panel, clicked.center()) + QPoint(2, 2);
-    QImage shot(qMax(list.width(), at.x() + menu.picture.width()), qMax(list.height(), at.y() + menu.picture.height()),
-                QImage::Format_ARGB32);
+    QImage shot(qMax(list.width(), at.x() + menu.picture.width()),
+                qMax(list.height(), at.y() + menu.picture.height()), QImage::Format_ARGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
     painter.drawImage(0, 0, list);

@@ -20,9 +20,9 @@ namespace ProfileRoadTest {
 
 using namespace toolpathformtest;
 
-constexpr double kToolDiameter = 6.0;  // mm
-constexpr double kCutDepth = 12.0;     // mm below the top
-constexpr double kGridCell = 0.25;     // mm
+constexpr double kToolDiameter = 6.0;    // mm
+constexpr double kCutDepth = 12.0;       // mm below the top
+constexpr double kGridCell = 0.25;       // mm
 constexpr double kGougeTolerance = 0.01; // mm
 struct Rect {
     double x0, y0, x1, y1;
@@ -103,8 +103,8 @@ TEST_F(ProfileRoad, DrawCalculateSaveAndCheckTheCuts) {
 
     GougeGrid grid(0, 0, 300, 200, kGridCell, 0.0);
     grid.Replay(motions, GougeTool::EndMill(kToolDiameter), 0.0, 0.0, 20.0);
-    const GougeGrid::Worst inside =
-        grid.CutBelow(InsideAPart, [](double, double) { return 0.0; }, kGougeTolerance);
+    const GougeGrid::Worst inside = grid.CutBelow(
+        InsideAPart, [](double, double) { return 0.0; }, kGougeTolerance);
     EXPECT_EQ(inside.cells, 0) << "cut " << inside.excess << " mm deep at " << inside.x << ", " << inside.y;
     // Both parts are cut round to the full depth, just outside their outlines.
     EXPECT_NEAR(grid.HeightAt(kRectangle.x0 - 1.0, 65.0), -kCutDepth, kGougeTolerance);

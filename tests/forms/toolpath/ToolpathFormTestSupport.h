@@ -161,8 +161,8 @@ inline mcToolpathPosData TestDrillPosition() {
 
 // A drilling toolpath 3 mm deep over a 20 mm square at (x, y), named, added at the end of the
 // application's list; null when none was made.
-inline mcToolpath* AddDrillToolpath(const QString& name, const mcTool& tool, const mcToolpathPosData& position,
-                                    double x = 10, double y = 10) {
+inline mcToolpath* AddDrillToolpath(const QString& name, const mcTool& tool,
+                                    const mcToolpathPosData& position, double x = 10, double y = 10) {
     FixtureDocument scratch;
     scratch.Select(scratch.AddRectangle(x, y, x + 20, y + 20));
     zeEntityGroup vectors(&scratch, true);

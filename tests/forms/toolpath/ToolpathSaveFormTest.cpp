@@ -226,7 +226,8 @@ TEST_F(SaveForm, ChoosingADeviceWithoutChoosingOneChangesNothingAndSaysNothing) 
     ASSERT_NE(Open(), nullptr);
     Active<ToolpathSaveForm>()->OnChooseDevice(); // no print system, or the menu dismissed
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
-    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("OutputDeviceName"), QString()),
+    EXPECT_EQ(utGetProfileString(QString::fromLatin1(kToolpathsSection), QStringLiteral("OutputDeviceName"),
+                                 QString()),
               QString());
 }
 

@@ -2,16 +2,16 @@
 // the flat-depth check, and a carving calculated from the form.
 #include "ToolpathFormTestSupport.h"
 
+#include "cad/zeEntityGroup.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
 #include "machining/mcToolGroupMarker.h"
-#include "machining/mcVBitTool.h"
-#include "cad/zeEntityGroup.h"
 #include "machining/mcToolpathMove.h"
 #include "machining/mcToolpathOutput.h"
+#include "machining/mcVBitTool.h"
 #include "support/utRecordingHooks.h"
 
 #include <QDir>
@@ -73,8 +73,8 @@ protected:
     }
     uiGravixForm* Open() {
         auto* form = new uiGravixForm(true);
-        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiGravixForm::kDialogId,
-                                                              uiGravixForm::kTitleStringId, uiGravixForm::kDialogId))
+        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
+                form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiGravixForm>();
@@ -170,7 +170,8 @@ TEST_F(GravixForm, FlatToolButtonsChooseTheFlatTool) {
     harness.Control<QCheckBox>(kIdGravixUseFlatTool)->setChecked(true);
     form->UpdateControls();
     EXPECT_FALSE(harness.Control<QPushButton>(kIdGravixSelectFlatTool)->isEnabled()) << "no flat bottom";
-    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Not using area clear tool"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(),
+              QStringLiteral("Not using area clear tool"));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->click();
     EXPECT_TRUE(harness.Control<QPushButton>(kIdGravixSelectFlatTool)->isEnabled());
     EXPECT_FALSE(harness.Control<QPushButton>(kIdGravixEditFlatTool)->isEnabled()) << "no flat tool yet";
@@ -203,7 +204,8 @@ TEST_F(GravixForm, FlatToolButtonsChooseTheFlatTool) {
     form->UpdateControls();
     EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
     harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
-    EXPECT_TRUE(harness.Control<QPushButton>(kIdCalculate)->isEnabled()) << "the carving tool clears the floor";
+    EXPECT_TRUE(harness.Control<QPushButton>(kIdCalculate)->isEnabled())
+        << "the carving tool clears the floor";
 }
 
 // Editing a stored carving (through its flat-area toolpath as well) reopens the form with its
@@ -262,14 +264,14 @@ TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
 
     // Without the flat tool the carving tool clears the floor: the old flat area goes.
     harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
-    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Not using area clear tool"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(),
+              QStringLiteral("Not using area clear tool"));
     Click(kIdCalculate);
     ASSERT_EQ(toolpaths.GetCount(), 1) << Boxes();
     EXPECT_TRUE(utUuidEqual(&toolpaths.GetToolpath(0)->GetId(), &carvingId));
     EXPECT_EQ(toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
               QStringLiteral("GravixToolpath"));
 }
-
 
 // The moves a toolpath streams, in order.
 class GravixMoveRecorder : public mcToolpathOutput {
@@ -314,8 +316,10 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         bool leftToRight;
     } cases[] = {
         {"selection order", true, {kSequenceSelectionOrder}, false},
-        {"shortest of the orders", false,
-         {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid, kSequenceSelectionOrder}, true},
+        {"shortest of the orders",
+         false,
+         {kSequenceLeftToRight, kSequenceBottomToTop, kSequenceGrid, kSequenceSelectionOrder},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +359,8 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         CloseForms();
 
         // Editing shows the choice again.
-        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
+                  calcEditOutcome::FormOpened);
         harness.ProcessEvents();
         ASSERT_NE(Active<uiGravixForm>(), nullptr);
         EXPECT_EQ(harness.Control<QCheckBox>(kIdGravixSelectionOrder)->isChecked(), c.selectionOrder);

@@ -53,8 +53,12 @@ protected:
         return Active<uiProfileMachineForm>();
     }
     QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
-    QLineEdit* PageEdit(uiProfileMachineForm& form, int page, int id) { return form.Page(page)->Item<QLineEdit>(id); }
-    QCheckBox* PageCheck(uiProfileMachineForm& form, int page, int id) { return form.Page(page)->Item<QCheckBox>(id); }
+    QLineEdit* PageEdit(uiProfileMachineForm& form, int page, int id) {
+        return form.Page(page)->Item<QLineEdit>(id);
+    }
+    QCheckBox* PageCheck(uiProfileMachineForm& form, int page, int id) {
+        return form.Page(page)->Item<QCheckBox>(id);
+    }
 };
 
 struct UnitCase {
@@ -73,8 +77,8 @@ TEST_F(ProfileForm, EveryControlMapsToItsRecordField) {
     for (const UnitCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetAppInMM(c.inMM);
-        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4, c.inMM ? 18 : 0.75, BLC,
-                                                gePoint2(0, 0), Z_TOP));
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4,
+                                                c.inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP));
         uiProfileMachineForm* form = Open();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->Records().job.InMM(), c.inMM);
@@ -114,7 +118,8 @@ TEST_F(ProfileForm, EveryControlMapsToItsRecordField) {
         harness.Control<QRadioButton>(kIdProfileSideOn)->setChecked(true);
         form->UpdateData(false);
         EXPECT_DOUBLE_EQ(Text(kIdProfileCutDepth).toDouble(), c.cutDepthValue);
-        EXPECT_DOUBLE_EQ(PageEdit(*form, kPageTabs, kIdTabsThickness)->text().toDouble(), c.tabThicknessValue);
+        EXPECT_DOUBLE_EQ(PageEdit(*form, kPageTabs, kIdTabsThickness)->text().toDouble(),
+                         c.tabThicknessValue);
         EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideInside)->isChecked());
         CloseForms();
     }
@@ -197,8 +202,10 @@ TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
         int id;
         int type;
         bool preset;
-    } boxes[] = {{kIdOrderSelection, kSequenceSelectionOrder, false}, {kIdOrderLeftToRight, kSequenceLeftToRight, true},
-                 {kIdOrderBottomToTop, kSequenceBottomToTop, true},   {kIdOrderGrid, kSequenceGrid, true},
+    } boxes[] = {{kIdOrderSelection, kSequenceSelectionOrder, false},
+                 {kIdOrderLeftToRight, kSequenceLeftToRight, true},
+                 {kIdOrderBottomToTop, kSequenceBottomToTop, true},
+                 {kIdOrderGrid, kSequenceGrid, true},
                  {kIdOrderShortestPath, kSequenceShortestPath, false}};
     for (const auto& box : boxes)
         EXPECT_EQ(PageCheck(*form, kPageOrder, box.id)->isChecked(), box.preset) << box.id;
@@ -206,13 +213,16 @@ TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
     form->UseTool(EndMill(true));
     form->UpdateControls();
     for (const auto& box : boxes)
-        PageCheck(*form, kPageOrder, box.id)->setChecked(box.type == kSequenceGrid || box.type == kSequenceShortestPath);
+        PageCheck(*form, kPageOrder, box.id)
+            ->setChecked(box.type == kSequenceGrid || box.type == kSequenceShortestPath);
     ASSERT_TRUE(form->UpdateData(true));
-    EXPECT_EQ(form->Records().sequencing.SequenceTypes(), (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
+    EXPECT_EQ(form->Records().sequencing.SequenceTypes(),
+              (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
-    EXPECT_EQ(made->GetString(QStringLiteral("_mcsdSequenceOptions"), QString(), false), QStringLiteral("V1|2|6|8|"));
+    EXPECT_EQ(made->GetString(QStringLiteral("_mcsdSequenceOptions"), QString(), false),
+              QStringLiteral("V1|2|6|8|"));
     mcSequencingData saved;
     saved.LoadSettings(QString::fromLatin1(kProfileFormSection));
     EXPECT_EQ(saved.SequenceTypes(), (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
@@ -252,10 +262,30 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
     const QStringList all{"Tabs", "Leads", "Ramps", "Order", "Corners"};
     const ModeCase cases[] = {
         {"profile", PROFILE_NORMAL, 276, 348, 276, "Profile 1", PROFILE_OUTSIDE, all},
-        {"male", PROFILE_MALE_INLAY, 276, 688, 578, "Male Inlay 1", PROFILE_OUTSIDE, {"Tabs", "Leads", "Ramps", "Order"}},
-        {"stepped", PROFILE_STEPPED_MALE_INLAY, 563, 698, 578, "Stepped Male Inlay 1", PROFILE_OUTSIDE,
+        {"male",
+         PROFILE_MALE_INLAY,
+         276,
+         688,
+         578,
+         "Male Inlay 1",
+         PROFILE_OUTSIDE,
+         {"Tabs", "Leads", "Ramps", "Order"}},
+        {"stepped",
+         PROFILE_STEPPED_MALE_INLAY,
+         563,
+         698,
+         578,
+         "Stepped Male Inlay 1",
+         PROFILE_OUTSIDE,
          {"Tabs", "Ramps", "Order"}},
-        {"female", PROFILE_FEMALE_INLAY, 276, 689, 579, "Hole Inlay 1", PROFILE_INSIDE, {"Tabs", "Leads", "Ramps", "Order"}},
+        {"female",
+         PROFILE_FEMALE_INLAY,
+         276,
+         689,
+         579,
+         "Hole Inlay 1",
+         PROFILE_INSIDE,
+         {"Tabs", "Leads", "Ramps", "Order"}},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +315,8 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
             EXPECT_EQ(form->Records().profile.ProfileSide, PROFILE_ON) << "the profile keeps the last side";
             EXPECT_FALSE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
         }
-        EXPECT_EQ(form->Item<QLineEdit>(kIdProfileStepDepth) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        EXPECT_EQ(form->Item<QLineEdit>(kIdProfileStepDepth) != nullptr,
+                  c.mode == PROFILE_STEPPED_MALE_INLAY);
         CloseForms();
     }
 }
@@ -302,8 +333,8 @@ TEST_F(ProfileForm, SteppedInlayStepsMapAndAreChecked) {
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetAppInMM(c.inMM);
-        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4, c.inMM ? 18 : 0.75, BLC,
-                                                gePoint2(0, 0), Z_TOP));
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, c.inMM ? 200 : 8, c.inMM ? 100 : 4,
+                                                c.inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP));
         uiProfileMachineForm* form = Open(nullptr, PROFILE_STEPPED_MALE_INLAY);
         ASSERT_NE(form, nullptr);
         form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QString::fromLatin1(c.depth));
@@ -324,7 +355,8 @@ TEST_F(ProfileForm, SteppedInlayStepsMapAndAreChecked) {
         const char* name;
         const char *cut, *depth, *width;
         unsigned message;
-    } refusals[] = {{"cut equals step", "2", "2", "3", 699}, {"no step depth", "6", "0", "3", 701},
+    } refusals[] = {{"cut equals step", "2", "2", "3", 699},
+                    {"no step depth", "6", "0", "3", 701},
                     {"no step width", "6", "2", "0", 700}};
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -386,18 +418,19 @@ TEST_F(ProfileForm, InlayModesCalculateTheInlay) {
         CloseForms();
 
         // Editing it opens the form in the stored mode, with that mode's title.
-        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()), calcEditOutcome::FormOpened);
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
+                  calcEditOutcome::FormOpened);
         harness.ProcessEvents();
         auto* editing = Active<uiProfileMachineForm>();
         ASSERT_NE(editing, nullptr);
         EXPECT_EQ(editing->Records().profile.ProfileMode, c.mode);
         EXPECT_EQ(editing->GetCaptionStringId(), uiProfileMode(c.mode).titleStringId);
-        EXPECT_EQ(editing->Item<QLineEdit>(kIdProfileStepWidth) != nullptr, c.mode == PROFILE_STEPPED_MALE_INLAY);
+        EXPECT_EQ(editing->Item<QLineEdit>(kIdProfileStepWidth) != nullptr,
+                  c.mode == PROFILE_STEPPED_MALE_INLAY);
         EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
         CloseForms();
     }
 }
-
 
 // The moves a toolpath streams, in order.
 class ProfileMoveRecorder : public mcToolpathOutput {
@@ -442,8 +475,8 @@ TEST_F(ProfileForm, LeadAndRampControlsMapToTheirKeys) {
         SetAppInMM(c.inMM);
         GetAppToolpathManager().DeleteAllToolpaths();
         const double scale = c.inMM ? 1.0 : 1.0 / 25.4;
-        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, 200 * scale, 100 * scale, 18 * scale, BLC, gePoint2(0, 0),
-                                                Z_TOP));
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(c.inMM, 200 * scale, 100 * scale, 18 * scale, BLC,
+                                                gePoint2(0, 0), Z_TOP));
         document.selection.Clear();
         document.Select(document.AddRectangle(20 * scale, 20 * scale, 120 * scale, 70 * scale));
         uiProfileMachineForm* form = Open();
@@ -480,7 +513,9 @@ TEST_F(ProfileForm, LeadAndRampControlsMapToTheirKeys) {
         const struct {
             const char* key;
             bool value;
-        } flags[] = {{"_mcldDoRamping", true}, {"_mcldDoLeadOut", true}, {"_mcrdDoRamping", true},
+        } flags[] = {{"_mcldDoRamping", true},
+                     {"_mcldDoLeadOut", true},
+                     {"_mcrdDoRamping", true},
                      {"_mcrdRampOnLeadIn", true}};
         for (const auto& key : flags)
             EXPECT_EQ(made->GetBool(QString::fromLatin1(key.key), !key.value, false), key.value) << key.key;
@@ -496,13 +531,14 @@ TEST_F(ProfileForm, LeadAndRampControlsMapToTheirKeys) {
             const char* key;
             double value;
         } numbers[] = {
-            {"_mcldLinearAngle", c.leadAngleValue},         {"_mcldCircularRadius", c.leadRadiusValue},
-            {"_mcldLeadLength", c.leadLengthValue},         {"_mcldOvercutDistance", c.overcutValue},
-            {"_mcrdRampingDistance", c.rampDistanceValue},  {"_mcrdRampingAngle", c.rampAngleValue},
+            {"_mcldLinearAngle", c.leadAngleValue},           {"_mcldCircularRadius", c.leadRadiusValue},
+            {"_mcldLeadLength", c.leadLengthValue},           {"_mcldOvercutDistance", c.overcutValue},
+            {"_mcrdRampingDistance", c.rampDistanceValue},    {"_mcrdRampingAngle", c.rampAngleValue},
             {"_mcrdRampingAngleMaxDistance", c.rampMaxValue},
         };
         for (const auto& key : numbers)
-            EXPECT_NEAR(made->GetDouble(QString::fromLatin1(key.key), -1.0, false), key.value, 1e-9) << key.key;
+            EXPECT_NEAR(made->GetDouble(QString::fromLatin1(key.key), -1.0, false), key.value, 1e-9)
+                << key.key;
         EXPECT_EQ(made->GetBool(QStringLiteral("_mcldInMM"), !c.inMM, false), c.inMM);
         CloseForms();
 
@@ -571,9 +607,9 @@ TEST(ProfileLeadPicture, FollowsTheLeadChoices) {
         bool leadOut;
         int picture;
     } cases[] = {
-        {false, 10, LINEAR_LEAD, 0, false, 0},   {true, 0, LINEAR_LEAD, 0, false, 0},
-        {true, 10, LINEAR_LEAD, 0, false, 402},  {true, 10, LINEAR_LEAD, 0, true, 401},
-        {true, 10, LINEAR_LEAD, 2, false, 400},  {true, 10, LINEAR_LEAD, 2, true, 399},
+        {false, 10, LINEAR_LEAD, 0, false, 0},    {true, 0, LINEAR_LEAD, 0, false, 0},
+        {true, 10, LINEAR_LEAD, 0, false, 402},   {true, 10, LINEAR_LEAD, 0, true, 401},
+        {true, 10, LINEAR_LEAD, 2, false, 400},   {true, 10, LINEAR_LEAD, 2, true, 399},
         {true, 10, CIRCULAR_LEAD, 0, false, 397}, {true, 10, CIRCULAR_LEAD, 0, true, 405},
         {true, 10, CIRCULAR_LEAD, 2, false, 404}, {true, 10, CIRCULAR_LEAD, 2, true, 403},
     };
@@ -608,7 +644,8 @@ TEST(ProfileRampPictures, FollowTheRampChoices) {
         {"on the lead in without leads", true, RAMP_ZIG_ZAG, CONSTRAIN_ANGLE, false, true, {383, 386}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uiProfileRampPictures(c.on, c.type, c.constraint, c.leadsOn, c.onLeadIn), c.pictures) << c.name;
+        EXPECT_EQ(uiProfileRampPictures(c.on, c.type, c.constraint, c.leadsOn, c.onLeadIn), c.pictures)
+            << c.name;
 }
 
 // The pages show the diagram their choices pick and hide the others.
@@ -630,7 +667,8 @@ TEST_F(ProfileForm, PagesShowTheirChosenDiagrams) {
     leads.Item<QLineEdit>(kIdLeadsOvercut)->setText(QStringLiteral("0"));
     EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{397});
     leads.Item<QLineEdit>(kIdLeadsLength)->setText(QStringLiteral("0"));
-    EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{}) << "no length, no diagram";
+    EXPECT_EQ(shown(leads, kLeadPictureFirst, kLeadPictureLast), std::vector<int>{})
+        << "no length, no diagram";
     utTaskPanelDlg& ramps = *form->Page(kPageRamps);
     EXPECT_EQ(shown(ramps, kRampPictureFirst, kRampPictureLast), std::vector<int>{393});
     ramps.Item<QAbstractButton>(kIdRampsUse)->click();
@@ -734,8 +772,9 @@ TEST_F(ProfileForm, SpiralAndRampOnLeadInYieldToTheLeads) {
 TEST_F(ProfileForm, RefusedLeadOrRampFieldStopsCalculate) {
     const struct {
         int page, id;
-    } fields[] = {{kPageLeads, kIdLeadsAngle},      {kPageLeads, kIdLeadsRadius},  {kPageLeads, kIdLeadsLength},
-                  {kPageLeads, kIdLeadsOvercut},    {kPageRamps, kIdRampsDistance}, {kPageRamps, kIdRampsAngle},
+    } fields[] = {{kPageLeads, kIdLeadsAngle},      {kPageLeads, kIdLeadsRadius},
+                  {kPageLeads, kIdLeadsLength},     {kPageLeads, kIdLeadsOvercut},
+                  {kPageRamps, kIdRampsDistance},   {kPageRamps, kIdRampsAngle},
                   {kPageRamps, kIdRampsMaxDistance}};
     document.Select(document.AddRectangle(20, 20, 120, 70));
     for (const auto& field : fields) {
@@ -757,10 +796,10 @@ TEST_F(ProfileForm, RefusedLeadOrRampFieldStopsCalculate) {
 
 // Calculate with a lead: the first cut is the lead, from its free end onto the profile pass.
 TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
-    constexpr double kToolRadius = 3.0;   // mm, the end mill's
-    constexpr double kLeadLength = 10.0;  // mm
-    constexpr double kLeadRadius = 20.0;  // mm
-    constexpr double kTolerance = 0.01;   // mm
+    constexpr double kToolRadius = 3.0;  // mm, the end mill's
+    constexpr double kLeadLength = 10.0; // mm
+    constexpr double kLeadRadius = 20.0; // mm
+    constexpr double kTolerance = 0.01;  // mm
     const struct {
         const char* name;
         int typeId;
@@ -785,8 +824,9 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
         ProfileMoveRecorder out;
         ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out));
-        const auto plunge = std::find_if(out.moves.begin(), out.moves.end(),
-                                         [](const mcToolpathMove& m) { return m.kind == mcMoveKind::plunge; });
+        const auto plunge = std::find_if(out.moves.begin(), out.moves.end(), [](const mcToolpathMove& m) {
+            return m.kind == mcMoveKind::plunge;
+        });
         ASSERT_NE(plunge, out.moves.end());
         ASSERT_NE(plunge + 1, out.moves.end());
         const mcToolpathMove& lead = *(plunge + 1);
@@ -797,7 +837,8 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         if (c.arc) {
             ASSERT_TRUE(lead.IsArc());
             EXPECT_NEAR(lead.arcRadius, kLeadRadius, kTolerance);
-            EXPECT_NEAR(std::fabs(lead.arcSweep) * std::numbers::pi / 180.0 * kLeadRadius, kLeadLength, kTolerance);
+            EXPECT_NEAR(std::fabs(lead.arcSweep) * std::numbers::pi / 180.0 * kLeadRadius, kLeadLength,
+                        kTolerance);
         } else {
             EXPECT_EQ(lead.kind, mcMoveKind::feed);
             EXPECT_NEAR(std::hypot(lead.x - plunge->x, lead.y - plunge->y), kLeadLength, kTolerance);

@@ -113,7 +113,8 @@ TEST_F(ControlWindow, ShowAllFollowsTheHalfRule) {
         const bool allShown = c.after.front();
         EXPECT_EQ(box->checkState(), allShown ? Qt::Checked : Qt::Unchecked);
         for (int i = 0; i < int(c.after.size()); ++i)
-            EXPECT_EQ(Control<QListWidget>(kIdControlItems)->item(i)->checkState() == Qt::Checked, c.after[size_t(i)]);
+            EXPECT_EQ(Control<QListWidget>(kIdControlItems)->item(i)->checkState() == Qt::Checked,
+                      c.after[size_t(i)]);
     }
 }
 
@@ -147,7 +148,8 @@ TEST_F(ControlWindow, ApplyRenamesAndKeepsNotes) {
         EXPECT_EQ(current->GetName(), QString::fromLatin1(c.nameAfter));
         EXPECT_EQ(name->text(), QString::fromLatin1(c.nameAfter));
     }
-    EXPECT_EQ(current->GetString(QStringLiteral("mcBaseToolpathName"), QString(), false), QStringLiteral("Outline holes"));
+    EXPECT_EQ(current->GetString(QStringLiteral("mcBaseToolpathName"), QString(), false),
+              QStringLiteral("Outline holes"));
     EXPECT_EQ(Names().at(1), QStringLiteral("Outline holes")) << "the list follows the rename";
 
     notes->setPlainText(QStringLiteral("Use the 6 mm bit"));
@@ -184,7 +186,8 @@ TEST_F(ControlWindow, PropertiesAndMoveButtonsFollowTheCurrentToolpath) {
     EXPECT_FALSE(Control<QToolButton>(kIdControlMoveUp)->isEnabled());
     EXPECT_TRUE(Control<QToolButton>(kIdControlMoveDown)->isEnabled());
     Control<QToolButton>(kIdControlMoveDown)->click();
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Drill 2"), QStringLiteral("Drill 1"), QStringLiteral("Drill 3")}));
+    EXPECT_EQ(Names(),
+              (QStringList{QStringLiteral("Drill 2"), QStringLiteral("Drill 1"), QStringLiteral("Drill 3")}));
     EXPECT_EQ(Control<QListWidget>(kIdControlItems)->currentRow(), 1);
     EXPECT_TRUE(Control<QToolButton>(kIdControlMoveUp)->isEnabled());
 

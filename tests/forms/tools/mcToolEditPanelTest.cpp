@@ -1,18 +1,18 @@
 #include "ToolDatabaseTestSupport.h"
 
-#include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcDrawVectorButton.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcToolEditPanel.h"
+#include "forms/tools/mcUpDownButtons.h"
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
-#include "machining/mcFormTool.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
 #include "support/utGuiTestApp.h"
 #include "support/utRecordingHooks.h"
 #include "support/utTestFolders.h"
-#include "forms/tools/mcUpDownButtons.h"
 #include "util/AppDefaults.h"
 #include "util/utProfile.h"
 
@@ -147,7 +147,8 @@ TEST_F(mcToolEditPanels, FieldsFollowTheToolTypeAndBadNumbersAreRefused) {
         bool angle, flat, clearance;
         const char* stepoverLabel;
     };
-    for (const Case& c : {Case{1, false, false, false, "Stepover"}, Case{2, true, false, true, "Final Pass Stepover"}}) {
+    for (const Case& c :
+         {Case{1, false, false, false, "Stepover"}, Case{2, true, false, true, "Final Pass Stepover"}}) {
         ASSERT_TRUE(dialog->SelectEntry(c.index));
         EXPECT_EQ(!Field(TOOLPANEL_ANGLE)->isHidden(), c.angle) << c.index;
         EXPECT_EQ(!Field(TOOLPANEL_FLAT)->isHidden(), c.flat) << c.index;
@@ -184,7 +185,8 @@ TEST_F(mcToolEditPanels, StepoverAndItsPercentageOfTheDiameterKeepInStep) {
     Field(TOOLPANEL_STEPOVER)->setText(QStringLiteral("3"));
     EXPECT_EQ(Field(TOOLPANEL_STEPOVER_PERCENT)->text(), QStringLiteral("25.0"));
     Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("25.05"));
-    EXPECT_EQ(Field(TOOLPANEL_STEPOVER)->text(), QStringLiteral("3")) << "within the slack of the computed value";
+    EXPECT_EQ(Field(TOOLPANEL_STEPOVER)->text(), QStringLiteral("3"))
+        << "within the slack of the computed value";
     Field(TOOLPANEL_STEPOVER_PERCENT)->setText(QStringLiteral("12.5"));
     Click(TOOLDB_APPLY);
     ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
@@ -210,7 +212,8 @@ TEST_F(mcToolEditPanels, NewToolIsInsertedAndItsValuesStartTheNextOfItsType) {
     Click(TOOLDB_APPLY);
     // A new tool starts with number 1, which the end mill carries: said, not refused.
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_TRUE(hooks.boxes[0].text.startsWith(QStringLiteral("Tool number 1 is also used by \"End Mill (6 mm)\"")));
+    EXPECT_TRUE(
+        hooks.boxes[0].text.startsWith(QStringLiteral("Tool number 1 is also used by \"End Mill (6 mm)\"")));
     ASSERT_EQ(dialog->Database().Entries().size(), 5u);
     EXPECT_EQ(dialog->SelectedIndex(), 2) << "after the selected tool, inside its group";
     EXPECT_EQ(Entry(2).GetType(), VBIT);
@@ -231,7 +234,8 @@ TEST_F(mcToolEditPanels, AnEntryChangesItsTypeKeepingATypedName) {
     ChooseType(VBIT);
     EXPECT_FALSE(Field(TOOLPANEL_ANGLE)->isHidden()) << "the V-bit's fields show";
     EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("90.0"));
-    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("V-Bit (90 deg 6 mm)")) << "a made name is remade";
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("V-Bit (90 deg 6 mm)"))
+        << "a made name is remade";
     EXPECT_TRUE(dialog->Item<QPushButton>(TOOLDB_APPLY)->isEnabled());
     Click(TOOLDB_APPLY);
     ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes.front().text.toStdString();
@@ -300,7 +304,8 @@ TEST_F(mcToolEditPanels, AutomaticNameFollowsTheGeometryWhileTyping) {
     EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("Roughing cutter")) << "a typed name stays";
     Field(TOOLPANEL_NAME)->clear();
     Field(TOOLPANEL_DIAMETER)->setText(QStringLiteral("12"));
-    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (12 mm)")) << "an emptied name is made again";
+    EXPECT_EQ(Field(TOOLPANEL_NAME)->text(), QStringLiteral("End Mill (12 mm)"))
+        << "an emptied name is made again";
 
     Click(TOOLDB_NEW);
     ChooseType(VBIT);
@@ -314,7 +319,8 @@ struct mcToolEditPanelHeldDefaults {
 
 TEST_F(mcToolEditPanels, RateUnitsKeepTheNumbersWhenRecalculationIsOff) {
     const mcToolEditPanelHeldDefaults restore;
-    utWriteProfileBool(QStringLiteral("AppDefaults"), QStringLiteral("RecalcFeedratesWhenChangeUnits"), false);
+    utWriteProfileBool(QStringLiteral("AppDefaults"), QStringLiteral("RecalcFeedratesWhenChangeUnits"),
+                       false);
     AppDefaults::LoadAll();
     ASSERT_FALSE(AppDefaults::GetRecalcFeedratesWhenChangeUnits());
     ASSERT_TRUE(dialog->SelectEntry(1)); // 600 / 200 mm/min

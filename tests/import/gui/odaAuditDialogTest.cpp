@@ -24,8 +24,8 @@ TEST_F(odaAuditDialogTest, ErrorsAndMessagesGoToTheirLists) {
         odaAuditReport::Info(QStringLiteral("3 entities skipped")),
         odaAuditReport::Error(QStringLiteral("LWPOLYLINE vertex count"), QStringLiteral("2000000000"),
                               QStringLiteral("the number of vertices present"), QStringLiteral("4")),
-        odaAuditReport::Error(QStringLiteral("INSERT"), QStringLiteral("Ωμέγα"), QStringLiteral("the block is defined"),
-                              QStringLiteral("not drawn")),
+        odaAuditReport::Error(QStringLiteral("INSERT"), QStringLiteral("Ωμέγα"),
+                              QStringLiteral("the block is defined"), QStringLiteral("not drawn")),
     };
     odaAuditDialog dialog(rows);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DXF/DWG Audit info"));
@@ -43,7 +43,8 @@ TEST_F(odaAuditDialogTest, ErrorsAndMessagesGoToTheirLists) {
 }
 
 TEST_F(odaAuditDialogTest, OnlyMessagesLeaveTheErrorListEmpty) {
-    odaAuditDialog dialog({odaAuditReport::Info(QStringLiteral("a")), odaAuditReport::Info(QStringLiteral("b"))});
+    odaAuditDialog dialog(
+        {odaAuditReport::Info(QStringLiteral("a")), odaAuditReport::Info(QStringLiteral("b"))});
     EXPECT_EQ(dialog.SummaryList()->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.ErrorList()->topLevelItemCount(), 0);
 }

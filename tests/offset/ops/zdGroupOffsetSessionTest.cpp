@@ -173,11 +173,13 @@ TEST(zdGroupOffsetSession, ResultsDoNotDependOnTheThreadCount) {
     for (int seed = 1; seed <= kSeeds; ++seed) {
         auto group = RandomLayout(static_cast<unsigned>(seed), 8);
         for (const Case& c : cases) {
-            const zdGroupOffsetResult serial = zdContourGroupOffsetting(*group).OffsetWithOptions(c.options(1));
+            const zdGroupOffsetResult serial =
+                zdContourGroupOffsetting(*group).OffsetWithOptions(c.options(1));
             ASSERT_TRUE(serial.contours) << c.name << " seed " << seed;
             const Trace expected = TraceOf(serial.contours.get());
             for (int threads : {2, 8}) {
-                const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(c.options(threads));
+                const zdGroupOffsetResult r =
+                    zdContourGroupOffsetting(*group).OffsetWithOptions(c.options(threads));
                 EXPECT_EQ(r.status, serial.status) << c.name << " seed " << seed << " threads " << threads;
                 EXPECT_TRUE(TraceOf(r.contours.get()) == expected)
                     << c.name << " seed " << seed << " threads " << threads;
@@ -196,7 +198,8 @@ TEST(zdGroupOffsetSession, OffsetsInsideParallelTasksEqualSerialCalls) {
     std::vector<Trace> expected;
     for (size_t i = 0; i < kTasks; ++i)
         for (int k = 0; k < 2; ++k) {
-            const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(Options(distanceOf(i, k), 1));
+            const zdGroupOffsetResult r =
+                zdContourGroupOffsetting(*group).OffsetWithOptions(Options(distanceOf(i, k), 1));
             ASSERT_TRUE(r.contours) << "task " << i << " offset " << k;
             expected.push_back(TraceOf(r.contours.get()));
         }
@@ -260,7 +263,8 @@ struct StrokeLayout {
         for (const auto& line : polylines)
             for (size_t k = 1; k < line.size(); ++k) {
                 const geVector2 ab = line[k] - line[k - 1], ap = p - line[k - 1];
-                const double t = std::clamp((ab.x * ap.x + ab.y * ap.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+                const double t =
+                    std::clamp((ab.x * ap.x + ab.y * ap.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
                 best = std::min(best, std::hypot(ap.x - t * ab.x, ap.y - t * ab.y));
             }
         for (const Circle& c : circles)
@@ -289,7 +293,8 @@ StrokeLayout RandomStrokes(unsigned seed, int cells) {
         if (ringed(rng)) {
             layout.group->AddTail(zdContour::CreateCircle(cx, cy, 2.0, 0.001, 0.0).release());
             layout.circles.push_back({gePoint2(cx, cy), 2.0});
-            addPolyline({gePoint2(cx - 1.0, cy - 0.3), gePoint2(cx + 0.2, cy + 0.4), gePoint2(cx + 1.0, cy - 0.2)});
+            addPolyline(
+                {gePoint2(cx - 1.0, cy - 0.3), gePoint2(cx + 0.2, cy + 0.4), gePoint2(cx + 1.0, cy - 0.2)});
             continue;
         }
         const int n = points(rng);
@@ -387,11 +392,13 @@ TEST(zdGroupOffsetSession, OpenContoursAndBandsDoNotDependOnTheThreadCountOrTheS
             settings.reach = std::fabs(clustered.distance) + clustered.stepover * clustered.passCount;
             ASSERT_GT(zdRegionDiagrams(layout.group->Clone(), settings).RegionCount(), 1u) << at;
 
-            const zdGroupOffsetResult serial = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(clustered);
+            const zdGroupOffsetResult serial =
+                zdContourGroupOffsetting(*layout.group).OffsetWithOptions(clustered);
             ASSERT_TRUE(serial.contours) << at;
             const Trace expected = TraceOf(serial.contours.get());
             for (int threads : {2, 8}) {
-                const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetWithOptions(c.options(threads));
+                const zdGroupOffsetResult r =
+                    zdContourGroupOffsetting(*layout.group).OffsetWithOptions(c.options(threads));
                 EXPECT_EQ(r.status, serial.status) << at << " threads " << threads;
                 EXPECT_TRUE(TraceOf(r.contours.get()) == expected) << at << " threads " << threads;
             }
@@ -430,7 +437,8 @@ TEST(zdGroupOffsetSession, InwardOffsetsOfRingsAndOpenContoursMatchTheWholeGroup
     ASSERT_TRUE(one.contours);
     ASSERT_GE(one.contours->Count(), 8) << "a ring and a band in each circle";
     for (int threads : {1, 8}) {
-        const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(Options(-0.4, threads));
+        const zdGroupOffsetResult r =
+            zdContourGroupOffsetting(*group).OffsetWithOptions(Options(-0.4, threads));
         ASSERT_TRUE(r.contours) << threads;
         EXPECT_EQ(r.contours->Count(), one.contours->Count()) << threads;
         EXPECT_TRUE(LiesAlong(*r.contours, *one.contours, 2.0 * kTolMM)) << threads;
@@ -442,12 +450,14 @@ TEST(zdGroupOffsetSession, InwardOffsetsOfRingsAndOpenContoursMatchTheWholeGroup
 TEST(zdGroupOffsetSession, OpenAndClosedBandsDoNotDependOnTheThreadCount) {
     const StrokeLayout layout = RandomStrokes(11, 18);
     for (double d : {0.4, -0.4}) {
-        const zdGroupOffsetResult serial = zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, 1));
+        const zdGroupOffsetResult serial =
+            zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, 1));
         ASSERT_TRUE(serial.contours) << d;
         EXPECT_GE(serial.contours->Count(), static_cast<int>(layout.polylines.size())) << d;
         const Trace expected = TraceOf(serial.contours.get());
         for (int threads : {2, 8}) {
-            const zdGroupOffsetResult r = zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, threads));
+            const zdGroupOffsetResult r =
+                zdContourGroupOffsetting(*layout.group).OffsetOpenAndClosed(Options(d, threads));
             EXPECT_EQ(r.status, serial.status) << d << " threads " << threads;
             EXPECT_TRUE(TraceOf(r.contours.get()) == expected) << d << " threads " << threads;
         }
@@ -464,12 +474,12 @@ TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
         return c.release();
     };
     auto group = std::make_unique<zdContourGroup>(true);
-    group->AddTail(line(0, 20, 10, 20));                                  // 0: alone
-    group->AddTail(line(0, 0, 10, 0));                                    // 1
-    group->AddTail(line(0, 3, 10, 3));                                    // 2: 3 mm above 1
+    group->AddTail(line(0, 20, 10, 20));                                   // 0: alone
+    group->AddTail(line(0, 0, 10, 0));                                     // 1
+    group->AddTail(line(0, 3, 10, 3));                                     // 2: 3 mm above 1
     group->AddTail(zdContour::CreateCircle(50, 0, 8, 0.001, 0).release()); // 3
-    group->AddTail(line(49, 0, 51, 0));                                   // 4: inside 3
-    group->AddTail(line(0, 6, 10, 6));                                    // 5: 3 mm above 2
+    group->AddTail(line(49, 0, 51, 0));                                    // 4: inside 3
+    group->AddTail(line(0, 6, 10, 6));                                     // 5: 3 mm above 2
     group->AddTail(zdContour::CreateCircle(80, 0, 3, 0.001, 0).release()); // 6
     using Clusters = std::vector<std::vector<int>>;
     auto clusters = [&](const zdRegionDiagrams::Settings& settings) {
@@ -491,7 +501,8 @@ TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
     zdRegionDiagrams::Settings narrow;
     narrow.bothSides = true;
     narrow.reach = 1.0;
-    EXPECT_EQ(clusters(narrow), (Clusters{{0}, {1}, {2}, {3, 4}, {5}, {6}})) << "gaps of 3 mm part bands 1 mm wide";
+    EXPECT_EQ(clusters(narrow), (Clusters{{0}, {1}, {2}, {3, 4}, {5}, {6}}))
+        << "gaps of 3 mm part bands 1 mm wide";
     zdRegionDiagrams::Settings wide = narrow;
     wide.reach = 1.6;
     EXPECT_EQ(clusters(wide), (Clusters{{0}, {1, 2, 5}, {3, 4}, {6}})) << "1, 2 and 5 chain up";

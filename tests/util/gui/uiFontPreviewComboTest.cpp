@@ -101,7 +101,8 @@ TEST(FontPreviewCombo, SamplesShareAColumnInTheListButFollowTheNameInTheClosedBo
     for (int i = 0; i < combo.count(); ++i)
         combo.MeasureItem(i);
     const QFontMetrics names(combo.font());
-    const int widest = std::max(names.horizontalAdvance(combo.itemText(0)), names.horizontalAdvance(combo.itemText(1)));
+    const int widest =
+        std::max(names.horizontalAdvance(combo.itemText(0)), names.horizontalAdvance(combo.itemText(1)));
     EXPECT_EQ(combo.WidestName(), widest);
     for (int i = 0; i < combo.count(); ++i) {
         EXPECT_EQ(combo.SecondTextX(i, false), uiFontPreviewCombo::kIconAreaWidth + 20 + widest);

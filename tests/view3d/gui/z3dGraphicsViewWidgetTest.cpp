@@ -15,8 +15,8 @@
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
-#include "view3d/z3dGifEncoder.h"
 #include "view3d/z3dDrawableHeightGrid.h"
+#include "view3d/z3dGifEncoder.h"
 #include "view3d/z3dViewDisplay.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -90,7 +90,8 @@ protected:
     }
 
     // A shown view of the test size over `list`, sized once; the button bar only when asked.
-    std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic, bool withBar = false) {
+    std::unique_ptr<z3dGraphicsViewWidget> ShowView(z3dDrawableList& list, bool orthographic,
+                                                    bool withBar = false) {
         z3dViewDisplay::Global().orthographic = orthographic;
         auto view = std::make_unique<z3dGraphicsViewWidget>(&list);
         view->SetButtonBarShown(withBar);
@@ -105,7 +106,9 @@ protected:
     }
 };
 
-bool IsBackground(const QImage& image, int x, int y, QRgb background) { return image.pixel(x, y) == background; }
+bool IsBackground(const QImage& image, int x, int y, QRgb background) {
+    return image.pixel(x, y) == background;
+}
 
 // The outermost columns and rows that differ from the background.
 struct Extent {
@@ -125,7 +128,9 @@ Extent DrawnExtent(const QImage& image) {
     return e;
 }
 
-int Brightness(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel); }
+int Brightness(QRgb pixel) {
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
 
 } // namespace
 
@@ -214,7 +219,6 @@ TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
     EXPECT_GT(redRight, 5);
     EXPECT_EQ(redLeft, 0);
     EXPECT_GT(greenUp, 5);
-
 }
 
 TEST_F(GlViewTest, ButtonBarShowsInTheCornerAndPostsItsCommands) {
@@ -234,8 +238,8 @@ TEST_F(GlViewTest, ButtonBarShowsInTheCornerAndPostsItsCommands) {
     std::vector<int> posted;
     view->SetCommandPoster([&](int id) { posted.push_back(id); });
     for (int x : {kWidth - 130, kWidth - 130 + 50, kWidth - 5}) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 15), QPointF(x, 15), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 15), QPointF(x, 15), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view.get(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 15), QPointF(x, 15), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
@@ -258,7 +262,8 @@ TEST_F(GlViewTest, SaveShadedImageWritesTheTypeOfTheExtension) {
         const char* format; // as QImageReader names it
         int filterIndex;    // stored under "ImageType"
     };
-    for (const Case& c : {Case{"shot.bmp", "bmp", 1}, Case{"SHOT.JPG", "jpeg", 2}, Case{"shot.gif", "gif", 3}}) {
+    for (const Case& c :
+         {Case{"shot.bmp", "bmp", 1}, Case{"SHOT.JPG", "jpeg", 2}, Case{"shot.gif", "gif", 3}}) {
         const QString path = folder.filePath(QLatin1String(c.name));
         hooks.fileAnswers.push_back(path);
         ASSERT_TRUE(view->RunCommand(z3dViewCommand::SaveShadedImage));
@@ -267,7 +272,8 @@ TEST_F(GlViewTest, SaveShadedImageWritesTheTypeOfTheExtension) {
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.name;
         const QImage written = reader.read();
         ASSERT_EQ(written.size(), QSize(kWidth, kHeight)) << c.name;
-        EXPECT_EQ(utGetProfileInt(QStringLiteral("SaveImage"), QStringLiteral("ImageType"), 0), c.filterIndex);
+        EXPECT_EQ(utGetProfileInt(QStringLiteral("SaveImage"), QStringLiteral("ImageType"), 0),
+                  c.filterIndex);
         // The scene without the button bar: the bar's corner shows the background (JPEG nearly).
         const QRgb corner = written.pixel(kWidth - 20, 15), background = frame.pixel(0, 0);
         EXPECT_LE(std::abs(qRed(corner) - qRed(background)) + std::abs(qGreen(corner) - qGreen(background)) +
@@ -320,7 +326,8 @@ TEST(z3dGifEncoder, ManyColoursComeBackFromAPaletteOfAtMost256) {
         for (int x = 0; x < kSide; ++x) {
             const QRgb c = image.pixel(x, y);
             const uint8_t* p = &rgb[(size_t(y) * kSide + size_t(x)) * 3];
-            worst = std::max({worst, std::abs(qRed(c) - p[0]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[2])});
+            worst = std::max(
+                {worst, std::abs(qRed(c) - p[0]), std::abs(qGreen(c) - p[1]), std::abs(qBlue(c) - p[2])});
         }
     EXPECT_LE(worst, 24) << "4096 colours in 256: each channel within a few octree steps";
 }
@@ -407,8 +414,9 @@ TEST_F(GlViewTest, CommandsTurnTheCameraAndSwitchTheMoveDisplay) {
         int id;
         geVector3 direction;
     };
-    for (const Case& c : {Case{z3dViewCommand::ViewAlongX, {1, 0, 0}}, Case{z3dViewCommand::ViewAlongY, {0, 1, 0}},
-                          Case{z3dViewCommand::ViewPlan, {0, 0, -1}}}) {
+    for (const Case& c :
+         {Case{z3dViewCommand::ViewAlongX, {1, 0, 0}}, Case{z3dViewCommand::ViewAlongY, {0, 1, 0}},
+          Case{z3dViewCommand::ViewPlan, {0, 0, -1}}}) {
         ASSERT_TRUE(view->RunCommand(c.id));
         const geVector3& d = view->Camera().GetViewDirection();
         EXPECT_NEAR(d.x, c.direction.x, 1e-3) << c.id;
@@ -446,8 +454,8 @@ bool CountDoubleClick(z3dGraphicsViewWidget*, unsigned, int, int, const z3dViewE
 }
 
 void DoubleClick(z3dGraphicsViewWidget& view) {
-    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(50, 60), QPointF(50, 60), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(50, 60), QPointF(50, 60), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &event);
 }
 
@@ -481,7 +489,8 @@ std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
+    auto toolpath =
+        std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
@@ -527,7 +536,9 @@ TEST_F(GlViewTest, SimulatedMaterialShowsItsCutsDarkerThanTheUntouchedTop) {
     profile.push_back({kMoveRetract, 10, 10, 5});
     ASSERT_TRUE(MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), profile)
                     ->Simulate(grid, mcSimulationOptions{}));
-    const std::vector<Move> carve = {{kMoveRapid, 60, 25, 5}, {kMovePlunge, 60, 25, -1}, {kMoveFeed, 90, 25, -4},
+    const std::vector<Move> carve = {{kMoveRapid, 60, 25, 5},
+                                     {kMovePlunge, 60, 25, -1},
+                                     {kMoveFeed, 90, 25, -4},
                                      {kMoveRetract, 90, 25, 5}};
     ASSERT_TRUE(MakeToolpath(std::make_unique<mcVBitTool>(90.0, MMData(12)), carve)
                     ->Simulate(grid, mcSimulationOptions{}));
