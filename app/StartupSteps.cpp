@@ -1,7 +1,7 @@
 #include "app/StartupSteps.h"
 
-#include "forms/calc/calcCarvingDrivers.h"
-#include "forms/calc/calcRecalculation.h"
+#include "calc/calcCarvingDrivers.h"
+#include "calc/calcRecalculation.h"
 
 #include <QDir>
 #include <QFile>

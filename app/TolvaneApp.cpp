@@ -13,7 +13,7 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxSelectionList.h"
-#include "forms/calc/calcRecalculation.h"
+#include "calc/calcRecalculation.h"
 #include "geometry/zdContour.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what Gravix needs on Debian 12, builds it, and runs the program, the tests or the
-# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | ci-time
+# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | ci-time | format | format-check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config git
+  cmake ninja-build ccache g++ pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
   uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev lzma-dev liblzma-dev
@@ -49,6 +49,25 @@ install_dwg_converter() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# The C++ sources git tracks (the DWG converter's node_modules are not ours).
+source_files() {
+  git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc' '*.c' ':!:import/dwg/node_modules/**'
+}
+
+# Fails, naming each file, when a tracked source differs from what clang-format makes of it.
+check_format() {
+  local bad
+  bad=$(source_files | xargs -0 -r -n 50 -P "$(jobs)" clang-format --dry-run 2>&1 \
+          | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+  if [ -n "$bad" ]; then
+    echo "These files are not formatted with the project's .clang-format:" >&2
+    echo "$bad" | sed 's/^/  /' >&2
+    echo "Fix them with: scripts/gravix.sh format" >&2
+    return 1
+  fi
+  echo "format: every source file is clang-formatted"
+}
 
 # Runs a command and prints how long it took as "phase: <name> <seconds> s", which
 # ci-time collects into its breakdown.
@@ -115,6 +134,7 @@ case "${1:-}" in
     ;;
   test)
     install_packages
+    check_format
     configure_and_build build normal
     timed "normal tests" run_ctest build
     ;;
@@ -143,8 +163,15 @@ case "${1:-}" in
     install_packages
     ci_time
     ;;
+  format-check)
+    check_format
+    ;;
+  format)
+    install_packages
+    source_files | xargs -0 -r -n 50 -P "$(jobs)" clang-format -i
+    ;;
   *)
-    echo "usage: $0 run | test | test-asan | bench | ci-time" >&2
+    echo "usage: $0 run | test | test-asan | bench | ci-time | format | format-check" >&2
     exit 2
     ;;
 esac

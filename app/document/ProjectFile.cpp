@@ -1,7 +1,7 @@
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadLayerManager.h"
-#include "forms/calc/calcDefaultPosData.h"
+#include "calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"

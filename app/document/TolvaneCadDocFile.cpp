@@ -6,7 +6,7 @@
 
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapGrid.h"
-#include "forms/calc/calcDefaultPosData.h"
+#include "calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utUiHooks.h"

@@ -2,8 +2,8 @@
 // The document as the toolpath calculations see it: the selection as contours, the selected
 // vectors' tabs and the toolpath previews.  Kept apart from TolvaneCadDoc so that the document's
 // header does not carry the calculation library's interfaces.  Lengths are in job units.
-#include "forms/calc/calcFromSelection.h"
-#include "forms/calc/calcProfile.h"
+#include "calc/calcFromSelection.h"
+#include "calc/calcProfile.h"
 
 class TolvaneCadDoc;
 

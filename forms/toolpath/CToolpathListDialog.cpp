@@ -3,7 +3,7 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
-#include "forms/calc/calcEditingForms.h"
+#include "calc/calcEditingForms.h"
 #include "forms/toolpath/uiToolpathListRows.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "machining/mcTool.h"

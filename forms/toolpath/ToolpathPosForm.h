@@ -11,7 +11,7 @@
 // (or of the thickness while Z zero is not on the surface) counts as moving the zero, which the
 // stored toolpaths' depth check is told about.
 #include "app/TolvaneApp.h"
-#include "forms/calc/calcMaterialSetup.h"
+#include "calc/calcMaterialSetup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
 #include "util/gui/utTaskPanelDlg.h"

@@ -1,9 +1,9 @@
 #include "forms/toolpath/uiGravixForm.h"
 
 #include "cad/gxCadDocument.h"
-#include "forms/calc/calcDefaultPosData.h"
-#include "forms/calc/calcFormSettings.h"
-#include "forms/calc/calcGravix.h"
+#include "calc/calcDefaultPosData.h"
+#include "calc/calcFormSettings.h"
+#include "calc/calcGravix.h"
 #include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"

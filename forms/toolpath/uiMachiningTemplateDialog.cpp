@@ -6,7 +6,7 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
-#include "forms/calc/calcDefaultToolFile.h"
+#include "calc/calcDefaultToolFile.h"
 #include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "forms/tools/mcToolDatabaseDialog.h"

@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
-#include "forms/calc/calcEditingForms.h"
+#include "calc/calcEditingForms.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"

@@ -1,7 +1,7 @@
 #include "forms/toolpath/uiToolpathListRows.h"
 
 #include "cad/gxCadDocument.h"
-#include "forms/calc/calcEditingForms.h"
+#include "calc/calcEditingForms.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"

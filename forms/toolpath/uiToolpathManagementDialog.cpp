@@ -1,7 +1,7 @@
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 
 #include "cad/gxCadDocument.h"
-#include "forms/calc/calcEditingForms.h"
+#include "calc/calcEditingForms.h"
 #include "forms/toolpath/uiToolpathListRows.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"

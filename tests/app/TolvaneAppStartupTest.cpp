@@ -2,7 +2,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
-#include "forms/calc/calcRecalculation.h"
+#include "calc/calcRecalculation.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcPostScriptEngine.h"

@@ -1,0 +1,164 @@
+#include "calc/calcCarvingDrivers.h"
+
+#include "calc/calcGravix.h"
+#include "calc/calcProfile.h"
+#include "calc/calcRecalculation.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcGravixParameterData.h"
+#include "machining/mcLeadInOutData.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTabFormData.h"
+#include "machining/mcToolpath.h"
+
+namespace {
+
+std::unique_ptr<zdContourGroup> StoredVectors(const mcToolpath& stored, const calcRecalcRequest& request) {
+    if (!request.vectors)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> group = request.vectors(stored);
+    if (group && group->IsEmpty())
+        return nullptr;
+    return group;
+}
+
+QString TypeOf(const mcToolpath& toolpath) {
+    // A read that adds nothing.
+    return const_cast<mcToolpath&>(toolpath).GetString(QStringLiteral("ToolpathType"), QString(), false);
+}
+
+calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest& request) {
+    calcRecalcResult result;
+    mcProfileParameterData record(request.job);
+    mcTabFormData tabs(request.job);
+    mcRampingData ramping;
+    mcLeadInOutData leads;
+    mcSequencingData sequencing;
+    bool hasSequencing = false;
+    if (!stored.GetTool() ||
+        !LoadProfileParameters(stored, record, tabs, ramping, leads, sequencing, hasSequencing)) {
+        result.messageId = "RecalcNoProfileRecord";
+        return result;
+    }
+    std::unique_ptr<zdContourGroup> vectors = StoredVectors(stored, request);
+    if (!vectors) {
+        result.messageId = kCalcNoVectorsId;
+        return result;
+    }
+    calcProfileRequest profile;
+    profile.job = request.job;
+    profile.block = request.block;
+    profile.posData = request.posData;
+    profile.tool = stored.GetTool();
+    profile.record = &record;
+    profile.tabs = &tabs;
+    profile.ramping = &ramping;
+    profile.leads = &leads;
+    profile.sequencing = hasSequencing ? &sequencing : nullptr;
+    profile.tabTransfer = request.tabs ? request.tabs(stored) : nullptr;
+    profile.wrappedDrawing = request.wrappedDrawing;
+    profile.progress = request.progress;
+    profile.diagnostics = request.diagnostics;
+    calcProfileResult made = CalculateProfileToolpath(*vectors, profile);
+    if (!made.toolpath) {
+        result.messageId = made.messageId;
+        return result;
+    }
+    made.toolpath->SetId(stored.GetId());
+    made.toolpath->SetGroupId(stored.GetGroupId());
+    result.toolpaths.push_back(std::move(made.toolpath));
+    return result;
+}
+
+calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& request) {
+    calcRecalcResult result;
+    const mcToolpath* carving = nullptr;
+    const mcToolpath* flat = nullptr;
+    for (const mcToolpath* member : request.group) {
+        if (!member)
+            continue;
+        const QString type = TypeOf(*member);
+        if (type == QStringLiteral("GravixToolpath"))
+            carving = member;
+        else if (type == QStringLiteral("AreaClearToolpath"))
+            flat = member;
+    }
+    if (!carving || !carving->GetTool()) {
+        result.messageId = "RecalcNoCarvingRecord";
+        return result;
+    }
+    mcGravixParameterData record(request.job);
+    mcPocketParameterData flatArea(request.job);
+    auto& carvingHolder = const_cast<mcToolpath&>(*carving);
+    if (!record.ReadParameters(&carvingHolder)) {
+        result.messageId = "RecalcNoCarvingRecord";
+        return result;
+    }
+    if (mcPocketParameterData::HasParameters(&carvingHolder))
+        flatArea.ReadParameters(&carvingHolder);
+    mcSequencingData sequencing;
+    const bool hasSequencing = sequencing.ReadParameters(&carvingHolder, request.job);
+    record.ToolpathId = carving->GetId();
+    record.GroupId = stored.GetGroupId();
+    std::unique_ptr<zdContourGroup> vectors = StoredVectors(stored, request);
+    if (!vectors) {
+        result.messageId = kCalcNoVectorsId;
+        return result;
+    }
+    std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(
+        *vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
+    calcGravixRequest carve;
+    carve.job = request.job;
+    carve.block = request.block;
+    carve.posData = request.posData;
+    carve.carveTool = carving->GetTool();
+    carve.flatTool = flat ? flat->GetTool() : nullptr;
+    carve.record = &record;
+    carve.flatArea = &flatArea;
+    carve.sequencing = hasSequencing ? &sequencing : nullptr;
+    carve.wrappedDrawing = request.wrappedDrawing;
+    carve.progress = request.progress;
+    carve.diagnostics = request.diagnostics;
+    calcGravixResult made = CalculateGravixToolpath(std::move(regions), carve);
+    if (!made.carving) {
+        result.messageId = made.messageId;
+        return result;
+    }
+    // The flat-area toolpath comes before the carving.
+    if (made.flatArea) {
+        if (flat)
+            made.flatArea->SetId(flat->GetId());
+        result.toolpaths.push_back(std::move(made.flatArea));
+    }
+    result.toolpaths.push_back(std::move(made.carving));
+    for (auto& t : result.toolpaths)
+        t->SetGroupId(stored.GetGroupId());
+    return result;
+}
+
+} // namespace
+
+bool LoadProfileParameters(mcToolpath& toolpath, mcProfileParameterData& record, mcTabFormData& tabs,
+                           mcRampingData& ramping, mcLeadInOutData& leads, mcSequencingData& sequencing,
+                           bool& hasSequencing) {
+    if (!mcProfileParameterData::HasParameters(&toolpath) || !record.ReadParameters(&toolpath))
+        return false;
+    const utJobContext& job = record.Job();
+    tabs.ReadParameters(&toolpath, job);
+    if (mcRampingData::HasParameters(&toolpath))
+        ramping.ReadParameters(&toolpath, job);
+    if (mcLeadInOutData::HasParameters(&toolpath))
+        leads.ReadParameters(&toolpath, job);
+    hasSequencing = sequencing.ReadParameters(&toolpath, job);
+    return true;
+}
+
+void calcRegisterProfileDriver(calcRecalcDriverRegistry& registry) {
+    registry.Register(QStringLiteral("uiProfileMachineForm"), RecalculateProfile);
+}
+
+void calcRegisterGravixDriver(calcRecalcDriverRegistry& registry) {
+    registry.Register(QStringLiteral("GravixFlatToolpathDialog"), RecalculateGravix);
+}

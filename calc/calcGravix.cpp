@@ -1,0 +1,568 @@
+#include "calc/calcGravix.h"
+
+#include "calc/calcContourOrder.h"
+#include "calc/calcCutThrough.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupList.h"
+#include "geometry/zdContourGroupSorter.h"
+#include "geometry/zdContourTree.h"
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcGravixParameterData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpathDepths.h"
+#include "machining/zdPassDepthPlanner.h"
+#include "offset/zdOffsetCreator.h"
+#include "util/AppDefaults.h"
+#include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
+#include "util/utUiHooks.h"
+#include "util/zdProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kFlatNotReachedText = "<h2><font color='maroon'>INFORMATION</font></h2>\nThe carving "
+                                            "tool never reached the flat bottom depth.\n"
+                                            "The flat bottom depth is %1, the carving tool only reached %2\n"
+                                            "No toolpath has been generated for the Flat Area Clearance tool";
+constexpr const char* kFlatToolDoesNotFitText =
+    "<h2><font color='maroon'>INFORMATION</font></h2>\nAlthough the carving tool reached the flat bottom "
+    "depth,\n"
+    "no toolpath has been generated for the Flat Area Clearance tool\n"
+    "as it was too large to fit into the the flat area.\n\nThe flat area has been cleared with the carving "
+    "tool.";
+constexpr const char* kNoToolpathText =
+    "<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated for current parameters.\n"
+    "Check tool can fit into selected vectors at machining depth";
+constexpr const char* kWalkFailedText =
+    "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
+    "No toolpath has been generated.";
+
+// Points at or below this Z (job units) are below the surface and get a preview width.
+constexpr double kPreviewSurfaceZ = 1e-6;
+// A span is halved while its width half way strays from its ends' mean by more than this share.
+constexpr double kPreviewWidthShare = 0.01;
+constexpr int kPreviewMaxSplits = 5;
+
+bool IsCancelled(const calcGravixRequest& request) {
+    return request.progress && request.progress->IsCancelled();
+}
+
+void Tell(const calcGravixRequest& request, const char* id, const QString& text, calcGravixResult* result) {
+    if (result)
+        result->notes.emplace_back(id);
+    if (!request.interactive)
+        return;
+    utDiagnostic d;
+    d.messageId = id;
+    d.text = text;
+    d.style = MB_USERICON;
+    utSinkOrDefault(request.diagnostics).Report(d);
+}
+
+class CreatorWalks : public calcCarvingWalks {
+public:
+    CreatorWalks(zdVoronoiDiagram& diagram, const utJobContext& job, double tolerance)
+        : m_diagram(diagram), m_creator(job.InMM(), tolerance) {}
+    std::unique_ptr<zdContourGroup> Offset(double distance, bool followAxis,
+                                           const zdToolProfile* tool) override {
+        return m_creator.CreateOffset(distance, followAxis, &m_diagram, tool);
+    }
+    std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
+                                          double clearingRadius, bool shiftFirst) override {
+        return m_creator.CreateOffsets(firstDistance, step, depth, count, clearingRadius, shiftFirst, true,
+                                       &m_diagram);
+    }
+    std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
+                                         double depth) override {
+        return m_creator.CreateBandOffset(distance, minRadius, maxRadius, depth, &m_diagram);
+    }
+    bool WasInterrupted() const override { return m_creator.WasInterrupted(); }
+
+private:
+    zdVoronoiDiagram& m_diagram;
+    zdOffsetCreator m_creator;
+};
+
+// A walk gave nothing: when it was interrupted that is a failure (or a cancel), never an empty pass.
+bool WalkBroke(const calcCarvingWalks& walks, const calcGravixRequest& request, calcRegionPaths& out) {
+    if (!walks.WasInterrupted())
+        return false;
+    out.status = IsCancelled(request) ? calcRegionStatus::Cancelled : calcRegionStatus::WalkFailed;
+    out.paths.reset();
+    out.outline.reset();
+    return true;
+}
+
+void Finish(std::unique_ptr<zdContourGroup>& group, double tolerance) {
+    if (auto copy = group->CreateTolerancedCopy(tolerance))
+        group = std::move(copy);
+}
+
+// The carving tool's clearing radius, or the flat tool's when there is one.
+double ClearingRadius(const calcGravixRequest& request) {
+    const bool inMM = request.job.InMM();
+    if (request.flatTool) {
+        const double flat = request.flatTool->GetFlatRadius(inMM);
+        return flat > 0.0 ? flat : double(request.flatTool->GetRadius(inMM));
+    }
+    return request.carveTool->GetFlatRadius(inMM);
+}
+
+// One region's carving and, with a flat tool, its flat-area toolpath.
+struct RegionWork {
+    std::unique_ptr<zdContourGroup> region;
+    std::unique_ptr<zdVoronoiDiagram> diagram;
+    calcRegionPaths carving;
+    bool diagramFailed = false;
+};
+
+std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup& paths,
+                                                            const calcGravixRequest& request) {
+    const mcGravixParameterData& record = *request.record;
+    mcToolpathDepths depths;
+    depths.SetStartDepth(record.StartDepth > 0.0 ? std::fabs(record.StartDepth) : 0.0);
+    depths.AddDepth(0.0);
+    const mcRampingData noRamps;
+    if (request.block)
+        return std::make_unique<mcContourGroupToolpath>(
+            record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
+            request.posData, noRamps, &paths, nullptr, *request.block);
+    return std::make_unique<mcContourGroupToolpath>(
+        record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
+        request.posData, noRamps, &paths, nullptr);
+}
+
+mcRampingData FlatRamping(const mcPocketParameterData& flat) {
+    mcRampingData ramping;
+    if (flat.DoRamping && flat.RampDistance > 0.0) {
+        ramping.DoRamping = true;
+        ramping.RampType = RAMP_ZIG_ZAG;
+        ramping.RampConstraint = CONSTRAIN_DISTANCE;
+        ramping.RampDistance = flat.RampDistance;
+    }
+    return ramping;
+}
+
+// The deepest point of a toolpath below the material's top (job units).
+double DeepestBelowTop(mcToolpath& toolpath, const mcMaterialBlock& block) {
+    const geBox3& box = toolpath.GetBounds();
+    return box.IsInvalid() ? 0.0 : calcDepthBelowTop(block, box.min.z);
+}
+
+QString DepthText(double depth, const utJobContext& job) {
+    return job.InMM() ? QString::asprintf("%.3f mm", depth) : QString::asprintf("%.4f inch", depth);
+}
+
+} // namespace
+
+std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram, const utJobContext& job,
+                                                       double tolerance) {
+    return std::make_unique<CreatorWalks>(diagram, job, tolerance);
+}
+
+double calcCarvingDepth(const mcTool& carveTool, const mcGravixParameterData& record, double maxRadius,
+                        const utJobContext& job) {
+    if (record.DoFlatBottom && record.FlatDepth > 0.0)
+        return record.FlatDepth;
+    const bool inMM = job.InMM();
+    double depth = carveTool.GetHeightAtRadius(float(maxRadius), inMM);
+    // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
+    const double edge = carveTool.GetFullWidthDepth(inMM);
+    if (edge > 0.0 && depth > edge)
+        depth = edge;
+    return depth;
+}
+
+calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
+                                           const calcGravixRequest& request, bool reverse, bool wantOutline) {
+    calcRegionPaths out;
+    if (diagram.IsFailed() || diagram.IsReleased()) {
+        out.status = calcRegionStatus::WalkFailed;
+        return out;
+    }
+    const mcGravixParameterData& record = *request.record;
+    const mcTool& carve = *request.carveTool;
+    const double tolerance = record.Tolerance;
+    const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius(), request.job);
+    zdPassDepthPlanner planner(diagram.GetMaxRadius(), request.job, total, &carve, request.flatTool);
+    if (planner.DepthListStatus() != zdPassPlanStatus::Ok) {
+        out.status = calcRegionStatus::PlanFailed;
+        return out;
+    }
+    // A tool with no angle that is not a ball nose gets no last pass: every level is cleared.
+    const bool mayFollowAxis = carve.GetAngle() != 0.0 || carve.GetType() == BALL_NOSE;
+    const double clearingRadius = ClearingRadius(request);
+    out.paths = std::make_unique<zdContourGroup>(true);
+    if (wantOutline)
+        out.outline = std::make_unique<zdContourGroup>(true);
+    zdContourGroupSorter sorter;
+    for (int i = 0; i < planner.GetDepthCount(); ++i) {
+        zdPassDepthPlanner::FlatAreaPass pass;
+        if (!planner.GetFlatAreaPass(i, pass))
+            break;
+        const bool plannerLast = pass.isLast;
+        const bool last = pass.isLast && mayFollowAxis;
+        const double d = pass.depth, R = pass.ringOffset, s = pass.ringStep;
+        const int n = pass.ringCount;
+        const double B = request.flatTool ? pass.clearOffset : 0.0;
+        auto level = std::make_unique<zdContourGroup>(true);
+
+        std::unique_ptr<zdContourGroup> boundary;
+        if (last || n <= 0) {
+            boundary = walks.Offset(R, last, &carve);
+            if (!boundary || boundary->IsEmpty()) {
+                if (WalkBroke(walks, request, out))
+                    return out;
+                boundary.reset();
+            } else {
+                boundary->OrderForMachining(request.sequencing, gePoint3(0, 0, 0));
+                if (!last)
+                    boundary->SetZHeight(-d);
+                else
+                    Finish(boundary, tolerance);
+                if (reverse)
+                    boundary->Reverse();
+            }
+        }
+        std::unique_ptr<zdContourGroup> rings;
+        if (n > 0) {
+            const double first = last ? R + s : R;
+            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !request.flatTool);
+            if (!rings || rings->IsEmpty()) {
+                if (WalkBroke(walks, request, out))
+                    return out;
+                rings.reset();
+            } else {
+                if (reverse)
+                    rings->Reverse();
+                sorter.SortGroup(rings.get(), false, request.sequencing, tolerance, s, nullptr);
+                Finish(rings, tolerance);
+            }
+        }
+        std::unique_ptr<zdContourGroup> band;
+        if (B > 0.0 && s > 0.0) {
+            band = std::make_unique<zdContourGroup>(true);
+            for (double r = n * s + R + (plannerLast ? s : 0.0); r < B; r += s) {
+                std::unique_ptr<zdContourGroup> piece = walks.Band(r, r, B, d);
+                if (!piece) {
+                    if (WalkBroke(walks, request, out))
+                        return out;
+                    break;
+                }
+                piece->DeleteNegligibleContours();
+                if (piece->IsEmpty())
+                    continue;
+                Finish(piece, tolerance);
+                band->AppendGroup(std::move(piece));
+            }
+            if (band->IsEmpty())
+                band.reset();
+            else
+                sorter.SortGroup(band.get(), false, request.sequencing, tolerance, s, nullptr);
+        }
+        for (std::unique_ptr<zdContourGroup>* part : {&rings, &boundary, &band}) {
+            if (!*part)
+                continue;
+            if (out.outline && plannerLast)
+                out.outline->AppendGroup((*part)->Clone());
+            level->AppendGroup(std::move(*part));
+        }
+        if (!level->IsEmpty())
+            out.paths->AppendGroup(std::move(level));
+    }
+    out.status = out.paths->IsEmpty() ? calcRegionStatus::Nothing : calcRegionStatus::Done;
+    if (out.status == calcRegionStatus::Nothing)
+        out.paths.reset();
+    return out;
+}
+
+std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,
+                                                                double tolerance) {
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(shape);
+    if (!work || work->IsEmpty())
+        return regions;
+    zdContourTree tree(work.get(), false, true, true, tolerance, nullptr);
+    if (tree.Failed())
+        return regions;
+    std::unique_ptr<zdContourGroupList> list = tree.CreateGroupList();
+    if (!list)
+        return regions;
+    // The regions keep their contours' numbering: it is the selection order they are carved in.
+    for (zdContourGroup* group : *list)
+        if (std::unique_ptr<zdContourGroup> region = calcCloneKeepingOrder(*group))
+            regions.push_back(std::move(region));
+    return regions;
+}
+
+void calcNumberRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions) {
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (zdContour* c : regions[i]->Contours())
+            c->SetOrderIndex(int(i));
+}
+
+namespace {
+
+class PreviewWidths {
+public:
+    PreviewWidths(const mcTool& tool, bool inMM) : m_tool(tool), m_inMM(inMM) {}
+    void Span(zdContour& contour, zdSpan* span, int splits) {
+        const double za = span->StartPoint().z, zb = span->EndPoint().z;
+        const double mean = 0.5 * (Width(za) + Width(zb));
+        zdSpan* first = nullptr;
+        zdSpan* second = nullptr;
+        if (splits < kPreviewMaxSplits &&
+            std::fabs(Width(0.5 * (za + zb)) - mean) > kPreviewWidthShare * std::fabs(mean) &&
+            contour.SplitSpanAtParameter(span, 0.5, false, &first, &second) && first && second) {
+            Span(contour, first, splits + 1);
+            Span(contour, second, splits + 1);
+            return;
+        }
+        const gePoint3 a = span->StartPoint(), b = span->EndPoint();
+        span->SetStartPoint3D(gePoint3(a.x, a.y, Width(a.z)));
+        span->SetEndPoint3D(gePoint3(b.x, b.y, Width(b.z)));
+    }
+
+private:
+    double Width(double z) const {
+        return z <= kPreviewSurfaceZ ? double(m_tool.GetRadiusAtHeight(float(std::fabs(z)), m_inMM)) : -1.0;
+    }
+    const mcTool& m_tool;
+    bool m_inMM;
+};
+
+} // namespace
+
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job) {
+    PreviewWidths widths(tool, job.InMM());
+    for (zdContour* contour : outline.Contours()) {
+        std::vector<zdSpan*> spans;
+        for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
+            spans.push_back(contour->GetNext(pos));
+        for (zdSpan* span : spans)
+            widths.Span(*contour, span, 0);
+    }
+}
+
+void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcGravixParameterData& record, const mcPocketParameterData* flatArea,
+                           const mcSequencingData* sequencing) {
+    record.WriteParameters(&toolpath);
+    if (flatArea)
+        flatArea->WriteParameters(&toolpath);
+    if (sequencing)
+        sequencing->WriteParameters(&toolpath, record.Job());
+    toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("GravixFlatToolpathDialog"));
+    toolpath.SetString(QStringLiteral("ToolpathType"), toolpathType);
+    toolpath.SetBool(QStringLiteral("InMM"), record.Job().InMM());
+}
+
+calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
+                                         const calcGravixRequest& request) {
+    calcGravixResult result;
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
+                  regions.end());
+    if (regions.empty() || !request.carveTool || !request.record) {
+        result.messageId = kCalcNoCarvingInputId;
+        return result;
+    }
+    const mcGravixParameterData& record = *request.record;
+    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
+    if (request.flatTool && !withFlatTool) {
+        // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
+        calcGravixRequest carvingOnly = request;
+        carvingOnly.flatTool = nullptr;
+        return CalculateGravixToolpath(std::move(regions), carvingOnly);
+    }
+    // Kept for a second run without the flat tool, should it fit nowhere.
+    std::vector<std::unique_ptr<zdContourGroup>> spare;
+    if (withFlatTool)
+        for (const auto& region : regions)
+            spare.push_back(region->Clone());
+    mcPocketParameterData flatRecord =
+        request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
+    flatRecord.StartDepth = record.StartDepth;
+    flatRecord.CutDepth = record.FlatDepth;
+    if (!request.flatArea) {
+        flatRecord.Name = record.Name;
+        flatRecord.Tolerance = record.Tolerance;
+    }
+    const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
+
+    // Regions in the order of their first contour (characters: selection and layout order);
+    // regions that carry no order are numbered as they come.
+    const bool unnumbered = std::any_of(regions.begin(), regions.end(),
+                                        [](const auto& g) { return g->GetHead()->OrderIndex() < 0; });
+    if (unnumbered)
+        calcNumberRegions(regions);
+    std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
+        return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+    });
+    const bool single = regions.size() == 1;
+    // The time limit is the program's setting, read here: workers must not read settings.
+    zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
+    if (!(limit.timeoutSeconds > 0.0))
+        limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+
+    std::vector<RegionWork> work(regions.size());
+    for (size_t i = 0; i < regions.size(); ++i)
+        work[i].region = std::move(regions[i]);
+    const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
+        RegionWork& w = work[i];
+        w.diagram = std::make_unique<zdVoronoiDiagram>(
+            w.region.get(), zdVoronoiDiagram::Options{.job = request.job,
+                                                      .orient = true,
+                                                      .keepArcs = record.PreserveArcs,
+                                                      .filterAfterCompute = true,
+                                                      .leftSide = true,
+                                                      .bothSides = false,
+                                                      .progress = single ? request.progress : nullptr,
+                                                      .timeLimit = limit,
+                                                      .diagnostics = request.diagnostics});
+        if (w.diagram->IsFailed()) {
+            w.diagramFailed = true;
+            return;
+        }
+        std::unique_ptr<calcCarvingWalks> walks =
+            calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
+        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
+    };
+    utTaskPool::Options pool;
+    pool.threads = single ? 1 : request.threads;
+    if (request.progress)
+        pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(work.size(), computeRegion, pool)) {
+        result.messageId = kCalcCarvingCancelledId;
+        return result;
+    }
+
+    auto carving = std::make_unique<mcCompositeToolpath>(
+        record.Name, request.carveTool->Clone(request.carveTool->InMM()), request.posData, nullptr);
+    std::unique_ptr<mcCompositeToolpath> flat;
+    if (withFlatTool)
+        flat = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
+                                                     request.flatTool->Clone(request.flatTool->InMM()),
+                                                     request.posData, nullptr);
+    const mcRampingData flatRamping = FlatRamping(flatRecord);
+    if (request.makePreview)
+        result.outline = std::make_unique<zdContourGroup>(true);
+    for (RegionWork& w : work) {
+        if (w.diagramFailed) {
+            result.messageId = kCalcCarvingDiagramFailedId;
+            return result;
+        }
+        switch (w.carving.status) {
+        case calcRegionStatus::Cancelled:
+            result.messageId = kCalcCarvingCancelledId;
+            return result;
+        case calcRegionStatus::WalkFailed:
+            Tell(request, kCalcCarvingWalkFailedId, QString::fromUtf8(kWalkFailedText), nullptr);
+            result.messageId = kCalcCarvingWalkFailedId;
+            return result;
+        case calcRegionStatus::PlanFailed:
+            result.messageId = kCalcCarvingPlanFailedId;
+            return result;
+        case calcRegionStatus::Nothing:
+            break;
+        case calcRegionStatus::Done: {
+            std::unique_ptr<mcContourGroupToolpath> member = MakeCarvingToolpath(*w.carving.paths, request);
+            if (member && !member->IsEmpty())
+                carving->AddToolpath(std::move(member));
+            if (result.outline && w.carving.outline)
+                result.outline->AppendGroup(std::move(w.carving.outline));
+            break;
+        }
+        }
+        if (flat) {
+            mcPocketInputs inputs;
+            inputs.diagram = w.diagram.get();
+            inputs.tool = request.flatTool;
+            inputs.shapingTool = request.carveTool;
+            inputs.record = &flatRecord;
+            inputs.ramping = &flatRamping;
+            inputs.sequencing = request.sequencing;
+            inputs.posData = request.posData;
+            inputs.job = request.job;
+            inputs.material = request.block;
+            mcPocketResult pocket = mcPocketGenerator(inputs).CreateShapedPocket();
+            if (pocket.status == mcPocketStatus::Cancelled) {
+                result.messageId = kCalcCarvingCancelledId;
+                return result;
+            }
+            if (pocket.toolpath && !pocket.toolpath->IsEmpty())
+                flat->AddToolpath(std::move(pocket.toolpath));
+        }
+        w.diagram.reset();
+    }
+    if (flat && work.size() > 1)
+        flat->OrderToolpaths(request.sequencing, false);
+
+    if (carving->HasNoMembers()) {
+        Tell(request, kCalcNoCarvingToolpathId, QString::fromUtf8(kNoToolpathText), nullptr);
+        result.messageId = kCalcNoCarvingToolpathId;
+        return result;
+    }
+    if (flat && flat->HasNoMembers()) {
+        const double reached =
+            request.block ? DeepestBelowTop(*carving, *request.block) - record.StartDepth : 0.0;
+        if (record.FlatDepth > reached + 1e-6)
+            Tell(request, kCalcFlatDepthNotReachedId,
+                 QString::fromUtf8(kFlatNotReachedText)
+                     .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
+                 &result);
+        else {
+            // The carving left the floor to the flat tool: it clears the floor itself instead.
+            calcGravixRequest carvingOnly = request;
+            carvingOnly.flatTool = nullptr;
+            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), carvingOnly);
+            Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
+            return alone;
+        }
+        flat.reset();
+    }
+
+    if (!request.wrappedDrawing && request.block) {
+        double deepest = DeepestBelowTop(*carving, *request.block);
+        if (flat)
+            deepest = std::max(deepest, DeepestBelowTop(*flat, *request.block));
+        const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
+        if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
+            result.messageId = kCalcCutThroughMessageId;
+            return result;
+        }
+    }
+
+    if (record.ProjectToolpath)
+        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    if (flat) {
+        flat->SetGroupId(record.GroupId);
+        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord,
+                              request.sequencing);
+        flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
+        flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
+        flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
+        result.flatArea = std::move(flat);
+    }
+    if (carving->GetMemberCount() > 1)
+        carving->OrderToolpaths(request.sequencing, false);
+    if (result.outline)
+        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
+    if (record.ToolpathId != GUID{})
+        carving->SetId(record.ToolpathId);
+    carving->SetGroupId(record.GroupId);
+    StoreGravixParameters(QStringLiteral("GravixToolpath"), *carving, record, &flatRecord,
+                          request.sequencing);
+    carving->SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
+    result.carving = std::move(carving);
+    return result;
+}

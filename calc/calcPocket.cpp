@@ -1,0 +1,261 @@
+#include "calc/calcPocket.h"
+
+#include "calc/calcCutThrough.h"
+#include "calc/calcGravix.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupList.h"
+#include "geometry/zdContourTree.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTool.h"
+#include "util/AppDefaults.h"
+#include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
+#include "util/utUiHooks.h"
+#include "util/zdProgress.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The sequence type that keeps the vectors' selection order.
+constexpr int kSelectionOrderType = 10;
+
+mcRampingData PocketRamping(const mcPocketParameterData& record) {
+    mcRampingData ramping;
+    if (record.DoRamping && record.RampDistance > 0.0) {
+        ramping.DoRamping = true;
+        ramping.RampType = RAMP_ZIG_ZAG;
+        ramping.RampConstraint = CONSTRAIN_DISTANCE;
+        ramping.RampDistance = record.RampDistance;
+    }
+    return ramping;
+}
+
+// Regions repay the threads they run on only when at least two of them are large: a worker
+// starts cold (fresh stack and heap pages), and below this much clearing path (about 3 ms of
+// work) a region is done sooner on the calling thread.
+constexpr double kParallelRegionPathMM = 20000.0;
+constexpr double kParallelRegionPathInch = kParallelRegionPathMM / 25.4;
+
+// The length of path that clears a region at the step-over: its area over the step.
+double EstimatedClearingPath(const zdContourGroup& region, double stepover) {
+    double area = 0.0;
+    bool outer = true;
+    for (const zdContour* contour : region.Contours()) {
+        const double a = std::fabs(contour->GetSignedArea());
+        area += outer ? a : -a; // the first contour is the region's outer, the rest its holes
+        outer = false;
+    }
+    return std::max(area, 0.0) / stepover;
+}
+
+// Threads for the regions: the request's count when it names one, else every core when at
+// least two regions are large enough to repay a thread, else the calling thread alone.
+int RegionThreads(const calcPocketRequest& request, const std::vector<zdContourGroup*>& regions) {
+    if (regions.size() < 2)
+        return 1;
+    if (request.threads > 0)
+        return request.threads;
+    const mcTool& clearing = request.clearanceTool ? *request.clearanceTool : *request.tool;
+    const double stepover = clearing.GetStepover(request.job.InMM());
+    if (!(stepover > 0.0))
+        return 1; // refused by the generator in any case
+    const double large = request.job.ByUnits(kParallelRegionPathMM, kParallelRegionPathInch);
+    const auto count = std::count_if(regions.begin(), regions.end(), [&](const zdContourGroup* region) {
+        return EstimatedClearingPath(*region, stepover) >= large;
+    });
+    return count >= 2 ? 0 : 1;
+}
+
+void ReportNoToolpath(const calcPocketRequest& request) {
+    if (!request.interactive)
+        return;
+    utDiagnostic d;
+    d.messageId = kCalcNoToolpathId;
+    d.text = QString::fromUtf8(kCalcNoToolpathText);
+    d.style = MB_USERICON;
+    utSinkOrDefault(request.diagnostics).Report(d);
+}
+
+} // namespace
+
+void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
+                           const mcPocketParameterData& record, const mcSequencingData* sequencing) {
+    record.WriteParameters(&toolpath);
+    if (sequencing)
+        sequencing->WriteParameters(&toolpath);
+    toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiPocketMachineForm"));
+    toolpath.SetString(QStringLiteral("ToolpathType"), toolpathType);
+    toolpath.SetGroupId(record.GroupId);
+    toolpath.SetDouble(QStringLiteral("_2dToolpathTolerance"), record.Tolerance);
+}
+
+calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request) {
+    calcPocketResult result;
+    if (shape.IsEmpty() || !request.tool || !request.record || !request.block) {
+        result.messageId = "NoPocketInput";
+        return result;
+    }
+    const mcPocketParameterData& record = *request.record;
+    std::unique_ptr<zdContourGroup> work = shape.Clone();
+    if (!work || work->IsEmpty()) {
+        result.messageId = "NoPocketInput";
+        return result;
+    }
+    work->NumberContours();
+    const mcRampingData ramping = PocketRamping(record);
+
+    zdContourTree tree(work.get(), false, true, true, record.Tolerance, nullptr);
+    if (tree.Failed()) {
+        result.messageId = "PocketContourTreeFailed";
+        return result;
+    }
+    std::unique_ptr<zdContourGroupList> regions = tree.CreateGroupList();
+    if (!regions || regions->GetCount() == 0) {
+        result.messageId = "PocketContourTreeFailed";
+        return result;
+    }
+    const bool selectionOrder =
+        request.sequencing && request.sequencing->HasSequenceType(kSelectionOrderType);
+    std::vector<zdContourGroup*> ordered(regions->begin(), regions->end());
+    if (selectionOrder) {
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const zdContourGroup* a, const zdContourGroup* b) {
+                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+                         });
+    }
+
+    auto composite = std::make_unique<mcCompositeToolpath>(
+        record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
+    std::unique_ptr<mcCompositeToolpath> clearance;
+    if (request.clearanceTool)
+        clearance = std::make_unique<mcCompositeToolpath>(
+            record.Name + QString::fromUtf8(kCalcClearNameSuffix),
+            request.clearanceTool->Clone(request.clearanceTool->InMM()), request.posData, nullptr);
+    // One task per region, each writing only its own slot; joined below in region order.
+    struct RegionOutcome {
+        bool diagramFailed = false;
+        mcPocketResult pocket;
+    };
+    std::vector<RegionOutcome> outcomes(ordered.size());
+    const bool single = ordered.size() == 1;
+    // The time limit is the program's setting, read here: workers must not read settings.
+    zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
+    if (!(limit.timeoutSeconds > 0.0))
+        limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+    const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
+        zdVoronoiDiagram diagram(ordered[i], {.job = request.job,
+                                              .orient = true,
+                                              .keepArcs = record.PreserveArcs,
+                                              .filterAfterCompute = true,
+                                              .leftSide = true,
+                                              .bothSides = false,
+                                              .progress = single ? request.progress : nullptr,
+                                              .timeLimit = limit,
+                                              .diagnostics = request.diagnostics});
+        if (diagram.IsFailed()) {
+            outcomes[i].diagramFailed = true;
+            return;
+        }
+        mcPocketInputs inputs;
+        inputs.diagram = &diagram;
+        inputs.tool = request.tool;
+        inputs.record = &record;
+        inputs.ramping = &ramping;
+        inputs.sequencing = request.sequencing;
+        inputs.posData = request.posData;
+        inputs.job = request.job;
+        inputs.material = request.block;
+        mcPocketGenerator generator(inputs);
+        outcomes[i].pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
+                                                   : generator.CreatePocketToolpath();
+    };
+    utTaskPool::Options pool;
+    pool.threads = RegionThreads(request, ordered);
+    if (request.progress)
+        pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(outcomes.size(), computeRegion, pool)) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    // In region order, as a serial run would meet them: a failed diagram ends the calculation, a
+    // region the tool cannot enter is left out.
+    for (RegionOutcome& outcome : outcomes) {
+        if (outcome.diagramFailed) {
+            result.messageId = "PocketDiagramFailed";
+            return result;
+        }
+        mcPocketResult& pocket = outcome.pocket;
+        if (pocket.status == mcPocketStatus::Cancelled) {
+            result.messageId = pocket.MessageId();
+            return result;
+        }
+        if (pocket.status != mcPocketStatus::Done || !pocket.toolpath) {
+            // A step that is refused fails every region alike: say why.
+            if (pocket.status != mcPocketStatus::Nothing) {
+                result.messageId = pocket.MessageId();
+                return result;
+            }
+            ++result.skippedRegions;
+            continue;
+        }
+        composite->AddToolpath(std::move(pocket.toolpath));
+        if (clearance && pocket.clearanceToolpath)
+            clearance->AddToolpath(std::move(pocket.clearanceToolpath));
+    }
+    if (composite->HasNoMembers()) {
+        ReportNoToolpath(request);
+        result.messageId = kCalcNoToolpathId;
+        return result;
+    }
+    if (ordered.size() > 1 || selectionOrder) {
+        composite->OrderToolpaths(request.sequencing, false);
+        if (clearance)
+            clearance->OrderToolpaths(request.sequencing, false);
+    }
+
+    if (!request.wrappedDrawing && request.interactive && request.tool->GetType() != DIAMOND_DRAG) {
+        const geBox3& box = composite->GetBounds();
+        if (!box.IsInvalid()) {
+            const calcCutThroughCheck check =
+                record.DoEngraving && record.UseNoseCone
+                    ? calcCheckCutThroughDepth(*request.block, record.NoseConeDepth + record.StartDepth)
+                    : calcCheckCutThrough(*request.block, box.min.z);
+            if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
+                result.messageId = kCalcCutThroughMessageId;
+                return result;
+            }
+        }
+    }
+    if (record.ToolpathId != GUID{})
+        composite->SetId(record.ToolpathId);
+    StorePocketParameters(QStringLiteral("Pocket"), *composite, record, request.sequencing);
+    if (clearance && !clearance->HasNoMembers()) {
+        StorePocketParameters(QStringLiteral("AreaClearToolpath"), *clearance, record, request.sequencing);
+        if (record.ToolpathId != GUID{}) {
+            clearance->SetPreviewColourSet(record.SecondSimColourMode != 0);
+            clearance->SetPreviewColour(uint32_t(record.SecondSimColour));
+        }
+        result.clearanceToolpath = std::move(clearance);
+    }
+    result.toolpath = std::move(composite);
+    // Draping onto a model needs a model: the pocket is cut flat, and the user is told.
+    if (record.ProjectToolpath) {
+        if (request.interactive) {
+            utDiagnostic d;
+            d.messageId = kCalcNoModelToProjectId;
+            d.text = QString::fromUtf8(kCalcNoModelToProjectText);
+            d.style = MB_USERICON;
+            utSinkOrDefault(request.diagnostics).Report(d);
+        }
+        result.notes.emplace_back(kCalcNoModelToProjectId);
+    }
+    return result;
+}

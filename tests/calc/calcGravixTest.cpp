@@ -1,0 +1,432 @@
+#include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
+
+#include "calc/calcCutThrough.h"
+#include "calc/calcGravix.h"
+#include "machining/mcGravixParameterData.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcVBitTool.h"
+#include "offset/zdVoronoiKernel.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace calcGravixTest {
+
+// Depths of carving points against the clearance they stand on (job units).
+constexpr double kDepthTol = 0.02;
+constexpr double kMoveTol = 1e-3;
+
+std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown = 50.0) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepDown;
+    data.Stepover = 0.1 * diameter;
+    return std::make_unique<mcVBitTool>(angle, data);
+}
+
+double Slope(double angle) {
+    return 1.0 / std::tan(angle / 2.0 * M_PI / 180.0);
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    double Clearance(const gePoint3& p) const { return std::min({p.x - x0, x1 - p.x, p.y - y0, y1 - p.y}); }
+};
+
+std::vector<std::unique_ptr<zdContourGroup>> One(std::unique_ptr<zdContourGroup> group) {
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    regions.push_back(std::move(group));
+    return regions;
+}
+
+std::vector<std::unique_ptr<zdContourGroup>> BoxRegion(const Box& b) {
+    return One(Rectangles({{b.x0, b.y0, b.x1, b.y1}}));
+}
+
+class Carving : public ::testing::Test {
+protected:
+    calcGravixRequest Request(const mcTool& carve, RecordingSink& sink, const mcTool* flat = nullptr) {
+        calcGravixRequest request;
+        request.job = utJobContext::Millimetres();
+        request.block = &GetAppMaterialBlock();
+        request.posData = CalcJob::Position();
+        request.carveTool = &carve;
+        request.flatTool = flat;
+        request.record = &record;
+        request.flatArea = &flatArea;
+        request.interactive = true;
+        request.diagnostics = &sink;
+        return request;
+    }
+    CalcJob job;
+    mcGravixParameterData record{utJobContext::Millimetres()};
+    mcPocketParameterData flatArea{utJobContext::Millimetres()};
+    void SetUp() override {
+        record.Name = QStringLiteral("V-Carve 1");
+        record.Tolerance = 0.01;
+        flatArea.Tolerance = 0.01;
+    }
+};
+
+// Every carving point below the surface lies at the tool's depth for the distance to the nearest
+// side, and the deepest is at the half width.
+TEST_F(Carving, SquareIsCarvedToTheDepthOfItsClearance) {
+    const Box square{50, 30, 60, 40};
+    for (double angle : {90.0, 60.0}) {
+        SCOPED_TRACE(angle);
+        auto vbit = VBit(angle, 20.0);
+        RecordingSink sink;
+        calcGravixResult result = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        EXPECT_EQ(result.carving->GetString(QStringLiteral("ToolpathType"), QString(), false),
+                  QStringLiteral("GravixToolpath"));
+        const std::vector<gePoint3> cuts = CutPoints(*result.carving);
+        double lowest = 0.0;
+        int below = 0;
+        for (const gePoint3& p : cuts) {
+            if (p.z > -kDepthTol)
+                continue;
+            ++below;
+            lowest = std::min(lowest, p.z);
+            EXPECT_NEAR(p.z, -Slope(angle) * square.Clearance(p), kDepthTol) << p.x << ", " << p.y;
+        }
+        EXPECT_GT(below, 4);
+        EXPECT_NEAR(lowest, -5.0 * Slope(angle), kMoveTol * 5);
+    }
+}
+
+TEST_F(Carving, ProjectionWithoutAModelKeepsTheFlatCarvingAndSaysSo) {
+    auto vbit = VBit(90.0, 20.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
+}
+
+// The carving preview is drawn with the tool's width at each point's depth: a 90 degree bit is
+// as wide as it is deep; points above the surface get no width.
+TEST(CarvingPreview, WidthsAreTheToolRadiusAtEachDepth) {
+    auto vbit = VBit(90.0, 20.0);
+    zdContourGroup outline(true);
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(gePoint3(0, 0, -1.0));
+    c->LineTo(gePoint3(10, 0, -4.0));
+    c->LineTo(gePoint3(20, 0, 0.5));
+    outline.AddTail(std::move(c));
+    SetGravixPreviewWidths(outline, *vbit, utJobContext::Millimetres());
+    const zdContour* out = outline.GetHead();
+    std::vector<double> widths;
+    for (zdSpanPosition pos = out->GetHeadPosition(); pos;) {
+        const zdSpan* span = out->GetNext(pos);
+        widths.push_back(span->StartPoint().z);
+        widths.push_back(span->EndPoint().z);
+    }
+    ASSERT_GE(widths.size(), 4u);
+    EXPECT_NEAR(widths[0], 1.0, 1e-5);
+    EXPECT_NEAR(widths[1], 4.0, 1e-5);
+    EXPECT_EQ(widths.back(), -1.0);
+}
+
+TEST_F(Carving, StartDepthLowersEveryPoint) {
+    auto vbit = VBit(90.0, 20.0);
+    RecordingSink sink;
+    const Box square{50, 30, 60, 40};
+    calcGravixResult top = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+    record.StartDepth = 1.0;
+    calcGravixResult lowered = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+    ASSERT_TRUE(top.carving && lowered.carving);
+    const std::vector<gePoint3> a = CutPoints(*top.carving), b = CutPoints(*lowered.carving);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(b[i].x, a[i].x, kMoveTol);
+        EXPECT_NEAR(b[i].z, a[i].z - 1.0, kMoveTol);
+    }
+}
+
+std::unique_ptr<zdContourGroup> Circle(bool facets) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    if (!facets) {
+        group->AddTail(zdContour::CreateCircle(80, 50, 5.0, 0.001, 0.0));
+        return group;
+    }
+    auto c = std::make_unique<zdContour>(0.001);
+    constexpr int kSides = 72;
+    c->AppendPoint(85.0, 50.0);
+    for (int i = 1; i <= kSides; ++i) {
+        const double a = 2 * M_PI * i / kSides;
+        c->LineTo(gePoint3(i == kSides ? 85.0 : 80 + 5 * std::cos(a),
+                           i == kSides ? 50.0 : 50 + 5 * std::sin(a), 0));
+    }
+    group->AddTail(std::move(c));
+    return group;
+}
+
+// A circle's medial axis is its centre: one plunge there, no paths running out to the rim.
+TEST_F(Carving, CircleIsOnePlungeAtItsCentre) {
+    auto vbit = VBit(90.0, 20.0);
+    for (bool facets : {false, true}) {
+        SCOPED_TRACE(facets ? "facets" : "arcs");
+        RecordingSink sink;
+        calcGravixResult result = CalculateGravixToolpath(One(Circle(facets)), Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        const CutExtent deep = CutBox(*result.carving, -0.05);
+        ASSERT_GT(deep.count, 0);
+        EXPECT_NEAR(deep.minZ, -5.0, 0.01);
+        EXPECT_LT(deep.maxX - deep.minX, 0.05);
+        EXPECT_LT(deep.maxY - deep.minY, 0.05);
+        EXPECT_NEAR(deep.minX, 80.0, 0.05);
+    }
+}
+
+TEST_F(Carving, BarIsCarvedAlongItsCentreLine) {
+    const Box bar{40, 47, 80, 53};
+    for (double angle : {90.0, 60.0}) {
+        SCOPED_TRACE(angle);
+        auto vbit = VBit(angle, 20.0);
+        RecordingSink sink;
+        calcGravixResult result = CalculateGravixToolpath(BoxRegion(bar), Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        const double bottom = -3.0 * Slope(angle);
+        const CutExtent centre = CutBox(*result.carving, bottom + 0.01);
+        EXPECT_NEAR(centre.minZ, bottom, 0.005);
+        EXPECT_NEAR(centre.minY, 50.0, 0.01);
+        EXPECT_NEAR(centre.maxY, 50.0, 0.01);
+        EXPECT_NEAR(centre.minX, 43.0, 0.05);
+        EXPECT_NEAR(centre.maxX, 77.0, 0.05);
+    }
+}
+
+TEST_F(Carving, FlatBottomFloorIsClearedAtTheFlatDepth) {
+    auto vbit = VBit(90.0, 20.0);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 3.0;
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    const CutExtent floor = CutBox(*result.carving, -2.99);
+    EXPECT_NEAR(floor.minZ, -3.0, kMoveTol);
+    EXPECT_NEAR(floor.maxZ, -3.0, kMoveTol);
+    // Rings reach into the middle of the floor.
+    double nearestToCentre = 1e9;
+    for (const gePoint3& p : CutPoints(*result.carving))
+        if (p.z < -2.99)
+            nearestToCentre = std::min(nearestToCentre, std::hypot(p.x - 60, p.y - 40));
+    EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
+    EXPECT_FALSE(result.flatArea);
+}
+
+// Without a flat bottom a shape wider than the bit used to be planned down to the depth of its
+// clearance, far below the cutting edge: the walls were cut by the shank.
+TEST_F(Carving, WideShapeWithoutFlatBottomStopsAtTheFullWidthDepth) {
+    auto vbit = VBit(90.0, 6.0);
+    ASSERT_NEAR(vbit->GetFullWidthDepth(true), 3.0, 1e-5);
+    RecordingSink sink;
+    const Box square{50, 30, 70, 50};
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    const std::vector<gePoint3> cuts = CutPoints(*result.carving);
+    double lowest = 0.0, nearestToCentre = 1e9;
+    for (const gePoint3& p : cuts) {
+        lowest = std::min(lowest, p.z);
+        // No point deeper than the V reaches at its distance from the walls.
+        if (p.z < -kDepthTol)
+            EXPECT_GE(p.z, -square.Clearance(p) - kDepthTol) << p.x << ", " << p.y;
+        if (p.z < -2.99)
+            nearestToCentre = std::min(nearestToCentre, std::hypot(p.x - 60, p.y - 40));
+    }
+    EXPECT_NEAR(lowest, -3.0, kMoveTol);
+    EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
+}
+
+TEST_F(Carving, FlatToolClearsTheFloorAtEachOfItsLevels) {
+    auto vbit = VBit(90.0, 20.0);
+    auto mill = CalcEndMill(6.0, 1.5);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 3.0;
+    RecordingSink sink;
+    calcGravixResult result =
+        CalculateGravixToolpath(BoxRegion({50, 30, 80, 60}), Request(*vbit, sink, mill.get()));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    ASSERT_TRUE(result.flatArea);
+    EXPECT_EQ(result.flatArea->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("AreaClearToolpath"));
+    EXPECT_EQ(result.flatArea->GetName(), QStringLiteral("V-Carve 1 [Pocket]"));
+    std::set<long> levels;
+    for (const gePoint3& p : CutPoints(*result.flatArea))
+        if (p.z < -0.01)
+            levels.insert(std::lround(p.z * 1000));
+    EXPECT_EQ(levels, (std::set<long>{-3000, -1500}));
+    EXPECT_NEAR(CutBox(*result.carving, 0.0).minZ, -3.0, kMoveTol);
+}
+
+TEST_F(Carving, FlatDepthTheCarvingNeverReachesIsExplained) {
+    auto vbit = VBit(90.0, 20.0);
+    auto mill = CalcEndMill(3.0, 3.0);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 8.0;
+    RecordingSink sink;
+    calcGravixResult result =
+        CalculateGravixToolpath(BoxRegion({40, 47, 80, 53}), Request(*vbit, sink, mill.get()));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    EXPECT_FALSE(result.flatArea);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatDepthNotReachedId});
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcFlatDepthNotReachedId});
+
+    auto large = CalcEndMill(40.0, 3.0);
+    record.FlatDepth = 3.0;
+    RecordingSink sink2;
+    result = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink2, large.get()));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    EXPECT_FALSE(result.flatArea);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatToolDoesNotFitId});
+    // The carving tool cleared the floor itself, as the message says.
+    double nearestToCentre = 1e9;
+    for (const gePoint3& p : CutPoints(*result.carving))
+        if (p.z < -2.99)
+            nearestToCentre = std::min(nearestToCentre, std::hypot(p.x - 60, p.y - 40));
+    EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
+}
+
+// A flat tool given without a flat bottom clears nothing, so the carving may leave nothing to it.
+TEST_F(Carving, FlatToolWithoutFlatBottomLeavesTheCarvingAsWithout) {
+    auto vbit = VBit(90.0, 6.0);
+    auto mill = CalcEndMill(3.0, 3.0);
+    RecordingSink sink;
+    calcGravixResult alone = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink));
+    calcGravixResult given =
+        CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink, mill.get()));
+    ASSERT_TRUE(alone.carving && given.carving);
+    EXPECT_FALSE(given.flatArea);
+    EXPECT_EQ(CutPoints(*given.carving).size(), CutPoints(*alone.carving).size());
+}
+
+TEST_F(Carving, TextIsCarvedCharacterByCharacter) {
+    txtLogicalFont face;
+    face.faceName = QStringLiteral("DejaVu Sans");
+    txtTtfFont font(face);
+    if (font.Status() != txtFontStatus::Ok)
+        GTEST_SKIP() << "no DejaVu Sans";
+    font.SetHeight(20.0);
+    txtBlock block(QStringLiteral("AB"), font, gePoint2(20.0, 20.0), geVector2(1.0, 0.0), false);
+    txtCharGroupList characters;
+    ASSERT_TRUE(block.GetCharacterOutlines(characters));
+    ASSERT_EQ(characters.size(), 2u);
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    for (auto& c : characters)
+        regions.push_back(std::move(c));
+    auto vbit = VBit(90.0, 20.0);
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(std::move(regions), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    ASSERT_EQ(result.carving->GetMemberCount(), 2);
+    // A first, then B to its right.
+    EXPECT_LT(CutBox(*result.carving->GetMember(0)).maxX, CutBox(*result.carving->GetMember(1)).minX + 1.0);
+}
+
+TEST(CarvingRegions, CharactersAreNumberedInTheirOrder) {
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    for (double x : {0.0, 20.0, 40.0}) {
+        regions.push_back(Rectangles({{x, 0, x + 10, 10}, {x + 2, 2, x + 4, 4}}));
+        for (zdContour* c : regions.back()->Contours())
+            c->SetOrderIndex(-1);
+    }
+    calcNumberRegions(regions);
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (const zdContour* c : regions[i]->Contours())
+            EXPECT_EQ(c->OrderIndex(), int(i));
+}
+
+// A walk that fails, not cancelled, must not pass as an empty pass.
+class BrokenWalks : public calcCarvingWalks {
+public:
+    std::unique_ptr<zdContourGroup> Offset(double, bool, const zdToolProfile*) override { return nullptr; }
+    std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override {
+        return nullptr;
+    }
+    std::unique_ptr<zdContourGroup> Band(double, double, double, double) override { return nullptr; }
+    bool WasInterrupted() const override { return true; }
+};
+
+TEST_F(Carving, FailedWalkFailsTheRegion) {
+    auto vbit = VBit(90.0, 20.0);
+    RecordingSink sink;
+    auto shape = Rectangles({{50, 30, 60, 40}});
+    zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                    .orient = true,
+                                                                    .keepArcs = true,
+                                                                    .filterAfterCompute = true,
+                                                                    .leftSide = true,
+                                                                    .bothSides = false,
+                                                                    .progress = nullptr,
+                                                                    .timeLimit = {},
+                                                                    .diagnostics = &sink});
+    ASSERT_FALSE(diagram.IsFailed());
+    BrokenWalks walks;
+    const calcRegionPaths paths =
+        CalculateGravixRegionPaths(diagram, walks, Request(*vbit, sink), false, false);
+    EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
+    EXPECT_FALSE(paths.paths);
+}
+
+// The kernel leaves out the bounding points round the input: unbounded edges end at stand-in
+// nodes instead.  A carving lists only the inside of closed regions, which never reaches them, so
+// no carving walk can turn at one.
+TEST_F(Carving, CarvingDiagramsNeverListAnEdgeRunningOffToInfinity) {
+    std::vector<std::unique_ptr<zdContourGroup>> shapes;
+    shapes.push_back(Rectangles({{50, 30, 60, 40}}));
+    shapes.push_back(Circle(false));
+    shapes.push_back(Circle(true));
+    shapes.push_back(Rectangles({{40, 20, 80, 60}, {50, 30, 70, 50}})); // a frame: region with a hole
+    RecordingSink sink;
+    for (auto& shape : shapes) {
+        zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                        .orient = true,
+                                                                        .keepArcs = true,
+                                                                        .filterAfterCompute = true,
+                                                                        .leftSide = true,
+                                                                        .bothSides = false,
+                                                                        .progress = nullptr,
+                                                                        .timeLimit = {},
+                                                                        .diagnostics = &sink});
+        ASSERT_FALSE(diagram.IsFailed());
+        const zdVoronoiKernel& kernel = diagram.Kernel();
+        ASSERT_GT(kernel.InputPoints().size(), 2u);
+        EXPECT_TRUE(zdVoronoiKernel::IsBoundingPoint(0) && zdVoronoiKernel::IsBoundingPoint(1));
+        const std::vector<int>& listed = diagram.ListedEdges();
+        ASSERT_FALSE(listed.empty());
+        for (int index : listed) {
+            const VEdge& e = kernel.Edges()[size_t(index)];
+            EXPECT_FALSE(e.infinite) << index;
+            EXPECT_FALSE(kernel.Nodes()[size_t(e.start)].standIn || kernel.Nodes()[size_t(e.end)].standIn)
+                << index;
+        }
+    }
+}
+
+// A tool whose step-down cannot plan passes gives no toolpath and says why; no empty composite
+// passes as a carving.
+TEST_F(Carving, UnplannablePassesGiveNoCarving) {
+    auto vbit = VBit(90.0, 20.0, 0.0);
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), Request(*vbit, sink));
+    EXPECT_FALSE(result.carving);
+    EXPECT_STREQ(result.messageId, kCalcCarvingPlanFailedId);
+}
+
+TEST_F(Carving, CutThroughIsAsked) {
+    auto vbit = VBit(60.0, 40.0);
+    RecordingSink sink(IDCANCEL);
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 70, 50}), Request(*vbit, sink));
+    EXPECT_FALSE(result.carving);
+    EXPECT_STREQ(result.messageId, kCalcCutThroughMessageId);
+    EXPECT_EQ(sink.asked, std::vector<std::string>{kCalcCutThroughMessageId});
+}
+
+} // namespace calcGravixTest

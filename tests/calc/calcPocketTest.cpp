@@ -1,0 +1,194 @@
+#include "CalcJobSupport.h"
+
+#include "calc/calcCutThrough.h"
+#include "calc/calcGravix.h"
+#include "calc/calcPocket.h"
+#include "machining/mcPocketParameterData.h"
+
+#include <gtest/gtest.h>
+
+namespace calcPocketTest {
+
+class PocketCalc : public ::testing::Test {
+protected:
+    calcPocketRequest Request(const mcPocketParameterData& record, const mcTool& tool,
+                              RecordingSink& sink) const {
+        calcPocketRequest request;
+        request.job = utJobContext::Millimetres();
+        request.block = &GetAppMaterialBlock();
+        request.posData = CalcJob::Position();
+        request.tool = &tool;
+        request.record = &record;
+        request.interactive = true;
+        request.diagnostics = &sink;
+        return request;
+    }
+    static mcPocketParameterData Record(double cutDepth) {
+        mcPocketParameterData record;
+        record.Name = QStringLiteral("Pocket 1");
+        record.CutDepth = cutDepth;
+        record.Tolerance = 0.01;
+        return record;
+    }
+};
+
+TEST_F(PocketCalc, SeparateShapesBecomeOneMemberEach) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}, {60, 0, 100, 30}}),
+                                                      Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.skippedRegions, 0);
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("Pocket"));
+    EXPECT_TRUE(sink.asked.empty());
+}
+
+TEST_F(PocketCalc, RegionTheToolCannotEnterIsLeftOut) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}, {60, 0, 64, 30}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 1);
+    EXPECT_EQ(result.skippedRegions, 1);
+}
+
+// Draping asks for a model the job does not have: the pocket is cut flat and the user told so.
+TEST_F(PocketCalc, DrapingWithoutAModelCutsFlatAndSaysSo) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcPocketParameterData record = Record(6.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoModelToProjectId}));
+    EXPECT_EQ(result.notes, (std::vector<std::string>{kCalcNoModelToProjectId}));
+}
+
+// An empty composite used to pass as a result: no toolpath and the message instead.
+TEST_F(PocketCalc, NothingCutGivesNoToolpathAndSaysSo) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{60, 0, 64, 30}}), Request(record, *mill, sink));
+    EXPECT_FALSE(result.toolpath);
+    EXPECT_STREQ(result.messageId, kCalcNoToolpathId);
+    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoToolpathId}));
+}
+
+TEST_F(PocketCalc, ZeroStepDownIsRefusedWithItsReason) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 0.0);
+    const mcPocketParameterData record = Record(6.0);
+    RecordingSink sink;
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    EXPECT_FALSE(result.toolpath);
+    EXPECT_STREQ(result.messageId, mcPocketMessageId(mcPocketStatus::NoStepDown));
+}
+
+class PocketCutThrough : public PocketCalc, public ::testing::WithParamInterface<CutThroughCase> {};
+
+TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {
+    const CutThroughCase& c = GetParam();
+    CalcJob job(c.zOrigin);
+    auto mill = CalcEndMill(6.0, 6.0);
+    const mcPocketParameterData record = Record(c.cutDepth);
+    RecordingSink sink(IDCANCEL);
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+    EXPECT_EQ(sink.asked.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(bool(result.toolpath), !c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZOrigins, PocketCutThrough, ::testing::ValuesIn(kCutThroughCases),
+                         CutThroughCaseName);
+
+// A clearance tool: two toolpaths of one group, the clearance one named " [Clear]" and typed
+// "AreaClearToolpath", one member per region each.
+TEST_F(PocketCalc, ClearanceToolGivesTwoToolpathsOfOneGroup) {
+    CalcJob job;
+    auto small = CalcEndMill(3.0, 3.0);
+    auto large = CalcEndMill(10.0, 3.0);
+    mcPocketParameterData record = Record(6.0);
+    record.GroupId = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    RecordingSink sink;
+    calcPocketRequest request = Request(record, *small, sink);
+    request.clearanceTool = large.get();
+    calcPocketResult result =
+        CalculatePocketToolpath(*Rectangles({{0, 0, 60, 40}, {80, 0, 140, 40}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    ASSERT_TRUE(result.clearanceToolpath);
+    EXPECT_EQ(result.toolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.clearanceToolpath->GetMemberCount(), 2);
+    EXPECT_EQ(result.clearanceToolpath->GetName(), QStringLiteral("Pocket 1 [Clear]"));
+    EXPECT_EQ(result.clearanceToolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QStringLiteral("AreaClearToolpath"));
+    EXPECT_EQ(result.toolpath->GetGroupId(), record.GroupId);
+    EXPECT_EQ(result.clearanceToolpath->GetGroupId(), record.GroupId);
+    EXPECT_EQ(result.clearanceToolpath->GetTool()->GetRadius(true), 5.0f);
+}
+
+// The move bytes of every member, in order.
+std::vector<std::vector<uint8_t>> MemberBytes(const mcCompositeToolpath* composite) {
+    std::vector<std::vector<uint8_t>> bytes;
+    for (int i = 0; composite && i < composite->GetMemberCount(); ++i) {
+        const mcToolpath* member = composite->GetMember(i);
+        bytes.emplace_back(member->GetMoveData(), member->GetMoveData() + member->GetMoveByteCount());
+    }
+    return bytes;
+}
+
+// A plate with islands (two with counters, which are regions of their own) and a separate shape:
+// five independent regions, computed in parallel and joined in region order, so that the result
+// is byte for byte the same for every thread count.
+TEST_F(PocketCalc, RegionsGiveTheSameToolpathOnAnyNumberOfThreads) {
+    CalcJob job;
+    auto small = CalcEndMill(3.0, 3.0);
+    auto large = CalcEndMill(6.0, 3.0);
+    const std::unique_ptr<zdContourGroup> plate = Rectangles({{0, 0, 200, 120},
+                                                              {10, 10, 40, 50},
+                                                              {18, 18, 32, 42},
+                                                              {60, 10, 90, 50},
+                                                              {110, 10, 140, 50},
+                                                              {118, 18, 132, 42},
+                                                              {220, 0, 260, 40}});
+    const bool twoTools[] = {false, true};
+    for (bool raster : {false, true}) {
+        for (bool withClearance : twoTools) {
+            SCOPED_TRACE(std::string(raster ? "raster" : "offset") + (withClearance ? ", two tools" : ""));
+            mcPocketParameterData record = Record(6.0);
+            record.DoRasterClearance = raster;
+            RecordingSink sink;
+            calcPocketRequest request = Request(record, *small, sink);
+            request.clearanceTool = withClearance ? large.get() : nullptr;
+            request.threads = 1;
+            const calcPocketResult serial = CalculatePocketToolpath(*plate, request);
+            ASSERT_TRUE(serial.toolpath) << serial.messageId;
+            EXPECT_EQ(serial.toolpath->GetMemberCount(), 4) << "the plate, two counters, the separate shape";
+            for (int threads : {2, 8}) {
+                request.threads = threads;
+                const calcPocketResult parallel = CalculatePocketToolpath(*plate, request);
+                ASSERT_TRUE(parallel.toolpath) << parallel.messageId;
+                EXPECT_EQ(MemberBytes(parallel.toolpath.get()), MemberBytes(serial.toolpath.get()))
+                    << threads << " threads";
+                EXPECT_EQ(MemberBytes(parallel.clearanceToolpath.get()),
+                          MemberBytes(serial.clearanceToolpath.get()))
+                    << threads << " threads";
+                EXPECT_EQ(parallel.skippedRegions, serial.skippedRegions);
+            }
+        }
+    }
+}
+
+} // namespace calcPocketTest

@@ -1,0 +1,450 @@
+#include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
+
+#include "calc/calcCutThrough.h"
+#include "calc/calcGravix.h"
+#include "calc/calcProfile.h"
+#include "machining/mcFormTool.h"
+#include "machining/mcProfileParameterData.h"
+#include "machining/mcVBitTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace calcProfileTest {
+
+// Cut points are written as floats.
+constexpr double kMoveTol = 1e-3;
+// Offsets of arcs and corners are within the offset's tolerance.
+constexpr double kOffsetTol = 0.02;
+
+std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = diameter;
+    data.Stepdown = stepDown;
+    data.Stepover = 0.2 * diameter;
+    return std::make_unique<mcVBitTool>(angle, data);
+}
+
+std::unique_ptr<zdContour> OpenLine(double x0, double y0, double x1, double y1) {
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(x0, y0);
+    c->LineTo(gePoint3(x1, y1, 0));
+    return c;
+}
+
+gePoint2 Mid(const gePoint2& a, const gePoint2& b) {
+    return gePoint2((a.x + b.x) / 2, (a.y + b.y) / 2);
+}
+
+// Lays one tab on every path contour, at its start, and notes what it was asked.
+class StartTabs : public calcTabTransfer {
+public:
+    explicit StartTabs(bool hasTabs) : m_hasTabs(hasTabs) {}
+    bool SourceHasTabs() const override { return m_hasTabs; }
+    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
+                      bool) const override {
+        askedOffset = offset;
+        askedWidth = searchWidth;
+        bool all = true;
+        for (zdContour* c : paths.Contours()) {
+            // Half way along the contour's longest straight span.
+            const zdSpan* longest = nullptr;
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+                const zdSpan* span = c->GetNext(pos);
+                if (!span->IsArcType() && (!longest || span->ChordLength() > longest->ChordLength()))
+                    longest = span;
+            }
+            all = longest &&
+                  c->CreateTab(Mid(longest->StartPoint().XY(), longest->EndPoint().XY()), 8.0, thickness,
+                               searchWidth) &&
+                  c->AddZMovesToTabs(false) && all;
+        }
+        return all;
+    }
+    mutable double askedOffset = -1.0;
+    mutable double askedWidth = -1.0;
+
+private:
+    bool m_hasTabs;
+};
+
+class ProfileCalc : public ::testing::Test {
+protected:
+    calcProfileRequest Request(const mcProfileParameterData& record, const mcTool& tool, RecordingSink& sink,
+                               bool interactive = false) const {
+        calcProfileRequest request;
+        request.job = utJobContext::Millimetres();
+        request.block = &GetAppMaterialBlock();
+        request.posData = CalcJob::Position();
+        request.tool = &tool;
+        request.record = &record;
+        request.interactive = interactive;
+        request.diagnostics = &sink;
+        request.createPreview = true;
+        return request;
+    }
+    static mcProfileParameterData Record(mcProfileSide side, double cutDepth) {
+        mcProfileParameterData record{utJobContext::Millimetres()};
+        record.Name = QStringLiteral("Profile 1");
+        record.ProfileSide = side;
+        record.CutDepth = cutDepth;
+        record.Tolerance = 0.01;
+        return record;
+    }
+    CalcJob job;
+};
+
+struct SideCase {
+    const char* name;
+    mcProfileSide side;
+    double allowance;
+    double reach; // how far the cut runs outside the 40 x 20 rectangle (negative inside)
+    const char* type;
+};
+
+class ProfileSides : public ProfileCalc, public ::testing::WithParamInterface<SideCase> {};
+
+TEST_P(ProfileSides, CutRunsAtTheToolRadiusPlusAllowanceFromTheVector) {
+    const SideCase& c = GetParam();
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record = Record(c.side, 6.0);
+    record.Allowance = c.allowance;
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const CutExtent box = CutBox(*result.toolpath, -0.5);
+    EXPECT_NEAR(box.minX, 50 - c.reach, kOffsetTol);
+    EXPECT_NEAR(box.maxX, 90 + c.reach, kOffsetTol);
+    EXPECT_NEAR(box.minY, 30 - c.reach, kOffsetTol);
+    EXPECT_NEAR(box.maxY, 50 + c.reach, kOffsetTol);
+    EXPECT_NEAR(box.minZ, -6.0, kMoveTol);
+    EXPECT_EQ(result.typeText, QString::fromUtf8(c.type));
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
+              QString::fromUtf8(c.type));
+    EXPECT_EQ(result.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiProfileMachineForm"));
+    EXPECT_EQ(result.toolpath->GetInt(QStringLiteral("_ppdVersion"), 0, false),
+              mcProfileParameterData::kVersion);
+    EXPECT_NEAR(result.previewWidth, 6.0, 1e-6);
+    EXPECT_TRUE(sink.asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, ProfileSides,
+    ::testing::Values(SideCase{"Outside", PROFILE_OUTSIDE, 0.0, 3.0, "Profile Outside"},
+                      SideCase{"Inside", PROFILE_INSIDE, 0.0, -3.0, "Profile Inside"},
+                      SideCase{"On", PROFILE_ON, 0.0, 0.0, "Profile On"},
+                      SideCase{"OutsideAllowance", PROFILE_OUTSIDE, 0.5, 3.5, "Profile Outside"},
+                      SideCase{"InsideAllowance", PROFILE_INSIDE, 0.5, -3.5, "Profile Inside"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The job's block places the cut depth, whatever block the application holds: 6 deep in an
+// 18 mm block with Z zero on the table cuts at 12.
+TEST_F(ProfileCalc, DepthsStandOnTheJobsBlock) {
+    mcMaterialBlock jobBlock;
+    ASSERT_TRUE(jobBlock.Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), Z_BOTTOM));
+    auto mill = CalcEndMill(6.0, 3.0);
+    const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, *mill, sink);
+    request.block = &jobBlock;
+    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_NEAR(CutBox(*result.toolpath, 17.5).minZ, 12.0, kMoveTol);
+}
+
+TEST_F(ProfileCalc, SquareCornersReachTheCornerOfTheOffsetBox) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "square" : "round");
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+        record.CreateSquareCorners = square;
+        RecordingSink sink;
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath);
+        double nearest = 1e9;
+        for (const gePoint3& p : CutPoints(*result.toolpath))
+            nearest = std::min(nearest, std::hypot(p.x - 47.0, p.y - 27.0));
+        // A round corner keeps the radius from the vector's corner: (3 sqrt 2 - 3) from the box's.
+        if (square)
+            EXPECT_LT(nearest, kOffsetTol);
+        else
+            EXPECT_NEAR(nearest, 3.0 * std::sqrt(2.0) - 3.0, kOffsetTol);
+    }
+}
+
+TEST_F(ProfileCalc, OutsideCutsOnlyTheClosedVectorsOfAMixOnCutsThemAll) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    auto shapes = Rectangles({{50, 30, 90, 50}});
+    shapes->AddTail(OpenLine(120, 20, 160, 20).release());
+    for (mcProfileSide side : {PROFILE_OUTSIDE, PROFILE_ON}) {
+        const mcProfileParameterData record = Record(side, 6.0);
+        RecordingSink sink;
+        calcProfileResult result = CalculateProfileToolpath(*shapes, Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath && result.preview);
+        const CutExtent box = CutBox(*result.toolpath, -0.5);
+        if (side == PROFILE_OUTSIDE)
+            EXPECT_LT(box.maxX, 100.0);
+        else
+            EXPECT_NEAR(box.maxX, 160.0, kMoveTol);
+    }
+}
+
+// A part is cut free by its outline: its holes must be cut before.
+TEST_F(ProfileCalc, HolesAreCutBeforeTheOutlineRoundThem) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (mcProfileSide side : {PROFILE_OUTSIDE, PROFILE_INSIDE}) {
+        const mcProfileParameterData record = Record(side, 6.0);
+        RecordingSink sink;
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{20, 20, 80, 80}, {40, 40, 60, 60}}),
+                                                            Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        const std::vector<gePoint3> cuts = CutPoints(*result.toolpath);
+        ASSERT_FALSE(cuts.empty());
+        const gePoint3& first = cuts.front();
+        EXPECT_TRUE(first.x > 34 && first.x < 66 && first.y > 34 && first.y < 66)
+            << first.x << ", " << first.y;
+    }
+}
+
+// Open vectors cut on the vector are taken in the order that keeps the rapids short, each still
+// in its own direction.
+TEST_F(ProfileCalc, OpenVectorsOnAreCutInAShortOrder) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    auto lines = std::make_unique<zdContourGroup>(true);
+    for (double y : {10.0, 90.0, 20.0})
+        lines->AddTail(OpenLine(10, y, 40, y).release());
+    mcProfileParameterData record = Record(PROFILE_ON, 6.0);
+    record.CutDirection = CONVENTIONAL_DIRECTION;
+    RecordingSink sink;
+    calcProfileResult result = CalculateProfileToolpath(*lines, Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath);
+    std::vector<double> order;
+    for (const gePoint3& p : CutPoints(*result.toolpath))
+        if (p.z < -5.9 && (order.empty() || order.back() != p.y))
+            order.push_back(p.y);
+    EXPECT_EQ(order, (std::vector<double>{10.0, 20.0, 90.0}));
+}
+
+TEST_F(ProfileCalc, OpenVectorOnRunsFromItsEndWhenClimbing) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    auto line = std::make_unique<zdContourGroup>(true);
+    line->AddTail(OpenLine(120, 20, 160, 20).release());
+    for (mcCutDirection direction : {CLIMB_DIRECTION, CONVENTIONAL_DIRECTION}) {
+        mcProfileParameterData record = Record(PROFILE_ON, 6.0);
+        record.CutDirection = direction;
+        RecordingSink sink;
+        calcProfileResult result = CalculateProfileToolpath(*line, Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath);
+        const std::vector<gePoint3> cuts = CutPoints(*result.toolpath);
+        ASSERT_FALSE(cuts.empty());
+        EXPECT_NEAR(cuts.front().x, direction == CLIMB_DIRECTION ? 160.0 : 120.0, kMoveTol);
+    }
+}
+
+// A tool narrower at the cut depth than above its tip (a form tool with a neck): the profile
+// radius at the depth alone would let its wider part cut into the part.
+TEST_F(ProfileCalc, NeckedToolIsOffsetByItsWidestPointAboveTheDepth) {
+    zdContour profile(0.001);
+    profile.AppendPoint(0.0, 0.0);
+    profile.LineTo(gePoint3(5.0, 2.0, 0));
+    profile.LineTo(gePoint3(3.0, 4.0, 0));
+    profile.LineTo(gePoint3(6.0, 8.0, 0));
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 12.0;
+    data.Stepdown = 4.0;
+    data.Stepover = 2.0;
+    const mcFormTool neck(&profile, data);
+    ASSERT_TRUE(neck.HasProfile());
+    EXPECT_NEAR(neck.GetProfileRadius(4.0f, true), 3.0, 0.01);
+    EXPECT_NEAR(calcToolRadiusToDepth(neck, 4.0, utJobContext::Millimetres()), 5.0, 0.01);
+    const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 4.0);
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, neck, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const CutExtent box = CutBox(*result.toolpath, -0.5);
+    EXPECT_NEAR(box.minX, 45.0, kOffsetTol);
+    EXPECT_NEAR(box.maxY, 55.0, kOffsetTol);
+    EXPECT_NEAR(result.previewWidth, 10.0, 0.02);
+}
+
+TEST_F(ProfileCalc, SharpenedDepthPastTheCuttingEdgeIsRefused) {
+    auto vbit = VBit(90.0, 12.0, 10.0);
+    EXPECT_NEAR(calcSharpenedDepthLimit(*vbit, utJobContext::Millimetres()), 5.94, 0.01);
+    mcProfileParameterData record = Record(PROFILE_INSIDE, 7.0);
+    record.CornerSharpen = true;
+    for (bool interactive : {false, true}) {
+        RecordingSink sink;
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}),
+                                                            Request(record, *vbit, sink, interactive));
+        EXPECT_FALSE(result.toolpath);
+        EXPECT_STREQ(result.messageId, kCalcDepthBeyondCuttingEdgeId);
+        EXPECT_EQ(sink.reported.size(), interactive ? 1u : 0u);
+    }
+}
+
+// The sharpened offset already sits at the cut depth along the walls; the passes must not add
+// the depth a second time.
+TEST_F(ProfileCalc, SharpenedCornersCutTheDepthOnceAndRiseIntoTheCorners) {
+    auto vbit = VBit(90.0, 12.0, 10.0);
+    mcProfileParameterData record = Record(PROFILE_INSIDE, 3.0);
+    record.CornerSharpen = true;
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 70}}), Request(record, *vbit, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const CutExtent box = CutBox(*result.toolpath, -1e-3);
+    EXPECT_NEAR(box.minZ, -3.0, 0.01);
+    // The tool runs up into each corner, to the vector's corner at the surface.
+    double nearest = 1e9;
+    for (const gePoint3& p : CutPoints(*result.toolpath))
+        nearest = std::min(nearest, std::hypot(p.x - 50.0, p.y - 30.0) + std::fabs(p.z));
+    EXPECT_LT(nearest, 0.05);
+}
+
+TEST_F(ProfileCalc, MissingTabsAreAskedAboutWhenInteractiveAndRefusedOtherwise) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    record.UseTabs = true;
+    record.TabLength = 8.0;
+    record.TabThickness = 2.0;
+    const StartTabs none(false);
+    struct Case {
+        bool interactive;
+        int answer;
+        bool made;
+    } cases[] = {{false, IDOK, false}, {true, IDOK, true}, {true, IDCANCEL, false}};
+    for (const Case& c : cases) {
+        RecordingSink sink(c.answer);
+        calcProfileRequest request = Request(record, *mill, sink, c.interactive);
+        request.tabTransfer = &none;
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
+        EXPECT_EQ(bool(result.toolpath), c.made);
+        if (!c.made)
+            EXPECT_STREQ(result.messageId, kCalcNoTabsOnVectorsId);
+        EXPECT_EQ(sink.asked.size(), c.interactive ? 1u : 0u);
+    }
+    record.TabThickness = 0.0;
+    const StartTabs some(true);
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, *mill, sink);
+    request.tabTransfer = &some;
+    EXPECT_STREQ(CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request).messageId,
+                 kCalcInvalidTabSettingsId);
+}
+
+TEST_F(ProfileCalc, TabsAreCarriedToTheOffsetsAndRaiseTheLastPass) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    record.UseTabs = true;
+    record.TabLength = 8.0;
+    record.TabThickness = 2.0;
+    const StartTabs tabs(true);
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, *mill, sink);
+    request.tabTransfer = &tabs;
+    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    EXPECT_NEAR(tabs.askedOffset, 3.0, 1e-6);
+    EXPECT_NEAR(tabs.askedWidth, 2 * 3.0 + 8.0, 1e-6);
+    int onTabTop = 0;
+    for (const gePoint3& p : CutPoints(*result.toolpath))
+        onTabTop += std::fabs(p.z + 4.0) < kMoveTol;
+    EXPECT_GT(onTabTop, 0);
+}
+
+TEST_F(ProfileCalc, CutThroughIsAskedWhenInteractiveAndRefusedOtherwise) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 12.0);
+    for (bool interactive : {false, true}) {
+        RecordingSink sink(IDOK);
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}),
+                                                            Request(record, *mill, sink, interactive));
+        EXPECT_EQ(bool(result.toolpath), interactive);
+        EXPECT_EQ(sink.asked, interactive ? std::vector<std::string>{kCalcCutThroughMessageId}
+                                          : std::vector<std::string>{});
+        if (!interactive)
+            EXPECT_STREQ(result.messageId, kCalcCutThroughMessageId);
+    }
+}
+
+// Projection onto 3D components comes with the components: until then the option says so and the
+// flat toolpath stays.
+TEST_F(ProfileCalc, ProjectionWithoutAModelKeepsTheFlatToolpathAndSaysSo) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink, true));
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcNoModelToProjectId});
+}
+
+TEST(ProfileInlayRings, WidthSplitsIntoStepsNoWiderThanTheStepoverPlusTheRest) {
+    struct Case {
+        double width, stepover;
+        int count;
+        double step;
+    } cases[] = {{1.1, 0.5, 2, 0.55}, {1.11, 0.5, 3, 0.37}, {0.3, 0.5, 1, 0.3}, {1.0, 0.0, 0, 0.0}};
+    for (const Case& c : cases) {
+        const calcInlayRings rings = calcStepInlayRings(c.width, c.stepover);
+        EXPECT_EQ(rings.count, c.count) << c.width;
+        EXPECT_NEAR(rings.step, c.step, 1e-9) << c.width;
+    }
+}
+
+TEST_F(ProfileCalc, InlayOffsetsMirrorEachOther) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    struct Case {
+        mcPPD_ProfileMode mode;
+        double reach;
+    } cases[] = {{PROFILE_MALE_INLAY, 2.5}, {PROFILE_FEMALE_INLAY, -2.5}};
+    for (const Case& c : cases) {
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+        record.ProfileMode = c.mode;
+        record.Allowance = 0.5;
+        RecordingSink sink;
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        const CutExtent box = CutBox(*result.toolpath, -0.5);
+        EXPECT_NEAR(box.minX, 50 - c.reach, kOffsetTol) << c.mode;
+        EXPECT_NEAR(box.maxY, 50 + c.reach, kOffsetTol) << c.mode;
+    }
+}
+
+TEST_F(ProfileCalc, SteppedInlayIsACompositeOfTheStepAndTheInsert) {
+    auto mill = CalcEndMill(6.0, 1.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 5.0);
+    record.ProfileMode = PROFILE_STEPPED_MALE_INLAY;
+    record.InlayStepDepth = 2.0;
+    record.InlayStepWidth = 1.0;
+    record.Allowance = 0.1;
+    RecordingSink sink;
+    calcProfileResult result =
+        CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const auto* composite = dynamic_cast<const mcCompositeToolpath*>(result.toolpath.get());
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->GetMemberCount(), 2);
+    const CutExtent step = CutBox(*composite->GetMember(0), -0.5);
+    const CutExtent insert = CutBox(*composite->GetMember(1), -0.5);
+    EXPECT_NEAR(step.minZ, -2.0, kMoveTol);
+    EXPECT_NEAR(insert.maxZ, -3.0, kMoveTol);
+    EXPECT_NEAR(insert.minZ, -5.0, kMoveTol);
+    // The insert r - allowance + step width outside the vector; the step's rings reach allowance +
+    // step width beyond its r - allowance wall.
+    EXPECT_NEAR(insert.minX, 50 - 3.9, kOffsetTol);
+    EXPECT_NEAR(step.minX, 50 - 4.0, kOffsetTol);
+}
+
+} // namespace calcProfileTest
