@@ -176,19 +176,18 @@ void luaScriptGuard::StopFromC(lua_State* L, luaScriptStop reason) {
         m_stop = reason;
         NoteStackPosition(L);
     }
-    lua_sethook(L, &luaScriptGuard::Hook, kHookMask, 1);
-    lua_pushliteral(L, "the script was stopped");
-    lua_error(L);
-    std::abort(); // lua_error does not return
+    RaiseStop(L);
 }
 
-// From now on before every instruction of this thread, so that a pcall in the script only
-// delays the stop by one instruction.
 void luaScriptGuard::Stop(lua_State* L, lua_Debug* record, luaScriptStop reason) {
     if (m_stop == luaScriptStop::None) {
         m_stop = reason;
         NotePosition(L, record);
     }
+    RaiseStop(L);
+}
+
+void luaScriptGuard::RaiseStop(lua_State* L) {
     lua_sethook(L, &luaScriptGuard::Hook, kHookMask, 1);
     lua_pushliteral(L, "the script was stopped");
     lua_error(L);

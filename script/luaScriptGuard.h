@@ -11,8 +11,8 @@
 // was stopped, so the message can name the file, the line and the limit.
 //
 // Lua runs finalisers and message handlers of errors raised in a hook with the hook off: the
-// sandbox refuses the first (luaSandbox.h, luaDeferredFinalizers.h) and GuardMessageHandlers the
-// second.
+// sandbox refuses finalisers or runs them after the run (luaSandbox.h, luaDeferredFinalizers.h),
+// and GuardMessageHandlers leaves out the handlers of a stopped run.
 //
 // Cost: one hook call every kHookInstructionInterval instructions, reading the clock once and
 // walking the call chain up to its depth limit.
@@ -76,6 +76,9 @@ private:
     static void Hook(lua_State* L, lua_Debug* record);
     // Raises the stop in `L`, noting the position of `record` when the run was not stopped yet.
     [[noreturn]] void Stop(lua_State* L, lua_Debug* record, luaScriptStop reason);
+    // From now on before every instruction of this thread, so that a pcall in the script only
+    // delays the stop by one instruction.
+    [[noreturn]] void RaiseStop(lua_State* L);
     void NotePosition(lua_State* L, lua_Debug* record);
     // The innermost Lua function of the interpreter's main thread (the allocator has no other).
     void NoteStackPosition();

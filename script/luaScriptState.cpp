@@ -124,6 +124,9 @@ bool luaScriptState::RegisterInterface(luaApplicationInterface* applicationInter
         qWarning("Registering the scripting interface failed: %s", error.what());
     }
     lua_settop(L, top);
+    // Classes registered after the restriction have their finalisers queued too.
+    if (registered && m_restricted)
+        registered = luaDeferScriptFinalizers(L);
     m_interfaceRegistered = registered;
     return registered;
 }

@@ -164,6 +164,28 @@ TEST_F(luaScriptTest, ObjectsLeftAtTheCloseAreFreedWithoutTheirFinalizer) {
     EXPECT_TRUE(hooks.boxes.empty()) << hooks.Texts().join("|").toStdString();
 }
 
+TEST(luaScriptGuardHostile, ClassesOfAnInterfaceRegisteredAfterTheRestrictionAreCovered) {
+    RecordingHooks hooks;
+    utUiHooks* const previous = utSetUiHooks(&hooks);
+    TolvaneScriptInterface scriptInterface;
+    luaScriptState state;
+    luaScriptLimits limits;
+    limits.maxRunMilliseconds = kTestTimeLimitMs;
+    state.SetLimits(limits);
+    ASSERT_TRUE(state.Open());
+    ASSERT_TRUE(state.RestrictLibraries());
+    ASSERT_TRUE(state.RegisterInterface(&scriptInterface));
+    EXPECT_EQ(state.RunCommand("class 'Late'\n"
+                               "function Late:__init() end\n"
+                               "function Late:__finalize() while true do end end\n"
+                               "function main() Late() collectgarbage() return true end",
+                               true),
+              QString::fromLatin1(kScriptCallFailed));
+    EXPECT_TRUE(state.WasStopped());
+    state.Close();
+    utSetUiHooks(previous);
+}
+
 TEST_F(luaScriptTest, RestrictedScriptCannotReachAFinaliserThroughAMetatable) {
     ASSERT_TRUE(state.RestrictLibraries());
     EXPECT_EQ(Run("class 'Hidden'\n"
