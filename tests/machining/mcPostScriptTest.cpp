@@ -241,7 +241,7 @@ class mcPostScriptHostileTest : public mcPostScriptEscapeTest {};
 TEST_P(mcPostScriptHostileTest, IsStoppedByItsLimitAndWritesNothing) {
     luaScriptLimits limits;
     limits.maxRunMilliseconds = 300;
-    limits.maxPatternSteps = 2'000'000;
+    limits.maxPatternSteps = 500'000;
     limits.maxCallDepth = 2'000;
     ExpectRefusedAndNothingWritten(GetParam(), limits);
 }

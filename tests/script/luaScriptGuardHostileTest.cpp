@@ -11,11 +11,11 @@ namespace {
 // Short limits keep the suite fast, also under the sanitizers; the instruction limit stays the
 // default, so that the limits under test stop these scripts first.
 constexpr int64_t kTestTimeLimitMs = 300;
-constexpr int64_t kTestPatternStepLimit = 2'000'000;
+constexpr int64_t kTestPatternStepLimit = 500'000;
 constexpr int kTestCallDepthLimit = 2'000;
 
 constexpr const char* kTimeLimit = "time limit of 0.3 seconds";
-constexpr const char* kPatternLimit = "pattern work limit of 2000000 steps";
+constexpr const char* kPatternLimit = "pattern work limit of 500000 steps";
 constexpr const char* kDepthLimit = "call depth limit of 2000 levels";
 
 struct HostileCase {
