@@ -85,6 +85,8 @@ lua_State* luaScriptGuard::NewState() {
     lua_atpanic(L, &Panic);
     lua_sethook(L, &luaScriptGuard::Hook, kHookMask, kHookInstructionInterval);
     m_mainThread = L;
+    m_endedRunsMs = 0;
+    m_running = false;
     return L;
 }
 
@@ -92,6 +94,7 @@ void luaScriptGuard::BeginRun(lua_State* L) {
     m_instructions = 0;
     m_runStart = std::chrono::steady_clock::now();
     m_lastPoll = m_runStart;
+    m_running = true;
     m_stop = luaScriptStop::None;
     m_stopSource.clear();
     m_stopLine = -1;
@@ -153,10 +156,20 @@ void luaScriptGuard::Hook(lua_State* L, lua_Debug* record) {
         guard.Stop(L, record, reason);
 }
 
+void luaScriptGuard::EndRun() {
+    if (m_running)
+        m_endedRunsMs += MillisecondsBetween(m_runStart, std::chrono::steady_clock::now());
+    m_running = false;
+}
+
 luaScriptStop luaScriptGuard::CheckClock() {
     const auto now = std::chrono::steady_clock::now();
-    if (m_limits.maxRunMilliseconds > 0 && MillisecondsBetween(m_runStart, now) > m_limits.maxRunMilliseconds)
+    const int64_t runMs = MillisecondsBetween(m_runStart, now);
+    if (m_limits.maxRunMilliseconds > 0 && runMs > m_limits.maxRunMilliseconds)
         return luaScriptStop::Time;
+    if (m_limits.maxInterpreterMilliseconds > 0 &&
+        m_endedRunsMs + runMs > m_limits.maxInterpreterMilliseconds)
+        return luaScriptStop::InterpreterTime;
     if (m_limits.progress && MillisecondsBetween(m_lastPoll, now) >= kScriptCancelPollIntervalMs) {
         m_lastPoll = now;
         if (m_limits.progress->IsCancelled())
@@ -242,6 +255,12 @@ QString luaScriptGuard::StopText() const {
                    "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it ran longer than its time "
                    "limit of %3 seconds.")
             .arg(script, line, QString::number(double(m_limits.maxRunMilliseconds) / kMillisecondsPerSecond));
+    case luaScriptStop::InterpreterTime:
+        return QStringLiteral(
+                   "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: the scripts of this interpreter "
+                   "together ran longer than their time limit of %3 seconds.")
+            .arg(script, line,
+                 QString::number(double(m_limits.maxInterpreterMilliseconds) / kMillisecondsPerSecond));
     case luaScriptStop::CallDepth:
         return QStringLiteral(
                    "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: its calls went deeper than "

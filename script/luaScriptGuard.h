@@ -28,7 +28,16 @@ struct lua_State;
 struct lua_Debug;
 
 // Why a run was stopped.
-enum class luaScriptStop { None, Instructions, Memory, Time, CallDepth, PatternSteps, Cancelled };
+enum class luaScriptStop {
+    None,
+    Instructions,
+    Memory,
+    Time,
+    InterpreterTime,
+    CallDepth,
+    PatternSteps,
+    Cancelled
+};
 
 class luaScriptGuard {
 public:
@@ -56,6 +65,8 @@ public:
     // Starts a new run: the instruction count and the clock start again and an earlier stop is
     // forgotten.
     void BeginRun(lua_State* L);
+    // Ends the run begun last: its time counts towards the interpreter's.
+    void EndRun();
     // For C functions that run long inside a run: raises the stop in `L` when the run was
     // stopped, its time is up or Cancel was pressed.  Call it only where a Lua error may be
     // raised (nothing of C++ to unwind).
@@ -91,6 +102,9 @@ private:
     size_t m_bytesInUse = 0;
     int64_t m_instructions = 0;
     std::chrono::steady_clock::time_point m_runStart;
+    bool m_running = false;
+    // Milliseconds the interpreter's ended runs took together.
+    int64_t m_endedRunsMs = 0;
     std::chrono::steady_clock::time_point m_lastPoll;
     luaScriptStop m_stop = luaScriptStop::None;
     lua_State* m_mainThread = nullptr;

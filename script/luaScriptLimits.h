@@ -19,6 +19,10 @@ inline constexpr size_t kDefaultScriptMemoryLimitBytes = size_t(256) << 20;
 // do not measure (slow calls into C, garbage collection, deep stacks).  A post-processor's
 // script needs a few milliseconds per run.
 inline constexpr int64_t kDefaultScriptTimeLimitMs = 5'000;
+// Wall-clock milliseconds all the runs of one interpreter may take together: a post-processor's
+// output opens one and runs its SCRIPT section and every "<!>" line in it (one per move when a
+// move's section holds one), so a slow line cannot hold the save for the time limit per move.
+inline constexpr int64_t kDefaultScriptInterpreterTimeLimitMs = 60'000;
 // Nested Lua calls of one thread (its call chain): every level keeps its stack frame, and deep
 // stacks make each error in a protected call copy the whole stack.
 inline constexpr int kDefaultScriptCallDepthLimit = 10'000;
@@ -36,6 +40,8 @@ struct luaScriptLimits {
     size_t maxMemoryBytes = kDefaultScriptMemoryLimitBytes;
     // Wall-clock milliseconds one run may take; 0: no limit.
     int64_t maxRunMilliseconds = kDefaultScriptTimeLimitMs;
+    // Wall-clock milliseconds all runs of the interpreter may take together; 0: no limit.
+    int64_t maxInterpreterMilliseconds = kDefaultScriptInterpreterTimeLimitMs;
     // Nested Lua calls of one thread.
     int maxCallDepth = kDefaultScriptCallDepthLimit;
     // Steps of one pattern-matching call (restricted interpreters, whose string functions count).

@@ -54,7 +54,8 @@ luaScriptState::RunScope::RunScope(luaScriptState& state) : m_state(state) {
 }
 
 luaScriptState::RunScope::~RunScope() {
-    --m_state.m_runDepth;
+    if (--m_state.m_runDepth == 0)
+        m_state.m_guard.EndRun();
 }
 
 luaScriptState::~luaScriptState() {
@@ -92,7 +93,7 @@ bool luaScriptState::Open() {
     if (!L)
         return false;
     m_state.reset(L);
-    m_guard.BeginRun(L);
+    m_guard.BeginRun(L); // opening is not counted as a run's time
     lua_gc(L, LUA_GCSTOP, 0);
     lua_pushcfunction(L, &OpenStandardLibraries);
     const bool opened = lua_pcall(L, 0, 0, 0) == LUA_OK;

@@ -121,6 +121,28 @@ TEST_P(HostileScripts, AreStoppedByTheLimitTheyName) {
 INSTANTIATE_TEST_SUITE_P(luaScriptGuard, HostileScripts, ::testing::ValuesIn(kHostileCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// A post-processor runs one "<!>" line per move: each within its own time, all of them together
+// within the interpreter's.
+TEST_F(luaScriptTest, RunsOfOneInterpreterShareATimeLimit) {
+    luaScriptLimits limits;
+    limits.maxRunMilliseconds = 0;
+    limits.maxInterpreterMilliseconds = 200;
+    state.SetLimits(limits);
+    ASSERT_TRUE(state.RestrictLibraries());
+    constexpr int kMostRuns = 100; // each takes at least 50 ms
+    int runs = 0;
+    while (runs < kMostRuns &&
+           state.RunCommand("local start = os.clock() while os.clock() - start < 0.05 do end", false) ==
+               QLatin1String(kScriptCallSucceeded))
+        ++runs;
+    EXPECT_LT(runs, kMostRuns);
+    EXPECT_TRUE(state.WasStopped());
+    ASSERT_EQ(hooks.boxes.size(), 1u) << hooks.Texts().join("|").toStdString();
+    EXPECT_TRUE(hooks.boxes[0].text.contains(
+        QStringLiteral("together ran longer than their time limit of 0.2 seconds")))
+        << hooks.boxes[0].text.toStdString();
+}
+
 TEST_F(luaScriptTest, FinalizersOfScriptClassesStillRunAfterTheRun) {
     ASSERT_TRUE(state.RestrictLibraries());
     EXPECT_EQ(Run("class 'Counted'\n"
