@@ -1,7 +1,6 @@
 #include "machining/mcOutputDelivery.h"
 
 #include "util/utDiagnostics.h"
-#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <QCryptographicHash>
@@ -192,7 +191,7 @@ bool mcApproveProgramStart(const mcProgramStart& start, const mcApprovalOptions&
     question.messageId = kMcConfirmProgramStartId;
     question.arguments = {start.definitionPath, commandLine};
     question.text = QString::fromLatin1(kConfirmProgramStartText)
-                        .arg(utHtmlEscape(start.definitionPath), utHtmlEscape(commandLine));
+                        .arg(start.definitionPath.toHtmlEscaped(), commandLine.toHtmlEscaped());
     if (askEachTime)
         question.text += QString::fromLatin1(kAskedEachTimeText);
     question.style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;

@@ -1,6 +1,5 @@
 #include "machining/mcOutputDelivery.h"
 #include "util/utDiagnostics.h"
-#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
@@ -363,7 +362,7 @@ TEST_F(ProgramApproval, QuestionShowsTheWholeCommandLine) {
     EXPECT_EQ(question.arguments[1],
               QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(program, writtenPaths[0], result))
         << question.arguments[1].toStdString();
-    EXPECT_TRUE(question.text.contains(utHtmlEscape(question.arguments[1]))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(question.arguments[1].toHtmlEscaped())) << question.text.toStdString();
     EXPECT_EQ(question.style & 0xF, unsigned(MB_YESNO));
     EXPECT_EQ(question.style & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "no is the default";
 }
