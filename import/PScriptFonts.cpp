@@ -45,7 +45,8 @@ double MissingPostScriptFontPercentage(const std::function<bool(const char*)>& i
 QString MissingPostScriptFontsMessage(double missingPercent) {
     if (!(missingPercent > kPScriptMissingFontLimitPercent))
         return {};
-    return QStringLiteral("%1 %% of the standard PostScript fonts are missing, so text in EPS, AI and PDF files "
-                          "may not import.\n\nInstall the package \"%2\" to add them.")
+    return QStringLiteral(
+               "%1 %% of the standard PostScript fonts are missing, so text in EPS, AI and PDF files "
+               "may not import.\n\nInstall the package \"%2\" to add them.")
         .arg(QString::number(missingPercent, 'f', 2), QString::fromLatin1(kPScriptFontPackage));
 }

@@ -23,7 +23,8 @@ inline constexpr const char* kPScriptFontPackage = "fonts-urw-base35";
 bool FontconfigHasPostScriptFont(const char* postScriptName);
 
 // 100 x the missing fonts / 13, asking `isInstalled` for each URW name.
-double MissingPostScriptFontPercentage(const std::function<bool(const char*)>& isInstalled = FontconfigHasPostScriptFont);
+double MissingPostScriptFontPercentage(
+    const std::function<bool(const char*)>& isInstalled = FontconfigHasPostScriptFont);
 
 // The start-up's message when more than the limit are missing; empty otherwise.
 QString MissingPostScriptFontsMessage(double missingPercent);

@@ -22,7 +22,8 @@ TEST(PScriptFonts, MoreThanHalfMissingNamesThePackage) {
         double percent;
         bool message;
     };
-    for (const Case& c : {Case{7, 53.85, true}, Case{6, 46.15, false}, Case{0, 0.0, false}, Case{13, 100.0, true}}) {
+    for (const Case& c :
+         {Case{7, 53.85, true}, Case{6, 46.15, false}, Case{0, 0.0, false}, Case{13, 100.0, true}}) {
         SCOPED_TRACE(c.missing);
         const double percent = MissingPostScriptFontPercentage(Missing(c.missing));
         EXPECT_NEAR(percent, c.percent, 0.005);
