@@ -5,12 +5,6 @@
 #include <cmath>
 #include <new>
 
-namespace {
-// Tolerances of a traced contour, by job units.
-constexpr double kContourToleranceMM = 0.001;
-constexpr double kContourToleranceInch = 0.00004;
-} // namespace
-
 bool imgBoundary::AddPoint(int32_t x, int32_t y) {
     try {
         if (m_points.size() == m_points.capacity())
@@ -34,7 +28,7 @@ double imgBoundary::GetArea() const {
 std::unique_ptr<zdContour> imgBoundary::ToContour(bool inMM) const {
     if (m_points.size() < 3)
         return nullptr;
-    auto contour = std::make_unique<zdContour>(inMM ? kContourToleranceMM : kContourToleranceInch);
+    auto contour = std::make_unique<zdContour>(inMM ? kImgContourToleranceMM : kImgContourToleranceInch);
     contour->SetTag(-1);
     if (!contour->AppendPoint(gePoint2(m_points.front().x, m_points.front().y)))
         return nullptr;

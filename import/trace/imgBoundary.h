@@ -8,6 +8,10 @@
 
 class zdContour;
 
+// Tolerances of traced contours, by job units.
+inline constexpr double kImgContourToleranceMM = 0.001;
+inline constexpr double kImgContourToleranceInch = 0.00004;
+
 struct imgBoundaryPoint {
     int32_t x = 0;
     int32_t y = 0;
