@@ -12,6 +12,9 @@
 namespace {
 // Two flattened points closer than this (drawing units) are one: the polygon is already closed.
 constexpr double kMaskCloseTolerance = 1e-8;
+// Snapped corners further out than this (pixels) are refused: below it every corner is a whole
+// number held exactly and every crossing computed from two of them is finite.
+constexpr double kMaskLargestCorner = 4503599627370496.0; // 2^52
 // Outline steps are clipped to this margin (pixels) around the mask; a segment far outside costs
 // nothing.
 constexpr double kMaskOutlineMargin = 1.0;
@@ -38,29 +41,30 @@ bool FrameOf(const imgMaskBits& mask, const geBox2& box, MaskFrame& frame) {
     return true;
 }
 
-// The contour's polygon in snapped pixel corners; false when it has 2 points or fewer or a point
-// that does not map to a finite pixel.
-bool PixelPolygon(const zdContour& contour, const MaskFrame& frame, MaskPolygon& polygon) {
+enum class MaskPolygonStatus { Made, TooFewPoints, OutOfRange };
+
+// The contour's polygon in snapped pixel corners.
+MaskPolygonStatus PixelPolygon(const zdContour& contour, const MaskFrame& frame, MaskPolygon& polygon) {
     std::vector<gePoint2> points;
     const int n = contour.GetPolygon(points, (frame.sx + frame.sy) / 4.0);
     if (n <= 2)
-        return false;
+        return MaskPolygonStatus::TooFewPoints;
     points.resize(size_t(n));
     if (points.back().IsCoincident(points.front(), kMaskCloseTolerance))
         points.pop_back();
     if (points.size() <= 2)
-        return false;
+        return MaskPolygonStatus::TooFewPoints;
     polygon.clear();
     polygon.reserve(points.size());
     for (const gePoint2& p : points) {
         // Nearest corner, halves upwards on both sides of the box.
         const double x = std::floor((p.x - frame.min.x) / frame.sx + 0.5);
         const double y = std::floor((p.y - frame.min.y) / frame.sy + 0.5);
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return false;
+        if (!(std::abs(x) <= kMaskLargestCorner) || !(std::abs(y) <= kMaskLargestCorner))
+            return MaskPolygonStatus::OutOfRange;
         polygon.emplace_back(x, y);
     }
-    return true;
+    return MaskPolygonStatus::Made;
 }
 
 // The first whole number n with n + 0.5 >= v, clamped to [lo, hi + 1] before conversion.
@@ -185,9 +189,13 @@ bool imgRasteriseContourGroup(imgMaskBits& mask, const geBox2& box, const zdCont
         return imgRasteriseContour(mask, box, closed.front());
     std::vector<MaskPolygon> polygons;
     MaskPolygon polygon;
-    for (const zdContour* contour : closed)
-        if (PixelPolygon(*contour, frame, polygon))
+    for (const zdContour* contour : closed) {
+        const MaskPolygonStatus status = PixelPolygon(*contour, frame, polygon);
+        if (status == MaskPolygonStatus::OutOfRange)
+            return false;
+        if (status == MaskPolygonStatus::Made)
             polygons.push_back(std::move(polygon));
+    }
     if (polygons.empty())
         return false;
     Draw(mask, polygons);
@@ -200,7 +208,7 @@ bool imgRasteriseContour(imgMaskBits& mask, const geBox2& box, const zdContour* 
         !contour->IsClosed())
         return false;
     std::vector<MaskPolygon> polygons(1);
-    if (!PixelPolygon(*contour, frame, polygons.front()))
+    if (PixelPolygon(*contour, frame, polygons.front()) != MaskPolygonStatus::Made)
         return false;
     Draw(mask, polygons);
     return true;

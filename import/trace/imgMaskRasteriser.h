@@ -43,7 +43,8 @@ struct imgMaskBits {
 
 // Fills the closed contours of `group` over `box` (drawing units); its open contours are
 // ignored.  False for an unusable mask, an invalid box or one of zero width or height, a missing
-// or empty group, no closed contour, or no closed contour of more than 2 polygon points.
+// or empty group, no closed contour, no closed contour of more than 2 polygon points, or a point
+// more than 2^52 pixels from the box.
 bool imgRasteriseContourGroup(imgMaskBits& mask, const geBox2& box, const zdContourGroup* group);
 // Fills one closed contour: false as above, and for an empty, single-point or open contour.
 bool imgRasteriseContour(imgMaskBits& mask, const geBox2& box, const zdContour* contour);

@@ -147,6 +147,9 @@ TEST(imgMaskRasteriser, RefusalsLeaveTheMaskUnchanged) {
     openOnly.AddTail(OpenLine(1, 9, 9, 1));
     zdContourGroup empty;
     auto open = OpenLine(1, 1, 9, 9);
+    zdContourGroup farOut; // a drawable square beside one reaching past 2^52 pixels
+    farOut.AddTail(Rectangle(2, 2, 8, 8));
+    farOut.AddTail(Rectangle(0, 0, 1e17, 5));
     zdContour none(-1, 0.001);
 
     struct Case {
@@ -156,6 +159,7 @@ TEST(imgMaskRasteriser, RefusalsLeaveTheMaskUnchanged) {
     const Case cases[] = {
         {"only open vectors", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, &openOnly); }},
         {"empty group", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, &empty); }},
+        {"a point too far out", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, &farOut); }},
         {"no group", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, nullptr); }},
         {"open contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, open.get()); }},
         {"empty contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, &none); }},
