@@ -2,6 +2,7 @@
 
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
+#include "calc/calcCutter.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -108,13 +109,12 @@ void Finish(std::unique_ptr<zdContourGroup>& group, double tolerance) {
 }
 
 // The carving tool's clearing radius, or the flat tool's when there is one.
-double ClearingRadius(const calcGravixRequest& request) {
-    const bool inMM = request.job.InMM();
-    if (request.flatTool) {
-        const double flat = request.flatTool->GetFlatRadius(inMM);
-        return flat > 0.0 ? flat : double(request.flatTool->GetRadius(inMM));
+double ClearingRadius(const calcGravixCutters& cutters) {
+    if (cutters.flat) {
+        const double flat = cutters.flat->FlatRadius();
+        return flat > 0.0 ? flat : cutters.flat->Radius();
     }
-    return request.carveTool->GetFlatRadius(inMM);
+    return cutters.carve.FlatRadius();
 }
 
 // One region's carving and, with a flat tool, its flat-area toolpath.
@@ -169,38 +169,42 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
     return std::make_unique<CreatorWalks>(diagram, job, tolerance);
 }
 
-double calcCarvingDepth(const mcTool& carveTool, const mcGravixParameterData& record, double maxRadius,
-                        const utJobContext& job) {
+calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
+    return {mcCutter::ForJob(*request.carveTool, request.job),
+            calcResolveCutter(request.flatTool, request.job)};
+}
+
+double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius) {
     if (record.DoFlatBottom && record.FlatDepth > 0.0)
         return record.FlatDepth;
-    const bool inMM = job.InMM();
-    double depth = carveTool.GetHeightAtRadius(float(maxRadius), inMM);
+    double depth = carveTool.HeightAtRadius(maxRadius);
     // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
-    const double edge = carveTool.GetFullWidthDepth(inMM);
+    const double edge = carveTool.FullWidthDepth();
     if (edge > 0.0 && depth > edge)
         depth = edge;
     return depth;
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, bool reverse, bool wantOutline) {
+                                           const calcGravixRequest& request, const calcGravixCutters& cutters,
+                                           bool reverse, bool wantOutline) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
         return out;
     }
     const mcGravixParameterData& record = *request.record;
-    const mcTool& carve = *request.carveTool;
+    const mcCutter& carve = cutters.carve;
     const double tolerance = record.Tolerance;
-    const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius(), request.job);
-    zdPassDepthPlanner planner(diagram.GetMaxRadius(), request.job, total, &carve, request.flatTool);
+    const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius());
+    zdPassDepthPlanner planner(diagram.GetMaxRadius(), total, &carve, calcCutterOrNull(cutters.flat));
     if (planner.DepthListStatus() != zdPassPlanStatus::Ok) {
         out.status = calcRegionStatus::PlanFailed;
         return out;
     }
     // A tool with no angle that is not a ball nose gets no last pass: every level is cleared.
-    const bool mayFollowAxis = carve.GetAngle() != 0.0 || carve.GetType() == BALL_NOSE;
-    const double clearingRadius = ClearingRadius(request);
+    const bool mayFollowAxis = carve.Angle() != 0.0 || carve.Type() == BALL_NOSE;
+    const double clearingRadius = ClearingRadius(cutters);
     out.paths = std::make_unique<zdContourGroup>(true);
     if (wantOutline)
         out.outline = std::make_unique<zdContourGroup>(true);
@@ -213,7 +217,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         const bool last = pass.isLast && mayFollowAxis;
         const double d = pass.depth, R = pass.ringOffset, s = pass.ringStep;
         const int n = pass.ringCount;
-        const double B = request.flatTool ? pass.clearOffset : 0.0;
+        const double B = cutters.flat ? pass.clearOffset : 0.0;
         auto level = std::make_unique<zdContourGroup>(true);
 
         std::unique_ptr<zdContourGroup> boundary;
@@ -236,7 +240,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         std::unique_ptr<zdContourGroup> rings;
         if (n > 0) {
             const double first = last ? R + s : R;
-            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !request.flatTool);
+            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !cutters.flat);
             if (!rings || rings->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
                     return out;
@@ -291,7 +295,7 @@ std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourG
     std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(shape);
     if (!work || work->IsEmpty())
         return regions;
-    zdContourTree tree(work.get(), false, true, true, tolerance, nullptr);
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, tolerance, nullptr);
     if (tree.Failed())
         return regions;
     std::unique_ptr<zdContourGroupList> list = tree.CreateGroupList();
@@ -314,7 +318,7 @@ namespace {
 
 class PreviewWidths {
 public:
-    PreviewWidths(const mcTool& tool, bool inMM) : m_tool(tool), m_inMM(inMM) {}
+    explicit PreviewWidths(const mcCutter& tool) : m_tool(tool) {}
     void Span(zdContour& contour, zdSpan* span, int splits) {
         const double za = span->StartPoint().z, zb = span->EndPoint().z;
         const double mean = 0.5 * (Width(za) + Width(zb));
@@ -334,16 +338,15 @@ public:
 
 private:
     double Width(double z) const {
-        return z <= kPreviewSurfaceZ ? double(m_tool.GetRadiusAtHeight(float(std::fabs(z)), m_inMM)) : -1.0;
+        return z <= kPreviewSurfaceZ ? m_tool.RadiusAtHeight(std::fabs(z)) : -1.0;
     }
-    const mcTool& m_tool;
-    bool m_inMM;
+    const mcCutter& m_tool;
 };
 
 } // namespace
 
-void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job) {
-    PreviewWidths widths(tool, job.InMM());
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcCutter& tool) {
+    PreviewWidths widths(tool);
     for (zdContour* contour : outline.Contours()) {
         std::vector<zdSpan*> spans;
         for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
@@ -384,6 +387,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         carvingOnly.flatTool = nullptr;
         return CalculateGravixToolpath(std::move(regions), carvingOnly);
     }
+    const calcGravixCutters cutters = calcGravixCutters::Of(request);
     // Kept for a second run without the flat tool, should it fit nowhere.
     std::vector<std::unique_ptr<zdContourGroup>> spare;
     if (withFlatTool)
@@ -435,7 +439,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
+        w.carving =
+            CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse, request.makePreview);
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;
@@ -486,8 +491,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         if (flat) {
             mcPocketInputs inputs;
             inputs.diagram = w.diagram.get();
-            inputs.tool = request.flatTool;
-            inputs.shapingTool = request.carveTool;
+            inputs.tool = calcCutterOrNull(cutters.flat);
+            inputs.shapingTool = &cutters.carve;
             inputs.record = &flatRecord;
             inputs.ramping = &flatRamping;
             inputs.sequencing = request.sequencing;
@@ -556,7 +561,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     if (carving->GetMemberCount() > 1)
         carving->OrderToolpaths(request.sequencing, false);
     if (result.outline)
-        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
+        SetGravixPreviewWidths(*result.outline, cutters.carve);
     if (record.ToolpathId != GUID{})
         carving->SetId(record.ToolpathId);
     carving->SetGroupId(record.GroupId);

@@ -94,9 +94,6 @@ float mcTool::GetStepover(bool inMM) const {
 float mcTool::GetStepdown(bool inMM) const {
     return ToUnit(m_data.Stepdown, inMM);
 }
-float mcTool::GetFullProfileHeight(bool inMM) const {
-    return ToUnit(m_profileHeight, inMM);
-}
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
