@@ -46,6 +46,10 @@ constexpr const char* kWalkFailedText =
     "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
     "No toolpath has been generated.";
 
+// A band piece may come this many carving tolerances nearer the outline than its distance: the
+// offset and the sampling of its arcs are each within the tolerance.
+constexpr double kBandStraySlack = 2.0;
+
 // Points at or below this Z (job units) are below the surface and get a preview width.
 constexpr double kPreviewSurfaceZ = 1e-6;
 // A span is halved while its width half way strays from its ends' mean by more than this share.
@@ -162,6 +166,38 @@ QString DepthText(double depth, const utJobContext& job) {
     return job.InMM() ? QString::asprintf("%.3f mm", depth) : QString::asprintf("%.4f inch", depth);
 }
 
+// The region's clearance at a point: the distance to its nearest contour, negative outside it.
+double SignedClearance(const zdContourGroup& region, const gePoint2& p, double tolerance) {
+    double nearest = -1.0;
+    bool inside = false;
+    for (const zdContour* c : region.Contours()) {
+        inside ^= c->IsPointInside(p);
+        gePoint2 q;
+        c->FindClosestPoint(q, p, nullptr, nullptr, tolerance);
+        if (q.IsInvalid())
+            continue;
+        const double d = (q - p).Length();
+        if (nearest < 0.0 || d < nearest)
+            nearest = d;
+    }
+    return inside ? nearest : -nearest;
+}
+
+// A band piece runs `distance` from the outline, between there and the medial axis.  A piece with a
+// point nearer the outline, or outside the region, has left its band (the walk can join the two
+// sides of a constant-clearance stretch the wrong way round an arc): cut at the band's depth it
+// would plunge the carving tool into the walls.
+bool StaysInBand(const zdContour& piece, const zdContourGroup& region, double distance, double tolerance) {
+    bool inBand = true;
+    piece.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            inBand = SignedClearance(region, p.XY(), tolerance) >= distance - kBandStraySlack * tolerance;
+            return inBand;
+        },
+        false, tolerance);
+    return inBand;
+}
+
 } // namespace
 
 std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram, const utJobContext& job,
@@ -183,7 +219,8 @@ double calcCarvingDepth(const mcTool& carveTool, const mcGravixParameterData& re
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, bool reverse, bool wantOutline) {
+                                           const calcGravixRequest& request, bool reverse, bool wantOutline,
+                                           const zdContourGroup* region) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
@@ -259,6 +296,12 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                     break;
                 }
                 piece->DeleteNegligibleContours();
+                if (region)
+                    for (zdContourPosition pos = piece->GetHeadPosition(); pos;) {
+                        const zdContourPosition at = pos;
+                        if (!StaysInBand(*piece->GetNext(pos), *region, r, tolerance))
+                            piece->DiscardAt(at);
+                    }
                 if (piece->IsEmpty())
                     continue;
                 Finish(piece, tolerance);
@@ -435,7 +478,8 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
+        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview,
+                                               w.region.get());
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;

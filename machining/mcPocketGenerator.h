@@ -79,8 +79,10 @@ class mcPocketGenerator {
 public:
     // The most rings one offset pass set may have.
     static constexpr int kMaxRings = 100000;
-    // Raster lines are clipped at this multiple of the record's tolerance.
-    static constexpr double kRasterToleranceFactor = 10.0;
+    // Raster lines are clipped at this multiple of the record's tolerance: the clipping follows
+    // the boundary's arcs by chords, which on an island's arcs lie on the island's side, so the
+    // chords may stray no farther than the tolerance the pocket is cut to.
+    static constexpr double kRasterToleranceFactor = 1.0;
     // Share of the shaping tool's step-over added to its clearance in a raster pocket.
     static constexpr double kShapingStepoverShare = 0.8;
     // The step-down of a diamond-drag tool: one pass.
