@@ -409,29 +409,12 @@ void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,
     toolpath.SetBool(QStringLiteral("InMM"), record.Job().InMM());
 }
 
-calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
-                                         const calcGravixRequest& request) {
-    calcGravixResult result;
-    regions.erase(std::remove_if(regions.begin(), regions.end(),
-                                 [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
-                  regions.end());
-    if (regions.empty() || !request.carveTool || !request.record) {
-        result.messageId = kCalcNoCarvingInputId;
-        return result;
-    }
+namespace {
+
+// The flat tool's clearing record: the form's, or the carving's name and tolerance, always at the
+// carving's start and flat depth.
+mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request) {
     const mcGravixParameterData& record = *request.record;
-    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
-    if (request.flatTool && !withFlatTool) {
-        // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
-        calcGravixRequest carvingOnly = request;
-        carvingOnly.flatTool = nullptr;
-        return CalculateGravixToolpath(std::move(regions), carvingOnly);
-    }
-    // Kept for a second run without the flat tool, should it fit nowhere.
-    std::vector<std::unique_ptr<zdContourGroup>> spare;
-    if (withFlatTool)
-        for (const auto& region : regions)
-            spare.push_back(region->Clone());
     mcPocketParameterData flatRecord =
         request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
@@ -440,10 +423,12 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         flatRecord.Name = record.Name;
         flatRecord.Tolerance = record.Tolerance;
     }
-    const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
+    return flatRecord;
+}
 
-    // Regions in the order of their first contour (characters: selection and layout order);
-    // regions that carry no order are numbered as they come.
+// Regions in the order of their first contour (characters: selection and layout order); regions
+// that carry no order are numbered as they come.
+void OrderRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions) {
     const bool unnumbered = std::any_of(regions.begin(), regions.end(),
                                         [](const auto& g) { return g->GetHead()->OrderIndex() < 0; });
     if (unnumbered)
@@ -451,15 +436,16 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
         return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
     });
-    const bool single = regions.size() == 1;
+}
+
+// Every region's diagram and carving paths, on the task pool; false when cancelled.
+bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& request, bool reverse) {
+    const mcGravixParameterData& record = *request.record;
+    const bool single = work.size() == 1;
     // The time limit is the program's setting, read here: workers must not read settings.
     zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
     if (!(limit.timeoutSeconds > 0.0))
         limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
-
-    std::vector<RegionWork> work(regions.size());
-    for (size_t i = 0; i < regions.size(); ++i)
-        work[i].region = std::move(regions[i]);
     const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
         RegionWork& w = work[i];
         w.diagram = std::make_unique<zdVoronoiDiagram>(
@@ -485,128 +471,198 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     pool.threads = single ? 1 : request.threads;
     if (request.progress)
         pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
-    if (!utTaskPool::Run(work.size(), computeRegion, pool)) {
+    return utTaskPool::Run(work.size(), computeRegion, pool);
+}
+
+// Why a region's carving ends the calculation (its message id), or null to go on.
+const char* RegionFailure(const RegionWork& w, const calcGravixRequest& request) {
+    if (w.diagramFailed)
+        return kCalcCarvingDiagramFailedId;
+    switch (w.carving.status) {
+    case calcRegionStatus::Cancelled:
+        return kCalcCarvingCancelledId;
+    case calcRegionStatus::WalkFailed:
+        Tell(request, kCalcCarvingWalkFailedId, QString::fromUtf8(kWalkFailedText), nullptr);
+        return kCalcCarvingWalkFailedId;
+    case calcRegionStatus::PlanFailed:
+        return kCalcCarvingPlanFailedId;
+    case calcRegionStatus::Nothing:
+    case calcRegionStatus::Done:
+        break;
+    }
+    return nullptr;
+}
+
+// The flat tool's clearing of one region, through the pocket generator on the region's diagram.
+mcPocketResult ClearFlatArea(RegionWork& w, const calcGravixRequest& request,
+                             const mcPocketParameterData& flatRecord, const mcRampingData& flatRamping) {
+    mcPocketInputs inputs;
+    inputs.diagram = w.diagram.get();
+    inputs.tool = request.flatTool;
+    inputs.shapingTool = request.carveTool;
+    inputs.record = &flatRecord;
+    inputs.ramping = &flatRamping;
+    inputs.sequencing = request.sequencing;
+    inputs.posData = request.posData;
+    inputs.job = request.job;
+    inputs.material = request.block;
+    return mcPocketGenerator(inputs).CreateShapedPocket();
+}
+
+// The two composites the regions' toolpaths are collected in.
+struct CarvingToolpaths {
+    std::unique_ptr<mcCompositeToolpath> carving;
+    std::unique_ptr<mcCompositeToolpath> flat; // null without a flat tool
+};
+
+// Joins the regions' carvings (and flat-area clearings) in region order; the message id of what
+// ended the calculation, or null.
+const char* CollectRegions(std::vector<RegionWork>& work, const calcGravixRequest& request,
+                           const mcPocketParameterData& flatRecord, CarvingToolpaths& out,
+                           calcGravixResult& result) {
+    const mcRampingData flatRamping = FlatRamping(flatRecord);
+    for (RegionWork& w : work) {
+        if (const char* failure = RegionFailure(w, request))
+            return failure;
+        if (w.carving.status == calcRegionStatus::Done) {
+            std::unique_ptr<mcContourGroupToolpath> member = MakeCarvingToolpath(*w.carving.paths, request);
+            if (member && !member->IsEmpty())
+                out.carving->AddToolpath(std::move(member));
+            if (result.outline && w.carving.outline)
+                result.outline->AppendGroup(std::move(w.carving.outline));
+        }
+        if (out.flat) {
+            mcPocketResult pocket = ClearFlatArea(w, request, flatRecord, flatRamping);
+            if (pocket.status == mcPocketStatus::Cancelled)
+                return kCalcCarvingCancelledId;
+            if (pocket.toolpath && !pocket.toolpath->IsEmpty())
+                out.flat->AddToolpath(std::move(pocket.toolpath));
+        }
+        w.diagram.reset();
+    }
+    if (out.flat && work.size() > 1)
+        out.flat->OrderToolpaths(request.sequencing, false);
+    return nullptr;
+}
+
+// Whether the carving and the flat-area clearing may cut as deep as they go: rotary jobs and jobs
+// without a block are not checked; a cut through is asked about.
+bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& request) {
+    if (request.wrappedDrawing || !request.block)
+        return true;
+    double deepest = DeepestBelowTop(*paths.carving, *request.block);
+    if (paths.flat)
+        deepest = std::max(deepest, DeepestBelowTop(*paths.flat, *request.block));
+    const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
+    return !check.cutsThrough || calcConfirmCutThrough(check, request.diagnostics);
+}
+
+// Names, ids and the records' parameters of the finished toolpaths, moved into the result.
+void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
+                    const mcPocketParameterData& flatRecord, calcGravixResult& result) {
+    const mcGravixParameterData& record = *request.record;
+    if (record.ProjectToolpath)
+        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    if (paths.flat) {
+        paths.flat->SetGroupId(record.GroupId);
+        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *paths.flat, record, &flatRecord,
+                              request.sequencing);
+        paths.flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
+        paths.flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
+        paths.flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
+        result.flatArea = std::move(paths.flat);
+    }
+    mcCompositeToolpath& carving = *paths.carving;
+    if (carving.GetMemberCount() > 1)
+        carving.OrderToolpaths(request.sequencing, false);
+    if (result.outline)
+        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
+    if (record.ToolpathId != GUID{})
+        carving.SetId(record.ToolpathId);
+    carving.SetGroupId(record.GroupId);
+    StoreGravixParameters(QStringLiteral("GravixToolpath"), carving, record, &flatRecord, request.sequencing);
+    carving.SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
+    result.carving = std::move(paths.carving);
+}
+
+calcGravixRequest WithoutFlatTool(const calcGravixRequest& request) {
+    calcGravixRequest carvingOnly = request;
+    carvingOnly.flatTool = nullptr;
+    return carvingOnly;
+}
+
+} // namespace
+
+calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
+                                         const calcGravixRequest& request) {
+    calcGravixResult result;
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
+                  regions.end());
+    if (regions.empty() || !request.carveTool || !request.record) {
+        result.messageId = kCalcNoCarvingInputId;
+        return result;
+    }
+    const mcGravixParameterData& record = *request.record;
+    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
+    // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
+    if (request.flatTool && !withFlatTool)
+        return CalculateGravixToolpath(std::move(regions), WithoutFlatTool(request));
+    // Kept for a second run without the flat tool, should it fit nowhere.
+    std::vector<std::unique_ptr<zdContourGroup>> spare;
+    if (withFlatTool)
+        for (const auto& region : regions)
+            spare.push_back(region->Clone());
+    const mcPocketParameterData flatRecord = FlatAreaRecord(request);
+    const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
+
+    OrderRegions(regions);
+    std::vector<RegionWork> work(regions.size());
+    for (size_t i = 0; i < regions.size(); ++i)
+        work[i].region = std::move(regions[i]);
+    if (!ComputeRegions(work, request, reverse)) {
         result.messageId = kCalcCarvingCancelledId;
         return result;
     }
 
-    auto carving = std::make_unique<mcCompositeToolpath>(
+    CarvingToolpaths paths;
+    paths.carving = std::make_unique<mcCompositeToolpath>(
         record.Name, request.carveTool->Clone(request.carveTool->InMM()), request.posData, nullptr);
-    std::unique_ptr<mcCompositeToolpath> flat;
     if (withFlatTool)
-        flat = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
-                                                     request.flatTool->Clone(request.flatTool->InMM()),
-                                                     request.posData, nullptr);
-    const mcRampingData flatRamping = FlatRamping(flatRecord);
+        paths.flat = std::make_unique<mcCompositeToolpath>(
+            record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
+            request.flatTool->Clone(request.flatTool->InMM()), request.posData, nullptr);
     if (request.makePreview)
         result.outline = std::make_unique<zdContourGroup>(true);
-    for (RegionWork& w : work) {
-        if (w.diagramFailed) {
-            result.messageId = kCalcCarvingDiagramFailedId;
-            return result;
-        }
-        switch (w.carving.status) {
-        case calcRegionStatus::Cancelled:
-            result.messageId = kCalcCarvingCancelledId;
-            return result;
-        case calcRegionStatus::WalkFailed:
-            Tell(request, kCalcCarvingWalkFailedId, QString::fromUtf8(kWalkFailedText), nullptr);
-            result.messageId = kCalcCarvingWalkFailedId;
-            return result;
-        case calcRegionStatus::PlanFailed:
-            result.messageId = kCalcCarvingPlanFailedId;
-            return result;
-        case calcRegionStatus::Nothing:
-            break;
-        case calcRegionStatus::Done: {
-            std::unique_ptr<mcContourGroupToolpath> member = MakeCarvingToolpath(*w.carving.paths, request);
-            if (member && !member->IsEmpty())
-                carving->AddToolpath(std::move(member));
-            if (result.outline && w.carving.outline)
-                result.outline->AppendGroup(std::move(w.carving.outline));
-            break;
-        }
-        }
-        if (flat) {
-            mcPocketInputs inputs;
-            inputs.diagram = w.diagram.get();
-            inputs.tool = request.flatTool;
-            inputs.shapingTool = request.carveTool;
-            inputs.record = &flatRecord;
-            inputs.ramping = &flatRamping;
-            inputs.sequencing = request.sequencing;
-            inputs.posData = request.posData;
-            inputs.job = request.job;
-            inputs.material = request.block;
-            mcPocketResult pocket = mcPocketGenerator(inputs).CreateShapedPocket();
-            if (pocket.status == mcPocketStatus::Cancelled) {
-                result.messageId = kCalcCarvingCancelledId;
-                return result;
-            }
-            if (pocket.toolpath && !pocket.toolpath->IsEmpty())
-                flat->AddToolpath(std::move(pocket.toolpath));
-        }
-        w.diagram.reset();
+    if (const char* failure = CollectRegions(work, request, flatRecord, paths, result)) {
+        result.messageId = failure;
+        return result;
     }
-    if (flat && work.size() > 1)
-        flat->OrderToolpaths(request.sequencing, false);
 
-    if (carving->HasNoMembers()) {
+    if (paths.carving->HasNoMembers()) {
         Tell(request, kCalcNoCarvingToolpathId, QString::fromUtf8(kNoToolpathText), nullptr);
         result.messageId = kCalcNoCarvingToolpathId;
         return result;
     }
-    if (flat && flat->HasNoMembers()) {
+    if (paths.flat && paths.flat->HasNoMembers()) {
         const double reached =
-            request.block ? DeepestBelowTop(*carving, *request.block) - record.StartDepth : 0.0;
-        if (record.FlatDepth > reached + 1e-6)
-            Tell(request, kCalcFlatDepthNotReachedId,
-                 QString::fromUtf8(kFlatNotReachedText)
-                     .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
-                 &result);
-        else {
+            request.block ? DeepestBelowTop(*paths.carving, *request.block) - record.StartDepth : 0.0;
+        if (!(record.FlatDepth > reached + 1e-6)) {
             // The carving left the floor to the flat tool: it clears the floor itself instead.
-            calcGravixRequest carvingOnly = request;
-            carvingOnly.flatTool = nullptr;
-            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), carvingOnly);
+            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), WithoutFlatTool(request));
             Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
             return alone;
         }
-        flat.reset();
+        Tell(request, kCalcFlatDepthNotReachedId,
+             QString::fromUtf8(kFlatNotReachedText)
+                 .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
+             &result);
+        paths.flat.reset();
     }
-
-    if (!request.wrappedDrawing && request.block) {
-        double deepest = DeepestBelowTop(*carving, *request.block);
-        if (flat)
-            deepest = std::max(deepest, DeepestBelowTop(*flat, *request.block));
-        const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
-        if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
-            result.messageId = kCalcCutThroughMessageId;
-            return result;
-        }
+    if (!ConfirmDepth(paths, request)) {
+        result.messageId = kCalcCutThroughMessageId;
+        return result;
     }
-
-    if (record.ProjectToolpath)
-        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
-    if (flat) {
-        flat->SetGroupId(record.GroupId);
-        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord,
-                              request.sequencing);
-        flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
-        flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
-        flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
-        result.flatArea = std::move(flat);
-    }
-    if (carving->GetMemberCount() > 1)
-        carving->OrderToolpaths(request.sequencing, false);
-    if (result.outline)
-        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
-    if (record.ToolpathId != GUID{})
-        carving->SetId(record.ToolpathId);
-    carving->SetGroupId(record.GroupId);
-    StoreGravixParameters(QStringLiteral("GravixToolpath"), *carving, record, &flatRecord,
-                          request.sequencing);
-    carving->SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
-    result.carving = std::move(carving);
+    StoreToolpaths(paths, request, flatRecord, result);
     return result;
 }
