@@ -85,6 +85,12 @@ bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
     return true;
 }
 
+std::optional<mcPocketGenerator::Start> mcPocketGenerator::Begin(mcPocketResult& result) const {
+    if (!CheckCommon(result))
+        return std::nullopt;
+    return Start{*m_in.tool, *m_in.record, m_in.job.InMM()};
+}
+
 double mcPocketGenerator::ClearanceRadius(const mcTool& tool) const {
     const bool inMM = m_in.job.InMM();
     const double flat = tool.GetFlatRadius(inMM);
@@ -175,11 +181,10 @@ mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
 
 mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
+    const auto& [tool, record, inMM] = *start;
     const double first = record.DoEngraving ? 0.0 : RadiusAtDepth(tool, record.CutDepth, inMM);
     const double stepover = PocketStepover(record, tool, inMM);
     mcToolpathDepths depths;
@@ -195,10 +200,10 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
 
 mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
+    const auto& [tool, record, inMM] = *start;
     zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, m_in.shapingTool, &tool);
     const int passes = planner.GetNumberOfPasses();
     if (passes == 0) {
@@ -240,11 +245,10 @@ mcPocketResult mcPocketGenerator::CreateShapedRasterPocket() {
 
 mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
+    const auto& [tool, record, inMM] = *start;
     const double plain = record.DoEngraving ? 0.0 : ProfileRadiusAt(tool, record.CutDepth, inMM);
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
     const bool withAllowance = profile && record.RasterAllowance != 0.0;
@@ -325,11 +329,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
 
 mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& small = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
+    const auto& [small, record, inMM] = *start;
 
     // The large tool, kept off the walls that the small one cuts.
     mcPocketInputs large = m_in;

@@ -25,6 +25,7 @@
 #include "util/utJobContext.h"
 
 #include <memory>
+#include <optional>
 
 class mcMaterialBlock;
 class mcPocketParameterData;
@@ -106,6 +107,15 @@ private:
     // The inputs' block, else the application's.
     const mcMaterialBlock& Material() const;
     bool CheckCommon(mcPocketResult& result) const;
+    // What every variant starts from once the common checks have passed: the clearing tool, the
+    // record and the job's units.
+    struct Start {
+        const mcTool& tool;
+        const mcPocketParameterData& record;
+        bool inMM;
+    };
+    // The common checks; nothing with the status set when they fail.
+    std::optional<Start> Begin(mcPocketResult& result) const;
     // Rings of the offset walk, bounded and checked; null with the status set on failure.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
                                           double clearanceRadius, mcPocketResult& result) const;

@@ -274,7 +274,9 @@ public:
         for (const zdContour* c : contours.Contours())
             for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
                 const zdSpan* span = c->GetNext(pos);
-                Piece piece{span->StartPoint2D(), span->EndPoint2D()};
+                Piece piece;
+                piece.a = span->StartPoint2D();
+                piece.b = span->EndPoint2D();
                 if (const auto* arc = dynamic_cast<const zdArcSpan*>(span)) {
                     gePoint3 centre;
                     piece.radius = arc->RadiusAndCentre(&centre);
