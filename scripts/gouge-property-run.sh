@@ -18,5 +18,5 @@ for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs Profil
     echo "== $test: $cases jobs"
     GRAVIX_GOUGE_CASES="$cases" "$program" --gtest_also_run_disabled_tests \
         --gtest_filter="calcGougeProperty.*$test*" 2>&1 |
-        grep -E "jobs failed|^  job|\[       OK \]|\[  FAILED  \] calcGouge" | grep -v "listed below" || true
+        grep -E "failures in|^  job|\[       OK \]|\[  FAILED  \] calcGouge" | grep -v "listed below" || true
 done

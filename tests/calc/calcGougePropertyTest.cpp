@@ -411,18 +411,25 @@ void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
         grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
 }
 
-// The failures of one operation's run, described for the report.
+// The failures of one operation's run, described for the report: each job's lines, and per kind
+// of failure (the description's first word) the jobs it hit and the worst amount.
 class Failures {
 public:
-    void Add(int index, const Job& job, const Shape& shape, const std::string& what) {
+    void Add(int index, const Job& job, const Shape& shape, const std::string& what, double amountMM = 0.0) {
         std::ostringstream text;
         text << "job " << index << " (" << KindName(shape.kind) << ", " << job.Name() << "): " << what;
         m_lines.push_back(text.str());
+        Kind& kind = m_kinds[what.substr(0, what.find(' '))];
+        if (kind.lastJob != index)
+            ++kind.jobs, kind.lastJob = index;
+        kind.worstMM = std::max(kind.worstMM, amountMM);
     }
     void Count() { ++m_cases; }
     std::string Report() const {
         std::ostringstream text;
-        text << m_lines.size() << " of " << m_cases << " jobs failed";
+        text << m_lines.size() << " failures in " << m_cases << " jobs";
+        for (const auto& [name, kind] : m_kinds)
+            text << "; " << name << ": " << kind.jobs << " jobs, worst " << kind.worstMM << " mm";
         for (size_t i = 0; i < m_lines.size() && i < 20; ++i)
             text << "\n  " << m_lines[i];
         return text.str();
@@ -430,9 +437,19 @@ public:
     bool Empty() const { return m_lines.empty(); }
 
 private:
+    struct Kind {
+        int jobs = 0;
+        int lastJob = -1;
+        double worstMM = 0.0;
+    };
     std::vector<std::string> m_lines;
+    std::map<std::string, Kind> m_kinds;
     int m_cases = 0;
 };
+
+double InMM(const Job& job, double length) {
+    return job.inMM ? length : length * 25.4;
+}
 
 std::string At(const char* what, const GougeGrid::Worst& worst, const Job& job) {
     std::ostringstream text;
@@ -510,7 +527,7 @@ void RunPockets(bool raster, Failures& failures) {
             [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
             [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, tol);
         if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job));
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
         // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
         const double step = data.Stepover;
         // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
@@ -520,7 +537,7 @@ void RunPockets(bool raster, Failures& failures) {
             grid.LeftAbove([&](double x, double y) { return region.At(x, y) >= reach + 2 * grid.Cell(); },
                            [&](double, double) { return floor; }, cusp + tol + grid.Cell());
         if (left.cells)
-            failures.Add(index, job, shape, At("material left", left, job));
+            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
     }
 }
 
@@ -639,7 +656,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
             [&](double x, double y) { return inPart(x, y) && std::fabs(region.At(x, y)) > tol; },
             [&](double, double) { return job.Surface(); }, tol);
         if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job));
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
         // Every tab holds: across the cut's whole width at the tab's middle the material stands at
         // the tab's top, or for a 3D tab at the height its triangle leaves under the cutter.
         const double r = data.ToolDia / 2;
@@ -679,7 +696,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                 std::ostringstream text;
                 text << (record.Use3dTabs ? "3D " : "") << "tab at " << tab.x << ", " << tab.y << " cut to "
                      << height - bottom << " above the bottom (holds " << held << ")";
-                failures.Add(index, job, shape, text.str());
+                failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
             }
         }
     }
@@ -768,14 +785,14 @@ void RunCarvings(bool flatTool, Failures& failures) {
         const double tol = record.Tolerance * slope + job.U(kCheckSlackMM);
         const GougeGrid::Worst gouge = grid.CutBelow([](double, double) { return true; }, wanted, tol);
         if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job));
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
         // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
         // along a move may miss a quarter cell of the V.
         const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
         const GougeGrid::Worst left = grid.LeftAbove(
             [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
         if (left.cells)
-            failures.Add(index, job, shape, At("material left", left, job));
+            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
     }
 }
 
@@ -854,7 +871,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
             },
             [&](double, double) { return job.Surface(); }, tol);
         if (gouge.cells)
-            failures.Add(index, job, shape, At("cut outside the holes", gouge, job));
+            failures.Add(index, job, shape, At("cut outside the holes", gouge, job), InMM(job, gouge.excess));
         for (const auto& [c, hr] : holes) {
             const double tipSlack = grid.Cell() / std::tan(pointAngle / 2 * std::numbers::pi / 180);
             const double depth = job.Surface() - grid.HeightAt(c.x, c.y);
