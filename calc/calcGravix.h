@@ -126,10 +126,11 @@ struct calcRegionPaths {
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius);
 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
-// contour (conventional cutting).
+// contour (conventional cutting).  region: the outline the diagram was built from; with it, band
+// pieces that stray nearer the outline than their distance are dropped (null: kept as walked).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline);
+                                           bool reverse, bool wantOutline, const zdContourGroup* region = nullptr);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,

@@ -77,6 +77,12 @@ bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
     return true;
 }
 
+std::optional<mcPocketGenerator::Start> mcPocketGenerator::Begin(mcPocketResult& result) const {
+    if (!CheckCommon(result))
+        return std::nullopt;
+    return Start{*m_in.tool, *m_in.record, m_in.job.InMM()};
+}
+
 double mcPocketGenerator::ClearanceRadius(const mcCutter& tool) const {
     const double flat = tool.FlatRadius();
     if (flat > 0.0 || tool.Type() == DIAMOND_DRAG)
@@ -166,10 +172,10 @@ mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
 
 mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcCutter& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
+    const auto& [tool, record, inMM] = *start;
     const double first =
         record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
     const double stepover = PocketStepover(record, tool);
@@ -186,10 +192,10 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
 
 mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcCutter& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
+    const auto& [tool, record, inMM] = *start;
     zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, m_in.shapingTool, &tool);
     const int passes = planner.GetNumberOfPasses();
     if (passes == 0) {
@@ -231,11 +237,10 @@ mcPocketResult mcPocketGenerator::CreateShapedRasterPocket() {
 
 mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcCutter& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
+    const auto& [tool, record, inMM] = *start;
     const double plain =
         record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::Sampled);
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
@@ -317,10 +322,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
 
 mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcCutter& largeTool) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcCutter& small = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
+    const auto& [small, record, inMM] = *start;
 
     // The large tool, kept off the walls that the small one cuts.
     mcPocketInputs large = m_in;

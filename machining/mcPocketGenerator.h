@@ -25,6 +25,7 @@
 #include "util/utJobContext.h"
 
 #include <memory>
+#include <optional>
 
 class mcMaterialBlock;
 class mcPocketParameterData;
@@ -80,8 +81,10 @@ class mcPocketGenerator {
 public:
     // The most rings one offset pass set may have.
     static constexpr int kMaxRings = 100000;
-    // Raster lines are clipped at this multiple of the record's tolerance.
-    static constexpr double kRasterToleranceFactor = 10.0;
+    // Raster lines are clipped at this multiple of the record's tolerance: the clipping follows
+    // the boundary's arcs by chords, which on an island's arcs lie on the island's side, so the
+    // chords may stray no farther than the tolerance the pocket is cut to.
+    static constexpr double kRasterToleranceFactor = 1.0;
     // Share of the shaping tool's step-over added to its clearance in a raster pocket.
     static constexpr double kShapingStepoverShare = 0.8;
     // The step-down of a diamond-drag tool: one pass.
@@ -105,6 +108,15 @@ private:
     // The inputs' block, else the application's.
     const mcMaterialBlock& Material() const;
     bool CheckCommon(mcPocketResult& result) const;
+    // What every variant starts from once the common checks have passed: the clearing tool, the
+    // record and the job's units.
+    struct Start {
+        const mcCutter& tool;
+        const mcPocketParameterData& record;
+        bool inMM;
+    };
+    // The common checks; nothing with the status set when they fail.
+    std::optional<Start> Begin(mcPocketResult& result) const;
     // Rings of the offset walk, bounded and checked; null with the status set on failure.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
                                           double clearanceRadius, mcPocketResult& result) const;
