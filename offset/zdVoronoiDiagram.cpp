@@ -56,24 +56,6 @@ bool HasBothSites(const VEdge& e) {
 
 } // namespace
 
-zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs,
-                                   bool filterAfterCompute, bool leftSide, bool bothSides,
-                                   zdProgress* progress)
-    : zdVoronoiDiagram(group, orient, inMM, keepArcs, filterAfterCompute, leftSide, bothSides, progress,
-                       TimeLimit{}) {}
-
-zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs,
-                                   bool filterAfterCompute, bool leftSide, bool bothSides,
-                                   zdProgress* progress, TimeLimit timeLimit)
-    : zdVoronoiDiagram(group, Options{.job = utJobContext::InUnits(inMM),
-                                      .orient = orient,
-                                      .keepArcs = keepArcs,
-                                      .filterAfterCompute = filterAfterCompute,
-                                      .leftSide = leftSide,
-                                      .bothSides = bothSides,
-                                      .progress = progress,
-                                      .timeLimit = std::move(timeLimit)}) {}
-
 zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, Options options)
     : m_inMM(options.job.InMM()), m_leftSide(options.leftSide), m_bothSides(options.bothSides),
       m_timer(std::make_unique<utPerfTimer>()), m_timeLimit(std::move(options.timeLimit)),

@@ -81,11 +81,6 @@ public:
 
     // group: its contours are reoriented when options.orient is set (not owned, not kept).
     zdVoronoiDiagram(zdContourGroup* group, Options options);
-    // The positional forms, kept for existing callers: inMM is the job's unit flag.
-    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
-                     bool leftSide, bool bothSides, zdProgress* progress);
-    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
-                     bool leftSide, bool bothSides, zdProgress* progress, TimeLimit timeLimit);
     ~zdVoronoiDiagram();
     zdVoronoiDiagram(const zdVoronoiDiagram&) = delete;
     zdVoronoiDiagram& operator=(const zdVoronoiDiagram&) = delete;

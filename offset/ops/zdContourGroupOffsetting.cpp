@@ -14,7 +14,6 @@
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
-#include "util/utAppServices.h"
 #include "util/utTaskPool.h"
 #include "util/zdProgress.h"
 
@@ -38,19 +37,6 @@ void DeleteAt(zdContourGroup& group, zdContourPosition pos) {
 
 void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
     zdContourTree(&group, false, true, true, tol, progress);
-}
-
-// The options the positional-argument entry points stand for; they keep the unit flag.
-zdGroupOffsetOptions LegacyGroupOffsetOptions(double d, double s, int n, bool keepArcs, bool linkIdentity) {
-    zdGroupOffsetOptions o;
-    o.distance = d;
-    o.stepover = s;
-    o.passCount = n;
-    o.inMM = InMM();
-    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    o.keepArcs = keepArcs;
-    o.linkIdentity = linkIdentity;
-    return o;
 }
 
 } // namespace
@@ -235,39 +221,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     if (!LinkGeneratedContours(*result, d, &missing, o.progress))
         return {nullptr, zdGroupOffsetStatus::LinkFailed};
     return {std::move(result), missing ? zdGroupOffsetStatus::Incomplete : done};
-}
-
-std::unique_ptr<zdContourGroup>
-zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
-                                            bool* warning, bool followAxis, bool bothSides,
-                                            const zdToolProfile* tool, zdProgress* progress) {
-    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
-    o.followAxis = followAxis;
-    o.bothSides = bothSides;
-    o.tool = tool;
-    o.progress = progress;
-    zdGroupOffsetResult r = OffsetWithOptions(o);
-    if (r.IsIncomplete() && warning)
-        *warning = true;
-    return std::move(r.contours);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::Offset(double d, double s, int n, bool keepArcs) {
-    return OffsetWithOptions(d, s, n, keepArcs, false, nullptr, false, false, nullptr, nullptr);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
-                                                                              bool keepArcs) {
-    return OffsetOpenAndClosed(d, s, n, keepArcs, false, nullptr);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
-                                                                              bool keepArcs,
-                                                                              bool linkIdentity,
-                                                                              zdProgress* progress) {
-    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
-    o.progress = progress;
-    return std::move(OffsetOpenAndClosed(o).contours);
 }
 
 zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupOffsetOptions& o) {

@@ -269,7 +269,9 @@ template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting
         // Even outlines: one diagram, every walk of the creator; odd ones: one group offset.
         auto boundedPasses = [&] { c.distance = std::max(c.distance, 0.3 * setting.scale * unit); };
         if (i % 2 == 0) {
-            zdVoronoiDiagram diagram(group.get(), true, setting.inMM, true, true, true, false, nullptr);
+            zdVoronoiDiagram diagram(
+                group.get(),
+                zdVoronoiDiagram::Options{.job = utJobContext::InUnits(setting.inMM), .keepArcs = true});
             if (diagram.IsFailed()) {
                 f.Fail(c.Describe() + ": no diagram");
             } else {
