@@ -35,6 +35,23 @@ bool StrictlyInside(const zdGridSegment& s, const zdGridPoint& p) {
     return dot > 0 && dot < len2;
 }
 
+// p lies within kTouchGridUnits of ab's interior without lying on it: a vertex that touched the
+// segment before both were rounded onto the grid.
+constexpr int64_t kTouchGridUnits = 1;
+bool NearlyInside(const zdGridSegment& s, const zdGridPoint& p) {
+    const i128 orient = Orient(s.a, s.b, p);
+    if (orient == 0)
+        return false;
+    const i128 dot = i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
+    const i128 len2 = i128(s.b.x - s.a.x) * (s.b.x - s.a.x) + i128(s.b.y - s.a.y) * (s.b.y - s.a.y);
+    if (dot <= 0 || dot >= len2)
+        return false;
+    // |orient| / |ab| is the distance; compared squared in doubles, as the square of orient may
+    // not fit 128 bits.
+    const double o = static_cast<double>(orient);
+    return o * o <= static_cast<double>(kTouchGridUnits * kTouchGridUnits) * static_cast<double>(len2);
+}
+
 int64_t MinX(const zdGridSegment& s) {
     return std::min(s.a.x, s.b.x);
 }
@@ -245,7 +262,7 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
 }
 
 void zdVoronoiInputCleaner::TestPair(const std::vector<zdGridSegment>& segs, size_t i, size_t j,
-                                     std::vector<Split>& found) {
+                                     std::vector<Split>& found, bool snapEnds) {
     auto addSplit = [&](size_t k, const zdGridPoint& p) {
         if (!(p == segs[k].a || p == segs[k].b))
             found.push_back({k, p});
@@ -254,18 +271,25 @@ void zdVoronoiInputCleaner::TestPair(const std::vector<zdGridSegment>& segs, siz
     const zdGridSegment& t = segs[j];
     if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
         return;
-    // T-junctions and collinear overlaps: an end of one lies inside the other.
-    if (StrictlyInside(s, t.a))
-        addSplit(i, t.a);
-    if (StrictlyInside(s, t.b))
-        addSplit(i, t.b);
-    if (StrictlyInside(t, s.a))
-        addSplit(j, s.a);
-    if (StrictlyInside(t, s.b))
-        addSplit(j, s.b);
+    // T-junctions and collinear overlaps: an end of one lies inside the other.  An end that the
+    // rounding moved a unit or two off the other's interior touches it there all the same: split at
+    // the end, so that the two meet at one point instead of crossing or passing a unit apart.
+    bool snapped = false;
+    auto splitAtEnd = [&](size_t k, const zdGridSegment& segment, const zdGridPoint& end) {
+        if (StrictlyInside(segment, end)) {
+            addSplit(k, end);
+        } else if (snapEnds && NearlyInside(segment, end)) {
+            addSplit(k, end);
+            snapped = true;
+        }
+    };
+    splitAtEnd(i, s, t.a);
+    splitAtEnd(i, s, t.b);
+    splitAtEnd(j, t, s.a);
+    splitAtEnd(j, t, s.b);
     const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
     const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
-    if (d1 * d2 < 0 && d3 * d4 < 0) {
+    if (!snapped && d1 * d2 < 0 && d3 * d4 < 0) {
         const zdGridPoint p = CrossingPoint(s, t);
         addSplit(i, p);
         addSplit(j, p);
@@ -340,14 +364,14 @@ void zdVoronoiInputCleaner::FindSplitsWithFresh(const std::vector<zdGridSegment>
                 const size_t f = index[k];
                 if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
                     !(fresh[j] && j < f))
-                    TestPair(segs, std::min(f, j), std::max(f, j), found);
+                    TestPair(segs, std::min(f, j), std::max(f, j), found, false);
             }
         }
     });
 }
 
 void zdVoronoiInputCleaner::FindSplitsAmongAll(const std::vector<zdGridSegment>& segs, int threads) {
-    auto testPair = [&](size_t i, size_t j) { TestPair(segs, i, j, m_splits); };
+    auto testPair = [&](size_t i, size_t j) { TestPair(segs, i, j, m_splits, m_snapEnds); };
     if (ForEachCloseSegmentPair(segs, testPair))
         return;
     // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
@@ -357,7 +381,7 @@ void zdVoronoiInputCleaner::FindSplitsAmongAll(const std::vector<zdGridSegment>&
     if (zdSegmentPairFinder::FindPairs(segs, pairs, search)) {
         InChunks(pairs.size(), threads, [&](size_t from, size_t to, std::vector<Split>& found) {
             for (size_t p = from; p < to; ++p)
-                TestPair(segs, pairs[p].first, pairs[p].second, found);
+                TestPair(segs, pairs[p].first, pairs[p].second, found, m_snapEnds);
         });
         return;
     }
@@ -456,7 +480,12 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {
     std::vector<char> fresh(segs.size(), 1);
     DropDegenerate(segs, fresh);
-    while (SplitPass(segs, points, fresh)) {
+    // Only the input's own ends snap: pieces moved onto a snapped end could meet others anew, pass
+    // after pass.
+    m_snapEnds = true;
+    const bool split = SplitPass(segs, points, fresh);
+    m_snapEnds = false;
+    for (bool more = split; more; more = SplitPass(segs, points, fresh)) {
         DropDegenerate(segs, fresh);
         if (m_onRestart)
             m_onRestart();

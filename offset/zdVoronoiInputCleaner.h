@@ -67,8 +67,9 @@ private:
                    std::vector<char>& fresh);
     // The steps of a pass.  The Find* steps add to m_splits the points where segments split.
     // Appends to found where segments i and j split each other (a T-junction, an overlap, a crossing).
+    // With snapEnds, an end a grid unit beside the other's interior splits it too.
     static void TestPair(const std::vector<zdGridSegment>& segs, size_t i, size_t j,
-                         std::vector<Split>& found);
+                         std::vector<Split>& found, bool snapEnds);
     // search(from, to, found) over [0, count) in chunks on `threads`, each chunk's splits joined in order.
     using ChunkSearch = std::function<void(size_t from, size_t to, std::vector<Split>& found)>;
     void InChunks(size_t count, int threads, const ChunkSearch& search);
@@ -89,4 +90,6 @@ private:
     Options m_options;
     // Kept from pass to pass, so that later passes reuse memory already in place.
     std::vector<Split> m_splits;
+    // The first pass: ends that rounding moved off a segment they touched snap onto it.
+    bool m_snapEnds = false;
 };

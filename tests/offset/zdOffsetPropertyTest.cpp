@@ -216,6 +216,8 @@ void RunCreator(Case& c, zdVoronoiDiagram& diagram, Findings& f) {
     // The creator's reasons: a failed walk, or a region narrower than the distance.
     if (!r && creator.IsAborted()) {
         ++f.failedWalks;
+        if (f.reports.size() < 12)
+            f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
     CheckResult(c, r.get(), c.distance >= diagram.GetMaxRadius() - c.tol, f);
@@ -236,6 +238,8 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
         f.Fail(c.Describe() + ": incomplete: " + r.Reason());
     if (r.status == zdGroupOffsetStatus::WalkFailed) {
         ++f.failedWalks;
+        if (f.reports.size() < 12)
+            f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
     CheckResult(c, r.contours.get(), r.status == zdGroupOffsetStatus::ZeroSize, f);
@@ -245,12 +249,18 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
 
 namespace {
 
-template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N]) {
+const std::vector<OutlineFeature> kCleanFeatures = {OutlineFeature::Plain, OutlineFeature::Island,
+                                                    OutlineFeature::NearTouching, OutlineFeature::TinySide,
+                                                    OutlineFeature::TinyArcNotch};
+
+template <size_t N>
+Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
+                     const std::vector<OutlineFeature>& features = kCleanFeatures) {
     OutlineGenerator gen(seed);
     Findings f;
     int drawn = 0;
     for (int i = 0; f.checked < count && drawn < 3 * count; ++drawn) {
-        const auto feature = OutlineFeature(drawn % int(OutlineFeature::Count));
+        const auto feature = features[size_t(drawn) % features.size()];
         const GeneratedOutline outline = Generate(gen, feature);
         const double u = gen.Uniform(0, 1), v = gen.Uniform(0, 1);
         if (outline.contours.empty())
@@ -320,6 +330,17 @@ TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     Report(f, kOutlines);
     EXPECT_EQ(f.gouges, 0);
     // Every generated outline is simple, so every walk succeeds.
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
+// Islands touching the outline at a vertex and parts touching at a vertex, each ring starting
+// anywhere (at the touching point half the time): the result must not depend on where a ring starts.
+TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
+    constexpr int kTouchingOutlines = kOutlines / 5;
+    const Findings f = RunProperty(20261215, kTouchingOutlines, kSettings,
+                                   {OutlineFeature::TouchingIsland, OutlineFeature::TouchingParts});
+    Report(f, kTouchingOutlines);
+    EXPECT_EQ(f.gouges, 0);
     EXPECT_EQ(f.failedWalks, 0);
 }
 
