@@ -312,14 +312,55 @@ bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bo
     if (x == 0.0)
         return true;
     CutAtEndCaps(band, *source);
+    // Closed rings left without a cap lie wholly on one side: pockets the polyline closes off.
+    std::vector<std::unique_ptr<zdContour>> rings;
     for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
         zdContourPosition at = pos;
         zdContour* c = band.GetNext(pos);
-        if (c->IsClosed())
+        if (!c->IsClosed())
+            continue;
+        if (SideOfOpenSource(*source, *c) == (rightSide ? 1 : -1)) {
+            band.RemoveAt(at);
+            rings.emplace_back(c);
+        } else {
             DeleteAt(band, at);
+        }
     }
     KeepOffsetSide(band, rightSide, x, *source);
+    for (std::unique_ptr<zdContour>& ring : rings)
+        band.AddTail(ring.release());
     return true;
+}
+
+int zdContourGroupOffsetting::SideOfOpenSource(const zdContour& source, const zdContour& ring) {
+    // Decided at the first span middle of the ring whose nearest point on the source lies inside a
+    // span: there the side is the sign of the turn from the span's direction to the point.
+    constexpr double kInside = 1e-6; // of a span's parameter
+    const double tol = source.Tolerance();
+    for (zdSpanPosition rp = ring.GetHeadPosition(); rp;) {
+        const gePoint2 p = ring.GetNext(rp)->PointAtParameter(0.5, tol);
+        double best = HUGE_VAL, bestParam = 0.0;
+        const zdSpan* nearest = nullptr;
+        for (zdSpanPosition sp = source.GetHeadPosition(); sp;) {
+            const zdSpan* span = source.GetNext(sp);
+            double param = 0.0;
+            gePoint2 closest;
+            const double d2 = span->ClosestDistSq(p, &param, &closest, tol);
+            if (d2 < best) {
+                best = d2;
+                bestParam = param;
+                nearest = span;
+            }
+        }
+        if (!nearest || bestParam <= kInside || bestParam >= 1.0 - kInside)
+            continue;
+        const gePoint2 a = nearest->PointAtParameter(std::max(0.0, bestParam - kInside), tol);
+        const gePoint2 b = nearest->PointAtParameter(std::min(1.0, bestParam + kInside), tol);
+        const double turn = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (turn != 0.0)
+            return turn < 0.0 ? 1 : -1;
+    }
+    return 0;
 }
 
 namespace {

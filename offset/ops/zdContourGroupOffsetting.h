@@ -99,10 +99,14 @@ public:
                                zdProgress* progress);
 
     // Operations on any group.
-    // The band round an open source cut to one side of it; false for a missing, empty or closed source.
+    // The band round an open source cut to one side of it (the closed rings of pockets the source
+    // closes off kept on that side); false for a missing, empty or closed source.
     static bool TrimOpenOffset(zdContourGroup& band, double distance, bool rightSide,
                                const zdContour* source);
     static void CutAtEndCaps(zdContourGroup& group, const zdContour& source);
+    // The side of an open source a closed ring lies on: 1 right, -1 left, 0 undecided (every point
+    // of the ring nearest a vertex or an end of the source).
+    static int SideOfOpenSource(const zdContour& source, const zdContour& ring);
     static void KeepOffsetSide(zdContourGroup& group, bool rightSide, double distance,
                                const zdContour& source);
     static void RemoveLargestContour(zdContourGroup& group);
