@@ -312,6 +312,9 @@ bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bo
     if (x == 0.0)
         return true;
     CutAtEndCaps(band, *source);
+    // Whatever runs on past an end (a cap that met the band of the source's other end or of a side
+    // nearby) is cut where its side changes.
+    SplitAtSideChanges(band, *source);
     // Closed rings left without a cap lie wholly on one side: pockets the polyline closes off.
     std::vector<std::unique_ptr<zdContour>> rings;
     for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
@@ -332,35 +335,100 @@ bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bo
     return true;
 }
 
-int zdContourGroupOffsetting::SideOfOpenSource(const zdContour& source, const zdContour& ring) {
-    // Decided at the first span middle of the ring whose nearest point on the source lies inside a
-    // span: there the side is the sign of the turn from the span's direction to the point.
+double zdContourGroupOffsetting::PositionAlong(const zdContour& source, const gePoint2& p) {
+    const double tol = source.Tolerance();
+    double best = HUGE_VAL, position = 0.0;
+    int index = 0;
+    for (zdSpanPosition sp = source.GetHeadPosition(); sp; ++index) {
+        double param = 0.0;
+        gePoint2 closest;
+        const double d2 = source.GetNext(sp)->ClosestDistSq(p, &param, &closest, tol);
+        if (d2 < best) {
+            best = d2;
+            position = index + param;
+        }
+    }
+    return position;
+}
+
+int zdContourGroupOffsetting::SideAt(const zdContour& source, const gePoint2& p) {
+    // The side is the sign of the turn from the nearest span's direction to the point.
     constexpr double kInside = 1e-6; // of a span's parameter
     const double tol = source.Tolerance();
-    for (zdSpanPosition rp = ring.GetHeadPosition(); rp;) {
-        const gePoint2 p = ring.GetNext(rp)->PointAtParameter(0.5, tol);
-        double best = HUGE_VAL, bestParam = 0.0;
-        const zdSpan* nearest = nullptr;
-        for (zdSpanPosition sp = source.GetHeadPosition(); sp;) {
-            const zdSpan* span = source.GetNext(sp);
-            double param = 0.0;
-            gePoint2 closest;
-            const double d2 = span->ClosestDistSq(p, &param, &closest, tol);
-            if (d2 < best) {
-                best = d2;
-                bestParam = param;
-                nearest = span;
-            }
+    double best = HUGE_VAL, bestParam = 0.0;
+    const zdSpan* nearest = nullptr;
+    bool first = true, last = false;
+    int index = 0;
+    for (zdSpanPosition sp = source.GetHeadPosition(); sp; ++index) {
+        const zdSpan* span = source.GetNext(sp);
+        double param = 0.0;
+        gePoint2 closest;
+        const double d2 = span->ClosestDistSq(p, &param, &closest, tol);
+        if (d2 < best) {
+            best = d2;
+            bestParam = param;
+            nearest = span;
+            first = index == 0;
+            last = !sp;
         }
-        if (!nearest || bestParam <= kInside || bestParam >= 1.0 - kInside)
-            continue;
-        const gePoint2 a = nearest->PointAtParameter(std::max(0.0, bestParam - kInside), tol);
-        const gePoint2 b = nearest->PointAtParameter(std::min(1.0, bestParam + kInside), tol);
-        const double turn = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-        if (turn != 0.0)
-            return turn < 0.0 ? 1 : -1;
+    }
+    if (!nearest)
+        return 0;
+    if ((first && bestParam <= kInside) || (last && bestParam >= 1.0 - kInside))
+        return kSideEnd;
+    if (bestParam <= kInside || bestParam >= 1.0 - kInside)
+        return 0;
+    const gePoint2 a = nearest->PointAtParameter(std::max(0.0, bestParam - kInside), tol);
+    const gePoint2 b = nearest->PointAtParameter(std::min(1.0, bestParam + kInside), tol);
+    const double turn = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return turn < 0.0 ? 1 : turn > 0.0 ? -1 : 0;
+}
+
+int zdContourGroupOffsetting::SideOfOpenSource(const zdContour& source, const zdContour& ring) {
+    // Decided at the first span middle of the ring whose nearest point on the source lies inside a
+    // span.
+    const double tol = source.Tolerance();
+    for (zdSpanPosition rp = ring.GetHeadPosition(); rp;) {
+        const int side = SideAt(source, ring.GetNext(rp)->PointAtParameter(0.5, tol));
+        if (side == 1 || side == -1)
+            return side;
     }
     return 0;
+}
+
+void zdContourGroupOffsetting::SplitAtSideChanges(zdContourGroup& group, const zdContour& source) {
+    const double tol = source.Tolerance();
+    std::vector<std::unique_ptr<zdContour>> pieces;
+    while (!group.IsEmpty()) {
+        std::unique_ptr<zdContour> c(group.RemoveHead());
+        while (c && !c->IsEmpty()) {
+            int side = 0; // of the run so far
+            zdSpan* cut = nullptr;
+            bool drop = false;
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos && !cut;) {
+                zdSpan* span = c->GetNext(pos);
+                const int at = SideAt(source, span->PointAtParameter(0.5, tol));
+                if (at == kSideEnd) {
+                    cut = span; // round an end of the source: on neither side
+                    drop = true;
+                } else if (at != 0 && side != 0 && at != side) {
+                    cut = span;
+                } else if (at != 0) {
+                    side = at;
+                }
+            }
+            if (cut == nullptr) {
+                pieces.push_back(std::move(c));
+                break;
+            }
+            std::unique_ptr<zdContour> rest = c->BreakAtSpan(cut, drop);
+            if (!c->IsEmpty())
+                pieces.push_back(std::move(c));
+            c = std::move(rest);
+        }
+    }
+    for (auto& p : pieces)
+        group.AddTail(std::move(p));
 }
 
 namespace {
@@ -441,12 +509,19 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
         if (!c || c->IsClosed() || c->IsSinglePoint())
             continue;
         const gePoint2 a = c->StartPoint2D(), b = c->EndPoint2D();
-        if (matches(a, expectStart, s0) || matches(b, expectEnd, s1)) {
-            kept.push_back(std::move(c));
-        } else if (matches(a, expectEnd, s1) || matches(b, expectStart, s0)) {
+        // A piece beside a side of the source is kept by that side; one beside vertices and ends
+        // only, by where it ends.  (Ends alone took the other side's chain when it started round
+        // the cap near the asked side's end point.)
+        const int side = SideOfOpenSource(source, *c);
+        if (side == (rightSide ? -1 : 1))
+            continue;
+        if (side == 0 && !(matches(a, expectStart, s0) || matches(b, expectEnd, s1) ||
+                           matches(a, expectEnd, s1) || matches(b, expectStart, s0)))
+            continue;
+        // Each piece runs the source's way.
+        if (PositionAlong(source, b) < PositionAlong(source, a))
             c->Reverse();
-            kept.push_back(std::move(c));
-        }
+        kept.push_back(std::move(c));
     }
     if (kept.size() > 1) {
         zdContourRejoiner rejoiner;
