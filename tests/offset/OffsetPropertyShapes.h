@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -48,6 +49,14 @@ inline const char* FeatureName(OutlineFeature f) {
         break;
     }
     return "";
+}
+
+// How many times the usual number of cases the property tests run: GRAVIX_OFFSET_PROPERTY_RUNS
+// (a whole number, 1 when unset) for a larger run by hand; CI runs the usual number.
+inline int PropertyRunFactor() {
+    const char* runs = std::getenv("GRAVIX_OFFSET_PROPERTY_RUNS");
+    const int factor = runs ? std::atoi(runs) : 1;
+    return factor > 0 ? factor : 1;
 }
 
 // One side of a generated outline before it becomes spans: a line (bulge 0) or an arc.

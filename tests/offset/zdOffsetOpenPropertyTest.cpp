@@ -23,10 +23,11 @@ using namespace offsettest;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kPolylines = 40;
+constexpr int kUsualPolylines = 40;
 #else
-constexpr int kPolylines = 300;
+constexpr int kUsualPolylines = 300;
 #endif
+const int kPolylines = kUsualPolylines * PropertyRunFactor();
 constexpr double kToleranceMM = 0.01;
 constexpr double kMMPerInch = 25.4;
 

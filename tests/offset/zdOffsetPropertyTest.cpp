@@ -24,10 +24,11 @@ using namespace offsettest;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kOutlines = 240;
+constexpr int kUsualOutlines = 240;
 #else
-constexpr int kOutlines = 2000;
+constexpr int kUsualOutlines = 2000;
 #endif
+const int kOutlines = kUsualOutlines * PropertyRunFactor();
 constexpr double kToleranceMM = 0.01;
 constexpr double kMMPerInch = 25.4;
 
@@ -336,7 +337,7 @@ TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
 // Islands touching the outline at a vertex and parts touching at a vertex, each ring starting
 // anywhere (at the touching point half the time): the result must not depend on where a ring starts.
 TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
-    constexpr int kTouchingOutlines = kOutlines / 5;
+    const int kTouchingOutlines = kOutlines / 5;
     const Findings f = RunProperty(20261215, kTouchingOutlines, kSettings,
                                    {OutlineFeature::TouchingIsland, OutlineFeature::TouchingParts});
     Report(f, kTouchingOutlines);
@@ -348,7 +349,7 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
 // clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
 // thousands of chords): fewer outlines here.
 TEST(zdOffsetProperty, LargeCoordinatesKeepClosedRings) {
-    constexpr int kLargeOutlines = kOutlines / 20;
+    const int kLargeOutlines = kOutlines / 20;
     const Findings f = RunProperty(20261214, kLargeOutlines, kLargeSettings);
     Report(f, kLargeOutlines);
     EXPECT_EQ(f.failedWalks, 0);
