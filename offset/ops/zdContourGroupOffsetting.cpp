@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -305,99 +307,133 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     return {std::move(result), status};
 }
 
-bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bool rightSide,
-                                              const zdContour* source) {
-    if (source == nullptr || source->IsEmpty() || source->IsClosed())
-        return false;
-    if (x == 0.0)
-        return true;
-    CutAtEndCaps(band, *source);
-    // Whatever runs on past an end (a cap that met the band of the source's other end or of a side
-    // nearby) is cut where its side changes.
-    SplitAtSideChanges(band, *source);
-    // Closed rings left without a cap lie wholly on one side: pockets the polyline closes off.
-    std::vector<std::unique_ptr<zdContour>> rings;
-    for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
-        zdContourPosition at = pos;
-        zdContour* c = band.GetNext(pos);
-        if (!c->IsClosed())
-            continue;
-        if (SideOfOpenSource(*source, *c) == (rightSide ? 1 : -1)) {
-            band.RemoveAt(at);
-            rings.emplace_back(c);
-        } else {
-            DeleteAt(band, at);
-        }
-    }
-    KeepOffsetSide(band, rightSide, x, *source);
-    for (std::unique_ptr<zdContour>& ring : rings)
-        band.AddTail(ring.release());
-    return true;
-}
+namespace {
 
-double zdContourGroupOffsetting::PositionAlong(const zdContour& source, const gePoint2& p) {
-    const double tol = source.Tolerance();
-    double best = HUGE_VAL, position = 0.0;
-    int index = 0;
-    for (zdSpanPosition sp = source.GetHeadPosition(); sp; ++index) {
+// The spans of an open source in a sparse grid of cells at least `reach` wide, for the nearest span
+// to points within reach of the source (the band's points): each lookup visits a few cells instead
+// of every span.
+class OpenSourceLookup {
+    // A box round the span: its ends and control points, an arc's widened by its sagitta.
+    static geBox2 BoxAround(const zdSpan& span) {
+        geBox2 box;
+        box.Merge(span.StartPoint().XY());
+        box.Merge(span.EndPoint().XY());
+        for (int i = 0; i < span.NumberOfControlPoints(); ++i)
+            box.Merge(span.GetControlPointPosition(i));
+        if (const auto* arc = dynamic_cast<const zdArcSpan*>(&span)) {
+            const double chord = (span.EndPoint().XY() - span.StartPoint().XY()).Length();
+            box.Expand(std::fabs(arc->Bulge()) * chord);
+        }
+        return box;
+    }
+
+public:
+    OpenSourceLookup(const zdContour& source, double reach) : m_tol(source.Tolerance()) {
+        geBox2 all;
+        double longest = 0.0;
+        source.ForEachSpan([&](const zdSpan& span) {
+            const geBox2 box = BoxAround(span);
+            m_spans.push_back(&span);
+            m_boxes.push_back(box);
+            all.Merge(box);
+            longest = std::max(longest, std::max(box.max.x - box.min.x, box.max.y - box.min.y));
+        });
+        m_origin = all.min;
+        // Wide enough that a long span covers few cells, and that a point's reach spans 3 x 3.
+        m_cell = std::max({reach, longest / kCellsPerLongestSpan, 1e-300});
+        for (size_t i = 0; i < m_spans.size(); ++i)
+            for (int64_t cy = Cell(m_boxes[i].min.y, m_origin.y); cy <= Cell(m_boxes[i].max.y, m_origin.y);
+                 ++cy)
+                for (int64_t cx = Cell(m_boxes[i].min.x, m_origin.x);
+                     cx <= Cell(m_boxes[i].max.x, m_origin.x); ++cx)
+                    m_cells[Key(cx, cy)].push_back(int(i));
+    }
+
+    struct Nearest {
+        const zdSpan* span = nullptr;
+        int index = -1;
         double param = 0.0;
-        gePoint2 closest;
-        const double d2 = source.GetNext(sp)->ClosestDistSq(p, &param, &closest, tol);
-        if (d2 < best) {
-            best = d2;
-            position = index + param;
-        }
+    };
+    Nearest Find(const gePoint2& p) const {
+        Nearest best;
+        double bestSq = HUGE_VAL;
+        auto test = [&](int i) {
+            double param = 0.0;
+            gePoint2 closest;
+            const double d2 = m_spans[size_t(i)]->ClosestDistSq(p, &param, &closest, m_tol);
+            if (d2 < bestSq || (d2 == bestSq && i < best.index)) {
+                bestSq = d2;
+                best = {m_spans[size_t(i)], i, param};
+            }
+        };
+        const int64_t cx = Cell(p.x, m_origin.x), cy = Cell(p.y, m_origin.y);
+        for (int64_t y = cy - 1; y <= cy + 1; ++y)
+            for (int64_t x = cx - 1; x <= cx + 1; ++x)
+                if (const auto it = m_cells.find(Key(x, y)); it != m_cells.end())
+                    for (int i : it->second)
+                        test(i);
+        // Nothing within a cell's width: every span.
+        if (!(bestSq <= m_cell * m_cell))
+            for (int i = 0; i < int(m_spans.size()); ++i)
+                test(i);
+        return best;
     }
-    return position;
-}
+    int Count() const { return int(m_spans.size()); }
+    double Tolerance() const { return m_tol; }
 
-int zdContourGroupOffsetting::SideAt(const zdContour& source, const gePoint2& p) {
-    // The side is the sign of the turn from the nearest span's direction to the point.
+private:
+    static constexpr double kCellsPerLongestSpan = 8.0;
+    int64_t Cell(double v, double origin) const { return int64_t(std::floor((v - origin) / m_cell)); }
+    static uint64_t Key(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
+
+    double m_tol;
+    double m_cell = 1.0;
+    gePoint2 m_origin;
+    std::vector<const zdSpan*> m_spans;
+    std::vector<geBox2> m_boxes;
+    std::unordered_map<uint64_t, std::vector<int>> m_cells;
+};
+
+constexpr int kSideEnd = 2;
+
+// The side of the open source p lies on where its nearest point is inside a span: 1 right, -1 left;
+// kSideEnd where the nearest point is an end of the source, 0 an inner vertex.  The side is the sign
+// of the turn from the nearest span's direction to the point.
+int SideAt(const OpenSourceLookup& lookup, const gePoint2& p) {
     constexpr double kInside = 1e-6; // of a span's parameter
-    const double tol = source.Tolerance();
-    double best = HUGE_VAL, bestParam = 0.0;
-    const zdSpan* nearest = nullptr;
-    bool first = true, last = false;
-    int index = 0;
-    for (zdSpanPosition sp = source.GetHeadPosition(); sp; ++index) {
-        const zdSpan* span = source.GetNext(sp);
-        double param = 0.0;
-        gePoint2 closest;
-        const double d2 = span->ClosestDistSq(p, &param, &closest, tol);
-        if (d2 < best) {
-            best = d2;
-            bestParam = param;
-            nearest = span;
-            first = index == 0;
-            last = !sp;
-        }
-    }
-    if (!nearest)
+    const OpenSourceLookup::Nearest n = lookup.Find(p);
+    if (!n.span)
         return 0;
-    if ((first && bestParam <= kInside) || (last && bestParam >= 1.0 - kInside))
+    if ((n.index == 0 && n.param <= kInside) || (n.index == lookup.Count() - 1 && n.param >= 1.0 - kInside))
         return kSideEnd;
-    if (bestParam <= kInside || bestParam >= 1.0 - kInside)
+    if (n.param <= kInside || n.param >= 1.0 - kInside)
         return 0;
-    const gePoint2 a = nearest->PointAtParameter(std::max(0.0, bestParam - kInside), tol);
-    const gePoint2 b = nearest->PointAtParameter(std::min(1.0, bestParam + kInside), tol);
+    const gePoint2 a = n.span->PointAtParameter(std::max(0.0, n.param - kInside), lookup.Tolerance());
+    const gePoint2 b = n.span->PointAtParameter(std::min(1.0, n.param + kInside), lookup.Tolerance());
     const double turn = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     return turn < 0.0 ? 1 : turn > 0.0 ? -1 : 0;
 }
 
-int zdContourGroupOffsetting::SideOfOpenSource(const zdContour& source, const zdContour& ring) {
-    // Decided at the first span middle of the ring whose nearest point on the source lies inside a
-    // span.
-    const double tol = source.Tolerance();
-    for (zdSpanPosition rp = ring.GetHeadPosition(); rp;) {
-        const int side = SideAt(source, ring.GetNext(rp)->PointAtParameter(0.5, tol));
+// The side of the open source a piece or closed ring lies on, decided at the first span middle whose
+// nearest point on the source is inside a span: 1 right, -1 left, 0 undecided.
+int SideOfPiece(const OpenSourceLookup& lookup, const zdContour& piece) {
+    for (zdSpanPosition pos = piece.GetHeadPosition(); pos;) {
+        const int side = SideAt(lookup, piece.GetNext(pos)->PointAtParameter(0.5, lookup.Tolerance()));
         if (side == 1 || side == -1)
             return side;
     }
     return 0;
 }
 
-void zdContourGroupOffsetting::SplitAtSideChanges(zdContourGroup& group, const zdContour& source) {
-    const double tol = source.Tolerance();
+// Where along the source p lies nearest: the span's index plus its parameter there.
+double PositionAlong(const OpenSourceLookup& lookup, const gePoint2& p) {
+    const OpenSourceLookup::Nearest n = lookup.Find(p);
+    return n.index + n.param;
+}
+
+// Cuts the pieces of a band round the open source where they pass from one side to the other,
+// dropping the spans round the source's ends.
+void SplitAtSideChanges(zdContourGroup& group, const OpenSourceLookup& lookup) {
     std::vector<std::unique_ptr<zdContour>> pieces;
     while (!group.IsEmpty()) {
         std::unique_ptr<zdContour> c(group.RemoveHead());
@@ -407,7 +443,7 @@ void zdContourGroupOffsetting::SplitAtSideChanges(zdContourGroup& group, const z
             bool drop = false;
             for (zdSpanPosition pos = c->GetHeadPosition(); pos && !cut;) {
                 zdSpan* span = c->GetNext(pos);
-                const int at = SideAt(source, span->PointAtParameter(0.5, tol));
+                const int at = SideAt(lookup, span->PointAtParameter(0.5, lookup.Tolerance()));
                 if (at == kSideEnd) {
                     cut = span; // round an end of the source: on neither side
                     drop = true;
@@ -429,6 +465,39 @@ void zdContourGroupOffsetting::SplitAtSideChanges(zdContourGroup& group, const z
     }
     for (auto& p : pieces)
         group.AddTail(std::move(p));
+}
+
+} // namespace
+
+bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bool rightSide,
+                                              const zdContour* source) {
+    if (source == nullptr || source->IsEmpty() || source->IsClosed())
+        return false;
+    if (x == 0.0)
+        return true;
+    CutAtEndCaps(band, *source);
+    // Whatever runs on past an end (a cap that met the band of the source's other end or of a side
+    // nearby) is cut where its side changes.
+    const OpenSourceLookup lookup(*source, x * kLookupReachFactor);
+    SplitAtSideChanges(band, lookup);
+    // Closed rings left without a cap lie wholly on one side: pockets the polyline closes off.
+    std::vector<std::unique_ptr<zdContour>> rings;
+    for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
+        zdContourPosition at = pos;
+        zdContour* c = band.GetNext(pos);
+        if (!c->IsClosed())
+            continue;
+        if (SideOfPiece(lookup, *c) == (rightSide ? 1 : -1)) {
+            band.RemoveAt(at);
+            rings.emplace_back(c);
+        } else {
+            DeleteAt(band, at);
+        }
+    }
+    KeepOffsetSide(band, rightSide, x, *source);
+    for (std::unique_ptr<zdContour>& ring : rings)
+        band.AddTail(ring.release());
+    return true;
 }
 
 namespace {
@@ -503,6 +572,7 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
     auto matches = [&](const gePoint2& p, const gePoint2& expected, const gePoint2& sourceEnd) {
         return Dist(p, expected) < x / 2.0 && std::fabs(Dist(p, sourceEnd) - x) < tol;
     };
+    const OpenSourceLookup lookup(source, x * kLookupReachFactor);
     std::vector<std::unique_ptr<zdContour>> kept;
     while (!group.IsEmpty()) {
         std::unique_ptr<zdContour> c(group.RemoveHead());
@@ -512,14 +582,14 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
         // A piece beside a side of the source is kept by that side; one beside vertices and ends
         // only, by where it ends.  (Ends alone took the other side's chain when it started round
         // the cap near the asked side's end point.)
-        const int side = SideOfOpenSource(source, *c);
+        const int side = SideOfPiece(lookup, *c);
         if (side == (rightSide ? -1 : 1))
             continue;
         if (side == 0 && !(matches(a, expectStart, s0) || matches(b, expectEnd, s1) ||
                            matches(a, expectEnd, s1) || matches(b, expectStart, s0)))
             continue;
         // Each piece runs the source's way.
-        if (PositionAlong(source, b) < PositionAlong(source, a))
+        if (PositionAlong(lookup, b) < PositionAlong(lookup, a))
             c->Reverse();
         kept.push_back(std::move(c));
     }

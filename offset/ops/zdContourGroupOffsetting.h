@@ -85,6 +85,8 @@ public:
     static constexpr int kFrameTag = -2;
     // Containment tolerance of the link between sources and generated contours.
     static constexpr double kLinkToleranceFactor = 10.0;
+    // The nearest-span lookups of one-sided offsets look this many distances round a point first.
+    static constexpr double kLookupReachFactor = 1.5;
 
     explicit zdContourGroupOffsetting(zdContourGroup& group) : m_group(group) {}
 
@@ -104,18 +106,6 @@ public:
     static bool TrimOpenOffset(zdContourGroup& band, double distance, bool rightSide,
                                const zdContour* source);
     static void CutAtEndCaps(zdContourGroup& group, const zdContour& source);
-    // The side of an open source a piece or closed ring lies on: 1 right, -1 left, 0 undecided (every point
-    // of the ring nearest a vertex or an end of the source).
-    static int SideOfOpenSource(const zdContour& source, const zdContour& ring);
-    // The side of the open source p lies on where its nearest point is inside a span: 1 right, -1
-    // left; kSideEnd where the nearest point is an end of the source, 0 an inner vertex.
-    static constexpr int kSideEnd = 2;
-    static int SideAt(const zdContour& source, const gePoint2& p);
-    // Cuts the pieces of a band round the open source where they pass from one side to the other,
-    // dropping the spans round the source's ends.
-    static void SplitAtSideChanges(zdContourGroup& group, const zdContour& source);
-    // Where along the source the point lies nearest: the span's index plus its parameter there.
-    static double PositionAlong(const zdContour& source, const gePoint2& p);
     static void KeepOffsetSide(zdContourGroup& group, bool rightSide, double distance,
                                const zdContour& source);
     static void RemoveLargestContour(zdContourGroup& group);
