@@ -71,6 +71,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.
     GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
+    // A toolpath calculated, replaced or deleted is a change of the job, to be saved.
+    GetAppToolpathManager().SetModifiedHandler([this] { SetModifiedFlag(true); });
 }
 
 void TolvaneCadDoc::RegisterTools() {
@@ -88,6 +90,7 @@ void TolvaneCadDoc::RegisterTools() {
 TolvaneCadDoc::~TolvaneCadDoc() {
     m_destroying = true;
     GetAppToolpathManager().SetRedrawHooks({});
+    GetAppToolpathManager().SetModifiedHandler({});
     // The application clears the job's toolpaths below: their previews go with the layers.
     Detach();
     // A callback that outlives the document must not reach back into it.

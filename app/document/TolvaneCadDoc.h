@@ -40,6 +40,7 @@ class gxCadToolpathPreview;
 class gxGuideLine;
 struct ProjectFileOutcome;
 struct odaAuditReport;
+class odaDwgImporter;
 using odaAuditReportList = std::vector<odaAuditReport>;
 struct ProjectJob;
 class gxGuideLineManager;
@@ -355,6 +356,16 @@ public:
     // as it was.  `recover` reads with recovery from the start (Shift held).
     bool OpenDrawingFile(const QString& path, bool recover,
                          const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    // The same in two steps, so that the open job closes only once the file has been read: the
+    // read (null after a failure it has shown; nothing in any document changes) ...
+    static std::unique_ptr<odaDwgImporter>
+    ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
+                      const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    // ... and what it read becoming this (new) job.
+    void OpenReadDrawing(const QString& path, odaDwgImporter& importer);
+    // Reads a whole project file without changing any job: false (the reason shown) when opening
+    // it would fail.
+    static bool CheckProjectFile(const QString& path);
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
     bool ImportVectorFile(const QString& path, bool recover,

@@ -76,6 +76,14 @@ bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
     return true;
 }
 
+bool TolvaneCadDoc::CheckProjectFile(const QString& path) {
+    // A job of no parts: every stream is read into fresh objects and nothing is handed over.
+    ProjectJob nowhere;
+    nowhere.guideLinesClass = &gxGuideLineManager::classInfo;
+    nowhere.snapGridClass = &gxSnapGrid::classInfo;
+    return ProjectFile::Read(path, nowhere).ok;
+}
+
 bool TolvaneCadDoc::SaveDocument() {
     // Only a project file of our own is written over; a job opened from a drawing asks where.
     if (!m_pathName.isEmpty() && m_pathName.right(4).toLower().contains(QStringLiteral(".gvx")))

@@ -3,6 +3,8 @@
 // window, the forms of a new job, saving and closing.  The application implements it; tests
 // record the requests.  Every request does nothing by default, so that a document works
 // without a window.
+#include <optional>
+
 class TolvaneCadDoc;
 class mcMachineProperties;
 struct gxToolCommand;
@@ -43,6 +45,10 @@ public:
     virtual void UpdateSelectionStatus() {}
     // The document is being destroyed: the application clears the toolpaths and its toolboxes.
     virtual void OnDocumentDestroyed() {}
+
+    // Where the units the user gave a drawing that declares none are kept for the session (true:
+    // millimetres); null: the document asks at every import.
+    virtual std::optional<bool>* SessionDrawingUnitsInMM() { return nullptr; }
 
     // The application's machine bed, in the machine's own units; null when there is none.
     virtual const mcMachineProperties* GetMachineProperties() const { return nullptr; }
