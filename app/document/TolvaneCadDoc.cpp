@@ -40,12 +40,16 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 7> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, nullptr},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs, nullptr},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
+            {kDocCmdEditSelectAll, kDocCmdEditSelectAll, &TolvaneCadDoc::OnEditSelectAll,
+             &TolvaneCadDoc::OnUpdateEditSelectAll},
+            {kDocCmdEditDelete, kDocCmdEditDelete, &TolvaneCadDoc::OnEditDelete,
+             &TolvaneCadDoc::OnUpdateEditDelete},
         }};
         return kMap;
     }

@@ -55,6 +55,8 @@ inline constexpr int kDocCmdFileSave = 57603;
 inline constexpr int kDocCmdFileSaveAs = 57604;
 inline constexpr int kDocCmdEditUndo = 57643;
 inline constexpr int kDocCmdEditRedo = 57644;
+inline constexpr int kDocCmdEditSelectAll = 57642;
+inline constexpr int kDocCmdEditDelete = 33061;
 // Commands a new document posts to the main window.
 inline constexpr int kDocCmdShow3dView = 32917;
 inline constexpr int kDocCmdShow2dView = 32918;
@@ -280,6 +282,12 @@ public:
     void OnEditRedo(int id);
     void OnUpdateEditUndo(CommandUpdate& update);
     void OnUpdateEditRedo(CommandUpdate& update);
+    // Select All: every drawn object on the visible, unlocked layers of the sheet shown.
+    void OnEditSelectAll(int id);
+    void OnUpdateEditSelectAll(CommandUpdate& update);
+    // Delete: the selected objects, as one undo step.
+    void OnEditDelete(int id);
+    void OnUpdateEditDelete(CommandUpdate& update);
     // File > Close: refused while working; the forms go, the user is asked, the host closes.
     void OnFileClose(int id);
 
