@@ -110,6 +110,9 @@ protected:
     const gxSelectToolOptions m_options;
 
 private:
+    // A selected object under the point (within the pick tolerance) that may be moved; the point
+    // it was grabbed at.
+    bool GrabSelectedObject(gxCadView& view, const gePoint2& point, gePoint2& grabbed);
     bool SnapSelectionMove(gxCadView& view, const gePoint2& cursor, geVector2& correction);
     void DrawTransformHandles(gxCadView& view);
     void DrawDragFeedback(gxCadView& view, bool restore);
@@ -136,6 +139,9 @@ private:
     geBox2 m_dragStartBox;
     gePoint2 m_dragAnchor;
     bool m_dragMoved = false;
+    // The drag grabbed a selected object without the transform handles shown: a release that
+    // did not move is an ordinary click on it.
+    bool m_dragFromSelectMode = false;
     int32_t m_allowedCounter = -1;
     uint32_t m_allowedBits = 0;
     bool m_clearOnEmptyClick = true;
