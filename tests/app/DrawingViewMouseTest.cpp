@@ -95,3 +95,18 @@ TEST_F(DrawingViewMouse, DraggingASelectedObjectMovesItAsOneUndoStep) {
 }
 
 } // namespace DrawingViewMouseTest
+
+namespace DrawingViewMouseTest {
+
+TEST_F(DrawingViewMouse, ZoomToDrawingShowsWhatLiesOutsideTheMaterial) {
+    gxCadObject* far = AddSquare(2000, 1500, 100); // well outside the new job's material
+    ASSERT_TRUE(harness.Run(kGxCmdZoomToDrawing));
+    const QRect client(0, 0, view->View().GetClientWidth(), view->View().GetClientHeight());
+    const geBox2 box = far->GetBoundingBox();
+    EXPECT_TRUE(client.contains(Pixel(box.min.x, box.min.y))) << "the far square's corners are in view";
+    EXPECT_TRUE(client.contains(Pixel(box.max.x, box.max.y)));
+    const geBox2 material = document->GetMaterialBox2D();
+    EXPECT_TRUE(client.contains(Pixel(material.min.x, material.min.y))) << "and so is the material";
+}
+
+} // namespace DrawingViewMouseTest
