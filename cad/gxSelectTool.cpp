@@ -586,6 +586,10 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
         changed = SelectInBox(view, add, box, crossing);
     } else if (!m_pickNeedsShift || shift) {
         const bool hit = PickAt(view, add, point, Tolerance(view), &alreadySelected);
+        if (!hit && !shift && m_onEmptyClick) {
+            m_onEmptyClick(point);
+            return;
+        }
         changed = hit && !alreadySelected;
         if (!hit && !selection->IsEmpty()) {
             if (!m_clearOnEmptyClick || add)

@@ -89,6 +89,12 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(select));
+    // The text form's tool: the select tool, whose click on empty drawing the form takes as the
+    // text's anchor.
+    auto textEntry =
+        std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
+    textEntry->SetSnappingEnabled(true);
+    m_tools.AddTool(std::move(textEntry));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

@@ -76,6 +76,8 @@ inline constexpr double kDocGroupedOpenToleranceFactor = 10.0;
 inline constexpr int kDocDefaultBitmapBrightness = 120;
 // Registration names of the tools the document asks for by name.
 inline constexpr const char* kDocSelectToolName = "gxSelectTool";
+// The text form's tool (a select tool): a click on empty drawing sets the text's anchor.
+inline constexpr const char* kDocTextEntryToolName = "gxTxtEntryTool";
 inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
 // The settings section of a new job's material block.
 inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";

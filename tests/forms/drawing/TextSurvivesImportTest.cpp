@@ -13,6 +13,7 @@
 #include "support/AppTestHarness.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
+#include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,37 @@ void TextAndImport::RunRoad(bool closeForm) {
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(Texts(), 1) << "undoing the import keeps the text too";
     ExpectBox(nudgedOnce, "after undoing the import");
+}
+
+} // namespace TextSurvivesImportTest
+
+namespace TextSurvivesImportTest {
+
+// "(Click on drawing to set position)": a click in the 2D view places the typed text there; a
+// click on a text block picks it for editing instead.
+TEST_F(TextAndImport, AClickOnTheDrawingSetsTheAnchorAndPlacesTheText) {
+    ASSERT_TRUE(harness.Run(kTextDrawTextCommand));
+    harness.Control<QPlainTextEdit>(kTextEdit)->setPlainText(QStringLiteral("Hi"));
+    harness.Control<QLineEdit>(kTextHeight)->setText(QStringLiteral("10"));
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    harness.ProcessEvents();
+    const QPoint at = view->View().WorldToPixel(gePoint2(60, 40));
+    const gePoint2 clicked = view->View().ScreenToWorld(at.x(), at.y());
+    Click(view, at);
+    ASSERT_EQ(Texts(), 1) << "placed by the click";
+    EXPECT_NEAR(utGetEditDouble(harness.Control<QLineEdit>(kTextAnchorX)), clicked.x, 0.01);
+    EXPECT_NEAR(utGetEditDouble(harness.Control<QLineEdit>(kTextAnchorY)), clicked.y, 0.01);
+    const geBox2 box = TextBox();
+    EXPECT_NEAR(box.min.x, clicked.x, 2.0) << "left-aligned at the anchor";
+
+    document->ClearSelection();
+    const QPoint onText = view->View().WorldToPixel(box.Centre());
+    Click(view, onText);
+    EXPECT_EQ(Texts(), 1) << "a click on the text adds none";
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1) << "it picks the text";
 }
 
 } // namespace TextSurvivesImportTest
