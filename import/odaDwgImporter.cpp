@@ -215,8 +215,9 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             readProgress = [&](int p) { return options.progress(p * kReadShare / 100); };
         ioDxfReader reader(&audit, options.recover, readProgress);
         if (!reader.Read(bytes, drawing)) {
-            const odaImportStatus status =
-                reader.Cancelled() ? odaImportStatus::Cancelled : odaImportStatus::Damaged;
+            const odaImportStatus status = reader.Cancelled()     ? odaImportStatus::Cancelled
+                                           : reader.NotADrawing() ? odaImportStatus::NotADrawing
+                                                                  : odaImportStatus::Damaged;
             return finish(Fail(status, reader.ErrorText()));
         }
         m_header = drawing.header;

@@ -22,7 +22,8 @@ enum class odaImportStatus {
     Ok,
     NoPath,           // missing or empty path
     CannotOpen,       // unreadable file
-    Damaged,          // not a DXF, or damage met by a normal read
+    NotADrawing,      // no DXF drawing at all (nothing to recover)
+    Damaged,          // damage met by a normal read
     ConverterMissing, // a DWG without Node.js or the converter package
     ConversionFailed, // the converter failed or timed out
     TooLarge,         // over the output budget
