@@ -103,6 +103,10 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
 
 bool AppDocumentFrame::OpenDrawing(MainFrame* frame, const QString& path, odaDwgImporter& drawing) {
     MakeDocument(frame);
+    // As an opened project: the drawing tab, where the job's setup form then shows.
+    m_app.SetStartupTasksMode(false);
+    if (frame)
+        frame->ShowDrawingPane(true, false);
     m_document->OpenReadDrawing(path, drawing);
     ShowChild();
     return true;
@@ -208,4 +212,8 @@ const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {
 
 std::optional<bool>* AppDocumentFrame::SessionDrawingUnitsInMM() {
     return &m_app.UndeclaredDrawingUnitsInMM();
+}
+
+void AppDocumentFrame::OnDocumentSaved(const QString& path) {
+    m_app.AddToRecentFiles(path);
 }

@@ -60,6 +60,7 @@ public:
     void OnDocumentDestroyed() override;
     const mcMachineProperties* GetMachineProperties() const override;
     std::optional<bool>* SessionDrawingUnitsInMM() override;
+    void OnDocumentSaved(const QString& path) override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).

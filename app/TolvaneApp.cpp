@@ -395,7 +395,7 @@ bool TolvaneApp::InitInstance() {
 
     // 33. Show the main window.
     if (m_options.showMainWindow) {
-        m_mainFrame->resize(1280, 800);
+        m_mainFrame->RestoreWindowPlacement(QSize(1280, 800));
         m_mainFrame->show();
     }
     m_registry->UpdateAll();

@@ -51,6 +51,7 @@ bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
     SetPathName(QFileInfo(path).absoluteFilePath());
     SetDocumentName();
     SetModifiedFlag(false);
+    m_host->OnDocumentSaved(m_pathName);
     return true;
 }
 

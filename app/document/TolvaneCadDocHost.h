@@ -3,6 +3,7 @@
 // window, the forms of a new job, saving and closing.  The application implements it; tests
 // record the requests.  Every request does nothing by default, so that a document works
 // without a window.
+#include <QString>
 #include <optional>
 
 class TolvaneCadDoc;
@@ -33,6 +34,8 @@ public:
         (void)document;
         return false;
     }
+    // The job was written to its project file (the recent-files list takes it).
+    virtual void OnDocumentSaved(const QString& path) { (void)path; }
     // Closes the document (it is deleted later); called once the user agreed.
     virtual void CloseDocument(TolvaneCadDoc& document) { (void)document; }
     // A request of an interactive tool (a command to post, a menu or dialog to open); false
