@@ -153,7 +153,8 @@ TEST_F(JobFiles, AFileThatCannotBeOpenedLeavesTheOpenJobAsItWas) {
         EXPECT_NEAR(DrawingBounds().XLength(), 10.0, kSizeTolerance);
         ASSERT_FALSE(harness.Hooks().boxes.empty()) << "the reason is shown";
         if (QString::fromLatin1(f.name).endsWith(QStringLiteral(".dxf"))) {
-            EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "one clear message, no offer to repair: " << harness.Hooks().boxes.front().text.toStdString();
+            EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "one clear message, no offer to repair: "
+                                                        << harness.Hooks().boxes.front().text.toStdString();
             EXPECT_TRUE(harness.Hooks().boxes.front().text.contains(QStringLiteral("not a DXF drawing")))
                 << harness.Hooks().boxes.front().text.toStdString();
         }
