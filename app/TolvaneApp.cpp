@@ -940,7 +940,7 @@ void TolvaneApp::InstallViewServices() {
         {57601, standard(QKeySequence::Open)},
         {57603, standard(QKeySequence::Save)},
         {57643, standard(QKeySequence::Undo)},
-        {57644, standard(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::Key_Y)})},
+        {57644, QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y)} + standard(QKeySequence::Redo)},
         {57635, standard(QKeySequence::Cut)},
         {57634, standard(QKeySequence::Copy)},
         {57637, standard(QKeySequence::Paste)},

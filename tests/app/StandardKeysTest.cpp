@@ -89,7 +89,11 @@ TEST_F(StandardKeys, EachEditAndFileCommandShowsItsStandardKeyInItsMenu) {
         QAction* action = MenuAction(QString::fromLatin1(row.menu), row.commandId);
         ASSERT_NE(action, nullptr) << "in the menu";
         ASSERT_FALSE(action->shortcuts().isEmpty());
-        EXPECT_EQ(action->shortcut(), QKeySequence::keyBindings(row.key).value(0)) << "the menu shows it";
+        const QKeySequence shown = row.commandId == 57644 ? QKeySequence(Qt::CTRL | Qt::Key_Y)
+                                                          : QKeySequence::keyBindings(row.key).value(0);
+        EXPECT_EQ(action->shortcut(), shown) << "the menu shows it";
+        for (const QKeySequence& key : QKeySequence::keyBindings(row.key))
+            EXPECT_TRUE(action->shortcuts().contains(key)) << "the desktop's own keys work too";
     }
     EXPECT_TRUE(
         harness.App().Registry().Action(57644)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
