@@ -113,9 +113,11 @@ TEST(txtBlock, AMovedBlockIsDrawnNotXored) {
     view.SetCanvas(&canvas);
     block->Draw(view, nullptr, nullptr);
     ASSERT_EQ(canvas.Count("polyline"), 1);
-    for (const auto& c : canvas.calls)
-        if (c.what == "polyline")
+    for (const auto& c : canvas.calls) {
+        if (c.what == "polyline") {
             EXPECT_EQ(c.mode, gxRasterMode::Copy);
+        }
+    }
 }
 
 TEST(txtBlock, ContourCopyRunsBackAndForthLineByLine) {
