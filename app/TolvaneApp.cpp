@@ -17,6 +17,7 @@
 #include "geometry/zdContour.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
+#include "import/odaDwgImporter.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcOutputDelivery.h"
@@ -394,7 +395,7 @@ bool TolvaneApp::InitInstance() {
 
     // 33. Show the main window.
     if (m_options.showMainWindow) {
-        m_mainFrame->resize(1280, 800);
+        m_mainFrame->RestoreWindowPlacement(QSize(1280, 800));
         m_mainFrame->show();
     }
     m_registry->UpdateAll();
@@ -572,13 +573,22 @@ void TolvaneApp::OnFileImportVectors(int) {
 }
 
 bool TolvaneApp::OpenProjectFile(const QString& path) {
-    if (IsAppWorking() || !CloseCadDoc(true))
+    if (IsAppWorking())
+        return false;
+    // The file is read and checked before the open job closes: one that cannot be opened leaves
+    // that job as it was.
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    std::unique_ptr<odaDwgImporter> drawing;
+    if (kind == ioDrawingFileKind::Project
+            ? !TolvaneCadDoc::CheckProjectFile(path)
+            : !(drawing = TolvaneCadDoc::ReadDrawingToOpen(
+                    path, utIsKeyDown(gxKey::Shift), GetAppMaterialBlock().IsInMM(), ShowImportAuditRows)))
+        return false;
+    if (!CloseCadDoc(true))
         return false;
     auto frame = std::make_unique<AppDocumentFrame>(*this);
-    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
-    const bool opened = kind == ioDrawingFileKind::Project
-                            ? frame->OpenExisting(m_mainFrame.get(), path)
-                            : frame->OpenDrawing(m_mainFrame.get(), path, utIsKeyDown(gxKey::Shift));
+    const bool opened = drawing ? frame->OpenDrawing(m_mainFrame.get(), path, *drawing)
+                                : frame->OpenExisting(m_mainFrame.get(), path);
     if (!opened)
         return false;
     m_documentFrame = std::move(frame);
@@ -921,14 +931,32 @@ void TolvaneApp::InstallViewServices() {
         int commandId;
         QList<QKeySequence> keys;
     };
+    // The desktop's standard keys (shown in the menus), then our own.
+    auto standard = [](QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
+        return QKeySequence::keyBindings(key) + more;
+    };
     const ViewShortcut shortcuts[] = {
+        {57600, standard(QKeySequence::New)},
+        {57601, standard(QKeySequence::Open)},
+        {57603, standard(QKeySequence::Save)},
+        {57643, standard(QKeySequence::Undo)},
+        {57644, QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y)} + standard(QKeySequence::Redo)},
+        {57635, standard(QKeySequence::Cut)},
+        {57634, standard(QKeySequence::Copy)},
+        {57637, standard(QKeySequence::Paste)},
+        {57642, standard(QKeySequence::SelectAll)},
+        {kDocCmdEditDelete, standard(QKeySequence::Delete)},
         {32918, {QKeySequence(Qt::Key_F2)}},
         {32917, {QKeySequence(Qt::Key_F3)}},
         {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
     };
     for (const ViewShortcut& shortcut : shortcuts) {
         QAction* action = m_registry->Action(shortcut.commandId);
-        action->setShortcuts(shortcut.keys);
+        QList<QKeySequence> keys;
+        for (const QKeySequence& key : shortcut.keys)
+            if (!keys.contains(key))
+                keys << key;
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         m_mainFrame->addAction(action);
     }

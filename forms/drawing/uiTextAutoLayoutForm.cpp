@@ -5,7 +5,9 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolManager.h"
 #include "cad/gxCadView.h"
+#include "cad/gxSelectTool.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -389,8 +391,12 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
     m_trueTypeList->Refill();
     if (!uiDrawingPanelDialog::OnInitDialog())
         return false;
-    if (m_document)
-        m_document->ActivateTool(QString::fromLatin1(kTextEntryToolName));
+    // The text tool: a click on empty drawing is the anchor (set, and the text applied).
+    if (m_document && m_document->ActivateTool(QString::fromLatin1(kTextEntryToolName)))
+        if (auto* entry = dynamic_cast<gxSelectTool*>(
+                m_document->GetToolManager()->FindTool(QString::fromLatin1(kTextEntryToolName))))
+            entry->SetEmptyClickHandler(
+                [this](const gePoint2& point) { SetAnchorAndApply(point.x, point.y); });
     FillSingleLineFonts();
     Item<QLabel>(kTextHeightUnits)->setText(TextFormUnitText(m_job.InMM()));
 
@@ -427,6 +433,10 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
 
 void uiTextAutoLayoutForm::OnDestroy() {
     Detach();
+    if (m_document)
+        if (auto* entry = dynamic_cast<gxSelectTool*>(
+                m_document->GetToolManager()->FindTool(QString::fromLatin1(kTextEntryToolName))))
+            entry->SetEmptyClickHandler({});
     if (m_document && m_document->IsToolActive(QString::fromLatin1(kTextEntryToolName)))
         m_document->ActivateSelectTool(false, false);
 }
