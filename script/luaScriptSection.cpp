@@ -63,9 +63,7 @@ void luaScriptSection::Serialize(Archive& ar) {
         if (length < 1)
             throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
                                " has no terminating zero");
-        ar.CheckCount(uint64_t(length), 1);
-        QByteArray bytes(length, Qt::Uninitialized);
-        ar.Read(bytes.data(), size_t(length));
+        QByteArray bytes = ar.ReadBytes(size_t(length));
         if (bytes.indexOf('\0') != length - 1)
             throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
                                " is not one zero-terminated text");
