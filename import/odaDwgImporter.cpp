@@ -135,14 +135,15 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     return ImportDxfBytes(file.readAll(), options);
 }
 
-bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options) {
+bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
+                                   odaDxfOrigin origin) {
     m_target = std::make_unique<gxCadLayerManager>();
     m_status = odaImportStatus::Ok;
     m_error.clear();
     m_reports.clear();
     m_header = ioDxfHeader();
     m_skipped = 0;
-    return ImportDxfBytes(bytes, options);
+    return ImportDxfBytes(bytes, options, origin == odaDxfOrigin::DwgConversion);
 }
 
 bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {

@@ -5,6 +5,7 @@
 #include "util/utTextConvert.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstring>
 
 GX_IMPLEMENT_SERIAL(luaScriptSection, SerialObject, 1)
@@ -25,7 +26,8 @@ bool luaScriptSection::AddLine(const char* text) {
 }
 
 QByteArray luaScriptSection::BuildSource() const {
-    QByteArray source(std::max(m_startLine - 1, 0), '\n');
+    // Never more padding than a section that may run has (a stored start line is any number).
+    QByteArray source(std::clamp(m_startLine - 1, 0, kMaxScriptSectionStartLine - 1), '\n');
     for (const QByteArray& line : m_lines)
         source += line + '\n';
     return source;
