@@ -128,7 +128,12 @@ int utRemoveStaleSaveFiles(const QString& folder) {
     return removed;
 }
 
-utAtomicFile::utAtomicFile(const QString& target) : m_target(QFileInfo(target).absoluteFilePath()) {}
+utAtomicFile::utAtomicFile(const QString& target) : m_target(QFileInfo(target).absoluteFilePath()) {
+    // A link is kept: the file it points to is the one replaced.
+    const QFileInfo info(m_target);
+    if (info.isSymLink())
+        m_target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+}
 
 utAtomicFile::~utAtomicFile() {
     Discard();

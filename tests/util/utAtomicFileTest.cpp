@@ -81,6 +81,19 @@ TEST(utAtomicFile, TargetChangesOnlyOnCommit) {
     EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("part.nc")});
 }
 
+TEST(utAtomicFile, ALinkKeepsPointingAtTheReplacedFile) {
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real.nc")),
+                  link = folder.filePath(QStringLiteral("link.nc"));
+    ASSERT_TRUE(QFile::link(real, link));
+    utAtomicFile file(link);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("G0 X1\n"));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(real), QByteArray("G0 X1\n"));
+}
+
 TEST(utAtomicFile, FailuresNameTheSystemsReason) {
     // A full disk: /dev/full refuses every write with ENOSPC, and stays the device it was.
     {
