@@ -27,7 +27,7 @@ bool luaScriptSection::AddLine(const char* text) {
 
 QByteArray luaScriptSection::BuildSource() const {
     // Never more padding than a section that may run has (a stored start line is any number).
-    QByteArray source(std::clamp(m_startLine - 1, 0, kMaxScriptSectionStartLine - 1), '\n');
+    QByteArray source(std::clamp(m_startLine, 1, kMaxScriptSectionStartLine) - 1, '\n');
     for (const QByteArray& line : m_lines)
         source += line + '\n';
     return source;
