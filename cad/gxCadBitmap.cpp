@@ -276,21 +276,17 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
     if (byteCount != 0) {
         if (byteCount < 0 || size_t(byteCount) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
-        bmp.resize(byteCount);
-        ar.Read(bmp.data(), size_t(byteCount));
+        bmp = ar.ReadBytes(size_t(byteCount));
     } else {
         const int32_t unpacked = ar.Read<int32_t>();
         const int32_t propsLength = ar.Read<int32_t>();
         if (unpacked <= 0 || unpacked > kMaxEncodedBytes || propsLength != kBitmapLzmaPropsLength)
             throw ArchiveError(kDecodeFailure);
-        QByteArray packed(qsizetype(kLzmaPropsSize), '\0');
-        ar.Read(packed.data(), kLzmaPropsSize);
+        QByteArray packed = ar.ReadBytes(kLzmaPropsSize);
         const int32_t packedLength = ar.Read<int32_t>();
         if (packedLength < 0 || size_t(packedLength) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
-        QByteArray stream(packedLength, '\0');
-        ar.Read(stream.data(), size_t(packedLength));
-        packed += stream;
+        packed += ar.ReadBytes(size_t(packedLength));
         std::optional<QByteArray> raw = LzmaUnpack(packed, size_t(unpacked));
         if (!raw)
             throw ArchiveError(kDecodeFailure);

@@ -188,7 +188,8 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     return ImportDxfBytes(file.readAll(), options);
 }
 
-bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options) {
+bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
+                                   odaDxfOrigin origin) {
     m_target = std::make_unique<gxCadLayerManager>();
     m_status = odaImportStatus::Ok;
     m_error.clear();
@@ -197,7 +198,7 @@ bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptio
     m_skipped = 0;
     m_unitScale = 1.0;
     m_unitsNote.clear();
-    return ImportDxfBytes(bytes, options);
+    return ImportDxfBytes(bytes, options, origin == odaDxfOrigin::DwgConversion);
 }
 
 bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {

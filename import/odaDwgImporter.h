@@ -56,6 +56,8 @@ inline constexpr unsigned kOdaRetryQuestionId = 714;
 // Its text, when the string table lacks it.
 QString odaRetryQuestionText(unsigned stringId);
 
+enum class odaDxfOrigin { DxfFile, DwgConversion };
+
 class odaDwgImporter {
 public:
     odaDwgImporter();
@@ -101,8 +103,10 @@ public:
     bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
                 const odaAuditPresenter& showAudit);
 
-    // The same read of DXF text already in memory (tests and the fuzzer use it).
-    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
+    // The same read of DXF text already in memory (tests and the fuzzers use it); `origin` says
+    // whether it is a DXF file or what the DWG converter made of a DWG file.
+    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
+                       odaDxfOrigin origin = odaDxfOrigin::DxfFile);
 
 private:
     bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg = false);
