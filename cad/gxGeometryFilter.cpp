@@ -59,8 +59,6 @@ std::vector<gePoint2> SamplePoints(const zdContour& contour) {
 
 } // namespace
 
-gxGeometryFilter::gxGeometryFilter() : gxGeometryFilter(utJobContext::FromApp()) {}
-
 gxGeometryFilter::gxGeometryFilter(const utJobContext& job) {
     Reset(job);
 }

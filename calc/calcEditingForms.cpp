@@ -63,7 +63,7 @@ calcEditOutcome EditToolpath(mcToolpathManager& manager, int index, const calcEd
     if (!toolpath)
         return calcEditOutcome::NoToolpath;
     if (!toolpath->ParameterExists(QString::fromLatin1(kCalcEditingDialogKey), UTP_STRING)) {
-        toolpath->Edit();
+        toolpath->Edit(options.document);
         return calcEditOutcome::OwnEdit;
     }
     const QString name = options.shiftAndCtrl ? QString::fromLatin1(kCalcImportedToolpathForm)

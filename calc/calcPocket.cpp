@@ -28,7 +28,7 @@ namespace {
 constexpr int kSelectionOrderType = 10;
 
 mcRampingData PocketRamping(const mcPocketParameterData& record) {
-    mcRampingData ramping;
+    mcRampingData ramping(record.Job());
     if (record.DoRamping && record.RampDistance > 0.0) {
         ramping.DoRamping = true;
         ramping.RampType = RAMP_ZIG_ZAG;
@@ -90,7 +90,7 @@ void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
                            const mcPocketParameterData& record, const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     if (sequencing)
-        sequencing->WriteParameters(&toolpath);
+        sequencing->WriteParameters(&toolpath, record.Job());
     toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiPocketMachineForm"));
     toolpath.SetString(QStringLiteral("ToolpathType"), toolpathType);
     toolpath.SetGroupId(record.GroupId);

@@ -35,7 +35,7 @@ inline constexpr const char* kCalcNoToolpathText =
 struct calcPocketRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* tool = nullptr; // not owned; the toolpaths get copies
     // With it, this larger tool clears the inside and `tool` only what it cannot reach along the
     // walls: two toolpaths of one group.  Not owned; may be null.

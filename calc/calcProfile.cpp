@@ -453,7 +453,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         return result;
     }
 
-    mcRampingData ramping = request.ramping ? *request.ramping : mcRampingData();
+    mcRampingData ramping = request.ramping ? *request.ramping : mcRampingData(request.job);
     const bool fluting =
         record.DoFluting && record.ProfileSide == PROFILE_ON && record.ProfileMode == PROFILE_NORMAL;
     if (fluting) {
@@ -494,7 +494,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         }
     }
 
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args(request.job);
     args.name = record.Name;
     args.tool = tool.Clone(tool.InMM());
     args.profileData.Side = record.ProfileSide;

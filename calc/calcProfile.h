@@ -67,7 +67,7 @@ public:
 struct calcProfileRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
     const mcProfileParameterData* record = nullptr;
     const mcTabFormData* tabs = nullptr;          // may be null

@@ -86,16 +86,12 @@ public:
     // `job`: the units lengths are converted from until an output record gives them.
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                           utDiagnosticSink* diagnostics, const utJobContext& job);
-    // For the application's current job.
-    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
-                          utDiagnosticSink* diagnostics);
-    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState);
     ~mcConfigPostProcessor() override;
 
-    // The post-processor scripts reach; the one made last, cleared when it ends.
-    static mcConfigPostProcessor* Current;
-
     bool LoadFailed() const { return m_loadFailed; }
+    // Ends the use of the script state given at construction (before the state itself ends):
+    // its scripts no longer reach this post-processor.
+    void DetachScriptState();
     bool ReadDefinition(const QString& path);
 
     // mcToolpathOutput

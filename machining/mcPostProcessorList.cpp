@@ -67,7 +67,8 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
     }
     for (unsigned i = 1; i <= reader.GetFileCount(); ++i) {
         const QString path = reader.GetFile(i).path;
-        mcConfigPostProcessor post(path, nullptr, diagnostics);
+        // Only the definition is read: no length is converted, so the job's units do not matter.
+        mcConfigPostProcessor post(path, nullptr, diagnostics, utJobContext::Millimetres());
         if (post.LoadFailed() || (filter && !filter(post)))
             continue;
         const QString name = post.GetPostName();

@@ -233,11 +233,10 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     for (int i = 0; i < m_toolpaths.GetCount(); ++i)
         selection.toolpaths.push_back(m_toolpaths.GetToolpath(i));
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
-    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
-                            QString());
     // The job's own block and units place the heights, whatever job the application shows.
-    if (const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock())
-        writer.SetJob(utJobContext::InUnits(block->IsInMM()), *block);
+    const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
+    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
+                            QString(), block ? *block : GetAppMaterialBlock());
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 

@@ -390,7 +390,7 @@ void uiProfileMachineForm::UpdateLeadsPage() {
                   on);
     leads->Enable({kIdLeadsAngleLabel, kIdLeadsAngle, kIdLeadsAngleUnit}, on && straight);
     leads->Enable({kIdLeadsRadiusLabel, kIdLeadsRadius, kIdLeadsRadiusUnit}, on && !straight);
-    mcLeadInOutData shown;
+    mcLeadInOutData shown(utJobContext::InUnits(GetAppMaterialBlock().IsInMM()));
     shown.DoLeadIn = on;
     shown.DoLeadOut = leads->Checked(kIdLeadsOut);
     shown.LeadType = straight ? LINEAR_LEAD : CIRCULAR_LEAD;

@@ -58,7 +58,7 @@ inline void SetTestMaterial(bool inMM = true) {
 
 // Safe Z 6, start height 2, home (0, 0, 20), millimetres.
 inline mcToolpathPosData TestPosition() {
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.SafeZGap = 6.0;
     position.StartZGap = 2.0;
@@ -93,7 +93,8 @@ protected:
     }
 
     std::unique_ptr<mcConfigPostProcessor> Load(const std::string& text, mcPostScriptState* state = nullptr) {
-        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state);
+        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state, nullptr,
+                                                       utJobContext::FromApp());
     }
 
     static std::string ReadBytes(const QString& path) {
@@ -131,7 +132,7 @@ protected:
     bool RunOnly(mcConfigPostProcessor& post, std::vector<mcMoveListSource*> toolpaths,
                  const QString& outputName, utParameterList* parameters = nullptr) {
         info = mcToolpathOutputInfo();
-        if (!info.SetFromToolpath(*toolpaths.front()))
+        if (!info.SetFromToolpath(*toolpaths.front(), utJobContext::FromApp(), GetAppMaterialBlock()))
             return false;
         info.wrapDiameter = wrapDiameter;
         info.wrapZOffset = wrapZOffset;
@@ -139,7 +140,7 @@ protected:
         if (!post.BeginOutput(&info, toolpaths.front(), parameters) || !toolpaths.front()->OutputMoves(&post))
             return false;
         for (size_t i = 1; i < toolpaths.size(); ++i) {
-            if (!info.SetFromToolpath(*toolpaths[i]))
+            if (!info.SetFromToolpath(*toolpaths[i], utJobContext::FromApp(), GetAppMaterialBlock()))
                 return false;
             info.wrapDiameter = wrapDiameter;
             info.wrapZOffset = wrapZOffset;

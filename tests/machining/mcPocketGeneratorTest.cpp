@@ -53,7 +53,7 @@ struct Job {
     std::unique_ptr<zdContourGroup> group;
     std::unique_ptr<zdVoronoiDiagram> diagram;
     RecordingSink sink;
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
 
     explicit Job(PocketShape s) : shape(std::move(s)), group(shape.Group(kTolerance)) {
         diagram = std::make_unique<zdVoronoiDiagram>(
@@ -78,6 +78,7 @@ struct Job {
         in.record = &record;
         in.posData = TestPosition();
         in.job = utJobContext::Millimetres();
+        in.material = &GetAppMaterialBlock();
         return in;
     }
 };
@@ -366,7 +367,7 @@ class PocketDepths : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(PocketDepths, FollowTheTable) {
     const DepthCase& c = GetParam();
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.StartDepth = 0.0;
     record.DoEngraving = c.noseCone;
     record.UseNoseCone = c.noseCone;
@@ -392,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(StepDown3, PocketDepths,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PocketDepthsRefused, NonPositiveStepDownFillsNothing) {
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.StartDepth = 1.0;
     mcEndMillTool mill(Mill(6.0, 0.0, 0.4));
     mcToolpathDepths depths;

@@ -33,6 +33,7 @@ mcToolpathDepths Depths(std::initializer_list<double> depths) {
 
 // A climb cut outside the group's contours, in two passes, with a linear lead-in.
 void FillArgs(mcProfileToolpathArgs& args, zdContourGroup& group, bool reorder) {
+    args.material = &GetAppMaterialBlock();
     args.name = QStringLiteral("Profile 1");
     args.tool = std::make_unique<mcEndMillTool>(TestTool());
     args.profileData.Side = PROFILE_OUTSIDE;
@@ -67,13 +68,13 @@ TEST_F(ProfileBuildTest, SameMovesAsTheConstructorWithoutTouchingTheInput) {
         }
         bool oldChanged = true;
         std::unique_ptr<zdContourGroup> oldUsed;
-        mcProfileToolpathArgs oldArgs;
+        mcProfileToolpathArgs oldArgs{utJobContext::FromApp()};
         FillArgs(oldArgs, oldGroup, reorder);
         oldArgs.leadsChanged = &oldChanged;
         oldArgs.groupUsed = &oldUsed;
         const mcProfileToolpath built(oldArgs);
 
-        mcProfileToolpathArgs newArgs;
+        mcProfileToolpathArgs newArgs{utJobContext::FromApp()};
         FillArgs(newArgs, newGroup, reorder);
         const std::vector<gePoint3> startsBefore = StartPoints(newGroup);
         const mcProfileBuildResult result = mcBuildProfileToolpath(newArgs);
@@ -101,7 +102,7 @@ TEST_F(ProfileBuildTest, SameMovesAsTheConstructorWithoutTouchingTheInput) {
 TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
     zdContourGroup group;
     group.AddTail(MakeRectangle(0, 0, 40, 20).release());
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
     FillArgs(args, group, false);
     args.tool.reset();
     const mcProfileBuildResult result = mcBuildProfileToolpath(args);
@@ -112,7 +113,7 @@ TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
 }
 
 TEST_F(ProfileBuildTest, NoContoursGiveAnEmptyToolpath) {
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
     zdContourGroup empty;
     FillArgs(args, empty, false);
     const mcProfileBuildResult result = mcBuildProfileToolpath(args);

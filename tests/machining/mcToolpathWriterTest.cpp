@@ -178,7 +178,7 @@ TEST_F(mcToolpathWriterTest, VisibleToolpathsAreWrittenInOrderWithTheirScriptVal
     formParameters.SetString(QStringLiteral("Notes"), QStringLiteral("from the form"));
     formParameters.SetString(QStringLiteral("_hidden"), QStringLiteral("kept"));
     mcToolpathWriter writer({{&first, &hidden, &second, &third}, 2}, &formParameters, nullptr,
-                            QStringLiteral("/jobs/Sign board.gvx"));
+                            QStringLiteral("/jobs/Sign board.gvx"), GetAppMaterialBlock());
     const mcPostPInfo post = PostFor(Definition("Test"));
     const QString target = Path(QStringLiteral("all.txt"));
     mcToolpathOutputInfo record;
@@ -217,20 +217,20 @@ TEST_F(mcToolpathWriterTest, NothingToWriteOrAFailedDefinitionAnswersFalse) {
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
     const mcPostPInfo post = PostFor(Definition("Test"));
-    EXPECT_FALSE(mcToolpathWriter({{}, -1}, nullptr, nullptr, QString())
+    EXPECT_FALSE(mcToolpathWriter({{}, -1}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, true, record));
-    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(QString(), post, true, record));
-    EXPECT_FALSE(mcToolpathWriter({{&source}, -1}, nullptr, nullptr, QString())
+    EXPECT_FALSE(mcToolpathWriter({{&source}, -1}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record))
         << "no current toolpath";
     mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
     noTool.AddFeed(1, 0, 0);
-    EXPECT_FALSE(mcToolpathWriter({{&noTool}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(mcToolpathWriter({{&noTool}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record));
     EXPECT_TRUE(hooks.boxes.empty()) << Messages();
     const mcPostPInfo broken = PostFor("POST_NAME = \"x\"\n");
-    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .SaveToFile(Path(QStringLiteral("x.txt")), broken, false, record));
     ASSERT_EQ(hooks.boxes.size(), 3u) << Messages();
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("ERROR: failed to initialise post processor"));
@@ -246,7 +246,7 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
     writer.SetDiagnostics(&sink);
     EXPECT_FALSE(
         writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
@@ -264,7 +264,7 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     // The same texts as the boxes shown without a sink.
     mcToolpathOutputInfo shownRecord;
     EXPECT_FALSE(
-        mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+        mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
             .SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, shownRecord));
     ASSERT_EQ(hooks.boxes.size(), sink.reports.size()) << Messages();
     for (size_t i = 0; i < sink.reports.size(); ++i) {
@@ -281,7 +281,7 @@ TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {
     second.AddFeed(25, 0, 0);
     second.AddFeed(7, 0, 0);
     XRangeTiling tiling(3, 10.0); // 0-10, 10-20 (empty), 20-30
-    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString());
+    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString(), GetAppMaterialBlock());
     const mcPostPInfo post = PostFor(Definition("Test"));
     mcToolpathOutputInfo record;
     ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("sign.txt")), post, true, record)) << Messages();
@@ -301,7 +301,7 @@ TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
     mcMoveListSource source = MakeSource();
     for (int k = 1; k <= 1500; ++k)
         source.AddFeed(k, 0, 0);
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
     mcToolpathOutputInfo record;
     const mcPostPInfo split = PostFor(Definition("Split", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 NO\n"));
     ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("long.txt")), split, false, record))
@@ -314,7 +314,7 @@ TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
     mcMoveListSource shortSource = MakeSource();
     shortSource.AddFeed(1, 0, 0);
     const mcPostPInfo indexed = PostFor(Definition("Indexed", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 YES\n"));
-    ASSERT_TRUE(mcToolpathWriter({{&shortSource}, 0}, nullptr, nullptr, QString())
+    ASSERT_TRUE(mcToolpathWriter({{&shortSource}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                     .RunPostProcessor(Path(QStringLiteral("short.txt")), indexed, false, record));
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextSingleFile).arg(QStringLiteral("short_1.txt")));
@@ -333,7 +333,7 @@ TEST_F(mcToolpathWriterTest, ScriptsWithoutAScriptEngineAreRefused) {
                       "1\"\n")}) {
         hooks.boxes.clear();
         const mcPostPInfo post = PostFor(text);
-        EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+        EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                          .RunPostProcessor(Path(QStringLiteral("s.txt")), post, false, record));
         ASSERT_EQ(hooks.boxes.size(), 1u) << Messages();
         EXPECT_EQ(hooks.boxes[0].text,
