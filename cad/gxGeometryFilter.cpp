@@ -372,5 +372,5 @@ void gxGeometryFilter::ReportHiddenLayers(const gxGeometryFilterResult& result,
                             "and were left out:\n\n%2\n\nShow the layers and recalculate to include them.")
                  .arg(d.arguments[0], d.arguments[1]);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(diagnostics).Report(d);
+    utSinkOrLog(diagnostics).Report(d);
 }

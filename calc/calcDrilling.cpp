@@ -64,7 +64,7 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         d.messageId = kCalcNoDrillPointsId;
         d.text = QString::fromUtf8(kCalcNoDrillPointsText);
         d.style = MB_USERICON;
-        utSinkOrDefault(request.diagnostics).Report(d);
+        utSinkOrLog(request.diagnostics).Report(d);
         result.messageId = kCalcNoDrillPointsId;
         return result;
     }

@@ -33,7 +33,7 @@ struct calcDrillingRequest {
     const mcDrillParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // orders the holes, stored with the toolpath; may be null
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
-    utDiagnosticSink* diagnostics = nullptr;      // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr;      // null: only logged
 };
 
 struct calcDrillingResult {

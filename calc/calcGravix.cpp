@@ -65,7 +65,7 @@ void Tell(const calcGravixRequest& request, const char* id, const QString& text,
     d.messageId = id;
     d.text = text;
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 class CreatorWalks : public calcCarvingWalks {

@@ -74,7 +74,7 @@ struct calcGravixRequest {
     int threads = 0;
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcGravixResult {

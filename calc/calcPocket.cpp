@@ -81,7 +81,7 @@ void ReportNoToolpath(const calcPocketRequest& request) {
     d.messageId = kCalcNoToolpathId;
     d.text = QString::fromUtf8(kCalcNoToolpathText);
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 } // namespace
@@ -253,7 +253,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
             d.messageId = kCalcNoModelToProjectId;
             d.text = QString::fromUtf8(kCalcNoModelToProjectText);
             d.style = MB_USERICON;
-            utSinkOrDefault(request.diagnostics).Report(d);
+            utSinkOrLog(request.diagnostics).Report(d);
         }
         result.notes.emplace_back(kCalcNoModelToProjectId);
     }

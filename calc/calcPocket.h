@@ -49,7 +49,7 @@ struct calcPocketRequest {
     // Threads for the regions; 0 or less: every core when two or more regions are large, else one.
     int threads = 0;
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 // Ends the clearance toolpath's name.

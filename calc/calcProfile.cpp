@@ -97,7 +97,7 @@ void Tell(const calcProfileRequest& request, const char* id, const QString& text
     d.messageId = id;
     d.text = text;
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 // Asked when interactive (OK goes on); refused without asking otherwise.
@@ -108,7 +108,7 @@ bool AskToGoOn(const calcProfileRequest& request, const char* id, const QString&
     d.messageId = id;
     d.text = text;
     d.style = MB_OKCANCEL | MB_USERICON;
-    return utSinkOrDefault(request.diagnostics).Ask(d) == IDOK;
+    return utSinkOrLog(request.diagnostics).Ask(d) == IDOK;
 }
 
 QString TypeTextOf(mcProfileSide side) {

@@ -80,7 +80,7 @@ struct calcProfileRequest {
     bool createPreview = false;
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcProfileResult {

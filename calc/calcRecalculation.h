@@ -51,7 +51,7 @@ struct calcRecalcRequest {
     std::function<const calcTabTransfer*(const mcToolpath& toolpath)> tabs;
     bool wrappedDrawing = false;             // rotary jobs skip the cut-through check
     zdProgress* progress = nullptr;          // not owned; may be null
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcRecalcResult {

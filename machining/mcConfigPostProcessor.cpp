@@ -188,7 +188,7 @@ void mcConfigPostProcessor::SetPosition(V::Id id, double jobValue, int axis) {
 }
 
 void mcConfigPostProcessor::ShowError(const char* messageId, const QString& text) const {
-    utSinkOrDefault(m_diagnostics).Report({messageId, {}, text, MB_OK | MB_ICONEXCLAMATION});
+    utSinkOrLog(m_diagnostics).Report({messageId, {}, text, MB_OK | MB_ICONEXCLAMATION});
 }
 
 QString mcConfigPostProcessor::ToolpathName() const {

@@ -45,7 +45,7 @@ mcDeliveryStatus ReportedDelivery(utDiagnosticSink* sink, const mcDeliveryStatus
     d.arguments = arguments;
     d.text = status.text;
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
     return status;
 }
 

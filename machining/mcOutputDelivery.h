@@ -105,7 +105,7 @@ struct mcRunAfterRequest {
     mcPostPInfo post;
     mcWriteOutput writeOutput;
     int timeoutMs = 60000;                   // the program's time to finish
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 // RUN_EXE_AFTER: the file is written to a temporary file, the program runs on it, and its result

@@ -41,13 +41,9 @@ void mcPostProcessorList::SaveSelection() const {
         utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), post->name);
 }
 
-bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder) {
-    return LoadPostProcessorList(filter, folder, nullptr);
-}
-
 bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder,
                                                 utDiagnosticSink* diagnostics) {
-    utDiagnosticSink& sink = utSinkOrDefault(diagnostics);
+    utDiagnosticSink& sink = utSinkOrLog(diagnostics);
     if (!m_entries.empty())
         return true;
     const QString section = QString::fromLatin1(kToolpathsSection);

@@ -165,7 +165,7 @@ bool mcToolpathWriter::SaveToFile(const QString& path, const mcPostPInfo& post, 
 
 void mcToolpathWriter::Report(const char* messageId, const QStringList& arguments, const QString& text,
                               unsigned style) {
-    utSinkOrDefault(m_diagnostics).Report({messageId, arguments, text, style});
+    utSinkOrLog(m_diagnostics).Report({messageId, arguments, text, style});
 }
 
 bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info,

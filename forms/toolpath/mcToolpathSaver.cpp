@@ -11,6 +11,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
@@ -237,6 +238,7 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
     mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
                             QString(), block ? *block : GetAppMaterialBlock());
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 
@@ -293,12 +295,14 @@ void mcToolpathSaver::OnSave() {
         request.writeOutput = write;
         request.controllers = m_controllers;
         request.switchOffDeviceOutput = [this] { SetOutputToDevice(false); };
+        request.diagnostics = &utDefaultDiagnosticSink();
         mcSendToolpathToMachine(request);
     } else if (post.runProgram) {
         mcRunAfterRequest request;
         request.chosenPath = path;
         request.post = post;
         request.writeOutput = write;
+        request.diagnostics = &utDefaultDiagnosticSink();
         mcOutputToFileViaExe(request);
     } else {
         write(path);
@@ -342,6 +346,7 @@ bool mcToolpathSaver::OutputToDevice(bool visibleOnly) {
     mcDeviceOutputRequest request;
     request.documentName = first->GetName();
     request.printer = m_options.deviceName;
+    request.diagnostics = &utDefaultDiagnosticSink();
     request.writeOutput = [this, &post, visibleOnly, &info](const QString& path) {
         return RunPostProcessor(path, post, visibleOnly, info);
     };

@@ -7,7 +7,9 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,15 @@ inline mcMoveListSource MakeSource(const QString& name = QStringLiteral("Profile
     return mcMoveListSource(name, TestTool(tool), TestPosition());
 }
 
+// A writer whose failures are shown as the program shows them (the hooks record the boxes).
+inline mcToolpathWriter WriterShowingBoxes(const mcToolpathSelection& toolpaths,
+                                           const utParameterList* parameters, mcOutputTiling* tiling,
+                                           const QString& documentPath, const mcMaterialBlock& material) {
+    mcToolpathWriter writer(toolpaths, parameters, tiling, documentPath, material);
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
+    return writer;
+}
+
 class PostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,8 +104,8 @@ protected:
     }
 
     std::unique_ptr<mcConfigPostProcessor> Load(const std::string& text, mcPostScriptState* state = nullptr) {
-        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state, nullptr,
-                                                       utJobContext::FromApp());
+        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state,
+                                                       &utDefaultDiagnosticSink(), utJobContext::FromApp());
     }
 
     static std::string ReadBytes(const QString& path) {

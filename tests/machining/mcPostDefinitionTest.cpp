@@ -377,7 +377,7 @@ TEST_F(mcPostDefinitionTest, BrokenDefinitionsAreReportedWithTheirLineAndWriteNo
 
 TEST_F(mcPostDefinitionTest, MissingFileIsReported) {
     const QString path = Path(QStringLiteral("none.pp"));
-    mcConfigPostProcessor post(path, nullptr, nullptr, utJobContext::FromApp());
+    mcConfigPostProcessor post(path, nullptr, &utDefaultDiagnosticSink(), utJobContext::FromApp());
     EXPECT_TRUE(post.LoadFailed());
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, Expected({"Configurable PP", "Failed to open file", 0, ""}, path));

@@ -4,6 +4,7 @@
 #include "geometry/zdContourGroup.h"
 #include "offset/OffsetGeometryCheck.h"
 #include "offset/zdVisitor.h"
+#include "util/utDiagnostics.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
@@ -413,8 +414,13 @@ TEST(zdVoronoiDiagram, TimeLimitShowsItsMessageThenFailsAndTheProgramCarriesOn) 
     }
     utRecordingHooks hooks;
     auto group = star();
-    zdVoronoiDiagram::TimeLimit limit{1.0, [] { return 2.0; }};
-    zdVoronoiDiagram d(group.get(), false, true, false, true, true, true, nullptr, limit);
+    zdVoronoiDiagram::Options options{utJobContext::Millimetres()};
+    options.orient = false;
+    options.bothSides = true;
+    options.timeLimit = {1.0, [] { return 2.0; }};
+    // The program's own sink stands in for the form that shows the failures.
+    options.diagnostics = &utDefaultDiagnosticSink();
+    zdVoronoiDiagram d(group.get(), options);
     EXPECT_TRUE(d.IsFailed());
     ASSERT_EQ(hooks.boxes.size(), 2u);
     QString expected = QString::fromUtf8(kZdGeometryFixingTimeoutText);

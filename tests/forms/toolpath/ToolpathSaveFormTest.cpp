@@ -13,6 +13,7 @@
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/utDiagnostics.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -269,7 +270,9 @@ protected:
                   "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
                   "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
         mcPostProcessorList::Instance().Clear();
-        ASSERT_TRUE(mcPostProcessorList::Instance().LoadPostProcessorList({}, folder)) << Boxes();
+        ASSERT_TRUE(
+            mcPostProcessorList::Instance().LoadPostProcessorList({}, folder, &utDefaultDiagnosticSink()))
+            << Boxes();
         ASSERT_EQ(mcPostProcessorList::Instance().GetCount(), 1);
         mcPostProcessorList::Instance().SetSelectedIndex(0);
     }
