@@ -81,8 +81,8 @@ public:
 
     // Reads the definition; with a script state, also runs its SCRIPT section there (the state
     // is borrowed for the post-processor's life and runs its "<!>" lines).  Check LoadFailed.
-    // Faults in the definition and in writing go to `diagnostics` (not owned; null:
-    // utDefaultDiagnosticSink()).
+    // Faults in the definition and in writing go to `diagnostics` (not owned; null: only
+    // logged).
     // `job`: the units lengths are converted from until an output record gives them.
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                           utDiagnosticSink* diagnostics, const utJobContext& job);

@@ -55,8 +55,8 @@ public:
     // The file name offered for a toolpath: its name with : " \ / ' < > ? * | ^ made underscores.
     static QString MakeDefaultFileName(const QString& toolpathName);
 
-    // Where failures and the notes about split files go; null (the default):
-    // utDefaultDiagnosticSink().  Not owned.
+    // Where failures and the notes about split files go; null (the default): only logged.
+    // Not owned.
     void SetDiagnostics(utDiagnosticSink* diagnostics) { m_diagnostics = diagnostics; }
 
 private:

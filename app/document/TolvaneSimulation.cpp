@@ -5,6 +5,7 @@
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/utDiagnostics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -28,6 +28,20 @@ namespace {
 QString ToolpathsSection() {
     return QString::fromLatin1(kToolpathsSection);
 }
+
+// The programs the user allowed a definition to start, in the settings: one value per answer
+// key (a hash of the definition, its command file and the program).
+constexpr const char* kApprovedProgramsSection = "ApprovedPrograms";
+
+class SettingsProgramApprovals final : public mcProgramApprovals {
+public:
+    bool IsApproved(const QString& key) const override {
+        return utGetProfileBool(QString::fromLatin1(kApprovedProgramsSection), key, false);
+    }
+    void Approve(const QString& key) override {
+        utWriteProfileBool(QString::fromLatin1(kApprovedProgramsSection), key, true);
+    }
+};
 } // namespace
 
 mcToolpathSaver::mcToolpathSaver(mcToolpathManager& toolpaths, mcToolpathSaverOptions options)
@@ -296,6 +310,8 @@ void mcToolpathSaver::OnSave() {
         request.controllers = m_controllers;
         request.switchOffDeviceOutput = [this] { SetOutputToDevice(false); };
         request.diagnostics = &utDefaultDiagnosticSink();
+        SettingsProgramApprovals approvals;
+        request.approvals = &approvals;
         mcSendToolpathToMachine(request);
     } else if (post.runProgram) {
         mcRunAfterRequest request;
@@ -303,6 +319,8 @@ void mcToolpathSaver::OnSave() {
         request.post = post;
         request.writeOutput = write;
         request.diagnostics = &utDefaultDiagnosticSink();
+        SettingsProgramApprovals approvals;
+        request.approvals = &approvals;
         mcOutputToFileViaExe(request);
     } else {
         write(path);
