@@ -41,6 +41,7 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
@@ -301,10 +302,11 @@ bool TolvaneApp::InitInstance() {
         machines.toolDatabaseFile = QString::fromLatin1(kDefaultToolDatabaseFile);
         machines.dataFolder = utGetDataFolder();
         machines.toolDatabaseFolder = utGetToolDatabaseFolder();
-        GetAppMachineDataManager().Initialise(machines);
+        GetAppMachineDataManager().Initialise(machines, &utDefaultDiagnosticSink());
         mcSeedToolDatabase(QDir(m_programFolder).filePath(QString::fromLatin1(kShippedToolDatabase)),
                            GetAppMachineDataManager().GetToolDatabasePath(),
-                           QLocale().measurementSystem() == QLocale::MetricSystem, nullptr);
+                           QLocale().measurementSystem() == QLocale::MetricSystem,
+                           &utDefaultDiagnosticSink());
     }
     // The recalculation drivers of the toolpath strategies, before any job can be opened.
     RegisterToolpathDrivers(calcAppRecalcDrivers());
@@ -361,7 +363,7 @@ bool TolvaneApp::InitInstance() {
     mcRegisterLuaPostScriptEngine();
     SeedPostProcessorFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
     if (!mcPostProcessorList::Instance().LoadPostProcessorList(
-            [](const mcConfigPostProcessor&) { return true; })) {
+            [](const mcConfigPostProcessor&) { return true; }, QString(), &utDefaultDiagnosticSink())) {
         CloseSplash(nullptr);
         return false;
     }

@@ -10,8 +10,6 @@ constexpr double kFirstControlFraction = 0.333;
 constexpr double kSecondControlFraction = 0.666;
 } // namespace
 
-gxCadPolyline::gxCadPolyline() : gxCadPolyline(utJobContext::FromApp()) {}
-
 void gxCadPolyline::Serialize(Archive& ar) {
     gxCadContour::Serialize(ar);
     if (ar.IsStoring()) {
@@ -20,6 +18,7 @@ void gxCadPolyline::Serialize(Archive& ar) {
     }
     if (ar.Read<int32_t>() != kVersion)
         ThrowWrongVersion("gxCadPolyline::Serialize");
+    m_job = utJobContext::InUnits(ar.JobInMM());
 }
 
 std::unique_ptr<gxCadObject> gxCadPolyline::Clone() const {

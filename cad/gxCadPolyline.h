@@ -14,7 +14,6 @@ public:
 
     // The first point's contour takes the job's default tolerance.
     explicit gxCadPolyline(const utJobContext& job) : m_job(job) {}
-    gxCadPolyline(); // the application's current job
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
@@ -29,5 +28,8 @@ private:
     enum class SpanKind { Line, Bezier, Arc };
     bool Add(const gePoint2& point, SpanKind kind, double bulge);
 
-    utJobContext m_job;
+    // For the archive's factory only: a loaded polyline takes the archive's job.
+    gxCadPolyline() = default;
+
+    utJobContext m_job = utJobContext::Millimetres();
 };

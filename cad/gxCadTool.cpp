@@ -107,8 +107,7 @@ bool gxCadTool::SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& sna
 
     const gxSnapManager& manager = gxSnapManager::Instance();
     gePoint2 q = cursor;
-    const int code = m_document ? manager.Snap(m_document, cursor, q, tolerance, nullptr, reference)
-                                : manager.Snap(cursor, q, tolerance, nullptr, reference);
+    const int code = manager.Snap(m_document, cursor, q, tolerance, nullptr, reference);
     if (code == kGxSnapNone) {
         if (mark == AlignMark::None)
             return false;

@@ -59,8 +59,6 @@ std::vector<gePoint2> SamplePoints(const zdContour& contour) {
 
 } // namespace
 
-gxGeometryFilter::gxGeometryFilter() : gxGeometryFilter(utJobContext::FromApp()) {}
-
 gxGeometryFilter::gxGeometryFilter(const utJobContext& job) {
     Reset(job);
 }
@@ -373,5 +371,5 @@ void gxGeometryFilter::ReportHiddenLayers(const gxGeometryFilterResult& result,
                             "and were left out:\n\n%2\n\nShow the layers and recalculate to include them.")
                  .arg(d.arguments[0], d.arguments[1]);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(diagnostics).Report(d);
+    utSinkOrLog(diagnostics).Report(d);
 }

@@ -65,8 +65,6 @@ public:
     // the job's units.
     static constexpr double kSameLengthMM = 0.001;
 
-    // The defaults in the units of the application's job.
-    gxGeometryFilter();
     explicit gxGeometryFilter(const utJobContext& job);
     gxGeometryFilter(const gxGeometryFilter&) = default;
     gxGeometryFilter& operator=(const gxGeometryFilter&) = default;
@@ -121,6 +119,9 @@ public:
 
 private:
     double SameLength() const { return m_job.FromMM(kSameLengthMM); }
+
+    // For the archive's factory only; a filter is read into one made for its job.
+    gxGeometryFilter() = default;
 
     utJobContext m_job = utJobContext::Millimetres();
 };

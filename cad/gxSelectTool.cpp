@@ -12,6 +12,7 @@
 #include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -768,7 +769,12 @@ bool gxSelectTool::RotateSelection(gxCadView& view, double degrees) {
         return false;
     if (selection->CountUntransformable(kGxTransformRotate) > 0) {
         selection->RemoveUntransformable(kGxTransformRotate);
-        utMessageBoxRes(kGxMsgCannotRotate, 0);
+        const QString text = LoadAppString(kGxMsgCannotRotate);
+        utSinkOrLog(m_options.diagnostics)
+            .Report({kGxMsgCannotRotateId,
+                     {},
+                     text.isNull() ? QString::fromLatin1(kUnknownStringText) : text,
+                     0});
         Repaint(view);
     }
     if (selection->IsEmpty())

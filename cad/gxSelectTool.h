@@ -27,6 +27,7 @@
 
 class gxCadObject;
 class gxSelectionList;
+class utDiagnosticSink;
 struct gxPixelPatch;
 
 inline constexpr COLORREF kGxSelectBoxColour = gxRGB(120, 120, 20);
@@ -45,6 +46,7 @@ inline constexpr int kGxKeyRotateRight = '0';
 inline constexpr double kGxKeyRotationDeg = 45.0;
 // "Only vectors can be rotated. Bitmap(s) have been deselected."
 inline constexpr unsigned kGxMsgCannotRotate = 425;
+inline constexpr const char* kGxMsgCannotRotateId = "CannotRotateBitmaps";
 
 // The cursor the tool asks the window to show.
 enum class gxToolCursor { Arrow, Transform, SizeAll, SizeNESW, SizeNWSE, SizeWE, SizeNS, Rotate };
@@ -52,6 +54,8 @@ enum class gxToolCursor { Arrow, Transform, SizeAll, SizeNESW, SizeNWSE, SizeWE,
 struct gxSelectToolOptions {
     bool singlePick = false;      // every click replaces the selection; no box, no Shift-adding
     bool transformHandles = true; // transform mode may be entered
+    // Where the tool's notes go (bitmaps that cannot be rotated); null: only logged.  Not owned.
+    utDiagnosticSink* diagnostics = nullptr;
 };
 
 class gxSelectTool : public gxCadTool {

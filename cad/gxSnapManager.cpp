@@ -94,21 +94,6 @@ void gxSnapManager::SaveSettings() const {
         utSettings::SetValue(kSnapManagerSection, QString::fromLatin1(b.key), m_settings.*b.member ? 1 : 0);
 }
 
-gxGuideLineManager* gxSnapManager::GetGuideManager() {
-    gxCadDocument* document = GetAppCadDocument();
-    return document ? document->GetGuideLineManager() : nullptr;
-}
-
-gxSnapGrid* gxSnapManager::GetSnapGrid() {
-    gxCadDocument* document = GetAppCadDocument();
-    return document ? document->GetSnapGrid() : nullptr;
-}
-
-int gxSnapManager::Snap(const gePoint2& point, gePoint2& snapped, double tolerance, int* cursorResource,
-                        const gePoint2& reference) const {
-    return Snap(GetAppCadDocument(), point, snapped, tolerance, cursorResource, reference);
-}
-
 int gxSnapManager::Snap(gxCadDocument* document, const gePoint2& point, gePoint2& snapped, double tolerance,
                         int* cursorResource, const gePoint2& reference) const {
     int code = kGxSnapNone;

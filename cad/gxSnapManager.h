@@ -68,11 +68,8 @@ public:
     gxGeomSnap& GeomSnap() { return m_geomSnap; }
     const gxGeomSnap& GeomSnap() const { return m_geomSnap; }
 
-    // Snaps the cursor point for the application's current document.  `snapped` starts as the
-    // point; `cursorResource` (may be null) gets the code's cursor; `reference` may be invalid.
-    int Snap(const gePoint2& point, gePoint2& snapped, double tolerance, int* cursorResource,
-             const gePoint2& reference) const;
-    // The same for a given document (null: no snap).
+    // Snaps the cursor point for the document (null: no snap).  `snapped` starts as the point;
+    // `cursorResource` (may be null) gets the code's cursor; `reference` may be invalid.
     int Snap(gxCadDocument* document, const gePoint2& point, gePoint2& snapped, double tolerance,
              int* cursorResource, const gePoint2& reference) const;
 
@@ -86,10 +83,6 @@ public:
     // drawing units) through 0.00001, 0.001, 0.01, 0.1, 0.5, 1, 10, 20, 25 and 100; halves round
     // away from zero and the sign is kept.
     static double QuantiseLength(double value, double size);
-
-    // The current document's guides and grid, null without a document.
-    static gxGuideLineManager* GetGuideManager();
-    static gxSnapGrid* GetSnapGrid();
 
 private:
     gxSnapSettings m_settings;

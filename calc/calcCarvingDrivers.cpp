@@ -34,8 +34,8 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
     calcRecalcResult result;
     mcProfileParameterData record(request.job);
     mcTabFormData tabs(request.job);
-    mcRampingData ramping;
-    mcLeadInOutData leads;
+    mcRampingData ramping(request.job);
+    mcLeadInOutData leads(request.job);
     mcSequencingData sequencing;
     bool hasSequencing = false;
     if (!stored.GetTool() ||

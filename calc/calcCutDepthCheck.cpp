@@ -43,7 +43,7 @@ calcCutDepthReport CheckCutDepthsAgainstMaterial(mcToolpathManager& manager, con
     calcCutDepthReport report;
     if (manager.GetCount() == 0)
         return report;
-    utDiagnosticSink& sink = utSinkOrDefault(options.diagnostics);
+    utDiagnosticSink& sink = utSinkOrLog(options.diagnostics);
     if (options.materialChanged) {
         utDiagnostic d;
         d.messageId = kCalcMaterialChangedId;

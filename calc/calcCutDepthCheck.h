@@ -24,7 +24,7 @@ struct calcCutDepthOptions {
     bool materialChanged = false;
     // Rotary wrapping is on: depths are not checked.
     bool wrapped = false;
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcCutDepthReport {

@@ -45,5 +45,5 @@ bool calcConfirmCutThrough(const calcCutThroughCheck& check, utDiagnosticSink* d
     d.arguments << thickness << depth;
     d.text = QString::fromUtf8(kCutThroughText).arg(thickness, depth);
     d.style = kCutThroughStyle;
-    return utSinkOrDefault(diagnostics).Ask(d) == IDOK;
+    return utSinkOrLog(diagnostics).Ask(d) == IDOK;
 }

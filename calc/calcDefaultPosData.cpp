@@ -26,7 +26,7 @@ void ReportPosData(utDiagnosticSink* sink, const char* id, const char* text) {
     d.messageId = id;
     d.text = QString::fromUtf8(text);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
 }
 
 } // namespace

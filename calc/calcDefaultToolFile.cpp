@@ -28,7 +28,7 @@ void ReportToolFile(utDiagnosticSink* sink, const char* id, const char* head, co
     d.arguments << path;
     d.text = QString::fromLatin1(head) + path;
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
 }
 
 // Reads the tools after the version; throws ArchiveError for a damaged file.

@@ -30,10 +30,11 @@ mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const 
 }
 
 void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath,
-                             const mcDrillParameterData& record, const mcSequencingData* sequencing) {
+                             const mcDrillParameterData& record, const mcSequencingData* sequencing,
+                             const utJobContext& job) {
     record.WriteParameters(&toolpath);
     if (sequencing)
-        sequencing->WriteParameters(&toolpath);
+        sequencing->WriteParameters(&toolpath, job);
     toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiDrillForm"));
     toolpath.SetString(QStringLiteral("ToolpathType"), typeText);
 }
@@ -63,7 +64,7 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         d.messageId = kCalcNoDrillPointsId;
         d.text = QString::fromUtf8(kCalcNoDrillPointsText);
         d.style = MB_USERICON;
-        utSinkOrDefault(request.diagnostics).Report(d);
+        utSinkOrLog(request.diagnostics).Report(d);
         result.messageId = kCalcNoDrillPointsId;
         return result;
     }
@@ -80,7 +81,7 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         mcTPO_ToolpathOrderer orderer(toolpath.get(), *request.sequencing, options);
         orderer.ApplyToToolpath(toolpath.get());
     }
-    StoreDrillingParameters(QStringLiteral("Drill"), *toolpath, record, request.sequencing);
+    StoreDrillingParameters(QStringLiteral("Drill"), *toolpath, record, request.sequencing, request.job);
     if (record.ToolpathId != GUID{})
         toolpath->SetId(record.ToolpathId);
     if (!request.wrappedDrawing) {

@@ -29,12 +29,12 @@ inline constexpr const char* kCalcNoDrillPointsText = "No suitable vectors selec
 struct calcDrillingRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
     const mcDrillParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // orders the holes, stored with the toolpath; may be null
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
-    utDiagnosticSink* diagnostics = nullptr;      // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr;      // null: only logged
 };
 
 struct calcDrillingResult {
@@ -51,6 +51,8 @@ mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const 
 calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
                                              const calcDrillingRequest& request);
 
-// Writes the record and the order settings into the toolpath's parameters, with the form's keys.
+// Writes the record and the order settings (the job's units key) into the toolpath's
+// parameters, with the form's keys.
 void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath,
-                             const mcDrillParameterData& record, const mcSequencingData* sequencing);
+                             const mcDrillParameterData& record, const mcSequencingData* sequencing,
+                             const utJobContext& job);

@@ -54,7 +54,7 @@ calcEditOutcome EditToolpath(mcToolpathManager& manager, int index, const calcEd
         question.messageId = kCalcWrappedDrawingOnId;
         question.text = QString::fromUtf8(kWrappedDrawingText);
         question.style = MB_YESNO;
-        if (utSinkOrDefault(options.diagnostics).Ask(question) != IDYES)
+        if (utSinkOrLog(options.diagnostics).Ask(question) != IDYES)
             return calcEditOutcome::Declined;
         if (options.switchOffWrappedDrawing)
             options.switchOffWrappedDrawing();
@@ -63,7 +63,7 @@ calcEditOutcome EditToolpath(mcToolpathManager& manager, int index, const calcEd
     if (!toolpath)
         return calcEditOutcome::NoToolpath;
     if (!toolpath->ParameterExists(QString::fromLatin1(kCalcEditingDialogKey), UTP_STRING)) {
-        toolpath->Edit();
+        toolpath->Edit(options.document);
         return calcEditOutcome::OwnEdit;
     }
     const QString name = options.shiftAndCtrl ? QString::fromLatin1(kCalcImportedToolpathForm)
@@ -75,7 +75,7 @@ calcEditOutcome EditToolpath(mcToolpathManager& manager, int index, const calcEd
         d.arguments << name;
         d.text = QString::fromLatin1(kCalcUnknownEditFormText);
         d.style = MB_OK | MB_ICONEXCLAMATION;
-        utSinkOrDefault(options.diagnostics).Report(d);
+        utSinkOrLog(options.diagnostics).Report(d);
         return calcEditOutcome::UnknownForm;
     }
     return (*opener)(*toolpath) ? calcEditOutcome::FormOpened : calcEditOutcome::FormRefused;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+class gxCadDocument;
 class mcToolpath;
 class mcToolpathManager;
 class utDiagnosticSink;
@@ -53,7 +54,9 @@ struct calcEditOptions {
     bool wrappedDrawing = false;
     // Switches wrapped drawing off in the 3D view (called after a Yes).
     std::function<void()> switchOffWrappedDrawing;
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    // The open drawing a toolpath without a form edits in (may be null).
+    gxCadDocument* document = nullptr;
+    utDiagnosticSink* diagnostics = nullptr; // null: nothing is shown, the log records it
 };
 
 enum class calcEditOutcome {

@@ -17,7 +17,7 @@ void Report(bool interactive, utDiagnosticSink* sink, const char* id, const char
     d.messageId = id;
     d.text = QString::fromUtf8(text);
     d.style = MB_USERICON;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
 }
 
 bool IsEmpty(const std::unique_ptr<zdContourGroup>& group) {

@@ -70,7 +70,7 @@ void Tell(const calcGravixRequest& request, const char* id, const QString& text,
     d.messageId = id;
     d.text = text;
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 class CreatorWalks : public calcCarvingWalks {
@@ -135,18 +135,17 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     mcToolpathDepths depths;
     depths.SetStartDepth(record.StartDepth > 0.0 ? std::fabs(record.StartDepth) : 0.0);
     depths.AddDepth(0.0);
-    const mcRampingData noRamps;
-    if (request.block)
-        return std::make_unique<mcContourGroupToolpath>(
-            record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
-            request.posData, noRamps, &paths, nullptr, *request.block);
+    const mcRampingData noRamps(request.job);
+    // Without the job's block the heights lie on an empty block of the job's units.
+    mcMaterialBlock noBlock;
+    noBlock.SetInMM(request.job.InMM(), false);
     return std::make_unique<mcContourGroupToolpath>(
         record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
-        request.posData, noRamps, &paths, nullptr);
+        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {
-    mcRampingData ramping;
+    mcRampingData ramping(flat.Job());
     if (flat.DoRamping && flat.RampDistance > 0.0) {
         ramping.DoRamping = true;
         ramping.RampType = RAMP_ZIG_ZAG;

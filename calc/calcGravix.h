@@ -63,7 +63,7 @@ inline constexpr const char* kCalcPocketNameSuffix = " [Pocket]";
 struct calcGravixRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* carveTool = nullptr; // not owned; the toolpaths get copies
     const mcTool* flatTool = nullptr;  // the flat-area clearance tool; may be null
     const mcGravixParameterData* record = nullptr;
@@ -76,7 +76,7 @@ struct calcGravixRequest {
     int threads = 0;
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcGravixResult {

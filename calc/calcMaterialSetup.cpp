@@ -21,7 +21,7 @@ void ReportSetup(utDiagnosticSink* sink, const char* id, const char* text) {
     d.messageId = id;
     d.text = QString::fromUtf8(text);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
 }
 
 double SafeZ(const calcMaterialSetupState& state) {

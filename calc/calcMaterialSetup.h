@@ -20,7 +20,7 @@ inline constexpr double kCalcHomeAboveSafeZ = 0.001;
 struct calcMaterialSetupState {
     double thickness = 0.0;
     int zOrigin = 0; // mcMaterialBlock's Z origin mode: surface, centre, table
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
 };
 
 // Z of the material surface above the Z zero of the state.
@@ -32,7 +32,7 @@ struct calcMaterialSetupDecision {
     bool positionChanged = false;
     bool zeroMoved = false;
     bool materialChanged = false;
-    mcToolpathPosData posData; // the entered data, home raised when it had to be
+    mcToolpathPosData posData{utJobContext::Millimetres()}; // the entered data, home raised when it had to be
 };
 
 calcMaterialSetupDecision calcDecideMaterialSetup(const calcMaterialSetupState& opening,

@@ -29,7 +29,7 @@ namespace {
 constexpr int kSelectionOrderType = 10;
 
 mcRampingData PocketRamping(const mcPocketParameterData& record) {
-    mcRampingData ramping;
+    mcRampingData ramping(record.Job());
     if (record.DoRamping && record.RampDistance > 0.0) {
         ramping.DoRamping = true;
         ramping.RampType = RAMP_ZIG_ZAG;
@@ -82,7 +82,7 @@ void ReportNoToolpath(const calcPocketRequest& request) {
     d.messageId = kCalcNoToolpathId;
     d.text = QString::fromUtf8(kCalcNoToolpathText);
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
                            const mcPocketParameterData& record, const mcSequencingData* sequencing) {
     record.WriteParameters(&toolpath);
     if (sequencing)
-        sequencing->WriteParameters(&toolpath);
+        sequencing->WriteParameters(&toolpath, record.Job());
     toolpath.SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiPocketMachineForm"));
     toolpath.SetString(QStringLiteral("ToolpathType"), toolpathType);
     toolpath.SetGroupId(record.GroupId);
@@ -256,7 +256,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
             d.messageId = kCalcNoModelToProjectId;
             d.text = QString::fromUtf8(kCalcNoModelToProjectText);
             d.style = MB_USERICON;
-            utSinkOrDefault(request.diagnostics).Report(d);
+            utSinkOrLog(request.diagnostics).Report(d);
         }
         result.notes.emplace_back(kCalcNoModelToProjectId);
     }

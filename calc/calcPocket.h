@@ -35,7 +35,7 @@ inline constexpr const char* kCalcNoToolpathText =
 struct calcPocketRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* tool = nullptr; // not owned; the toolpaths get copies
     // With it, this larger tool clears the inside and `tool` only what it cannot reach along the
     // walls: two toolpaths of one group.  Not owned; may be null.
@@ -49,7 +49,7 @@ struct calcPocketRequest {
     // Threads for the regions; 0 or less: every core when two or more regions are large, else one.
     int threads = 0;
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 // Ends the clearance toolpath's name.

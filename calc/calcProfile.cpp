@@ -96,7 +96,7 @@ void Tell(const calcProfileRequest& request, const char* id, const QString& text
     d.messageId = id;
     d.text = text;
     d.style = MB_USERICON;
-    utSinkOrDefault(request.diagnostics).Report(d);
+    utSinkOrLog(request.diagnostics).Report(d);
 }
 
 // Asked when interactive (OK goes on); refused without asking otherwise.
@@ -107,7 +107,7 @@ bool AskToGoOn(const calcProfileRequest& request, const char* id, const QString&
     d.messageId = id;
     d.text = text;
     d.style = MB_OKCANCEL | MB_USERICON;
-    return utSinkOrDefault(request.diagnostics).Ask(d) == IDOK;
+    return utSinkOrLog(request.diagnostics).Ask(d) == IDOK;
 }
 
 QString TypeTextOf(mcProfileSide side) {
@@ -454,7 +454,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         return result;
     }
 
-    mcRampingData ramping = request.ramping ? *request.ramping : mcRampingData();
+    mcRampingData ramping = request.ramping ? *request.ramping : mcRampingData(request.job);
     const bool fluting =
         record.DoFluting && record.ProfileSide == PROFILE_ON && record.ProfileMode == PROFILE_NORMAL;
     if (fluting) {
@@ -495,7 +495,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         }
     }
 
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args(request.job);
     args.name = record.Name;
     args.tool = tool.Clone(tool.InMM());
     args.profileData.Side = record.ProfileSide;

@@ -68,7 +68,7 @@ public:
 struct calcProfileRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
     const mcProfileParameterData* record = nullptr;
     const mcTabFormData* tabs = nullptr;          // may be null
@@ -81,7 +81,7 @@ struct calcProfileRequest {
     bool createPreview = false;
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcProfileResult {

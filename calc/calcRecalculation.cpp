@@ -32,7 +32,7 @@ void ReportRecalcMessage(utDiagnosticSink* sink, const char* id, const char* tex
     d.arguments << argument;
     d.text = QString::fromUtf8(text);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
 }
 
 // The contours of the filter's objects, at the job's 2D toolpath tolerance.

@@ -36,7 +36,7 @@ struct calcRecalcRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     // The material setup's current default, not the toolpath's own.
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     // The vectors a toolpath was made from; null or empty when they are gone.
     std::function<std::unique_ptr<zdContourGroup>(const mcToolpath& toolpath)> vectors;
     // The drawing.  A toolpath that keeps a geometry filter in use takes its vectors from the
@@ -51,7 +51,7 @@ struct calcRecalcRequest {
     std::function<const calcTabTransfer*(const mcToolpath& toolpath)> tabs;
     bool wrappedDrawing = false;             // rotary jobs skip the cut-through check
     zdProgress* progress = nullptr;          // not owned; may be null
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcRecalcResult {

@@ -33,7 +33,7 @@ struct calcToolOffsetRequest {
     // thread.  A worker gets the limit from its caller.
     zdVoronoiDiagram::TimeLimit timeLimit{};
     zdProgress* progress = nullptr;          // not owned; null: none
-    utDiagnosticSink* diagnostics = nullptr; // not owned; null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // not owned; null: only logged
 };
 
 struct calcToolOffsetResult {

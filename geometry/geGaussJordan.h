@@ -42,5 +42,9 @@ template <int N> bool geGaussJordanInverse(const double (&in)[N][N], double (&b)
     return true;
 }
 
-// Tells the user that a transform could not be inverted.
-void geReportSingularMatrix();
+class utDiagnosticSink;
+
+// The message id of a transform that could not be inverted ("Geometry Error").
+inline constexpr const char* kGeSingularMatrixId = "GeometryError";
+// Reports to the caller's sink that a transform could not be inverted.
+void geReportSingularMatrix(utDiagnosticSink& diagnostics);

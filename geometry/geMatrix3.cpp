@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-// Through the default sink: a transform inverted on a worker thread must not open a window there.
-void geReportSingularMatrix() {
-    utDefaultDiagnosticSink().Report(
-        {.messageId = "GeometryError", .text = QStringLiteral("Geometry Error"), .style = MB_OK});
+void geReportSingularMatrix(utDiagnosticSink& diagnostics) {
+    diagnostics.Report(
+        {.messageId = kGeSingularMatrixId, .text = QStringLiteral("Geometry Error"), .style = MB_OK});
 }
 
 gePoint2 geMatrix3::ProjectPoint(const gePoint2& p) const {
@@ -27,9 +26,13 @@ bool geMatrix3::IsIdentity(double tol) const {
 }
 
 bool geMatrix3::Inverse(geMatrix3& out) const {
-    if (geGaussJordanInverse<3>(m, out.m))
+    return geGaussJordanInverse<3>(m, out.m);
+}
+
+bool geMatrix3::Inverse(geMatrix3& out, utDiagnosticSink& diagnostics) const {
+    if (Inverse(out))
         return true;
-    geReportSingularMatrix();
+    geReportSingularMatrix(diagnostics);
     return false;
 }
 

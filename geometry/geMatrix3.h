@@ -6,6 +6,8 @@
 #include "geometry/gePoint3.h"
 #include "geometry/geVector3.h"
 
+class utDiagnosticSink;
+
 // Relative tolerance on the squared side lengths of the test triangle when deciding whether a
 // transform keeps shapes (a similarity).
 inline constexpr double kGeSimilarityRelTolerance = 1e-9;
@@ -25,9 +27,10 @@ struct geMatrix3 {
     gePoint2 ProjectPoint(const gePoint2& p) const;
     // Every entry within tol of the identity's.
     bool IsIdentity(double tol) const;
-    // Gauss-Jordan with partial pivoting.  A singular matrix shows "Geometry Error" and returns
-    // false; `out` then holds no inverse.
+    // Gauss-Jordan with partial pivoting.  False for a singular matrix; `out` then holds no
+    // inverse.  The second form also reports "Geometry Error" to the caller's sink.
     bool Inverse(geMatrix3& out) const;
+    bool Inverse(geMatrix3& out, utDiagnosticSink& diagnostics) const;
 
     // Whether the affine part maps the equilateral test triangle (0, 0), (100, 0), (50, 86.6...)
     // onto an equilateral one: the squared side lengths agree within relTol of the largest.

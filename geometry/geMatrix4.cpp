@@ -30,10 +30,7 @@ gePoint3 geMatrix4::TransformPoint(const gePoint3& p) const {
 }
 
 bool geMatrix4::Inverse(geMatrix4& out) const {
-    if (geGaussJordanInverse<4>(m, out.m))
-        return true;
-    geReportSingularMatrix();
-    return false;
+    return geGaussJordanInverse<4>(m, out.m);
 }
 
 geMatrix4 operator*(const geMatrix4& a, const geMatrix4& b) {

@@ -26,7 +26,7 @@ struct geMatrix4 {
     void Transpose(geMatrix4& out) const;
     // (x, y, z, 1) multiplied; the first three results, no division.
     gePoint3 TransformPoint(const gePoint3& p) const;
-    // Gauss-Jordan as geMatrix3::Inverse.
+    // Gauss-Jordan as geMatrix3::Inverse (false for a singular matrix, nothing reported).
     bool Inverse(geMatrix4& out) const;
 
     friend constexpr bool operator==(const geMatrix4&, const geMatrix4&) = default;

@@ -105,10 +105,6 @@ bool mcSequencingData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kParamVersion, UTP_INT);
 }
 
-bool mcSequencingData::ReadParameters(utParameterObject* holder) {
-    return ReadParameters(holder, utJobContext::FromApp());
-}
-
 bool mcSequencingData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!HasParameters(holder))
         return false;
@@ -119,10 +115,6 @@ bool mcSequencingData::ReadParameters(utParameterObject* holder, const utJobCont
     return true;
 }
 
-bool mcSequencingData::WriteParameters(utParameterObject* holder) const {
-    return WriteParameters(holder, utJobContext::FromApp());
-}
-
 bool mcSequencingData::WriteParameters(utParameterObject* holder, const utJobContext& job) const {
     if (!holder)
         return false;
@@ -131,10 +123,6 @@ bool mcSequencingData::WriteParameters(utParameterObject* holder, const utJobCon
     holder->SetString(kParamOptions, FormatOptions());
     holder->SetUuid(kParamContour, SequenceContourUUID);
     return true;
-}
-
-void mcSequencingData::SaveSettings(const QString& section) const {
-    SaveSettings(section, utJobContext::FromApp());
 }
 
 void mcSequencingData::SaveSettings(const QString& section, const utJobContext& job) const {

@@ -66,11 +66,8 @@ public:
     // options hold no lengths.
     bool ReadParameters(utParameterObject* holder, const utJobContext& job);
     bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
-    bool ReadParameters(utParameterObject* holder);
-    bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section; loading also nothing without "sequencingVersion".
     void SaveSettings(const QString& section, const utJobContext& job) const;
-    void SaveSettings(const QString& section) const;
     void LoadSettings(const QString& section);
 
     // A contour kept with the options; stored, read and copied, nothing more.

@@ -65,7 +65,7 @@ zdContour::zdContour(int tag, double tolerance, const utJobContext& job) {
     m_tag = tag;
 }
 
-zdContour::zdContour(int tag, double tolerance) : zdContour(tag, tolerance, utJobContext::FromApp()) {}
+zdContour::zdContour(int tag, double tolerance) : zdContour(tag, tolerance, utJobContext::Millimetres()) {}
 
 zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
@@ -590,7 +590,7 @@ void zdContour::Serialize(Archive& ar) {
     const int32_t version = ar.ReadVersion(kContourVersion, "zdContour::Serialize");
     ar >> m_tag;
     // Floored as the constructor floors it: a tolerance of 1e-308 faceted arcs into millions of points.
-    m_tolerance = FlooredTolerance(ar.ReadFinite("zdContour tolerance"), utJobContext::FromApp());
+    m_tolerance = FlooredTolerance(ar.ReadFinite("zdContour tolerance"), utJobContext::InUnits(ar.JobInMM()));
     ar >> m_areaCached >> m_signedArea >> m_forcedOpen;
     const int32_t count = ar.ReadBoundedCount(kMinStoredSpanBytes);
     for (int32_t i = 0; i < count; ++i) {

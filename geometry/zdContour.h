@@ -86,7 +86,8 @@ public:
     zdContour();
     // A tolerance of zero or below becomes the floor of the job's units; a positive one below
     // kZdContourSmallestTolerance becomes that.  Loading floors a stored tolerance alike, in the
-    // application's units.  Without a job, the application's current one.
+    // units of the job the archive is read for (Archive::JobInMM).  Without a job, a tolerance
+    // of zero or below takes the millimetre floor: pass the job where that can happen.
     zdContour(int tag, double tolerance, const utJobContext& job);
     zdContour(int tag, double tolerance);
     explicit zdContour(double tolerance);

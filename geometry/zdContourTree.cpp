@@ -506,7 +506,7 @@ std::unique_ptr<zdContourGroupList> zdContourTree::CreateGroupList() {
     if (!m_root)
         return nullptr;
     auto list = std::make_unique<zdContourGroupList>(true);
-    if (!CollectRegions(m_root.get(), 0, false, *list, utSinkOrDefault(m_diagnostics)) || list->IsEmpty())
+    if (!CollectRegions(m_root.get(), 0, false, *list, utSinkOrLog(m_diagnostics)) || list->IsEmpty())
         return nullptr;
     return list;
 }

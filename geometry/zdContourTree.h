@@ -40,7 +40,7 @@ struct zdContourTreeOptions {
     bool nestOpenContours = false;
     // Outermost contours whose outlines cross a larger outermost one move under it (nesting).
     bool absorbCrossingOuterContours = false;
-    // Where the tree reports (the nesting-level message); null: utDefaultDiagnosticSink().  Not
+    // Where the tree reports (the nesting-level message); null: only logged.  Not
     // owned; must outlive the tree.
     utDiagnosticSink* diagnostics = nullptr;
 };

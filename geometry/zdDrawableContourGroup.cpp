@@ -16,13 +16,13 @@ constexpr double kBoundsDrop = 0.0001;
 
 zdDrawableContourGroup::zdDrawableContourGroup() = default;
 
-zdDrawableContourGroup::zdDrawableContourGroup(std::unique_ptr<zdContourGroup> group)
-    : m_group(std::move(group)), m_drawTolerance(kZdDefaultDrawTolerance) {}
+zdDrawableContourGroup::zdDrawableContourGroup(std::unique_ptr<zdContourGroup> group, const utJobContext& job)
+    : m_group(std::move(group)), m_job(job), m_drawTolerance(kZdDefaultDrawTolerance) {}
 
 zdDrawableContourGroup::~zdDrawableContourGroup() = default;
 
 bool zdDrawableContourGroup::Draw(z3dGraphicsView* view) {
-    return Draw(view, utJobContext::FromApp());
+    return Draw(view, m_job);
 }
 
 bool zdDrawableContourGroup::Draw(z3dGraphicsView* view, const utJobContext& job) {
@@ -62,6 +62,7 @@ void zdDrawableContourGroup::Serialize(Archive& ar) {
     }
     ar.ReadVersion(kDrawableVersion, "zdDrawableContourGroup::Serialize");
     m_group = ReadContourGroup(ar);
+    m_job = utJobContext::InUnits(ar.JobInMM());
     ar >> m_drawTolerance >> m_height >> m_colour;
     InvalidateBounds();
 }

@@ -23,16 +23,18 @@ class zdDrawableContourGroup : public z3dDrawable {
 public:
     // No group; tolerance, height and colour 0.
     zdDrawableContourGroup();
-    // Tolerance 0.03 mm, height and colour 0.
-    explicit zdDrawableContourGroup(std::unique_ptr<zdContourGroup> group);
+    // Tolerance 0.03 mm, height and colour 0, drawn in the given job's units.
+    zdDrawableContourGroup(std::unique_ptr<zdContourGroup> group, const utJobContext& job);
     ~zdDrawableContourGroup() override;
 
     void Serialize(Archive& ar) override;
     // Every contour's polygon at the draw tolerance (converted to inches in an inch job) as one
     // line strip at the height; false only for a null view.
     bool Draw(z3dGraphicsView* view, const utJobContext& job);
-    // Draw in the application's current job.
+    // Draw in the job given at construction (a loaded group: the archive's job).
     bool Draw(z3dGraphicsView* view) override;
+    const utJobContext& Job() const { return m_job; }
+    void SetJob(const utJobContext& job) { m_job = job; }
     // The group's box at height - 0.0001; nothing stored for an empty box.  True.
     bool CalculateBounds() override;
 
@@ -46,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<zdContourGroup> m_group;
+    utJobContext m_job = utJobContext::Millimetres();
     double m_drawTolerance = 0.0; // mm
     double m_height = 0.0;
     int32_t m_colour = 0;

@@ -48,7 +48,7 @@ std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacin
         gpcHeap arena(1000000, 0, 40, 1000);
         return Clip(spacing);
     } catch (const std::exception&) {
-        utSinkOrDefault(diagnostics)
+        utSinkOrLog(diagnostics)
             .Report({"RasterPathsInternalError",
                      {},
                      QStringLiteral("Internal Error occured while creating raster paths"),

@@ -33,7 +33,7 @@ public:
     // spacing in the region's units (> 0); angle in degrees, anticlockwise from the x axis.  A
     // new owning group of zig-zag contours, or null for an empty region or box, a spacing of 0 or
     // less, a region the bands never meet, or a clipping error (reported).
-    // diagnostics: where a clipping error is reported; null: utDefaultDiagnosticSink().
+    // diagnostics: where a clipping error is reported; null: only logged.
     std::unique_ptr<zdContourGroup> CreateRasterContours(double spacing, double angleDegrees,
                                                          utDiagnosticSink* diagnostics = nullptr);
 

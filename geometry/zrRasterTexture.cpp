@@ -20,11 +20,6 @@ constexpr double kStrokeToleranceInch = 0.00004;
 constexpr int kHalfRandRange = 16384;
 } // namespace
 
-zrRasterTexture::zrRasterTexture(const geBox2& box, const utRandomValue& strokeLength,
-                                 const utRandomValue& stepover, const utRandomValue& overlap,
-                                 const utRandomValue& angleDegrees)
-    : zrRasterTexture(utJobContext::FromApp(), box, strokeLength, stepover, overlap, angleDegrees) {}
-
 zrRasterTexture::zrRasterTexture(const utJobContext& job, const geBox2& box,
                                  const utRandomValue& strokeLength, const utRandomValue& stepover,
                                  const utRandomValue& overlap, const utRandomValue& angleDegrees)

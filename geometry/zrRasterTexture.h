@@ -23,9 +23,6 @@ public:
     zrRasterTexture(const utJobContext& job, const geBox2& box, const utRandomValue& strokeLength,
                     const utRandomValue& stepover, const utRandomValue& overlap,
                     const utRandomValue& angleDegrees);
-    // In the application's current job.
-    zrRasterTexture(const geBox2& box, const utRandomValue& strokeLength, const utRandomValue& stepover,
-                    const utRandomValue& overlap, const utRandomValue& angleDegrees);
     ~zrRasterTexture();
     zrRasterTexture(const zrRasterTexture&) = delete;
     zrRasterTexture& operator=(const zrRasterTexture&) = delete;

@@ -9,6 +9,7 @@
 #include "import/ioDxfVectoriser.h"
 #include "import/odaAuditInfo.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
 #include <QFile>
@@ -73,13 +74,6 @@ QString odaRetryQuestionText(unsigned stringId) {
         "<br>\r\n\r\nDo you want to check the file for errors and try again to read the data?\r\n\r\n");
 }
 
-bool odaDwgImporter::Import(const QString& path, bool recover, unsigned retryMessageId,
-                            const odaAuditPresenter& showAudit) {
-    odaImportOptions options;
-    options.recover = recover;
-    return Import(path, options, retryMessageId, showAudit);
-}
-
 bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
                             const odaAuditPresenter& showAudit) {
     const bool recover = options.recover;
@@ -88,8 +82,10 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
         const bool worthRetrying = m_status == odaImportStatus::Damaged ||
                                    m_status == odaImportStatus::ConversionFailed ||
                                    m_status == odaImportStatus::TooLarge;
-        if (retryMessageId != 0 && worthRetrying &&
-            utMessageBox(odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON) == IDYES) {
+        if (retryMessageId != 0 && worthRetrying && options.diagnostics &&
+            options.diagnostics->Ask(
+                {kOdaRetryQuestionName, {}, odaRetryQuestionText(retryMessageId), MB_YESNO | MB_USERICON}) ==
+                IDYES) {
             odaImportOptions again = options;
             again.recover = true;
             return Import(path, again, retryMessageId, showAudit);

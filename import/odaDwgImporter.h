@@ -33,6 +33,8 @@ enum class odaImportStatus {
 // Units the drawing declares ($INSUNITS, else $MEASUREMENT).
 enum class odaDrawingUnits { Unknown, Millimetres, Inches };
 
+class utDiagnosticSink;
+
 struct odaImportOptions {
     bool recover = false;
     // The job's units (tolerances and sampling); unset takes the drawing's own (millimetres when
@@ -46,13 +48,17 @@ struct odaImportOptions {
     std::function<bool(int)> progress;
     // Folder of the DWG converter; empty: see ioDwgConverter.
     QString converterDir;
+    // Where the question after a failed normal read is asked (null: it is not asked and the
+    // read is not repeated).  Not owned.
+    utDiagnosticSink* diagnostics = nullptr;
 };
 
 // Shows the rows of a recover read (the GUI passes odaAuditDialog::ShowIfAny).
 using odaAuditPresenter = std::function<void(const odaAuditReportList&)>;
 
-// String-table id of the question asked after a failed normal read.
+// String-table id of the question asked after a failed normal read, and its message id.
 inline constexpr unsigned kOdaRetryQuestionId = 714;
+inline constexpr const char* kOdaRetryQuestionName = "ImportRetryQuestion";
 // Its text, when the string table lacks it.
 QString odaRetryQuestionText(unsigned stringId);
 
@@ -92,14 +98,11 @@ public:
     // Entities of kinds not drawn (text, hatches, images, ...).
     int SkippedEntities() const { return m_skipped; }
 
-    // The import as the document runs it.  A failed normal read asks the question of
-    // retryMessageId (0 never asks; a missing file, a missing DWG converter or a cancel never
-    // ask) as a Yes/No box and on Yes reads again in recover mode.  After a recover read, the
-    // presenter gets the audit rows when there are any, whether the read succeeded or not.
-    bool Import(const QString& path, bool recover, unsigned retryMessageId,
-                const odaAuditPresenter& showAudit = {});
-    // The same with the job's units, progress and converter folder; options.recover chooses the
-    // first attempt's mode.
+    // The import as the document runs it: options.recover chooses the first attempt's mode.  A
+    // failed normal read asks the question of retryMessageId (0 never asks; a missing file, a
+    // missing DWG converter or a cancel never ask) through options.diagnostics as a Yes/No
+    // question and on Yes reads again in recover mode.  After a recover read, the presenter gets
+    // the audit rows when there are any, whether the read succeeded or not.
     bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
                 const odaAuditPresenter& showAudit);
 

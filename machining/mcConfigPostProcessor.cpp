@@ -19,8 +19,6 @@
 
 GX_IMPLEMENT_DYNAMIC(mcConfigPostProcessor, mcToolpathOutput)
 
-mcConfigPostProcessor* mcConfigPostProcessor::Current = nullptr;
-
 namespace {
 using V = mcPP_PostVariables;
 
@@ -53,17 +51,11 @@ const char* mcConfigPostProcessor::SectionName(int section) {
     return section >= 0 && section < kSectionCount ? kSectionNames[section] : "";
 }
 
-mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState)
-    : mcConfigPostProcessor(definitionPath, scriptState, nullptr) {}
-
-mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
-                                             utDiagnosticSink* diagnostics)
-    : mcConfigPostProcessor(definitionPath, scriptState, diagnostics, utJobContext::FromApp()) {}
-
 mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                                              utDiagnosticSink* diagnostics, const utJobContext& job)
     : m_definitionPath(definitionPath), m_scriptState(scriptState), m_diagnostics(diagnostics), m_job(job) {
-    Current = this;
+    if (m_scriptState)
+        m_scriptState->SetPostProcessor(this);
     m_variables.Text(V::POST_NAME).SetValue(kNoDescription);
     m_variables.Text(V::LINE_ENDING).SetValue("\r\n");
     if (!ReadDefinition(definitionPath)) {
@@ -77,8 +69,13 @@ mcConfigPostProcessor::mcConfigPostProcessor(const QString& definitionPath, mcPo
 
 mcConfigPostProcessor::~mcConfigPostProcessor() {
     DiscardFiles();
-    if (Current == this)
-        Current = nullptr;
+    DetachScriptState();
+}
+
+void mcConfigPostProcessor::DetachScriptState() {
+    if (m_scriptState)
+        m_scriptState->SetPostProcessor(nullptr);
+    m_scriptState = nullptr;
 }
 
 QString mcConfigPostProcessor::GetPostName() const {
@@ -191,7 +188,7 @@ void mcConfigPostProcessor::SetPosition(V::Id id, double jobValue, int axis) {
 }
 
 void mcConfigPostProcessor::ShowError(const char* messageId, const QString& text) const {
-    utSinkOrDefault(m_diagnostics).Report({messageId, {}, text, MB_OK | MB_ICONEXCLAMATION});
+    utSinkOrLog(m_diagnostics).Report({messageId, {}, text, MB_OK | MB_ICONEXCLAMATION});
 }
 
 QString mcConfigPostProcessor::ToolpathName() const {

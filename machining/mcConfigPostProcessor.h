@@ -81,21 +81,17 @@ public:
 
     // Reads the definition; with a script state, also runs its SCRIPT section there (the state
     // is borrowed for the post-processor's life and runs its "<!>" lines).  Check LoadFailed.
-    // Faults in the definition and in writing go to `diagnostics` (not owned; null:
-    // utDefaultDiagnosticSink()).
+    // Faults in the definition and in writing go to `diagnostics` (not owned; null: only
+    // logged).
     // `job`: the units lengths are converted from until an output record gives them.
     mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
                           utDiagnosticSink* diagnostics, const utJobContext& job);
-    // For the application's current job.
-    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState,
-                          utDiagnosticSink* diagnostics);
-    mcConfigPostProcessor(const QString& definitionPath, mcPostScriptState* scriptState);
     ~mcConfigPostProcessor() override;
 
-    // The post-processor scripts reach; the one made last, cleared when it ends.
-    static mcConfigPostProcessor* Current;
-
     bool LoadFailed() const { return m_loadFailed; }
+    // Ends the use of the script state given at construction (before the state itself ends):
+    // its scripts no longer reach this post-processor.
+    void DetachScriptState();
     bool ReadDefinition(const QString& path);
 
     // mcToolpathOutput

@@ -113,7 +113,7 @@ void mcConfigPostProcessor::ReportParseError(const QString& title, const QString
                              .arg(utHtmlEscape(title), utHtmlEscape(shownMessage))
                              .arg(reader ? reader->GetLineNumber() : 0)
                              .arg(utHtmlEscape(m_definitionPath), utHtmlEscape(lineText));
-    utSinkOrDefault(m_diagnostics)
+    utSinkOrLog(m_diagnostics)
         .Report({"ParseErrorFormat",
                  {title, shownMessage, QString::number(reader ? reader->GetLineNumber() : 0),
                   m_definitionPath, lineText},

@@ -18,14 +18,6 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                const mcToolpathDepths& depths, bool levelsFirst,
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
-                                               std::unique_ptr<zeEntityGroup> entityGroup)
-    : mcContourGroupToolpath(name, std::move(tool), depths, levelsFirst, groupPerLevel, posData, ramping,
-                             group, std::move(entityGroup), GetAppMaterialBlock()) {}
-
-mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool,
-                                               const mcToolpathDepths& depths, bool levelsFirst,
-                                               bool groupPerLevel, const mcToolpathPosData& posData,
-                                               const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup,
                                                const mcMaterialBlock& material)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_levelsFirst(levelsFirst),
@@ -80,8 +72,7 @@ void mcContourGroupToolpath::Serialize(Archive& ar) {
     m_levelsFirst = levelsFirst;
 }
 
-bool mcContourGroupToolpath::Edit() {
-    gxCadDocument* document = GetAppCadDocument();
+bool mcContourGroupToolpath::Edit(gxCadDocument* document) {
     if (!GetEntityGroup() || !document)
         return false;
     return document->SelectEntityGroup(GetEntityGroup());

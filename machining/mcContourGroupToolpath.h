@@ -25,13 +25,8 @@ public:
     mcContourGroupToolpath();
     // Builds the moves when the group holds contours and there is a tool; the group and the
     // ramping record are only read.  A build that fails leaves the toolpath without moves and
-    // says why in BuildError.
-    mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
-                           bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
-                           const mcRampingData& ramping, const zdContourGroup* group,
-                           std::unique_ptr<zeEntityGroup> entityGroup);
-    // The same on the job's material block (borrowed while the moves are built): it places the
-    // depths and the gaps of the position data.
+    // says why in BuildError.  The job's material block (borrowed while the moves are built)
+    // places the depths and the gaps of the position data.
     mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
                            bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
                            const mcRampingData& ramping, const zdContourGroup* group,
@@ -40,7 +35,8 @@ public:
 
     void Serialize(Archive& ar) override;
     // Selects the vectors the toolpath was made from in the open document.
-    bool Edit() override;
+    // Selects the toolpath's vectors in the drawing.
+    bool Edit(gxCadDocument* document) override;
 
     const mcToolpathDepths& Depths() const { return m_depths; }
     bool LevelsFirst() const { return m_levelsFirst; }

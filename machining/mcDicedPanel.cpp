@@ -144,7 +144,7 @@ bool mcDicedPanel::EndOutput() {
 // ---- Clipping -----------------------------------------------------------------------------------
 
 double mcDicedPanel::SafeZ() const {
-    return m_info.material.IsEmpty() ? m_info.position.GetSafeZ() : m_info.position.GetSafeZ(m_info.material);
+    return m_info.position.GetSafeZ(m_info.material);
 }
 
 mcToolpathMove mcDicedPanel::HomeMove() const {

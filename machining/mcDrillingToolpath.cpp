@@ -17,13 +17,6 @@ mcDrillingToolpath::mcDrillingToolpath() = default;
 mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool,
                                        const std::vector<gePoint3>& holes, const mcToolpathPosData& posData,
                                        const mcDrillingHeights& heights,
-                                       std::unique_ptr<zeEntityGroup> entityGroup)
-    : mcDrillingToolpath(name, std::move(tool), holes, posData, heights, std::move(entityGroup),
-                         GetAppMaterialBlock()) {}
-
-mcDrillingToolpath::mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool,
-                                       const std::vector<gePoint3>& holes, const mcToolpathPosData& posData,
-                                       const mcDrillingHeights& heights,
                                        std::unique_ptr<zeEntityGroup> entityGroup,
                                        const mcMaterialBlock& material)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_topZ(heights.topZ),

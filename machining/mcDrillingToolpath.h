@@ -42,10 +42,7 @@ public:
     // Serial creation: all heights 0, no moves.
     mcDrillingToolpath();
     // holes: each hole's centre with Z at its bottom (absolute), drilled in the order given.
-    mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool, const std::vector<gePoint3>& holes,
-                       const mcToolpathPosData& posData, const mcDrillingHeights& heights,
-                       std::unique_ptr<zeEntityGroup> entityGroup);
-    // The same with the safe Z above the job's material block (borrowed while building).
+    // The safe Z lies above the job's material block (borrowed while building).
     mcDrillingToolpath(const QString& name, std::unique_ptr<mcTool> tool, const std::vector<gePoint3>& holes,
                        const mcToolpathPosData& posData, const mcDrillingHeights& heights,
                        std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material);

@@ -25,8 +25,6 @@ mcLeadInOutData::mcLeadInOutData(const utJobContext& job)
     : LeadLength(job.ByUnits(kDefaultLeadLengthMM, kDefaultLeadLengthInch)),
       CircularLeadRadius(job.ByUnits(kDefaultCircularRadiusMM, kDefaultCircularRadiusInch)) {}
 
-mcLeadInOutData::mcLeadInOutData() : mcLeadInOutData(utJobContext::FromApp()) {}
-
 bool mcLeadInOutData::HasParameters(utParameterObject* holder) {
     return holder && holder->ParameterExists(kLeadsParamVersion, UTP_INT);
 }
@@ -86,20 +84,4 @@ void mcLeadInOutData::LoadSettings(const QString& section, const utJobContext& j
     LinearLeadAngle = reader.Double(kLinearAngle, LinearLeadAngle);
     CircularLeadRadius = reader.Length(kCircularRadius, CircularLeadRadius);
     OvercutDistance = reader.Length(kOvercutDistance, OvercutDistance);
-}
-
-bool mcLeadInOutData::ReadParameters(utParameterObject* holder) {
-    return ReadParameters(holder, utJobContext::FromApp());
-}
-
-bool mcLeadInOutData::WriteParameters(utParameterObject* holder) const {
-    return WriteParameters(holder, utJobContext::FromApp());
-}
-
-void mcLeadInOutData::SaveSettings(const QString& section) const {
-    SaveSettings(section, utJobContext::FromApp());
-}
-
-void mcLeadInOutData::LoadSettings(const QString& section) {
-    LoadSettings(section, utJobContext::FromApp());
 }

@@ -26,8 +26,6 @@ public:
 
     // Defaults in the job's units.
     explicit mcLeadInOutData(const utJobContext& job);
-    // Defaults in the application's current units.
-    mcLeadInOutData();
 
     // True when the holder has "_mcldVersion" as an integer.
     static bool HasParameters(utParameterObject* holder);
@@ -35,13 +33,9 @@ public:
     // current values, and lengths stored in the other units are converted to the job's.
     bool ReadParameters(utParameterObject* holder, const utJobContext& job);
     bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
-    bool ReadParameters(utParameterObject* holder);
-    bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
     void SaveSettings(const QString& section, const utJobContext& job) const;
     void LoadSettings(const QString& section, const utJobContext& job);
-    void SaveSettings(const QString& section) const;
-    void LoadSettings(const QString& section);
 
     bool DoLeadIn = false;
     bool DoLeadOut = false;

@@ -22,6 +22,6 @@ std::unique_ptr<mcMachineController> mcCreatePlatformMachineController(const QSt
     d.arguments << (name.isEmpty() ? QString::fromLatin1(kMcControllerProgramId) : name);
     d.text = QString::fromLatin1(kMcControllerNotInstalledText);
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(diagnostics).Report(d);
+    utSinkOrLog(diagnostics).Report(d);
     return std::make_unique<mcUnavailableMachineController>();
 }

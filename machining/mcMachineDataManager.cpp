@@ -18,7 +18,7 @@ void Tell(utDiagnosticSink* sink, const char* id, const char* pattern, const QSt
         text = mcFillPattern(text, {argument});
     diagnostic.text = text;
     diagnostic.style = kMachineMessageStyle;
-    utSinkOrDefault(sink).Report(diagnostic);
+    utSinkOrLog(sink).Report(diagnostic);
 }
 QString DatabaseFileOf(const QString& folder, const QString& name) {
     return QDir(folder).filePath(name + QStringLiteral(".tool_db"));

@@ -34,9 +34,6 @@ bool IsCoincidentXY(const mcMovePoint& a, const mcMovePoint& b, double tolerance
     return dx * dx + dy * dy < tol * tol;
 }
 
-mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath)
-    : mcMoveBuilder(writer, toolpath, GetAppMaterialBlock()) {}
-
 mcMoveBuilder::mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath,
                              const mcMaterialBlock& material)
     : m_writer(writer), m_toolpath(toolpath), m_material(material) {

@@ -51,8 +51,6 @@ public:
     // The toolpath gives the position data (home, safe Z gap) and the link builders; the job's
     // material block (borrowed for the build) places the gaps.
     mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath, const mcMaterialBlock& material);
-    // The application's material block.
-    mcMoveBuilder(mcMoveWriter& writer, const mcToolpath& toolpath);
 
     const mcMoveFrame& Frame() const { return m_frame; }
     const mcMovePoint& Current() const { return m_current; }

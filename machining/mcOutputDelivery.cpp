@@ -51,7 +51,7 @@ mcDeliveryStatus ReportedDelivery(utDiagnosticSink* sink, const mcDeliveryStatus
     d.arguments = arguments;
     d.text = status.text;
     d.style = MB_OK | MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(d);
+    utSinkOrLog(sink).Report(d);
     return status;
 }
 
@@ -195,7 +195,7 @@ bool mcApproveProgramStart(const mcProgramStart& start, const mcApprovalOptions&
     if (askEachTime)
         question.text += QString::fromLatin1(kAskedEachTimeText);
     question.style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
-    if (utSinkOrDefault(options.diagnostics).Ask(question) != IDYES)
+    if (utSinkOrLog(options.diagnostics).Ask(question) != IDYES)
         return false;
     if (!askEachTime && !key.isEmpty() && options.approvals)
         options.approvals->Approve(key);

@@ -133,7 +133,7 @@ QString mcShowCommandLine(const QString& program, const QStringList& arguments);
 struct mcApprovalOptions {
     mcProgramApprovals* approvals = nullptr;             // null: nothing remembered, always asked
     QStringList askAlwaysFolders = mcAskAlwaysFolders(); // absolute folders
-    utDiagnosticSink* diagnostics = nullptr;             // asked through; null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr;             // asked through; null: not asked, No
 };
 
 // True when the user allowed `start`, now (asked through the sink's Ask, default answer No) or
@@ -151,7 +151,7 @@ struct mcRunAfterRequest {
     mcPostPInfo post;
     mcWriteOutput writeOutput;
     int timeoutMs = 60000;                   // the program's time to finish
-    utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
     mcProgramApprovals* approvals = nullptr; // null: the user is asked every time
     QStringList askAlwaysFolders = mcAskAlwaysFolders();
 };

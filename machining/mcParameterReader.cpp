@@ -8,9 +8,6 @@ mcParameterReader::mcParameterReader(utParameterObject& holder, const QString& u
     : m_holder(holder), m_unitsKey(unitsKey), m_jobInMM(job.InMM()),
       m_storedInMM(holder.GetBool(unitsKey, m_jobInMM, false)) {}
 
-mcParameterReader::mcParameterReader(utParameterObject& holder, const QString& unitsKey)
-    : mcParameterReader(holder, unitsKey, utJobContext::FromApp()) {}
-
 void mcParameterReader::AddUnitsKey() {
     m_holder.GetBool(m_unitsKey, m_storedInMM, true);
 }

@@ -15,8 +15,6 @@ class mcParameterReader {
 public:
     // The units key is read without being added; AddUnitsKey adds it when it is missing.
     mcParameterReader(utParameterObject& holder, const QString& unitsKey, const utJobContext& job);
-    // For the application's current job.
-    mcParameterReader(utParameterObject& holder, const QString& unitsKey);
 
     bool StoredInMM() const { return m_storedInMM; }
     // The job's units when the holder had no units key.

@@ -55,6 +55,8 @@ const char* mcPocketMessageId(mcPocketStatus status) {
         return "PocketCancelled";
     case mcPocketStatus::Nothing:
         return "PocketNothingToCut";
+    case mcPocketStatus::NoMaterial:
+        return "PocketNoMaterial";
     }
     return "";
 }
@@ -64,6 +66,10 @@ mcPocketGenerator::mcPocketGenerator(const mcPocketInputs& inputs) : m_in(inputs
 bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
     if (!m_in.tool || !m_in.record) {
         result.status = mcPocketStatus::NoTool;
+        return false;
+    }
+    if (!m_in.material) {
+        result.status = mcPocketStatus::NoMaterial;
         return false;
     }
     if (!m_in.diagram || m_in.diagram->IsFailed()) {
@@ -146,14 +152,14 @@ void mcPocketGenerator::Deliver(const mcCutter& tool, const mcToolpathDepths& de
 }
 
 const mcMaterialBlock& mcPocketGenerator::Material() const {
-    return m_in.material ? *m_in.material : GetAppMaterialBlock();
+    return *m_in.material;
 }
 
 std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcCutter& tool,
                                                                         const mcToolpathDepths& depths,
                                                                         bool groupPerLevel,
                                                                         const zdContourGroup& group) const {
-    const mcRampingData noRamps;
+    const mcRampingData noRamps(m_in.job);
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
         m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material());
@@ -403,15 +409,6 @@ bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, 
     return mcFillEqualPassDepths(depths, record.StartDepth, cutDepth, step);
 }
 
-std::unique_ptr<mcContourGroupToolpath> CreateSingleDepthToolpath(const zdContourGroup& group,
-                                                                  const QString& name, const mcTool& tool,
-                                                                  double depth, const mcRampingData* ramping,
-                                                                  const mcToolpathPosData& posData,
-                                                                  bool groupPerLevel) {
-    return CreateSingleDepthToolpath(group, name, tool, depth, ramping, posData, groupPerLevel,
-                                     GetAppMaterialBlock());
-}
-
 std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
                           const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel,
@@ -419,7 +416,7 @@ CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, cons
     mcToolpathDepths depths;
     depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
     depths.AddDepth(0.0);
-    const mcRampingData noRamps;
+    const mcRampingData noRamps(utJobContext::InUnits(material.IsInMM()));
     return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true,
                                                     groupPerLevel, posData, ramping ? *ramping : noRamps,
                                                     &group, nullptr, material);

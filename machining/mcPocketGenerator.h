@@ -48,6 +48,7 @@ enum class mcPocketStatus {
     TooManyRings, // the step-over is too small for the pocket's size
     Cancelled,    // the offsetting was cancelled
     Nothing,      // the tool fits nowhere: nothing to cut
+    NoMaterial,   // no material block given
 };
 
 // Message ids of the statuses ("" for Done).
@@ -60,10 +61,9 @@ struct mcPocketInputs {
     const mcPocketParameterData* record = nullptr;
     const mcRampingData* ramping = nullptr;       // null: no ramps
     const mcSequencingData* sequencing = nullptr; // null: the default order
-    mcToolpathPosData posData;
+    mcToolpathPosData posData{utJobContext::Millimetres()};
     utJobContext job = utJobContext::Millimetres();
-    // The job's material block, which places the depths and gaps (not owned); null: the
-    // application's.
+    // The job's material block, which places the depths and gaps (not owned); required.
     const mcMaterialBlock* material = nullptr;
     bool wantBoundary = false; // return a copy of the contours the toolpath follows
 };
@@ -148,10 +148,6 @@ std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
                           const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel,
                           const mcMaterialBlock& material);
-// The same on the application's material block.
-std::unique_ptr<mcContourGroupToolpath>
-CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
-                          const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel);
 // A copy of `group` (reversed when asked) appended to `out`, or becoming it; nothing for an empty
 // or missing group.
 void AppendGroupCopy(const zdContourGroup* group, std::unique_ptr<zdContourGroup>& out, bool reverse);

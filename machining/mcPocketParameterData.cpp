@@ -41,8 +41,6 @@ mcPocketParameterData::mcPocketParameterData(const utJobContext& job) : mcToolpa
     PreserveArcs = true;
 }
 
-mcPocketParameterData::mcPocketParameterData() : mcPocketParameterData(utJobContext::FromApp()) {}
-
 mcPocketParameterData::~mcPocketParameterData() = default;
 
 bool mcPocketParameterData::HasParameters(utParameterObject* holder) {

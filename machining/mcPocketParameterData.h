@@ -44,7 +44,6 @@ public:
 
     // Tolerance: the default 2D toolpath tolerance; RampDistance by the job's units.
     explicit mcPocketParameterData(const utJobContext& job);
-    mcPocketParameterData();
     mcPocketParameterData(const mcPocketParameterData& other) = default;
     mcPocketParameterData& operator=(const mcPocketParameterData& other) = default;
     ~mcPocketParameterData() override;

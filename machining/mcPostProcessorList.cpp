@@ -41,13 +41,9 @@ void mcPostProcessorList::SaveSelection() const {
         utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), post->name);
 }
 
-bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder) {
-    return LoadPostProcessorList(filter, folder, nullptr);
-}
-
 bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QString& folder,
                                                 utDiagnosticSink* diagnostics) {
-    utDiagnosticSink& sink = utSinkOrDefault(diagnostics);
+    utDiagnosticSink& sink = utSinkOrLog(diagnostics);
     if (!m_entries.empty())
         return true;
     const QString section = QString::fromLatin1(kToolpathsSection);
@@ -67,7 +63,8 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
     }
     for (unsigned i = 1; i <= reader.GetFileCount(); ++i) {
         const QString path = reader.GetFile(i).path;
-        mcConfigPostProcessor post(path, nullptr, diagnostics);
+        // Only the definition is read: no length is converted, so the job's units do not matter.
+        mcConfigPostProcessor post(path, nullptr, diagnostics, utJobContext::Millimetres());
         if (post.LoadFailed() || (filter && !filter(post)))
             continue;
         const QString name = post.GetPostName();

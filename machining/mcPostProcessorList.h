@@ -22,9 +22,8 @@ public:
     // without error and that the filter (when given) accepts; a second definition with a name
     // already listed is reported and skipped.  True at once when the list holds entries; false
     // with a message when the folder holds no definition.
-    // Faults go to `diagnostics` (not owned; null: utDefaultDiagnosticSink()).
+    // Faults go to `diagnostics` (not owned; null: only logged).
     bool LoadPostProcessorList(const Filter& filter, const QString& folder, utDiagnosticSink* diagnostics);
-    bool LoadPostProcessorList(const Filter& filter = {}, const QString& folder = QString());
     void Clear();
 
     const std::vector<mcPostPInfo>& GetEntries() const { return m_entries; }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class mcConfigPostProcessor;
+
 // The SCRIPT ... ENDSCRIPT block of a definition: its lines (trimmed) and the number of its
 // first line in the file, so that script errors name the definition's own lines.
 struct mcPostScriptSection {
@@ -36,6 +38,9 @@ public:
     // True when the last run was stopped by a limit (too long, too much memory) or by Cancel,
     // rather than failing on its own: the output must not be written.
     virtual bool WasStopped() const { return false; }
+    // The post-processor the state's scripts write through (not owned; null: none).  A
+    // post-processor sets itself here for its life.
+    virtual void SetPostProcessor(mcConfigPostProcessor* post) { (void)post; }
 };
 
 class mcPostScriptEngine {

@@ -41,8 +41,6 @@ mcProfileParameterData::mcProfileParameterData(const utJobContext& job) : mcTool
     PreserveArcs = true;
 }
 
-mcProfileParameterData::mcProfileParameterData() : mcProfileParameterData(utJobContext::FromApp()) {}
-
 mcProfileParameterData::~mcProfileParameterData() = default;
 
 bool mcProfileParameterData::HasParameters(utParameterObject* holder) {

@@ -43,7 +43,6 @@ public:
 
     // Tolerance: the default 2D toolpath tolerance; tab sizes by the job's units.
     explicit mcProfileParameterData(const utJobContext& job);
-    mcProfileParameterData();
     mcProfileParameterData(const mcProfileParameterData& other) = default;
     mcProfileParameterData& operator=(const mcProfileParameterData& other) = default;
     ~mcProfileParameterData() override;

@@ -73,6 +73,10 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
         m_buildError = QStringLiteral("The toolpath has no tool");
         return outcome;
     }
+    if (!args.material) {
+        m_buildError = QStringLiteral("The toolpath has no material block");
+        return outcome;
+    }
     std::unique_ptr<zdContourGroup> withLeads;
     if (args.leads.DoLeadIn || args.leads.DoLeadOut) {
         const bool side = m_profileData.NeedsReverse() != (m_profileData.Side == PROFILE_INSIDE);
@@ -83,7 +87,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     zdContourGroup& group = withLeads ? *withLeads : callerGroup;
 
     const mcToolpathPosData& pos = GetPosData();
-    const mcMaterialBlock& material = args.material ? *args.material : GetAppMaterialBlock();
+    const mcMaterialBlock& material = *args.material;
     mcProfilePassPlan plan;
     plan.startLevel = DepthToZ(m_profileData.StartDepth, material);
     for (double depth : m_profileData.Depths)

@@ -21,6 +21,9 @@ class zdContourGroup;
 
 // What a profile is built from.  mcBuildProfileToolpath reads it without changing it.
 struct mcProfileToolpathArgs {
+    // The records' defaults in the job's units.
+    explicit mcProfileToolpathArgs(const utJobContext& job) : ramping(job), leads(job), posData(job) {}
+
     QString name;
     std::unique_ptr<mcTool> tool;
     mcProfileToolpathData profileData;
@@ -34,7 +37,7 @@ struct mcProfileToolpathArgs {
     double arcTolerance = 0.0; // > 0: arcs written as arc records at this tolerance
     bool singleRamp = false;   // each vector is one ramp from the start level to the depth
     // The job's material block, which places the depths and the position data's gaps (not
-    // owned); null: the application's.
+    // owned); required: without it nothing is built.
     const mcMaterialBlock* material = nullptr;
 };
 

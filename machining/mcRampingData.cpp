@@ -31,8 +31,6 @@ mcRampingData::mcRampingData(const utJobContext& job)
     : RampDistance(job.ByUnits(kDefaultRampDistanceMM, kDefaultRampDistanceInch)),
       RampMaxAngleDist(job.ByUnits(kDefaultRampDistanceMM, kDefaultRampDistanceInch)) {}
 
-mcRampingData::mcRampingData() : mcRampingData(utJobContext::FromApp()) {}
-
 mcRampingData::mcRampingData(const mcRampingData& other) {
     *this = other;
 }
@@ -115,20 +113,4 @@ void mcRampingData::LoadSettings(const QString& section, const utJobContext& job
     RampAngle = reader.Double(kSetAngle, RampAngle);
     RampMaxAngleDist = reader.Length(kSetMaxAngleDist, RampMaxAngleDist);
     RampOnLeadIn = reader.Bool(kSetOnLeadIn, RampOnLeadIn);
-}
-
-bool mcRampingData::ReadParameters(utParameterObject* holder) {
-    return ReadParameters(holder, utJobContext::FromApp());
-}
-
-bool mcRampingData::WriteParameters(utParameterObject* holder) const {
-    return WriteParameters(holder, utJobContext::FromApp());
-}
-
-void mcRampingData::SaveSettings(const QString& section) const {
-    SaveSettings(section, utJobContext::FromApp());
-}
-
-void mcRampingData::LoadSettings(const QString& section) {
-    LoadSettings(section, utJobContext::FromApp());
 }

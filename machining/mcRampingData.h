@@ -31,8 +31,6 @@ public:
 
     // Defaults in the job's units.
     explicit mcRampingData(const utJobContext& job);
-    // Defaults in the application's current units.
-    mcRampingData();
     mcRampingData(const mcRampingData& other);
     // Every field but DoFluting, which belongs to the script that set it.
     mcRampingData& operator=(const mcRampingData& other);
@@ -47,13 +45,9 @@ public:
     // current values, and lengths stored in the other units are converted to the job's.
     bool ReadParameters(utParameterObject* holder, const utJobContext& job);
     bool WriteParameters(utParameterObject* holder, const utJobContext& job) const;
-    bool ReadParameters(utParameterObject* holder);
-    bool WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
     void SaveSettings(const QString& section, const utJobContext& job) const;
     void LoadSettings(const QString& section, const utJobContext& job);
-    void SaveSettings(const QString& section) const;
-    void LoadSettings(const QString& section);
 
     // The ramp onto a contour that drops `drop` (job units, positive downwards); `tolerance`
     // flattens arcs.  Out: the ramp's length along the path, whether it zig-zags and how often,
@@ -63,8 +57,6 @@ public:
     // shortest contour and drop worth a ramp; the form without it takes the application's.
     bool ComputeRamp(const zdContour* contour, double drop, double tolerance, double& length, bool& zigZag,
                      int& zigZagCount, bool& onLeadIn, bool noForcedZigZag, const utJobContext& job);
-    bool ComputeRamp(const zdContour* contour, double drop, double tolerance, double& length, bool& zigZag,
-                     int& zigZagCount, bool& onLeadIn, bool noForcedZigZag);
 
     bool DoRamping = false;
     mcRampType RampType = RAMP_LINEAR;

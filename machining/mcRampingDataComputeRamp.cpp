@@ -37,12 +37,6 @@ bool mcStartsWithLeadIn(const zdContour& contour) {
 }
 
 bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double tolerance, double& length,
-                                bool& zigzag, int& zigzagCount, bool& onLeadIn, bool noForcedZigZag) {
-    return ComputeRamp(path, drop, tolerance, length, zigzag, zigzagCount, onLeadIn, noForcedZigZag,
-                       utJobContext::FromApp());
-}
-
-bool mcRampingData::ComputeRamp(const zdContour* path, double drop, double tolerance, double& length,
                                 bool& zigzag, int& zigzagCount, bool& onLeadIn, bool noForcedZigZag,
                                 const utJobContext& job) {
     length = 0.0;

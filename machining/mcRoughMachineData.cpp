@@ -21,8 +21,6 @@ const QString kRoughingRasterAngle = QStringLiteral("_pkpdRoughingRasterAngle");
 
 mcRoughMachineData::mcRoughMachineData(const utJobContext& job) : mcToolpathParameterData(job) {}
 
-mcRoughMachineData::mcRoughMachineData() = default;
-
 mcRoughMachineData::~mcRoughMachineData() = default;
 
 bool mcRoughMachineData::HasParameters(utParameterObject* holder) {

@@ -25,7 +25,6 @@ public:
 
     // Tolerance: the default 3D toolpath tolerance.
     explicit mcRoughMachineData(const utJobContext& job);
-    mcRoughMachineData();
     mcRoughMachineData(const mcRoughMachineData& other) = default;
     mcRoughMachineData& operator=(const mcRoughMachineData& other) = default;
     ~mcRoughMachineData() override;

@@ -7,9 +7,6 @@ mcSettingsReader::mcSettingsReader(const QString& section, const QString& unitsK
     : m_section(section), m_jobInMM(job.InMM()),
       m_storedInMM(utGetProfileBool(section, unitsKey, m_jobInMM)) {}
 
-mcSettingsReader::mcSettingsReader(const QString& section, const QString& unitsKey)
-    : mcSettingsReader(section, unitsKey, utJobContext::FromApp()) {}
-
 double mcSettingsReader::Length(const QString& key, double current) const {
     // Absent: the current value as it is, not sent through the other units and "%f" and back.
     if (!utProfileDoubleExists(m_section, key))

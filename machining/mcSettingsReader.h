@@ -9,8 +9,6 @@
 class mcSettingsReader {
 public:
     mcSettingsReader(const QString& section, const QString& unitsKey, const utJobContext& job);
-    // For the application's current job.
-    mcSettingsReader(const QString& section, const QString& unitsKey);
 
     bool StoredInMM() const { return m_storedInMM; }
 

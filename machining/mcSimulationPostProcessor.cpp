@@ -165,7 +165,7 @@ bool mcSimulationPostProcessor::EndOutput() {
         timing.messageId = "SimulationTimeTaken";
         timing.arguments << QString::number(seconds, 'f', 2);
         timing.text = QString::asprintf(kTimingText, seconds);
-        utSinkOrDefault(m_options.diagnostics).Report(timing);
+        utSinkOrLog(m_options.diagnostics).Report(timing);
     }
     m_monitor.reset(); // invalidates the view for the full redraw
     m_cutter.reset();

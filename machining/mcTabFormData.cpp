@@ -20,8 +20,6 @@ const QString kTabAtStart = QStringLiteral("tabsTabAtStart");
 mcTabFormData::mcTabFormData(const utJobContext& job)
     : TabDistance(job.ByUnits(kDefaultTabDistanceMM, kDefaultTabDistanceInch)) {}
 
-mcTabFormData::mcTabFormData() : mcTabFormData(utJobContext::FromApp()) {}
-
 void mcTabFormData::ReadParameters(utParameterObject* holder, const utJobContext& job) {
     if (!holder)
         return;
@@ -73,20 +71,4 @@ void mcTabFormData::LoadSettings(const QString& section, const utJobContext& job
     MaxNumTabs = reader.Int(kMaxNumTabs, MaxNumTabs);
     TabDistance = reader.Length(kTabDistance, TabDistance);
     TabAtStart = reader.Bool(kTabAtStart, TabAtStart);
-}
-
-void mcTabFormData::ReadParameters(utParameterObject* holder) {
-    ReadParameters(holder, utJobContext::FromApp());
-}
-
-void mcTabFormData::WriteParameters(utParameterObject* holder) const {
-    WriteParameters(holder, utJobContext::FromApp());
-}
-
-void mcTabFormData::SaveSettings(const QString& section) const {
-    SaveSettings(section, utJobContext::FromApp());
-}
-
-void mcTabFormData::LoadSettings(const QString& section) {
-    LoadSettings(section, utJobContext::FromApp());
 }

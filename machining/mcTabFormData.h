@@ -22,20 +22,14 @@ public:
 
     // Defaults in the job's units.
     explicit mcTabFormData(const utJobContext& job);
-    // Defaults in the application's current units.
-    mcTabFormData();
 
     // Holders without "tabsVersion" are read all the same.  Missing keys are added with the current values; a
     // distance stored in the other units is converted to the job's.  Nothing without a holder.
     void ReadParameters(utParameterObject* holder, const utJobContext& job);
     void WriteParameters(utParameterObject* holder, const utJobContext& job) const;
-    void ReadParameters(utParameterObject* holder);
-    void WriteParameters(utParameterObject* holder) const;
     // Nothing for an empty section.
     void SaveSettings(const QString& section, const utJobContext& job) const;
     void LoadSettings(const QString& section, const utJobContext& job);
-    void SaveSettings(const QString& section) const;
-    void LoadSettings(const QString& section);
 
     // 0: NumTabs per vector; any other value: tabs every TabDistance, MinNumTabs..MaxNumTabs.
     int AutoTabTypeIndex = 0;

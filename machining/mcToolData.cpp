@@ -93,25 +93,14 @@ void mcToolData::CopyFrom(const mcToolData& source, bool inMM) {
     CopyParameters(&source);
 }
 
-bool mcToolData::Validate(bool showMessage, bool testStepover, bool testClearStepover,
-                          QString* errors) const {
-    if (showMessage)
-        return Validate(utDefaultDiagnosticSink(), testStepover, testClearStepover, errors);
-    QString lines;
-    const bool valid = CheckFields(testStepover, testClearStepover, lines);
-    if (errors)
-        *errors += lines;
-    return valid;
-}
-
-bool mcToolData::Validate(utDiagnosticSink& diagnostics, bool testStepover, bool testClearStepover,
+bool mcToolData::Validate(utDiagnosticSink* diagnostics, bool testStepover, bool testClearStepover,
                           QString* errors) const {
     QString lines;
     const bool valid = CheckFields(testStepover, testClearStepover, lines);
     if (errors)
         *errors += lines;
-    if (!valid)
-        diagnostics.Report(
+    if (!valid && diagnostics)
+        diagnostics->Report(
             {"ToolDataInvalid",
              {lines},
              mcToolString(kInvalidHeadingId,

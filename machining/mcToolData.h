@@ -55,14 +55,14 @@ public:
     void CopyFrom(const mcToolData& source, bool inMM);
 
     // Checks diameter, pass depth, the step-overs when asked, feed, plunge and spindle speed.
-    // Each failed check appends its line to `errors` (when given); with `showMessage` a failed
-    // record is reported in the program's message box.
-    virtual bool Validate(bool showMessage, bool testStepover, bool testClearStepover,
-                          QString* errors = nullptr) const;
-    // The same, reporting a failed record to `diagnostics` ("ToolDataInvalid", the failed lines
-    // as its argument) instead of a message box.
-    bool Validate(utDiagnosticSink& diagnostics, bool testStepover, bool testClearStepover,
+    // Each failed check appends its line to `errors` (when given); a failed record is reported to
+    // `diagnostics` ("ToolDataInvalid", the failed lines as its argument; null: not reported).
+    bool Validate(utDiagnosticSink* diagnostics, bool testStepover, bool testClearStepover,
                   QString* errors = nullptr) const;
+    bool Validate(utDiagnosticSink& diagnostics, bool testStepover, bool testClearStepover,
+                  QString* errors = nullptr) const {
+        return Validate(&diagnostics, testStepover, testClearStepover, errors);
+    }
 
     void Serialize(Archive& ar) override;
 

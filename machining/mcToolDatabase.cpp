@@ -29,7 +29,7 @@ void Tell(utDiagnosticSink* sink, const char* id, const QString& path, const cha
     diagnostic.arguments = {shown};
     diagnostic.text = mcFillPattern(QString::fromLatin1(pattern), {shown});
     diagnostic.style = MB_ICONEXCLAMATION;
-    utSinkOrDefault(sink).Report(diagnostic);
+    utSinkOrLog(sink).Report(diagnostic);
 }
 } // namespace mcToolDatabaseState
 
@@ -96,7 +96,7 @@ mcToolDatabase::SaveResult mcToolDatabase::Save(utDiagnosticSink* sink, const mc
         diagnostic.arguments = {shown};
         diagnostic.text = mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shown});
         diagnostic.style = MB_ICONSTOP;
-        utSinkOrDefault(sink).Report(diagnostic);
+        utSinkOrLog(sink).Report(diagnostic);
         return SaveResult::Failed;
     }
     m_loadedBytes = bytes;

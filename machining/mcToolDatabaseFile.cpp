@@ -21,7 +21,7 @@ void ReportTo(utDiagnosticSink* sink, const char* id, QStringList arguments, con
     diagnostic.arguments = std::move(arguments);
     diagnostic.text = text;
     diagnostic.style = style;
-    utSinkOrDefault(sink).Report(diagnostic);
+    utSinkOrLog(sink).Report(diagnostic);
 }
 } // namespace mcToolDatabaseFileText
 

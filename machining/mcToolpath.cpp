@@ -640,7 +640,7 @@ geBox2 mcToolpath::GetXYBounds() const {
     return box;
 }
 
-bool mcToolpath::Edit() {
+bool mcToolpath::Edit(gxCadDocument* /*document*/) {
     return false;
 }
 
@@ -1049,10 +1049,6 @@ bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
 
 // ---- Move builders ------------------------------------------------------------------------------
 
-void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const {
-    AppendRetract(current, writer, GetAppMaterialBlock());
-}
-
 void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer,
                                const mcMaterialBlock& block) const {
     const mcMovePoint target{current.x, current.y, float(m_posData.GetSafeZ(block)), current.a};
@@ -1060,10 +1056,6 @@ void mcToolpath::AppendRetract(mcMovePoint& current, mcMoveWriter& writer,
         writer.WriteLine(kMoveRetract, current.Point(), target.Point());
         current = target;
     }
-}
-
-void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const {
-    AppendLink(current, target, writer, GetAppMaterialBlock());
 }
 
 void mcToolpath::AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
@@ -1135,16 +1127,8 @@ double MoveTolerance(const utJobContext& job) {
     return job.ByUnits(kMoveToleranceMM, kMoveToleranceInch);
 }
 
-double MoveTolerance() {
-    return MoveTolerance(utJobContext::FromApp());
-}
-
 float DepthToZ(double depth, const mcMaterialBlock& block) {
     return float(block.CalcAbsoluteZFromDepth(depth));
-}
-
-float DepthToZ(double depth) {
-    return DepthToZ(depth, GetAppMaterialBlock());
 }
 
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees) {

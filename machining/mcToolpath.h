@@ -36,6 +36,7 @@
 
 class geMatrix3;
 class mcMaterialBlock;
+class gxCadDocument;
 class gxCadObjectList;
 class mcHeightGrid;
 class mcMoveWriter;
@@ -176,8 +177,9 @@ public:
     bool CalculateBounds() override;
 
     // ---- Virtual operations on the moves -----------------------------------------------------
-    // The fallback edit for toolpaths without an editing form: nothing here.
-    virtual bool Edit();
+    // The fallback edit for toolpaths without an editing form, on the open drawing (may be
+    // null): nothing here.
+    virtual bool Edit(gxCadDocument* document);
     // Maps XY of every record (arc headers' centres and mid points too) through the transform.
     virtual void Transform(const geMatrix3& matrix);
     // Adds this toolpath's move lengths to `record` and lowers its minimum Z; marks it valid.
@@ -231,12 +233,10 @@ public:
     // Safe Z lies SafeZGap above the surface of the job's `block`; the forms without a block
     // take the application's.
     void AppendRetract(mcMovePoint& current, mcMoveWriter& writer, const mcMaterialBlock& block) const;
-    void AppendRetract(mcMovePoint& current, mcMoveWriter& writer) const;
     // From the end of one cut to the start of the next: a plunge when only Z differs below safe
     // Z, else retract, rapid at safe Z and plunge, each only when not negligible.
     void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer,
                     const mcMaterialBlock& block) const;
-    void AppendLink(mcMovePoint& current, const mcMovePoint& target, mcMoveWriter& writer) const;
 
     // ---- Move source for outputs -------------------------------------------------------------
     const mcToolData* GetToolData() const override;
@@ -257,7 +257,7 @@ private:
     GUID m_groupId{};
     QString m_name;
     std::unique_ptr<mcTool> m_tool;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::Millimetres()}; // given, set or read before use
     mcToolpathStatistics m_statistics;
     bool m_drawMoves = true;
     bool m_drawCutPolylines = false;
@@ -272,10 +272,8 @@ private:
 
 // 0.001 in a millimetre job, else the same length in inches: the builders' point tolerance.
 double MoveTolerance(const utJobContext& job);
-double MoveTolerance(); // the application's current job
 // Absolute Z of a depth below the block's surface, in single precision.
 float DepthToZ(double depth, const mcMaterialBlock& block);
-float DepthToZ(double depth); // the application's block
 // The point at `angleDegrees` on a cylinder of `radius` about the Y axis:
 // (radius sin A, axial, radius cos A).
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees);

@@ -14,11 +14,6 @@ double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
     return std::max(kToolRadiusToleranceShare * radius, MoveTolerance(utJobContext::InUnits(pos.InMM)));
 }
 
-bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
-                    mcMoveBlock& block, QString& error) {
-    return BuildMoveBlock(toolpath, GetAppMaterialBlock(), build, block, error);
-}
-
 bool BuildMoveBlock(const mcToolpath& toolpath, const mcMaterialBlock& material,
                     const std::function<bool(mcMoveBuilder&)>& build, mcMoveBlock& block, QString& error) {
     block.Clear();

@@ -24,8 +24,6 @@ double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos);
 // A sizing run, then a writing run into exactly that many bytes, both through `build`.  True
 // with the moves in `block` (empty when there was nothing to cut); false, with `block` cleared
 // and `error` set, when a run fails or the two disagree.  Heights are placed on the job's
-// `material`; the form without it takes the application's block.
+// `material`.
 bool BuildMoveBlock(const mcToolpath& toolpath, const mcMaterialBlock& material,
                     const std::function<bool(mcMoveBuilder&)>& build, mcMoveBlock& block, QString& error);
-bool BuildMoveBlock(const mcToolpath& toolpath, const std::function<bool(mcMoveBuilder&)>& build,
-                    mcMoveBlock& block, QString& error);

@@ -370,7 +370,7 @@ void mcToolpathManager::SetCurrentToolpath(int index, const mcToolpathCurrentOpt
     m_current = index;
     NotifyCurrentChanged(toolpath);
     if (options.selectVectors && toolpath->GetEntityGroup()) {
-        if (gxCadDocument* document = GetAppCadDocument()) {
+        if (gxCadDocument* document = options.document) {
             document->SelectEntityGroup(toolpath->GetEntityGroup());
             RedrawDocument();
         }
@@ -552,7 +552,7 @@ mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopy
     if (!source)
         return nullptr;
     gxCadToolpathOutline* outlineCopy = nullptr;
-    if (gxCadDocument* document = GetAppCadDocument()) {
+    if (gxCadDocument* document = options.document) {
         if (const gxCadToolpathOutline* outline = FindImportedOutline(*source, *document))
             outlineCopy = PlaceOutlineCopy(*outline, *document);
     }

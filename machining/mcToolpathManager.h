@@ -29,8 +29,9 @@ class mcToolpathMonitor;
 class z3dDrawableList;
 
 struct mcToolpathCurrentOptions {
-    // Select the vectors the toolpath was made from in the application's document.
+    // Select the vectors the toolpath was made from in `document` (none when null).
     bool selectVectors = false;
+    gxCadDocument* document = nullptr;
 };
 
 struct mcToolpathCopyOptions {
@@ -38,6 +39,8 @@ struct mcToolpathCopyOptions {
     bool atEnd = false;
     // Numbered names ("Name [1]") for the copies.
     bool uniqueNames = true;
+    // The drawing that holds an imported toolpath's outline, copied with it (none when null).
+    gxCadDocument* document = nullptr;
 };
 
 // What the manager asks of the application when its windows must follow a change.  Either may be

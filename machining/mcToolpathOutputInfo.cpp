@@ -7,10 +7,6 @@ void mcToolpathOutputInfo::SetText(const QString& path) {
     outputPath = utChar_LPCSTR(path);
 }
 
-bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath) {
-    return SetFromToolpath(toolpath, utJobContext::FromApp(), GetAppMaterialBlock());
-}
-
 bool mcToolpathOutputInfo::SetFromToolpath(const mcToolpathMoveSource& toolpath, const utJobContext& job,
                                            const mcMaterialBlock& block) {
     toolpathName = utChar_LPCSTR(toolpath.GetName());

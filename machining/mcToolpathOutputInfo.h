@@ -19,7 +19,7 @@ public:
     QByteArray toolpathName;
     QByteArray toolpathNotes;
     bool jobInMM = true;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::Millimetres()}; // filled from the toolpath
     mcToolData tool;
     std::array<double, 3> materialMin{0.0, 0.0, 0.0};
     std::array<double, 3> materialMax{0.0, 0.0, 0.0};
@@ -34,8 +34,6 @@ public:
     // without a tool (tool data and material are then left as they were).  The wrap values stay.
     bool SetFromToolpath(const mcToolpathMoveSource& toolpath, const utJobContext& job,
                          const mcMaterialBlock& block);
-    // For the application's job and block.
-    bool SetFromToolpath(const mcToolpathMoveSource& toolpath);
     // Copies every value; each text only when the other record has it.
     void CopyFrom(const mcToolpathOutputInfo& other);
 };

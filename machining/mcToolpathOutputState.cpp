@@ -1,5 +1,6 @@
 #include "machining/mcToolpathOutputState.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutput.h"
 
@@ -12,7 +13,8 @@ mcToolpathOutputState::mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOut
     }
     if (resumeFrom) {
         info.CopyFrom(resumeFrom->info);
-    } else if (!info.SetFromToolpath(*toolpath)) {
+    } else if (const mcMaterialBlock& block = GetAppMaterialBlock();
+               !info.SetFromToolpath(*toolpath, utJobContext::InUnits(block.IsInMM()), block)) {
         failed = true;
         return;
     }

@@ -26,9 +26,9 @@ public:
         kRunStepBudget = 2 // one move per call (an arc's pieces count as one)
     };
 
-    // Reads the output's capabilities and fills the information record from the toolpath (or
-    // copies `resumeFrom`'s).  Fails without a toolpath or output, when the record cannot be
-    // filled (a toolpath without a tool) and for a rotary toolpath sent to an output without
+    // Reads the output's capabilities and fills the information record from the toolpath in the
+    // application block's job (or copies `resumeFrom`'s).  Fails without a toolpath or output, when the
+    // record cannot be filled (a toolpath without a tool) and for a rotary toolpath sent to an output without
     // rotary support.
     mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
                           const mcToolpathOutputState* resumeFrom = nullptr);

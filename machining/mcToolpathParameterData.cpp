@@ -6,8 +6,6 @@ mcToolpathParameterData::mcToolpathParameterData(const utJobContext& job) : m_jo
     Tolerance = GetDefaultToolpathTolerance(job.InMM(), kTolerance3d);
 }
 
-mcToolpathParameterData::mcToolpathParameterData() : mcToolpathParameterData(utJobContext::FromApp()) {}
-
 mcToolpathParameterData::mcToolpathParameterData(const mcToolpathParameterData& other)
     : utParameterObject(), mcToolpathFields(other), m_job(other.m_job) {
     MergeParameters(&other, true, false);

@@ -47,8 +47,6 @@ public:
     // Tolerance: the default 3D toolpath tolerance in the job's units.  The record keeps the job:
     // its lengths are in the job's units, and it reads and writes them so.
     explicit mcToolpathParameterData(const utJobContext& job);
-    // For the application's current job.
-    mcToolpathParameterData();
     // Copy every field, then merge the other's visible parameters into the own list.
     mcToolpathParameterData(const mcToolpathParameterData& other);
     mcToolpathParameterData& operator=(const mcToolpathParameterData& other);

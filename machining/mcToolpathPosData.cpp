@@ -3,7 +3,6 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
-#include "util/utAppServices.h"
 #include "util/utParameterList.h"
 #include "util/utSettingsParameters.h"
 
@@ -15,8 +14,6 @@ GX_IMPLEMENT_SERIAL(mcToolpathPosData, SerialObject, 1)
 mcToolpathPosData::mcToolpathPosData(const utJobContext& job)
     : InMM(job.InMM()), SafeZGap(InMM ? kDefaultGapMM : kDefaultGapInch), StartZGap(SafeZGap),
       HomeZ(InMM ? kDefaultHomeZMM : kDefaultHomeZInch) {}
-
-mcToolpathPosData::mcToolpathPosData() : mcToolpathPosData(utJobContext::FromApp()) {}
 
 mcToolpathPosData::~mcToolpathPosData() = default;
 
@@ -72,10 +69,6 @@ void mcToolpathPosData::WriteParameters(utParameterList& list) const {
     list.SetDouble(QStringLiteral("HomeA"), HomeA);
 }
 
-void mcToolpathPosData::ReadParameters(utParameterList& list) {
-    ReadParameters(list, utJobContext::FromApp());
-}
-
 void mcToolpathPosData::ReadParameters(utParameterList& list, const utJobContext& job) {
     InMM = list.GetBool(QStringLiteral("InMM"), InMM, false);
     SafeZGap = list.GetDouble(QStringLiteral("SafeZGap"), SafeZGap, false);
@@ -94,10 +87,10 @@ const utSettingsKey kPosDataKeys[] = {
 };
 } // namespace
 
-void mcToolpathPosData::LoadFromRegistry(const QString& section) {
+void mcToolpathPosData::LoadFromRegistry(const QString& section, const utJobContext& job) {
     utParameterList list;
     utReadSettingsSection(section, kPosDataKeys, list);
-    ReadParameters(list);
+    ReadParameters(list, job);
 }
 
 void mcToolpathPosData::SaveToRegistry(const QString& section) const {
@@ -128,7 +121,6 @@ void mcToolpathPosData::Serialize(Archive& ar) {
     ar >> read.InMM >> read.SafeZGap >> read.StartZGap >> read.HomeX >> read.HomeY >> read.HomeZ;
     if (version >= 2)
         ar >> read.HomeA;
-    // Loading is the application's: the document being read is in its units.
-    read.SetInMM(utJobContext::FromApp().InMM());
+    read.SetInMM(ar.JobInMM());
     *this = read;
 }

@@ -31,40 +31,39 @@ public:
 
     // The job's defaults in the job's units.
     explicit mcToolpathPosData(const utJobContext& job);
-    // The defaults in the application's current units.
-    mcToolpathPosData();
     mcToolpathPosData(const mcToolpathPosData&) = default;
     mcToolpathPosData& operator=(const mcToolpathPosData&) = default;
     ~mcToolpathPosData() override;
 
     // Absolute safe Z: SafeZGap above the block's surface.
-    double GetSafeZ() const;
     double GetSafeZ(const mcMaterialBlock& block) const;
+    double GetSafeZ() const; // on the application's block
     // Absolute Z that lies StartZGap above |depth| (the moves pass 0: above the surface).
-    double GetStartZ(double depth) const;
     double GetStartZ(double depth, const mcMaterialBlock& block) const;
+    double GetStartZ(double depth) const; // on the application's block
 
     // Converts the gaps and the home point (not HomeA) when the units change.
     void SetInMM(bool inMM);
     // Makes the record safe to move by: a safe Z gap not above 0 becomes the repair value in
     // the record's units (the start gap no larger), and a home below safe Z is raised to it, so that a rapid
     // from home never runs into the stock.
-    void Validate();
     void Validate(const mcMaterialBlock& block);
+    void Validate(); // on the application's block
 
     // "InMM", "SafeZGap", "StartZGap", "HomeX", "HomeY", "HomeZ", "HomeA".
     void WriteParameters(utParameterList& list) const;
     // The same keys, each defaulting to the current value; then converted to the job's units.
     void ReadParameters(utParameterList& list, const utJobContext& job);
-    void ReadParameters(utParameterList& list);
-    // The same keys in a settings section ("Material" holds those of the material setup).
-    void LoadFromRegistry(const QString& section);
+    // The same keys in a settings section ("Material" holds those of the material setup), read
+    // into the job's units.
+    void LoadFromRegistry(const QString& section, const utJobContext& job);
     void SaveToRegistry(const QString& section) const;
 
     // Same units, gaps within `tolerance`, HomeA within kHomeAngleTolerance and home points no
     // farther apart than `tolerance`.
     bool IsEqual(const mcToolpathPosData& other, double tolerance) const;
 
+    // Loading converts to the units of the job the archive is read for (Archive::JobInMM).
     void Serialize(Archive& ar) override;
 
     bool InMM;
@@ -74,4 +73,8 @@ public:
     float HomeY = 0.0f;
     float HomeZ;
     float HomeA = 0.0f;
+
+private:
+    // For the archive's factory only: the millimetre defaults, replaced by what is read.
+    mcToolpathPosData() : mcToolpathPosData(utJobContext::Millimetres()) {}
 };

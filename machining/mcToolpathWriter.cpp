@@ -23,8 +23,10 @@ utParameterList& mcGetPostParameterList() {
 }
 
 mcToolpathWriter::mcToolpathWriter(const mcToolpathSelection& toolpaths, const utParameterList* parameters,
-                                   mcOutputTiling* tiling, const QString& documentPath)
-    : m_toolpaths(toolpaths), m_parameters(parameters), m_tiling(tiling), m_documentPath(documentPath) {}
+                                   mcOutputTiling* tiling, const QString& documentPath,
+                                   const mcMaterialBlock& material)
+    : m_toolpaths(toolpaths), m_parameters(parameters), m_tiling(tiling), m_documentPath(documentPath),
+      m_material(material), m_job(utJobContext::InUnits(material.IsInMM())) {}
 
 mcToolpathMoveSource* mcToolpathWriter::GetFirstToolpath(bool visibleOnly) const {
     const std::vector<mcToolpathMoveSource*>& list = m_toolpaths.toolpaths;
@@ -83,9 +85,7 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
 }
 
 bool mcToolpathWriter::FillInfo(mcToolpathOutputInfo& info, const mcToolpathMoveSource& toolpath) const {
-    if (!m_material)
-        return info.SetFromToolpath(toolpath);
-    return info.SetFromToolpath(toolpath, m_job, *m_material);
+    return info.SetFromToolpath(toolpath, m_job, m_material);
 }
 
 bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& post, bool visibleOnly,
@@ -94,8 +94,7 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
         return false;
     mcPostScriptEngine* engine = mcGetPostScriptEngine();
     std::unique_ptr<mcPostScriptState> scriptState = engine ? engine->OpenState() : nullptr;
-    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get(), m_diagnostics,
-                                        m_material ? m_job : utJobContext::FromApp());
+    mcConfigPostProcessor postProcessor(post.definitionPath, scriptState.get(), m_diagnostics, m_job);
     if (postProcessor.LoadFailed()) {
         Report("PostProcessorInitError", {}, QStringLiteral("ERROR: failed to initialise post processor"),
                MB_OK | MB_ICONSTOP);
@@ -134,6 +133,7 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
     const bool tiled = m_tiling && m_tiling->IsTileToolpaths() && m_tiling->GetTileCount() > 1;
     const bool written = tiled ? WriteTiledToolpaths(postProcessor, info, visibleOnly, scriptState.get())
                                : WriteToolpaths(postProcessor, info, visibleOnly, scriptState.get());
+    postProcessor.DetachScriptState();
     scriptState.reset();
 
     if (written && postProcessor.SupportsFeature(kFeatureTapeSplitting)) {
@@ -165,7 +165,7 @@ bool mcToolpathWriter::SaveToFile(const QString& path, const mcPostPInfo& post, 
 
 void mcToolpathWriter::Report(const char* messageId, const QStringList& arguments, const QString& text,
                               unsigned style) {
-    utSinkOrDefault(m_diagnostics).Report({messageId, arguments, text, style});
+    utSinkOrLog(m_diagnostics).Report({messageId, arguments, text, style});
 }
 
 bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info,
@@ -248,10 +248,14 @@ QString mcToolpathWriter::ScriptAfterPath(const mcConfigPostProcessor& post) {
     return QDir(folder).filePath(post.GetRunScriptAfter());
 }
 
-void mcToolpathWriter::RunScriptAfter(const mcConfigPostProcessor& post) {
+void mcToolpathWriter::RunScriptAfter(mcConfigPostProcessor& post) {
     mcPostScriptEngine* engine = mcGetPostScriptEngine();
     if (!engine)
         return;
-    if (std::unique_ptr<mcPostScriptState> state = engine->OpenState())
+    if (std::unique_ptr<mcPostScriptState> state = engine->OpenState()) {
+        // The script still reaches the post-processor that wrote the output.
+        state->SetPostProcessor(&post);
         state->RunScriptFile(ScriptAfterPath(post));
+        state->SetPostProcessor(nullptr);
+    }
 }

@@ -33,9 +33,10 @@ class mcToolpathWriter {
 public:
     // `parameters` (may be null) are merged into the post parameter list before each output;
     // `tiling` (may be null) is the job's tiling; `documentPath` is the open job's file (empty
-    // when it has none).
+    // when it has none).  `material` is the job's block (borrowed for the writer's life): its
+    // units are the job's, and it places the heights.
     mcToolpathWriter(const mcToolpathSelection& toolpaths, const utParameterList* parameters,
-                     mcOutputTiling* tiling, const QString& documentPath);
+                     mcOutputTiling* tiling, const QString& documentPath, const mcMaterialBlock& material);
 
     // Without visibleOnly the current toolpath; with it the first visible one.
     mcToolpathMoveSource* GetFirstToolpath(bool visibleOnly) const;
@@ -54,15 +55,9 @@ public:
     // The file name offered for a toolpath: its name with : " \ / ' < > ? * | ^ made underscores.
     static QString MakeDefaultFileName(const QString& toolpathName);
 
-    // Where failures and the notes about split files go; null (the default):
-    // utDefaultDiagnosticSink().  Not owned.
+    // Where failures and the notes about split files go; null (the default): only logged.
+    // Not owned.
     void SetDiagnostics(utDiagnosticSink* diagnostics) { m_diagnostics = diagnostics; }
-    // The job the toolpaths belong to: its units and its material block (borrowed for the
-    // writer's life).  Unset: the application's current job and block.
-    void SetJob(const utJobContext& job, const mcMaterialBlock& material) {
-        m_job = job;
-        m_material = &material;
-    }
 
 private:
     void Report(const char* messageId, const QStringList& arguments, const QString& text, unsigned style);
@@ -70,7 +65,7 @@ private:
                         mcPostScriptState* scriptState);
     bool WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info, bool visibleOnly,
                              mcPostScriptState* scriptState);
-    void RunScriptAfter(const mcConfigPostProcessor& post);
+    void RunScriptAfter(mcConfigPostProcessor& post);
     // The RUN_SCRIPT_AFTER file: in the definition's folder.
     static QString ScriptAfterPath(const mcConfigPostProcessor& post);
     void FillToolLists(bool visibleOnly);
@@ -82,6 +77,6 @@ private:
     mcOutputTiling* m_tiling;
     QString m_documentPath;
     utDiagnosticSink* m_diagnostics = nullptr;
-    utJobContext m_job = utJobContext::Millimetres();
-    const mcMaterialBlock* m_material = nullptr; // null: the application's job
+    const mcMaterialBlock& m_material;
+    utJobContext m_job;
 };

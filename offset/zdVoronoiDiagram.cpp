@@ -170,7 +170,7 @@ bool zdVoronoiDiagram::Compute(bool filterAfter) {
 }
 
 void zdVoronoiDiagram::Report(const char* messageId, const QStringList& arguments, const QString& text) {
-    utSinkOrDefault(m_diagnostics).Report({messageId, arguments, text, MB_USERICON});
+    utSinkOrLog(m_diagnostics).Report({messageId, arguments, text, MB_USERICON});
 }
 
 double zdVoronoiDiagram::RunningSeconds() const {

@@ -78,7 +78,7 @@ public:
         // Passed to the orientation pass.  Not owned.
         zdProgress* progress = nullptr;
         TimeLimit timeLimit{};
-        // Where failures are reported; null: utDefaultDiagnosticSink().  Not owned.
+        // Where failures are reported; null: only logged.  Not owned.
         utDiagnosticSink* diagnostics = nullptr;
     };
 

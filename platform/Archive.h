@@ -48,6 +48,12 @@ public:
     bool IsStoring() const { return m_mode == Mode::Store; }
     bool IsLoading() const { return m_mode == Mode::Load; }
 
+    // The units of the job the data are read for (millimetres unless the loader says otherwise).
+    // Not stored: a reader uses them only for what it derives, such as the floor of a stored
+    // tolerance, so that loading never asks the process for its units.
+    void SetJobInMM(bool inMM) { m_jobInMM = inMM; }
+    bool JobInMM() const { return m_jobInMM; }
+
     void Write(const void* data, size_t size);
     void Read(void* data, size_t size);
     // `size` bytes, allocated only after checking that the archive holds that many.
@@ -165,4 +171,5 @@ private:
     std::unordered_map<const void*, uint32_t> m_storeMap;
     std::vector<LoadEntry> m_loadArray{LoadEntry{}};
     unsigned m_loadSchema = 0xFFFF;
+    bool m_jobInMM = true;
 };

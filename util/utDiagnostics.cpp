@@ -36,7 +36,18 @@ public:
         return utDiagnosticSink::Ask(diagnostic);
     }
 };
+class LogSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& diagnostic) override {
+        qWarning("%s: %s", diagnostic.messageId, qUtf8Printable(diagnostic.text));
+    }
+};
 } // namespace
+
+utDiagnosticSink& utLogDiagnosticSink() {
+    static LogSink sink;
+    return sink;
+}
 
 int utDiagnosticSink::Ask(const utDiagnostic& diagnostic) {
     return utDefaultButton(diagnostic.style);

@@ -5,8 +5,10 @@
 //
 // The code reports a utDiagnostic (a message id, its arguments and the text as the program shows
 // it) to a utDiagnosticSink the caller supplies.  A form or the application shows the text; a
-// test or a batch run records it.  Without a sink, utDefaultDiagnosticSink() shows the text as a
-// message box on the GUI thread, exactly as before, and hands it to the GUI thread from any other.
+// test or a batch run records it.  Core libraries never show anything themselves: without a sink
+// from their caller they only log (utSinkOrLog).  The application's edge passes
+// utDefaultDiagnosticSink(), which shows the text as a message box on the GUI thread and hands it
+// to the GUI thread from any other.
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +35,15 @@ public:
 // from another thread the box is queued to the GUI thread (or, without an application object,
 // only logged) and Ask answers the default button.
 utDiagnosticSink& utDefaultDiagnosticSink();
-// `sink`, or the default sink when null.
+// The sink for a caller that has no sink of its own: writes each report to the log (a warning)
+// and answers every question with the style's default button.  Shows nothing.
+utDiagnosticSink& utLogDiagnosticSink();
+// `sink`, or the log sink when null: what core code reports through.
+inline utDiagnosticSink& utSinkOrLog(utDiagnosticSink* sink) {
+    return sink ? *sink : utLogDiagnosticSink();
+}
+// `sink`, or the default sink (message boxes) when null: for the application's edge only
+// (scripts run from the program's window).
 inline utDiagnosticSink& utSinkOrDefault(utDiagnosticSink* sink) {
     return sink ? *sink : utDefaultDiagnosticSink();
 }

@@ -122,7 +122,7 @@ struct ReadJob {
     QByteArray cadData;
     bool hasToolpaths = false;
     QByteArray toolpathData;
-    mcToolpathPosData positionData;
+    mcToolpathPosData positionData{utJobContext::Millimetres()}; // replaced by the stored one
     SimulationDisplaySettings shading;
 };
 
@@ -158,6 +158,7 @@ public:
                     QByteArray* keep = nullptr) {
         try {
             Archive ar(bytes, Archive::Mode::Load);
+            ar.SetJobInMM(m_jobInMM);
             body(ar);
         } catch (const ComponentsPresent&) {
             return Fail(errorCode, name, QString::fromLatin1(kComponentsNotReadableText));
@@ -168,6 +169,10 @@ public:
             *keep = bytes;
         return true;
     }
+
+    // The units of the job the streams are read for: what a reader derives (a tolerance floor,
+    // position data) follows them.
+    void SetJobInMM(bool inMM) { m_jobInMM = inMM; }
 
     bool Fail(int code, const char* where, const QString& addition = QString()) {
         m_outcome.code = code;
@@ -187,6 +192,7 @@ private:
     utSSFile& m_file;
     const QString& m_path;
     ProjectFileOutcome& m_outcome;
+    bool m_jobInMM = true;
 };
 
 bool ReadVersionData(ProjectReader& reader, ProjectFileOutcome& outcome) {
@@ -209,6 +215,8 @@ bool ReadVectorData(ProjectReader& reader, ProjectJob& job, ReadJob& read, Proje
             return false;
         read.hasBlock = !read.block.IsEmpty();
     }
+    // The job's units are the stored block's, or the current ones for a file without a block.
+    reader.SetJobInMM(read.hasBlock ? read.block.IsInMM() : (job.block ? job.block->IsInMM() : true));
     if (reader.ReadBytes(kDocumentStream, bytes)) {
         uint32_t version = 1;
         const bool ok =
@@ -496,8 +504,8 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
                writer.WriteStream(
                    kPositionStream, ProjectFileCode::kPositionCreate, ProjectFileCode::kPositionWrite,
                    [&](Archive& ar) {
-                       mcToolpathPosData defaults;
                        const bool inMM = job.block ? job.block->IsInMM() : true;
+                       mcToolpathPosData defaults(utJobContext::InUnits(inMM));
                        SerializePositionData(ar, job.positionData ? *job.positionData : defaults, inMM);
                    }) &&
                writer.WriteStream(kSimulationStream, ProjectFileCode::kSimulationCreate,

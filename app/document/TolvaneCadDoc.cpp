@@ -25,6 +25,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
 #include <QFileInfo>
@@ -85,6 +86,7 @@ void TolvaneCadDoc::RegisterTools() {
     gxSelectToolOptions selectOptions;
     selectOptions.singlePick = false;
     selectOptions.transformHandles = true;
+    selectOptions.diagnostics = &utDefaultDiagnosticSink();
     auto select =
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);

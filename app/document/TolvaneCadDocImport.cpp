@@ -11,6 +11,7 @@
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
 #include <QFileInfo>
@@ -51,6 +52,7 @@ std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, b
         options.convertToJobUnits = true;
         options.undeclaredUnits = [sessionUnitsInMM] { return AskUndeclaredUnits(sessionUnitsInMM); };
     }
+    options.diagnostics = &utDefaultDiagnosticSink();
     if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
         return importer;
     if (importer->Status() != odaImportStatus::Cancelled)

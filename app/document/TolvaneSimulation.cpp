@@ -5,6 +5,7 @@
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/utDiagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
 bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
     mcSimulationOptions options;
     options.job = utJobContext::InUnits(inMM);
+    options.diagnostics = &utDefaultDiagnosticSink();
     if (!toolpath.ParameterExists(QString::fromLatin1(kMinZParameter), UTP_DOUBLE))
         return toolpath.Simulate(m_model, options);
     std::unique_ptr<mcToolpath> clamped = mcToolpathManager::CloneToolpath(&toolpath);

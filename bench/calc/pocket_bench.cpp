@@ -112,7 +112,7 @@ void RunPocketSign(benchmark::State& state, SignKind kind) {
     data.Stepdown = 3.0;
     data.Stepover = 2.4;
     const mcEndMillTool mill(data);
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.Name = QStringLiteral("Sign");
     record.CutDepth = 6.0;
     record.Tolerance = 0.01;

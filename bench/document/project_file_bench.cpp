@@ -25,7 +25,7 @@ struct LargeJob {
     utParameterObject parameters;
     gxCadLayerManager layers;
     mcToolpathManager toolpaths;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     SimulationDisplaySettings shading;
 
     explicit LargeJob(bool fill) {

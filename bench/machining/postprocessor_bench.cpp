@@ -42,7 +42,8 @@ std::unique_ptr<mcMoveListSource> MakeMoves() {
     tool.SpindleSpeed = 18000;
     tool.ToolNumber = 1;
     tool.SetName("End Mill (3 mm)");
-    auto source = std::make_unique<mcMoveListSource>(QStringLiteral("Raster"), tool, mcToolpathPosData());
+    auto source = std::make_unique<mcMoveListSource>(QStringLiteral("Raster"), tool,
+                                                     mcToolpathPosData(utJobContext::FromApp()));
     for (int i = 0; i < kMoves; ++i)
         source->AddFeed(X(i), Y(i), Z(i));
     return source;

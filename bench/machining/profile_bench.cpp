@@ -103,7 +103,8 @@ void BM_Profile1000Contours(benchmark::State& state) {
         depths.AddDepth(d);
     int64_t bytes = 0;
     for (auto _ : state) {
-        mcProfileToolpathArgs args;
+        mcProfileToolpathArgs args{utJobContext::FromApp()};
+        args.material = &GetAppMaterialBlock();
         args.name = QStringLiteral("Profile");
         args.tool = std::make_unique<mcEndMillTool>(tool);
         args.profileData.Side = PROFILE_OUTSIDE;

@@ -36,7 +36,7 @@ public:
 std::unique_ptr<mcToolpath> MakeToolpath() {
     GetAppMaterialBlock().Setup(true, 1000, 1000, 10, BLC, gePoint2(0, 0), Z_TOP);
     SetAppInMM(true);
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Raster"), nullptr, position, nullptr);
     mcToolData data;
     data.InMM = true;
@@ -57,7 +57,7 @@ std::unique_ptr<mcToolpath> MakeToolpath() {
                     writer.WriteLine(kMoveFeed, current.Point(), next.Point());
                     current = next;
                 }
-                toolpath->AppendRetract(current, writer);
+                toolpath->AppendRetract(current, writer, GetAppMaterialBlock());
             }
             writer.WritePoint(kMoveEnd, current.Point());
         },

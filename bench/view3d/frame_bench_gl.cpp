@@ -44,7 +44,7 @@ std::unique_ptr<mcToolpath> MakeJob() {
     data.Stepover = 1.0;
     data.FeedRate = 1000.0;
     data.PlungeRate = 300.0;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;

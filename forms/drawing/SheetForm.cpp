@@ -13,6 +13,7 @@
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
+#include "util/utDiagnostics.h"
 #include "util/utJobContext.h"
 #include "util/utProfile.h"
 #include "util/utWorkingFlag.h"
@@ -539,7 +540,7 @@ void SheetForm::ApplyDataTransform() {
     bool undone = false;
     if (m_document && !m_applied.IsIdentity(kSheetIdentityTolerance)) {
         geMatrix3 inverse;
-        if (m_applied.Inverse(inverse)) {
+        if (m_applied.Inverse(inverse, utDefaultDiagnosticSink())) {
             m_document->TransformAllObjects(inverse);
             undone = true;
         }
@@ -555,7 +556,7 @@ void SheetForm::Revert() {
     utWorkingFlag working(&g_busy, this);
     if (m_document && !m_applied.IsIdentity(kSheetIdentityTolerance)) {
         geMatrix3 inverse;
-        if (m_applied.Inverse(inverse)) {
+        if (m_applied.Inverse(inverse, utDefaultDiagnosticSink())) {
             m_document->TransformAllObjects(inverse);
             m_document->RedrawDrawingView(true);
         }

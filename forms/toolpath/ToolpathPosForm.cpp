@@ -16,6 +16,7 @@
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
 #include <QEvent>
@@ -245,7 +246,8 @@ void ToolpathPosForm::OnOK() {
     calcEnsureDefaultPosData(job);
     UpdateData(true);
     const calcMaterialSetupState now = CurrentState();
-    const calcMaterialSetupDecision decision = calcDecideMaterialSetup(m_opening, now, nullptr);
+    const calcMaterialSetupDecision decision =
+        calcDecideMaterialSetup(m_opening, now, &utDefaultDiagnosticSink());
     if (!decision.accepted)
         return; // told the user; the form stays
     m_posData = decision.posData;
@@ -275,6 +277,7 @@ void ToolpathPosForm::OnOK() {
     calcCutDepthOptions check;
     check.materialChanged = changes.zeroMoved || changes.positionChanged;
     check.wrapped = GetRotaryWrapping().IsOn();
+    check.diagnostics = &utDefaultDiagnosticSink();
     mcMaterialBlock& block = GetAppMaterialBlock();
     CheckCutDepthsAgainstMaterial(GetAppToolpathManager(), block, job, check);
     UpdateRotaryWrapping(block);

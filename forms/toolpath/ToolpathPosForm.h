@@ -100,7 +100,7 @@ private:
     int m_nextCommand = 0;
     int m_zOrigin = Z_TOP;
     double m_thickness = 0.0;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
     calcMaterialSetupState m_opening;
     bool m_openingValid = false;
     bool m_editing = false;

@@ -11,6 +11,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
@@ -247,11 +248,11 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     for (int i = 0; i < m_toolpaths.GetCount(); ++i)
         selection.toolpaths.push_back(m_toolpaths.GetToolpath(i));
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
-    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
-                            QString());
     // The job's own block and units place the heights, whatever job the application shows.
-    if (const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock())
-        writer.SetJob(utJobContext::InUnits(block->IsInMM()), *block);
+    const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
+    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
+                            QString(), block ? *block : GetAppMaterialBlock());
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
     return writer.SaveToFile(path, post, visibleOnly, info);
 }
 
@@ -308,6 +309,7 @@ void mcToolpathSaver::OnSave() {
         request.writeOutput = write;
         request.controllers = m_controllers;
         request.switchOffDeviceOutput = [this] { SetOutputToDevice(false); };
+        request.diagnostics = &utDefaultDiagnosticSink();
         SettingsProgramApprovals approvals;
         request.approvals = &approvals;
         mcSendToolpathToMachine(request);
@@ -316,6 +318,7 @@ void mcToolpathSaver::OnSave() {
         request.chosenPath = path;
         request.post = post;
         request.writeOutput = write;
+        request.diagnostics = &utDefaultDiagnosticSink();
         SettingsProgramApprovals approvals;
         request.approvals = &approvals;
         mcOutputToFileViaExe(request);
@@ -361,6 +364,7 @@ bool mcToolpathSaver::OutputToDevice(bool visibleOnly) {
     mcDeviceOutputRequest request;
     request.documentName = first->GetName();
     request.printer = m_options.deviceName;
+    request.diagnostics = &utDefaultDiagnosticSink();
     request.writeOutput = [this, &post, visibleOnly, &info](const QString& path) {
         return RunPostProcessor(path, post, visibleOnly, info);
     };

@@ -15,6 +15,7 @@
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utDiagnostics.h"
 #include "util/utUuid.h"
 
 #include <QCheckBox>
@@ -47,7 +48,7 @@ std::vector<int> DrillToolTypes() {
 uiDrillForm::uiDrillForm(bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     QString nameTemplate = uiToolpathText(kDrillNameTemplateId);
     if (nameTemplate.isEmpty())
@@ -229,6 +230,7 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
                                              calcDrillingRequest request;
                                              request.job = m_job;
                                              request.block = &GetAppMaterialBlock();
+                                             request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
                                              request.tool = m_tool.get();
                                              request.record = &m_record;

@@ -79,6 +79,6 @@ private:
     utJobContext m_job;
     mcDrillParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
     std::unique_ptr<mcTool> m_tool;
 };

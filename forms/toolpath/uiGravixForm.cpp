@@ -16,6 +16,7 @@
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
 
@@ -85,7 +86,7 @@ uiGravixForm::uiGravixForm(bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job),
       m_flatArea(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     const QString nameTemplate = uiToolpathText(kGravixNameTemplateId);
     m_record.Name = NameCounter().MakeName(
@@ -287,7 +288,7 @@ bool uiGravixForm::CheckCalculation() {
         return false;
     }
     if (m_record.DoFlatBottom && m_record.UseAreaClearTool &&
-        (!m_flatTool || !m_flatTool->GetData().Validate(true, true, false)))
+        (!m_flatTool || !m_flatTool->GetData().Validate(&utDefaultDiagnosticSink(), true, false)))
         return false;
     return true;
 }
@@ -309,6 +310,7 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             calcGravixRequest request;
             request.job = m_job;
             request.block = &GetAppMaterialBlock();
+            request.diagnostics = &utDefaultDiagnosticSink();
             request.posData = m_posData;
             request.carveTool = m_carveTool.get();
             request.flatTool =

@@ -83,7 +83,7 @@ private:
     mcPocketParameterData m_flatArea;
     // Rebuilt from the record's UseSelectionOrder on every exchange.
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
     std::unique_ptr<mcTool> m_carveTool;
     std::unique_ptr<mcTool> m_flatTool;
 };

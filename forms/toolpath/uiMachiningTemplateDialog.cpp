@@ -21,6 +21,7 @@
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/gui/utXPGroupBox.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
@@ -141,7 +142,7 @@ void uiMachiningTemplateDialog::OnSelectionChanged() {
 
 bool uiMachiningTemplateDialog::CheckCalculation() {
     const mcTool* tool = GetSelectorTool(nullptr);
-    return tool && tool->GetData().Validate(true, true, false);
+    return tool && tool->GetData().Validate(&utDefaultDiagnosticSink(), true, false);
 }
 
 void uiMachiningTemplateDialog::OnCalculate() {
@@ -190,7 +191,7 @@ void uiMachiningTemplateDialog::OnSelectorButton() {
     } else {
         m_filter.FilterUsed = false;
     }
-    gxGeometryFilter::ReportHiddenLayers(result, nullptr);
+    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
     UpdateControls();
 }
 
@@ -228,12 +229,15 @@ bool uiMachiningTemplateDialog::ShowInToolpathToolbox(uiMachiningTemplateDialog*
 }
 
 std::unique_ptr<mcTool> uiMachiningTemplateDialog::LoadDefaultTool(const char* fileName) {
-    return calcReadDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool).tool;
+    return calcReadDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool,
+                                &utDefaultDiagnosticSink())
+        .tool;
 }
 
 void uiMachiningTemplateDialog::SaveDefaultTool(const char* fileName, const mcTool* tool) {
     QDir().mkpath(QFileInfo(calcDefaultToolPath(fileName)).absolutePath()); // a first save makes the folder
-    calcWriteDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool, tool, nullptr);
+    calcWriteDefaultTools(calcDefaultToolPath(fileName), calcDefaultToolLayout::OneTool, tool, nullptr,
+                          &utDefaultDiagnosticSink());
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
@@ -75,7 +76,7 @@ uiPocketMachineForm::uiPocketMachineForm(mcPPD_PocketMode mode, bool showGroupBo
     : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_record.PocketMode = mode;
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, nullptr);
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     QString nameTemplate =
         uiToolpathText(mode == POCKET_INLAY ? kPocketInlayNameTemplateId : kPocketNameTemplateId);
@@ -228,8 +229,8 @@ void uiPocketMachineForm::LoadSettings(bool loadTools) {
     m_posData.Validate();
     if (!loadTools)
         return;
-    calcDefaultTools tools =
-        calcReadDefaultTools(calcDefaultToolPath(kCalcPocketToolFile), calcDefaultToolLayout::Pocket);
+    calcDefaultTools tools = calcReadDefaultTools(calcDefaultToolPath(kCalcPocketToolFile),
+                                                  calcDefaultToolLayout::Pocket, &utDefaultDiagnosticSink());
     m_tool = std::move(tools.tool);
     m_clearanceTool = std::move(tools.secondTool);
 }
@@ -246,7 +247,8 @@ void uiPocketMachineForm::SaveSettings() {
     s.WriteLength(QStringLiteral("RampDistance"), m_record.RampDistance);
     const QString path = calcDefaultToolPath(kCalcPocketToolFile);
     QDir().mkpath(QFileInfo(path).absolutePath()); // a first save makes the folder
-    calcWriteDefaultTools(path, calcDefaultToolLayout::Pocket, m_tool.get(), m_clearanceTool.get());
+    calcWriteDefaultTools(path, calcDefaultToolLayout::Pocket, m_tool.get(), m_clearanceTool.get(),
+                          &utDefaultDiagnosticSink());
 }
 
 bool uiPocketMachineForm::OnInitDialog() {
@@ -388,11 +390,11 @@ QString uiPocketMachineForm::GetToolTipText(int controlId) const {
 }
 
 bool uiPocketMachineForm::CheckCalculation() {
-    if (!m_tool || !m_tool->GetData().Validate(true, true, false))
+    if (!m_tool || !m_tool->GetData().Validate(&utDefaultDiagnosticSink(), true, false))
         return false;
     if (!m_record.UseAreaClearTool)
         return true;
-    if (!m_clearanceTool || !m_clearanceTool->GetData().Validate(true, true, false))
+    if (!m_clearanceTool || !m_clearanceTool->GetData().Validate(&utDefaultDiagnosticSink(), true, false))
         return false;
     if (m_tool->GetAngle() > 0.0 && m_clearanceTool->GetAngle() > m_tool->GetAngle()) {
         // A warning only: the calculation goes ahead.
@@ -418,6 +420,7 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
                                              calcPocketRequest request;
                                              request.job = m_job;
                                              request.block = &GetAppMaterialBlock();
+                                             request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
                                              request.tool = m_tool.get();
                                              request.clearanceTool =

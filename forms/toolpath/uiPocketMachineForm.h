@@ -124,7 +124,7 @@ private:
     utJobContext m_job;
     mcPocketParameterData m_record;
     mcSequencingData m_sequencing;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcTool> m_clearanceTool;
 };

@@ -20,6 +20,7 @@
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
 
@@ -174,7 +175,8 @@ uiProfileMachineForm::uiProfileMachineForm(int mode, bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_records(utJobContext::FromApp()) {
     m_records.profile.ProfileMode = ProfileModeOf(mode);
     ApplyModeOverrides();
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(), nullptr);
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(),
+                                   &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
     // All four modes share one counter.
     m_records.profile.Name = NameCounter().MakeName(
@@ -390,7 +392,7 @@ void uiProfileMachineForm::UpdateLeadsPage() {
                   on);
     leads->Enable({kIdLeadsAngleLabel, kIdLeadsAngle, kIdLeadsAngleUnit}, on && straight);
     leads->Enable({kIdLeadsRadiusLabel, kIdLeadsRadius, kIdLeadsRadiusUnit}, on && !straight);
-    mcLeadInOutData shown;
+    mcLeadInOutData shown(utJobContext::InUnits(GetAppMaterialBlock().IsInMM()));
     shown.DoLeadIn = on;
     shown.DoLeadOut = leads->Checked(kIdLeadsOut);
     shown.LeadType = straight ? LINEAR_LEAD : CIRCULAR_LEAD;
@@ -779,6 +781,7 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
                                              calcProfileRequest request;
                                              request.job = m_records.job;
                                              request.block = &GetAppMaterialBlock();
+                                             request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
                                              request.tool = m_tool.get();
                                              request.record = &m_records.profile;

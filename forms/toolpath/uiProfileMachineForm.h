@@ -188,7 +188,7 @@ private:
     bool TakeLength(utTaskPanelDlg& form, int id, double& value, bool absolute);
 
     uiProfileFormRecords m_records;
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<uiToolpathDialogData> m_returned;
     QTabWidget* m_pages = nullptr;

@@ -5,6 +5,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ bool uiApplyToolpathRowTick(mcToolpathManager& toolpaths, int index, bool ticked
 void uiMakeToolpathRowCurrent(mcToolpathManager& toolpaths, int row, bool& filling) {
     mcToolpathCurrentOptions options;
     options.selectVectors = QApplication::mouseButtons() & Qt::LeftButton;
+    options.document = GetAppCadDocument();
     filling = true;
     toolpaths.SetCurrentToolpath(row, options);
     filling = false;
@@ -35,11 +37,15 @@ void uiEditToolpathRow(mcToolpathManager& toolpaths, int index) {
     toolpaths.SetCurrentToolpath(index);
     if (IsAppWorking())
         return;
-    if (!GetAppCadDocument()) {
+    gxCadDocument* document = GetAppCadDocument();
+    if (!document) {
         utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
         return;
     }
-    EditToolpath(toolpaths, toolpaths.GetCurrentIndex(), calcAppEditingForms());
+    calcEditOptions options;
+    options.document = document;
+    options.diagnostics = &utDefaultDiagnosticSink();
+    EditToolpath(toolpaths, toolpaths.GetCurrentIndex(), calcAppEditingForms(), options);
 }
 
 bool uiSelectToolpathRow(QListWidget* list, int index, bool& filling) {

@@ -6,6 +6,7 @@
 #include "machining/mcToolText.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -76,7 +77,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     addButton(TOOLDB_CANCEL, QStringLiteral("Cancel"), &mcToolDatabaseDialog::reject);
     layout->addLayout(buttons);
 
-    const mcToolDbLoadReport report = m_database.Open(nullptr);
+    const mcToolDbLoadReport report = m_database.Open(&utDefaultDiagnosticSink());
     if (report.status == mcToolDbStatus::NotOpened)
         utMessageBox(mcFillPattern(mcToolString(kNoToolDatabaseId, kNoToolDatabaseText),
                                    {QDir::toNativeSeparators(options.path)}),
@@ -286,7 +287,7 @@ void mcToolDatabaseDialog::OnImport() {
     if (path.isEmpty())
         return;
     mcToolEntries imported;
-    mcToolDatabaseFile::Load(path, imported, nullptr);
+    mcToolDatabaseFile::Load(path, imported, &utDefaultDiagnosticSink());
     if (imported.empty())
         return;
     for (auto& entry : imported) {
@@ -316,7 +317,7 @@ void mcToolDatabaseDialog::OnExport() {
     options.fileName = m_database.Entries()[size_t(index)]->GetName();
     const QString path = utGetUiHooks().ChooseFile(this, options);
     if (!path.isEmpty())
-        mcToolDatabaseFile::Save(m_database.Entries(), path, nullptr, index, last);
+        mcToolDatabaseFile::Save(m_database.Entries(), path, &utDefaultDiagnosticSink(), index, last);
 }
 
 void mcToolDatabaseDialog::OnNew() {
@@ -414,6 +415,6 @@ void mcToolDatabaseDialog::OnOK() {
     // Unapplied edits are applied first; a refusal keeps the dialog open.
     if (m_panel->IsModified() && !m_database.IsReadOnly() && !OnApply())
         return;
-    m_database.Save(nullptr); // refuses a read-only database; reports a failed write
+    m_database.Save(&utDefaultDiagnosticSink()); // refuses a read-only database; reports a failed write
     accept();
 }

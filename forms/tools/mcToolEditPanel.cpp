@@ -10,6 +10,7 @@
 #include "machining/mcWindows1252.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
@@ -589,7 +590,7 @@ std::unique_ptr<mcTool> mcToolEditPanel::BuildTool() {
     QString errors;
     const QString name = Item<QLineEdit>(TOOLPANEL_NAME)->text().trimmed();
     if (tool && ReadFields(errors))
-        data.Validate(false, type != THROUGH_DRILL, false, &errors);
+        data.Validate(nullptr, type != THROUGH_DRILL, false, &errors);
     if (type < 0)
         errors += mcToolString(kToolNameMissingId, kToolNameMissingText) + QLatin1Char('\n');
     // Without a typed name the kind names the tool from its geometry.

@@ -2,6 +2,7 @@
 
 #include "machining/lua/mcLuaPostBinding.h"
 #include "script/TolvaneScriptInterface.h"
+#include "script/bindings/luaPostProcessor.h"
 #include "script/luaScriptSection.h"
 #include "script/luaScriptState.h"
 
@@ -36,6 +37,10 @@ public:
     }
 
     bool WasStopped() const override { return m_state.WasStopped(); }
+
+    void SetPostProcessor(mcConfigPostProcessor* post) override {
+        luaSetPostProcessor(m_state.GetLuaState(), post);
+    }
 
 private:
     TolvaneScriptInterface m_interface;

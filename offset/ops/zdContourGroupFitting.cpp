@@ -92,8 +92,7 @@ std::unique_ptr<zdContour> zdContourGroupFitting::FitContour(const zdContour* co
     try {
         ok = m_library.apxRun(builder);
     } catch (const std::exception&) {
-        utSinkOrDefault(m_diagnostics)
-            .Report({"InternalError", {}, QString::fromUtf8(kInternalError), MB_OK});
+        utSinkOrLog(m_diagnostics).Report({"InternalError", {}, QString::fromUtf8(kInternalError), MB_OK});
     }
     m_library.apxFree();
     // The end flags belong to this contour only.

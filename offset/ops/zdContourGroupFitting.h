@@ -19,7 +19,7 @@ public:
     // Text reported when the library fails with an exception.
     static constexpr const char* kInternalError = "Internal Error - 0x39DF";
 
-    // diagnostics: where failures are reported; null: utDefaultDiagnosticSink().  Not owned.
+    // diagnostics: where failures are reported; null: only logged.  Not owned.
     explicit zdContourGroupFitting(zdContourGroup& group, utDiagnosticSink* diagnostics = nullptr)
         : m_group(group), m_diagnostics(diagnostics) {}
 

@@ -44,7 +44,7 @@ struct zdGroupOffsetOptions {
     // Threads for the group's independent regions (an outer with its holes); 0: one per hardware
     // thread.  The result is the same for any count.
     int threads = 0;
-    // Where the diagrams report failures, from any thread; null: utDefaultDiagnosticSink().
+    // Where the diagrams report failures, from any thread; null: only logged.
     utDiagnosticSink* diagnostics = nullptr;
     // The diagrams' geometry-fixing time limit; the default reads the program's setting on the
     // calling thread, so a worker gets it from its caller.

@@ -20,14 +20,25 @@
 std::ostream& operator<<(std::ostream& out, const mcPP_Variable& variable);
 
 namespace {
+// The registry key of the post-processor a state writes for: this variable's address.
+const char kPostProcessorKey = 0;
+
+mcConfigPostProcessor* PostOf(lua_State* L) {
+    if (!L)
+        return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kPostProcessorKey);
+    auto* post = static_cast<mcConfigPostProcessor*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return post;
+}
 
 void ReportLookup(lua_State* L, const char* id, const char* text, const std::string& name) {
     const QString argument = QString::fromUtf8(name.c_str());
     luaScriptState::DiagnosticsOf(L).Report({id, {argument}, QString::fromLatin1(text).arg(argument), MB_OK});
 }
 
-mcPP_MasterVariable* FindByLabel(const std::string& name) {
-    mcConfigPostProcessor* post = mcConfigPostProcessor::Current;
+mcPP_MasterVariable* FindByLabel(lua_State* L, const std::string& name) {
+    mcConfigPostProcessor* post = PostOf(L);
     return post ? post->Variables().Registry().FindByShortName(name) : nullptr;
 }
 
@@ -39,10 +50,10 @@ std::string ReadText(mcPP_Variable& variable) {
 // Holds nothing: every call goes to the post-processor that is writing.
 class luaPostProcessor {
 public:
-    bool Exists() const { return mcConfigPostProcessor::Current != nullptr; }
+    bool Exists(lua_State* L) const { return PostOf(L) != nullptr; }
 
     mcPP_MasterNumericVariable* GetNumericVariable(lua_State* L, const std::string& name) const {
-        mcPP_MasterVariable* found = FindByLabel(name);
+        mcPP_MasterVariable* found = FindByLabel(L, name);
         if (!found) {
             ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
@@ -55,7 +66,7 @@ public:
     }
 
     mcPP_MasterStringVariable* GetStringVariable(lua_State* L, const std::string& name) const {
-        mcPP_MasterVariable* found = FindByLabel(name);
+        mcPP_MasterVariable* found = FindByLabel(L, name);
         if (!found) {
             ReportLookup(L, kLuaUnknownVariableId, kLuaUnknownVariableText, name);
             return nullptr;
@@ -68,8 +79,8 @@ public:
     }
 
     // A thrown error becomes the script's error, with this text.
-    int OutputLine(const luabind::object& text, bool addLineEnding) const {
-        mcConfigPostProcessor* post = mcConfigPostProcessor::Current;
+    int OutputLine(lua_State* L, const luabind::object& text, bool addLineEnding) const {
+        mcConfigPostProcessor* post = PostOf(L);
         if (!post || !post->IsOutputOpen())
             return 0;
         if (luabind::type(text) != LUA_TSTRING && luabind::type(text) != LUA_TNUMBER)
@@ -152,6 +163,13 @@ bool RegisterPostProcessor(lua_State* L) {
 const luaBindingModule postProcessorModule("luaPostProcessor", &RegisterPostProcessor);
 
 } // namespace
+
+void luaSetPostProcessor(lua_State* L, mcConfigPostProcessor* post) {
+    if (!L)
+        return;
+    lua_pushlightuserdata(L, post);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kPostProcessorKey);
+}
 
 std::ostream& operator<<(std::ostream& out, const mcPP_Variable& variable) {
     return out << ReadText(const_cast<mcPP_Variable&>(variable));

@@ -19,6 +19,13 @@
 // value no longer counts as changed); the Peek methods do not.
 #include <QString>
 
+class mcConfigPostProcessor;
+struct lua_State;
+
+// The post-processor the state's scripts write for (not owned; null: none, outside a run).  The
+// post-processor sets itself on the script state it was given, for its life.
+void luaSetPostProcessor(lua_State* L, mcConfigPostProcessor* post);
+
 inline constexpr const char* kLuaUnknownVariableId = "ScriptUnknownPostVariable";
 inline constexpr const char* kLuaUnknownVariableText = "Unknown variable requested from script:\n%1";
 inline constexpr const char* kLuaNumericAsStringId = "ScriptNumericVariableAsString";

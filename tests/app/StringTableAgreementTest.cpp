@@ -20,6 +20,7 @@
 #include "support/utGuiTestApp.h"
 #include "util/gui/TolvaneOptions.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST_F(StringTableAgreement, ToolValidationMessages) {
     invalid.SpindleSpeed = 0;
     const auto [fallback, loaded] = BothWays([&] {
         QString errors;
-        invalid.Validate(false, true, false, &errors);
+        invalid.Validate(nullptr, true, false, &errors);
         return errors;
     });
     EXPECT_EQ(fallback.count(QLatin1Char('\n')), 6) << qPrintable(fallback);
@@ -148,7 +149,7 @@ TEST_F(StringTableAgreement, ToolValidationMessages) {
     clearance.ClearStepover = 7.0;
     const auto [clearFallback, clearLoaded] = BothWays([&] {
         QString errors;
-        clearance.Validate(false, true, true, &errors);
+        clearance.Validate(nullptr, true, true, &errors);
         return errors;
     });
     EXPECT_TRUE(clearFallback.contains(QStringLiteral("Clearance stepover")));

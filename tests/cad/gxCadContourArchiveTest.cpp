@@ -107,23 +107,24 @@ TEST(gxCadContourArchive, NullContourAndRefusals) {
 }
 
 TEST(gxCadPolylineArchive, VersionFollowsTheContourRecord) {
-    gxCadPolyline p;
+    gxCadPolyline p(utJobContext::Millimetres());
     p.SetId(Uuid(kIdText));
     p.SetColour(0);
     p.AddPoint({0, 0});
     p.AddPoint({10, 0});
     const QByteArray bytes = Store(p);
     EXPECT_TRUE(bytes.endsWith(Hex("00000000 01000000"))); // no tabs, polyline version 1
-    gxCadPolyline read;
+    gxCadPolyline read(utJobContext::Millimetres());
     Load(read, bytes);
     EXPECT_EQ(read.GetSpanCount(), 1);
 
     QByteArray newer = bytes;
     newer[newer.size() - 4] = 2;
-    EXPECT_EQ(LoadError<gxCadPolyline>(newer), "gxCadPolyline::Serialize - wrong version");
+    gxCadPolyline target(utJobContext::Millimetres());
+    EXPECT_EQ(LoadErrorInto(target, newer), "gxCadPolyline::Serialize - wrong version");
     QByteArray zero = bytes;
     zero[zero.size() - 4] = 0;
-    EXPECT_EQ(LoadError<gxCadPolyline>(zero), "gxCadPolyline::Serialize - wrong version");
+    EXPECT_EQ(LoadErrorInto(target, zero), "gxCadPolyline::Serialize - wrong version");
 }
 
 TEST(gxToolpathTabArchive, TwentyBytesAndTheTabsOwnVersion) {

@@ -9,6 +9,7 @@
 #include "cad/gxHitTestRequest.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdTabLineSpan.h"
+#include "platform/Archive.h"
 #include "util/utAppServices.h"
 
 #include <cmath>
@@ -328,7 +329,7 @@ TEST(gxCadContour, SplitAtSpanPutsTheRestOnTheSameLayer) {
 // ---- Polylines --------------------------------------------------------------------------------
 
 TEST(gxCadPolyline, BuildsPointByPoint) {
-    gxCadPolyline p;
+    gxCadPolyline p(utJobContext::Millimetres());
     EXPECT_EQ(p.GetContour(), nullptr);
     EXPECT_TRUE(p.IsEmpty());
     EXPECT_TRUE(p.AddPoint({0, 0}));
@@ -359,17 +360,26 @@ TEST(gxCadPolyline, BuildsPointByPoint) {
     EXPECT_EQ(static_cast<gxCadPolyline&>(*copy).GetSpanCount(), 3);
 }
 
-TEST(gxCadPolyline, ToleranceFollowsTheJobUnits) {
-    const bool inMM = InMM();
-    SetAppInMM(false);
-    gxCadPolyline inch;
-    inch.AddPoint({0, 0});
-    EXPECT_EQ(inch.GetContour()->Tolerance(), 0.00004);
-    SetAppInMM(true);
-    gxCadPolyline mm;
-    mm.AddPoint({0, 0});
-    EXPECT_EQ(mm.GetContour()->Tolerance(), 0.001);
-    SetAppInMM(inMM);
+TEST(gxCadPolyline, ALoadedPolylineTakesTheJobTheArchiveIsReadFor) {
+    gxCadPolyline stored(utJobContext::Millimetres());
+    stored.AddPoint({0, 0});
+    stored.AddPoint({10, 0});
+    QByteArray bytes;
+    Archive out(bytes, Archive::Mode::Store);
+    out.WriteObject(&stored);
+    struct Case {
+        bool jobInMM;
+        double tolerance;
+    } cases[] = {{true, 0.001}, {false, 0.00004}};
+    for (const Case& k : cases) {
+        Archive in(bytes, Archive::Mode::Load);
+        in.SetJobInMM(k.jobInMM);
+        std::unique_ptr<gxCadPolyline> loaded(in.ReadObject<gxCadPolyline>());
+        ASSERT_NE(loaded, nullptr);
+        loaded->SetContour(nullptr);
+        loaded->AddPoint({1, 1});
+        EXPECT_EQ(loaded->GetContour()->Tolerance(), k.tolerance) << k.jobInMM;
+    }
 }
 
 TEST(gxCadPolyline, ToleranceFollowsTheGivenJobOverTheProcessUnits) {

@@ -35,7 +35,7 @@ QByteArray RichDrawing() {
     square->SetIntId(17);
     cut->AddObject(square.release(), false);
 
-    auto polyline = std::make_unique<gxCadPolyline>();
+    auto polyline = std::make_unique<gxCadPolyline>(utJobContext::Millimetres());
     polyline->AddPoint({0, 0});
     polyline->AddPoint({5, 0});
     polyline->AddArcPoint({5, 5}, 0.4);

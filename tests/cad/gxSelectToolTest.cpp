@@ -5,6 +5,7 @@
 #include "cad/gxSelectionMonitor.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
+#include "support/RecordingSink.h"
 #include "support/utRecordingHooks.h"
 
 #include <cmath>
@@ -106,7 +107,8 @@ protected:
     SelectDocument document;
     gxCadView view;
     RecordingHost host;
-    gxSelectTool tool{&document};
+    RecordingSink sink;
+    gxSelectTool tool{&document, QStringLiteral("gxSelectTool"), gxSelectToolOptions{false, true, &sink}};
 };
 
 } // namespace
@@ -535,7 +537,9 @@ TEST_F(gxSelectToolTest, NineAndZeroRotateByFortyFiveDegreesDroppingWhatCannotTu
     Click(Px({20, 21}), MK_SHIFT);
     ASSERT_EQ(selection().GetCount(), 2);
     Key('9');
-    EXPECT_EQ(hooks.boxes.size(), 1u) << "told that the other object was deselected";
+    EXPECT_TRUE(hooks.boxes.empty()) << "the tool shows nothing itself";
+    ASSERT_EQ(sink.reports.size(), 1u) << "told that the other object was deselected";
+    EXPECT_STREQ(sink.reports[0].messageId, kGxMsgCannotRotateId);
     ASSERT_EQ(selection().GetCount(), 1);
     EXPECT_EQ(selection().GetHead(), square);
     const double half = 2.5 * std::sqrt(2.0);

@@ -18,9 +18,10 @@ struct SnapResult {
     int cursor;
 };
 
-SnapResult RunSnap(const gePoint2& p, double tol, const gePoint2& reference = gePoint2()) {
+SnapResult RunSnap(gxCadDocument* document, const gePoint2& p, double tol,
+                   const gePoint2& reference = gePoint2()) {
     SnapResult r{-1, gePoint2(), -1};
-    r.code = Manager().Snap(p, r.point, tol, &r.cursor, reference);
+    r.code = Manager().Snap(document, p, r.point, tol, &r.cursor, reference);
     return r;
 }
 
@@ -58,8 +59,7 @@ TEST(gxSnapManager, CursorResourcesFollowTheCodes) {
 }
 
 TEST(gxSnapManager, WithoutDocumentNothingSnaps) {
-    SetAppCadDocument(nullptr);
-    const SnapResult r = RunSnap({3.0, 4.0}, 1.0, {0.0, 0.0});
+    const SnapResult r = RunSnap(nullptr, {3.0, 4.0}, 1.0, {0.0, 0.0});
     EXPECT_EQ(r.code, kGxSnapNone);
     EXPECT_EQ(r.point, gePoint2(3.0, 4.0));
     EXPECT_EQ(r.cursor, 475);
@@ -70,7 +70,7 @@ class gxSnapPriority : public SnapFixture {};
 TEST_F(gxSnapPriority, GuideBeatsGridPoint) {
     GridOn(5.0);
     AddGuide(5.2, 0.0, 90.0);
-    const SnapResult r = RunSnap({5.1, 0.1}, 0.4);
+    const SnapResult r = RunSnap(document.get(), {5.1, 0.1}, 0.4);
     EXPECT_EQ(r.code, kGxSnapVerticalGuide);
     EXPECT_EQ(r.point, gePoint2(5.2, 0.1));
     EXPECT_EQ(r.cursor, 465);
@@ -79,7 +79,7 @@ TEST_F(gxSnapPriority, GuideBeatsGridPoint) {
 TEST_F(gxSnapPriority, TwoGuidesGiveTheirCrossing) {
     AddGuide(10.0, 0.0, 90.0);
     AddGuide(0.0, 5.0, 0.0);
-    const SnapResult r = RunSnap({10.3, 4.8}, 0.4);
+    const SnapResult r = RunSnap(document.get(), {10.3, 4.8}, 0.4);
     EXPECT_EQ(r.code, kGxSnapIntersection);
     EXPECT_EQ(r.point, gePoint2(10.0, 5.0));
 }
@@ -88,7 +88,7 @@ TEST_F(gxSnapPriority, GuidesOffLeaveTheGridToSnap) {
     GridOn(5.0);
     AddGuide(5.2, 0.0, 90.0);
     document->guides.SetGuidesOn(false);
-    const SnapResult r = RunSnap({5.1, 0.1}, 0.4);
+    const SnapResult r = RunSnap(document.get(), {5.1, 0.1}, 0.4);
     EXPECT_EQ(r.code, kGxSnapGridPoint);
     EXPECT_EQ(r.point, gePoint2(5.0, 0.0));
 }
@@ -97,13 +97,13 @@ TEST_F(gxSnapPriority, GridBeatsGeometryAndGeometryBeatsConstraints) {
     document->manager.GetActiveLayer()->AddObject(ContourObject(Square(0.2, 0.1, 10.0)).release(), false);
     GridOn(5.0);
     // The grid point (0, 0) and the square's corner (0.2, 0.1) are both in reach.
-    EXPECT_EQ(RunSnap({0.1, 0.05}, 0.5).code, kGxSnapGridPoint);
+    EXPECT_EQ(RunSnap(document.get(), {0.1, 0.05}, 0.5).code, kGxSnapGridPoint);
     gxSnapGrid::Settings().snapOn = false;
-    const SnapResult corner = RunSnap({0.1, 0.05}, 0.5, {20.0, 0.0});
+    const SnapResult corner = RunSnap(document.get(), {0.1, 0.05}, 0.5, {20.0, 0.0});
     EXPECT_EQ(corner.code, kGxSnapSpanEnd);
     EXPECT_EQ(corner.point, gePoint2(0.2, 0.1));
     Manager().Settings().snapGeometry = false;
-    EXPECT_EQ(RunSnap({0.1, 0.05}, 0.5, {20.0, 0.0}).code, kGxSnapHorizontalConstraint);
+    EXPECT_EQ(RunSnap(document.get(), {0.1, 0.05}, 0.5, {20.0, 0.0}).code, kGxSnapHorizontalConstraint);
 }
 
 TEST_F(gxSnapPriority, ReferencePointConstraintsHorizontalBeforeVertical) {
@@ -120,13 +120,13 @@ TEST_F(gxSnapPriority, ReferencePointConstraintsHorizontalBeforeVertical) {
         {"far from both", {7.0, 9.0}, kGxSnapNone, {7.0, 9.0}},
     };
     for (const Case& c : cases) {
-        const SnapResult r = RunSnap(c.cursor, 0.5, reference);
+        const SnapResult r = RunSnap(document.get(), c.cursor, 0.5, reference);
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_EQ(r.point, c.expected) << c.name;
     }
-    EXPECT_EQ(RunSnap({9.0, 3.2}, 0.5).code, kGxSnapNone) << "no reference point";
+    EXPECT_EQ(RunSnap(document.get(), {9.0, 3.2}, 0.5).code, kGxSnapNone) << "no reference point";
     Manager().Settings().snapConstraints = false;
-    EXPECT_EQ(RunSnap({9.0, 3.2}, 0.5, reference).code, kGxSnapNone) << "constraints off";
+    EXPECT_EQ(RunSnap(document.get(), {9.0, 3.2}, 0.5, reference).code, kGxSnapNone) << "constraints off";
 }
 
 TEST_F(gxSnapPriority, AngleSnapsTo45DegreesOnlyWithinThePixelTolerance) {
@@ -136,17 +136,17 @@ TEST_F(gxSnapPriority, AngleSnapsTo45DegreesOnlyWithinThePixelTolerance) {
         return gePoint2(length * std::cos(a), length * std::sin(a));
     };
     // 44 degrees at distance 10 lies 0.1745 from the 45-degree point.
-    const SnapResult near = RunSnap(at(44.0, 10.0), 0.2, origin);
+    const SnapResult near = RunSnap(document.get(), at(44.0, 10.0), 0.2, origin);
     EXPECT_EQ(near.code, kGxSnapAngle);
     EXPECT_NEAR(near.point.x, at(45.0, 10.0).x, 1e-12);
     EXPECT_NEAR(near.point.y, at(45.0, 10.0).y, 1e-12);
     EXPECT_NEAR(DistSq(near.point, origin), 100.0, 1e-9);
-    EXPECT_EQ(RunSnap(at(44.0, 10.0), 0.15, origin).code, kGxSnapNone)
+    EXPECT_EQ(RunSnap(document.get(), at(44.0, 10.0), 0.15, origin).code, kGxSnapNone)
         << "snapped point beyond the tolerance";
-    EXPECT_EQ(RunSnap(at(41.0, 10.0), 5.0, origin).code, kGxSnapNone)
+    EXPECT_EQ(RunSnap(document.get(), at(41.0, 10.0), 5.0, origin).code, kGxSnapNone)
         << "4 degrees off exceeds the 3-degree tolerance";
     Manager().Settings().snapAngular = false;
-    EXPECT_EQ(RunSnap(at(44.0, 10.0), 0.2, origin).code, kGxSnapNone);
+    EXPECT_EQ(RunSnap(document.get(), at(44.0, 10.0), 0.2, origin).code, kGxSnapNone);
 }
 
 TEST_F(gxSnapPriority, SnapToAngleRefusesZeroSteps) {

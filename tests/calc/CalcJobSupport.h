@@ -34,7 +34,7 @@ public:
 
     // Safe Z 6 above the surface, home 20 above it at the origin.
     static mcToolpathPosData Position() {
-        mcToolpathPosData pos;
+        mcToolpathPosData pos{utJobContext::FromApp()};
         pos.InMM = true;
         pos.SafeZGap = 6.0;
         pos.StartZGap = 2.0;

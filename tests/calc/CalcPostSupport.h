@@ -31,7 +31,7 @@ protected:
         post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
         const QString path = dir.filePath(QStringLiteral("cut.ngc"));
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString())
+        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;

@@ -10,7 +10,7 @@ namespace calcEditingFormsTest {
 // A toolpath kind without an editing form: counts its own edits.
 class CountingToolpath : public mcToolpath {
 public:
-    bool Edit() override {
+    bool Edit(gxCadDocument* /*document*/) override {
         ++edits;
         return true;
     }

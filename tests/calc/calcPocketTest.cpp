@@ -24,7 +24,7 @@ protected:
         return request;
     }
     static mcPocketParameterData Record(double cutDepth) {
-        mcPocketParameterData record;
+        mcPocketParameterData record{utJobContext::FromApp()};
         record.Name = QStringLiteral("Pocket 1");
         record.CutDepth = cutDepth;
         record.Tolerance = 0.01;

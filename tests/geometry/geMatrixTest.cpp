@@ -2,6 +2,7 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/geMatrix4.h"
 #include "geometry/gePlane.h"
+#include "support/RecordingSink.h"
 #include "util/utUiHooks.h"
 
 #include <QStringList>
@@ -79,8 +80,20 @@ TEST(geMatrix3, InverseOfScalingAndOfASingularMatrix) {
 
     const geMatrix3 singular({1, 2, 3}, {0, 0, 0}, {0, 0, 1});
     EXPECT_FALSE(singular.Inverse(inv));
-    ASSERT_EQ(scoped.hooks.texts.size(), 1);
-    EXPECT_EQ(scoped.hooks.texts[0], QStringLiteral("Geometry Error"));
+    EXPECT_TRUE(scoped.hooks.texts.isEmpty()) << "nothing is shown";
+}
+
+TEST(geMatrix3, SingularInverseReachesTheCallersSinkAndShowsNothing) {
+    ScopedHooks scoped;
+    RecordingSink sink;
+    geMatrix3 inv;
+    EXPECT_TRUE(ScalingMatrix2D(geVector2(2, 4)).Inverse(inv, sink));
+    EXPECT_TRUE(sink.reports.empty());
+    EXPECT_FALSE(geMatrix3({1, 2, 3}, {0, 0, 0}, {0, 0, 1}).Inverse(inv, sink));
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_STREQ(sink.reports[0].messageId, "GeometryError");
+    EXPECT_EQ(sink.reports[0].text, QStringLiteral("Geometry Error"));
+    EXPECT_TRUE(scoped.hooks.texts.isEmpty());
 }
 
 TEST(geMatrix3, SingularInverseOnAWorkerThreadOpensNoWindowThere) {
@@ -156,7 +169,7 @@ TEST(geMatrix4, LayoutsProductsAndInverse) {
     EXPECT_EQ(inv.TransformPoint({3, 4, 5}), gePoint3(1, 1, 1));
     ScopedHooks scoped;
     EXPECT_FALSE(rows.Inverse(inv)); // rows of 0..15 are linearly dependent
-    EXPECT_EQ(scoped.hooks.texts.size(), 1);
+    EXPECT_TRUE(scoped.hooks.texts.isEmpty()) << "the caller decides what to show";
 }
 
 TEST(geVector4, Arithmetic) {

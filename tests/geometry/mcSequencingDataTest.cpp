@@ -12,6 +12,8 @@ namespace mcSequencingDataTest {
 namespace {
 
 const QString kSection = QStringLiteral("uiProfileMachineForm");
+// The units key follows the job given, not the process (an inch job, unlike the default flag).
+const utJobContext kJob = utJobContext::Inches();
 
 class mcSequencingRecord : public ::testing::Test {
 protected:
@@ -129,21 +131,21 @@ TEST_F(mcSequencingRecord, ParametersComeBack) {
     data.SetSequenceType(10, true);
     data.SequenceContourUUID = SomeUuid();
     utParameterObject holder;
-    ASSERT_TRUE(data.WriteParameters(&holder));
+    ASSERT_TRUE(data.WriteParameters(&holder, kJob));
     ASSERT_EQ(holder.m_parameters.GetCount(), 4);
     EXPECT_EQ(holder.GetInt("_mcsdVersion", 0, false), 1);
-    EXPECT_EQ(holder.GetBool("_mcsdInMM", !InMM(), false), InMM());
+    EXPECT_EQ(holder.GetBool("_mcsdInMM", !kJob.InMM(), false), kJob.InMM());
     EXPECT_EQ(holder.GetString("_mcsdSequenceOptions", "", false), "V1|4|0|2|6|10|");
     EXPECT_EQ(holder.GetUuid("_mcsdSequenceContourUUID", GUID(), false), data.SequenceContourUUID);
 
     mcSequencingData read;
     read.SetSequenceType(8, true);
     EXPECT_TRUE(mcSequencingData::HasParameters(&holder));
-    ASSERT_TRUE(read.ReadParameters(&holder));
+    ASSERT_TRUE(read.ReadParameters(&holder, kJob));
     EXPECT_EQ(read.SequenceTypes(), data.SequenceTypes());
     EXPECT_EQ(read.SequenceContourUUID, data.SequenceContourUUID);
     EXPECT_EQ(holder.m_parameters.GetCount(), 4);
-    EXPECT_FALSE(data.WriteParameters(nullptr));
+    EXPECT_FALSE(data.WriteParameters(nullptr, kJob));
 }
 
 TEST_F(mcSequencingRecord, ReadingNeedsTheVersionAndClearsFirst) {
@@ -155,15 +157,15 @@ TEST_F(mcSequencingRecord, ReadingNeedsTheVersionAndClearsFirst) {
     utParameterObject noVersion;
     noVersion.SetString("_mcsdSequenceOptions", "V1|1|8|");
     EXPECT_FALSE(mcSequencingData::HasParameters(&noVersion));
-    EXPECT_FALSE(data.ReadParameters(&noVersion));
-    EXPECT_FALSE(data.ReadParameters(nullptr));
+    EXPECT_FALSE(data.ReadParameters(&noVersion, kJob));
+    EXPECT_FALSE(data.ReadParameters(nullptr, kJob));
     EXPECT_EQ(data.SequenceTypes(), std::vector<int>({0, 2, 6}));
     EXPECT_EQ(data.SequenceContourUUID, contour);
 
     // Only the version: an empty list and a nil contour.
     utParameterObject bare;
     bare.SetInt("_mcsdVersion", 1);
-    ASSERT_TRUE(data.ReadParameters(&bare));
+    ASSERT_TRUE(data.ReadParameters(&bare, kJob));
     EXPECT_EQ(data.GetSequenceTypeCount(), 0);
     EXPECT_TRUE(utUuidIsNil(&data.SequenceContourUUID));
 
@@ -172,7 +174,7 @@ TEST_F(mcSequencingRecord, ReadingNeedsTheVersionAndClearsFirst) {
     bad.SetInt("_mcsdVersion", 1);
     bad.SetString("_mcsdSequenceOptions", "V1|2|0|42|");
     data.SetPreset(mcSequencingData::kPresetAll);
-    ASSERT_TRUE(data.ReadParameters(&bad));
+    ASSERT_TRUE(data.ReadParameters(&bad, kJob));
     EXPECT_EQ(data.GetSequenceTypeCount(), 0);
 }
 
@@ -181,10 +183,10 @@ TEST_F(mcSequencingRecord, SettingsComeBackWithoutTheContour) {
     data.SetSequenceType(8, true);
     data.SetSequenceType(6, true);
     data.SequenceContourUUID = SomeUuid();
-    data.SaveSettings(kSection);
+    data.SaveSettings(kSection, kJob);
     EXPECT_EQ(utGetProfileInt(kSection, "sequencingVersion", 0), 1);
     EXPECT_EQ(utGetProfileString(kSection, "sequencingSequenceOptions", ""), "V1|2|8|6|");
-    EXPECT_EQ(utGetProfileBool(kSection, "sequencingInMM", !InMM()), InMM());
+    EXPECT_EQ(utGetProfileBool(kSection, "sequencingInMM", !kJob.InMM()), kJob.InMM());
 
     mcSequencingData loaded;
     loaded.SetPreset(mcSequencingData::kPresetAll);
@@ -204,7 +206,7 @@ TEST_F(mcSequencingRecord, SettingsWithoutAVersionChangeNothing) {
     EXPECT_EQ(data.SequenceTypes(), std::vector<int>({0, 2, 6}));
     EXPECT_EQ(data.SequenceContourUUID, contour);
 
-    data.SaveSettings("");
+    data.SaveSettings("", kJob);
     data.LoadSettings("");
     EXPECT_EQ(data.SequenceTypes(), std::vector<int>({0, 2, 6}));
 }

@@ -3,6 +3,7 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdLineSpan.h"
+#include "platform/Archive.h"
 #include "util/utAppServices.h"
 #include "util/utUuid.h"
 
@@ -54,14 +55,46 @@ TEST(zdContour, ToleranceFloorFollowsTheJobUnits) {
         double expected;
     } cases[] = {{true, 0.0, 0.001}, {false, 0.0, 0.00004}, {true, -3.0, 0.001}, {false, 0.5, 0.5}};
     for (const Case& k : cases) {
-        UnitsGuard units(k.mm);
-        const zdContour a(-1, k.given);
-        const zdContour b(k.given);
+        const zdContour a(-1, k.given, utJobContext::InUnits(k.mm));
         EXPECT_EQ(a.Tolerance(), k.expected);
-        EXPECT_EQ(b.Tolerance(), k.expected);
         EXPECT_EQ(a.Tag(), -1);
     }
     EXPECT_EQ(zdContour(7, 1.0).Tag(), 7);
+}
+
+TEST(zdContour, WithoutAJobTheFloorIsTheMillimetreOneWhateverTheProcessUnits) {
+    for (const bool mm : {true, false}) {
+        UnitsGuard units(mm);
+        EXPECT_EQ(zdContour(-1, 0.0).Tolerance(), 0.001);
+        EXPECT_EQ(zdContour(0.0).Tolerance(), 0.001);
+        EXPECT_EQ(zdContour(0.5).Tolerance(), 0.5);
+    }
+}
+
+TEST(zdContour, LoadingFloorsAStoredToleranceInTheArchivesJob) {
+    zdContour stored(-1, 1.0);
+    stored.AppendPoint(0.0, 0.0);
+    stored.LineTo(1.0, 0.0);
+    QByteArray bytes;
+    Archive out(bytes, Archive::Mode::Store);
+    stored.Serialize(out);
+    // The tolerance follows the version and the tag: overwrite it with 0, which a contour never
+    // stores itself.
+    const double zero = 0.0;
+    bytes.replace(8, int(sizeof zero), reinterpret_cast<const char*>(&zero), int(sizeof zero));
+    struct Case {
+        bool jobInMM;
+        double expected;
+    } cases[] = {{true, 0.001}, {false, 0.00004}};
+    for (const Case& k : cases) {
+        UnitsGuard units(!k.jobInMM);
+        zdContour loaded;
+        Archive in(bytes, Archive::Mode::Load);
+        in.SetJobInMM(k.jobInMM);
+        loaded.Serialize(in);
+        EXPECT_EQ(loaded.Tolerance(), k.expected) << k.jobInMM;
+        EXPECT_EQ(loaded.Count(), 1);
+    }
 }
 
 TEST(zdContour, ToleranceFloorTakesTheGivenJobOverTheProcessUnits) {

@@ -2,6 +2,7 @@
 #include "ContourTreeTestSupport.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroupList.h"
+#include "support/RecordingSink.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utProgressBar.h"
@@ -395,7 +396,10 @@ TEST(zdContourTree, RegionsRefuseMoreThanAHundredLevels) {
         zdContourGroup group(true);
         for (int i = 0; i < levels; ++i)
             group.AddTail(Rect(i, i, 1000 - i, 1000 - i).release());
-        zdContourTree tree(&group, false, zdContourTreeOptions{}, kTol, nullptr);
+        RecordingSink sink;
+        zdContourTreeOptions options;
+        options.diagnostics = &sink;
+        zdContourTree tree(&group, false, options, kTol, nullptr);
         ASSERT_FALSE(tree.Failed());
         RecordingHooks hooks;
         utSetUiHooks(&hooks);
@@ -404,11 +408,12 @@ TEST(zdContourTree, RegionsRefuseMoreThanAHundredLevels) {
         if (levels == 100) {
             ASSERT_TRUE(regions);
             EXPECT_EQ(regions->GetCount(), 50);
-            EXPECT_TRUE(hooks.texts.empty());
+            EXPECT_TRUE(sink.reports.empty());
         } else {
             EXPECT_FALSE(regions);
-            EXPECT_EQ(hooks.texts, std::vector<QString>{QString::fromUtf8(kZdNestingLevelMessage)});
+            EXPECT_EQ(sink.Texts(), QStringList{QString::fromUtf8(kZdNestingLevelMessage)});
         }
+        EXPECT_TRUE(hooks.texts.empty()) << "core code shows nothing";
     }
 }
 

@@ -45,9 +45,9 @@ QByteArray Fixture() {
 } // namespace
 
 TEST(zdDrawableContourGroup, DrawsEveryContourAsAStripAtItsHeight) {
-    SetAppInMM(true);
     zdDrawableContourGroup d(
-        GroupOf({RectContour(0, 0, 10, 5).release(), zdContour::CreateCircle(20, 0, 3, 0.01, 0).release()}));
+        GroupOf({RectContour(0, 0, 10, 5).release(), zdContour::CreateCircle(20, 0, 3, 0.01, 0).release()}),
+        utJobContext::Millimetres());
     EXPECT_EQ(d.DrawTolerance(), 0.03);
     d.SetHeight(-1.5);
     d.SetColour(0xFF);
@@ -65,20 +65,20 @@ TEST(zdDrawableContourGroup, DrawsEveryContourAsAStripAtItsHeight) {
 }
 
 TEST(zdDrawableContourGroup, InchJobsDrawAtTheToleranceInInches) {
-    zdDrawableContourGroup d(GroupOf({zdContour::CreateCircle(0, 0, 1, 0.0001, 0).release()}));
+    zdDrawableContourGroup d(GroupOf({zdContour::CreateCircle(0, 0, 1, 0.0001, 0).release()}),
+                             utJobContext::Inches());
     std::vector<gePoint2> points;
     const int inInches = d.Group()->GetHead()->GetPolygon(points, 0.03 / 25.4);
-    SetAppInMM(false);
     RecordingView view;
     d.Draw(&view);
-    SetAppInMM(true);
     ASSERT_EQ(view.strips.size(), 1u);
     EXPECT_EQ(int(view.strips[0].points.size()), inInches);
     EXPECT_GT(inInches, d.Group()->GetHead()->GetPolygon(points, 0.03));
 }
 
 TEST(zdDrawableContourGroup, TheGivenJobsUnitsWinOverTheProcessFlag) {
-    zdDrawableContourGroup d(GroupOf({zdContour::CreateCircle(0, 0, 1, 0.0001, 0).release()}));
+    zdDrawableContourGroup d(GroupOf({zdContour::CreateCircle(0, 0, 1, 0.0001, 0).release()}),
+                             utJobContext::Millimetres());
     std::vector<gePoint2> points;
     const int inInches = d.Group()->GetHead()->GetPolygon(points, 0.03 / 25.4);
     const int inMM = d.Group()->GetHead()->GetPolygon(points, 0.03);
@@ -96,7 +96,7 @@ TEST(zdDrawableContourGroup, TheGivenJobsUnitsWinOverTheProcessFlag) {
 }
 
 TEST(zdDrawableContourGroup, EmptyGroupDrawsNothing) {
-    zdDrawableContourGroup d(std::make_unique<zdContourGroup>(true));
+    zdDrawableContourGroup d(std::make_unique<zdContourGroup>(true), utJobContext::Millimetres());
     RecordingView view;
     EXPECT_TRUE(d.Draw(&view));
     EXPECT_TRUE(view.strips.empty());
@@ -108,7 +108,7 @@ TEST(zdDrawableContourGroup, EmptyGroupDrawsNothing) {
 }
 
 TEST(zdDrawableContourGroup, BoundsSitJustBelowTheLines) {
-    zdDrawableContourGroup d(RectGroup(0, 0, 10, 5));
+    zdDrawableContourGroup d(RectGroup(0, 0, 10, 5), utJobContext::Millimetres());
     d.SetHeight(2.0);
     const geBox3& box = d.GetBounds();
     EXPECT_EQ(box.min, gePoint3(0, 0, 2.0 - 0.0001));
@@ -137,7 +137,7 @@ TEST(zdDrawableContourGroup, ReadsAndWritesTheFixture) {
 }
 
 TEST(zdDrawableContourGroup, ContoursSurviveStoringAndLoading) {
-    zdDrawableContourGroup d(RectGroup(0, 0, 10, 5));
+    zdDrawableContourGroup d(RectGroup(0, 0, 10, 5), utJobContext::Millimetres());
     d.SetColour(7);
     QByteArray bytes;
     Archive out(bytes, Archive::Mode::Store);
@@ -149,6 +149,16 @@ TEST(zdDrawableContourGroup, ContoursSurviveStoringAndLoading) {
     EXPECT_EQ(back->Group()->Count(), 1);
     EXPECT_EQ(back->Colour(), 7);
     EXPECT_EQ(back->GetBounds().max, gePoint3(10, 5, -0.0001));
+}
+
+TEST(zdDrawableContourGroup, ALoadedGroupDrawsInTheJobTheArchiveIsReadFor) {
+    for (const bool inMM : {true, false}) {
+        zdDrawableContourGroup d;
+        Archive in(Fixture(), Archive::Mode::Load);
+        in.SetJobInMM(inMM);
+        d.Serialize(in);
+        EXPECT_EQ(d.Job(), utJobContext::InUnits(inMM));
+    }
 }
 
 TEST(zdDrawableContourGroup, BadArchivesAreRefused) {

@@ -2,6 +2,7 @@
 #include "RegionTestSupport.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zrRasterSpan.h"
+#include "support/RecordingSink.h"
 #include "util/utUiHooks.h"
 
 #include <gtest/gtest.h>
@@ -245,11 +246,14 @@ TEST(zrRasterFill, ClippingErrorIsReported) {
     utUiHooks* previous = utSetUiHooks(&hooks);
     // Coordinates far beyond what the clipper's grid can hold at this tolerance.
     auto far = RectGroup(1e17, 1e17, 1e17 + 1e3, 1e17 + 1e3);
-    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0));
+    RecordingSink sink;
+    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0, &sink));
+    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0)) << "no sink: only logged";
     utSetUiHooks(previous);
-    ASSERT_EQ(hooks.texts.size(), 1u);
-    EXPECT_EQ(hooks.texts[0], "Internal Error occured while creating raster paths");
-    EXPECT_EQ(hooks.styles[0], 0x80u);
+    EXPECT_TRUE(hooks.texts.empty()) << "core code shows nothing";
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_EQ(sink.reports[0].text, "Internal Error occured while creating raster paths");
+    EXPECT_EQ(sink.reports[0].style, 0x80u);
 }
 
 } // namespace zrRasterFillTest

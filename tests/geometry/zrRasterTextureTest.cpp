@@ -13,6 +13,7 @@ namespace zrRasterTextureTest {
 
 namespace {
 const geBox2 kBox(gePoint2(0, 0), gePoint2(20, 10));
+const utJobContext kMM = utJobContext::Millimetres();
 
 utRandomValue Fixed(double value) {
     return utRandomValue(value, 1.0, 1.0);
@@ -32,17 +33,16 @@ std::vector<std::pair<gePoint2, gePoint2>> Strokes(const zdContourGroup& g) {
 
 TEST(zrRasterTexture, NothingWithoutABoxOrNominalValues) {
     const utRandomValue one = Fixed(1.0);
-    EXPECT_FALSE(zrRasterTexture(geBox2(), one, one, Fixed(0.5), Fixed(0)).Result());
-    EXPECT_FALSE(zrRasterTexture(kBox, Fixed(0), one, Fixed(0.5), Fixed(0)).Result());
-    EXPECT_FALSE(zrRasterTexture(kBox, one, Fixed(0), Fixed(0.5), Fixed(0)).Result());
-    EXPECT_FALSE(zrRasterTexture(kBox, one, one, Fixed(0), Fixed(0)).Result());
+    EXPECT_FALSE(zrRasterTexture(kMM, geBox2(), one, one, Fixed(0.5), Fixed(0)).Result());
+    EXPECT_FALSE(zrRasterTexture(kMM, kBox, Fixed(0), one, Fixed(0.5), Fixed(0)).Result());
+    EXPECT_FALSE(zrRasterTexture(kMM, kBox, one, Fixed(0), Fixed(0.5), Fixed(0)).Result());
+    EXPECT_FALSE(zrRasterTexture(kMM, kBox, one, one, Fixed(0), Fixed(0)).Result());
     // Lines shorter than a twentieth of the stroke length get no strokes.
-    EXPECT_FALSE(zrRasterTexture(kBox, Fixed(1000.0), one, Fixed(0.5), Fixed(0)).Result());
+    EXPECT_FALSE(zrRasterTexture(kMM, kBox, Fixed(1000.0), one, Fixed(0.5), Fixed(0)).Result());
 }
 
 TEST(zrRasterTexture, FixedValuesGiveRegularStrokes) {
-    SetAppInMM(true);
-    zrRasterTexture texture(kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25), Fixed(0.0));
+    zrRasterTexture texture(kMM, kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25), Fixed(0.0));
     auto group = texture.DetachContourGroup();
     ASSERT_TRUE(group);
     EXPECT_FALSE(texture.Result());
@@ -65,7 +65,7 @@ TEST(zrRasterTexture, FixedValuesGiveRegularStrokes) {
 }
 
 TEST(zrRasterTexture, DirectionAlternatesFromLineToLine) {
-    zrRasterTexture texture(kBox, Fixed(4.0), Fixed(0.1), Fixed(0.5), Fixed(90.0));
+    zrRasterTexture texture(kMM, kBox, Fixed(4.0), Fixed(0.1), Fixed(0.5), Fixed(90.0));
     ASSERT_TRUE(texture.Result());
     const geVector2 d = texture.Lines().front()->Direction();
     int up = 0, down = 0;
@@ -82,20 +82,20 @@ TEST(zrRasterTexture, RandomSpreadStaysInItsRange) {
     utSRand(99);
     const utRandomValue length(5.0, 0.5, 1.5);
     const utRandomValue stepover(1.0, 0.2, 0.6);
-    zrRasterTexture texture(kBox, length, stepover, Fixed(0.3), Fixed(30.0));
+    zrRasterTexture texture(kMM, kBox, length, stepover, Fixed(0.3), Fixed(30.0));
     ASSERT_TRUE(texture.Result());
     for (const auto& [a, b] : Strokes(*texture.Result())) {
         const double chord = std::sqrt(DistBetweenPointsSq(a, b));
         EXPECT_LE(chord, 7.5 + 2 * 0.6 + 1e-9);
     }
     utSRand(99);
-    zrRasterTexture again(kBox, length, stepover, Fixed(0.3), Fixed(30.0));
+    zrRasterTexture again(kMM, kBox, length, stepover, Fixed(0.3), Fixed(30.0));
     ASSERT_EQ(again.Result()->Count(), texture.Result()->Count()) << "a seeded texture repeats";
     EXPECT_EQ(again.Result()->GetTail()->EndPoint2D(), texture.Result()->GetTail()->EndPoint2D());
 }
 
 TEST(zrRasterTexture, OverlapOfOneOrMoreStillEnds) {
-    zrRasterTexture texture(kBox, Fixed(4.0), Fixed(1.0), Fixed(1.5), Fixed(0.0));
+    zrRasterTexture texture(kMM, kBox, Fixed(4.0), Fixed(1.0), Fixed(1.5), Fixed(0.0));
     ASSERT_TRUE(texture.Result());
     // Each stroke moves on by a twentieth of the stroke length.
     EXPECT_LT(texture.Result()->Count(),
@@ -103,9 +103,7 @@ TEST(zrRasterTexture, OverlapOfOneOrMoreStillEnds) {
 }
 
 TEST(zrRasterTexture, InchJobsUseTheInchTolerance) {
-    SetAppInMM(false);
-    zrRasterTexture texture(kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25), Fixed(0.0));
-    SetAppInMM(true);
+    zrRasterTexture texture(utJobContext::Inches(), kBox, Fixed(4.0), Fixed(1.0), Fixed(0.25), Fixed(0.0));
     ASSERT_TRUE(texture.Result());
     EXPECT_EQ(texture.Result()->GetHead()->Tolerance(), 0.00004);
 }

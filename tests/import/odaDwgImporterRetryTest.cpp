@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "support/utRecordingHooks.h"
+#include "util/utDiagnostics.h"
 
 #include <QTemporaryDir>
 
@@ -26,12 +27,31 @@ protected:
     utRecordingHooks hooks;
     int presented = 0;
     odaAuditPresenter present = [this](const odaAuditReportList& rows) { presented += int(rows.size()); };
+
+    // Asked through the program's message boxes, which the hooks record and answer.
+    static odaImportOptions Asking(bool recover) {
+        odaImportOptions options;
+        options.recover = recover;
+        options.diagnostics = &utDefaultDiagnosticSink();
+        return options;
+    }
+};
+
+// Answers every question with Yes and keeps it.
+class YesSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& diagnostic) override { reports.push_back(diagnostic); }
+    int Ask(const utDiagnostic& diagnostic) override {
+        questions.push_back(diagnostic);
+        return IDYES;
+    }
+    std::vector<utDiagnostic> reports, questions;
 };
 
 TEST_F(ImportRetry, YesReadsAgainWithAuditAndShowsTheRows) {
     hooks.answers.push_back(IDYES);
     odaDwgImporter importer;
-    EXPECT_TRUE(importer.Import(damaged, false, kOdaRetryQuestionId, present));
+    EXPECT_TRUE(importer.Import(damaged, Asking(false), kOdaRetryQuestionId, present));
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No data was imported")));
     EXPECT_EQ(hooks.boxes[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
@@ -42,7 +62,7 @@ TEST_F(ImportRetry, YesReadsAgainWithAuditAndShowsTheRows) {
 TEST_F(ImportRetry, TheRetryKeepsTheJobUnits) {
     hooks.answers.push_back(IDYES);
     odaDwgImporter importer;
-    odaImportOptions options;
+    odaImportOptions options = Asking(false);
     options.jobInMM = false;
     ASSERT_TRUE(importer.Import(damaged, options, kOdaRetryQuestionId, present));
     EXPECT_FALSE(importer.ImportedInMM());
@@ -52,7 +72,7 @@ TEST_F(ImportRetry, TheRetryKeepsTheJobUnits) {
 TEST_F(ImportRetry, NoEndsTheImport) {
     hooks.answers.push_back(IDNO);
     odaDwgImporter importer;
-    EXPECT_FALSE(importer.Import(damaged, false, kOdaRetryQuestionId, present));
+    EXPECT_FALSE(importer.Import(damaged, Asking(false), kOdaRetryQuestionId, present));
     EXPECT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(presented, 0);
     EXPECT_EQ(importer.GetLayerManager(), nullptr);
@@ -60,18 +80,38 @@ TEST_F(ImportRetry, NoEndsTheImport) {
 
 TEST_F(ImportRetry, RecoverFromTheStartAsksNothing) {
     odaDwgImporter importer;
-    EXPECT_TRUE(importer.Import(damaged, true, kOdaRetryQuestionId, present));
+    EXPECT_TRUE(importer.Import(damaged, Asking(true), kOdaRetryQuestionId, present));
     EXPECT_TRUE(hooks.boxes.empty());
     EXPECT_GE(presented, 2);
 }
 
 TEST_F(ImportRetry, CleanRecoverShowsNoRowsAndMissingFileAsksNothing) {
     odaDwgImporter importer;
-    EXPECT_TRUE(importer.Import(Fixture("lines_rectangle.dxf"), true, kOdaRetryQuestionId, present));
+    EXPECT_TRUE(importer.Import(Fixture("lines_rectangle.dxf"), Asking(true), kOdaRetryQuestionId, present));
     EXPECT_EQ(presented, 0);
-    EXPECT_FALSE(
-        importer.Import(dir.filePath(QStringLiteral("none.dxf")), false, kOdaRetryQuestionId, present));
+    EXPECT_FALSE(importer.Import(dir.filePath(QStringLiteral("none.dxf")), Asking(false), kOdaRetryQuestionId,
+                                 present));
     EXPECT_TRUE(hooks.boxes.empty());
+}
+
+TEST_F(ImportRetry, TheQuestionGoesToTheCallersSinkAndNoBoxIsShown) {
+    YesSink sink;
+    odaImportOptions options;
+    options.diagnostics = &sink;
+    odaDwgImporter importer;
+    EXPECT_TRUE(importer.Import(damaged, options, kOdaRetryQuestionId, present));
+    ASSERT_EQ(sink.questions.size(), 1u);
+    EXPECT_STREQ(sink.questions[0].messageId, kOdaRetryQuestionName);
+    EXPECT_TRUE(sink.questions[0].text.contains(QStringLiteral("No data was imported")));
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
+}
+
+TEST_F(ImportRetry, WithoutASinkNothingIsAskedAndTheReadIsNotRepeated) {
+    odaDwgImporter importer;
+    EXPECT_FALSE(importer.Import(damaged, odaImportOptions{}, kOdaRetryQuestionId, present));
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_EQ(presented, 0);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ inline void SetTestMaterial(bool inMM = true) {
 
 // Safe Z 6, start height 2, home (0, 0, 20), millimetres.
 inline mcToolpathPosData TestPosition() {
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.SafeZGap = 6.0;
     position.StartZGap = 2.0;
@@ -69,6 +71,15 @@ inline mcToolpathPosData TestPosition() {
 
 inline mcMoveListSource MakeSource(const QString& name = QStringLiteral("Profile 1"), int tool = 1) {
     return mcMoveListSource(name, TestTool(tool), TestPosition());
+}
+
+// A writer whose failures are shown as the program shows them (the hooks record the boxes).
+inline mcToolpathWriter WriterShowingBoxes(const mcToolpathSelection& toolpaths,
+                                           const utParameterList* parameters, mcOutputTiling* tiling,
+                                           const QString& documentPath, const mcMaterialBlock& material) {
+    mcToolpathWriter writer(toolpaths, parameters, tiling, documentPath, material);
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
+    return writer;
 }
 
 class PostTest : public ::testing::Test {
@@ -93,7 +104,8 @@ protected:
     }
 
     std::unique_ptr<mcConfigPostProcessor> Load(const std::string& text, mcPostScriptState* state = nullptr) {
-        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state);
+        return std::make_unique<mcConfigPostProcessor>(WriteDefinition(text), state,
+                                                       &utDefaultDiagnosticSink(), utJobContext::FromApp());
     }
 
     static std::string ReadBytes(const QString& path) {
@@ -131,7 +143,7 @@ protected:
     bool RunOnly(mcConfigPostProcessor& post, std::vector<mcMoveListSource*> toolpaths,
                  const QString& outputName, utParameterList* parameters = nullptr) {
         info = mcToolpathOutputInfo();
-        if (!info.SetFromToolpath(*toolpaths.front()))
+        if (!info.SetFromToolpath(*toolpaths.front(), utJobContext::FromApp(), GetAppMaterialBlock()))
             return false;
         info.wrapDiameter = wrapDiameter;
         info.wrapZOffset = wrapZOffset;
@@ -139,7 +151,7 @@ protected:
         if (!post.BeginOutput(&info, toolpaths.front(), parameters) || !toolpaths.front()->OutputMoves(&post))
             return false;
         for (size_t i = 1; i < toolpaths.size(); ++i) {
-            if (!info.SetFromToolpath(*toolpaths[i]))
+            if (!info.SetFromToolpath(*toolpaths[i], utJobContext::FromApp(), GetAppMaterialBlock()))
                 return false;
             info.wrapDiameter = wrapDiameter;
             info.wrapZOffset = wrapZOffset;

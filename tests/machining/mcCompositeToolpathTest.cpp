@@ -19,7 +19,8 @@ protected:
     static std::unique_ptr<mcDrillingToolpath> Holes(std::vector<gePoint3> holes) {
         return std::make_unique<mcDrillingToolpath>(
             QStringLiteral("Drill"), std::make_unique<mcEndMillTool>(TestTool()), holes, TestPosition(),
-            mcDrillingHeights{.topZ = 0.0, .peckDepth = 0.0, .retractZ = 0.0}, nullptr);
+            mcDrillingHeights{.topZ = 0.0, .peckDepth = 0.0, .retractZ = 0.0}, nullptr,
+            GetAppMaterialBlock());
     }
     static std::unique_ptr<mcCompositeToolpath> Composite() {
         return std::make_unique<mcCompositeToolpath>(QStringLiteral("Pocket 1"), nullptr, TestPosition(),

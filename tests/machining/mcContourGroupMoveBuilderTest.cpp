@@ -20,7 +20,8 @@ const mcToolpath& Frame() {
 }
 
 std::vector<DecodedMove> Build(const zdContourGroup& group, const mcContourPassPlan& plan,
-                               const mcRampingData& ramp = {}, bool arcsWhole = true) {
+                               const mcRampingData& ramp = mcRampingData(utJobContext::FromApp()),
+                               bool arcsWhole = true) {
     auto bytes = BuildTwice(Frame(), [&](mcMoveBuilder& b) {
         mcContourGroupMoveBuilder builder(b, plan, ramp);
         return builder.Build(group);
@@ -149,7 +150,7 @@ TEST(mcContourGroupMoveBuilder, BeziersAreFlattenedNotCutAlongTheirChord) {
 TEST(mcContourGroupMoveBuilder, ZigZagRampRunsForwardAndBackAlongTheFirstStretch) {
     zdContourGroup group;
     group.AddTail(MakeRectangle(0, 0, 30, 20).release()); // 100 long
-    mcRampingData ramp;
+    mcRampingData ramp{utJobContext::FromApp()};
     ramp.DoRamping = true;
     ramp.RampType = RAMP_ZIG_ZAG;
     ramp.RampConstraint = CONSTRAIN_DISTANCE;
@@ -169,7 +170,7 @@ TEST(mcContourGroupMoveBuilder, LinearRampOverAClosedPortionDescendsAlongIt) {
         SCOPED_TRACE(type);
         zdContourGroup group;
         group.AddTail(MakeRectangle(0, 0, 30, 20).release());
-        mcRampingData ramp;
+        mcRampingData ramp{utJobContext::FromApp()};
         ramp.DoRamping = true;
         ramp.RampType = type;
         ramp.RampDistance = 100.0; // the whole contour: a closed portion, no zig-zag
@@ -198,16 +199,16 @@ TEST(mcContourGroupMoveBuilder, SizingAndWritingRunsAgree) {
     zdContourGroup group;
     group.AddTail(MakeRoundedOffset(0, 0, 100, 50, 3).release());
     group.AddTail(OpenLine(0, 70, 50, 90).release());
-    mcRampingData ramp;
+    mcRampingData ramp{utJobContext::FromApp()};
     ramp.DoRamping = true;
     ramp.RampType = RAMP_ZIG_ZAG;
     ramp.RampDistance = 15.0;
     const mcContourPassPlan plan = Plan({-2, -4, -6});
     mcMoveWriter sizingRun;
-    mcMoveBuilder sizing(sizingRun, Frame());
+    mcMoveBuilder sizing(sizingRun, Frame(), GetAppMaterialBlock());
     ASSERT_TRUE(mcContourGroupMoveBuilder(sizing, plan, ramp).Build(group));
     mcMoveWriter writingRun(sizingRun.Offset());
-    mcMoveBuilder writing(writingRun, Frame());
+    mcMoveBuilder writing(writingRun, Frame(), GetAppMaterialBlock());
     ASSERT_TRUE(mcContourGroupMoveBuilder(writing, plan, ramp).Build(group));
     mcMoveBlock block;
     QString error;
@@ -233,15 +234,15 @@ TEST(mcContourGroupToolpath, EditSelectsTheSourceVectorsInTheOpenDocument) {
     mcContourGroupToolpath toolpath;
     SelectionRecordingDocument document;
     SetAppCadDocument(&document);
-    EXPECT_FALSE(toolpath.Edit()); // no source vectors
+    EXPECT_FALSE(toolpath.Edit(GetAppCadDocument())); // no source vectors
     EXPECT_EQ(document.selected, nullptr);
 
     toolpath.SetEntityGroup(std::make_unique<zeEntityGroup>());
-    EXPECT_TRUE(toolpath.Edit());
+    EXPECT_TRUE(toolpath.Edit(GetAppCadDocument()));
     EXPECT_EQ(document.selected, toolpath.GetEntityGroup());
 
     SetAppCadDocument(nullptr);
-    EXPECT_FALSE(toolpath.Edit()); // no document open
+    EXPECT_FALSE(toolpath.Edit(GetAppCadDocument())); // no document open
 }
 
 } // namespace mcContourGroupMoveBuilderTest

@@ -56,7 +56,7 @@ TEST(mcDefaultToolTable, EveryToolValidatesWithinItsCuttingDepth) {
     for (const mcTool* tool : tools) {
         const bool drill = tool->GetType() == THROUGH_DRILL;
         QString errors;
-        EXPECT_TRUE(tool->GetData().Validate(false, !drill, !drill, &errors))
+        EXPECT_TRUE(tool->GetData().Validate(nullptr, !drill, !drill, &errors))
             << tool->GetName().toStdString() << ": " << errors.toStdString();
         const double depth = tool->GetFullWidthDepth(tool->InMM());
         if (depth > 0) {

@@ -23,7 +23,7 @@ protected:
                                                      mcDrillingHeights heights) {
         return std::make_unique<mcDrillingToolpath>(QStringLiteral("Drill 1"),
                                                     std::make_unique<mcEndMillTool>(TestTool()), holes,
-                                                    TestPosition(), heights, nullptr);
+                                                    TestPosition(), heights, nullptr, GetAppMaterialBlock());
     }
     static std::vector<DecodedMove> Moves(const mcToolpath& toolpath) {
         return DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), true);

@@ -12,7 +12,7 @@ namespace mcLeadBuilderTest {
 namespace {
 
 mcLeadInOutData Leads(mcLeadType type, double length) {
-    mcLeadInOutData leads;
+    mcLeadInOutData leads{utJobContext::FromApp()};
     leads.DoLeadIn = true;
     leads.LeadType = type;
     leads.LeadLength = length;

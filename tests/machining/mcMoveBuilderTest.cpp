@@ -81,7 +81,7 @@ TEST(mcMoveBuilder, FrameTakesTheToolpathsUnitsOverTheProcessFlag) {
         mcToolpathPosData pos(utJobContext::InUnits(toolpathInMM));
         toolpath.SetPosData(pos);
         mcMoveWriter sizing;
-        const mcMoveBuilder builder(sizing, toolpath);
+        const mcMoveBuilder builder(sizing, toolpath, GetAppMaterialBlock());
         EXPECT_EQ(builder.Frame().job, utJobContext::InUnits(toolpathInMM));
         EXPECT_EQ(builder.Frame().moveTolerance, MoveTolerance(utJobContext::InUnits(toolpathInMM)));
         EXPECT_NEAR(builder.Frame().moveTolerance, toolpathInMM ? 0.001 : 0.001 / 25.4, 1e-12);
@@ -102,7 +102,7 @@ TEST(mcMoveBuilder, RetractOnlyWhenBelowSafeZ) {
 
 TEST(mcMoveBuilder, WritingRunRefusesToOverrunItsBuffer) {
     mcMoveWriter writer(kLineRecordSize);
-    mcMoveBuilder b(writer, Frame());
+    mcMoveBuilder b(writer, Frame(), GetAppMaterialBlock());
     EXPECT_TRUE(b.Marker(kMoveStart));
     EXPECT_FALSE(b.Line(kMoveFeed, {1, 1, 1}));
     EXPECT_FALSE(b.Marker(kMoveEnd));
@@ -121,7 +121,7 @@ TEST(mcMoveBuilder, BuildWhoseRunsDisagreeGivesNoMovesAndAnError) {
     QString error;
     // The writing run writes one record more than the sizing run measured.
     const bool built = BuildMoveBlock(
-        Frame(),
+        Frame(), GetAppMaterialBlock(),
         [&](mcMoveBuilder& b) {
             b.Marker(kMoveStart);
             if (run++ > 0)
@@ -171,7 +171,7 @@ TEST(mcMoveBuilder, ArcsWrittenWholeOrStraight) {
 TEST(mcMoveBuilder, ArcThatCannotBeDividedFailsInsteadOfCuttingItsChord) {
     const zdArcSpan quarter({10, 0, 0}, {0, 10, 0}, kZdQuarterCircleBulge);
     mcMoveWriter sizing;
-    mcMoveBuilder b(sizing, Frame());
+    mcMoveBuilder b(sizing, Frame(), GetAppMaterialBlock());
     b.SetCurrent({10, 0, -1});
     EXPECT_FALSE(b.AppendArcSpan(quarter, {0, 10, -1}, -1.0));
     EXPECT_TRUE(b.Failed());

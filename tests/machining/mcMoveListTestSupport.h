@@ -4,6 +4,7 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveBlock.h"
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcMoveRecord.h"
@@ -84,7 +85,7 @@ inline std::vector<uint8_t> BuildTwice(const mcToolpath& toolpath,
                                        QString* error = nullptr) {
     mcMoveBlock block;
     QString problem;
-    if (!BuildMoveBlock(toolpath, build, block, problem)) {
+    if (!BuildMoveBlock(toolpath, GetAppMaterialBlock(), build, block, problem)) {
         if (error)
             *error = problem;
         return {};

@@ -31,11 +31,11 @@ auto LinkBuilder(const mcToolpath& toolpath, mcMovePoint target) {
         const mcToolpathPosData& pos = toolpath.GetPosData();
         mcMovePoint current{pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA};
         writer.WritePoint(kMoveStart, current.Point());
-        toolpath.AppendLink(current, target, writer);
+        toolpath.AppendLink(current, target, writer, GetAppMaterialBlock());
         const mcMovePoint next{target.x + 10, target.y, target.z, 0};
         writer.WriteLine(kMoveFeed, current.Point(), next.Point());
         current = next;
-        toolpath.AppendRetract(current, writer);
+        toolpath.AppendRetract(current, writer, GetAppMaterialBlock());
         writer.WritePoint(kMoveEnd, current.Point());
     };
 }
@@ -123,10 +123,10 @@ TEST_F(mcMoveBuilders, LinksWriteOnlyTheMovesThatAreNeeded) {
         SCOPED_TRACE(c.name);
         mcMoveWriter sizing;
         mcMovePoint current = c.current;
-        toolpath->AppendLink(current, c.target, sizing);
+        toolpath->AppendLink(current, c.target, sizing, GetAppMaterialBlock());
         mcMoveWriter writing(sizing.Offset());
         current = c.current;
-        toolpath->AppendLink(current, c.target, writing);
+        toolpath->AppendLink(current, c.target, writing, GetAppMaterialBlock());
         EXPECT_FALSE(writing.IsOverrun());
         EXPECT_EQ(writing.Offset(), sizing.Offset());
         EXPECT_EQ(sizing.Offset(), 32 * c.kinds.size());

@@ -206,7 +206,7 @@ TEST_F(mcOperationRecords, DefaultsFollowTheJobUnits) {
     for (bool inMM : {true, false}) {
         SCOPED_TRACE(inMM ? "mm" : "inch");
         SetAppInMM(inMM);
-        const mcPocketParameterData pocket;
+        const mcPocketParameterData pocket{utJobContext::FromApp()};
         EXPECT_EQ(pocket.RampDistance, inMM ? 25.0 : 1.0);
         EXPECT_EQ(pocket.Tolerance, GetDefaultToolpathTolerance(inMM, kTolerance2d));
         EXPECT_TRUE(pocket.PreserveArcs);
@@ -217,14 +217,14 @@ TEST_F(mcOperationRecords, DefaultsFollowTheJobUnits) {
         EXPECT_TRUE(utUuidIsNil(&pocket.ToolpathId));
         EXPECT_TRUE(utUuidIsNil(&pocket.GroupId));
 
-        const mcProfileParameterData profile;
+        const mcProfileParameterData profile{utJobContext::FromApp()};
         EXPECT_EQ(profile.TabLength, inMM ? 12.0 : 0.5);
         EXPECT_EQ(profile.TabThickness, inMM ? 3.0 : 0.125);
         EXPECT_EQ(profile.Tolerance, GetDefaultToolpathTolerance(inMM, kTolerance2d));
         EXPECT_EQ(profile.ProfileSide, PROFILE_OUTSIDE);
         EXPECT_EQ(profile.CutDirection, CLIMB_DIRECTION);
 
-        const mcRoughMachineData roughing;
+        const mcRoughMachineData roughing{utJobContext::FromApp()};
         EXPECT_EQ(roughing.Tolerance, GetDefaultToolpathTolerance(inMM, kTolerance3d));
         EXPECT_TRUE(roughing.DoZLevelRoughing);
         EXPECT_EQ(roughing.ZLevelStrategy, 0);
@@ -237,7 +237,7 @@ TEST_F(mcOperationRecords, TheRecordsJobWinsOverTheProcessUnits) {
     for (const JobUnitsCase& c : kJobAgainstFlag) {
         SCOPED_TRACE(c.name);
         SetAppInMM(true);
-        mcProfileParameterData mmProfile;
+        mcProfileParameterData mmProfile{utJobContext::FromApp()};
         mmProfile.StartDepth = 25.4;
         utParameterObject mmHolder;
         mmProfile.WriteParameters(&mmHolder);
@@ -270,9 +270,9 @@ TEST_F(mcOperationRecords, WritingPutsTheOwnVisibleParametersFirstThenEveryKeyIn
         std::function<bool(utParameterObject*)> write;
         QStringList keys;
     };
-    mcPocketParameterData pocket;
-    mcProfileParameterData profile;
-    mcRoughMachineData roughing;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
+    mcProfileParameterData profile{utJobContext::FromApp()};
+    mcRoughMachineData roughing{utJobContext::FromApp()};
     for (mcToolpathParameterData* r :
          std::initializer_list<mcToolpathParameterData*>{&pocket, &profile, &roughing}) {
         r->SetString("EditingDialog", "uiPocketForm");
@@ -306,11 +306,11 @@ TEST_F(mcOperationRecords, WritingPutsTheOwnVisibleParametersFirstThenEveryKeyIn
 }
 
 TEST_F(mcOperationRecords, RecordsComeBackUnchangedInTheSameUnits) {
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     FillPocket(pocket);
-    mcProfileParameterData profile;
+    mcProfileParameterData profile{utJobContext::FromApp()};
     FillProfile(profile);
-    mcRoughMachineData roughing;
+    mcRoughMachineData roughing{utJobContext::FromApp()};
     FillRoughing(roughing);
     utParameterObject pocketHolder, profileHolder, roughingHolder;
     pocket.WriteParameters(&pocketHolder);
@@ -318,24 +318,24 @@ TEST_F(mcOperationRecords, RecordsComeBackUnchangedInTheSameUnits) {
     roughing.WriteParameters(&roughingHolder);
     const int pocketCount = pocketHolder.m_parameters.GetCount();
 
-    mcPocketParameterData pocketRead;
+    mcPocketParameterData pocketRead{utJobContext::FromApp()};
     ASSERT_TRUE(pocketRead.ReadParameters(&pocketHolder));
     ExpectPocketEq(pocket, pocketRead, 1.0);
     EXPECT_EQ(pocketHolder.m_parameters.GetCount(), pocketCount) << "a complete holder gains nothing";
-    mcProfileParameterData profileRead;
+    mcProfileParameterData profileRead{utJobContext::FromApp()};
     ASSERT_TRUE(profileRead.ReadParameters(&profileHolder));
     ExpectProfileEq(profile, profileRead, 1.0);
-    mcRoughMachineData roughingRead;
+    mcRoughMachineData roughingRead{utJobContext::FromApp()};
     ASSERT_TRUE(roughingRead.ReadParameters(&roughingHolder));
     ExpectRoughingEq(roughing, roughingRead, 1.0);
 }
 
 TEST_F(mcOperationRecords, MillimetreRecordsReadIntoAnInchJobAndBack) {
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     FillPocket(pocket);
-    mcProfileParameterData profile;
+    mcProfileParameterData profile{utJobContext::FromApp()};
     FillProfile(profile);
-    mcRoughMachineData roughing;
+    mcRoughMachineData roughing{utJobContext::FromApp()};
     FillRoughing(roughing);
     utParameterObject mmPocket, mmProfile, mmRoughing;
     pocket.WriteParameters(&mmPocket);
@@ -343,9 +343,9 @@ TEST_F(mcOperationRecords, MillimetreRecordsReadIntoAnInchJobAndBack) {
     roughing.WriteParameters(&mmRoughing);
 
     SetAppInMM(false);
-    mcPocketParameterData pocketInch;
-    mcProfileParameterData profileInch;
-    mcRoughMachineData roughingInch;
+    mcPocketParameterData pocketInch{utJobContext::FromApp()};
+    mcProfileParameterData profileInch{utJobContext::FromApp()};
+    mcRoughMachineData roughingInch{utJobContext::FromApp()};
     ASSERT_TRUE(pocketInch.ReadParameters(&mmPocket));
     ASSERT_TRUE(profileInch.ReadParameters(&mmProfile));
     ASSERT_TRUE(roughingInch.ReadParameters(&mmRoughing));
@@ -365,9 +365,9 @@ TEST_F(mcOperationRecords, MillimetreRecordsReadIntoAnInchJobAndBack) {
     EXPECT_DOUBLE_EQ(inchProfile.GetDouble("_ppdStartDepth", 0, false), 0.1);
 
     SetAppInMM(true);
-    mcPocketParameterData pocketBack;
-    mcProfileParameterData profileBack;
-    mcRoughMachineData roughingBack;
+    mcPocketParameterData pocketBack{utJobContext::FromApp()};
+    mcProfileParameterData profileBack{utJobContext::FromApp()};
+    mcRoughMachineData roughingBack{utJobContext::FromApp()};
     ASSERT_TRUE(pocketBack.ReadParameters(&inchPocket));
     ASSERT_TRUE(profileBack.ReadParameters(&inchProfile));
     ASSERT_TRUE(roughingBack.ReadParameters(&inchRoughing));
@@ -379,7 +379,7 @@ TEST_F(mcOperationRecords, MillimetreRecordsReadIntoAnInchJobAndBack) {
 TEST_F(mcOperationRecords, MissingKeysTakeTheCurrentValuesAndAreAdded) {
     utParameterObject holder;
     holder.SetInt("_pkpdVersion", 9);
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     FillPocket(pocket);
     mcPocketParameterData expected = pocket;
     // Holders from before the area-clearance colours give it the pocket's own.
@@ -398,7 +398,7 @@ TEST_F(mcOperationRecords, MissingKeysTakeTheCurrentValuesAndAreAdded) {
     EXPECT_TRUE(holder.GetBool("_pkpdInMM", false, false));
 
     // A record read from that holder is the record that filled it.
-    mcPocketParameterData again;
+    mcPocketParameterData again{utJobContext::FromApp()};
     again.Name = expected.Name;
     ASSERT_TRUE(again.ReadParameters(&holder));
     ExpectPocketEq(expected, again, 1.0);
@@ -413,7 +413,7 @@ TEST_F(mcOperationRecords, AMissingLengthInTheOtherUnitsIsNotScaled) {
     holder.SetInt("_pkpdVersion", 9);
     holder.SetBool("_pkpdInMM", true);
     holder.SetDouble("_pkpdStartDepth", 25.4);
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     ASSERT_EQ(pocket.RampDistance, 1.0);
     ASSERT_TRUE(pocket.ReadParameters(&holder));
     EXPECT_DOUBLE_EQ(pocket.StartDepth, 1.0);
@@ -421,7 +421,7 @@ TEST_F(mcOperationRecords, AMissingLengthInTheOtherUnitsIsNotScaled) {
     EXPECT_DOUBLE_EQ(holder.GetDouble("_pkpdRampDistance", 0, false), 25.4);
     EXPECT_TRUE(holder.GetBool("_pkpdInMM", false, false));
 
-    mcPocketParameterData fresh;
+    mcPocketParameterData fresh{utJobContext::FromApp()};
     ASSERT_TRUE(fresh.ReadParameters(&holder));
     EXPECT_DOUBLE_EQ(fresh.RampDistance, 1.0);
 }
@@ -437,11 +437,11 @@ TEST_F(mcOperationRecords, PocketAndRoughingNeedTheirVersionKey) {
         EXPECT_FALSE(mcPocketParameterData::HasParameters(&holder));
         EXPECT_FALSE(mcRoughMachineData::HasParameters(&holder));
 
-        mcPocketParameterData pocket;
+        mcPocketParameterData pocket{utJobContext::FromApp()};
         EXPECT_FALSE(pocket.ReadParameters(&holder));
         EXPECT_EQ(pocket.StartDepth, 0.0);
         EXPECT_TRUE(pocket.m_parameters.IsEmpty());
-        mcRoughMachineData roughing;
+        mcRoughMachineData roughing{utJobContext::FromApp()};
         EXPECT_FALSE(roughing.ReadParameters(&holder));
         EXPECT_EQ(roughing.StartDepth, 0.0);
         EXPECT_TRUE(roughing.m_parameters.IsEmpty());
@@ -455,7 +455,7 @@ TEST_F(mcOperationRecords, PocketAndRoughingNeedTheirVersionKey) {
 TEST_F(mcOperationRecords, AProfileWithoutVersionKeyIsReadAsTheNewest) {
     utParameterObject holder;
     holder.SetDouble("_ppdCutDepth", 3.0);
-    mcProfileParameterData profile;
+    mcProfileParameterData profile{utJobContext::FromApp()};
     profile.TabLength = 7.0;
     EXPECT_FALSE(mcProfileParameterData::HasParameters(&holder));
     ASSERT_TRUE(profile.ReadParameters(&holder));
@@ -475,7 +475,7 @@ TEST_F(mcOperationRecords, AnOlderVersionReadsOnlyItsKeys) {
         holder.SetInt("_pkpdVersion", version);
         holder.SetBool("_pkpdUseSelectionOrder", true);
         holder.SetInt("_pkpdPocketMode", POCKET_INLAY);
-        mcPocketParameterData pocket;
+        mcPocketParameterData pocket{utJobContext::FromApp()};
         ASSERT_TRUE(pocket.ReadParameters(&holder));
         EXPECT_EQ(pocket.UseSelectionOrder, version >= 9);
         EXPECT_EQ(pocket.PocketMode, version >= 6 ? POCKET_INLAY : POCKET_NORMAL);
@@ -494,7 +494,7 @@ TEST_F(mcOperationRecords, TheSecondColoursDefaultToTheFirst) {
     holder.SetInt("_pkpdVersion", 8);
     holder.SetInt("_pkpdSimColourMode", 2);
     holder.SetInt("_pkpdSimColour", 0x123456);
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     ASSERT_TRUE(pocket.ReadParameters(&holder));
     EXPECT_EQ(pocket.SecondSimColourMode, 2);
     EXPECT_EQ(pocket.SecondSimColour, 0x123456);
@@ -512,7 +512,7 @@ TEST_F(mcOperationRecords, TheNameIsReadOnlyIntoAnEmptyName) {
         holder.SetInt("_ppdVersion", 6);
         if (c.stored)
             holder.SetString("_ppdToolpathName", c.stored);
-        mcProfileParameterData profile;
+        mcProfileParameterData profile{utJobContext::FromApp()};
         profile.Name = c.own;
         ASSERT_TRUE(profile.ReadParameters(&holder));
         EXPECT_EQ(profile.Name, c.expected);
@@ -523,7 +523,7 @@ TEST_F(mcOperationRecords, ReadingTakesTheHolderVisibleParametersIntoTheOwnList)
     utParameterObject holder;
     holder.SetString("EditingDialog", "uiProfileMachineForm");
     holder.SetInt("ToolpathType", 3);
-    mcProfileParameterData profile;
+    mcProfileParameterData profile{utJobContext::FromApp()};
     profile.SetString("EditingDialog", "stale");
     profile.SetBool("Kept", true);
     ASSERT_TRUE(profile.ReadParameters(&holder));
@@ -535,13 +535,13 @@ TEST_F(mcOperationRecords, ReadingTakesTheHolderVisibleParametersIntoTheOwnList)
 }
 
 TEST_F(mcOperationRecords, AssignmentCopiesTheFieldsAndMergesTheVisibleParameters) {
-    mcProfileParameterData source;
+    mcProfileParameterData source{utJobContext::FromApp()};
     FillProfile(source);
     utUuidCreate(&source.ToolpathId);
     source.SetString("EditingDialog", "new");
     source.SetInt("_hidden", 1);
 
-    mcProfileParameterData target;
+    mcProfileParameterData target{utJobContext::FromApp()};
     target.SetString("EditingDialog", "old");
     target.SetInt("Kept", 2);
     target = source;
@@ -557,17 +557,17 @@ TEST_F(mcOperationRecords, AssignmentCopiesTheFieldsAndMergesTheVisibleParameter
     ExpectProfileEq(source, copy, 1.0);
     EXPECT_FALSE(copy.ParameterExists("_hidden", UTP_INT));
 
-    mcPocketParameterData pocket;
+    mcPocketParameterData pocket{utJobContext::FromApp()};
     FillPocket(pocket);
     utUuidCreate(&pocket.GroupId);
     pocket.Notes = "area clearance";
-    mcPocketParameterData pocketCopy;
+    mcPocketParameterData pocketCopy{utJobContext::FromApp()};
     pocketCopy = pocket;
     ExpectPocketEq(pocket, pocketCopy, 1.0);
     EXPECT_EQ(pocketCopy.GroupId, pocket.GroupId);
     EXPECT_EQ(pocketCopy.Notes, pocket.Notes);
 
-    mcRoughMachineData roughing;
+    mcRoughMachineData roughing{utJobContext::FromApp()};
     FillRoughing(roughing);
     mcRoughMachineData roughingCopy(roughing);
     ExpectRoughingEq(roughing, roughingCopy, 1.0);
@@ -613,19 +613,20 @@ std::vector<std::string> WrittenForm(const mcToolpathParameterData& record) {
 // A record with every stored field off its default, copied by construction and by assignment:
 // each copy writes what the original writes.  A field left out of a copy fails here.
 template <class Record> void ExpectCopiesWriteEveryField() {
-    Record original;
+    Record original{utJobContext::FromApp()};
     utParameterObject holder;
     ASSERT_TRUE(original.WriteParameters(&holder));
     ShiftStoredValues(holder);
     ASSERT_TRUE(original.ReadParameters(&holder));
     const std::vector<std::string> written = WrittenForm(original);
-    ASSERT_NE(written, WrittenForm(Record())) << "the shifted values did not reach the record";
+    ASSERT_NE(written, WrittenForm(Record(utJobContext::FromApp())))
+        << "the shifted values did not reach the record";
     utUuidCreate(&original.ToolpathId);
 
     const Record constructed(original);
     EXPECT_EQ(WrittenForm(constructed), written);
     EXPECT_EQ(constructed.ToolpathId, original.ToolpathId);
-    Record assigned;
+    Record assigned{utJobContext::FromApp()};
     assigned = original;
     EXPECT_EQ(WrittenForm(assigned), written);
     EXPECT_EQ(assigned.ToolpathId, original.ToolpathId);

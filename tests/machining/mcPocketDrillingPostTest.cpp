@@ -41,7 +41,7 @@ protected:
         post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
         const QString path = Path(name + QStringLiteral(".ngc"));
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString())
+        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;
@@ -80,7 +80,7 @@ TEST_P(PocketDrillingPost, PocketIsAccepted) {
     QuietSink sink;
     zdVoronoiDiagram diagram(group.get(), {.job = utJobContext::Millimetres(), .diagnostics = &sink});
     ASSERT_FALSE(diagram.IsFailed());
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.Name = QStringLiteral("Pocket 1");
     record.CutDepth = 4.0;
     record.Tolerance = 0.01;
@@ -95,6 +95,7 @@ TEST_P(PocketDrillingPost, PocketIsAccepted) {
     in.tool = &cutter;
     in.record = &record;
     in.posData = TestPosition();
+    in.material = &GetAppMaterialBlock();
     mcPocketResult pocket = mcPocketGenerator(in).CreatePocketToolpath();
     ASSERT_EQ(pocket.status, mcPocketStatus::Done) << pocket.MessageId();
     const QString program = Write(*pocket.toolpath, QStringLiteral("pocket"));
@@ -105,7 +106,8 @@ TEST_P(PocketDrillingPost, PocketIsAccepted) {
 TEST_P(PocketDrillingPost, PeckDrillingIsAccepted) {
     mcDrillingToolpath drill(QStringLiteral("Drill 1"), std::make_unique<mcEndMillTool>(TestTool()),
                              {gePoint3(10, 10, -7.5), gePoint3(40, 10, -7.5), gePoint3(40, 30, -3)},
-                             TestPosition(), {.topZ = 0.0, .peckDepth = 2.5, .retractZ = 1.0}, nullptr);
+                             TestPosition(), {.topZ = 0.0, .peckDepth = 2.5, .retractZ = 1.0}, nullptr,
+                             GetAppMaterialBlock());
     ASSERT_FALSE(drill.IsEmpty());
     const QString program = Write(drill, QStringLiteral("drill"));
     ASSERT_FALSE(program.isEmpty());

@@ -56,7 +56,7 @@ struct Job {
     std::unique_ptr<zdContourGroup> group;
     std::unique_ptr<zdVoronoiDiagram> diagram;
     RecordingSink sink;
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     std::deque<mcCutter> cutters; // stable addresses for the inputs
 
     explicit Job(PocketShape s) : shape(std::move(s)), group(shape.Group(kTolerance)) {
@@ -87,6 +87,7 @@ struct Job {
         in.record = &record;
         in.posData = TestPosition();
         in.job = utJobContext::Millimetres();
+        in.material = &GetAppMaterialBlock();
         return in;
     }
 };
@@ -375,7 +376,7 @@ class PocketDepths : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(PocketDepths, FollowTheTable) {
     const DepthCase& c = GetParam();
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.StartDepth = 0.0;
     record.DoEngraving = c.noseCone;
     record.UseNoseCone = c.noseCone;
@@ -402,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(StepDown3, PocketDepths,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PocketDepthsRefused, NonPositiveStepDownFillsNothing) {
-    mcPocketParameterData record;
+    mcPocketParameterData record{utJobContext::FromApp()};
     record.StartDepth = 1.0;
     mcEndMillTool mill(Mill(6.0, 0.0, 0.4));
     mcToolpathDepths depths;

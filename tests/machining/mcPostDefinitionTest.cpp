@@ -368,7 +368,7 @@ TEST_F(mcPostDefinitionTest, BrokenDefinitionsAreReportedWithTheirLineAndWriteNo
         source.AddFeed(1, 2, 3);
         const QString target = Path(QStringLiteral("broken.txt"));
         mcToolpathOutputInfo record;
-        ASSERT_TRUE(record.SetFromToolpath(source));
+        ASSERT_TRUE(record.SetFromToolpath(source, utJobContext::FromApp(), GetAppMaterialBlock()));
         record.SetText(target);
         EXPECT_FALSE(post->BeginOutput(&record, &source, nullptr));
         EXPECT_FALSE(QFile::exists(target));
@@ -377,7 +377,7 @@ TEST_F(mcPostDefinitionTest, BrokenDefinitionsAreReportedWithTheirLineAndWriteNo
 
 TEST_F(mcPostDefinitionTest, MissingFileIsReported) {
     const QString path = Path(QStringLiteral("none.pp"));
-    mcConfigPostProcessor post(path, nullptr);
+    mcConfigPostProcessor post(path, nullptr, &utDefaultDiagnosticSink(), utJobContext::FromApp());
     EXPECT_TRUE(post.LoadFailed());
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, Expected({"Configurable PP", "Failed to open file", 0, ""}, path));

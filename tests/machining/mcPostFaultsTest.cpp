@@ -144,13 +144,10 @@ TEST_F(mcPostFaultsTest, TwoPostProcessorsKeepTheirOwnVariables) {
                                                                  "begin FEED_MOVE\n\"G1 [XA]\"\n");
     std::unique_ptr<mcConfigPostProcessor> second = Load(Head() + "begin FEED_MOVE\n\"G1 X[X]\"\n");
     ASSERT_FALSE(first->LoadFailed() || second->LoadFailed()) << Messages();
-    EXPECT_EQ(mcConfigPostProcessor::Current, second.get());
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     EXPECT_EQ(Run(*first, {&source}, QStringLiteral("a.txt")), Lines{"G1 A1.0"});
     EXPECT_EQ(Run(*second, {&source}, QStringLiteral("b.txt")), Lines{"G1 X1.000"});
-    second.reset();
-    EXPECT_EQ(mcConfigPostProcessor::Current, nullptr);
 }
 
 TEST_F(mcPostFaultsTest, NumbersIgnoreTheLocale) {

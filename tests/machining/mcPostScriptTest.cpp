@@ -93,7 +93,7 @@ TEST_F(mcPostScriptTest, SaverRunsTheSectionTheLinesAndTheScriptAfter) {
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
-    ASSERT_TRUE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    ASSERT_TRUE(WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                     .RunPostProcessor(Path(QStringLiteral("out.txt")), post, false, record))
         << Messages();
     EXPECT_EQ(ReadLines(Path(QStringLiteral("out.txt"))), (Lines{"loaded yes", "G1 X1.000"}))
@@ -188,7 +188,7 @@ void mcPostScriptEscapeTest::ExpectRefusedAndNothingWritten(const EscapeCase& c,
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
-    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("out.txt")), post, false, record));
 
     const std::string messages = Messages();

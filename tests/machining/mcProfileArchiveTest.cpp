@@ -37,7 +37,8 @@ protected:
 };
 
 std::unique_ptr<mcProfileToolpath> MakeProfile(zdContourGroup& group) {
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
+    args.material = &GetAppMaterialBlock();
     args.name = QStringLiteral("Profile 1");
     args.tool = std::make_unique<mcEndMillTool>(TestTool());
     args.profileData.Side = PROFILE_INSIDE;
@@ -181,7 +182,8 @@ TEST_F(ProfileArchiveTest, ContourGroupToolpathFixture) {
     depths.AddDepth(2.0);
     depths.AddDepth(4.0);
     mcContourGroupToolpath tp(QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(TestTool()), depths,
-                              true, true, TestPosition(), mcRampingData(), &group, nullptr);
+                              true, true, TestPosition(), mcRampingData(utJobContext::FromApp()), &group,
+                              nullptr, GetAppMaterialBlock());
     ASSERT_FALSE(tp.IsEmpty());
 
     const QByteArray base = Stored([&](Archive& ar) { tp.mcToolpath::Serialize(ar); });

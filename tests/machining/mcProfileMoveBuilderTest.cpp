@@ -28,7 +28,8 @@ mcProfilePassPlan Plan(std::vector<float> levels) {
 }
 
 std::vector<DecodedMove> Build(zdContourGroup& group, const mcProfilePassPlan& plan,
-                               const mcRampingData& ramp = {}, bool arcsWhole = false) {
+                               const mcRampingData& ramp = mcRampingData(utJobContext::FromApp()),
+                               bool arcsWhole = false) {
     QString error;
     auto bytes = BuildTwice(
         Frame(),
@@ -51,7 +52,7 @@ double LengthAt(const std::vector<DecodedMove>& moves, float z) {
 }
 
 mcRampingData Ramp(mcRampType type, double distance) {
-    mcRampingData ramp;
+    mcRampingData ramp{utJobContext::FromApp()};
     ramp.DoRamping = true;
     ramp.RampType = type;
     ramp.RampConstraint = CONSTRAIN_DISTANCE;
@@ -161,7 +162,8 @@ TEST(mcProfileMoveBuilder, TabTopIsTheSameOnEveryPass) {
         ASSERT_TRUE(contour->AddZMovesToTabs(false));
         zdContourGroup group;
         group.AddTail(contour.release());
-        auto moves = Build(group, Plan(c.levels), c.ramps ? Ramp(RAMP_LINEAR, 10.0) : mcRampingData{});
+        auto moves = Build(group, Plan(c.levels),
+                           c.ramps ? Ramp(RAMP_LINEAR, 10.0) : mcRampingData(utJobContext::FromApp()));
         for (const gePoint2& at : tabs)
             EXPECT_NEAR(LowestNear(moves, at, 6.0), c.top, 1e-4) << "tab at " << at.x << ", " << at.y;
         // Beside the tabs the cut reaches the final level.
@@ -256,7 +258,7 @@ TEST(mcProfileMoveBuilder, ArcsKeptAsArcRecordsAtTheArcTolerance) {
     group.AddTail(MakeRoundedOffset(0, 0, 100, 50, 3).release());
     mcProfilePassPlan plan = Plan({-3});
     plan.arcTolerance = 0.001;
-    auto moves = Build(group, plan, {}, true);
+    auto moves = Build(group, plan, mcRampingData(utJobContext::FromApp()), true);
     int arcs = 0;
     for (const auto& m : moves)
         if (m.kind == kMoveArc) {
@@ -268,7 +270,7 @@ TEST(mcProfileMoveBuilder, ArcsKeptAsArcRecordsAtTheArcTolerance) {
 
     // An arc flatter than the arc tolerance is one feed.
     plan.arcTolerance = 2.0;
-    auto flat = Build(group, plan, {}, true);
+    auto flat = Build(group, plan, mcRampingData(utJobContext::FromApp()), true);
     for (const auto& m : flat)
         EXPECT_NE(m.kind, kMoveArc);
 }
@@ -286,7 +288,8 @@ TEST(mcProfileMoveBuilder, ContourOfTabsAloneIsRefused) {
     const auto bytes = BuildTwice(
         Frame(),
         [&](mcMoveBuilder& b) {
-            return mcProfileMoveBuilder(b, Plan({-3, -6}), {}).Build(group);
+            return mcProfileMoveBuilder(b, Plan({-3, -6}), mcRampingData(utJobContext::FromApp()))
+                .Build(group);
         },
         &error);
     EXPECT_TRUE(bytes.empty());

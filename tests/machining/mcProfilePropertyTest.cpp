@@ -131,7 +131,7 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
             plan.levels = levels;
             plan.tolerance = kChordTolerance;
             plan.reorderStarts = true;
-            mcRampingData ramp;
+            mcRampingData ramp{utJobContext::FromApp()};
             ramp.DoRamping = ramping;
             ramp.RampType = k % 2 ? RAMP_ZIG_ZAG : RAMP_LINEAR;
             ramp.RampConstraint = CONSTRAIN_DISTANCE;
@@ -139,10 +139,10 @@ TEST(mcProfileProperty, OutsideProfilesOfRandomShapes) {
 
             static const std::unique_ptr<mcToolpath> frame = MakeFrameToolpath();
             mcMoveWriter sizingRun;
-            mcMoveBuilder sizing(sizingRun, *frame);
+            mcMoveBuilder sizing(sizingRun, *frame, GetAppMaterialBlock());
             ASSERT_TRUE(mcProfileMoveBuilder(sizing, plan, ramp).Build(group));
             mcMoveWriter writingRun(sizingRun.Offset());
-            mcMoveBuilder writing(writingRun, *frame);
+            mcMoveBuilder writing(writingRun, *frame, GetAppMaterialBlock());
             ASSERT_TRUE(mcProfileMoveBuilder(writing, plan, ramp).Build(group));
             mcMoveBlock block;
             QString error;

@@ -34,6 +34,7 @@ mcToolpathDepths Depths(std::initializer_list<double> depths) {
 
 // A climb cut outside the group's contours, in two passes, with a linear lead-in.
 void FillArgs(mcProfileToolpathArgs& args, zdContourGroup& group, bool reorder) {
+    args.material = &GetAppMaterialBlock();
     args.name = QStringLiteral("Profile 1");
     args.tool = std::make_unique<mcEndMillTool>(TestTool());
     args.profileData.Side = PROFILE_OUTSIDE;
@@ -64,7 +65,7 @@ TEST_F(ProfileBuildTest, SameMovesEveryTimeWithoutTouchingTheInput) {
         zdContourGroup group;
         group.AddTail(MakeRectangle(0, 0, 40, 20).release());
         group.AddTail(MakeRectangle(60, 0, 90, 30).release());
-        mcProfileToolpathArgs args;
+        mcProfileToolpathArgs args{utJobContext::FromApp()};
         FillArgs(args, group, reorder);
         const std::vector<gePoint3> startsBefore = StartPoints(group);
         const mcProfileBuildResult first = mcBuildProfileToolpath(args);
@@ -95,7 +96,7 @@ TEST_F(ProfileBuildTest, SameMovesEveryTimeWithoutTouchingTheInput) {
 TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
     zdContourGroup group;
     group.AddTail(MakeRectangle(0, 0, 40, 20).release());
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
     FillArgs(args, group, false);
     args.tool.reset();
     const mcProfileBuildResult result = mcBuildProfileToolpath(args);
@@ -106,7 +107,7 @@ TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
 }
 
 TEST_F(ProfileBuildTest, NoContoursGiveAnEmptyToolpath) {
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
     zdContourGroup empty;
     FillArgs(args, empty, false);
     const mcProfileBuildResult result = mcBuildProfileToolpath(args);

@@ -417,7 +417,9 @@ Job MakeJob(std::mt19937& rng, Shape& shape, double toolRadius) {
         }
     });
 
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
+
+    args.material = &GetAppMaterialBlock();
     args.name = QStringLiteral("Profile");
     mcToolData tool = TestTool();
     tool.ToolDia = 2.0 * toolRadius;
@@ -588,7 +590,7 @@ protected:
         const QString path = Path(QStringLiteral("case%1.ngc").arg(index));
         std::vector<mcToolpathMoveSource*> list{&toolpath};
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString())
+        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;

@@ -38,9 +38,10 @@ mcToolpathDepths Depths(std::initializer_list<double> depths, double start = 0.0
 
 struct ProfileJob {
     zdContourGroup group;
-    mcProfileToolpathArgs args;
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
 
     ProfileJob(int side, int direction) {
+        args.material = &GetAppMaterialBlock();
         args.name = QStringLiteral("Profile 1");
         args.tool = EndMill();
         args.profileData.Side = side;
@@ -200,7 +201,8 @@ TEST_F(ProfileToolpathTest, ToolIsRequired) {
     EXPECT_TRUE(job.group.GetHead()->IsAntiClockwise()) << "turned back even when nothing is built";
 
     mcContourGroupToolpath cg(QStringLiteral("Pocket"), nullptr, Depths({2.0}), false, false, TestPosition(),
-                              mcRampingData(), &job.group, nullptr);
+                              mcRampingData(utJobContext::FromApp()), &job.group, nullptr,
+                              GetAppMaterialBlock());
     EXPECT_TRUE(cg.IsEmpty());
     EXPECT_FALSE(cg.BuildError().isEmpty());
 }
@@ -209,7 +211,8 @@ TEST_F(ProfileToolpathTest, ZeroRadiusToolStillDividesArcs) {
     zdContourGroup group;
     group.AddTail(zdContour::CreateCircle(0, 0, 10, 0.001, 0).release());
     mcContourGroupToolpath tp(QStringLiteral("Engrave"), EndMill(0.0), Depths({1.0}), false, false,
-                              TestPosition(), mcRampingData(), &group, nullptr);
+                              TestPosition(), mcRampingData(utJobContext::FromApp()), &group, nullptr,
+                              GetAppMaterialBlock());
     ASSERT_TRUE(tp.BuildError().isEmpty()) << tp.BuildError().toStdString();
     int arcs = 0;
     for (const auto& m : Moves(tp)) {
@@ -225,7 +228,8 @@ TEST_F(ProfileToolpathTest, ContourGroupToolpathCutsEveryPass) {
     zdContourGroup group;
     group.AddTail(MakeRectangle(0, 0, 30, 20).release());
     mcContourGroupToolpath tp(QStringLiteral("Pocket"), EndMill(), Depths({1.0, 2.0}, 1.0), false, false,
-                              TestPosition(), mcRampingData(), &group, nullptr);
+                              TestPosition(), mcRampingData(utJobContext::FromApp()), &group, nullptr,
+                              GetAppMaterialBlock());
     ASSERT_FALSE(tp.IsEmpty());
     const mcToolpathStatistics& stats = tp.GetStatistics();
     EXPECT_NEAR(stats.feedLength, 200.0, 1e-4);
@@ -258,7 +262,7 @@ TEST_F(ProfileToolpathTest, RapidPlungeStopsAtThePlungesEnd) {
         std::make_unique<zdLineSpan>(gePoint3(0, 0, 5), gePoint3(10, 0, 5))); // 5 above the surface
     group.AddTail(line.release());
     mcContourGroupToolpath tp(QStringLiteral("Air"), EndMill(), Depths({0.0}), false, false, TestPosition(),
-                              mcRampingData(), &group, nullptr);
+                              mcRampingData(utJobContext::FromApp()), &group, nullptr, GetAppMaterialBlock());
     Recorder out;
     ASSERT_TRUE(tp.OutputMoves(&out));
     float lowest = 1e9f;

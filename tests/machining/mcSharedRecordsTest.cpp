@@ -17,7 +17,7 @@ constexpr double kToInch = 1.0 / 25.4;
 const QString kSection = QStringLiteral("uiProfileMachineForm");
 
 mcLeadInOutData SomeLeads() {
-    mcLeadInOutData leads;
+    mcLeadInOutData leads{utJobContext::FromApp()};
     leads.DoLeadIn = true;
     leads.DoLeadOut = true;
     leads.LeadType = CIRCULAR_LEAD;
@@ -29,7 +29,7 @@ mcLeadInOutData SomeLeads() {
 }
 
 mcRampingData SomeRamps() {
-    mcRampingData ramps;
+    mcRampingData ramps{utJobContext::FromApp()};
     ramps.DoRamping = true;
     ramps.RampType = RAMP_ZIG_ZAG;
     ramps.RampConstraint = CONSTRAIN_ANGLE;
@@ -41,7 +41,7 @@ mcRampingData SomeRamps() {
 }
 
 mcTabFormData SomeTabs() {
-    mcTabFormData tabs;
+    mcTabFormData tabs{utJobContext::FromApp()};
     tabs.AutoTabTypeIndex = 1;
     tabs.NumTabs = 4;
     tabs.TabDistance = 127;
@@ -88,19 +88,19 @@ TEST_F(mcSharedRecords, DefaultsFollowTheJobUnits) {
     for (bool inMM : {true, false}) {
         SCOPED_TRACE(inMM ? "mm" : "inch");
         SetAppInMM(inMM);
-        const mcLeadInOutData leads;
+        const mcLeadInOutData leads{utJobContext::FromApp()};
         EXPECT_FALSE(leads.DoLeadIn);
         EXPECT_EQ(leads.LeadType, LINEAR_LEAD);
         EXPECT_EQ(leads.LeadLength, inMM ? 25.0 : 1.0);
         EXPECT_EQ(leads.LinearLeadAngle, 90.0);
         EXPECT_EQ(leads.CircularLeadRadius, inMM ? 50.0 : 2.0);
         EXPECT_EQ(leads.OvercutDistance, 0.0);
-        const mcRampingData ramps;
+        const mcRampingData ramps{utJobContext::FromApp()};
         EXPECT_FALSE(ramps.DoRamping);
         EXPECT_EQ(ramps.RampDistance, inMM ? 100.0 : 4.0);
         EXPECT_EQ(ramps.RampMaxAngleDist, inMM ? 100.0 : 4.0);
         EXPECT_EQ(ramps.RampAngle, 20.0);
-        const mcTabFormData tabs;
+        const mcTabFormData tabs{utJobContext::FromApp()};
         EXPECT_EQ(tabs.NumTabs, 1);
         EXPECT_EQ(tabs.TabDistance, inMM ? 200.0 : 8.0);
         EXPECT_EQ(tabs.MinNumTabs, 1);
@@ -111,9 +111,9 @@ TEST_F(mcSharedRecords, DefaultsFollowTheJobUnits) {
 
 TEST_F(mcSharedRecords, ParametersAreWrittenUnderTheirKeysInOrder) {
     utParameterObject holder;
-    ASSERT_TRUE(SomeLeads().WriteParameters(&holder));
-    ASSERT_TRUE(SomeRamps().WriteParameters(&holder));
-    SomeTabs().WriteParameters(&holder);
+    ASSERT_TRUE(SomeLeads().WriteParameters(&holder, utJobContext::FromApp()));
+    ASSERT_TRUE(SomeRamps().WriteParameters(&holder, utJobContext::FromApp()));
+    SomeTabs().WriteParameters(&holder, utJobContext::FromApp());
     EXPECT_EQ(NamesOf(holder), QStringList({"_mcldVersion",
                                             "_mcldInMM",
                                             "_mcldDoRamping",
@@ -149,22 +149,22 @@ TEST_F(mcSharedRecords, ParametersAreWrittenUnderTheirKeysInOrder) {
     // The lead-in switch lives under the ramping name.
     EXPECT_TRUE(holder.GetBool("_mcldDoRamping", false, false));
     EXPECT_EQ(holder.GetInt("tabsVersion", 0, false), 1);
-    EXPECT_FALSE(SomeLeads().WriteParameters(nullptr));
-    EXPECT_FALSE(SomeRamps().WriteParameters(nullptr));
+    EXPECT_FALSE(SomeLeads().WriteParameters(nullptr, utJobContext::FromApp()));
+    EXPECT_FALSE(SomeRamps().WriteParameters(nullptr, utJobContext::FromApp()));
 }
 
 TEST_F(mcSharedRecords, ParametersComeBackInTheSameUnits) {
     utParameterObject holder;
-    SomeLeads().WriteParameters(&holder);
-    SomeRamps().WriteParameters(&holder);
-    SomeTabs().WriteParameters(&holder);
+    SomeLeads().WriteParameters(&holder, utJobContext::FromApp());
+    SomeRamps().WriteParameters(&holder, utJobContext::FromApp());
+    SomeTabs().WriteParameters(&holder, utJobContext::FromApp());
     const int count = holder.m_parameters.GetCount();
-    mcLeadInOutData leads;
-    mcRampingData ramps;
-    mcTabFormData tabs;
-    ASSERT_TRUE(leads.ReadParameters(&holder));
-    ASSERT_TRUE(ramps.ReadParameters(&holder));
-    tabs.ReadParameters(&holder);
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    mcRampingData ramps{utJobContext::FromApp()};
+    mcTabFormData tabs{utJobContext::FromApp()};
+    ASSERT_TRUE(leads.ReadParameters(&holder, utJobContext::FromApp()));
+    ASSERT_TRUE(ramps.ReadParameters(&holder, utJobContext::FromApp()));
+    tabs.ReadParameters(&holder, utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leads, 1.0);
     ExpectRampsEq(SomeRamps(), ramps, 1.0);
     ExpectTabsEq(SomeTabs(), tabs, 1.0);
@@ -173,17 +173,17 @@ TEST_F(mcSharedRecords, ParametersComeBackInTheSameUnits) {
 
 TEST_F(mcSharedRecords, MillimetreParametersReadIntoAnInchJobAndBack) {
     utParameterObject mm;
-    SomeLeads().WriteParameters(&mm);
-    SomeRamps().WriteParameters(&mm);
-    SomeTabs().WriteParameters(&mm);
+    SomeLeads().WriteParameters(&mm, utJobContext::FromApp());
+    SomeRamps().WriteParameters(&mm, utJobContext::FromApp());
+    SomeTabs().WriteParameters(&mm, utJobContext::FromApp());
 
     SetAppInMM(false);
-    mcLeadInOutData leads;
-    mcRampingData ramps;
-    mcTabFormData tabs;
-    ASSERT_TRUE(leads.ReadParameters(&mm));
-    ASSERT_TRUE(ramps.ReadParameters(&mm));
-    tabs.ReadParameters(&mm);
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    mcRampingData ramps{utJobContext::FromApp()};
+    mcTabFormData tabs{utJobContext::FromApp()};
+    ASSERT_TRUE(leads.ReadParameters(&mm, utJobContext::FromApp()));
+    ASSERT_TRUE(ramps.ReadParameters(&mm, utJobContext::FromApp()));
+    tabs.ReadParameters(&mm, utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leads, kToInch);
     ExpectRampsEq(SomeRamps(), ramps, kToInch);
     ExpectTabsEq(SomeTabs(), tabs, kToInch);
@@ -192,20 +192,20 @@ TEST_F(mcSharedRecords, MillimetreParametersReadIntoAnInchJobAndBack) {
     EXPECT_DOUBLE_EQ(tabs.TabDistance, 5.0);
 
     utParameterObject inch;
-    leads.WriteParameters(&inch);
-    ramps.WriteParameters(&inch);
-    tabs.WriteParameters(&inch);
+    leads.WriteParameters(&inch, utJobContext::FromApp());
+    ramps.WriteParameters(&inch, utJobContext::FromApp());
+    tabs.WriteParameters(&inch, utJobContext::FromApp());
     EXPECT_FALSE(inch.GetBool("_mcldInMM", true, false));
     EXPECT_FALSE(inch.GetBool("_mcrdInMM", true, false));
     EXPECT_FALSE(inch.GetBool("tabsInMM", true, false));
 
     SetAppInMM(true);
-    mcLeadInOutData leadsBack;
-    mcRampingData rampsBack;
-    mcTabFormData tabsBack;
-    ASSERT_TRUE(leadsBack.ReadParameters(&inch));
-    ASSERT_TRUE(rampsBack.ReadParameters(&inch));
-    tabsBack.ReadParameters(&inch);
+    mcLeadInOutData leadsBack{utJobContext::FromApp()};
+    mcRampingData rampsBack{utJobContext::FromApp()};
+    mcTabFormData tabsBack{utJobContext::FromApp()};
+    ASSERT_TRUE(leadsBack.ReadParameters(&inch, utJobContext::FromApp()));
+    ASSERT_TRUE(rampsBack.ReadParameters(&inch, utJobContext::FromApp()));
+    tabsBack.ReadParameters(&inch, utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leadsBack, 1.0);
     ExpectRampsEq(SomeRamps(), rampsBack, 1.0);
     ExpectTabsEq(SomeTabs(), tabsBack, 1.0);
@@ -213,14 +213,14 @@ TEST_F(mcSharedRecords, MillimetreParametersReadIntoAnInchJobAndBack) {
 
 TEST_F(mcSharedRecords, AnInchLeadReadsInMillimetres) {
     SetAppInMM(false);
-    mcLeadInOutData inch;
+    mcLeadInOutData inch{utJobContext::FromApp()};
     inch.LeadLength = 1.0;
     inch.LinearLeadAngle = 60;
     utParameterObject holder;
-    inch.WriteParameters(&holder);
+    inch.WriteParameters(&holder, utJobContext::FromApp());
     SetAppInMM(true);
-    mcLeadInOutData leads;
-    ASSERT_TRUE(leads.ReadParameters(&holder));
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    ASSERT_TRUE(leads.ReadParameters(&holder, utJobContext::FromApp()));
     EXPECT_DOUBLE_EQ(leads.LeadLength, 25.4);
     EXPECT_EQ(leads.LinearLeadAngle, 60.0);
 }
@@ -231,17 +231,17 @@ TEST_F(mcSharedRecords, LeadsAndRampsNeedTheirVersionKey) {
     holder.SetDouble("_mcrdVersion", 1); // only an integer counts
     holder.SetDouble("_mcrdRampingDistance", 3.0);
     const int count = holder.m_parameters.GetCount();
-    mcLeadInOutData leads;
-    mcRampingData ramps;
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    mcRampingData ramps{utJobContext::FromApp()};
     EXPECT_FALSE(mcLeadInOutData::HasParameters(&holder));
     EXPECT_FALSE(mcRampingData::HasParameters(&holder));
-    EXPECT_FALSE(leads.ReadParameters(&holder));
-    EXPECT_FALSE(ramps.ReadParameters(&holder));
+    EXPECT_FALSE(leads.ReadParameters(&holder, utJobContext::FromApp()));
+    EXPECT_FALSE(ramps.ReadParameters(&holder, utJobContext::FromApp()));
     EXPECT_EQ(leads.LeadLength, 25.0);
     EXPECT_EQ(ramps.RampDistance, 100.0);
     EXPECT_EQ(holder.m_parameters.GetCount(), count);
-    EXPECT_FALSE(leads.ReadParameters(nullptr));
-    EXPECT_FALSE(ramps.ReadParameters(nullptr));
+    EXPECT_FALSE(leads.ReadParameters(nullptr, utJobContext::FromApp()));
+    EXPECT_FALSE(ramps.ReadParameters(nullptr, utJobContext::FromApp()));
     EXPECT_FALSE(mcLeadInOutData::HasParameters(nullptr));
 }
 
@@ -251,8 +251,8 @@ TEST_F(mcSharedRecords, MissingKeysTakeTheCurrentValuesAndAreAdded) {
     holder.SetInt("_mcrdVersion", 1);
     mcLeadInOutData leads = SomeLeads();
     mcRampingData ramps = SomeRamps();
-    ASSERT_TRUE(leads.ReadParameters(&holder));
-    ASSERT_TRUE(ramps.ReadParameters(&holder));
+    ASSERT_TRUE(leads.ReadParameters(&holder, utJobContext::FromApp()));
+    ASSERT_TRUE(ramps.ReadParameters(&holder, utJobContext::FromApp()));
     ExpectLeadsEq(SomeLeads(), leads, 1.0);
     ExpectRampsEq(SomeRamps(), ramps, 1.0);
     EXPECT_EQ(holder.m_parameters.GetCount(), 18);
@@ -264,13 +264,13 @@ TEST_F(mcSharedRecords, MissingKeysTakeTheCurrentValuesAndAreAdded) {
 TEST_F(mcSharedRecords, TabParametersFromAToolpathWithoutAnyAreAddedWithoutAVersion) {
     utParameterObject holder;
     mcTabFormData tabs = SomeTabs();
-    tabs.ReadParameters(&holder);
+    tabs.ReadParameters(&holder, utJobContext::FromApp());
     ExpectTabsEq(SomeTabs(), tabs, 1.0);
     EXPECT_EQ(NamesOf(holder), QStringList({"tabsAutoType", "tabsNumTabs", "tabsMinNumTabs", "tabsMaxNumTabs",
                                             "tabsTabDistance", "tabsTabAtStart", "tabsInMM"}));
     EXPECT_EQ(holder.GetDouble("tabsTabDistance", 0, false), 127.0);
     EXPECT_TRUE(holder.GetBool("tabsInMM", false, false));
-    tabs.ReadParameters(nullptr);
+    tabs.ReadParameters(nullptr, utJobContext::FromApp());
     ExpectTabsEq(SomeTabs(), tabs, 1.0);
 }
 
@@ -285,30 +285,30 @@ TEST_F(mcSharedRecords, AMissingLengthInTheOtherUnitsIsNotScaled) {
     holder.SetInt("_mcrdVersion", 1);
     holder.SetBool("_mcrdInMM", true);
     holder.SetDouble("_mcrdRampingDistance", 50.8);
-    mcTabFormData tabs;
-    tabs.ReadParameters(&holder);
+    mcTabFormData tabs{utJobContext::FromApp()};
+    tabs.ReadParameters(&holder, utJobContext::FromApp());
     EXPECT_DOUBLE_EQ(tabs.TabDistance, 8.0);
     EXPECT_DOUBLE_EQ(holder.GetDouble("tabsTabDistance", 0, false), 8.0 * 25.4);
-    mcLeadInOutData leads;
-    ASSERT_TRUE(leads.ReadParameters(&holder));
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    ASSERT_TRUE(leads.ReadParameters(&holder, utJobContext::FromApp()));
     EXPECT_DOUBLE_EQ(leads.LeadLength, 1.0);
     EXPECT_DOUBLE_EQ(holder.GetDouble("_mcldLeadLength", 0, false), 25.4);
-    mcRampingData ramps;
-    ASSERT_TRUE(ramps.ReadParameters(&holder));
+    mcRampingData ramps{utJobContext::FromApp()};
+    ASSERT_TRUE(ramps.ReadParameters(&holder, utJobContext::FromApp()));
     EXPECT_DOUBLE_EQ(ramps.RampDistance, 2.0);
     EXPECT_DOUBLE_EQ(ramps.RampMaxAngleDist, 4.0);
 
     // Read again, the holder gives the same values.
-    mcTabFormData again;
+    mcTabFormData again{utJobContext::FromApp()};
     again.TabDistance = 99;
-    again.ReadParameters(&holder);
+    again.ReadParameters(&holder, utJobContext::FromApp());
     EXPECT_DOUBLE_EQ(again.TabDistance, 8.0);
 }
 
 TEST_F(mcSharedRecords, SettingsAreWrittenUnderTheirNames) {
-    SomeLeads().SaveSettings(kSection);
-    SomeRamps().SaveSettings(kSection);
-    SomeTabs().SaveSettings("uiTabForm");
+    SomeLeads().SaveSettings(kSection, utJobContext::FromApp());
+    SomeRamps().SaveSettings(kSection, utJobContext::FromApp());
+    SomeTabs().SaveSettings("uiTabForm", utJobContext::FromApp());
     for (const char* key :
          {"leadsVersion", "leadsInMM", "_mcldDoRamping", "_mcldDoLeadOut", "_mcldLeadType", "_mcldLeadLength",
           "_mcldLinearAngle", "_mcldCircularRadius", "_mcldOvercutDistance", "rampingVersion", "rampingInMM",
@@ -323,31 +323,31 @@ TEST_F(mcSharedRecords, SettingsAreWrittenUnderTheirNames) {
 }
 
 TEST_F(mcSharedRecords, MillimetreSettingsLoadIntoAnInchJobAndBack) {
-    SomeLeads().SaveSettings(kSection);
-    SomeRamps().SaveSettings(kSection);
-    SomeTabs().SaveSettings("uiTabForm");
+    SomeLeads().SaveSettings(kSection, utJobContext::FromApp());
+    SomeRamps().SaveSettings(kSection, utJobContext::FromApp());
+    SomeTabs().SaveSettings("uiTabForm", utJobContext::FromApp());
 
     SetAppInMM(false);
-    mcLeadInOutData leads;
-    mcRampingData ramps;
-    mcTabFormData tabs;
-    leads.LoadSettings(kSection);
-    ramps.LoadSettings(kSection);
-    tabs.LoadSettings("uiTabForm");
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    mcRampingData ramps{utJobContext::FromApp()};
+    mcTabFormData tabs{utJobContext::FromApp()};
+    leads.LoadSettings(kSection, utJobContext::FromApp());
+    ramps.LoadSettings(kSection, utJobContext::FromApp());
+    tabs.LoadSettings("uiTabForm", utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leads, kToInch);
     ExpectRampsEq(SomeRamps(), ramps, kToInch);
     ExpectTabsEq(SomeTabs(), tabs, kToInch);
 
-    leads.SaveSettings(kSection);
-    ramps.SaveSettings(kSection);
-    tabs.SaveSettings("uiTabForm");
+    leads.SaveSettings(kSection, utJobContext::FromApp());
+    ramps.SaveSettings(kSection, utJobContext::FromApp());
+    tabs.SaveSettings("uiTabForm", utJobContext::FromApp());
     SetAppInMM(true);
-    mcLeadInOutData leadsBack;
-    mcRampingData rampsBack;
-    mcTabFormData tabsBack;
-    leadsBack.LoadSettings(kSection);
-    rampsBack.LoadSettings(kSection);
-    tabsBack.LoadSettings("uiTabForm");
+    mcLeadInOutData leadsBack{utJobContext::FromApp()};
+    mcRampingData rampsBack{utJobContext::FromApp()};
+    mcTabFormData tabsBack{utJobContext::FromApp()};
+    leadsBack.LoadSettings(kSection, utJobContext::FromApp());
+    rampsBack.LoadSettings(kSection, utJobContext::FromApp());
+    tabsBack.LoadSettings("uiTabForm", utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leadsBack, 1.0);
     ExpectRampsEq(SomeRamps(), rampsBack, 1.0);
     ExpectTabsEq(SomeTabs(), tabsBack, 1.0);
@@ -356,8 +356,8 @@ TEST_F(mcSharedRecords, MillimetreSettingsLoadIntoAnInchJobAndBack) {
 TEST_F(mcSharedRecords, TabSettingsWithoutUnitsAreTakenInTheJobUnits) {
     utWriteProfileDouble("uiTabForm", "tabsTabDistance", 150.0);
     SetAppInMM(false);
-    mcTabFormData tabs;
-    tabs.LoadSettings("uiTabForm");
+    mcTabFormData tabs{utJobContext::FromApp()};
+    tabs.LoadSettings("uiTabForm", utJobContext::FromApp());
     EXPECT_EQ(tabs.TabDistance, 150.0);
     EXPECT_EQ(tabs.NumTabs, 1);
 }
@@ -368,29 +368,29 @@ TEST_F(mcSharedRecords, MissingSettingsKeepTheCurrentValues) {
     utWriteProfileBool(kSection, "leadsInMM", false);
     mcRampingData ramps = SomeRamps();
     ramps.RampDistance = 1.0 / 3.0;
-    ramps.LoadSettings(kSection);
+    ramps.LoadSettings(kSection, utJobContext::FromApp());
     EXPECT_EQ(ramps.RampDistance, 1.0 / 3.0);
     EXPECT_EQ(ramps.RampMaxAngleDist, SomeRamps().RampMaxAngleDist);
     EXPECT_EQ(ramps.RampAngle, 15.0);
     mcLeadInOutData leads = SomeLeads();
-    leads.LoadSettings(kSection);
+    leads.LoadSettings(kSection, utJobContext::FromApp());
     ExpectLeadsEq(SomeLeads(), leads, 1.0);
 }
 
 TEST_F(mcSharedRecords, AnEmptySectionIsIgnored) {
-    SomeLeads().SaveSettings("");
-    SomeRamps().SaveSettings("");
-    SomeTabs().SaveSettings("");
+    SomeLeads().SaveSettings("", utJobContext::FromApp());
+    SomeRamps().SaveSettings("", utJobContext::FromApp());
+    SomeTabs().SaveSettings("", utJobContext::FromApp());
     EXPECT_FALSE(utSettings::Contains("", "leadsVersion"));
     utWriteProfileDouble("", "tabsTabDistance", 1.0);
-    mcTabFormData tabs;
-    tabs.LoadSettings("");
+    mcTabFormData tabs{utJobContext::FromApp()};
+    tabs.LoadSettings("", utJobContext::FromApp());
     EXPECT_EQ(tabs.TabDistance, 200.0);
-    mcLeadInOutData leads;
-    leads.LoadSettings("");
+    mcLeadInOutData leads{utJobContext::FromApp()};
+    leads.LoadSettings("", utJobContext::FromApp());
     EXPECT_EQ(leads.LeadLength, 25.0);
-    mcRampingData ramps;
-    ramps.LoadSettings("");
+    mcRampingData ramps{utJobContext::FromApp()};
+    ramps.LoadSettings("", utJobContext::FromApp());
     EXPECT_EQ(ramps.RampDistance, 100.0);
 }
 
@@ -413,7 +413,7 @@ TEST_F(mcSharedRecords, RampsCoverTheWholeLength) {
         {false, RAMP_LINEAR, CONSTRAIN_DISTANCE, 0.0, false},
     };
     for (const auto& c : cases) {
-        mcRampingData ramps;
+        mcRampingData ramps{utJobContext::FromApp()};
         ramps.DoRamping = c.doRamping;
         ramps.RampType = c.type;
         ramps.RampConstraint = c.constraint;
@@ -426,7 +426,7 @@ TEST_F(mcSharedRecords, RampsCoverTheWholeLength) {
 TEST_F(mcSharedRecords, CopyingRampsLeavesTheFlutingFlag) {
     mcRampingData source = SomeRamps();
     source.DoFluting = true;
-    mcRampingData target;
+    mcRampingData target{utJobContext::FromApp()};
     target = source;
     ExpectRampsEq(source, target, 1.0);
     EXPECT_FALSE(target.DoFluting);

@@ -251,13 +251,14 @@ protected:
         mcPostPInfo post;
         post.name = QString::fromLatin1(shipped.file);
         post.definitionPath = ShippedPath(shipped.file);
-        mcConfigPostProcessor loaded(post.definitionPath, nullptr);
+        mcConfigPostProcessor loaded(post.definitionPath, nullptr, &utDefaultDiagnosticSink(),
+                                     utJobContext::FromApp());
         const QString path =
             Path(name + QLatin1Char('.') + QString::fromLatin1(shipped.file).section(QLatin1Char('.'), 0, 0) +
                  QLatin1Char('.') + loaded.GetFileExtension());
         std::vector<mcToolpathMoveSource*> list(toolpaths.begin(), toolpaths.end());
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString())
+        if (!WriterShowingBoxes({list, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;
@@ -400,7 +401,8 @@ protected:
             EXPECT_TRUE(path.endsWith(QStringLiteral(".ngc")));
         }
         CheckText(shipped, ReadBytes(path));
-        mcConfigPostProcessor post(ShippedPath(shipped.file), nullptr);
+        mcConfigPostProcessor post(ShippedPath(shipped.file), nullptr, &utDefaultDiagnosticSink(),
+                                   utJobContext::FromApp());
         MoveRecorder recorder(post);
         ASSERT_TRUE(source.OutputMoves(&recorder));
         const QString canonical = Interpret(path);
@@ -421,7 +423,8 @@ private:
 TEST_F(mcShippedPostTest, EveryDefinitionLoadsWithItsOwnName) {
     QStringList names;
     for (const Shipped& shipped : kShipped) {
-        mcConfigPostProcessor post(ShippedPath(shipped.file), nullptr);
+        mcConfigPostProcessor post(ShippedPath(shipped.file), nullptr, &utDefaultDiagnosticSink(),
+                                   utJobContext::FromApp());
         ASSERT_FALSE(post.LoadFailed()) << shipped.file << Messages();
         EXPECT_EQ(post.IsOutputInMM(), shipped.mm) << shipped.file;
         EXPECT_EQ(post.SupportsFeature(kFeatureArcs), shipped.arcs) << shipped.file;

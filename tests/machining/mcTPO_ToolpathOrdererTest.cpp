@@ -238,7 +238,7 @@ TEST(mcTPO_ToolpathOrderer, ALevelOrderedPocketKeepsItsLevels) {
     plan.tolerance = 0.01;
     auto toolpath = MakeToolpath();
     const std::vector<uint8_t> bytes = BuildTwice(*toolpath, [&](mcMoveBuilder& b) {
-        return mcContourGroupMoveBuilder(b, plan, mcRampingData{}).Build(group);
+        return mcContourGroupMoveBuilder(b, plan, mcRampingData(utJobContext::FromApp())).Build(group);
     });
     ASSERT_TRUE(toolpath->SetMoveData(bytes));
     const std::vector<QByteArray> before = Runs(*toolpath);

@@ -2,6 +2,7 @@
 #include "support/RecordingSink.h"
 
 #include "machining/mcToolData.h"
+#include "util/utDiagnostics.h"
 #include "util/utProfile.h"
 #include "util/utRecordingHooks.h"
 
@@ -206,7 +207,7 @@ TEST(mcToolData, ValidateChecksInOrderAndReportsInOneBox) {
     utRecordingHooks hooks;
     mcToolData zero;
     QString errors = QStringLiteral("before\n");
-    EXPECT_FALSE(zero.Validate(true, true, true, &errors));
+    EXPECT_FALSE(zero.Validate(&utDefaultDiagnosticSink(), true, true, &errors));
     EXPECT_EQ(errors, QStringLiteral("before\n") + diameter + passDepth + stepover + feed + plunge + spindle);
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].style, 0x80u);
@@ -218,22 +219,22 @@ TEST(mcToolData, ValidateChecksInOrderAndReportsInOneBox) {
     good.Stepover = good.ToolDia; // equal to the diameter passes
     good.ClearStepover = good.ToolDia;
     errors.clear();
-    EXPECT_TRUE(good.Validate(true, true, true, &errors));
+    EXPECT_TRUE(good.Validate(&utDefaultDiagnosticSink(), true, true, &errors));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(hooks.boxes.size(), 1u);
 
     good.Stepover = good.ToolDia + 0.001;
-    EXPECT_FALSE(good.Validate(false, true, true, &errors));
+    EXPECT_FALSE(good.Validate(nullptr, true, true, &errors));
     EXPECT_EQ(errors, stepover);
 
     good.Stepover = 0.1;
     good.ClearStepover = 0.0;
     errors.clear();
-    EXPECT_FALSE(good.Validate(false, true, true, &errors));
+    EXPECT_FALSE(good.Validate(nullptr, true, true, &errors));
     EXPECT_EQ(errors, clearance);
     errors.clear();
-    EXPECT_TRUE(good.Validate(false, true, false, &errors));
-    EXPECT_TRUE(good.Validate(false, false, true, &errors));
+    EXPECT_TRUE(good.Validate(nullptr, true, false, &errors));
+    EXPECT_TRUE(good.Validate(nullptr, false, true, &errors));
     EXPECT_EQ(hooks.boxes.size(), 1u);
 }
 
@@ -248,7 +249,7 @@ TEST(mcToolData, ValidateReportsToTheGivenSinkWithTheBoxText) {
     EXPECT_EQ(sink.reports[0].arguments, QStringList{errors});
     EXPECT_EQ(sink.reports[0].style, 0x80u);
 
-    EXPECT_FALSE(zero.Validate(true, true, true));
+    EXPECT_FALSE(zero.Validate(&utDefaultDiagnosticSink(), true, true));
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, sink.reports[0].text);
     EXPECT_TRUE(QuarterInchData().Validate(sink, true, false));

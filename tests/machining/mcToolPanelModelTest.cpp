@@ -49,7 +49,7 @@ TEST(mcToolPanelModel, SlowPlungeStaysAboveZero) {
     ASSERT_TRUE(panel.ReadPlungeText(panel.PlungeText()));
     std::unique_ptr<mcTool> applied = panel.CreateTool();
     ASSERT_TRUE(applied);
-    EXPECT_TRUE(applied->GetData().Validate(false, true, false));
+    EXPECT_TRUE(applied->GetData().Validate(nullptr, true, false));
     EXPECT_DOUBLE_EQ(mcToolData::ConvertRate(applied->GetData().PlungeRate, INCHES_SEC, MM_MIN), 5.0);
 }
 

@@ -39,12 +39,13 @@ TEST(mcToolpathAllocation, ReplayDoesNotAllocatePerMove) {
             mcMovePoint current{0, 0, 20, 0};
             writer.WritePoint(kMoveStart, current.Point());
             for (int i = 0; i < kCuts; ++i) {
-                toolpath->AppendLink(current, {float(i % 50), float(i / 50), -1, 0}, writer);
+                toolpath->AppendLink(current, {float(i % 50), float(i / 50), -1, 0}, writer,
+                                     GetAppMaterialBlock());
                 const mcMovePoint next{current.x + 0.5f, current.y, -1, 0};
                 writer.WriteLine(kMoveFeed, current.Point(), next.Point());
                 current = next;
             }
-            toolpath->AppendRetract(current, writer);
+            toolpath->AppendRetract(current, writer, GetAppMaterialBlock());
             writer.WritePoint(kMoveEnd, current.Point());
         },
         block, nullptr));

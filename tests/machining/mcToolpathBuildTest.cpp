@@ -81,12 +81,12 @@ TEST_F(JobBlockTest, BuildsPlaceDepthsAndSafeZOnTheJobsBlock) {
              std::unique_ptr<zdContourGroup> group = Rectangle();
              return std::make_unique<mcContourGroupToolpath>(
                  QStringLiteral("Pocket"), std::make_unique<mcEndMillTool>(TestTool()), depths, false, false,
-                 TestPosition(), mcRampingData(), group.get(), nullptr, block);
+                 TestPosition(), mcRampingData(utJobContext::FromApp()), group.get(), nullptr, block);
          }},
         {"profile",
          [](const mcMaterialBlock& block) -> std::unique_ptr<mcToolpath> {
              std::unique_ptr<zdContourGroup> group = Rectangle();
-             mcProfileToolpathArgs args;
+             mcProfileToolpathArgs args{utJobContext::FromApp()};
              args.name = QStringLiteral("Profile");
              args.tool = std::make_unique<mcEndMillTool>(TestTool());
              args.profileData.Side = PROFILE_OUTSIDE;

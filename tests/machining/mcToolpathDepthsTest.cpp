@@ -129,7 +129,7 @@ TEST(mcToolpathDepths, PassesBecomeAbsoluteZOverTheJobBlock) {
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 100, 20, BLC, gePoint2(0, 0), c.zOrigin));
         std::vector<float> z;
         for (int i = 0; i < depths.GetCount(); ++i)
-            z.push_back(DepthToZ(depths.GetDepth(i)));
+            z.push_back(DepthToZ(depths.GetDepth(i), GetAppMaterialBlock()));
         EXPECT_EQ(z, c.z);
     }
 }

@@ -295,8 +295,6 @@ namespace {
 // A drawing of one layer manager and one selection that keeps the undo states it is given.
 class OutlineDocument : public gxCadDocument {
 public:
-    OutlineDocument() { SetAppCadDocument(this); }
-    ~OutlineDocument() override { SetAppCadDocument(nullptr); }
     gxCadLayerManager* GetLayerManager() override { return &layers; }
     gxSelectionList* GetSelectionList() override { return &selection; }
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
@@ -324,7 +322,10 @@ TEST_F(ManagerTest, CopyOfAnImportedToolpathCopiesItsOutline) {
     imported->SetEntityGroup(std::move(group));
     layer->SetVisible(false);
 
-    mcToolpath* copy = manager.CopyToolpath(imported->GetId(), mcToolpathCopyOptions{});
+    mcToolpathCopyOptions inDocument;
+    inDocument.document = &document;
+    EXPECT_EQ(document.layers.GetObjectCount(), 1);
+    mcToolpath* copy = manager.CopyToolpath(imported->GetId(), inDocument);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(document.layers.GetObjectCount(), 2) << "the outline was copied";
     ASSERT_EQ(document.selection.GetCount(), 1);
@@ -344,9 +345,22 @@ TEST_F(ManagerTest, CopyOfAnImportedToolpathCopiesItsOutline) {
 
     // A toolpath that was not imported copies no outline.
     imported->SetString(QStringLiteral("ImportedToolpath"), QString());
-    ASSERT_NE(manager.CopyToolpath(imported->GetId(), mcToolpathCopyOptions{}), nullptr);
+    ASSERT_NE(manager.CopyToolpath(imported->GetId(), inDocument), nullptr);
     EXPECT_EQ(document.layers.GetObjectCount(), 2);
     EXPECT_EQ(document.undo.size(), 1u);
+}
+
+TEST_F(ManagerTest, CopyWithoutADocumentCopiesNoOutline) {
+    OutlineDocument document;
+    auto outline = std::make_unique<gxCadToolpathOutline>();
+    gxCadToolpathOutline* original = outline.get();
+    ASSERT_TRUE(document.layers.GetLayerWithName("Imported")->AddObject(outline.release(), false));
+    mcToolpath* imported = Add("Imported");
+    imported->SetString(QStringLiteral("ImportedToolpath"), QStringLiteral("job.crv3d"));
+    original->AddToolpathId(imported->GetId());
+    ASSERT_NE(manager.CopyToolpath(imported->GetId(), mcToolpathCopyOptions{}), nullptr);
+    EXPECT_EQ(document.layers.GetObjectCount(), 1) << "the drawing was not given, so it is not touched";
+    EXPECT_TRUE(document.undo.empty());
 }
 
 // ---- Stored form --------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
     source.SetNotes(QStringLiteral("two\nlines"));
     mcToolpathOutputInfo record;
     record.wrapDiameter = 3.0;
-    ASSERT_TRUE(record.SetFromToolpath(source));
+    ASSERT_TRUE(record.SetFromToolpath(source, utJobContext::FromApp(), GetAppMaterialBlock()));
     EXPECT_EQ(record.toolpathName, QByteArray("Outline"));
     EXPECT_EQ(record.toolpathNotes, QByteArray("two\nlines"));
     EXPECT_FALSE(record.jobInMM);
@@ -73,7 +73,7 @@ TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
 
     SetTestMaterial(true);
     mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
-    EXPECT_FALSE(record.SetFromToolpath(noTool));
+    EXPECT_FALSE(record.SetFromToolpath(noTool, utJobContext::FromApp(), GetAppMaterialBlock()));
     EXPECT_EQ(record.toolpathName, QByteArray("No tool"));
     EXPECT_TRUE(record.jobInMM);
     EXPECT_EQ(record.tool.ToolNumber, 4) << "tool data and material stay as they were";
@@ -89,7 +89,7 @@ TEST(mcToolpathOutputInfo, FilledFromAToolpathAndCopied) {
     EXPECT_DOUBLE_EQ(copy.wrapDiameter, 3.0);
 
     GetAppMaterialBlock() = mcMaterialBlock();
-    ASSERT_TRUE(record.SetFromToolpath(source));
+    ASSERT_TRUE(record.SetFromToolpath(source, utJobContext::FromApp(), GetAppMaterialBlock()));
     EXPECT_EQ(record.materialMax, (std::array<double, 3>{0, 0, 0})) << "no material box: zeros";
 }
 

@@ -10,7 +10,7 @@ namespace mcToolpathPosDataRegistryTest {
 TEST(mcToolpathPosDataRegistry, MaterialSectionRoundTrip) {
     utClearSettings();
     SetAppInMM(true);
-    mcToolpathPosData saved;
+    mcToolpathPosData saved{utJobContext::FromApp()};
     saved.InMM = true;
     saved.SafeZGap = 7.5;
     saved.StartZGap = 2.5;
@@ -20,8 +20,8 @@ TEST(mcToolpathPosDataRegistry, MaterialSectionRoundTrip) {
     saved.HomeA = 90.0f;
     saved.SaveToRegistry(QStringLiteral("Material"));
     EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("Material"), QStringLiteral("SafeZGap"), 0.0), 7.5);
-    mcToolpathPosData read;
-    read.LoadFromRegistry(QStringLiteral("Material"));
+    mcToolpathPosData read{utJobContext::FromApp()};
+    read.LoadFromRegistry(QStringLiteral("Material"), utJobContext::FromApp());
     EXPECT_TRUE(read.IsEqual(saved, 1e-9));
 }
 
@@ -30,8 +30,8 @@ TEST(mcToolpathPosDataRegistry, InchValuesComeInTheJobsUnits) {
     SetAppInMM(true);
     utWriteProfileBool(QStringLiteral("Material"), QStringLiteral("InMM"), false);
     utWriteProfileDouble(QStringLiteral("Material"), QStringLiteral("SafeZGap"), 0.5);
-    mcToolpathPosData read;
-    read.LoadFromRegistry(QStringLiteral("Material"));
+    mcToolpathPosData read{utJobContext::FromApp()};
+    read.LoadFromRegistry(QStringLiteral("Material"), utJobContext::FromApp());
     EXPECT_TRUE(read.InMM);
     EXPECT_NEAR(read.SafeZGap, 12.7, 1e-9);
 }

@@ -20,8 +20,10 @@ QByteArray InchFixture() {
     return FixtureBytes().I32(2).U8(0).F64(0.2).F64(0.1).F32(1).F32(2).F32(0.8f).F32(90);
 }
 
-void Load(const QByteArray& bytes, mcToolpathPosData& data) {
+// Read for a job in the given units.
+void Load(const QByteArray& bytes, mcToolpathPosData& data, bool jobInMM = true) {
     Archive ar(bytes, Archive::Mode::Load);
+    ar.SetJobInMM(jobInMM);
     data.Serialize(ar);
     EXPECT_EQ(ar.BytesLeft(), 0u);
 }
@@ -31,7 +33,7 @@ void Load(const QByteArray& bytes, mcToolpathPosData& data) {
 TEST(mcToolpathPosData, NewRecordsTakeTheJobUnits) {
     AppJobGuard guard;
     SetAppInMM(true);
-    const mcToolpathPosData mm;
+    const mcToolpathPosData mm{utJobContext::FromApp()};
     EXPECT_TRUE(mm.InMM);
     EXPECT_EQ(mm.SafeZGap, 6.0);
     EXPECT_EQ(mm.StartZGap, 6.0);
@@ -40,7 +42,7 @@ TEST(mcToolpathPosData, NewRecordsTakeTheJobUnits) {
     EXPECT_EQ(mm.HomeZ, 20.0f);
     EXPECT_EQ(mm.HomeA, 0.0f);
     SetAppInMM(false);
-    const mcToolpathPosData inch;
+    const mcToolpathPosData inch{utJobContext::FromApp()};
     EXPECT_FALSE(inch.InMM);
     EXPECT_EQ(inch.SafeZGap, 0.2);
     EXPECT_EQ(inch.StartZGap, 0.2);
@@ -50,7 +52,7 @@ TEST(mcToolpathPosData, NewRecordsTakeTheJobUnits) {
 TEST(mcToolpathPosData, SafeAndStartZAreMeasuredFromTheSurface) {
     AppJobGuard guard;
     SetAppInMM(true);
-    mcToolpathPosData data;
+    mcToolpathPosData data{utJobContext::FromApp()};
     data.StartZGap = 2.0;
     struct Case {
         int zOrigin;
@@ -75,7 +77,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
     const mcMaterialBlock top = Block(Z_TOP, 18);
     const mcMaterialBlock bottom = Block(Z_BOTTOM, 20);
 
-    mcToolpathPosData missingGap;
+    mcToolpathPosData missingGap{utJobContext::FromApp()};
     missingGap.SafeZGap = -1.0;
     missingGap.StartZGap = 8.0;
     missingGap.HomeZ = 30.0f;
@@ -84,7 +86,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
     EXPECT_EQ(missingGap.StartZGap, 5.0);
     EXPECT_EQ(missingGap.HomeZ, 30.0f);
 
-    mcToolpathPosData lowHome;
+    mcToolpathPosData lowHome{utJobContext::FromApp()};
     lowHome.SafeZGap = 6.0;
     lowHome.HomeZ = 2.0f;
     lowHome.Validate(bottom);
@@ -92,7 +94,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
 
     // The gap repaired and the home still below the stock top: a rapid from home would run into
     // the material, so home rises too.
-    mcToolpathPosData both;
+    mcToolpathPosData both{utJobContext::FromApp()};
     both.SafeZGap = 0.0;
     both.StartZGap = 1.0;
     both.HomeZ = 3.0f;
@@ -102,7 +104,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
     EXPECT_EQ(both.HomeZ, 25.0f);
     EXPECT_GE(both.HomeZ, both.GetSafeZ(bottom));
 
-    mcToolpathPosData fine;
+    mcToolpathPosData fine{utJobContext::FromApp()};
     fine.HomeZ = 40.0f;
     fine.Validate(bottom);
     EXPECT_EQ(fine.HomeZ, 40.0f);
@@ -113,7 +115,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
     ASSERT_TRUE(inchBlock.Setup(false, 10, 10, 0.5, BLC, {0, 0}, Z_TOP));
     GetAppMaterialBlock() = inchBlock;
     EXPECT_FALSE(InMM());
-    mcToolpathPosData inch;
+    mcToolpathPosData inch{utJobContext::FromApp()};
     inch.SafeZGap = 0.0;
     inch.HomeZ = 0.0f;
     inch.Validate();
@@ -124,7 +126,7 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
 TEST(mcToolpathPosData, UnitChangeScalesLengthsButNotTheAngle) {
     AppJobGuard guard;
     SetAppInMM(false);
-    mcToolpathPosData data;
+    mcToolpathPosData data{utJobContext::FromApp()};
     data.HomeX = 1.0f;
     data.HomeY = 2.0f;
     data.HomeA = 45.0f;
@@ -145,7 +147,7 @@ TEST(mcToolpathPosData, UnitChangeScalesLengthsButNotTheAngle) {
 TEST(mcToolpathPosData, IsEqualWithinTolerances) {
     AppJobGuard guard;
     SetAppInMM(true);
-    mcToolpathPosData a, b;
+    mcToolpathPosData a{utJobContext::FromApp()}, b{utJobContext::FromApp()};
     EXPECT_TRUE(a.IsEqual(b, 0.0));
     b.HomeA = 0.0005f;
     EXPECT_TRUE(a.IsEqual(b, 0.0));
@@ -166,17 +168,18 @@ TEST(mcToolpathPosData, IsEqualWithinTolerances) {
 
 TEST(mcToolpathPosData, ArchiveFixturesAreConvertedToTheJobUnits) {
     AppJobGuard guard;
-    SetAppInMM(false);
-    mcToolpathPosData inch;
-    Load(InchFixture(), inch);
+    // The archive's job decides, whatever the process flag says.
+    SetAppInMM(true);
+    mcToolpathPosData inch{utJobContext::Inches()};
+    Load(InchFixture(), inch, false);
     EXPECT_FALSE(inch.InMM);
     EXPECT_EQ(inch.SafeZGap, 0.2);
     EXPECT_EQ(inch.HomeA, 90.0f);
     EXPECT_EQ(Stored([&](Archive& ar) { inch.Serialize(ar); }), InchFixture());
 
-    SetAppInMM(true);
-    mcToolpathPosData mm;
-    Load(InchFixture(), mm);
+    SetAppInMM(false);
+    mcToolpathPosData mm{utJobContext::Millimetres()};
+    Load(InchFixture(), mm, true);
     EXPECT_TRUE(mm.InMM);
     EXPECT_NEAR(mm.SafeZGap, 5.08, 1e-6);
     EXPECT_NEAR(mm.StartZGap, 2.54, 1e-6);
@@ -186,7 +189,7 @@ TEST(mcToolpathPosData, ArchiveFixturesAreConvertedToTheJobUnits) {
 
     // Version 1 has no home angle: the record keeps its own.
     const QByteArray v1 = FixtureBytes().I32(1).U8(1).F64(3).F64(2).F32(0).F32(0).F32(10);
-    mcToolpathPosData old;
+    mcToolpathPosData old{utJobContext::FromApp()};
     old.HomeA = 15.0f;
     Load(v1, old);
     EXPECT_EQ(old.SafeZGap, 3.0);
@@ -207,7 +210,7 @@ TEST(mcToolpathPosData, ArchiveFixturesAreConvertedToTheJobUnits) {
 TEST(mcToolpathPosData, EveryTruncationFails) {
     AppJobGuard guard;
     ExpectEveryTruncationFails(InchFixture(), [](Archive& ar) {
-        mcToolpathPosData data;
+        mcToolpathPosData data{utJobContext::FromApp()};
         data.Serialize(ar);
     });
 }
@@ -215,29 +218,29 @@ TEST(mcToolpathPosData, EveryTruncationFails) {
 TEST(mcToolpathPosData, ParametersRoundTripIntoTheJobUnits) {
     AppJobGuard guard;
     SetAppInMM(false);
-    mcToolpathPosData inch;
+    mcToolpathPosData inch{utJobContext::FromApp()};
     inch.HomeX = 1.0f;
     inch.HomeA = 30.0f;
     utParameterList list;
     inch.WriteParameters(list);
     EXPECT_EQ(list.GetCount(), 7);
 
-    mcToolpathPosData same;
-    same.ReadParameters(list);
+    mcToolpathPosData same{utJobContext::FromApp()};
+    same.ReadParameters(list, utJobContext::FromApp());
     EXPECT_TRUE(same.IsEqual(inch, 1e-7));
 
     SetAppInMM(true);
-    mcToolpathPosData mm;
-    mm.ReadParameters(list);
+    mcToolpathPosData mm{utJobContext::FromApp()};
+    mm.ReadParameters(list, utJobContext::FromApp());
     EXPECT_TRUE(mm.InMM);
     EXPECT_NEAR(mm.SafeZGap, 5.08, 1e-6);
     EXPECT_NEAR(mm.HomeX, 25.4f, 1e-5);
     EXPECT_EQ(mm.HomeA, 30.0f);
 
     utParameterList empty;
-    mcToolpathPosData unchanged;
+    mcToolpathPosData unchanged{utJobContext::FromApp()};
     unchanged.SafeZGap = 7.0;
-    unchanged.ReadParameters(empty);
+    unchanged.ReadParameters(empty, utJobContext::FromApp());
     EXPECT_EQ(unchanged.SafeZGap, 7.0);
 }
 

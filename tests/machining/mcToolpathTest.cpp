@@ -52,7 +52,7 @@ TEST_F(mcToolpathTest, NewToolpathHasItsDefaults) {
     EXPECT_EQ(toolpath.GetColourWord(), 0x00020100u);
     EXPECT_EQ(toolpath.GetPreviewSlot(), 0);
     EXPECT_TRUE(toolpath.GetBounds().IsInvalid());
-    EXPECT_FALSE(toolpath.Edit());
+    EXPECT_FALSE(toolpath.Edit(GetAppCadDocument()));
     mcToolpath other;
     EXPECT_FALSE(utUuidEqual(&toolpath.GetId(), &other.GetId()));
 }
@@ -173,9 +173,9 @@ TEST_F(mcToolpathTest, EstimatedTimeIsCachedUntilRecomputed) {
 }
 
 TEST_F(mcToolpathTest, FreeFunctionsFollowTheJob) {
-    EXPECT_DOUBLE_EQ(MoveTolerance(), 0.001);
+    EXPECT_DOUBLE_EQ(MoveTolerance(utJobContext::FromApp()), 0.001);
     SetAppInMM(false);
-    EXPECT_DOUBLE_EQ(MoveTolerance(), 0.000039370078740000005);
+    EXPECT_DOUBLE_EQ(MoveTolerance(utJobContext::FromApp()), 0.000039370078740000005);
     SetAppInMM(true);
     const gePoint3 p = RotaryToCartesian(5.0, 10.0, 90.0);
     EXPECT_NEAR(p.x, 10.0, 1e-12);
@@ -616,7 +616,7 @@ TEST_F(mcToolpathTest, OutputInformationIsFilledFromTheToolpath) {
     auto toolpath = MakeToolpath();
     toolpath->SetToolpathNotes(QStringLiteral("note"));
     mcToolpathOutputInfo info;
-    ASSERT_TRUE(info.SetFromToolpath(*toolpath));
+    ASSERT_TRUE(info.SetFromToolpath(*toolpath, utJobContext::FromApp(), GetAppMaterialBlock()));
     EXPECT_EQ(info.toolpathName, QByteArray("Profile 1"));
     EXPECT_EQ(info.toolpathNotes, QByteArray("note"));
     EXPECT_EQ(info.tool.ToolDia, 6.0);

@@ -58,7 +58,7 @@ TEST_F(mcToolpathWriterTest, ListIsSortedByNameAndSkipsBrokenAndDuplicateDefinit
     WritePost(QStringLiteral("d.pp"), "POST_NAME = \"broken\"\n");
     WritePost(QStringLiteral("e.txt"), Definition("Not a definition"));
     mcPostProcessorList list;
-    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetEntries()[0].name, QStringLiteral("Zeta")) << "names compare by character code";
     EXPECT_EQ(list.GetEntries()[1].name, QStringLiteral("alpha"));
@@ -77,7 +77,7 @@ TEST_F(mcToolpathWriterTest, ListIsSortedByNameAndSkipsBrokenAndDuplicateDefinit
     EXPECT_TRUE(hooks.boxes[1].text.contains(QStringLiteral("No UNITS = directive")));
     // Loaded once per process.
     WritePost(QStringLiteral("f.pp"), Definition("Later"));
-    EXPECT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    EXPECT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
     EXPECT_EQ(list.GetCount(), 2);
 }
 
@@ -86,7 +86,7 @@ TEST_F(mcToolpathWriterTest, ListTellsEachDefinitionsUnits) {
     WritePost(QStringLiteral("metric.pp"), Definition("Metric", std::string(), "MM"));
     WritePost(QStringLiteral("imperial.pp"), Definition("Imperial", std::string(), "INCHES"));
     mcPostProcessorList list;
-    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
     ASSERT_EQ(list.GetCount(), 2) << Messages();
     EXPECT_EQ(list.GetEntries()[0].name, QStringLiteral("Imperial"));
     EXPECT_FALSE(list.GetEntries()[0].outputInMM);
@@ -96,7 +96,7 @@ TEST_F(mcToolpathWriterTest, ListTellsEachDefinitionsUnits) {
 
 TEST_F(mcToolpathWriterTest, EmptyFolderIsReported) {
     mcPostProcessorList list;
-    EXPECT_FALSE(list.LoadPostProcessorList({}, postFolder));
+    EXPECT_FALSE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextNoPostProcessors).arg(postFolder));
     EXPECT_EQ(list.GetSelectedPost(), nullptr);
@@ -128,33 +128,33 @@ TEST_F(mcToolpathWriterTest, FilterAndRememberedSelection) {
     utWriteProfileInt(section, QStringLiteral("DefaultPP_Index"), 7);
     {
         mcPostProcessorList list;
-        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
         EXPECT_EQ(list.GetSelectedIndex(), 0) << "an index beyond the list selects the first entry";
         list.SetSelectedIndex(2);
         list.SaveSelection();
     }
     {
         mcPostProcessorList list;
-        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
         EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Two"));
     }
     utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), QStringLiteral("three"));
     {
         mcPostProcessorList list;
-        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
         EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Three"))
             << "the name wins, without regard to case";
     }
     utWriteProfileString(section, QStringLiteral("DefaultPP_Name"), QStringLiteral("gone"));
     {
         mcPostProcessorList list;
-        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder));
+        ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
         EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Two")) << "an unknown name keeps the index";
     }
     mcPostProcessorList filtered;
     ASSERT_TRUE(filtered.LoadPostProcessorList(
         [](const mcConfigPostProcessor& post) { return post.GetPostName().startsWith(QLatin1Char('T')); },
-        postFolder));
+        postFolder, &utDefaultDiagnosticSink()));
     EXPECT_EQ(filtered.GetCount(), 2);
 }
 
@@ -178,7 +178,7 @@ TEST_F(mcToolpathWriterTest, VisibleToolpathsAreWrittenInOrderWithTheirScriptVal
     formParameters.SetString(QStringLiteral("Notes"), QStringLiteral("from the form"));
     formParameters.SetString(QStringLiteral("_hidden"), QStringLiteral("kept"));
     mcToolpathWriter writer({{&first, &hidden, &second, &third}, 2}, &formParameters, nullptr,
-                            QStringLiteral("/jobs/Sign board.gvx"));
+                            QStringLiteral("/jobs/Sign board.gvx"), GetAppMaterialBlock());
     const mcPostPInfo post = PostFor(Definition("Test"));
     const QString target = Path(QStringLiteral("all.txt"));
     mcToolpathOutputInfo record;
@@ -217,20 +217,20 @@ TEST_F(mcToolpathWriterTest, NothingToWriteOrAFailedDefinitionAnswersFalse) {
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
     const mcPostPInfo post = PostFor(Definition("Test"));
-    EXPECT_FALSE(mcToolpathWriter({{}, -1}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{}, -1}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, true, record));
-    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(QString(), post, true, record));
-    EXPECT_FALSE(mcToolpathWriter({{&source}, -1}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{&source}, -1}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record))
         << "no current toolpath";
     mcMoveListSource noTool(QStringLiteral("No tool"), std::nullopt, TestPosition());
     noTool.AddFeed(1, 0, 0);
-    EXPECT_FALSE(mcToolpathWriter({{&noTool}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{&noTool}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .RunPostProcessor(Path(QStringLiteral("x.txt")), post, false, record));
     EXPECT_TRUE(hooks.boxes.empty()) << Messages();
     const mcPostPInfo broken = PostFor("POST_NAME = \"x\"\n");
-    EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+    EXPECT_FALSE(WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                      .SaveToFile(Path(QStringLiteral("x.txt")), broken, false, record));
     ASSERT_EQ(hooks.boxes.size(), 3u) << Messages();
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("ERROR: failed to initialise post processor"));
@@ -246,7 +246,7 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
     writer.SetDiagnostics(&sink);
     EXPECT_FALSE(
         writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
@@ -264,7 +264,7 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     // The same texts as the boxes shown without a sink.
     mcToolpathOutputInfo shownRecord;
     EXPECT_FALSE(
-        mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+        WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
             .SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, shownRecord));
     ASSERT_EQ(hooks.boxes.size(), sink.reports.size()) << Messages();
     for (size_t i = 0; i < sink.reports.size(); ++i) {
@@ -281,7 +281,8 @@ TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {
     second.AddFeed(25, 0, 0);
     second.AddFeed(7, 0, 0);
     XRangeTiling tiling(3, 10.0); // 0-10, 10-20 (empty), 20-30
-    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString());
+    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString(), GetAppMaterialBlock());
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
     const mcPostPInfo post = PostFor(Definition("Test"));
     mcToolpathOutputInfo record;
     ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("sign.txt")), post, true, record)) << Messages();
@@ -301,7 +302,8 @@ TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
     mcMoveListSource source = MakeSource();
     for (int k = 1; k <= 1500; ++k)
         source.AddFeed(k, 0, 0);
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString());
+    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
+    writer.SetDiagnostics(&utDefaultDiagnosticSink());
     mcToolpathOutputInfo record;
     const mcPostPInfo split = PostFor(Definition("Split", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 NO\n"));
     ASSERT_TRUE(writer.RunPostProcessor(Path(QStringLiteral("long.txt")), split, false, record))
@@ -314,7 +316,7 @@ TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
     mcMoveListSource shortSource = MakeSource();
     shortSource.AddFeed(1, 0, 0);
     const mcPostPInfo indexed = PostFor(Definition("Indexed", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 YES\n"));
-    ASSERT_TRUE(mcToolpathWriter({{&shortSource}, 0}, nullptr, nullptr, QString())
+    ASSERT_TRUE(WriterShowingBoxes({{&shortSource}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                     .RunPostProcessor(Path(QStringLiteral("short.txt")), indexed, false, record));
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(hooks.boxes[0].text, mcSaverText(kTextSingleFile).arg(QStringLiteral("short_1.txt")));
@@ -333,7 +335,7 @@ TEST_F(mcToolpathWriterTest, ScriptsWithoutAScriptEngineAreRefused) {
                       "1\"\n")}) {
         hooks.boxes.clear();
         const mcPostPInfo post = PostFor(text);
-        EXPECT_FALSE(mcToolpathWriter({{&source}, 0}, nullptr, nullptr, QString())
+        EXPECT_FALSE(WriterShowingBoxes({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
                          .RunPostProcessor(Path(QStringLiteral("s.txt")), post, false, record));
         ASSERT_EQ(hooks.boxes.size(), 1u) << Messages();
         EXPECT_EQ(hooks.boxes[0].text,

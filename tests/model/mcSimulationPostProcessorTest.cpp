@@ -28,7 +28,7 @@ struct Move {
 
 // A toolpath of straight moves from home (0, 0, 20) with the given tool.
 std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std::vector<Move>& moves) {
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;
@@ -201,7 +201,7 @@ TEST(mcSimulationPostProcessor, TopComesFromTheMaterialBlockForEveryZOrigin) {
         auto toolpath = MakeToolpath(std::make_unique<mcEndMillTool>(MMData(4)), {{kMoveFeed, 1, 1, 1}});
         mcSimulationPostProcessor output(*toolpath, grid, nullptr, mcSimulationOptions{});
         mcToolpathOutputInfo info;
-        ASSERT_TRUE(info.SetFromToolpath(*toolpath));
+        ASSERT_TRUE(info.SetFromToolpath(*toolpath, utJobContext::FromApp(), GetAppMaterialBlock()));
         ASSERT_TRUE(output.BeginOutput(&info, toolpath.get(), nullptr));
         EXPECT_EQ(output.GetTop(), c.surface);
         // A rapid a millimetre above the surface does not enter it: no distance, no cut.
@@ -280,7 +280,7 @@ TEST(mcSimulationPostProcessor, AnimationRedrawsAtItsCadenceOnly) {
     options.ticks = [&now] { return now += 30; };
     mcSimulationPostProcessor output(*toolpath, grid, nullptr, options);
     mcToolpathOutputInfo info;
-    ASSERT_TRUE(info.SetFromToolpath(*toolpath));
+    ASSERT_TRUE(info.SetFromToolpath(*toolpath, utJobContext::FromApp(), GetAppMaterialBlock()));
     ASSERT_TRUE(output.BeginOutput(&info, toolpath.get(), nullptr));
     mcToolpathMove move;
     for (const Move& m : moves) {

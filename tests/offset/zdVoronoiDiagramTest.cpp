@@ -4,6 +4,7 @@
 #include "geometry/zdContourGroup.h"
 #include "offset/OffsetGeometryCheck.h"
 #include "offset/zdVisitor.h"
+#include "util/utDiagnostics.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
@@ -422,7 +423,8 @@ TEST(zdVoronoiDiagram, TimeLimitShowsItsMessageThenFailsAndTheProgramCarriesOn) 
     zdVoronoiDiagram d(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
                                                               .orient = false,
                                                               .bothSides = true,
-                                                              .timeLimit = limit});
+                                                              .timeLimit = limit,
+                                                              .diagnostics = &utDefaultDiagnosticSink()});
     EXPECT_TRUE(d.IsFailed());
     ASSERT_EQ(hooks.boxes.size(), 2u);
     QString expected = QString::fromUtf8(kZdGeometryFixingTimeoutText);

@@ -30,6 +30,26 @@ TEST(utDiagnostics, DefaultSinkShowsTheTextOnTheGuiThread) {
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("Go on?"));
 }
 
+TEST(utDiagnostics, WithoutACallersSinkCoreCodeOnlyLogsAndShowsNothing) {
+    utRecordingHooks hooks;
+    hooks.answers = {IDOK, IDYES};
+    ASSERT_TRUE(utIsGuiThread());
+    utSinkOrLog(nullptr).Report(kNotice);
+    EXPECT_EQ(utSinkOrLog(nullptr).Ask(kQuestion), IDNO) << "the default button of the question";
+    EXPECT_TRUE(hooks.boxes.empty());
+}
+
+TEST(utDiagnostics, ACallersSinkGetsTheReport) {
+    struct Keeping : utDiagnosticSink {
+        void Report(const utDiagnostic& d) override { ids << QString::fromLatin1(d.messageId); }
+        QStringList ids;
+    } sink;
+    utRecordingHooks hooks;
+    utSinkOrLog(&sink).Report(kNotice);
+    EXPECT_EQ(sink.ids, QStringList{QStringLiteral("Notice")});
+    EXPECT_TRUE(hooks.boxes.empty());
+}
+
 TEST(utDiagnostics, AWorkerShowsNothingAndGetsTheDefaultAnswer) {
     utRecordingHooks hooks;
     int answer = 0;

@@ -56,7 +56,7 @@ struct Job {
     utParameterObject parameters;
     gxCadLayerManager layers;
     mcToolpathManager toolpaths;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     SimulationDisplaySettings shading;
     std::unique_ptr<SerialObject> guides = std::make_unique<TestGuides>();
     std::unique_ptr<SerialObject> snapGrid = std::make_unique<TestGuides>();

@@ -83,7 +83,7 @@ protected:
     TolvaneCalcSelection adapter;
     gxCadContour* rectangle = nullptr;
     std::unique_ptr<mcEndMillTool> mill;
-    mcProfileParameterData record;
+    mcProfileParameterData record{utJobContext::FromApp()};
     calcProfileRequest request;
     mcToolpathManager manager;
 };

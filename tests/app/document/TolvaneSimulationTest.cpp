@@ -32,7 +32,7 @@ std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move
     data.Stepover = diameter / 4.0;
     data.FeedRate = 1000.0;
     data.PlungeRate = 300.0;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeZ = float(safeZ);
     auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"),

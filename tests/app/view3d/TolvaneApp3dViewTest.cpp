@@ -171,7 +171,7 @@ std::unique_ptr<mcToolpath> SquareProfile(double dx = 0.0) {
     data.Stepover = 1.5;
     data.FeedRate = 1000.0;
     data.PlungeRate = 300.0;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeZ = 20.0f;
     auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"),

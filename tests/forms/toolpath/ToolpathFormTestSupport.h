@@ -153,7 +153,7 @@ inline std::unique_ptr<mcTool> TestDrill(int number = 1, double diameter = 6.0) 
 
 // The position data of the list tests' toolpaths: millimetres, 6 mm safe Z gap.
 inline mcToolpathPosData TestDrillPosition() {
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.SafeZGap = 6.0;
     return position;
@@ -311,7 +311,7 @@ private:
     }
 
     mcDrillParameterData m_record{utJobContext::Millimetres()};
-    mcToolpathPosData m_posData;
+    mcToolpathPosData m_posData{utJobContext::FromApp()};
     std::unique_ptr<mcTool> m_tool;
 };
 

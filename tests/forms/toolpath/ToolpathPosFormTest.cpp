@@ -100,8 +100,8 @@ TEST_F(MaterialSetup, HomeBelowTheSafeLevelIsRaisedAboveIt) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
     EXPECT_EQ(harness.Hooks().boxes[0].text, uiToolpathText(kTextHomeBelowSafeZ));
     EXPECT_FLOAT_EQ(GetDefaultToolpathPosData(utJobContext::FromApp()).HomeZ, 25.001f);
-    mcToolpathPosData stored;
-    stored.LoadFromRegistry(QString::fromLatin1(kCalcMaterialSection));
+    mcToolpathPosData stored{utJobContext::FromApp()};
+    stored.LoadFromRegistry(QString::fromLatin1(kCalcMaterialSection), utJobContext::FromApp());
     EXPECT_FLOAT_EQ(stored.HomeZ, 25.001f) << "and kept in the settings";
 }
 

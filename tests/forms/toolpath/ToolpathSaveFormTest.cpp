@@ -13,6 +13,7 @@
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/utDiagnostics.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -56,7 +57,7 @@ protected:
     QString List() { return harness.Control<QPlainTextEdit>(kIdToolpathList)->toPlainText(); }
 
     mcToolpathPosData position = [] {
-        mcToolpathPosData p;
+        mcToolpathPosData p{utJobContext::FromApp()};
         p.InMM = true;
         p.SafeZGap = 6.0;
         p.StartZGap = 2.0;
@@ -143,7 +144,7 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     const QString direct = dir.filePath(QStringLiteral("from-writer.ngc"));
     mcToolpathOutputInfo info;
     ASSERT_TRUE(
-        mcToolpathWriter(selection, nullptr, nullptr, QString())
+        mcToolpathWriter(selection, nullptr, nullptr, QString(), GetAppMaterialBlock())
             .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
     const QByteArray bytes = ReadAll(saved);
     ASSERT_FALSE(bytes.isEmpty());
@@ -186,9 +187,8 @@ TEST_F(SaveForm, SavedFileIsWrittenForTheJobsBlockAndUnits) {
     selection.currentIndex = manager.GetCurrentIndex();
     const mcPostPInfo& post = *mcPostProcessorList::Instance().GetSelectedPost();
     const auto write = [&](const QString& name, const mcMaterialBlock* block) {
-        mcToolpathWriter writer(selection, nullptr, nullptr, QString());
-        if (block)
-            writer.SetJob(utJobContext::InUnits(block->IsInMM()), *block);
+        mcToolpathWriter writer(selection, nullptr, nullptr, QString(),
+                                block ? *block : GetAppMaterialBlock());
         mcToolpathOutputInfo info;
         const QString path = dir.filePath(name);
         EXPECT_TRUE(writer.RunPostProcessor(path, post, false, info));
@@ -270,7 +270,9 @@ protected:
                   "begin HEADER\n\"([TOOLPATH_NAME])\"\nbegin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\n"
                   "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin FOOTER\n\"M30\"\n");
         mcPostProcessorList::Instance().Clear();
-        ASSERT_TRUE(mcPostProcessorList::Instance().LoadPostProcessorList({}, folder)) << Boxes();
+        ASSERT_TRUE(
+            mcPostProcessorList::Instance().LoadPostProcessorList({}, folder, &utDefaultDiagnosticSink()))
+            << Boxes();
         ASSERT_EQ(mcPostProcessorList::Instance().GetCount(), 1);
         mcPostProcessorList::Instance().SetSelectedIndex(0);
     }
@@ -290,7 +292,7 @@ protected:
         const QString path = root.filePath(QStringLiteral("direct.nc"));
         mcToolpathOutputInfo info;
         EXPECT_TRUE(
-            mcToolpathWriter(selection, nullptr, nullptr, QString())
+            mcToolpathWriter(selection, nullptr, nullptr, QString(), GetAppMaterialBlock())
                 .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
         return ReadAll(path);
     }

@@ -505,7 +505,7 @@ struct Move {
 };
 
 std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std::vector<Move>& moves) {
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeX = position.HomeY = 0.0f;
     position.HomeZ = 20.0f;
