@@ -70,7 +70,7 @@ struct Job {
     utJobContext Context() const { return utJobContext::InUnits(inMM); }
     double Surface() const { return zOrigin == Z_TOP ? 0.0 : U(kBlockThicknessMM); }
     mcToolpathPosData Position() const {
-        mcToolpathPosData pos;
+        mcToolpathPosData pos(Context());
         pos.InMM = inMM;
         pos.SafeZGap = float(U(5.0));
         pos.StartZGap = float(U(2.0));

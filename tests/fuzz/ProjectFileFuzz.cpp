@@ -33,7 +33,7 @@ struct Job {
     utParameterObject parameters;
     gxCadLayerManager layers;
     mcToolpathManager toolpaths;
-    mcToolpathPosData position;
+    mcToolpathPosData position{utJobContext::Millimetres()};
     SimulationDisplaySettings shading;
     ProjectJob View() {
         ProjectJob job;
