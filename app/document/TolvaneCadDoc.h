@@ -38,6 +38,7 @@ class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
 class gxGuideLine;
+struct ioMergeResult;
 struct ProjectFileOutcome;
 struct odaAuditReport;
 using odaAuditReportList = std::vector<odaAuditReport>;
@@ -368,6 +369,9 @@ private:
     // Whether some selected object on a visible, unlocked layer copies into an open contour
     // together with others (open vectors inside groups).
     bool SelectionHasGroupedOpenVectors();
+    // Records a merged import as one undo step.  A failure while recording takes back out of the
+    // job what the step does not hold, says so, and answers false; the step is then still closed.
+    bool RecordImportForUndo(const ioMergeResult& merged);
 
     TolvaneCadDocHost* m_host;
     gxCadLayerManager m_layers;
