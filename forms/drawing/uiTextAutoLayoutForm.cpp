@@ -3,12 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
-#include "cad/gxCadLayer.h"
-#include "cad/gxCadLayerManager.h"
 #include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
-#include "cad/umUndoRedoState.h"
-#include "cad/umVectorUndoRedoState.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
 #include "util/gui/CBoldCtrl.h"
@@ -664,52 +660,36 @@ void uiTextAutoLayoutForm::OnApply() {
         return;
     SaveSettings();
     uiTextFormSession& session = Session();
-    txtCreateResult made = m_record.CreateTextBlock(text, m_job, &GetAppFontList());
-    if (!made.block) {
-        utMessageBox(QString::fromLatin1(kTxtFailedToCreateTextMessageId), MB_OK | MB_ICONEXCLAMATION);
+    calcTextRequest request;
+    request.job = m_job;
+    request.record = &m_record;
+    request.text = text;
+    request.singleLineFonts = &GetAppFontList();
+    request.editedTextId = session.editedTextId;
+    calcTextTarget target;
+    if (m_document) {
+        target.document = m_document;
+        target.undo = &m_document->GetUndoManager();
+    }
+    const calcTextResult placed = calcPlaceText(request, target);
+    switch (placed.outcome) {
+    case calcTextOutcome::NotLaidOut:
+        utMessageBox(QString::fromLatin1(placed.messageId), MB_OK | MB_ICONEXCLAMATION);
         utUuidCreateNil(&session.editedTextId);
         return;
-    }
-    if (!m_document)
+    case calcTextOutcome::NoDocument:
         return;
-    gxCadLayerManager* layers = m_document->GetLayerManager();
-    gxCadLayer* target = layers->GetActiveLayer();
-    if (!target) {
+    case calcTextOutcome::NoActiveLayer:
         utMessageBox(QString::fromLatin1(kTextNoActiveLayerMessage), MB_OK | MB_ICONEXCLAMATION);
         return;
+    case calcTextOutcome::Created:
+    case calcTextOutcome::Replaced:
+        break;
     }
-    gxSelectionList* selection = m_document->GetSelectionList();
-    int undoText = kTextCreateTextUndoId;
-    bool replacing = false;
-    gxCadObject* old =
-        utUuidIsNil(&session.editedTextId) ? nullptr : layers->FindObjectById(session.editedTextId);
-    if (old) {
-        replacing = true;
-        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
-            target = oldLayer;
-        undoText = kTextEditTextUndoId;
-        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, true));
-        if (old->IsSelected())
-            selection->Remove(old, false);
-        m_document->AddUndoState(std::make_unique<umVectorDeleteState>(kTextEditTextUndoId, old));
-        const UUID oldId = old->GetId();
-        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
-            delete oldLayer->RemoveObject(old);
-        made.block->SetId(oldId);
-    }
-    if (!target->IsVisible()) {
-        target->SetVisible(true);
-        target->NotifyChanged();
-    }
-    txtBlock* block = made.block.release();
-    target->AddObject(block, true);
-    m_document->AddUndoState(std::make_unique<umVectorCreateState>(undoText, block));
-    if (replacing)
-        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, false));
     m_document->ClearSelection();
-    selection->Add(block, false, false);
+    m_document->GetSelectionList()->Add(placed.block, false, false);
     m_document->RedrawDrawingView(true);
-    session.editedTextId = block->GetId();
+    session.editedTextId = placed.block->GetId();
 }
 
 void uiTextAutoLayoutForm::OnClose() {

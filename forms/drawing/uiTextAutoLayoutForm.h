@@ -14,6 +14,7 @@
 // Lengths in the edits and the record are in the job's units (the document's flag at the time
 // the form opens).  GUI thread only.
 #include "cad/gxSelectionMonitor.h"
+#include "calc/calcText.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 #include "text/txtAutoLayoutData.h"
@@ -69,9 +70,8 @@ inline constexpr int kTextDrawTextInBoxCommand = 33055;
 inline constexpr int kTextPlainDialogId = 344;
 inline constexpr int kTextAutoLayoutDialogId = 279;
 inline constexpr int kTextAutoLayoutTitleId = 363;
+inline constexpr int kTextPlainTitleId = kCalcCreateTextUndoId; // "Create Text"
 inline constexpr int kTextNoTextEnteredId = 364;
-inline constexpr int kTextEditTextUndoId = 365;
-inline constexpr int kTextCreateTextUndoId = 366;
 inline constexpr int kTextFontNotFoundId = 854;
 inline constexpr const char* kTextSettingsSection = "CreateText";
 inline constexpr const char* kTextEntryToolName = "gxTxtEntryTool";
