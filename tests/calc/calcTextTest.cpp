@@ -125,4 +125,17 @@ TEST_F(TextCalculation, RefusalsChangeNothing) {
     EXPECT_EQ(drawing.undo.GetUndoCount(), 0);
 }
 
+TEST(TextJustification, AlignmentRadiosMapToTheRecordsJustificationAndBack) {
+    const struct {
+        int radio;
+        int justification;
+    } rows[] = {{0, 0}, {1, 2}, {2, 1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(calcTextJustificationFromRadio(row.radio), row.justification);
+        EXPECT_EQ(calcTextRadioFromJustification(row.justification), row.radio);
+    }
+    EXPECT_EQ(calcTextJustificationFromRadio(7), 0);
+    EXPECT_EQ(calcTextJustificationFromRadio(-1), 0);
+}
+
 } // namespace calcTextTest
