@@ -19,15 +19,10 @@
 #include "import/ioDrawingFiles.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
-#include "machining/mcOutputDelivery.h"
-#include "view3d/gui/z3dGraphicsViewWidget.h"
-#include <QPrinterInfo>
-// The tool database command and the machine menu.
-#include "forms/tools/mcMachineMenu.h"
-#include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
@@ -45,8 +40,10 @@
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 
 #include <QAction>
 #include <QApplication>
@@ -191,9 +188,6 @@ struct TolvaneAppCommands {
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             {33202, 33202, &TolvaneApp::OnDrawMaterialBlock, &TolvaneApp::OnUpdateDrawMaterialBlock},
-            {33031, 33031, &TolvaneApp::OnToolDatabase, &TolvaneApp::OnUpdateNotWorking},
-            {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1,
-             &TolvaneApp::OnMachineCommand, &TolvaneApp::OnUpdateMachineCommand},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -344,8 +338,8 @@ bool TolvaneApp::InitInstance() {
     InstallViewServices();
     // Device output offers the printers of the print system.
     mcSetPrinterListProvider([] { return QPrinterInfo::availablePrinterNames(); });
-    // The machine menu, only when the machine list holds more than one machine.
-    AddMachineMenu();
+    // The machine menu comes with the tool database dialogs' commands, which their library
+    // registers after start-up; single-database mode lists no machines to put in it.
 
     // 24. The caption.
     m_mainFrame->setWindowTitle(GetProductName());
@@ -668,11 +662,26 @@ void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
 }
 
 bool TolvaneApp::UpdateCommand(int id, CommandUpdate& update) {
-    return UpdateFromMap(this, TolvaneAppCommands::Map(), id, update);
+    if (UpdateFromMap(this, TolvaneAppCommands::Map(), id, update))
+        return true;
+    for (const std::unique_ptr<CommandTarget>& target : m_registeredCommands)
+        if (target->UpdateCommand(id, update))
+            return true;
+    return false;
 }
 
 bool TolvaneApp::RunCommand(int id) {
-    return RunFromMap(this, TolvaneAppCommands::Map(), id);
+    if (RunFromMap(this, TolvaneAppCommands::Map(), id))
+        return true;
+    for (const std::unique_ptr<CommandTarget>& target : m_registeredCommands)
+        if (target->RunCommand(id))
+            return true;
+    return false;
+}
+
+void TolvaneApp::RegisterCommands(std::unique_ptr<CommandTarget> target) {
+    if (target)
+        m_registeredCommands.push_back(std::move(target));
 }
 
 void TolvaneApp::OnUpdateNotWorking(CommandUpdate& update) {
@@ -1010,69 +1019,4 @@ void TolvaneApp::SetWrapping(int mode) {
         view->Invalidate();
         view->ZoomToFit();
     }
-}
-
-// ---- The tool database command and the machine menu ------------------------------------------
-
-namespace TolvaneAppToolDatabase {
-constexpr int kToolDatabaseCommandId = 33031;
-// Every tool type but the brad-point drill and the radiused flat engraving tool, and groups.
-const std::vector<int> kMenuToolTypes = {BALL_NOSE,    END_MILL,           RADIUSED_END_MILL, VBIT,
-                                         ENGRAVING,    RADIUSED_ENGRAVING, THROUGH_DRILL,     FORM_TOOL,
-                                         DIAMOND_DRAG, TOOL_GROUP_START};
-} // namespace TolvaneAppToolDatabase
-
-void TolvaneApp::OnToolDatabase(int) {
-    if (IsAppWorking())
-        return;
-    const mcMachineDataManager& machines = GetAppMachineDataManager();
-    mcToolDatabaseDialogOptions options;
-    options.path = machines.GetToolDatabasePath();
-    options.allowedTypes = TolvaneAppToolDatabase::kMenuToolTypes;
-    options.readOnly = !machines.CanEditToolDatabase();
-    options.jobInMM = utJobContext::FromApp().InMM();
-    // A new form tool takes its profile from the one vector selected in the drawing.
-    options.drawnVector = [this]() -> std::unique_ptr<zdContour> {
-        TolvaneCadDoc* document = GetTolvaneCadDoc();
-        gxSelectionList* selection = document ? document->GetSelectionList() : nullptr;
-        if (!selection || selection->GetCount() != 1)
-            return nullptr;
-        const zdContour* contour = selection->GetHead()->GetContour();
-        return contour ? contour->Clone() : nullptr;
-    };
-    mcToolDatabaseDialog dialog(options, m_mainFrame.get());
-    utGetUiHooks().DoModal(&dialog);
-}
-
-void TolvaneApp::OnMachineCommand(int id) {
-    mcMachineDataManager& machines = GetAppMachineDataManager();
-    const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, id);
-    if (!machine) {
-        utMessageBox(QString::fromLatin1(kMachineNotFoundText), MB_OK);
-        return;
-    }
-    machines.SelectMachine(machine);
-}
-
-void TolvaneApp::OnUpdateMachineCommand(CommandUpdate& update) {
-    const mcMachineDataManager& machines = GetAppMachineDataManager();
-    const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, update.id);
-    update.Enable(machine != nullptr);
-    update.SetCheck(machine && machine == machines.GetSelectedMachine());
-}
-
-bool TolvaneApp::AddMachineMenu() {
-    const mcMachineDataManager& machines = GetAppMachineDataManager();
-    if (!m_mainFrame || machines.GetMachineNames().size() < 2)
-        return false;
-    QMenu* menu = mcMachineMenu::AddMachineMenu(machines, m_mainFrame->menuBar(), kFirstMachineCommandId,
-                                                m_strings.Text(kMachinesMenuTitleId), -1,
-                                                [this](int id, const QString& text) {
-                                                    QAction* action = m_registry->Action(id, text);
-                                                    action->setText(text);
-                                                    return action;
-                                                });
-    if (menu)
-        m_registry->WatchMenu(menu);
-    return menu != nullptr;
 }

@@ -11,7 +11,7 @@
 // the modal seam (util/utMessageBox.h).  Lengths are in job units, millimetres or inches by
 // the material block's flag.  GUI thread only; commands that change the job refuse while the
 // application's working count is above zero.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
