@@ -214,6 +214,21 @@ public:
     };
 
 private:
+    // The named steps of start-up, in their order (TolvaneAppStartup.cpp).
+    void LoadStringTable();
+    void FindProgramFolder();
+    bool LoadResourceLibrary();
+    void OpenSettingsProfile();
+    bool FindUserDataFolder();
+    void StartMachineManager();
+    bool StartSplashStep();
+    bool CreateMainFrame();
+    void NameWindowAndUnits();
+    bool LoadPostProcessors();
+    void LoadNewJobMaterial();
+    void ShowMainWindow();
+    void CloseSplashAfterAMoment();
+
     bool Create3dView();
     void Close3dView();
     // The first argument that is no option names the file to open; true without one.
