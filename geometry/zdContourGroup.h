@@ -33,6 +33,7 @@
 
 class mcSequencingData;
 class zdContour;
+class QString;
 
 using zdContourList = std::list<zdContour*>;
 
@@ -142,6 +143,11 @@ public:
     // The lowest and highest span end over the contours; both 0 for an empty group, unchanged
     // when no contour has spans.  True when a range was found.
     bool GetZRange(double& minZ, double& maxZ) const;
+
+    // Outline paths in PostScript points for other drawing programs (see zdPostScriptWriter):
+    // false, and no file, when there is nothing to write or the file cannot be written whole.
+    bool WriteEps(const QString& path, bool jobInMM) const;
+    bool WriteIllustrator(const QString& path, bool jobInMM) const;
 
     // ---- Operations on every contour, in list order -------------------------------------------
     void Reverse();

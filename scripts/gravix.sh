@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev hershey-fonts-data fonts-liberation2 fonts-ebgaramond
   linuxcnc-uspace
   libdxflib-dev python3-ezdxf
+  pstoedit ghostscript fonts-urw-base35
 )
 
 as_root() {

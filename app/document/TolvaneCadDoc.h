@@ -48,6 +48,8 @@ class gxSnapGrid;
 class gxdDrawDocEventCB;
 class zdContourGroup;
 struct CommandUpdate;
+struct PScriptConvertOptions;
+class zeEntityGroup;
 
 // Command ids the document handles.
 inline constexpr int kDocCmdFileClose = 57602;
@@ -293,6 +295,24 @@ public:
     // tolerance.  Null for an empty selection or when nothing could be copied (message 102 when
     // reporting).  *complete (may be null) is cleared when some object is not complete.
     std::unique_ptr<zdContourGroup> GetSelectionContours(bool* complete, bool report);
+    // ---- PostScript import -----------------------------------------------------------------------
+    // The paths of an EPS, Illustrator or PDF file as vectors, in the job's units.  With a label
+    // (an import into the job) one undo step, on a layer "Import - <label>" or one layer per page;
+    // without (a new job from the file) on the active layer or per page, with no undo.  `extents`
+    // (may be null) receives the drawing's box; `objects` (may be null) collects the new objects.
+    // False, after telling the user why, when the file gives no vectors.
+    bool ImportPostScript(const QString& path, const QString& label, geBox2* extents, zeEntityGroup* objects,
+                          const PScriptConvertOptions& options);
+
+    // ---- Export of the selection ----------------------------------------------------------------
+    // The selected vectors of visible, unlocked layers as a Release 12 DXF file; a tolerance of
+    // 0 or less takes the exporter's default for the job's units.  False, with no file, for an
+    // empty path, nothing to write or a failed write (`error`, may be null, says why).
+    bool ExportSelectionToDxf(const QString& path, double tolerance, QString* error = nullptr);
+    // The selected vectors as EPS or Adobe Illustrator 3.2 outlines in the job's units; false
+    // for an empty path, nothing usable selected (message 102) or a failed write.
+    bool ExportSelectionToEps(const QString& path);
+    bool ExportSelectionToAi(const QString& path);
     // Copies of the contours of the group's objects, without open vectors and duplicates when
     // asked; null when nothing is left or the user cancelled the report.
     std::unique_ptr<zdContourGroup> BuildContourGroup(zeEntityGroup* entities, bool* complete,

@@ -31,6 +31,17 @@ QString BuiltInText(unsigned id) {
                QStringLiteral("You have made changes to '%s'\n\nDo you want to save your changes?");
     case kDocNewTitleId:
         return QStringLiteral("New");
+    case kDocPostScriptOpenFailedId:
+        return QStringLiteral("Failed to open EPS/AI/PDF file\nError Code %d");
+    case kDocPostScriptNoVectorsId:
+        return Heading("Failed to import vector data from EPS/AI/PDF file ...") +
+               QStringLiteral("The file probably contains only bitmap data");
+    case kDocLayerOneId:
+        return QStringLiteral("Layer 1");
+    case kDocImportLayerId:
+        return QStringLiteral("Import");
+    case kDocPageLayerId:
+        return QStringLiteral("Page %d");
     case kDocIgnoringDuplicatesId:
         return Heading("Ignoring Duplicate Vectors ...") + QString::fromLatin1(kDuplicatesIgnored) +
                QString::fromLatin1(kRemaining);

@@ -86,7 +86,7 @@ TEST_F(StringTableAgreement, LayerAndSheetNames) {
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {
-    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 9);
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 14);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

@@ -1,0 +1,116 @@
+// The document's import of PostScript, EPS, Illustrator and PDF files: the converter's paths
+// become vectors on an import layer or one layer per page.
+#include "app/document/TolvaneCadDoc.h"
+
+#include "app/document/TolvaneDocStrings.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/umLayerUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "import/PScriptImporter.h"
+#include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
+
+#include <map>
+#include <optional>
+
+namespace {
+
+// Page numbers that name layers; any other counts as page 1.
+constexpr int kMaxPageNumber = 199;
+
+// The importer's own messages (parse errors, a stopped converter) go to the user as boxes.
+class MessageBoxSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& d) override { utMessageBox(d.text, MB_OK | MB_ICONEXCLAMATION); }
+};
+
+} // namespace
+
+bool TolvaneCadDoc::ImportPostScript(const QString& path, const QString& label, geBox2* extents,
+                                     zeEntityGroup* objects, const PScriptConvertOptions& options) {
+    if (extents)
+        *extents = geBox2();
+    MessageBoxSink sink;
+    PScriptImporter importer(sink);
+    importer.ConvertFile(path, options);
+    if (importer.GetStatus() != PScriptImporter::kNoError) {
+        utMessageBox(TolvaneFormatText(TolvaneDocString(kDocPostScriptOpenFailedId),
+                                       {QString::number(importer.GetStatus())}),
+                     MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::unique_ptr<zdContourGroup> contours = importer.TakeContours(IsJobInMM());
+    if (!contours || contours->IsEmpty()) {
+        utMessageBox(TolvaneDocString(kDocPostScriptNoVectorsId) + QStringLiteral("\n\n") + path,
+                     MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const geBox2 box = contours->BoundingBox2D();
+    const bool byPage = importer.GetPageNumber() >= 2 && importer.GetPageNumber() <= kMaxPageNumber;
+    const bool importing = !label.isEmpty();
+    if (extents) {
+        extents->Merge(box);
+        if (byPage && !importing)
+            extents->Merge(0.0, 0.0);
+    }
+
+    std::optional<umUndoBatch> batch;
+    if (importing)
+        batch.emplace(GetUndoManager(), kUmImportFileId);
+    // A new layer at the end of the list; with undo when importing.
+    auto newLayer = [&](const QString& name) -> gxCadLayer* {
+        auto layer = std::make_unique<gxCadLayer>(name);
+        gxCadLayer* raw = layer.get();
+        if (!m_layers.AddLayer(std::move(layer), -1))
+            return nullptr;
+        if (importing)
+            AddUndoState(std::make_unique<umLayerCreateState>(kUmCreateLayerId, raw));
+        return raw;
+    };
+    gxCadLayer* single = nullptr;
+    if (!byPage) {
+        if (importing)
+            single = newLayer(TolvaneDocString(kDocImportLayerId) + QStringLiteral(" - ") + label);
+        else
+            single = m_layers.GetActiveLayer() ? m_layers.GetActiveLayer()
+                                               : newLayer(TolvaneDocString(kDocLayerOneId));
+    }
+    std::map<int, gxCadLayer*> pages;
+    auto pageLayer = [&](int page) -> gxCadLayer* {
+        if (page < 0 || page > kMaxPageNumber)
+            page = 1;
+        gxCadLayer*& layer = pages[page];
+        if (!layer) {
+            const QString name =
+                TolvaneFormatText(TolvaneDocString(kDocPageLayerId), {QString::number(page)});
+            layer = m_layers.FindLayerByName(name);
+            if (!layer)
+                layer = newLayer(name);
+            if (!layer)
+                layer = m_layers.GetActiveLayer();
+        }
+        return layer;
+    };
+
+    zeEntityGroup made;
+    while (std::unique_ptr<zdContour> contour = contours->TakeHead()) {
+        gxCadLayer* layer = byPage ? pageLayer(contour->Tag()) : single;
+        if (!layer)
+            return false;
+        contour->SetTag(0);
+        auto* object = new gxCadContour(std::move(contour));
+        layer->AddObject(object, true);
+        made.AddUuid(object->GetId());
+        if (objects)
+            objects->AddUuid(object->GetId());
+    }
+    if (importing && made.GetCount() > 0)
+        AddUndoState(std::make_unique<umVectorCreateState>(kUmImportFileId, &made));
+    batch.reset();
+    RedrawDrawingView(true);
+    return true;
+}

@@ -1,0 +1,51 @@
+#include "util/utConsolePipe.h"
+
+#include <gtest/gtest.h>
+
+namespace utConsolePipeTest {
+
+TEST(utConsolePipe, ArgumentsReachTheProgramAsTheyAreNeverThroughAShell) {
+    PScriptShellProcessor echo;
+    ASSERT_EQ(echo.Start(QStringLiteral("/bin/echo"), {QStringLiteral("a; rm -rf x $(id) `id`")}), 0);
+    EXPECT_EQ(echo.Wait(), utConsoleEnd::Finished);
+    EXPECT_EQ(echo.ExitCode(), 0);
+    EXPECT_EQ(echo.Output(), QStringLiteral("a; rm -rf x $(id) `id`\n"));
+}
+
+TEST(utConsolePipe, TheDoneFlagIsSetWhenTheOutputEnds) {
+    bool done = true;
+    PScriptShellProcessor child(&done);
+    EXPECT_FALSE(done);
+    ASSERT_EQ(child.Start(QStringLiteral("/bin/true"), {}), 0);
+    EXPECT_EQ(child.Wait(), utConsoleEnd::Finished);
+    EXPECT_TRUE(done);
+}
+
+TEST(utConsolePipe, AChildPastItsTimeLimitIsKilled) {
+    PScriptShellProcessor sleeper;
+    ASSERT_EQ(sleeper.Start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {300, 0}), 0);
+    EXPECT_EQ(sleeper.Wait(), utConsoleEnd::TimedOut);
+}
+
+TEST(utConsolePipe, TheAddressSpaceLimitStopsALargeAllocation) {
+    const QStringList allocate = {QStringLiteral("-c"), QStringLiteral("bytearray(1 << 29)")};
+    PScriptShellProcessor unlimited;
+    ASSERT_EQ(unlimited.Start(QStringLiteral("/usr/bin/python3"), allocate), 0);
+    EXPECT_EQ(unlimited.Wait(), utConsoleEnd::Finished);
+    EXPECT_EQ(unlimited.ExitCode(), 0);
+
+    PScriptShellProcessor limited;
+    ASSERT_EQ(limited.Start(QStringLiteral("/usr/bin/python3"), allocate, {30000, uint64_t(128) << 20}), 0);
+    limited.Wait();
+    EXPECT_NE(limited.ExitCode(), 0);
+    EXPECT_TRUE(limited.Output().contains(QStringLiteral("MemoryError"))) << limited.Output().toStdString();
+}
+
+TEST(utConsolePipe, NothingToRunOrAMissingProgramDoesNotStart) {
+    PScriptShellProcessor pipe;
+    EXPECT_EQ(pipe.Start(QString(), {}), 1);
+    EXPECT_EQ(pipe.Start(QStringLiteral("/nonexistent/program"), {}), 1);
+    EXPECT_EQ(pipe.Wait(), utConsoleEnd::NotRun);
+}
+
+} // namespace utConsolePipeTest

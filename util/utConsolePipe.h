@@ -1,0 +1,85 @@
+#pragma once
+// Runs one child program and reads what it writes, on the calling thread.  The program is
+// started from an argument list, never through a shell, so nothing in a file name can become a
+// command.  A run has a time limit (the child is killed when it is reached) and may cap the
+// child's address space, so a hostile input cannot hang or exhaust the machine.
+//
+// Output arrives through OnOutput, piece by piece, standard output and standard error merged;
+// OnOutput(nullptr) marks its end.
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QProcess;
+
+struct utConsoleLimits {
+    // Milliseconds the child may run before it is killed.
+    int timeoutMs = 60000;
+    // Largest address space of the child in bytes; 0 leaves it unlimited.
+    uint64_t addressSpaceBytes = 0;
+};
+
+enum class utConsoleEnd {
+    Finished, // the child exited by itself (see ExitCode)
+    Crashed,  // the child died from a signal
+    TimedOut, // the child was killed at the time limit
+    NotRun,   // nothing was started
+};
+
+class utConsolePipe {
+public:
+    utConsolePipe();
+    virtual ~utConsolePipe();
+    utConsolePipe(const utConsolePipe&) = delete;
+    utConsolePipe& operator=(const utConsolePipe&) = delete;
+
+    // 0 started; 1 nothing to run (empty program) or the program cannot be started; 2 a child
+    // is already running.
+    int Start(const QString& program, const QStringList& arguments, const utConsoleLimits& limits = {});
+    // Sets a variable of the child's environment (the program's own otherwise), for the next Start.
+    void SetEnvironmentValue(const QString& name, const QString& value);
+    // Writes to the child's standard input.
+    void Send(const QByteArray& text);
+    // Reads the output until the child ends or the time limit (counted from Start) passes.
+    utConsoleEnd Wait();
+    // Kills a child that still runs.
+    void Close();
+
+    int ExitCode() const { return m_exitCode; }
+
+protected:
+    // A piece of output as text (UTF-8, invalid bytes replaced); null at the end of the output.
+    virtual void OnOutput(const QString* text);
+
+private:
+    void Drain();
+
+    std::unique_ptr<QProcess> m_process;
+    utConsoleLimits m_limits;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    qint64 m_deadlineMs = 0;
+    int m_exitCode = -1;
+};
+
+// A pipe that only keeps what the child writes and notes its end, as the callers of converter
+// programs need.
+class PScriptShellProcessor : public utConsolePipe {
+public:
+    // `doneFlag` (may be null, owned by the caller) is cleared now and set when the output ends.
+    explicit PScriptShellProcessor(bool* doneFlag = nullptr);
+
+    // What the child wrote, up to kMaxKeptOutput characters.
+    const QString& Output() const { return m_output; }
+    static constexpr qsizetype kMaxKeptOutput = 64 * 1024;
+
+protected:
+    void OnOutput(const QString* text) override;
+
+private:
+    bool* m_done;
+    QString m_output;
+};
