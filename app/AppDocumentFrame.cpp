@@ -1,5 +1,5 @@
 #include "app/AppDocumentFrame.h"
-#include "import/gui/odaAuditDialog.h"
+#include "import/odaDwgImporter.h"
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -12,13 +12,6 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-
-namespace {
-// The rows of a recover read, in the audit report dialog over the main window.
-void ShowOpenAuditRows(const odaAuditReportList& rows) {
-    odaAuditDialog::ShowIfAny(rows, nullptr);
-}
-} // namespace
 
 namespace {
 // The child window's close box asks the document instead of closing the window: the document
@@ -108,10 +101,13 @@ bool AppDocumentFrame::OpenExisting(MainFrame* frame, const QString& path) {
     return true;
 }
 
-bool AppDocumentFrame::OpenDrawing(MainFrame* frame, const QString& path, bool recover) {
+bool AppDocumentFrame::OpenDrawing(MainFrame* frame, const QString& path, odaDwgImporter& drawing) {
     MakeDocument(frame);
-    if (!m_document->OpenDrawingFile(path, recover, ShowOpenAuditRows))
-        return false;
+    // As an opened project: the drawing tab, where the job's setup form then shows.
+    m_app.SetStartupTasksMode(false);
+    if (frame)
+        frame->ShowDrawingPane(true, false);
+    m_document->OpenReadDrawing(path, drawing);
     ShowChild();
     return true;
 }
@@ -212,4 +208,12 @@ void AppDocumentFrame::OnDocumentDestroyed() {
 
 const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {
     return m_app.GetMachineProperties();
+}
+
+std::optional<bool>* AppDocumentFrame::SessionDrawingUnitsInMM() {
+    return &m_app.UndeclaredDrawingUnitsInMM();
+}
+
+void AppDocumentFrame::OnDocumentSaved(const QString& path) {
+    m_app.AddToRecentFiles(path);
 }

@@ -14,6 +14,7 @@ class QMdiSubWindow;
 class TolvaneApp;
 class TolvaneCadDoc;
 class gxCadViewWidget;
+class odaDwgImporter;
 
 class AppDocumentFrame : public TolvaneCadDocHost {
 public:
@@ -30,7 +31,8 @@ public:
     // when it cannot be read.
     bool OpenExisting(MainFrame* frame, const QString& path);
     // A DXF or DWG drawing as a new job in a child window (Shift: read with recovery).
-    bool OpenDrawing(MainFrame* frame, const QString& path, bool recover);
+    // The drawing read by TolvaneCadDoc::ReadDrawingToOpen becomes the new job.
+    bool OpenDrawing(MainFrame* frame, const QString& path, odaDwgImporter& drawing);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
     // The document's title from its path, shown on the child window.
@@ -57,6 +59,8 @@ public:
     void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;
     const mcMachineProperties* GetMachineProperties() const override;
+    std::optional<bool>* SessionDrawingUnitsInMM() override;
+    void OnDocumentSaved(const QString& path) override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).

@@ -559,6 +559,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowPlacement();
     event->accept();
     Q_EMIT closed();
 }

@@ -99,6 +99,10 @@ public:
     // WindowPreserveTabLayout is on.
     void SavePaneLayout();
     bool RestorePaneLayout();
+    // The window's size, position and maximised state, kept from one run to the next: written
+    // when the window closes, read before it is first shown (the default size when none).
+    void SaveWindowPlacement();
+    void RestoreWindowPlacement(const QSize& defaultSize);
     // Runs `id` on a child window's view once the current event has been handled.
     static void PostCommandToChild(QMdiSubWindow* child, int id);
 

@@ -20,9 +20,19 @@ constexpr MenuEntry kFileMenu[] = {
     {57665, "E&xit"},
 };
 constexpr MenuEntry kEditMenu[] = {
-    {57643, "&Undo"},        {57644, "&Redo"},   {0, nullptr}, {57635, "Cu&t"},
-    {57634, "&Copy"},        {57637, "&Paste"},  {0, nullptr}, {32937, "Job &Size and Position"},
-    {33151, "Snap Options"}, {33251, "Options"},
+    {57643, "&Undo"},
+    {57644, "&Redo"},
+    {0, nullptr},
+    {57635, "Cu&t"},
+    {57634, "&Copy"},
+    {57637, "&Paste"},
+    {33061, "&Delete"},
+    {0, nullptr},
+    {57642, "Select &All"},
+    {0, nullptr},
+    {32937, "Job &Size and Position"},
+    {33151, "Snap Options"},
+    {33251, "Options"},
 };
 constexpr MenuEntry kViewMenu[] = {
     {32918, "Display 2D View"},    {32917, "Display 3D View"},

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class App3dViewFrame;
 class AppDocumentFrame;
@@ -159,6 +160,9 @@ public:
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
     // The printer settings and dialogs of the print commands.
     AppPrinting& Printing();
+    // The units the user gave an imported drawing that declares none (true: millimetres), kept
+    // until the program closes; unset until asked.
+    std::optional<bool>& UndeclaredDrawingUnitsInMM() { return m_undeclaredDrawingUnitsInMM; }
 
     // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
     // switched off, so that the view shows the material's area.
@@ -295,6 +299,7 @@ private:
     std::unique_ptr<mcMachineProperties> m_machine;
     std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
     std::unique_ptr<AppPrinting> m_printing;
+    std::optional<bool> m_undeclaredDrawingUnitsInMM;
     void OnFilePrintSetup(int id);
 
     friend struct TolvaneAppCommands;

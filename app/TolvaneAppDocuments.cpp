@@ -9,6 +9,8 @@
 #include "cad/gxCadTool.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
+#include "import/odaDwgImporter.h"
+#include "machining/mcMaterialBlock.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -146,13 +148,22 @@ void TolvaneApp::OnFileImportVectors(int) {
 }
 
 bool TolvaneApp::OpenProjectFile(const QString& path) {
-    if (IsAppWorking() || !CloseCadDoc(true))
+    if (IsAppWorking())
+        return false;
+    // The file is read and checked before the open job closes: one that cannot be opened leaves
+    // that job as it was.
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    std::unique_ptr<odaDwgImporter> drawing;
+    if (kind == ioDrawingFileKind::Project
+            ? !TolvaneCadDoc::CheckProjectFile(path)
+            : !(drawing = TolvaneCadDoc::ReadDrawingToOpen(
+                    path, utIsKeyDown(gxKey::Shift), GetAppMaterialBlock().IsInMM(), ShowImportAuditRows)))
+        return false;
+    if (!CloseCadDoc(true))
         return false;
     auto frame = std::make_unique<AppDocumentFrame>(*this);
-    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
-    const bool opened = kind == ioDrawingFileKind::Project
-                            ? frame->OpenExisting(m_mainFrame.get(), path)
-                            : frame->OpenDrawing(m_mainFrame.get(), path, utIsKeyDown(gxKey::Shift));
+    const bool opened = drawing ? frame->OpenDrawing(m_mainFrame.get(), path, *drawing)
+                                : frame->OpenExisting(m_mainFrame.get(), path);
     if (!opened)
         return false;
     m_documentFrame = std::move(frame);

@@ -272,7 +272,7 @@ void TolvaneApp::LoadNewJobMaterial() {
 
 void TolvaneApp::ShowMainWindow() {
     if (m_options.showMainWindow) {
-        m_mainFrame->resize(1280, 800);
+        m_mainFrame->RestoreWindowPlacement(QSize(1280, 800));
         m_mainFrame->show();
     }
     m_registry->UpdateAll();

@@ -121,14 +121,32 @@ void TolvaneApp::InstallViewServices() {
         int commandId;
         QList<QKeySequence> keys;
     };
+    // The desktop's standard keys (shown in the menus), then our own.
+    auto standard = [](QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
+        return QKeySequence::keyBindings(key) + more;
+    };
     const ViewShortcut shortcuts[] = {
+        {57600, standard(QKeySequence::New)},
+        {57601, standard(QKeySequence::Open)},
+        {57603, standard(QKeySequence::Save)},
+        {57643, standard(QKeySequence::Undo)},
+        {57644, QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y)} + standard(QKeySequence::Redo)},
+        {57635, standard(QKeySequence::Cut)},
+        {57634, standard(QKeySequence::Copy)},
+        {57637, standard(QKeySequence::Paste)},
+        {57642, standard(QKeySequence::SelectAll)},
+        {kDocCmdEditDelete, standard(QKeySequence::Delete)},
         {32918, {QKeySequence(Qt::Key_F2)}},
         {32917, {QKeySequence(Qt::Key_F3)}},
         {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
     };
     for (const ViewShortcut& shortcut : shortcuts) {
         QAction* action = m_registry->Action(shortcut.commandId);
-        action->setShortcuts(shortcut.keys);
+        QList<QKeySequence> keys;
+        for (const QKeySequence& key : shortcut.keys)
+            if (!keys.contains(key))
+                keys << key;
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         m_mainFrame->addAction(action);
     }

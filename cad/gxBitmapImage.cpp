@@ -100,13 +100,16 @@ std::unique_ptr<gxBitmapImage> gxBitmapImage::FromBmp(const QByteArray& bmp) {
         return nullptr;
     const bool topDown = rawHeight < 0;
     const int32_t height = topDown ? -rawHeight : rawHeight;
-    std::unique_ptr<gxBitmapImage> image = Create(width, height);
-    if (!image)
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
         return nullptr;
+    // The announced rows must all be in the bytes given before the picture is allocated.
     const size_t paletteAt = kBmpFileHeaderBytes + infoBytes;
     const size_t stride = RowStride(width);
     if (paletteAt > size || size - paletteAt < size_t(colours) * 4 || offset > size ||
         (size - offset) / stride < size_t(height))
+        return nullptr;
+    std::unique_ptr<gxBitmapImage> image = Create(width, height);
+    if (!image)
         return nullptr;
     for (uint32_t i = 0; i < colours; ++i) {
         const size_t at = paletteAt + size_t(i) * 4;

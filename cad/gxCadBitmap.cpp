@@ -5,10 +5,10 @@
 #include "cad/gxCadView.h"
 #include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
-#include "cad/gxOctreeQuantiser.h"
 #include "cad/zCursorHitInfo.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
+#include "util/utCQuantizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,8 @@ constexpr int kBitmapLzmaPb = 2;
 constexpr int kBitmapLzmaFastBytes = 32;
 constexpr int kBitmapLzmaThreads = 2;
 constexpr int32_t kBitmapLzmaPropsLength = 5;
+// Pictures show in 2 colours at least; 256 is the true palette.
+constexpr int kFewestReducedColours = 2;
 const char* const kDecodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
 
 uint8_t Faded(uint8_t c, int brightness) {
@@ -69,19 +71,21 @@ void gxCadBitmap::SetBrightness(int value) {
 int gxCadBitmap::ReduceColours(int colours) {
     if (!m_image)
         return 0;
-    int n = std::clamp(colours, gxOctreeQuantiser::kMinColours, gxOctreeQuantiser::kMaxColours);
+    int n = std::clamp(colours, kFewestReducedColours, utCQuantizer::kMaxColours);
     m_image->SetPalette(m_savedPalette);
-    if (n == gxOctreeQuantiser::kMaxColours)
+    if (n == utCQuantizer::kMaxColours)
         return 1;
     // Finer colour bits for few colours, where each one matters more.
     constexpr int kFewColours = 17;
-    gxOctreeQuantiser quantiser(n, n < kFewColours ? 8 : 7);
+    utCQuantizer quantizer(n, n < kFewColours ? 8 : 7);
     for (uint8_t index : m_image->Pixels()) {
         const gxRgbQuad& c = m_savedPalette[index];
-        quantiser.AddColour(c.red, c.green, c.blue);
+        quantizer.AddColour(c.red, c.green, c.blue);
     }
-    std::vector<gxRgbQuad> found = quantiser.GetPalette();
-    n = std::max(std::min(n, int(found.size())), gxOctreeQuantiser::kMinColours);
+    std::vector<gxRgbQuad> found;
+    for (const utRgbQuad& q : quantizer.FillPalette())
+        found.push_back({q.blue, q.green, q.red, 0});
+    n = std::max(std::min(n, int(found.size())), kFewestReducedColours);
     found.resize(size_t(std::max(n, int(found.size()))));
     auto squaredDistance = [](const gxRgbQuad& a, const gxRgbQuad& b) {
         const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
@@ -272,21 +276,17 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
     if (byteCount != 0) {
         if (byteCount < 0 || size_t(byteCount) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
-        bmp.resize(byteCount);
-        ar.Read(bmp.data(), size_t(byteCount));
+        bmp = ar.ReadBytes(size_t(byteCount));
     } else {
         const int32_t unpacked = ar.Read<int32_t>();
         const int32_t propsLength = ar.Read<int32_t>();
         if (unpacked <= 0 || unpacked > kMaxEncodedBytes || propsLength != kBitmapLzmaPropsLength)
             throw ArchiveError(kDecodeFailure);
-        QByteArray packed(qsizetype(kLzmaPropsSize), '\0');
-        ar.Read(packed.data(), kLzmaPropsSize);
+        QByteArray packed = ar.ReadBytes(kLzmaPropsSize);
         const int32_t packedLength = ar.Read<int32_t>();
         if (packedLength < 0 || size_t(packedLength) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
-        QByteArray stream(packedLength, '\0');
-        ar.Read(stream.data(), size_t(packedLength));
-        packed += stream;
+        packed += ar.ReadBytes(size_t(packedLength));
         std::optional<QByteArray> raw = LzmaUnpack(packed, size_t(unpacked));
         if (!raw)
             throw ArchiveError(kDecodeFailure);

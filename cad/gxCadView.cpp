@@ -140,6 +140,31 @@ void gxCadView::ZoomToFit(bool allSheets, double marginFraction) {
     ZoomToBox(box, marginFraction);
 }
 
+void gxCadView::ZoomToDrawing(bool allSheets, double marginFraction) {
+    if (!m_document)
+        return;
+    geBox2 box = m_document->GetMaterialBox2D();
+    const gxCadLayerManager* layers = m_document->GetLayerManager();
+    if (allSheets && layers && layers->HasObjectsOnOtherSheets()) {
+        geBox2 sheets;
+        layers->GetSheetsBounds(sheets);
+        if (!sheets.IsInvalid())
+            box = sheets;
+    }
+    if (layers) {
+        geBox2 drawn;
+        layers->GetBounds(drawn, true);
+        if (!drawn.IsInvalid()) {
+            if (box.IsInvalid())
+                box = drawn;
+            else
+                box.Merge(drawn);
+        }
+    }
+    if (!box.IsInvalid())
+        ZoomToBox(box, marginFraction);
+}
+
 void gxCadView::ZoomAboutPoint(int x, int y, int steps) {
     const double wx = x / m_scale + m_origin.x;
     const double wy = (m_clientHeight - y - 1) / m_scale + m_origin.y;
@@ -352,6 +377,8 @@ bool gxCadView::HandlesCommand(int id) {
 bool gxCadView::RunCommand(int id) {
     switch (id) {
     case kGxCmdZoomToDrawing:
+        ZoomToDrawing(!utIsKeyDown(gxKey::Shift), kGxZoomCommandMargin);
+        return true;
     case kGxCmdZoomWorkpiece:
         OnZoomToFit();
         return true;

@@ -173,6 +173,9 @@ public:
     void ZoomToBox(const geBox2& box, double marginFraction);
     // Zooms to the material; with allSheets, to every sheet when other sheets hold objects.
     void ZoomToFit(bool allSheets, double marginFraction);
+    // ZoomToFit's box together with everything drawn on the visible layers (what lies outside the
+    // material too).
+    void ZoomToDrawing(bool allSheets, double marginFraction);
     // One zoom step about a client pixel: +n multiplies the scale by 1.25 n, -n by 0.8 / n.
     void ZoomAboutPoint(int x, int y, int steps);
     // Moves the view so that `anchor` shows where `current` is now; false for invalid points or

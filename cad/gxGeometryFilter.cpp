@@ -187,8 +187,7 @@ void gxGeometryFilter::Serialize(Archive& ar) {
     ar >> read.FilterUsed >> read.AllowOpen >> read.AllowToolDia >> read.SelectOpen >> read.SelectClosed >>
         read.OnlyOnLayers;
     // Each name takes at least its length byte.
-    const uint64_t count = ar.ReadCount();
-    ar.CheckCount(count, 1);
+    const uint64_t count = ar.ReadCount(1);
     read.LayerNames.clear();
     for (uint64_t i = 0; i < count; ++i)
         read.LayerNames << ar.ReadString();

@@ -89,6 +89,7 @@ void gxSelectTool::ClearDragFields() {
     m_dragStartBox.SetInvalid();
     m_dragMoved = false;
     m_dragMatrix = IdentityMatrix2D();
+    m_dragFromSelectMode = false;
 }
 
 // ---- Picking and box selection -----------------------------------------------------------------
@@ -289,6 +290,18 @@ void gxSelectTool::ResetDragState() {
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 
+bool gxSelectTool::GrabSelectedObject(gxCadView& view, const gePoint2& point, gePoint2& grabbed) {
+    gxSelectionList* selection = GetSelection();
+    if (!selection || selection->IsEmpty() || !m_options.transformHandles ||
+        !selection->CanTransform(kGxTransformMove))
+        return false;
+    gxHitTestRequest query(point, Tolerance(view), kGxHitSpans);
+    if (!selection->HitTest(query) || !query.hit)
+        return false;
+    grabbed = query.hit->HitPoint();
+    return true;
+}
+
 void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
                                  const gePoint2& point) {
     if (IsAppWorking())
@@ -313,6 +326,17 @@ void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
         m_backgroundSnapshot.reset();
         if (code != kGxHandleObject)
             Repaint(view);
+    } else if (gePoint2 grabbed; !m_transformMode && !selectionEmpty && !SelectToolFlagSet(flags, MK_SHIFT) &&
+                                 !document->HitTestGuide(view, point) &&
+                                 GrabSelectedObject(view, point, grabbed)) {
+        // A selected object dragged without the handles shown moves too.
+        m_dragHandle = kGxHandleObject;
+        m_dragAnchor = grabbed;
+        m_dragStartBox = selection->GetBoundingBox();
+        m_dragMoved = false;
+        m_dragMatrix = IdentityMatrix2D();
+        m_dragFromSelectMode = true;
+        m_backgroundSnapshot.reset();
     } else {
         bool keep = false;
         if (m_transformMode && !selectionEmpty && SelectToolFlagSet(flags, MK_SHIFT)) {
@@ -407,6 +431,11 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
     if (m_dragHandle != kGxHandleNone) {
         gxSelectionList* selection = GetSelection();
         if (!selection)
+            return;
+        // A grab without the handles moves only beyond the pick size, as a box starts only there.
+        if (m_dragFromSelectMode && !m_dragMoved &&
+            std::max(std::abs(pixel.x() - m_downPixel.x()), std::abs(pixel.y() - m_downPixel.y())) <=
+                view.GetPickSize())
             return;
         gxDragInput input;
         input.handle = m_dragHandle;
@@ -530,6 +559,8 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
     if (!selection)
         return;
 
+    if (m_dragHandle != kGxHandleNone && m_dragFromSelectMode && !m_dragMoved)
+        ClearDragFields(); // not moved: the click below picks as any other
     if (m_dragHandle != kGxHandleNone) {
         if (m_dragMoved) {
             const bool copy = SelectToolFlagSet(flags, MK_CONTROL) &&
@@ -555,6 +586,10 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
         changed = SelectInBox(view, add, box, crossing);
     } else if (!m_pickNeedsShift || shift) {
         const bool hit = PickAt(view, add, point, Tolerance(view), &alreadySelected);
+        if (!hit && !shift && m_onEmptyClick) {
+            m_onEmptyClick(point);
+            return;
+        }
         changed = hit && !alreadySelected;
         if (!hit && !selection->IsEmpty()) {
             if (!m_clearOnEmptyClick || add)

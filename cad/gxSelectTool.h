@@ -22,6 +22,7 @@
 #include "geometry/geMatrix3.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class gxCadObject;
@@ -85,6 +86,12 @@ public:
     void SetTransformMode(bool mode, bool sticky);
     bool IsTransformMode() const { return m_transformMode; }
     bool IsTransformSticky() const { return m_transformSticky; }
+    // A click on empty drawing (no object within the pick size, no box dragged, no Shift) goes
+    // to this handler, with the drawing point, instead of clearing the selection: a form asking
+    // for a point.  Empty: the usual click.
+    void SetEmptyClickHandler(std::function<void(const gePoint2&)> handler) {
+        m_onEmptyClick = std::move(handler);
+    }
     void ResetDragState();
     // The first object the point hits: toggled with `add`, else made the selection.  True when
     // anything was hit; `alreadySelected` when a plain click hit a selected object.
@@ -110,6 +117,9 @@ protected:
     const gxSelectToolOptions m_options;
 
 private:
+    // A selected object under the point (within the pick tolerance) that may be moved; the point
+    // it was grabbed at.
+    bool GrabSelectedObject(gxCadView& view, const gePoint2& point, gePoint2& grabbed);
     bool SnapSelectionMove(gxCadView& view, const gePoint2& cursor, geVector2& correction);
     void DrawTransformHandles(gxCadView& view);
     void DrawDragFeedback(gxCadView& view, bool restore);
@@ -136,6 +146,10 @@ private:
     geBox2 m_dragStartBox;
     gePoint2 m_dragAnchor;
     bool m_dragMoved = false;
+    // The drag grabbed a selected object without the transform handles shown: a release that
+    // did not move is an ordinary click on it.
+    bool m_dragFromSelectMode = false;
+    std::function<void(const gePoint2&)> m_onEmptyClick;
     int32_t m_allowedCounter = -1;
     uint32_t m_allowedBits = 0;
     bool m_clearOnEmptyClick = true;

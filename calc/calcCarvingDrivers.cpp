@@ -3,6 +3,7 @@
 #include "calc/calcGravix.h"
 #include "calc/calcProfile.h"
 #include "calc/calcRecalculation.h"
+#include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcGravixParameterData.h"
@@ -47,10 +48,7 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
         result.messageId = kCalcNoVectorsId;
         return result;
     }
-    calcProfileRequest profile;
-    profile.job = request.job;
-    profile.block = request.block;
-    profile.posData = request.posData;
+    calcProfileRequest profile = calcRequestFromRecalc<calcProfileRequest>(request);
     profile.tool = stored.GetTool();
     profile.record = &record;
     profile.tabs = &tabs;
@@ -58,9 +56,6 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
     profile.leads = &leads;
     profile.sequencing = hasSequencing ? &sequencing : nullptr;
     profile.tabTransfer = request.tabs ? request.tabs(stored) : nullptr;
-    profile.wrappedDrawing = request.wrappedDrawing;
-    profile.progress = request.progress;
-    profile.diagnostics = request.diagnostics;
     calcProfileResult made = CalculateProfileToolpath(*vectors, profile);
     if (!made.toolpath) {
         result.messageId = made.messageId;
@@ -109,18 +104,12 @@ calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& 
     }
     std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(
         *vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
-    calcGravixRequest carve;
-    carve.job = request.job;
-    carve.block = request.block;
-    carve.posData = request.posData;
+    calcGravixRequest carve = calcRequestFromRecalc<calcGravixRequest>(request);
     carve.carveTool = carving->GetTool();
     carve.flatTool = flat ? flat->GetTool() : nullptr;
     carve.record = &record;
     carve.flatArea = &flatArea;
     carve.sequencing = hasSequencing ? &sequencing : nullptr;
-    carve.wrappedDrawing = request.wrappedDrawing;
-    carve.progress = request.progress;
-    carve.diagnostics = request.diagnostics;
     calcGravixResult made = CalculateGravixToolpath(std::move(regions), carve);
     if (!made.carving) {
         result.messageId = made.messageId;

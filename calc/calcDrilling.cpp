@@ -4,6 +4,7 @@
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcCutter.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTPO_ToolpathOrderer.h"
@@ -13,9 +14,8 @@
 
 #include <cmath>
 
-mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcTool& tool,
-                                      const mcToolpathPosData& posData, const mcMaterialBlock& block,
-                                      const utJobContext& job) {
+mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcCutter& tool,
+                                      const mcToolpathPosData& posData, const mcMaterialBlock& block) {
     mcDrillingHeights heights;
     heights.topZ = block.CalcAbsoluteZ(-record.StartDepth);
     const double safeZ = posData.GetSafeZ(block);
@@ -24,7 +24,7 @@ mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const 
     if (record.DoPeckDrill) {
         heights.retractZ = std::fmin(safeZ, block.CalcAbsoluteZ(-std::fabs(record.StartDepth)) +
                                                 std::fabs(record.PeckRetractGap));
-        heights.peckDepth = tool.GetStepdown(job.InMM());
+        heights.peckDepth = tool.Stepdown();
     }
     return heights;
 }
@@ -49,7 +49,7 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
     const mcMaterialBlock& block = *request.block;
     const double bottom = block.CalcAbsoluteZ(-std::fabs(record.CutDepth + record.StartDepth));
     const mcDrillingHeights heights =
-        calcDrillingHeights(record, *request.tool, request.posData, block, request.job);
+        calcDrillingHeights(record, mcCutter::ForJob(*request.tool, request.job), request.posData, block);
 
     std::vector<gePoint3> holes;
     for (const zdContour* contour : contours.Contours()) {

@@ -15,6 +15,7 @@
 class mcDrillParameterData;
 class mcMaterialBlock;
 class mcSequencingData;
+class mcCutter;
 class mcTool;
 class utDiagnosticSink;
 class zdContourGroup;
@@ -43,9 +44,8 @@ struct calcDrillingResult {
 };
 
 // The heights the toolpath is built with, absolute Z.
-mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcTool& tool,
-                                      const mcToolpathPosData& posData, const mcMaterialBlock& block,
-                                      const utJobContext& job);
+mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcCutter& tool,
+                                      const mcToolpathPosData& posData, const mcMaterialBlock& block);
 
 // An empty group, or one whose contours have no centre, is reported as having nothing to drill.
 calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,

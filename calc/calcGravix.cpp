@@ -2,6 +2,7 @@
 
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
+#include "calc/calcCutter.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -45,6 +46,10 @@ constexpr const char* kNoToolpathText =
 constexpr const char* kWalkFailedText =
     "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
     "No toolpath has been generated.";
+
+// A band piece may come this many carving tolerances nearer the outline than its distance: the
+// offset and the sampling of its arcs are each within the tolerance.
+constexpr double kBandStraySlack = 2.0;
 
 // Points at or below this Z (job units) are below the surface and get a preview width.
 constexpr double kPreviewSurfaceZ = 1e-6;
@@ -108,13 +113,12 @@ void Finish(std::unique_ptr<zdContourGroup>& group, double tolerance) {
 }
 
 // The carving tool's clearing radius, or the flat tool's when there is one.
-double ClearingRadius(const calcGravixRequest& request) {
-    const bool inMM = request.job.InMM();
-    if (request.flatTool) {
-        const double flat = request.flatTool->GetFlatRadius(inMM);
-        return flat > 0.0 ? flat : double(request.flatTool->GetRadius(inMM));
+double ClearingRadius(const calcGravixCutters& cutters) {
+    if (cutters.flat) {
+        const double flat = cutters.flat->FlatRadius();
+        return flat > 0.0 ? flat : cutters.flat->Radius();
     }
-    return request.carveTool->GetFlatRadius(inMM);
+    return cutters.carve.FlatRadius();
 }
 
 // One region's carving and, with a flat tool, its flat-area toolpath.
@@ -162,6 +166,38 @@ QString DepthText(double depth, const utJobContext& job) {
     return job.InMM() ? QString::asprintf("%.3f mm", depth) : QString::asprintf("%.4f inch", depth);
 }
 
+// The region's clearance at a point: the distance to its nearest contour, negative outside it.
+double SignedClearance(const zdContourGroup& region, const gePoint2& p, double tolerance) {
+    double nearest = -1.0;
+    bool inside = false;
+    for (const zdContour* c : region.Contours()) {
+        inside ^= c->IsPointInside(p);
+        gePoint2 q;
+        c->FindClosestPoint(q, p, nullptr, nullptr, tolerance);
+        if (q.IsInvalid())
+            continue;
+        const double d = (q - p).Length();
+        if (nearest < 0.0 || d < nearest)
+            nearest = d;
+    }
+    return inside ? nearest : -nearest;
+}
+
+// A band piece runs `distance` from the outline, between there and the medial axis.  A piece with a
+// point nearer the outline, or outside the region, has left its band (the walk can join the two
+// sides of a constant-clearance stretch the wrong way round an arc): cut at the band's depth it
+// would plunge the carving tool into the walls.
+bool StaysInBand(const zdContour& piece, const zdContourGroup& region, double distance, double tolerance) {
+    bool inBand = true;
+    piece.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            inBand = SignedClearance(region, p.XY(), tolerance) >= distance - kBandStraySlack * tolerance;
+            return inBand;
+        },
+        false, tolerance);
+    return inBand;
+}
+
 } // namespace
 
 std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram, const utJobContext& job,
@@ -169,38 +205,41 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
     return std::make_unique<CreatorWalks>(diagram, job, tolerance);
 }
 
-double calcCarvingDepth(const mcTool& carveTool, const mcGravixParameterData& record, double maxRadius,
-                        const utJobContext& job) {
+calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
+    return {mcCutter::ForJob(*request.carveTool, request.job), calcResolveCutter(request.flatTool, request.job)};
+}
+
+double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius) {
     if (record.DoFlatBottom && record.FlatDepth > 0.0)
         return record.FlatDepth;
-    const bool inMM = job.InMM();
-    double depth = carveTool.GetHeightAtRadius(float(maxRadius), inMM);
+    double depth = carveTool.HeightAtRadius(maxRadius);
     // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
-    const double edge = carveTool.GetFullWidthDepth(inMM);
+    const double edge = carveTool.FullWidthDepth();
     if (edge > 0.0 && depth > edge)
         depth = edge;
     return depth;
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, bool reverse, bool wantOutline) {
+                                           const calcGravixRequest& request, const calcGravixCutters& cutters,
+                                           bool reverse, bool wantOutline, const zdContourGroup* region) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
         return out;
     }
     const mcGravixParameterData& record = *request.record;
-    const mcTool& carve = *request.carveTool;
+    const mcCutter& carve = cutters.carve;
     const double tolerance = record.Tolerance;
-    const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius(), request.job);
-    zdPassDepthPlanner planner(diagram.GetMaxRadius(), request.job, total, &carve, request.flatTool);
+    const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius());
+    zdPassDepthPlanner planner(diagram.GetMaxRadius(), total, &carve, calcCutterOrNull(cutters.flat));
     if (planner.DepthListStatus() != zdPassPlanStatus::Ok) {
         out.status = calcRegionStatus::PlanFailed;
         return out;
     }
     // A tool with no angle that is not a ball nose gets no last pass: every level is cleared.
-    const bool mayFollowAxis = carve.GetAngle() != 0.0 || carve.GetType() == BALL_NOSE;
-    const double clearingRadius = ClearingRadius(request);
+    const bool mayFollowAxis = carve.Angle() != 0.0 || carve.Type() == BALL_NOSE;
+    const double clearingRadius = ClearingRadius(cutters);
     out.paths = std::make_unique<zdContourGroup>(true);
     if (wantOutline)
         out.outline = std::make_unique<zdContourGroup>(true);
@@ -213,7 +252,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         const bool last = pass.isLast && mayFollowAxis;
         const double d = pass.depth, R = pass.ringOffset, s = pass.ringStep;
         const int n = pass.ringCount;
-        const double B = request.flatTool ? pass.clearOffset : 0.0;
+        const double B = cutters.flat ? pass.clearOffset : 0.0;
         auto level = std::make_unique<zdContourGroup>(true);
 
         std::unique_ptr<zdContourGroup> boundary;
@@ -236,7 +275,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         std::unique_ptr<zdContourGroup> rings;
         if (n > 0) {
             const double first = last ? R + s : R;
-            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !request.flatTool);
+            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !cutters.flat);
             if (!rings || rings->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
                     return out;
@@ -259,6 +298,12 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                     break;
                 }
                 piece->DeleteNegligibleContours();
+                if (region)
+                    for (zdContourPosition pos = piece->GetHeadPosition(); pos;) {
+                        const zdContourPosition at = pos;
+                        if (!StaysInBand(*piece->GetNext(pos), *region, r, tolerance))
+                            piece->DiscardAt(at);
+                    }
                 if (piece->IsEmpty())
                     continue;
                 Finish(piece, tolerance);
@@ -291,7 +336,7 @@ std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourG
     std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(shape);
     if (!work || work->IsEmpty())
         return regions;
-    zdContourTree tree(work.get(), false, true, true, tolerance, nullptr);
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, tolerance, nullptr);
     if (tree.Failed())
         return regions;
     std::unique_ptr<zdContourGroupList> list = tree.CreateGroupList();
@@ -314,7 +359,7 @@ namespace {
 
 class PreviewWidths {
 public:
-    PreviewWidths(const mcTool& tool, bool inMM) : m_tool(tool), m_inMM(inMM) {}
+    explicit PreviewWidths(const mcCutter& tool) : m_tool(tool) {}
     void Span(zdContour& contour, zdSpan* span, int splits) {
         const double za = span->StartPoint().z, zb = span->EndPoint().z;
         const double mean = 0.5 * (Width(za) + Width(zb));
@@ -334,16 +379,15 @@ public:
 
 private:
     double Width(double z) const {
-        return z <= kPreviewSurfaceZ ? double(m_tool.GetRadiusAtHeight(float(std::fabs(z)), m_inMM)) : -1.0;
+        return z <= kPreviewSurfaceZ ? m_tool.RadiusAtHeight(std::fabs(z)) : -1.0;
     }
-    const mcTool& m_tool;
-    bool m_inMM;
+    const mcCutter& m_tool;
 };
 
 } // namespace
 
-void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job) {
-    PreviewWidths widths(tool, job.InMM());
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcCutter& tool) {
+    PreviewWidths widths(tool);
     for (zdContour* contour : outline.Contours()) {
         std::vector<zdSpan*> spans;
         for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
@@ -366,29 +410,12 @@ void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,
     toolpath.SetBool(QStringLiteral("InMM"), record.Job().InMM());
 }
 
-calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
-                                         const calcGravixRequest& request) {
-    calcGravixResult result;
-    regions.erase(std::remove_if(regions.begin(), regions.end(),
-                                 [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
-                  regions.end());
-    if (regions.empty() || !request.carveTool || !request.record) {
-        result.messageId = kCalcNoCarvingInputId;
-        return result;
-    }
+namespace {
+
+// The flat tool's clearing record: the form's, or the carving's name and tolerance, always at the
+// carving's start and flat depth.
+mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request) {
     const mcGravixParameterData& record = *request.record;
-    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
-    if (request.flatTool && !withFlatTool) {
-        // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
-        calcGravixRequest carvingOnly = request;
-        carvingOnly.flatTool = nullptr;
-        return CalculateGravixToolpath(std::move(regions), carvingOnly);
-    }
-    // Kept for a second run without the flat tool, should it fit nowhere.
-    std::vector<std::unique_ptr<zdContourGroup>> spare;
-    if (withFlatTool)
-        for (const auto& region : regions)
-            spare.push_back(region->Clone());
     mcPocketParameterData flatRecord =
         request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
@@ -397,10 +424,12 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         flatRecord.Name = record.Name;
         flatRecord.Tolerance = record.Tolerance;
     }
-    const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
+    return flatRecord;
+}
 
-    // Regions in the order of their first contour (characters: selection and layout order);
-    // regions that carry no order are numbered as they come.
+// Regions in the order of their first contour (characters: selection and layout order); regions
+// that carry no order are numbered as they come.
+void OrderRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions) {
     const bool unnumbered = std::any_of(regions.begin(), regions.end(),
                                         [](const auto& g) { return g->GetHead()->OrderIndex() < 0; });
     if (unnumbered)
@@ -408,15 +437,17 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
         return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
     });
-    const bool single = regions.size() == 1;
+}
+
+// Every region's diagram and carving paths, on the task pool; false when cancelled.
+bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& request,
+                    const calcGravixCutters& cutters, bool reverse) {
+    const mcGravixParameterData& record = *request.record;
+    const bool single = work.size() == 1;
     // The time limit is the program's setting, read here: workers must not read settings.
     zdVoronoiDiagram::TimeLimit limit = request.timeLimit;
     if (!(limit.timeoutSeconds > 0.0))
         limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
-
-    std::vector<RegionWork> work(regions.size());
-    for (size_t i = 0; i < regions.size(); ++i)
-        work[i].region = std::move(regions[i]);
     const auto computeRegion = [&](size_t i, const std::atomic<bool>&) {
         RegionWork& w = work[i];
         w.diagram = std::make_unique<zdVoronoiDiagram>(
@@ -435,134 +466,206 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
+        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse,
+                                               request.makePreview, w.region.get());
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;
     if (request.progress)
         pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
-    if (!utTaskPool::Run(work.size(), computeRegion, pool)) {
+    return utTaskPool::Run(work.size(), computeRegion, pool);
+}
+
+// Why a region's carving ends the calculation (its message id), or null to go on.
+const char* RegionFailure(const RegionWork& w, const calcGravixRequest& request) {
+    if (w.diagramFailed)
+        return kCalcCarvingDiagramFailedId;
+    switch (w.carving.status) {
+    case calcRegionStatus::Cancelled:
+        return kCalcCarvingCancelledId;
+    case calcRegionStatus::WalkFailed:
+        Tell(request, kCalcCarvingWalkFailedId, QString::fromUtf8(kWalkFailedText), nullptr);
+        return kCalcCarvingWalkFailedId;
+    case calcRegionStatus::PlanFailed:
+        return kCalcCarvingPlanFailedId;
+    case calcRegionStatus::Nothing:
+    case calcRegionStatus::Done:
+        break;
+    }
+    return nullptr;
+}
+
+// The flat tool's clearing of one region, through the pocket generator on the region's diagram.
+mcPocketResult ClearFlatArea(RegionWork& w, const calcGravixRequest& request, const calcGravixCutters& cutters,
+                             const mcPocketParameterData& flatRecord, const mcRampingData& flatRamping) {
+    mcPocketInputs inputs;
+    inputs.diagram = w.diagram.get();
+    inputs.tool = calcCutterOrNull(cutters.flat);
+    inputs.shapingTool = &cutters.carve;
+    inputs.record = &flatRecord;
+    inputs.ramping = &flatRamping;
+    inputs.sequencing = request.sequencing;
+    inputs.posData = request.posData;
+    inputs.job = request.job;
+    inputs.material = request.block;
+    return mcPocketGenerator(inputs).CreateShapedPocket();
+}
+
+// The two composites the regions' toolpaths are collected in.
+struct CarvingToolpaths {
+    std::unique_ptr<mcCompositeToolpath> carving;
+    std::unique_ptr<mcCompositeToolpath> flat; // null without a flat tool
+};
+
+// Joins the regions' carvings (and flat-area clearings) in region order; the message id of what
+// ended the calculation, or null.
+const char* CollectRegions(std::vector<RegionWork>& work, const calcGravixRequest& request,
+                           const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
+                           CarvingToolpaths& out, calcGravixResult& result) {
+    const mcRampingData flatRamping = FlatRamping(flatRecord);
+    for (RegionWork& w : work) {
+        if (const char* failure = RegionFailure(w, request))
+            return failure;
+        if (w.carving.status == calcRegionStatus::Done) {
+            std::unique_ptr<mcContourGroupToolpath> member = MakeCarvingToolpath(*w.carving.paths, request);
+            if (member && !member->IsEmpty())
+                out.carving->AddToolpath(std::move(member));
+            if (result.outline && w.carving.outline)
+                result.outline->AppendGroup(std::move(w.carving.outline));
+        }
+        if (out.flat) {
+            mcPocketResult pocket = ClearFlatArea(w, request, cutters, flatRecord, flatRamping);
+            if (pocket.status == mcPocketStatus::Cancelled)
+                return kCalcCarvingCancelledId;
+            if (pocket.toolpath && !pocket.toolpath->IsEmpty())
+                out.flat->AddToolpath(std::move(pocket.toolpath));
+        }
+        w.diagram.reset();
+    }
+    if (out.flat && work.size() > 1)
+        out.flat->OrderToolpaths(request.sequencing, false);
+    return nullptr;
+}
+
+// Whether the carving and the flat-area clearing may cut as deep as they go: rotary jobs and jobs
+// without a block are not checked; a cut through is asked about.
+bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& request) {
+    if (request.wrappedDrawing || !request.block)
+        return true;
+    double deepest = DeepestBelowTop(*paths.carving, *request.block);
+    if (paths.flat)
+        deepest = std::max(deepest, DeepestBelowTop(*paths.flat, *request.block));
+    const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
+    return !check.cutsThrough || calcConfirmCutThrough(check, request.diagnostics);
+}
+
+// Names, ids and the records' parameters of the finished toolpaths, moved into the result.
+void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request, const calcGravixCutters& cutters,
+                    const mcPocketParameterData& flatRecord, calcGravixResult& result) {
+    const mcGravixParameterData& record = *request.record;
+    if (record.ProjectToolpath)
+        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    if (paths.flat) {
+        paths.flat->SetGroupId(record.GroupId);
+        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *paths.flat, record, &flatRecord,
+                              request.sequencing);
+        paths.flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
+        paths.flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
+        paths.flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
+        result.flatArea = std::move(paths.flat);
+    }
+    mcCompositeToolpath& carving = *paths.carving;
+    if (carving.GetMemberCount() > 1)
+        carving.OrderToolpaths(request.sequencing, false);
+    if (result.outline)
+        SetGravixPreviewWidths(*result.outline, cutters.carve);
+    if (record.ToolpathId != GUID{})
+        carving.SetId(record.ToolpathId);
+    carving.SetGroupId(record.GroupId);
+    StoreGravixParameters(QStringLiteral("GravixToolpath"), carving, record, &flatRecord, request.sequencing);
+    carving.SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
+    result.carving = std::move(paths.carving);
+}
+
+calcGravixRequest WithoutFlatTool(const calcGravixRequest& request) {
+    calcGravixRequest carvingOnly = request;
+    carvingOnly.flatTool = nullptr;
+    return carvingOnly;
+}
+
+} // namespace
+
+calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGroup>> regions,
+                                         const calcGravixRequest& request) {
+    calcGravixResult result;
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
+                  regions.end());
+    if (regions.empty() || !request.carveTool || !request.record) {
+        result.messageId = kCalcNoCarvingInputId;
+        return result;
+    }
+    const mcGravixParameterData& record = *request.record;
+    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
+    // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
+    if (request.flatTool && !withFlatTool)
+        return CalculateGravixToolpath(std::move(regions), WithoutFlatTool(request));
+    // Kept for a second run without the flat tool, should it fit nowhere.
+    std::vector<std::unique_ptr<zdContourGroup>> spare;
+    if (withFlatTool)
+        for (const auto& region : regions)
+            spare.push_back(region->Clone());
+    const calcGravixCutters cutters = calcGravixCutters::Of(request);
+    const mcPocketParameterData flatRecord = FlatAreaRecord(request);
+    const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
+
+    OrderRegions(regions);
+    std::vector<RegionWork> work(regions.size());
+    for (size_t i = 0; i < regions.size(); ++i)
+        work[i].region = std::move(regions[i]);
+    if (!ComputeRegions(work, request, cutters, reverse)) {
         result.messageId = kCalcCarvingCancelledId;
         return result;
     }
 
-    auto carving = std::make_unique<mcCompositeToolpath>(
+    CarvingToolpaths paths;
+    paths.carving = std::make_unique<mcCompositeToolpath>(
         record.Name, request.carveTool->Clone(request.carveTool->InMM()), request.posData, nullptr);
-    std::unique_ptr<mcCompositeToolpath> flat;
     if (withFlatTool)
-        flat = std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
-                                                     request.flatTool->Clone(request.flatTool->InMM()),
-                                                     request.posData, nullptr);
-    const mcRampingData flatRamping = FlatRamping(flatRecord);
+        paths.flat = std::make_unique<mcCompositeToolpath>(
+            record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
+            request.flatTool->Clone(request.flatTool->InMM()), request.posData, nullptr);
     if (request.makePreview)
         result.outline = std::make_unique<zdContourGroup>(true);
-    for (RegionWork& w : work) {
-        if (w.diagramFailed) {
-            result.messageId = kCalcCarvingDiagramFailedId;
-            return result;
-        }
-        switch (w.carving.status) {
-        case calcRegionStatus::Cancelled:
-            result.messageId = kCalcCarvingCancelledId;
-            return result;
-        case calcRegionStatus::WalkFailed:
-            Tell(request, kCalcCarvingWalkFailedId, QString::fromUtf8(kWalkFailedText), nullptr);
-            result.messageId = kCalcCarvingWalkFailedId;
-            return result;
-        case calcRegionStatus::PlanFailed:
-            result.messageId = kCalcCarvingPlanFailedId;
-            return result;
-        case calcRegionStatus::Nothing:
-            break;
-        case calcRegionStatus::Done: {
-            std::unique_ptr<mcContourGroupToolpath> member = MakeCarvingToolpath(*w.carving.paths, request);
-            if (member && !member->IsEmpty())
-                carving->AddToolpath(std::move(member));
-            if (result.outline && w.carving.outline)
-                result.outline->AppendGroup(std::move(w.carving.outline));
-            break;
-        }
-        }
-        if (flat) {
-            mcPocketInputs inputs;
-            inputs.diagram = w.diagram.get();
-            inputs.tool = request.flatTool;
-            inputs.shapingTool = request.carveTool;
-            inputs.record = &flatRecord;
-            inputs.ramping = &flatRamping;
-            inputs.sequencing = request.sequencing;
-            inputs.posData = request.posData;
-            inputs.job = request.job;
-            inputs.material = request.block;
-            mcPocketResult pocket = mcPocketGenerator(inputs).CreateShapedPocket();
-            if (pocket.status == mcPocketStatus::Cancelled) {
-                result.messageId = kCalcCarvingCancelledId;
-                return result;
-            }
-            if (pocket.toolpath && !pocket.toolpath->IsEmpty())
-                flat->AddToolpath(std::move(pocket.toolpath));
-        }
-        w.diagram.reset();
+    if (const char* failure = CollectRegions(work, request, cutters, flatRecord, paths, result)) {
+        result.messageId = failure;
+        return result;
     }
-    if (flat && work.size() > 1)
-        flat->OrderToolpaths(request.sequencing, false);
 
-    if (carving->HasNoMembers()) {
+    if (paths.carving->HasNoMembers()) {
         Tell(request, kCalcNoCarvingToolpathId, QString::fromUtf8(kNoToolpathText), nullptr);
         result.messageId = kCalcNoCarvingToolpathId;
         return result;
     }
-    if (flat && flat->HasNoMembers()) {
+    if (paths.flat && paths.flat->HasNoMembers()) {
         const double reached =
-            request.block ? DeepestBelowTop(*carving, *request.block) - record.StartDepth : 0.0;
-        if (record.FlatDepth > reached + 1e-6)
-            Tell(request, kCalcFlatDepthNotReachedId,
-                 QString::fromUtf8(kFlatNotReachedText)
-                     .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
-                 &result);
-        else {
+            request.block ? DeepestBelowTop(*paths.carving, *request.block) - record.StartDepth : 0.0;
+        if (!(record.FlatDepth > reached + 1e-6)) {
             // The carving left the floor to the flat tool: it clears the floor itself instead.
-            calcGravixRequest carvingOnly = request;
-            carvingOnly.flatTool = nullptr;
-            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), carvingOnly);
+            calcGravixResult alone = CalculateGravixToolpath(std::move(spare), WithoutFlatTool(request));
             Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
             return alone;
         }
-        flat.reset();
+        Tell(request, kCalcFlatDepthNotReachedId,
+             QString::fromUtf8(kFlatNotReachedText)
+                 .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
+             &result);
+        paths.flat.reset();
     }
-
-    if (!request.wrappedDrawing && request.block) {
-        double deepest = DeepestBelowTop(*carving, *request.block);
-        if (flat)
-            deepest = std::max(deepest, DeepestBelowTop(*flat, *request.block));
-        const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, deepest);
-        if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
-            result.messageId = kCalcCutThroughMessageId;
-            return result;
-        }
+    if (!ConfirmDepth(paths, request)) {
+        result.messageId = kCalcCutThroughMessageId;
+        return result;
     }
-
-    if (record.ProjectToolpath)
-        Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
-    if (flat) {
-        flat->SetGroupId(record.GroupId);
-        StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *flat, record, &flatRecord,
-                              request.sequencing);
-        flat->SetString(QStringLiteral("mcBaseToolpathName"), record.Name);
-        flat->SetString(QStringLiteral("ToolpathNotes"), flatRecord.Notes);
-        flat->SetDouble(QStringLiteral("_2dToolpathTolerance"), flatRecord.Tolerance);
-        result.flatArea = std::move(flat);
-    }
-    if (carving->GetMemberCount() > 1)
-        carving->OrderToolpaths(request.sequencing, false);
-    if (result.outline)
-        SetGravixPreviewWidths(*result.outline, *request.carveTool, request.job);
-    if (record.ToolpathId != GUID{})
-        carving->SetId(record.ToolpathId);
-    carving->SetGroupId(record.GroupId);
-    StoreGravixParameters(QStringLiteral("GravixToolpath"), *carving, record, &flatRecord,
-                          request.sequencing);
-    carving->SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
-    result.carving = std::move(carving);
+    StoreToolpaths(paths, request, cutters, flatRecord, result);
     return result;
 }

@@ -15,6 +15,7 @@
 // Depths: every carving contour carries its own Z (0 at the start depth, negative below); the
 // toolpath has the one pass depth 0 below the start depth.
 #include "machining/mcCompositeToolpath.h"
+#include "machining/mcCutter.h"
 #include "machining/mcToolpathPosData.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/utJobContext.h"
@@ -22,6 +23,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,14 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
 
 enum class calcRegionStatus { Done, Nothing, Cancelled, WalkFailed, PlanFailed };
 
+// The request's tools in the job's units, resolved once per calculation.
+struct calcGravixCutters {
+    mcCutter carve;
+    std::optional<mcCutter> flat; // with a flat-area tool
+    // The request must have its carving tool.
+    static calcGravixCutters Of(const calcGravixRequest& request);
+};
+
 struct calcRegionPaths {
     std::unique_ptr<zdContourGroup> paths;   // every pass, in cutting order; z below the start
     std::unique_ptr<zdContourGroup> outline; // copies of the last pass, when asked
@@ -113,13 +123,14 @@ struct calcRegionPaths {
 
 // The total carving depth of a region whose widest clearance is maxRadius (job units): the flat
 // depth with a flat bottom, else the tool's depth at that radius, never past its cutting edge.
-double calcCarvingDepth(const mcTool& carveTool, const mcGravixParameterData& record, double maxRadius,
-                        const utJobContext& job);
+double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius);
 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
-// contour (conventional cutting).
+// contour (conventional cutting).  region: the outline the diagram was built from; with it, band
+// pieces that stray nearer the outline than their distance are dropped (null: kept as walked).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, bool reverse, bool wantOutline);
+                                           const calcGravixRequest& request, const calcGravixCutters& cutters,
+                                           bool reverse, bool wantOutline, const zdContourGroup* region = nullptr);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,
@@ -138,7 +149,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
 // tool's radius at that depth (job units), or -1 above the surface.  A span whose radius half way
 // differs from the mean of its ends by more than 1 % of it is halved first, at most five times
 // in a row.
-void SetGravixPreviewWidths(zdContourGroup& outline, const mcTool& tool, const utJobContext& job);
+void SetGravixPreviewWidths(zdContourGroup& outline, const mcCutter& tool);
 
 // Writes the records into the toolpath's parameters with the form's keys.
 void StoreGravixParameters(const QString& toolpathType, mcToolpath& toolpath,

@@ -1,6 +1,7 @@
 #include "calc/calcPocket.h"
 
 #include "calc/calcCutThrough.h"
+#include "calc/calcCutter.h"
 #include "calc/calcGravix.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
@@ -58,13 +59,13 @@ double EstimatedClearingPath(const zdContourGroup& region, double stepover) {
 
 // Threads for the regions: the request's count when it names one, else every core when at
 // least two regions are large enough to repay a thread, else the calling thread alone.
-int RegionThreads(const calcPocketRequest& request, const std::vector<zdContourGroup*>& regions) {
+int RegionThreads(const calcPocketRequest& request, const mcCutter& clearing,
+                  const std::vector<zdContourGroup*>& regions) {
     if (regions.size() < 2)
         return 1;
     if (request.threads > 0)
         return request.threads;
-    const mcTool& clearing = request.clearanceTool ? *request.clearanceTool : *request.tool;
-    const double stepover = clearing.GetStepover(request.job.InMM());
+    const double stepover = clearing.Stepover();
     if (!(stepover > 0.0))
         return 1; // refused by the generator in any case
     const double large = request.job.ByUnits(kParallelRegionPathMM, kParallelRegionPathInch);
@@ -104,6 +105,8 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         return result;
     }
     const mcPocketParameterData& record = *request.record;
+    const mcCutter cutter = mcCutter::ForJob(*request.tool, request.job);
+    const std::optional<mcCutter> clearanceCutter = calcResolveCutter(request.clearanceTool, request.job);
     std::unique_ptr<zdContourGroup> work = shape.Clone();
     if (!work || work->IsEmpty()) {
         result.messageId = "NoPocketInput";
@@ -112,7 +115,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
     work->NumberContours();
     const mcRampingData ramping = PocketRamping(record);
 
-    zdContourTree tree(work.get(), false, true, true, record.Tolerance, nullptr);
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, record.Tolerance, nullptr);
     if (tree.Failed()) {
         result.messageId = "PocketContourTreeFailed";
         return result;
@@ -166,7 +169,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         }
         mcPocketInputs inputs;
         inputs.diagram = &diagram;
-        inputs.tool = request.tool;
+        inputs.tool = &cutter;
         inputs.record = &record;
         inputs.ramping = &ramping;
         inputs.sequencing = request.sequencing;
@@ -174,11 +177,11 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         inputs.job = request.job;
         inputs.material = request.block;
         mcPocketGenerator generator(inputs);
-        outcomes[i].pocket = request.clearanceTool ? generator.CreateTwoToolPocket(*request.clearanceTool)
-                                                   : generator.CreatePocketToolpath();
+        outcomes[i].pocket = clearanceCutter ? generator.CreateTwoToolPocket(*clearanceCutter)
+                                             : generator.CreatePocketToolpath();
     };
     utTaskPool::Options pool;
-    pool.threads = RegionThreads(request, ordered);
+    pool.threads = RegionThreads(request, clearanceCutter ? *clearanceCutter : cutter, ordered);
     if (request.progress)
         pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
     if (!utTaskPool::Run(outcomes.size(), computeRegion, pool)) {
@@ -221,7 +224,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
             clearance->OrderToolpaths(request.sequencing, false);
     }
 
-    if (!request.wrappedDrawing && request.interactive && request.tool->GetType() != DIAMOND_DRAG) {
+    if (!request.wrappedDrawing && request.interactive && cutter.Type() != DIAMOND_DRAG) {
         const geBox3& box = composite->GetBounds();
         if (!box.IsInvalid()) {
             const calcCutThroughCheck check =

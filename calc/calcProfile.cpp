@@ -9,6 +9,7 @@
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdContourGroupSorter.h"
 #include "geometry/zdContourTree.h"
+#include "machining/mcCutter.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketGenerator.h"
@@ -63,8 +64,6 @@ constexpr const char* kFlutingText =
     "The Start Depth + Cut Depth exceeds the tool stepdown.\n\n"
     "Please ensure this is safe before running the toolpath";
 
-// Heights sampled between the tip and the cut depth when looking for the tool's widest point.
-constexpr int kRadiusSamples = 64;
 // A depth this far (job units) past the sharpening limit is still within it: the limit is printed
 // with three decimals.
 constexpr double kDepthLimitSlackMM = 0.0005;
@@ -131,13 +130,13 @@ struct OffsetOutcome {
 
 class ProfileOffsetter {
 public:
-    ProfileOffsetter(const calcProfileRequest& request, bool vSharpen)
-        : m_request(request), m_record(*request.record), m_tool(*request.tool), m_job(request.job),
+    ProfileOffsetter(const calcProfileRequest& request, const mcCutter& cutter, bool vSharpen)
+        : m_request(request), m_record(*request.record), m_tool(cutter), m_job(request.job),
           m_vSharpen(vSharpen) {}
 
     OffsetOutcome Run(const zdContourGroup& source) {
         OffsetOutcome out;
-        const double r = calcToolRadiusToDepth(m_tool, std::fabs(m_record.CutDepth), m_job);
+        const double r = m_tool.RadiusAtDepth(std::fabs(m_record.CutDepth), mcDepthWidth::WidestAbove);
         out.offset = r;
         switch (m_record.ProfileMode) {
         case PROFILE_MALE_INLAY:
@@ -245,7 +244,7 @@ private:
         if (!out.paths || !stepped || !(m_record.InlayStepWidth > 0.0))
             return;
         const calcInlayRings rings =
-            calcStepInlayRings(allowance + m_record.InlayStepWidth, m_tool.GetStepover(m_job.InMM()));
+            calcStepInlayRings(allowance + m_record.InlayStepWidth, m_tool.Stepover());
         std::unique_ptr<zdContourGroup> insert = out.paths->Clone();
         for (int i = 1; i <= rings.count; ++i) {
             bool ringMerged = false;
@@ -263,7 +262,7 @@ private:
     void FemaleInlay(const zdContourGroup& source, double r, OffsetOutcome& out) const {
         bool merged = false;
         std::unique_ptr<zdContourGroup> work = source.Clone();
-        zdContourTree tree(work.get(), false, true, true,
+        zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true},
                            m_job.ByUnits(kInlayTreeToleranceMM, kInlayTreeToleranceInch), nullptr);
         if (tree.Failed()) {
             out.failure = kCalcInlayOffsetFailedId;
@@ -350,7 +349,7 @@ private:
 
     const calcProfileRequest& m_request;
     const mcProfileParameterData& m_record;
-    const mcTool& m_tool;
+    const mcCutter& m_tool;
     const utJobContext& m_job;
     bool m_vSharpen;
 };
@@ -364,7 +363,8 @@ struct PathOutcome {
     const char* failure = "";
 };
 
-PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& request, bool vSharpen) {
+PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& request, const mcCutter& cutter,
+                      bool vSharpen) {
     const mcProfileParameterData& record = *request.record;
     PathOutcome out;
     if (record.ProfileSide == PROFILE_ON) {
@@ -379,7 +379,7 @@ PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& re
             anyOpen = anyOpen || c->IsOpen();
         if (!anyOpen) {
             // Orients every closed contour by its nesting.
-            zdContourTree tree(out.paths.get(), false, true, true,
+            zdContourTree tree(out.paths.get(), false, zdContourTreeOptions{.orient = true},
                                request.job.ByUnits(kDefault2dToleranceMM, kDefault2dToleranceMM / 25.4),
                                nullptr);
         } else {
@@ -388,7 +388,7 @@ PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& re
         }
         return out;
     }
-    OffsetOutcome offset = ProfileOffsetter(request, vSharpen).Run(source);
+    OffsetOutcome offset = ProfileOffsetter(request, cutter, vSharpen).Run(source);
     out.paths = std::move(offset.paths);
     out.offset = offset.offset;
     out.ringsIndependent = offset.ringsIndependent;
@@ -417,7 +417,8 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     return "";
 }
 
-calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcProfileRequest& request) {
+calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcProfileRequest& request,
+                                   const mcCutter& cutter) {
     calcProfileResult result;
     const mcProfileParameterData& record = *request.record;
     const mcTool& tool = *request.tool;
@@ -441,11 +442,11 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     }
 
     const bool vSharpen =
-        IsVShapedProfileTool(tool, record) && record.CornerSharpen && record.ProfileMode == PROFILE_NORMAL;
+        IsVShapedProfileTool(cutter, record) && record.CornerSharpen && record.ProfileMode == PROFILE_NORMAL;
     const double depth = std::fabs(record.CutDepth);
-    if (IsVShapedProfileTool(tool, record) && record.CornerSharpen &&
-        depth > calcSharpenedDepthLimit(tool, job) + job.ByUnits(kDepthLimitSlackMM, kDepthLimitSlackInch)) {
-        const QString limit = QString::asprintf("%4.3f", calcSharpenedDepthLimit(tool, job));
+    if (IsVShapedProfileTool(cutter, record) && record.CornerSharpen &&
+        depth > calcSharpenedDepthLimit(cutter) + job.ByUnits(kDepthLimitSlackMM, kDepthLimitSlackInch)) {
+        const QString limit = QString::asprintf("%4.3f", calcSharpenedDepthLimit(cutter));
         Tell(request, kCalcDepthBeyondCuttingEdgeId,
              QString::fromUtf8(kDepthBeyondEdgeText)
                  .arg(limit, job.InMM() ? QStringLiteral("mm") : QStringLiteral("inch")));
@@ -461,7 +462,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         ramping.RampType = RAMP_SPIRAL;
     }
 
-    PathOutcome path = MakePaths(*source, request, vSharpen);
+    PathOutcome path = MakePaths(*source, request, cutter, vSharpen);
     if (!path.paths || path.paths->IsEmpty()) {
         result.messageId = *path.failure ? path.failure : kCalcProfileOffsetFailedId;
         return result;
@@ -484,7 +485,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
             path.paths->OrderForMachining(request.sequencing, home);
     }
 
-    const double radius = calcToolRadiusToDepth(tool, depth, job);
+    const double radius = cutter.RadiusAtDepth(depth, mcDepthWidth::WidestAbove);
     if (record.UseTabs && !vSharpen && !fluting && record.ProfileMode != PROFILE_STEPPED_MALE_INLAY) {
         QString text;
         const char* problem = LayTabs(*path.paths, path.offset, request, radius, text);
@@ -501,13 +502,13 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     args.profileData.Direction = record.CutDirection;
     mcToolpathDepths depths;
     if (fluting) {
-        if (record.StartDepth + record.CutDepth > tool.GetStepdown(job.InMM()))
+        if (record.StartDepth + record.CutDepth > cutter.Stepdown())
             Tell(request, kCalcFlutingBeyondStepdownId, QString::fromUtf8(kFlutingText));
         depths.SetStartDepth(record.StartDepth);
         depths.AddDepth(record.CutDepth);
     } else {
         const double cut = record.InlayStepDepth > 0.0 ? record.InlayStepDepth : depth;
-        if (!FillPocketDepths(depths, record, cut, tool, job)) {
+        if (!FillPocketDepths(depths, record, cut, cutter)) {
             result.messageId = "PassPlanNoStepDown";
             return result;
         }
@@ -548,9 +549,9 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     return result;
 }
 
-bool CheckCutThrough(mcToolpath& toolpath, const calcProfileRequest& request) {
+bool CheckCutThrough(mcToolpath& toolpath, const calcProfileRequest& request, const mcCutter& cutter) {
     const mcProfileParameterData& record = *request.record;
-    if (request.wrappedDrawing || request.tool->GetType() == DIAMOND_DRAG || !request.block)
+    if (request.wrappedDrawing || cutter.Type() == DIAMOND_DRAG || !request.block)
         return true;
     const double deepest = record.DoEngraving && record.UseNoseCone
                                ? record.NoseConeDepth + record.StartDepth
@@ -570,30 +571,15 @@ bool CheckCutThrough(mcToolpath& toolpath, const calcProfileRequest& request) {
 
 } // namespace
 
-double calcToolRadiusToDepth(const mcTool& tool, double depth, const utJobContext& job) {
-    const bool inMM = job.InMM();
-    const double full = tool.GetRadius(inMM);
-    double widest = 0.0;
-    for (int i = 0; i <= kRadiusSamples; ++i) {
-        const double h = depth * i / kRadiusSamples;
-        double r = tool.GetProfileRadius(float(h), inMM);
-        if (!(r < 0.5 * double(kToolNoValue)) || r > full)
-            r = full;
-        widest = std::max(widest, r);
-    }
-    return std::min(widest, full);
-}
-
-bool IsVShapedProfileTool(const mcTool& tool, const mcProfileParameterData& record) {
-    const int type = tool.GetType();
+bool IsVShapedProfileTool(const mcCutter& tool, const mcProfileParameterData& record) {
+    const int type = tool.Type();
     const bool vShaped =
         type == VBIT || type == ENGRAVING || type == RADIUSED_ENGRAVING || type == RADIUSED_FLAT_ENGRAVING;
     return vShaped && record.ProfileSide != PROFILE_ON && record.CutDepth > 0.0;
 }
 
-double calcSharpenedDepthLimit(const mcTool& tool, const utJobContext& job) {
-    const bool inMM = job.InMM();
-    return tool.GetProfileHeight(float(kSharpenedWidthShare * tool.GetRadius(inMM)), inMM);
+double calcSharpenedDepthLimit(const mcCutter& tool) {
+    return tool.ProfileHeight(kSharpenedWidthShare * tool.Radius());
 }
 
 calcInlayRings calcStepInlayRings(double width, double stepover) {
@@ -635,7 +621,8 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         return result;
     }
     const mcProfileParameterData& record = *request.record;
-    result = CalculateOnePass(contours, request);
+    const mcCutter cutter = mcCutter::ForJob(*request.tool, request.job);
+    result = CalculateOnePass(contours, request, cutter);
     if (result.toolpath && record.ProfileMode == PROFILE_STEPPED_MALE_INLAY) {
         // The second pass: a male inlay from the step down to the cut depth.
         mcProfileParameterData second = record;
@@ -645,7 +632,7 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         second.InlayStepDepth = 0.0;
         calcProfileRequest secondRequest = request;
         secondRequest.record = &second;
-        calcProfileResult pass = CalculateOnePass(contours, secondRequest);
+        calcProfileResult pass = CalculateOnePass(contours, secondRequest, cutter);
         if (pass.toolpath) {
             auto composite = std::make_unique<mcCompositeToolpath>(
                 record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
@@ -661,7 +648,7 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
     }
     if (!result.toolpath)
         return result;
-    if (!CheckCutThrough(*result.toolpath, request)) {
+    if (!CheckCutThrough(*result.toolpath, request, cutter)) {
         result.toolpath.reset();
         result.preview.reset();
         result.messageId = kCalcCutThroughMessageId;

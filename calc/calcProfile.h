@@ -32,6 +32,7 @@ class mcProfileParameterData;
 class mcRampingData;
 class mcSequencingData;
 class mcTabFormData;
+class mcCutter;
 class mcTool;
 class mcToolpath;
 class utDiagnosticSink;
@@ -94,17 +95,13 @@ struct calcProfileResult {
     std::vector<std::string> notes; // ids of what was told besides
 };
 
-// The widest the tool gets between its tip and `depth` (job units, positive down), never more
-// than its radius; a depth beyond the sampled profile gives the radius.
-double calcToolRadiusToDepth(const mcTool& tool, double depth, const utJobContext& job);
-
 // A tool that the corner sharpening applies to (V-bits and engraving tools, not on the vector,
 // with a cut depth).
-bool IsVShapedProfileTool(const mcTool& tool, const mcProfileParameterData& record);
+bool IsVShapedProfileTool(const mcCutter& tool, const mcProfileParameterData& record);
 
 // The deepest cut (job units) a V-sharpened profile may have: where the tool is 99 % of its radius
 // wide, on the cutting edge.
-double calcSharpenedDepthLimit(const mcTool& tool, const utJobContext& job);
+double calcSharpenedDepthLimit(const mcCutter& tool);
 
 // Rings that widen a stepped inlay's insert by `width` at steps of about `stepover`: n = width /
 // stepover, one more when the rest exceeds 0.2 stepover, at least 1; step = width / n.

@@ -8,6 +8,7 @@
 #include "calc/calcDrilling.h"
 #include "calc/calcEditingForms.h"
 #include "calc/calcPocket.h"
+#include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcDrillParameterData.h"
@@ -93,18 +94,12 @@ calcRecalcResult RecalculatePocket(mcToolpath& stored, const calcRecalcRequest& 
         result.messageId = kCalcNoVectorsId;
         return result;
     }
-    calcPocketRequest pocket;
-    pocket.job = request.job;
-    pocket.block = request.block;
-    pocket.posData = request.posData;
+    calcPocketRequest pocket = calcRequestFromRecalc<calcPocketRequest>(request);
     pocket.tool = pocketMember.GetTool();
     const mcToolpath* clear = record.UseAreaClearTool ? AreaClearMember(request) : nullptr;
     pocket.clearanceTool = clear ? clear->GetTool() : nullptr;
     pocket.record = &record;
     pocket.sequencing = hasSequencing ? &sequencing : nullptr;
-    pocket.wrappedDrawing = request.wrappedDrawing;
-    pocket.progress = request.progress;
-    pocket.diagnostics = request.diagnostics;
     calcPocketResult made = CalculatePocketToolpath(*vectors, pocket);
     if (!made.toolpath) {
         result.messageId = made.messageId;
@@ -137,15 +132,10 @@ calcRecalcResult RecalculateDrilling(mcToolpath& stored, const calcRecalcRequest
         result.messageId = kCalcNoVectorsId;
         return result;
     }
-    calcDrillingRequest drilling;
-    drilling.job = request.job;
-    drilling.block = request.block;
-    drilling.posData = request.posData;
+    calcDrillingRequest drilling = calcRequestFromRecalc<calcDrillingRequest>(request);
     drilling.tool = stored.GetTool();
     drilling.record = &record;
     drilling.sequencing = hasSequencing ? &sequencing : nullptr;
-    drilling.wrappedDrawing = request.wrappedDrawing;
-    drilling.diagnostics = request.diagnostics;
     calcDrillingResult made = CalculateDrillingToolpath(*vectors, drilling);
     if (!made.toolpath) {
         result.messageId = made.messageId;

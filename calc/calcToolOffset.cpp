@@ -1,6 +1,7 @@
 #include "calc/calcToolOffset.h"
 
 #include "geometry/zdContourGroup.h"
+#include "machining/mcCutter.h"
 #include "machining/mcTool.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 
@@ -17,7 +18,7 @@ calcToolOffsetResult calcOffsetByToolRadius(const mcTool& tool, const zdContourG
                                             const calcToolOffsetRequest& request) {
     calcToolOffsetResult result;
     const utJobContext& job = request.job;
-    const double reach = double(tool.GetRadius(job.InMM())) + request.allowance;
+    const double reach = mcCutter::ForJob(tool, job).Radius() + request.allowance;
     result.distance = request.side == calcOffsetSide::Outside ? reach : -reach;
     if (contours.IsEmpty() || !(reach > 0.0))
         return result;

@@ -46,7 +46,7 @@ struct calcToolOffsetResult {
     bool diagramFailed = false;
 };
 
-// contours: closed contours in the job's units (not changed).  The cutter's radius comes from
-// tool.GetRadius in the job's units.
+// contours: closed contours in the job's units (not changed).  The cutter's radius is read once,
+// in the job's units (mcCutter).
 calcToolOffsetResult calcOffsetByToolRadius(const mcTool& tool, const zdContourGroup& contours,
                                             const calcToolOffsetRequest& request);

@@ -228,9 +228,7 @@ std::unique_ptr<BulgePolyline> BulgePolyline::ReadFrom(Archive& ar) {
     const int32_t size = ar.Read<int32_t>();
     if (size < kResetSize)
         throw ArchiveError("BulgePolyline: block size " + std::to_string(size) + " is too small");
-    ar.CheckCount(uint64_t(size), 1);
-    QByteArray block(size, Qt::Uninitialized);
-    ar.Read(block.data(), size_t(size));
+    const QByteArray block = ar.ReadBytes(size_t(size));
     auto polyline = FromBlock(block);
     if (!polyline)
         throw ArchiveError("BulgePolyline: the block's size and segment count do not agree");

@@ -144,6 +144,7 @@ bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     const double sagitta = std::fabs(Chord(m_start, m_end).a * m_bulge);
     if (!(sagitta > tol))
         return ends(zdSpanType::NormalLine);
+    tol = std::max(tol, sagitta * kFinestFacetTolerancePerHeight);
     double step = std::min(2.0 * std::acos((r - tol) / r), kMaxFacetStep);
     if (!(step > 0.0)) {
         // (r - tol) / r rounded to 1 for a tolerance tiny beside the radius: the same angle by
@@ -172,6 +173,10 @@ bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     return callback(m_end, zdPointPosition::Last, this, zdSpanType::NormalLine, user);
 }
 
+double zdArcSpan::FinestFacetTolerance() const {
+    return std::fabs(Chord(m_start, m_end).a * m_bulge) * kFinestFacetTolerancePerHeight;
+}
+
 int zdArcSpan::FacetCount(double tol, zdFacetSide side) const {
     if (!(tol > 0.0))
         return 0;
@@ -183,6 +188,7 @@ int zdArcSpan::FacetCount(double tol, zdFacetSide side) const {
     const double sagitta = std::fabs(Chord(m_start, m_end).a * m_bulge);
     if (side == zdFacetSide::Inside && !(sagitta > tol))
         return 1;
+    tol = std::max(tol, sagitta * kFinestFacetTolerancePerHeight);
     // The largest step whose facets stray at most tol: inside, r (1 - cos(step / 2)) = tol;
     // outside, r (1 / cos(step / 2) - 1) = tol.  Both by forms that keep their precision for a
     // tolerance tiny beside the radius: 1 - cos(x) = 2 sin^2(x / 2).

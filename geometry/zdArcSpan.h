@@ -82,6 +82,13 @@ public:
     // The rational form with z = start.z.
     gePoint3 PointAtParameter3D(double t) const;
 
+    // The finest tolerance the arc is facetted at: a tolerance below it (mm, as the arc) is
+    // coarsened to it before facetting, which bounds the facets of any arc to about
+    // sweep x sqrt(height / tolerance) <= some 22,000 whatever the tolerance asked.
+    double FinestFacetTolerance() const;
+    // Facet tolerance for an arc this high (sagitta, mm): the height times this.
+    static constexpr double kFinestFacetTolerancePerHeight = 1e-8;
+
 private:
     // Facets for FacetPoints: 1 when the chord will do.
     int FacetCount(double tol, zdFacetSide side) const;

@@ -382,12 +382,13 @@ public:
     bool BridgeContour(std::unique_ptr<zdContour>&& other, double radius, bool searchAllSpans);
 
     // ---- Tool-profiled copy -------------------------------------------------------------------
-    // A copy whose heights, read as offset distances, become depths of the tool's profile.
-    std::unique_ptr<zdContour> CreateProfiledCopy(const zdToolProfile* tool, bool inMM) const;
+    // A copy whose heights, read as offset distances, become depths of the tool's profile (the
+    // profile answers in this contour's units).
+    std::unique_ptr<zdContour> CreateProfiledCopy(const zdToolProfile* tool) const;
     // Adds from-to, halving it while its mid point's profiled height lies off the chord by more
     // than sqrt(tolSq) (at most depthLimit levels).
     bool AddProfiledLine(const gePoint3& from, const gePoint3& to, double valueFrom, double valueTo,
-                         zdSpanType kind, const zdToolProfile* tool, bool inMM, double tolSq, int depthLimit,
+                         zdSpanType kind, const zdToolProfile* tool, double tolSq, int depthLimit,
                          int& depthCounter);
 
     // ---- Offset clean-up ----------------------------------------------------------------------

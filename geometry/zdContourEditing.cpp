@@ -732,44 +732,42 @@ bool zdContour::BridgeContour(std::unique_ptr<zdContour>&& other, double radius,
 
 namespace {
 // The tool's depth at |v|, negated for a negative v.
-double SignedProfileDepth(const zdToolProfile& tool, bool inMM, double v) {
-    const double depth = tool.GetDepthAtRadius(float(std::fabs(v)), inMM);
+double SignedProfileDepth(const zdToolProfile& tool, double v) {
+    const double depth = tool.DepthAtRadius(std::fabs(v));
     return v < 0.0 ? -depth : depth;
 }
 } // namespace
 
 bool zdContour::AddProfiledLine(const gePoint3& from, const gePoint3& to, double valueFrom, double valueTo,
-                                zdSpanType kind, const zdToolProfile* tool, bool inMM, double tolSq,
-                                int depthLimit, int& depthCounter) {
+                                zdSpanType kind, const zdToolProfile* tool, double tolSq, int depthLimit,
+                                int& depthCounter) {
     struct DepthGuard {
         int& counter;
         ~DepthGuard() { --counter; }
     } guard{++depthCounter};
     const double meanValue = (valueFrom + valueTo) * 0.5;
     gePoint3 mid = MidPoint(from, to);
-    mid.z = SignedProfileDepth(*tool, inMM, meanValue);
+    mid.z = SignedProfileDepth(*tool, meanValue);
     if (depthCounter < depthLimit && DistBetweenPointsSq(mid, ClosestPointOnSegment(from, to, mid)) > tolSq) {
-        return AddProfiledLine(from, mid, valueFrom, meanValue, kind, tool, inMM, tolSq, depthLimit,
+        return AddProfiledLine(from, mid, valueFrom, meanValue, kind, tool, tolSq, depthLimit,
                                depthCounter) &&
-               AddProfiledLine(mid, to, meanValue, valueTo, kind, tool, inMM, tolSq, depthLimit,
-                               depthCounter);
+               AddProfiledLine(mid, to, meanValue, valueTo, kind, tool, tolSq, depthLimit, depthCounter);
     }
     return AddLine(from, to, kind);
 }
 
-std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* tool, bool inMM) const {
+std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* tool) const {
     if (!tool || m_spans.empty())
         return nullptr;
     auto copy = std::make_unique<zdContour>();
     copy->m_tag = m_tag;
     copy->m_tolerance = m_tolerance;
     const double tolSq = m_tolerance * m_tolerance;
-    const double flat = tool->GetFlatRadius(inMM);
-    auto depth = [&](double v) { return SignedProfileDepth(*tool, inMM, v); };
+    const double flat = tool->FlatRadius();
+    auto depth = [&](double v) { return SignedProfileDepth(*tool, v); };
     auto profiled = [&](const gePoint3& from, const gePoint3& to, double vFrom, double vTo, zdSpanType kind) {
         int counter = 0;
-        return copy->AddProfiledLine(from, to, vFrom, vTo, kind, tool, inMM, tolSq, kProfileDepthLimit,
-                                     counter);
+        return copy->AddProfiledLine(from, to, vFrom, vTo, kind, tool, tolSq, kProfileDepthLimit, counter);
     };
     bool added = false;
     for (const auto& span : m_spans) {

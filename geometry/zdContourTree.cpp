@@ -5,6 +5,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdSampledPolygon.h"
+#include "geometry/zdSpan.h"
 #include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
 #include "util/utUiHooks.h"
@@ -395,7 +396,7 @@ bool zdContourTree::Build(const zdContourTreeOptions& options, utProgressBar* pr
             grid.ForEachCandidate(p, rank, [&](int candidate) {
                 zdContourTreeNode& other = m_nodes[size_t(order[size_t(candidate)])];
                 const zdSampledPolygon* outline = other.GetSampledPolygon(m_tolerance, 0.0);
-                if (!outline || !outline->IsPointInside(p))
+                if (!outline || !IsInsideOutline(node, p, *outline))
                     return false;
                 parent = &other;
                 return true;
@@ -409,6 +410,27 @@ bool zdContourTree::Build(const zdContourTreeOptions& options, utProgressBar* pr
     for (int i = 0; i < m_nodeCount; ++i)
         m_nodes[size_t(i)].FreeSampledPolygon();
     return true;
+}
+
+bool zdContourTree::IsInsideOutline(const zdContourTreeNode& node, const gePoint2& testPoint,
+                                    const zdSampledPolygon& outline) const {
+    const zdContour* contour = node.Contour();
+    if (!contour || !contour->IsClosed())
+        return outline.IsPointInside(testPoint);
+    // A closed contour touching the outline at its start (an island touching the wall at a
+    // vertex) is placed by the first of its vertices and span middles off the outline, so that
+    // where a ring starts does not decide its place.
+    const double margin = std::max(outline.Tolerance(), m_tolerance);
+    using Location = zdSampledPolygon::Location;
+    Location at = outline.Locate(testPoint, margin);
+    for (zdSpanPosition pos = contour->GetHeadPosition(); pos && at == Location::OnOutline;) {
+        const zdSpan* span = contour->GetNext(pos);
+        at = outline.Locate(span->PointAtParameter(0.5, m_tolerance), margin);
+        if (at == Location::OnOutline)
+            at = outline.Locate(span->EndPoint2D(), margin);
+    }
+    // Every point on the outline: the same ring twice, decided at the start as before.
+    return at == Location::OnOutline ? outline.IsPointInside(testPoint) : at == Location::Inside;
 }
 
 double zdContourTree::CrossingSpacing(const zdContourTreeNode* node) const {

@@ -12,9 +12,10 @@
 // Cost: building sorts the contours by area and places each one through a uniform grid of the
 // closed contours' boxes, so only contours whose box holds the test point have their outline
 // sampled and tested: O(n log n) plus the outline tests, rather than O(n^2) for n contours
-// side by side.  Containment is decided at one point per contour (the start of a closed one,
-// the middle of an open one); contours that cross each other are not detected, except by the
-// absorb option meant for nesting.
+// side by side.  Containment is decided at one point per contour (the start of a closed one, or
+// its first vertex or span middle off the other outline when the start touches it; the middle of
+// an open one); contours that cross each other are not detected, except by the absorb option
+// meant for nesting.
 #include "geometry/gePoint3.h"
 #include "geometry/zdContourTreeNode.h"
 #include "geometry/zdContourTreeVisitor.h"
@@ -27,6 +28,7 @@ class utProgressBar;
 class zdContour;
 class zdContourGroup;
 class zdContourGroupList;
+class zdSampledPolygon;
 
 struct zdContourTreeOptions {
     // Outer contours anticlockwise, alternating with depth.
@@ -116,6 +118,10 @@ private:
 
     bool Build(const zdContourTreeOptions& options, utProgressBar* progress);
     void AbsorbCrossingOuterContours();
+    // Whether the node's contour lies inside the outline, tested at testPoint unless that lies on
+    // the outline.
+    bool IsInsideOutline(const zdContourTreeNode& node, const gePoint2& testPoint,
+                         const zdSampledPolygon& outline) const;
     void Orient(zdContourTreeNode* first, bool clockwiseWanted);
     void Clear();
     double CrossingSpacing(const zdContourTreeNode* node) const;

@@ -2,6 +2,7 @@
 
 #include "geometry/zdContour.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,33 @@ bool zdSampledPolygon::IsPointInside(const gePoint2& p) const {
         a = b;
     }
     return inside;
+}
+
+zdSampledPolygon::Location zdSampledPolygon::Locate(const gePoint2& p, double margin) const {
+    if (m_points.size() < 2 || p.IsInvalid() || !m_box.IsInsideOrOn(p, margin))
+        return Location::Outside;
+    const double margin2 = margin * margin;
+    bool inside = false;
+    gePoint2 a = m_points.back();
+    for (const gePoint2& b : m_points) {
+        if ((b.y <= p.y && p.y < a.y) || (a.y <= p.y && p.y < b.y)) {
+            const double x = b.x + (a.x - b.x) * (p.y - b.y) / (a.y - b.y);
+            if (x > p.x)
+                inside = !inside;
+        }
+        if (p.x >= std::min(a.x, b.x) - margin && p.x <= std::max(a.x, b.x) + margin &&
+            p.y >= std::min(a.y, b.y) - margin && p.y <= std::max(a.y, b.y) + margin) {
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double len2 = dx * dx + dy * dy;
+            const double t =
+                len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+            if (ex * ex + ey * ey <= margin2)
+                return Location::OnOutline;
+        }
+        a = b;
+    }
+    return inside ? Location::Inside : Location::Outside;
 }
 
 bool zdSampledPolygon::CrossesPolygon(const zdSampledPolygon& other) const {

@@ -30,6 +30,10 @@ public:
     // Crossing-number test over the closed chain of points.  False for an empty outline, fewer
     // than 2 points, an unset point or a point outside the box.
     bool IsPointInside(const gePoint2& p) const;
+    enum class Location { Outside, Inside, OnOutline };
+    // OnOutline within `margin` (>= 0, the outline's units) of the chain of points, else as
+    // IsPointInside tells.
+    Location Locate(const gePoint2& p, double margin) const;
     // Some of this outline's points lie inside `other` and some outside; false when either has
     // 2 points or fewer.
     bool CrossesPolygon(const zdSampledPolygon& other) const;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/resource.h>
+
 #ifndef GRAVIX_DWG_CONVERTER_DIR
 #define GRAVIX_DWG_CONVERTER_DIR ""
 #endif
@@ -20,6 +22,16 @@ constexpr const char* kPackagePath = "node_modules/@mlightcad/libredwg-web/packa
 // the process at its exit for some ten seconds; the baseline compiler alone converts a drawing
 // in about a second.
 constexpr const char* kNodeWasmOption = "--liftoff-only";
+// Bounds checks instead of guard regions, so that the address-space limit holds.
+constexpr const char* kNodeNoTrapHandlerOption = "--disable-wasm-trap-handler";
+
+// What Node, V8 and the WebAssembly runtime say when a memory limit stops them.
+bool RanOutOfMemory(const QString& errors) {
+    static const QRegularExpression pattern(
+        QStringLiteral("heap out of memory|Out of memory|out of memory|Array buffer allocation failed|"
+                       "Cannot allocate Wasm memory|std::bad_alloc|Aborted\\(OOM\\)"));
+    return pattern.match(errors).hasMatch();
+}
 
 struct ErrorBit {
     int bit;
@@ -44,8 +56,8 @@ constexpr ErrorBit kErrorBits[] = {
 };
 } // namespace
 
-ioDwgConverter::ioDwgConverter(QString converterDir, int timeoutMs)
-    : m_dir(std::move(converterDir)), m_timeoutMs(timeoutMs) {
+ioDwgConverter::ioDwgConverter(QString converterDir, const ioDwgConverterLimits& limits)
+    : m_dir(std::move(converterDir)), m_limits(limits) {
     if (m_dir.isEmpty())
         m_dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("GRAVIX_DWG_CONVERTER_DIR"));
     if (m_dir.isEmpty())
@@ -89,25 +101,50 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
         m_error = MissingConverterText();
         return ioDwgConversion::ConverterMissing;
     }
+    const qint64 inputBytes = QFileInfo(dwgPath).size();
+    if (inputBytes > m_limits.maxInputBytes) {
+        m_error =
+            QStringLiteral("The DWG file is %1 MB; drawings above %2 MB are not converted. Save it as DXF "
+                           "in the program that made it and import the DXF file instead.")
+                .arg(inputBytes >> 20)
+                .arg(m_limits.maxInputBytes >> 20);
+        return ioDwgConversion::TooLarge;
+    }
     QProcess process;
     process.setProgram(NodeProgram());
-    process.setArguments({QString::fromLatin1(kNodeWasmOption),
+    process.setArguments({QString::fromLatin1(kNodeWasmOption), QString::fromLatin1(kNodeNoTrapHandlerOption),
+                          QStringLiteral("--max-old-space-size=%1").arg(m_limits.heapMegabytes),
                           QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
                           QFileInfo(dwgPath).absoluteFilePath(), QFileInfo(dxfPath).absoluteFilePath()});
     process.setWorkingDirectory(m_dir);
+    const rlim_t addressSpace = rlim_t(m_limits.addressSpaceBytes);
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    process.setChildProcessModifier([addressSpace] {
+        const struct rlimit limit { addressSpace, addressSpace };
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
     process.start();
     if (!process.waitForStarted()) {
         m_error = QStringLiteral("The DWG converter could not be started: %1").arg(process.errorString());
         return ioDwgConversion::Failed;
     }
-    if (!process.waitForFinished(m_timeoutMs)) {
+    if (!process.waitForFinished(m_limits.timeoutMs)) {
         process.kill();
         process.waitForFinished();
         m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.")
-                      .arg(m_timeoutMs / 1000);
+                      .arg(m_limits.timeoutMs / 1000.0);
         return ioDwgConversion::TimedOut;
     }
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (RanOutOfMemory(errors)) {
+        m_error =
+            QStringLiteral("The DWG conversion needed more memory than it may use (%1 MB of heap, %2 MB "
+                           "in all) and was stopped.")
+                .arg(m_limits.heapMegabytes)
+                .arg(m_limits.addressSpaceBytes >> 20);
+        return ioDwgConversion::OutOfMemory;
+    }
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("dwg2dxf error-bits (-?\\d+)")).match(out);
     if (match.hasMatch())
@@ -119,7 +156,7 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
     const bool complete = match.hasMatch() && m_errorBits >= 0 && m_errorBits < kIoDwgCriticalErrorBits;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complete ||
         !QFileInfo::exists(dxfPath)) {
-        const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        const QString err = errors.trimmed();
         m_error = QStringLiteral("The DWG file could not be converted%1.")
                       .arg(err.isEmpty() ? QString() : QStringLiteral(": ") + err.left(300));
         return ioDwgConversion::Failed;

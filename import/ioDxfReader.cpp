@@ -204,6 +204,7 @@ bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
     const bool scanned = scanner.Scan(bytes);
     m_skipped = scanner.SkippedEntities();
     m_cancelled = scanner.Cancelled();
+    m_notADrawing = scanner.NotADrawing();
     if (!scanned) {
         m_error = scanner.ErrorText();
         return false;

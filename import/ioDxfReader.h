@@ -18,6 +18,8 @@ public:
     bool Read(const QByteArray& bytes, ioDxfDrawing& drawing);
     const QString& ErrorText() const { return m_error; }
     bool Cancelled() const { return m_cancelled; }
+    // The bytes are no DXF drawing at all (see ioDxfScanner::NotADrawing).
+    bool NotADrawing() const { return m_notADrawing; }
     int SkippedEntities() const { return m_skipped; }
 
 private:
@@ -26,5 +28,6 @@ private:
     ioDxfScanner::Progress m_progress;
     QString m_error;
     bool m_cancelled = false;
+    bool m_notADrawing = false;
     int m_skipped = 0;
 };

@@ -156,8 +156,21 @@ public:
     explicit Impl(ioDxfScanner& owner) : m_owner(owner) {}
 
     bool Run(const QByteArray& bytes) {
-        if (bytes.startsWith("AutoCAD Binary DXF"))
+        const bool read = RunGroups(bytes);
+        // Stopped before any section began: these bytes were never a DXF drawing, and saying so
+        // is clearer than naming the first odd group.
+        if (!read && !m_owner.m_cancelled && !m_sawSection && !m_owner.m_notADrawing) {
+            m_owner.m_notADrawing = true;
+            m_owner.m_error = QStringLiteral("The file is not a DXF drawing (no DXF section found).");
+        }
+        return read;
+    }
+
+    bool RunGroups(const QByteArray& bytes) {
+        if (bytes.startsWith("AutoCAD Binary DXF")) {
+            m_owner.m_notADrawing = true;
             return Fail(QStringLiteral("Binary DXF files cannot be read; save the drawing as ASCII DXF."));
+        }
         m_data = bytes.constData();
         m_end = m_data + bytes.size();
         m_at = m_data;
@@ -685,6 +698,7 @@ bool ioDxfScanner::Scan(const QByteArray& bytes) {
     m_damage = 0;
     m_skipped = 0;
     m_cancelled = false;
+    m_notADrawing = false;
     m_header = ioDxfHeader();
     Impl impl(*this);
     return impl.Run(bytes);

@@ -50,6 +50,8 @@ public:
     const ioDxfHeader& Header() const { return m_header; }
     const QString& ErrorText() const { return m_error; }
     bool Cancelled() const { return m_cancelled; }
+    // The bytes are no DXF drawing at all (binary DXF, or no section): no recovery can help.
+    bool NotADrawing() const { return m_notADrawing; }
     // Repairs made (recover) or damage met (normal).
     int DamageCount() const { return m_damage; }
     // Entities of kinds the import does not draw (text, hatches, images, ...).
@@ -64,6 +66,7 @@ private:
     ioDxfHeader m_header;
     QString m_error;
     bool m_cancelled = false;
+    bool m_notADrawing = false;
     int m_damage = 0;
     int m_skipped = 0;
 };

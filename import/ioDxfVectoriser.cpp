@@ -113,7 +113,9 @@ bool ioDxfVectoriser::LayerIsDrawn(const std::string& layer) const {
 }
 
 bool ioDxfVectoriser::Run() {
-    const Context top;
+    Context top;
+    top.transform.a = m_options.unitScale;
+    top.transform.e = m_options.unitScale;
     const size_t count = m_drawing.entities.size();
     size_t nextReport = 0;
     for (size_t i = 0; i < count; ++i) {

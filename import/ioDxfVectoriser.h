@@ -10,7 +10,8 @@
 //    an insert scales unevenly become sampled ellipses;
 //  - polyface meshes handed on as shells; entities of frozen or switched-off layers and of paper
 //    space skipped.
-// Coordinates are taken over unchanged (one drawing unit is one job unit).
+// Coordinates are scaled by the options' drawing-to-job unit factor (1: one drawing unit is one
+// job unit).
 //
 // Budget: at most kIoMaxOutputPoints points and kIoMaxInsertInstances block instances per
 // drawing; a drawing beyond either is refused with a message rather than filling the memory.
@@ -38,6 +39,8 @@ inline constexpr int kIoMaxPointsPerCurve = 100'000;
 
 struct ioVectoriseOptions {
     bool jobInMM = true;
+    // Job units per drawing unit (25.4 for an inch drawing in a millimetre job).
+    double unitScale = 1.0;
     int maxInsertDepth = kIoMaxInsertDepth;
     long long maxOutputPoints = kIoMaxOutputPoints;
     long long maxInsertInstances = kIoMaxInsertInstances;

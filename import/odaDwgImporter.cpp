@@ -21,6 +21,45 @@ namespace {
 // $INSUNITS codes.
 constexpr int kInsUnitsInches = 1;
 constexpr int kInsUnitsMillimetres = 4;
+constexpr double kMMPerInch = 25.4;
+
+// Millimetres per unit of a $INSUNITS code; 0 for unitless and non-length codes.
+double InsUnitInMM(int code) {
+    switch (code) {
+    case 1:
+        return kMMPerInch; // inches
+    case 2:
+        return 12.0 * kMMPerInch; // feet
+    case 4:
+        return 1.0; // millimetres
+    case 5:
+        return 10.0; // centimetres
+    case 6:
+        return 1000.0; // metres
+    case 9:
+        return kMMPerInch / 1000.0; // mils
+    case 10:
+        return 36.0 * kMMPerInch; // yards
+    case 14:
+        return 100.0; // decimetres
+    default:
+        return 0.0;
+    }
+}
+
+QString UnitName(double unitInMM) {
+    if (unitInMM == kMMPerInch)
+        return QStringLiteral("inches");
+    if (unitInMM == 1.0)
+        return QStringLiteral("millimetres");
+    if (unitInMM == 10.0)
+        return QStringLiteral("centimetres");
+    if (unitInMM == 1000.0)
+        return QStringLiteral("metres");
+    if (unitInMM == 12.0 * kMMPerInch)
+        return QStringLiteral("feet");
+    return QStringLiteral("units of %1 mm").arg(unitInMM);
+}
 // Share of the progress bar taken by reading (the rest is drawing).
 constexpr int kReadShare = 60;
 } // namespace
@@ -84,6 +123,18 @@ odaDrawingUnits odaDwgImporter::DrawingUnits() const {
     return odaDrawingUnits::Unknown;
 }
 
+double odaDwgImporter::DrawingUnitInMM() const {
+    if (const double mm = InsUnitInMM(m_header.insUnits); mm > 0.0)
+        return mm;
+    if (m_header.insUnits != 0)
+        return 0.0;
+    if (m_header.measurement == 0)
+        return kMMPerInch;
+    if (m_header.measurement == 1)
+        return 1.0;
+    return 0.0;
+}
+
 geBox2 odaDwgImporter::Extents() const {
     geBox2 box;
     if (m_target)
@@ -98,6 +149,8 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     m_reports.clear();
     m_header = ioDxfHeader();
     m_skipped = 0;
+    m_unitScale = 1.0;
+    m_unitsNote.clear();
     if (path.isEmpty())
         return Fail(odaImportStatus::NoPath, QStringLiteral("No file was given."));
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
@@ -135,14 +188,17 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     return ImportDxfBytes(file.readAll(), options);
 }
 
-bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options) {
+bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
+                                   odaDxfOrigin origin) {
     m_target = std::make_unique<gxCadLayerManager>();
     m_status = odaImportStatus::Ok;
     m_error.clear();
     m_reports.clear();
     m_header = ioDxfHeader();
     m_skipped = 0;
-    return ImportDxfBytes(bytes, options);
+    m_unitScale = 1.0;
+    m_unitsNote.clear();
+    return ImportDxfBytes(bytes, options, origin == odaDxfOrigin::DwgConversion);
 }
 
 bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {
@@ -160,13 +216,37 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
             readProgress = [&](int p) { return options.progress(p * kReadShare / 100); };
         ioDxfReader reader(&audit, options.recover, readProgress);
         if (!reader.Read(bytes, drawing)) {
-            const odaImportStatus status =
-                reader.Cancelled() ? odaImportStatus::Cancelled : odaImportStatus::Damaged;
+            const odaImportStatus status = reader.Cancelled()     ? odaImportStatus::Cancelled
+                                           : reader.NotADrawing() ? odaImportStatus::NotADrawing
+                                                                  : odaImportStatus::Damaged;
             return finish(Fail(status, reader.ErrorText()));
         }
         m_header = drawing.header;
         m_skipped = reader.SkippedEntities();
         m_inMM = options.jobInMM.value_or(DrawingUnits() != odaDrawingUnits::Inches);
+        m_unitScale = 1.0;
+        m_unitsNote.clear();
+        if (options.convertToJobUnits && options.jobInMM) {
+            const double jobUnitInMM = m_inMM ? 1.0 : kMMPerInch;
+            double drawingUnitInMM = DrawingUnitInMM();
+            const bool declared = drawingUnitInMM > 0.0;
+            if (!declared) {
+                const std::optional<odaDrawingUnits> answer =
+                    options.undeclaredUnits ? options.undeclaredUnits() : std::nullopt;
+                drawingUnitInMM = answer == odaDrawingUnits::Inches        ? kMMPerInch
+                                  : answer == odaDrawingUnits::Millimetres ? 1.0
+                                                                           : jobUnitInMM;
+            }
+            m_unitScale = drawingUnitInMM / jobUnitInMM;
+            if (!declared)
+                m_unitsNote = QStringLiteral("The drawing does not say its units: it was read in %1.")
+                                  .arg(UnitName(drawingUnitInMM));
+            else if (m_unitScale != 1.0)
+                m_unitsNote = QStringLiteral("The drawing is in %1: it was scaled by %2 into the job's %3.")
+                                  .arg(UnitName(drawingUnitInMM))
+                                  .arg(m_unitScale, 0, 'g', 8)
+                                  .arg(UnitName(jobUnitInMM));
+        }
 
         // The layer table: one layer per record; a white layer draws black on our white sheet.
         for (const ioDxfLayer& record : drawing.layers) {
@@ -186,6 +266,7 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
 
         ioVectoriseOptions vectorise;
         vectorise.jobInMM = m_inMM;
+        vectorise.unitScale = m_unitScale;
         vectorise.skipOffLayers = !fromDwg;
         if (options.progress)
             vectorise.progress = [&](int p) {

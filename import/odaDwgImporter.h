@@ -22,7 +22,8 @@ enum class odaImportStatus {
     Ok,
     NoPath,           // missing or empty path
     CannotOpen,       // unreadable file
-    Damaged,          // not a DXF, or damage met by a normal read
+    NotADrawing,      // no DXF drawing at all (nothing to recover)
+    Damaged,          // damage met by a normal read
     ConverterMissing, // a DWG without Node.js or the converter package
     ConversionFailed, // the converter failed or timed out
     TooLarge,         // over the output budget
@@ -37,6 +38,10 @@ struct odaImportOptions {
     // The job's units (tolerances and sampling); unset takes the drawing's own (millimetres when
     // it declares none).
     std::optional<bool> jobInMM;
+    // With the job's units given: scale the drawing from the units it declares into them.  A
+    // drawing that declares none asks undeclaredUnits (unset, or no answer: taken as job units).
+    bool convertToJobUnits = false;
+    std::function<std::optional<odaDrawingUnits>()> undeclaredUnits;
     // Told progress 0..100 (reading, then drawing); false cancels.
     std::function<bool(int)> progress;
     // Folder of the DWG converter; empty: see ioDwgConverter.
@@ -50,6 +55,8 @@ using odaAuditPresenter = std::function<void(const odaAuditReportList&)>;
 inline constexpr unsigned kOdaRetryQuestionId = 714;
 // Its text, when the string table lacks it.
 QString odaRetryQuestionText(unsigned stringId);
+
+enum class odaDxfOrigin { DxfFile, DwgConversion };
 
 class odaDwgImporter {
 public:
@@ -70,6 +77,14 @@ public:
     const odaAuditReportList& AuditReports() const { return m_reports; }
     const ioDxfHeader& Header() const { return m_header; }
     odaDrawingUnits DrawingUnits() const;
+    // Millimetres per drawing unit by $INSUNITS (inches, feet, millimetres, centimetres, metres,
+    // ...), else by $MEASUREMENT; 0 when the drawing declares no length unit.
+    double DrawingUnitInMM() const;
+    // Job units per drawing unit applied by the last import (1 when nothing was converted).
+    double UnitScale() const { return m_unitScale; }
+    // What the last import did about units, for the import's summary ("" when the drawing was in
+    // the job's units).
+    const QString& UnitsNote() const { return m_unitsNote; }
     // Whether the import ran in millimetres (the job's units or the drawing's).
     bool ImportedInMM() const { return m_inMM; }
     // Bounds of every imported object; empty when nothing was imported.
@@ -88,8 +103,10 @@ public:
     bool Import(const QString& path, const odaImportOptions& options, unsigned retryMessageId,
                 const odaAuditPresenter& showAudit);
 
-    // The same read of DXF text already in memory (tests and the fuzzer use it).
-    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options);
+    // The same read of DXF text already in memory (tests and the fuzzers use it); `origin` says
+    // whether it is a DXF file or what the DWG converter made of a DWG file.
+    bool ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
+                       odaDxfOrigin origin = odaDxfOrigin::DxfFile);
 
 private:
     bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg = false);
@@ -102,4 +119,6 @@ private:
     ioDxfHeader m_header;
     bool m_inMM = true;
     int m_skipped = 0;
+    double m_unitScale = 1.0;
+    QString m_unitsNote;
 };

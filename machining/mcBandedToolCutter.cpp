@@ -14,9 +14,9 @@ mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int bands) {
         m_cutters.push_back(std::make_unique<mcToolCutter>(tool));
 }
 
-bool mcBandedToolCutter::PrepareCutting(mcHeightGrid& grid, bool inMM) {
+bool mcBandedToolCutter::PrepareCutting(mcHeightGrid& grid, const utJobContext& job) {
     // One scan of the grid: the other bands take the first one's state.
-    if (!m_cutters[0]->PrepareCutting(grid, nullptr, inMM, 0.0f))
+    if (!m_cutters[0]->PrepareCutting(grid, nullptr, job.InMM(), 0.0f))
         return false;
     for (size_t b = 1; b < m_cutters.size(); ++b)
         if (!m_cutters[b]->PrepareCuttingLike(*m_cutters[0], nullptr))

@@ -5,6 +5,7 @@
 // cell.  Each thread pays for skipping the moves that miss its band (a window test per stamp).
 #include "machining/mcCutListener.h"
 #include "machining/mcToolCutter.h"
+#include "util/utJobContext.h"
 
 #include <memory>
 #include <vector>
@@ -24,8 +25,8 @@ public:
     // `bands` at least 1 (0: one per hardware thread).  The tool and grid must outlive the cutter.
     mcBandedToolCutter(const mcTool& tool, int bands);
 
-    // False when the grid has no heights.
-    bool PrepareCutting(mcHeightGrid& grid, bool inMM);
+    // `grid` is in the job's units; false when it has no heights.
+    bool PrepareCutting(mcHeightGrid& grid, const utJobContext& job);
     // Every band takes the state of `prepared` (same tool kind, prepared for its grid) without
     // scanning the grid again; false when it is not prepared.
     bool PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid);

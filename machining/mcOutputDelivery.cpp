@@ -3,6 +3,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,11 @@ constexpr const char* kUnknownMachineText = "Cant output to unknown machine\n%1"
 constexpr const char* kControllerNotFoundText = "Failed to find running instance of Mach";
 constexpr const char* kPrinterOpenFailedText = "Failed to open device";
 constexpr const char* kPrinterSendFailedText = "Error occured while sending file to device";
+constexpr const char* kConfirmProgramStartText =
+    "The post processor\n%1\nwants to start this program:\n\n%2\n\nStart it? Say yes only if you trust "
+    "where the post processor came from.";
+constexpr const char* kAskedEachTimeText =
+    "\n\nThe post processor lies in a temporary or download folder, so this is asked every time.";
 
 constexpr int kMillisecondsPerSecond = 1000;
 
@@ -107,7 +113,94 @@ bool FillPlaceholders(const QString& argument, mcPlaceholderStyle style, const Q
     return true;
 }
 
+// The bytes of a file, or nothing (false) when it cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool IsInsideFolder(const QString& path, const QString& folder) {
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty())
+        return false;
+    QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalPath.isEmpty())
+        canonicalPath = QFileInfo(path).absoluteFilePath();
+    return canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+mcDeliveryStatus NotApproved() {
+    mcDeliveryStatus status;
+    status.messageId = kMcProgramNotApprovedId;
+    return status;
+}
+
 } // namespace
+
+QStringList mcAskAlwaysFolders() {
+    QStringList folders{QDir::tempPath()};
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        folders << downloads;
+    return folders;
+}
+
+QString mcProgramApprovalKey(const mcProgramStart& start) {
+    QByteArray definition;
+    QByteArray commandFile;
+    if (!ReadWholeFile(start.definitionPath, definition) ||
+        !ReadWholeFile(start.commandFilePath, commandFile))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray& part : {definition, commandFile, start.program.toUtf8()}) {
+        // Each part with its length, so that no two different triples hash alike.
+        hash.addData(QByteArray::number(part.size()) + ':');
+        hash.addData(part);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString mcShowCommandLine(const QString& program, const QStringList& arguments) {
+    QStringList shown;
+    for (const QString& part : QStringList{program} + arguments) {
+        const bool plain = !part.isEmpty() && !part.contains(QLatin1Char(' ')) &&
+                           !part.contains(QLatin1Char('\t')) && !part.contains(QLatin1Char('"'));
+        if (plain) {
+            shown << part;
+            continue;
+        }
+        QString quoted = part;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        shown << QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+bool mcApproveProgramStart(const mcProgramStart& start, const mcApprovalOptions& options) {
+    bool askEachTime = false;
+    for (const QString& folder : options.askAlwaysFolders)
+        askEachTime = askEachTime || IsInsideFolder(start.definitionPath, folder);
+    const QString key = mcProgramApprovalKey(start);
+    if (!askEachTime && !key.isEmpty() && options.approvals && options.approvals->IsApproved(key))
+        return true;
+    const QString commandLine = mcShowCommandLine(start.program, start.arguments);
+    utDiagnostic question;
+    question.messageId = kMcConfirmProgramStartId;
+    question.arguments = {start.definitionPath, commandLine};
+    question.text = QString::fromLatin1(kConfirmProgramStartText)
+                        .arg(start.definitionPath.toHtmlEscaped(), commandLine.toHtmlEscaped());
+    if (askEachTime)
+        question.text += QString::fromLatin1(kAskedEachTimeText);
+    question.style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    if (utSinkOrDefault(options.diagnostics).Ask(question) != IDYES)
+        return false;
+    if (!askEachTime && !key.isEmpty() && options.approvals)
+        options.approvals->Approve(key);
+    return true;
+}
 
 mcDeliveryText mcParseDeliveryText(const QString& text) {
     mcDeliveryText parsed;
@@ -222,6 +315,13 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
     const QString written = scratch.filePath(QStringLiteral("pp-in.") + suffix);
     const bool hasResultFile = command.format.contains(QStringLiteral("%2"));
     const QString result = hasResultFile ? scratch.filePath(QStringLiteral("pp-out.") + suffix) : written;
+    QStringList arguments;
+    if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
+        return DeliveryFail(sink, kMcCommandFileFormatId,
+                            QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
+    if (!mcApproveProgramStart({request.post.definitionPath, command.path, program, arguments},
+                               {request.approvals, request.askAlwaysFolders, sink}))
+        return NotApproved();
     if (hasResultFile) {
         QFile empty(result);
         if (!empty.open(QIODevice::WriteOnly))
@@ -232,10 +332,6 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
         status.messageId = kMcOutputNotWrittenId;
         return status;
     }
-    QStringList arguments;
-    if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
-        return DeliveryFail(sink, kMcCommandFileFormatId,
-                            QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
 
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -332,15 +428,21 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
         mcReadCommandFile(folder, text.target.trimmed(), mcPlaceholderStyle::Printf, command);
     if (!read.ok)
         return ReportedDelivery(sink, read, {command.path.isEmpty() ? text.target : command.path});
-    if (!request.writeOutput(request.path))
-        return written(false);
     const QString absolute = QFileInfo(request.path).absoluteFilePath();
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Printf, {absolute}, arguments))
         return DeliveryFail(sink, kMcCommandFileFormatId,
                             QString::fromLatin1(kCommandFileFormatText).arg(command.path), {command.path});
     const QString program = mcResolveProgram(command.program, folder);
-    if (program.isEmpty() || !QProcess::startDetached(program, arguments))
+    if (program.isEmpty())
+        return DeliveryFail(sink, kMcExecuteFailedId,
+                            QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
+    if (!mcApproveProgramStart({request.post.definitionPath, command.path, program, arguments},
+                               {request.approvals, request.askAlwaysFolders, sink}))
+        return NotApproved();
+    if (!request.writeOutput(request.path))
+        return written(false);
+    if (!QProcess::startDetached(program, arguments))
         return DeliveryFail(sink, kMcExecuteFailedId,
                             QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
     return DeliverySucceeded();

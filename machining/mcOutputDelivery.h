@@ -11,6 +11,11 @@
 // Placeholders: "%s" (the written file) in DIRECT_OUTPUT formats, "%1" (the written file) and
 // "%2" (a file for the program's result) in RUN_EXE_AFTER formats; "%%" is a percent sign.
 //
+// A definition and its command files may come from anyone (shared as downloads), so no program
+// starts without the user's yes: the question shows the full command line, and the answer is
+// remembered (mcProgramApprovals) for that definition, command file and program, by the hash of
+// their contents.  A definition in a temporary or download folder is asked about every time.
+//
 // A RUN_EXE_AFTER program works on temporary files: the chosen file is replaced only when the
 // program ends in time with exit code 0 and leaves a non-empty result; otherwise the failure is
 // reported and the chosen file is left as it was.
@@ -41,6 +46,8 @@ inline constexpr const char* kMcControllerNotFoundId = "ControllerNotFound";
 inline constexpr const char* kMcOutputNotWrittenId = "OutputNotWritten";
 inline constexpr const char* kMcPrinterOpenFailedId = "PrinterOpenFailed";
 inline constexpr const char* kMcPrinterSendFailedId = "PrinterSendFailed";
+inline constexpr const char* kMcConfirmProgramStartId = "ConfirmProgramStart";
+inline constexpr const char* kMcProgramNotApprovedId = "ProgramNotApproved";
 
 // ---- DIRECT_OUTPUT and RUN_EXE_AFTER texts ------------------------------------------------------
 
@@ -94,6 +101,45 @@ bool mcBuildArguments(const QString& format, mcPlaceholderStyle style, const QSt
 // nothing is found.
 QString mcResolveProgram(const QString& program, const QString& definitionFolder);
 
+// ---- Asking before a program starts ----------------------------------------------------------
+
+// The user's remembered yes answers (the program keeps them in its settings), by key.
+class mcProgramApprovals {
+public:
+    virtual ~mcProgramApprovals() = default;
+    virtual bool IsApproved(const QString& key) const = 0;
+    virtual void Approve(const QString& key) = 0;
+};
+
+// The folders whose definitions are asked about every time: the temporary folder and the
+// user's download folder.
+QStringList mcAskAlwaysFolders();
+
+// What a definition wants to start.
+struct mcProgramStart {
+    QString definitionPath;
+    QString commandFilePath;
+    QString program; // as found (mcResolveProgram)
+    QStringList arguments;
+};
+
+// The key of an answer: a hash of the definition's and the command file's contents and of the
+// program's path; empty when a file cannot be read (then nothing is remembered).
+QString mcProgramApprovalKey(const mcProgramStart& start);
+
+// The command line as the question shows it: arguments with blanks or quotes in double quotes.
+QString mcShowCommandLine(const QString& program, const QStringList& arguments);
+
+struct mcApprovalOptions {
+    mcProgramApprovals* approvals = nullptr;             // null: nothing remembered, always asked
+    QStringList askAlwaysFolders = mcAskAlwaysFolders(); // absolute folders
+    utDiagnosticSink* diagnostics = nullptr;             // asked through; null: utDefaultDiagnosticSink()
+};
+
+// True when the user allowed `start`, now (asked through the sink's Ask, default answer No) or
+// before (remembered, unless the definition lies in an ask-always folder).  A yes is remembered.
+bool mcApproveProgramStart(const mcProgramStart& start, const mcApprovalOptions& options);
+
 // ---- Deliveries -------------------------------------------------------------------------------
 
 // Writes the machine file (the saver's post-processor run) into the path; false on failure (it
@@ -106,10 +152,13 @@ struct mcRunAfterRequest {
     mcWriteOutput writeOutput;
     int timeoutMs = 60000;                   // the program's time to finish
     utDiagnosticSink* diagnostics = nullptr; // null: utDefaultDiagnosticSink()
+    mcProgramApprovals* approvals = nullptr; // null: the user is asked every time
+    QStringList askAlwaysFolders = mcAskAlwaysFolders();
 };
 
-// RUN_EXE_AFTER: the file is written to a temporary file, the program runs on it, and its result
-// replaces the chosen file.
+// RUN_EXE_AFTER: the user is asked (unless the program was allowed before), the file is written
+// to a temporary file, the program runs on it, and its result replaces the chosen file.  When the
+// user says no, nothing is written (status kMcProgramNotApprovedId, not reported).
 mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request);
 
 struct mcDirectOutputRequest {
@@ -121,10 +170,13 @@ struct mcDirectOutputRequest {
     // Output to device is switched off when the target cannot be reached.
     std::function<void()> switchOffDeviceOutput;
     utDiagnosticSink* diagnostics = nullptr;
+    mcProgramApprovals* approvals = nullptr; // null: the user is asked every time
+    QStringList askAlwaysFolders = mcAskAlwaysFolders();
 };
 
 // DIRECT_OUTPUT: the file is written and handed to the machine-control program or to the
-// command file's program (started, not waited for).
+// command file's program (started, not waited for, once the user allowed it: when the user says
+// no, nothing is written; status kMcProgramNotApprovedId, not reported).
 mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request);
 
 // ---- Printers ---------------------------------------------------------------------------------

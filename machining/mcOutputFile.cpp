@@ -1,6 +1,6 @@
 #include "machining/mcOutputFile.h"
 
-#include <QSaveFile>
+#include "util/utAtomicFile.h"
 
 mcOutputFile::mcOutputFile() = default;
 
@@ -18,11 +18,9 @@ bool mcOutputFile::Open(const QString& path) {
         Fail(QStringLiteral("No file name"));
         return false;
     }
-    auto file = std::make_unique<QSaveFile>(path);
-    // Never fall back to writing the target itself: a failed run must leave it untouched.
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly)) {
-        Fail(file->errorString());
+    auto file = std::make_unique<utAtomicFile>(path);
+    if (!file->Open()) {
+        Fail(file->ErrorText());
         return false;
     }
     m_file = std::move(file);
@@ -48,9 +46,8 @@ bool mcOutputFile::Flush() {
         return false;
     }
     if (!m_failed && !m_buffer.empty()) {
-        const qint64 written = m_file->write(m_buffer.data(), qint64(m_buffer.size()));
-        if (written != qint64(m_buffer.size()))
-            Fail(m_file->errorString());
+        if (!m_file->Write(m_buffer))
+            Fail(m_file->ErrorText());
     }
     m_buffer.clear();
     return !m_failed;
@@ -64,16 +61,16 @@ bool mcOutputFile::Commit() {
         Discard();
         return false;
     }
-    const bool committed = m_file->commit();
+    const bool committed = m_file->Commit();
     if (!committed)
-        Fail(m_file->errorString());
+        Fail(m_file->ErrorText());
     m_file.reset();
     return committed;
 }
 
 void mcOutputFile::Discard() {
     if (m_file)
-        m_file->cancelWriting();
+        m_file->Discard();
     m_file.reset();
     m_buffer.clear();
 }

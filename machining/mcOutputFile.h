@@ -2,13 +2,14 @@
 // A machine file written safely: the bytes go to a temporary file beside the target, every
 // write is checked, and only Commit puts the finished file in the target's place.  A file that
 // is discarded (or destroyed without Commit) leaves the target as it was.  Bytes are written as
-// they are (no line-ending translation).
+// they are (no line-ending translation).  A device target (a serial port) is written directly.
+// A failure keeps the system's reason ("No space left on device", "Permission denied").
 #include <QString>
 #include <memory>
 #include <string>
 #include <string_view>
 
-class QSaveFile;
+class utAtomicFile;
 
 class mcOutputFile {
 public:
@@ -42,7 +43,7 @@ public:
 private:
     void Fail(const QString& cause);
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<utAtomicFile> m_file;
     std::string m_buffer;
     QString m_path;
     QString m_error;

@@ -1,5 +1,7 @@
 #include "machining/mcPocketGenerator.h"
 
+#include "machining/mcCutter.h"
+
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupSorter.h"
@@ -26,19 +28,9 @@ constexpr int kMaxNoseConePasses = 100000;
 constexpr bool kBandOnFirstRing = false;
 constexpr bool kUseBand = true;
 
-double ProfileRadiusAt(const mcTool& tool, double depth, bool inMM) {
-    return std::fmin(double(tool.GetProfileRadius(float(depth), inMM)), double(tool.GetRadius(inMM)));
-}
-
-// The first ring's offset: the tool's radius at the cut depth, never above its full radius.
-double RadiusAtDepth(const mcTool& tool, double depth, bool inMM) {
-    return std::fmin(double(tool.GetRadiusAtHeight(float(depth), inMM)), double(tool.GetRadius(inMM)));
-}
-
 // Engraving may set its own stepover; otherwise the tool's.
-double PocketStepover(const mcPocketParameterData& record, const mcTool& tool, bool inMM) {
-    return record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover
-                                                                : double(tool.GetStepover(inMM));
+double PocketStepover(const mcPocketParameterData& record, const mcCutter& tool) {
+    return record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover : tool.Stepover();
 }
 
 } // namespace
@@ -85,12 +77,17 @@ bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
     return true;
 }
 
-double mcPocketGenerator::ClearanceRadius(const mcTool& tool) const {
-    const bool inMM = m_in.job.InMM();
-    const double flat = tool.GetFlatRadius(inMM);
-    if (flat > 0.0 || tool.GetType() == DIAMOND_DRAG)
+std::optional<mcPocketGenerator::Start> mcPocketGenerator::Begin(mcPocketResult& result) const {
+    if (!CheckCommon(result))
+        return std::nullopt;
+    return Start{*m_in.tool, *m_in.record, m_in.job.InMM()};
+}
+
+double mcPocketGenerator::ClearanceRadius(const mcCutter& tool) const {
+    const double flat = tool.FlatRadius();
+    if (flat > 0.0 || tool.Type() == DIAMOND_DRAG)
         return flat;
-    return tool.GetRadius(inMM);
+    return tool.Radius();
 }
 
 std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, double stepover, double depth,
@@ -132,15 +129,15 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     return rings;
 }
 
-bool mcPocketGenerator::PassDepths(const mcTool& tool, mcToolpathDepths& depths,
+bool mcPocketGenerator::PassDepths(const mcCutter& tool, mcToolpathDepths& depths,
                                    mcPocketResult& result) const {
-    if (FillPocketDepths(depths, *m_in.record, m_in.record->CutDepth, tool, m_in.job))
+    if (FillPocketDepths(depths, *m_in.record, m_in.record->CutDepth, tool))
         return true;
     result.status = mcPocketStatus::NoStepDown;
     return false;
 }
 
-void mcPocketGenerator::Deliver(const mcTool& tool, const mcToolpathDepths& depths,
+void mcPocketGenerator::Deliver(const mcCutter& tool, const mcToolpathDepths& depths,
                                 const zdContourGroup& group, mcPocketResult& result) const {
     if (m_in.wantBoundary)
         AppendGroupCopy(&group, result.boundary, false);
@@ -152,13 +149,13 @@ const mcMaterialBlock& mcPocketGenerator::Material() const {
     return m_in.material ? *m_in.material : GetAppMaterialBlock();
 }
 
-std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcTool& tool,
+std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcCutter& tool,
                                                                         const mcToolpathDepths& depths,
                                                                         bool groupPerLevel,
                                                                         const zdContourGroup& group) const {
     const mcRampingData noRamps;
     return std::make_unique<mcContourGroupToolpath>(
-        m_in.record->Name, tool.Clone(tool.InMM()), depths, true, groupPerLevel, m_in.posData,
+        m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
         m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material());
 }
 
@@ -175,13 +172,13 @@ mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
 
 mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
-    const double first = record.DoEngraving ? 0.0 : RadiusAtDepth(tool, record.CutDepth, inMM);
-    const double stepover = PocketStepover(record, tool, inMM);
+    const auto& [tool, record, inMM] = *start;
+    const double first =
+        record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
+    const double stepover = PocketStepover(record, tool);
     mcToolpathDepths depths;
     if (!PassDepths(tool, depths, result))
         return result;
@@ -195,10 +192,10 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
 
 mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
+    const auto& [tool, record, inMM] = *start;
     zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, m_in.shapingTool, &tool);
     const int passes = planner.GetNumberOfPasses();
     if (passes == 0) {
@@ -225,8 +222,8 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             AppendGroupCopy(rings.get(), result.boundary, false);
         all->AppendGroup(std::move(rings));
     }
-    result.toolpath = CreateSingleDepthToolpath(*all, record.Name, tool, record.StartDepth, m_in.ramping,
-                                                m_in.posData, false, Material());
+    result.toolpath = CreateSingleDepthToolpath(*all, record.Name, tool.Tool(), record.StartDepth,
+                                                m_in.ramping, m_in.posData, false, Material());
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
@@ -235,21 +232,21 @@ mcPocketResult mcPocketGenerator::CreateShapedRasterPocket() {
     mcPocketResult result;
     if (!CheckCommon(result))
         return result;
-    return CreateRasterPocket(ShapingToolClearance(m_in.shapingTool, m_in.record->CutDepth, m_in.job));
+    return CreateRasterPocket(ShapingToolClearance(m_in.shapingTool, m_in.record->CutDepth));
 }
 
 mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& tool = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
-    const double plain = record.DoEngraving ? 0.0 : ProfileRadiusAt(tool, record.CutDepth, inMM);
+    const auto& [tool, record, inMM] = *start;
+    const double plain =
+        record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::Sampled);
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
     const bool withAllowance = profile && record.RasterAllowance != 0.0;
     const double reach = plain + (withAllowance ? std::fabs(record.RasterAllowance) : 0.0);
-    const double stepover = PocketStepover(record, tool, inMM);
+    const double stepover = PocketStepover(record, tool);
     if (!(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
         return result;
@@ -323,13 +320,12 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     return result;
 }
 
-mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
+mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcCutter& largeTool) {
     mcPocketResult result;
-    if (!CheckCommon(result))
+    const std::optional<Start> start = Begin(result);
+    if (!start)
         return result;
-    const mcTool& small = *m_in.tool;
-    const mcPocketParameterData& record = *m_in.record;
-    const bool inMM = m_in.job.InMM();
+    const auto& [small, record, inMM] = *start;
 
     // The large tool, kept off the walls that the small one cuts.
     mcPocketInputs large = m_in;
@@ -351,8 +347,8 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
     }
 
     // The small tool's rings from the wall until they reach the band the large tool clears.
-    const double first = RadiusAtDepth(small, record.CutDepth, inMM);
-    const double stepover = small.GetStepover(inMM);
+    const double first = small.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
+    const double stepover = small.Stepover();
     if (!(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
         return result;
@@ -376,23 +372,22 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcTool& largeTool) {
     return result;
 }
 
-double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext& job) {
+double ShapingToolClearance(const mcCutter* tool, double depth) {
     if (!tool)
         return 0.0;
-    const bool inMM = job.InMM();
-    const double flat = tool->GetFlatRadius(inMM);
+    const double flat = tool->FlatRadius();
     double clearance = 0.0;
-    if (tool->GetType() != END_MILL)
-        clearance = double(tool->GetRadiusAtHeight(float(std::fabs(depth)), inMM)) - flat;
+    if (tool->Type() != END_MILL)
+        clearance = tool->RadiusAtHeight(std::fabs(depth)) - flat;
     if (flat > 0.0)
-        clearance += mcPocketGenerator::kShapingStepoverShare * tool->GetStepover(inMM);
+        clearance += mcPocketGenerator::kShapingStepoverShare * tool->Stepover();
     return clearance;
 }
 
 bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
-                      const mcTool& tool, const utJobContext& job) {
-    const double step = tool.GetType() == DIAMOND_DRAG ? mcPocketGenerator::kDiamondDragStepDown
-                                                       : double(tool.GetStepdown(job.InMM()));
+                      const mcCutter& tool) {
+    const double step =
+        tool.Type() == DIAMOND_DRAG ? mcPocketGenerator::kDiamondDragStepDown : tool.Stepdown();
     if (!(step > 0.0) || !std::isfinite(cutDepth))
         return false;
     if (record.DoEngraving && record.UseNoseCone) {

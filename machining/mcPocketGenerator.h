@@ -11,7 +11,7 @@
 //     cuts only the band along the walls that the large one cannot reach (CreateTwoToolPocket).
 // Every strategy ends in an mcContourGroupToolpath.
 //
-// Lengths are in the job's units (the context given; tool values are read in them), depths
+// Lengths are in the job's units (the context given; the cutters come resolved into them), depths
 // positive downwards below the start depth.  The offsets come from zdOffsetCreator on the
 // caller's diagram (computed once, serially; independent regions are the caller's to split), the
 // raster lines from zrRasterFill.  Contours draped onto a 3D model are not made here: no model is
@@ -25,11 +25,13 @@
 #include "util/utJobContext.h"
 
 #include <memory>
+#include <optional>
 
 class mcMaterialBlock;
 class mcPocketParameterData;
 class mcRampingData;
 class mcSequencingData;
+class mcCutter;
 class mcTool;
 class mcToolpathDepths;
 struct mcToolpathFields;
@@ -52,9 +54,9 @@ enum class mcPocketStatus {
 const char* mcPocketMessageId(mcPocketStatus status);
 
 struct mcPocketInputs {
-    zdVoronoiDiagram* diagram = nullptr; // of the closed vectors; not owned
-    const mcTool* tool = nullptr;        // the clearing tool; not owned
-    const mcTool* shapingTool = nullptr; // the tool whose walls the rings keep off; may be null
+    zdVoronoiDiagram* diagram = nullptr;   // of the closed vectors; not owned
+    const mcCutter* tool = nullptr;        // the clearing tool; not owned
+    const mcCutter* shapingTool = nullptr; // the tool whose walls the rings keep off; may be null
     const mcPocketParameterData* record = nullptr;
     const mcRampingData* ramping = nullptr;       // null: no ramps
     const mcSequencingData* sequencing = nullptr; // null: the default order
@@ -79,8 +81,10 @@ class mcPocketGenerator {
 public:
     // The most rings one offset pass set may have.
     static constexpr int kMaxRings = 100000;
-    // Raster lines are clipped at this multiple of the record's tolerance.
-    static constexpr double kRasterToleranceFactor = 10.0;
+    // Raster lines are clipped at this multiple of the record's tolerance: the clipping follows
+    // the boundary's arcs by chords, which on an island's arcs lie on the island's side, so the
+    // chords may stray no farther than the tolerance the pocket is cut to.
+    static constexpr double kRasterToleranceFactor = 1.0;
     // Share of the shaping tool's step-over added to its clearance in a raster pocket.
     static constexpr double kShapingStepoverShare = 0.8;
     // The step-down of a diamond-drag tool: one pass.
@@ -98,38 +102,47 @@ public:
     // inputs.tool is the small tool (inputs.shapingTool is not used): largeTool clears the inside
     // as CreateShapedPocket plans it, and the small tool's rings run from the walls only until they
     // reach the nearest ring of the large tool.
-    mcPocketResult CreateTwoToolPocket(const mcTool& largeTool);
+    mcPocketResult CreateTwoToolPocket(const mcCutter& largeTool);
 
 private:
     // The inputs' block, else the application's.
     const mcMaterialBlock& Material() const;
     bool CheckCommon(mcPocketResult& result) const;
+    // What every variant starts from once the common checks have passed: the clearing tool, the
+    // record and the job's units.
+    struct Start {
+        const mcCutter& tool;
+        const mcPocketParameterData& record;
+        bool inMM;
+    };
+    // The common checks; nothing with the status set when they fail.
+    std::optional<Start> Begin(mcPocketResult& result) const;
     // Rings of the offset walk, bounded and checked; null with the status set on failure.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
                                           double clearanceRadius, mcPocketResult& result) const;
     // Sort, toleranced copy, turn for conventional cutting.
     std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
-    std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcTool& tool, const mcToolpathDepths& depths,
+    std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcCutter& tool, const mcToolpathDepths& depths,
                                                          bool groupPerLevel,
                                                          const zdContourGroup& group) const;
-    double ClearanceRadius(const mcTool& tool) const;
+    double ClearanceRadius(const mcCutter& tool) const;
     // The record's pass depths for the tool; false with NoStepDown set when there are none.
-    bool PassDepths(const mcTool& tool, mcToolpathDepths& depths, mcPocketResult& result) const;
+    bool PassDepths(const mcCutter& tool, mcToolpathDepths& depths, mcPocketResult& result) const;
     // The toolpath cutting `group` at every depth, the boundary copy when asked for, and the status.
-    void Deliver(const mcTool& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
+    void Deliver(const mcCutter& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
                  mcPocketResult& result) const;
 
     mcPocketInputs m_in;
 };
 
 // The clearance a raster pocket keeps from the walls a shaping tool cuts at `depth` (job units).
-double ShapingToolClearance(const mcTool* tool, double depth, const utJobContext& job);
+double ShapingToolClearance(const mcCutter* tool, double depth);
 // The pocket pass depths down to cutDepth (job units): nose-cone passes spread over its last part
 // with DoEngraving and UseNoseCone, else equal passes of at most about the tool's step-down (one
 // pass for a diamond-drag tool).  False, with nothing filled, for a step-down not above 0 or too
 // many passes.
 bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
-                      const mcTool& tool, const utJobContext& job);
+                      const mcCutter& tool);
 // The contours at one depth (|depth| below the start, job units) as a toolpath.
 std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,

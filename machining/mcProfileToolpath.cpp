@@ -25,22 +25,6 @@ mcProfileToolpath::mcProfileToolpath(const QString& name, std::unique_ptr<mcTool
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_profileData(profileData),
       m_arcTolerance(arcTolerance) {}
 
-mcProfileToolpath::mcProfileToolpath(mcProfileToolpathArgs& args)
-    : mcProfileToolpath(args.name, std::move(args.tool), args.posData, std::move(args.entityGroup),
-                        args.profileData, args.arcTolerance) {
-    if (args.leadsChanged)
-        *args.leadsChanged = false;
-    if (args.groupUsed)
-        args.groupUsed->reset();
-    if (!args.group || args.group->IsEmpty())
-        return;
-    BuildOutcome outcome = Build(args, *args.group, args.groupUsed != nullptr);
-    if (args.leadsChanged)
-        *args.leadsChanged = outcome.leadsChanged;
-    if (args.groupUsed)
-        *args.groupUsed = std::move(outcome.groupUsed);
-}
-
 mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args) {
     mcProfileBuildResult result;
     result.toolpath = std::make_unique<mcProfileToolpath>(
@@ -51,7 +35,7 @@ mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args) {
     std::unique_ptr<zdContourGroup> work = args.group->Clone();
     if (!work || work->IsEmpty())
         return result;
-    mcProfileToolpath::BuildOutcome outcome = result.toolpath->Build(args, *work, true);
+    mcProfileToolpath::BuildOutcome outcome = result.toolpath->Build(args, *work);
     result.leadsChanged = outcome.leadsChanged;
     result.groupUsed = std::move(outcome.groupUsed);
     result.error = result.toolpath->BuildError();
@@ -59,7 +43,7 @@ mcProfileBuildResult mcBuildProfileToolpath(const mcProfileToolpathArgs& args) {
 }
 
 mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpathArgs& args,
-                                                         zdContourGroup& group, bool keepGroupUsed) {
+                                                         zdContourGroup& group) {
     // Turn the contours for the cut direction; open vectors cut on the vector keep the direction
     // they were drawn in unless their starts are reordered anyway.
     std::vector<zdContour*> reversed;
@@ -73,7 +57,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpath
             }
         }
     }
-    BuildOutcome outcome = BuildMoves(args, group, keepGroupUsed);
+    BuildOutcome outcome = BuildMoves(args, group);
     for (zdContour* c : reversed)
         c->Reverse();
     return outcome;
@@ -82,8 +66,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::Build(const mcProfileToolpath
 mcProfileToolpath::~mcProfileToolpath() = default;
 
 mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToolpathArgs& args,
-                                                              zdContourGroup& callerGroup,
-                                                              bool keepGroupUsed) {
+                                                              zdContourGroup& callerGroup) {
     BuildOutcome outcome;
     const mcTool* tool = GetTool();
     if (!tool) {
@@ -127,8 +110,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     }
     if (first.Size() <= kMinMoveBufferSize)
         return outcome;
-    if (keepGroupUsed)
-        outcome.groupUsed = group.Clone();
+    outcome.groupUsed = group.Clone();
     if (args.ramping.DoRamping)
         plan.reorderStarts = false;
     mcMoveBlock block;

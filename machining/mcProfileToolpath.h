@@ -19,8 +19,7 @@
 class mcMaterialBlock;
 class zdContourGroup;
 
-// What a profile is built from.  mcBuildProfileToolpath reads it without changing it; the older
-// constructor below still takes the tool and entity group out of it and writes the two outs.
+// What a profile is built from.  mcBuildProfileToolpath reads it without changing it.
 struct mcProfileToolpathArgs {
     QString name;
     std::unique_ptr<mcTool> tool;
@@ -28,10 +27,8 @@ struct mcProfileToolpathArgs {
     mcRampingData ramping;
     mcLeadInOutData leads;
     mcToolpathPosData posData;
-    // The offset contours.  mcBuildProfileToolpath cuts a copy; the older constructor turns the
-    // caller's contours for the cut direction while the moves are built and back afterwards, and
-    // reordering moves their start points for good.
-    zdContourGroup* group = nullptr;
+    // The offset contours (not owned); mcBuildProfileToolpath cuts a copy.
+    const zdContourGroup* group = nullptr;
     std::unique_ptr<zeEntityGroup> entityGroup;
     bool reorderStartPoints = false;
     double arcTolerance = 0.0; // > 0: arcs written as arc records at this tolerance
@@ -39,10 +36,6 @@ struct mcProfileToolpathArgs {
     // The job's material block, which places the depths and the position data's gaps (not
     // owned); null: the application's.
     const mcMaterialBlock* material = nullptr;
-    // Outs of the older constructor only, may be null.  mcBuildProfileToolpath answers them in
-    // its result instead.
-    bool* leadsChanged = nullptr;                         // a lead was shortened or dropped
-    std::unique_ptr<zdContourGroup>* groupUsed = nullptr; // the contours cut
 };
 
 class mcProfileToolpath;
@@ -72,16 +65,13 @@ public:
     mcProfileToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathPosData& posData,
                       std::unique_ptr<zeEntityGroup> entityGroup, const mcProfileToolpathData& profileData,
                       double arcTolerance);
-    // Takes the tool and entity group out of args, builds the moves on args.group and writes
-    // args' outs.  Kept for existing callers; new code calls mcBuildProfileToolpath.
-    explicit mcProfileToolpath(mcProfileToolpathArgs& args);
     ~mcProfileToolpath() override;
 
     void Serialize(Archive& ar) override;
 
     const mcProfileToolpathData& ProfileData() const { return m_profileData; }
     double ArcTolerance() const { return m_arcTolerance; }
-    // Empty unless the constructor's build failed.
+    // Empty unless the build failed.
     const QString& BuildError() const { return m_buildError; }
 
 private:
@@ -90,10 +80,10 @@ private:
         bool leadsChanged = false;
         std::unique_ptr<zdContourGroup> groupUsed;
     };
-    // Turns the contours for the cut direction, builds the moves, turns them back.  keepGroupUsed:
-    // answer a copy of the contours cut.
-    BuildOutcome Build(const mcProfileToolpathArgs& args, zdContourGroup& group, bool keepGroupUsed);
-    BuildOutcome BuildMoves(const mcProfileToolpathArgs& args, zdContourGroup& group, bool keepGroupUsed);
+    // Turns the contours for the cut direction, builds the moves, turns them back, and answers a
+    // copy of the contours cut.
+    BuildOutcome Build(const mcProfileToolpathArgs& args, zdContourGroup& group);
+    BuildOutcome BuildMoves(const mcProfileToolpathArgs& args, zdContourGroup& group);
 
     mcProfileToolpathData m_profileData;
     double m_arcTolerance = 0.0;

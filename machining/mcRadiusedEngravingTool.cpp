@@ -74,7 +74,7 @@ bool mcRadiusedEngravingTool::AcceptsType(int type) const {
 }
 
 float mcRadiusedEngravingTool::GetFullWidthDepth(bool inMM) const {
-    return (GetRadius(inMM) - GetTangentRadius(inMM)) * m_slope + GetTangentHeight(inMM);
+    return (GetRadius(inMM) - ToUnit(m_tangentRadius, inMM)) * m_slope + ToUnit(m_tangentHeight, inMM);
 }
 
 QString mcRadiusedEngravingTool::NameText(double tip) const {

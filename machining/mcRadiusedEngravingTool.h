@@ -28,8 +28,9 @@ public:
     double GetAngle() const override { return m_angle; }
 
     float GetTipRadius(bool inMM) const { return ToUnit(m_tipRadius, inMM); }
-    float GetTangentRadius(bool inMM) const { return ToUnit(m_tangentRadius, inMM); }
-    float GetTangentHeight(bool inMM) const { return ToUnit(m_tangentHeight, inMM); }
+    // Where the tip's arc meets the cone, in the tool's own units.
+    float TangentRadius() const { return m_tangentRadius; }
+    float TangentHeight() const { return m_tangentHeight; }
     float GetSlope() const { return m_slope; }
 
 protected:

@@ -94,9 +94,6 @@ float mcTool::GetStepover(bool inMM) const {
 float mcTool::GetStepdown(bool inMM) const {
     return ToUnit(m_data.Stepdown, inMM);
 }
-float mcTool::GetFullProfileHeight(bool inMM) const {
-    return ToUnit(m_profileHeight, inMM);
-}
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
@@ -401,9 +398,7 @@ void mcTool::Serialize(Archive& ar) {
     if (profileSize < 0)
         throw ArchiveError("mcTool::Serialize - negative profile size");
     if (profileSize > 0) {
-        ar.CheckCount(uint64_t(profileSize), 1);
-        QByteArray block(profileSize, Qt::Uninitialized);
-        ar.Read(block.data(), size_t(profileSize));
+        const QByteArray block = ar.ReadBytes(size_t(profileSize));
         profile = BulgePolyline::FromBlock(block);
         if (!profile)
             throw ArchiveError("mcTool::Serialize - the profile block is malformed");

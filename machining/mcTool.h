@@ -10,14 +10,15 @@
 //
 // Every length of a tool (radius, profile, samples and the four lengths of its cutting data)
 // is in the unit of its cutting data's InMM.  Queries take the unit wanted (true: millimetres)
-// and convert.  A look-up with no value answers kToolNoValue; callers test that exact value.
+// and convert: they are the edge a calculation crosses once, through mcCutter::ForJob, which
+// holds the answers in the job's units; calculations read lengths from the cutter, not from here.  A look-up
+// with no value answers kToolNoValue; callers test that exact value.
 //
 // Archive form (version 2; each kind's part follows): int32 version, int32 type, float radius,
 // float profile height, the cutting data in place, the height and radius samples as object
 // references (written null), int32 profile block size (0: none) and the block, the 16 GUID
 // bytes (from 2), a reserved object reference (from 2, written null).
 #include "geometry/BulgePolyline.h"
-#include "geometry/zdToolProfile.h"
 #include "machining/mcToolData.h"
 #include "machining/mcToolProfileSamples.h"
 #include "platform/Guid.h"
@@ -51,7 +52,7 @@ enum mcToolType : int {
 // "No value" of every length look-up.
 inline constexpr float kToolNoValue = 9999999.0f;
 
-class mcTool : public SerialObject, public zdToolProfile {
+class mcTool : public SerialObject {
     GX_DECLARE_SERIAL(mcTool)
 public:
     static constexpr int32_t kVersion = 2;
@@ -81,7 +82,7 @@ public:
     virtual float GetHeightAtRadius(float radius, bool inMM) const;
     // The profile's radius at height `height`; above the profile height the tool's radius.
     virtual float GetRadiusAtHeight(float height, bool inMM) const;
-    float GetFlatRadius(bool inMM) const override;
+    virtual float GetFlatRadius(bool inMM) const;
     virtual void RebuildName();
     // Stores the text as the cutting data's name; a null or empty text is ignored.
     virtual void SetName(const QString& name);
@@ -105,8 +106,8 @@ public:
     virtual int GetPassCount(double step, double depth) const;
     virtual float GetPassDepth(int index, double step) const;
 
-    // The contour code's name for the height look-up.
-    float GetDepthAtRadius(float radius, bool inMM) const override { return GetHeightAtRadius(radius, inMM); }
+    // GetHeightAtRadius under the name the offset code knows it by.
+    float GetDepthAtRadius(float radius, bool inMM) const { return GetHeightAtRadius(radius, inMM); }
 
     // ---- Fields -------------------------------------------------------------------------------
     const GUID& GetId() const { return m_id; }
@@ -121,8 +122,8 @@ public:
     float GetStepover(bool inMM) const;
     float GetStepdown(bool inMM) const;
     // The stored profile height (the height sample's largest value: where the profile reaches
-    // its radius), converted.
-    float GetFullProfileHeight(bool inMM) const;
+    // its radius), in the tool's own units.
+    float FullProfileHeight() const { return m_profileHeight; }
 
     // The height sample at `radius`; kToolNoValue beyond the radius or without a sample.
     float GetProfileHeight(float radius, bool inMM) const;

@@ -145,6 +145,22 @@ private:
     // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
     // consecutive stamps (the sweep's direction).  Answers whether anything changed.
     bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);
+    // The steps of a sweep (mcToolCutterSweep.cpp).
+    struct SweepPlan;
+    bool PlanSweepRows(const Frame& f, SweepPlan& plan) const;
+    void CollectRowSpans(const Frame& f, const SweepPlan& plan);
+    void PlanSweepReach(const Frame& f, SweepPlan& plan) const;
+    double InteriorCross(const SweepPlan& plan) const;
+    void SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& changed);
+    bool CutInteriorRun(const SweepPlan& plan, float* row, int first, int last, float gy) const;
+    void SweepCell(const SweepPlan& plan, float* row, int i, int j, float gy, bool& changed);
+    float NearestStampsValue(const SweepPlan& plan, int i, int j, float gx, float gy, double t,
+                             float best) const;
+    float ReachedStampsValue(const SweepPlan& plan, int i, int j, float gx, float gy, double t,
+                             float best) const;
+    float StampValue(const Stamp& s, int i, int j, float gx, float gy, bool& far) const;
+    // Before the first change of a cut: invalidates the range once and notes the change.
+    void MarkChanged(bool& changed);
     float CutBand(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
     void SampleShape();
 

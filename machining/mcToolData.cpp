@@ -179,9 +179,7 @@ void mcToolData::Serialize(Archive& ar) {
     if (nameLength == 0) {
         m_name.reset();
     } else {
-        ar.CheckCount(uint64_t(nameLength), 1);
-        QByteArray bytes(nameLength, Qt::Uninitialized);
-        ar.Read(bytes.data(), size_t(nameLength));
+        const QByteArray bytes = ar.ReadBytes(size_t(nameLength));
         if (bytes.back() != '\0')
             throw ArchiveError("mcToolData::Serialize - the name has no terminating zero");
         m_name = QByteArray(bytes.constData()); // up to the first zero, as the text was written

@@ -79,19 +79,23 @@ void AssignGroupPaths(mcToolEntries& entries) {
 int BalanceMarkers(mcToolEntries& entries) {
     int repairs = 0;
     int depth = 0;
-    for (size_t i = 0; i < entries.size();) {
+    // Ends that close nothing are dropped in one pass (erasing each would be quadratic).
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
         if (IsStart(entries[i].get()))
             ++depth;
         else if (IsEnd(entries[i].get())) {
             if (depth == 0) {
-                entries.erase(entries.begin() + std::ptrdiff_t(i));
                 ++repairs;
                 continue;
             }
             --depth;
         }
-        ++i;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
     }
+    entries.resize(kept);
     for (; depth > 0; --depth, ++repairs)
         entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
     return repairs;

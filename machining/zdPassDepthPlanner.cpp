@@ -1,5 +1,6 @@
 #include "machining/zdPassDepthPlanner.h"
 
+#include "machining/mcCutter.h"
 #include "machining/mcTool.h"
 #include "offset/zdVoronoiDiagram.h"
 
@@ -18,25 +19,23 @@ const char* zdPassPlanMessageId(zdPassPlanStatus status) {
 }
 
 zdPassDepthPlanner::zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth,
-                                       const mcTool* shapingTool, const mcTool* clearingTool)
-    : m_diagram(diagram), m_inMM(diagram ? diagram->IsInMM() : true),
-      m_hasShapingTool(shapingTool != nullptr), m_totalDepth(totalDepth), m_shapingTool(shapingTool),
-      m_clearingTool(clearingTool) {
+                                       const mcCutter* shapingTool, const mcCutter* clearingTool)
+    : m_diagram(diagram), m_hasShapingTool(shapingTool != nullptr), m_totalDepth(totalDepth),
+      m_shapingTool(shapingTool), m_clearingTool(clearingTool) {
     if (m_hasShapingTool)
         BuildDepthList();
 }
 
-zdPassDepthPlanner::zdPassDepthPlanner(double maxRadius, const utJobContext& job, double totalDepth,
-                                       const mcTool* shapingTool, const mcTool* clearingTool)
-    : m_inMM(job.InMM()), m_hasShapingTool(shapingTool != nullptr), m_maxRadius(maxRadius),
-      m_maxRadiusKnown(true), m_totalDepth(totalDepth), m_shapingTool(shapingTool),
-      m_clearingTool(clearingTool) {
+zdPassDepthPlanner::zdPassDepthPlanner(double maxRadius, double totalDepth, const mcCutter* shapingTool,
+                                       const mcCutter* clearingTool)
+    : m_hasShapingTool(shapingTool != nullptr), m_maxRadius(maxRadius), m_maxRadiusKnown(true),
+      m_totalDepth(totalDepth), m_shapingTool(shapingTool), m_clearingTool(clearingTool) {
     if (m_hasShapingTool)
         BuildDepthList();
 }
 
 double zdPassDepthPlanner::ClearingStep() const {
-    return m_clearingTool ? double(m_clearingTool->GetStepdown(m_inMM)) : 0.0;
+    return m_clearingTool ? m_clearingTool->Stepdown() : 0.0;
 }
 
 zdPassPlanStatus zdPassDepthPlanner::ClearingStatus() const {
@@ -75,12 +74,10 @@ bool zdPassDepthPlanner::BuildDepthList() {
         return false;
     if (m_diagram)
         m_maxRadius = m_diagram->GetMaxRadius();
-    const double total = m_totalDepth > 0.0
-                             ? m_totalDepth
-                             : double(m_shapingTool->GetHeightAtRadius(float(m_maxRadius), m_inMM));
+    const double total = m_totalDepth > 0.0 ? m_totalDepth : m_shapingTool->HeightAtRadius(m_maxRadius);
     if (total == 0.0)
         return true;
-    double step = m_shapingTool->GetStepdown(m_inMM);
+    double step = m_shapingTool->Stepdown();
     if (!(step > 0.0) || !std::isfinite(total)) {
         m_depthStatus = zdPassPlanStatus::NoStepDown;
         return false;
@@ -102,7 +99,7 @@ bool zdPassDepthPlanner::BuildDepthList() {
 }
 
 double zdPassDepthPlanner::ShapingRadiusAt(double depth) const {
-    return double(m_shapingTool->GetRadiusAtHeight(float(depth), m_inMM));
+    return m_shapingTool->RadiusAtHeight(depth);
 }
 
 double zdPassDepthPlanner::FinalPassDepth() const {
@@ -114,28 +111,28 @@ bool zdPassDepthPlanner::GetPocketPass(int index, PocketPass& pass) const {
     if (!m_clearingTool || m_totalDepth == 0.0)
         return false;
     const double depth = GetPassDepth(index);
-    const double clearingFlat = m_clearingTool->GetFlatRadius(m_inMM);
+    const double clearingFlat = m_clearingTool->FlatRadius();
     double wall = 0.0;
     if (!m_shapingTool) {
-        double r = m_clearingTool->GetProfileRadius(float(depth), m_inMM);
+        double r = m_clearingTool->ProfileRadius(depth);
         if (r > kNoProfileRadius)
-            r = m_clearingTool->GetRadius(m_inMM);
+            r = m_clearingTool->Radius();
         wall = r - clearingFlat;
-    } else if (m_shapingTool->GetType() == END_MILL) {
+    } else if (m_shapingTool->Type() == END_MILL) {
         wall = ShapingRadiusAt(depth) * m_endMillShapingFactor;
     } else {
         wall = ShapingRadiusAt(depth);
         if (index + 1 != GetNumberOfPasses()) {
-            const double shapingFlat = m_shapingTool->GetFlatRadius(m_inMM);
-            wall = m_shapingTool->GetClearStepover(m_inMM) + (wall - shapingFlat);
+            const double shapingFlat = m_shapingTool->FlatRadius();
+            wall = m_shapingTool->ClearStepover() + (wall - shapingFlat);
             wall = std::fmin(wall, ShapingRadiusAt(FinalPassDepth()) - shapingFlat);
         }
     }
-    if (clearingFlat == 0.0 && m_clearingTool->GetType() == BALL_NOSE)
-        wall = m_clearingTool->GetRadius(m_inMM);
+    if (clearingFlat == 0.0 && m_clearingTool->Type() == BALL_NOSE)
+        wall = m_clearingTool->Radius();
     pass.depth = depth;
     pass.firstOffset = wall + clearingFlat;
-    pass.stepover = m_clearingTool->GetStepover(m_inMM);
+    pass.stepover = m_clearingTool->Stepover();
     return true;
 }
 
@@ -145,8 +142,7 @@ bool zdPassDepthPlanner::GetFlatAreaPass(int index, FlatAreaPass& pass) const {
     pass.isLast = index == GetDepthCount() - 1;
     pass.depth = m_depths[size_t(index)];
     pass.ringOffset = ShapingRadiusAt(pass.depth) + m_shapingOffset;
-    pass.ringStep =
-        pass.isLast ? m_shapingTool->GetStepover(m_inMM) : m_shapingTool->GetClearStepover(m_inMM);
+    pass.ringStep = pass.isLast ? m_shapingTool->Stepover() : m_shapingTool->ClearStepover();
     if (!m_clearingTool) {
         pass.clearOffset = 0.0;
         pass.clearStep = 0.0;
@@ -157,13 +153,13 @@ bool zdPassDepthPlanner::GetFlatAreaPass(int index, FlatAreaPass& pass) const {
             pass.ringCount = int(std::fmin(rest / pass.ringStep, double(kMaxPasses))) + 2;
         return true;
     }
-    const double flat = m_clearingTool->GetFlatRadius(m_inMM);
-    const double c = flat == 0.0 ? double(m_clearingTool->GetRadius(m_inMM)) : double(flat);
+    const double flat = m_clearingTool->FlatRadius();
+    const double c = flat == 0.0 ? m_clearingTool->Radius() : flat;
     double shapingAtTotal = ShapingRadiusAt(m_totalDepth);
-    if (m_shapingTool->GetType() == END_MILL)
+    if (m_shapingTool->Type() == END_MILL)
         shapingAtTotal *= m_endMillShapingFactor;
     pass.clearOffset = c + shapingAtTotal;
-    const double shapingStep = m_shapingTool->GetStepover(m_inMM);
+    const double shapingStep = m_shapingTool->Stepover();
     pass.clearStep = c - shapingStep > 0.0 ? c - shapingStep : shapingStep;
     if (pass.isLast) {
         pass.ringCount = 0;

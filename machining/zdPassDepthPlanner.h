@@ -5,17 +5,15 @@
 // (GetPocketPass); the flat areas of a V-bit carving ask it for the shaping tool's depth list and
 // the rings at each depth (GetFlatAreaPass).
 //
-// Every length is in the job's units (the context given, or the diagram's units), positive
-// downwards for depths.  Tool values are read in those units.  A short-lived value: it owns only
-// its depth list and does not keep the diagram or the tools beyond its own lifetime.
+// Every length is in the job's units, positive downwards for depths: the cutters come resolved
+// into them (mcCutter) and the diagram is built in them.  A short-lived value: it owns only its
+// depth list and does not keep the diagram or the cutters beyond its own lifetime.
 //
 // Bounds: a step not above 0 or more than kMaxPasses passes is refused (no passes, a message id
 // in Status), never looped over.  Cost: O(passes) to build the depth list, O(1) per query.
-#include "util/utJobContext.h"
-
 #include <vector>
 
-class mcTool;
+class mcCutter;
 class zdVoronoiDiagram;
 
 enum class zdPassPlanStatus {
@@ -43,12 +41,13 @@ public:
     static constexpr int kMaxPasses = 100000;
 
     // totalDepth: below the start, job units; 0 or less for the shaping tool's depth at the
-    // diagram's largest clearance.  Neither tool nor the diagram is owned; both tools may be null.
-    zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth, const mcTool* shapingTool,
-                       const mcTool* clearingTool);
+    // diagram's largest clearance.  Neither cutter nor the diagram is owned; both cutters may be
+    // null.
+    zdPassDepthPlanner(zdVoronoiDiagram* diagram, double totalDepth, const mcCutter* shapingTool,
+                       const mcCutter* clearingTool);
     // The same with the largest clearance radius already known (job units).
-    zdPassDepthPlanner(double maxRadius, const utJobContext& job, double totalDepth,
-                       const mcTool* shapingTool, const mcTool* clearingTool);
+    zdPassDepthPlanner(double maxRadius, double totalDepth, const mcCutter* shapingTool,
+                       const mcCutter* clearingTool);
 
     // Clearing-tool passes: 0 without a clearing tool, with a total depth of exactly 0, or when the
     // step is refused (see Status).
@@ -100,7 +99,6 @@ private:
     double FinalPassDepth() const;
 
     zdVoronoiDiagram* m_diagram = nullptr;
-    bool m_inMM = true;
     bool m_hasShapingTool = false;
     bool m_countRingsToMaxRadius = true;
     double m_maxRadius = 0.0;
@@ -108,8 +106,8 @@ private:
     double m_totalDepth = 0.0;
     double m_shapingOffset = 0.0;
     double m_endMillShapingFactor = kEndMillShapingFactor;
-    const mcTool* m_shapingTool = nullptr;
-    const mcTool* m_clearingTool = nullptr;
+    const mcCutter* m_shapingTool = nullptr;
+    const mcCutter* m_clearingTool = nullptr;
     std::vector<double> m_depths;
     zdPassPlanStatus m_depthStatus = zdPassPlanStatus::Ok;
 };

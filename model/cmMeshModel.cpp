@@ -3,6 +3,7 @@
 #include "geometry/geBox2.h"
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
+#include "platform/LzmaCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +172,8 @@ const char* LzmaText(int code, bool writing) {
 constexpr const char* kReadNoMemory = "cmMeshModel::ReadFromArchive - insufficient memory";
 constexpr const char* kReadNoMemoryPacked =
     "cmMeshModel::ReadFromArchive - insufficient memory for decompression";
+constexpr const char* kReadPackedTooShort =
+    "cmMeshModel::ReadFromArchive - the packed block is too short for its size";
 
 } // namespace
 
@@ -710,6 +713,7 @@ void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
     if (first != 0) {
         if (first < kBlockHeaderBytes || int64_t(first) > kBlockHeaderBytes + 4 * kMaxCells)
             throw ArchiveError(kReadNoMemory);
+        ar.CheckCount(first, 1); // the block must be there before it is allocated
         try {
             block.resize(first);
         } catch (const std::bad_alloc&) {
@@ -726,6 +730,11 @@ void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
         ar >> packedSize;
         if (blockSize < kBlockHeaderBytes || int64_t(blockSize) > kBlockHeaderBytes + 4 * kMaxCells)
             throw ArchiveError(kReadNoMemory);
+        // The packed bytes must be there, and able to hold the announced block, before either
+        // is allocated.
+        ar.CheckCount(packedSize, 1);
+        if (!LzmaUnpackedSizeIsPlausible(blockSize, packedSize))
+            throw ArchiveError(kReadPackedTooShort);
         std::vector<uint8_t> packed;
         try {
             packed.resize(packedSize);

@@ -190,7 +190,7 @@ bool zdOffsetCreator::FinishContour(std::unique_ptr<zdContour> contour) {
     if (contour->IsEmpty() || IsLoneTempLine(*contour))
         return true;
     if (m_tool) {
-        contour = contour->CreateProfiledCopy(m_tool, m_inMM);
+        contour = contour->CreateProfiledCopy(m_tool);
         if (!contour)
             return true;
     }

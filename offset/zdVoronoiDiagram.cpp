@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 
 const char* const kZdSortingContoursErrorText = "Error occured while sorting contours - check for overlaps";
 const char* const kZdCalculatingTitle = "Calculating";
@@ -55,24 +56,6 @@ bool HasBothSites(const VEdge& e) {
 }
 
 } // namespace
-
-zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs,
-                                   bool filterAfterCompute, bool leftSide, bool bothSides,
-                                   zdProgress* progress)
-    : zdVoronoiDiagram(group, orient, inMM, keepArcs, filterAfterCompute, leftSide, bothSides, progress,
-                       TimeLimit{}) {}
-
-zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs,
-                                   bool filterAfterCompute, bool leftSide, bool bothSides,
-                                   zdProgress* progress, TimeLimit timeLimit)
-    : zdVoronoiDiagram(group, Options{.job = utJobContext::InUnits(inMM),
-                                      .orient = orient,
-                                      .keepArcs = keepArcs,
-                                      .filterAfterCompute = filterAfterCompute,
-                                      .leftSide = leftSide,
-                                      .bothSides = bothSides,
-                                      .progress = progress,
-                                      .timeLimit = std::move(timeLimit)}) {}
 
 zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, Options options)
     : m_inMM(options.job.InMM()), m_leftSide(options.leftSide), m_bothSides(options.bothSides),
@@ -114,14 +97,36 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, bool orient, bool keepArcs, 
     m_kernel.SetArcTolerance(m_inMM ? kArcChordSagittaMM : kArcChordSagittaMM / kMMPerInch);
     const double feedTolerance = m_inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
     zdContourPosition pos = group->GetHeadPosition();
+    // The largest area a closed contour encloses (0 with an open contour): no disc inside the
+    // region is larger.
+    double largestArea = 0.0;
+    bool allClosed = true;
     while (pos) {
         const zdContour* contour = group->GetNext(pos);
         if (!contour)
             continue;
         zdVoronoiSiteFeeder feeder(m_kernel, *contour);
         feeder.Feed(keepArcs, feedTolerance);
+        allClosed = allClosed && contour->IsClosed();
+        if (allClosed)
+            largestArea = std::max(largestArea, contour->Area());
     }
-    return Compute(filterAfterCompute);
+    if (!Compute(filterAfterCompute))
+        return false;
+    if (allClosed && m_leftSide && !m_bothSides && !HasPlausibleClearance(largestArea, feedTolerance)) {
+        Report("ZdProcessingDataErrorText", {}, QString::fromUtf8(kZdProcessingDataErrorText));
+        return false;
+    }
+    return true;
+}
+
+bool zdVoronoiDiagram::HasPlausibleClearance(double largestArea, double tolerance) {
+    // A clearance past the radius of a disc of the largest area is no clearance inside the region:
+    // rounding broke the input apart (a star of a million sides, its sides a few grid cells apart,
+    // read 57 and 1021 mm inside a shape 100 mm across) and the walks would find nothing there.
+    const double bound =
+        std::sqrt(largestArea / std::numbers::pi) * (1.0 + kZdClearanceBoundMargin) + tolerance;
+    return GetMaxRadius() <= bound;
 }
 
 bool zdVoronoiDiagram::Compute(bool filterAfter) {

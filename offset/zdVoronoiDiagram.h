@@ -39,6 +39,9 @@ inline constexpr double kZdVoronoiFeedToleranceInch = 0.0003937007874;
 // Tolerance of the orientation pass, by units.
 inline constexpr double kZdVoronoiOrientToleranceMM = 0.001;
 inline constexpr double kZdVoronoiOrientToleranceInch = 0.00003937007874;
+// Relative margin of the plausibility bound on the largest clearance (the area of the facets and
+// the feed tolerance against the true curves).
+inline constexpr double kZdClearanceBoundMargin = 0.01;
 // The time limit aborts only after more restarts than this.
 inline constexpr int kZdTimeLimitMinRestarts = 5;
 
@@ -81,11 +84,6 @@ public:
 
     // group: its contours are reoriented when options.orient is set (not owned, not kept).
     zdVoronoiDiagram(zdContourGroup* group, Options options);
-    // The positional forms, kept for existing callers: inMM is the job's unit flag.
-    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
-                     bool leftSide, bool bothSides, zdProgress* progress);
-    zdVoronoiDiagram(zdContourGroup* group, bool orient, bool inMM, bool keepArcs, bool filterAfterCompute,
-                     bool leftSide, bool bothSides, zdProgress* progress, TimeLimit timeLimit);
     ~zdVoronoiDiagram();
     zdVoronoiDiagram(const zdVoronoiDiagram&) = delete;
     zdVoronoiDiagram& operator=(const zdVoronoiDiagram&) = delete;
@@ -133,6 +131,9 @@ public:
 private:
     bool Build(zdContourGroup* group, bool orient, bool keepArcs, bool filterAfterCompute,
                zdProgress* progress);
+    // The largest clearance of the listed edges fits a disc of the largest area of the fed
+    // contours (document units), within the margin and `tolerance`.
+    bool HasPlausibleClearance(double largestArea, double tolerance);
     bool InitEdgeFlags();
     bool SuppressCornerEdges();
     // A suppressed edge that propagation may continue from, and the step it would continue with.

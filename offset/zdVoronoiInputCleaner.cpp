@@ -35,6 +35,23 @@ bool StrictlyInside(const zdGridSegment& s, const zdGridPoint& p) {
     return dot > 0 && dot < len2;
 }
 
+// p lies within kTouchGridUnits of ab's interior without lying on it: a vertex that touched the
+// segment before both were rounded onto the grid.
+constexpr int64_t kTouchGridUnits = 1;
+bool NearlyInside(const zdGridSegment& s, const zdGridPoint& p) {
+    const i128 orient = Orient(s.a, s.b, p);
+    if (orient == 0)
+        return false;
+    const i128 dot = i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
+    const i128 len2 = i128(s.b.x - s.a.x) * (s.b.x - s.a.x) + i128(s.b.y - s.a.y) * (s.b.y - s.a.y);
+    if (dot <= 0 || dot >= len2)
+        return false;
+    // |orient| / |ab| is the distance; compared squared in doubles, as the square of orient may
+    // not fit 128 bits.
+    const double o = static_cast<double>(orient);
+    return o * o <= static_cast<double>(kTouchGridUnits * kTouchGridUnits) * static_cast<double>(len2);
+}
+
 int64_t MinX(const zdGridSegment& s) {
     return std::min(s.a.x, s.b.x);
 }
@@ -244,142 +261,150 @@ void zdVoronoiInputCleaner::DropDegenerate(std::vector<zdGridSegment>& segs, std
     fresh.resize(out);
 }
 
-bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
-                                      const std::vector<zdGridPoint>& points, std::vector<char>& fresh) {
-    std::vector<Split>& splits = m_splits;
-    splits.clear();
-    auto addSplitTo = [&](std::vector<Split>& found, size_t i, const zdGridPoint& p) {
-        if (!(p == segs[i].a || p == segs[i].b))
-            found.push_back({i, p});
+void zdVoronoiInputCleaner::TestPair(const std::vector<zdGridSegment>& segs, size_t i, size_t j,
+                                     std::vector<Split>& found, bool snapEnds) {
+    auto addSplit = [&](size_t k, const zdGridPoint& p) {
+        if (!(p == segs[k].a || p == segs[k].b))
+            found.push_back({k, p});
     };
-    auto addSplit = [&](size_t i, const zdGridPoint& p) { addSplitTo(splits, i, p); };
-    auto testPairInto = [&](std::vector<Split>& found, size_t i, size_t j) {
-        auto addSplit = [&](size_t k, const zdGridPoint& p) { addSplitTo(found, k, p); }; // this call's list
-        const zdGridSegment& s = segs[i];
-        const zdGridSegment& t = segs[j];
-        if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
-            return;
-        // T-junctions and collinear overlaps: an end of one lies inside the other.
-        if (StrictlyInside(s, t.a))
-            addSplit(i, t.a);
-        if (StrictlyInside(s, t.b))
-            addSplit(i, t.b);
-        if (StrictlyInside(t, s.a))
-            addSplit(j, s.a);
-        if (StrictlyInside(t, s.b))
-            addSplit(j, s.b);
-        const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
-        const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
-        if (d1 * d2 < 0 && d3 * d4 < 0) {
-            const zdGridPoint p = CrossingPoint(s, t);
-            addSplit(i, p);
-            addSplit(j, p);
+    const zdGridSegment& s = segs[i];
+    const zdGridSegment& t = segs[j];
+    if (MinX(t) > MaxX(s) || MinX(s) > MaxX(t) || MinY(t) > MaxY(s) || MinY(s) > MaxY(t))
+        return;
+    // T-junctions and collinear overlaps: an end of one lies inside the other.  An end that the
+    // rounding moved a unit or two off the other's interior touches it there all the same: split at
+    // the end, so that the two meet at one point instead of crossing or passing a unit apart.
+    bool snapped = false;
+    auto splitAtEnd = [&](size_t k, const zdGridSegment& segment, const zdGridPoint& end) {
+        if (StrictlyInside(segment, end)) {
+            addSplit(k, end);
+        } else if (snapEnds && NearlyInside(segment, end)) {
+            addSplit(k, end);
+            snapped = true;
         }
     };
-    auto testPair = [&](size_t i, size_t j) { testPairInto(splits, i, j); };
-    // Large inputs search in chunks on a few threads, each into its own list; the lists are joined
-    // in chunk order, and the splits sorted below, so the pieces never depend on the timing.
-    const int threads = segs.size() >= m_options.threadsFrom ? ThreadsToUse(m_options.threads) : 1;
-    auto inChunks = [&](size_t count, const auto& body) {
-        if (threads <= 1) {
-            body(size_t(0), count, splits);
-            return;
-        }
-        const size_t chunks = 8 * static_cast<size_t>(threads);
-        std::vector<std::vector<Split>> found(chunks);
-        utTaskPool::Options pool;
-        pool.threads = threads;
-        utTaskPool::Run(
-            chunks,
-            [&](size_t c, const std::atomic<bool>&) {
-                body(count * c / chunks, count * (c + 1) / chunks, found[c]);
-            },
-            pool);
-        for (const std::vector<Split>& part : found)
-            splits.insert(splits.end(), part.begin(), part.end());
-    };
-    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
-    if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget) {
-        // A later pass: pairs of segments that came through the last pass unsplit split nothing now.
-        // The fresh boxes side by side, so the test of one segment against all of them vectorises.
-        std::vector<int64_t> minX, maxX, minY, maxY;
-        std::vector<size_t> index;
-        for (size_t f = 0; f < segs.size(); ++f)
-            if (fresh[f]) {
-                minX.push_back(MinX(segs[f]));
-                maxX.push_back(MaxX(segs[f]));
-                minY.push_back(MinY(segs[f]));
-                maxY.push_back(MaxY(segs[f]));
-                index.push_back(f);
-            }
-        const size_t count = index.size();
-        if (count == 0)
-            return false; // every fresh piece was a duplicate: nothing new to test
-        // The boxes rounded outwards to floats for the first look: it never misses an overlap, and
-        // it vectorises where 64-bit comparisons do not.
-        std::vector<float> outMinX(count), outMaxX(count), outMinY(count), outMaxY(count);
-        for (size_t k = 0; k < count; ++k) {
-            outMinX[k] = FloatBelow(minX[k]);
-            outMaxX[k] = FloatAbove(maxX[k]);
-            outMinY[k] = FloatBelow(minY[k]);
-            outMaxY[k] = FloatAbove(maxY[k]);
-        }
-        // The box around all fresh pieces turns segments far from them away with four comparisons.
-        const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
-        const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
-        const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
-        const int64_t allY1 = *std::max_element(maxY.begin(), maxY.end());
-        inChunks(segs.size(), [&](size_t from, size_t to, std::vector<Split>& found) {
-            for (size_t j = from; j < to; ++j) {
-                const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
-                if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
-                    continue;
-                const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
-                            fy1 = FloatAbove(y1);
-                int any = 0;
-                for (size_t k = 0; k < count; ++k)
-                    any |=
-                        (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
-                if (!any)
-                    continue;
-                for (size_t k = 0; k < count; ++k) {
-                    const size_t f = index[k];
-                    if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
-                        !(fresh[j] && j < f))
-                        testPairInto(found, std::min(f, j), std::max(f, j));
-                }
-            }
-        });
-    } else if (!ForEachCloseSegmentPair(segs, testPair)) {
-        // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
-        std::vector<zdSegmentPairFinder::Pair> pairs;
-        zdSegmentPairFinder::Options search;
-        search.threads = threads;
-        if (zdSegmentPairFinder::FindPairs(segs, pairs, search)) {
-            inChunks(pairs.size(), [&](size_t from, size_t to, std::vector<Split>& found) {
-                for (size_t p = from; p < to; ++p)
-                    testPairInto(found, pairs[p].first, pairs[p].second);
-            });
-        } else {
-            // Ends beyond the tree's exact range: every pair whose x ranges overlap.
-            std::vector<size_t> order(segs.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort(order.begin(), order.end(),
-                      [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
-            for (size_t oi = 0; oi < order.size(); ++oi)
-                for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]);
-                     ++oj)
-                    testPair(std::min(order[oi], order[oj]), std::max(order[oi], order[oj]));
-        }
+    splitAtEnd(i, s, t.a);
+    splitAtEnd(i, s, t.b);
+    splitAtEnd(j, t, s.a);
+    splitAtEnd(j, t, s.b);
+    const int d1 = Sign(Orient(s.a, s.b, t.a)), d2 = Sign(Orient(s.a, s.b, t.b));
+    const int d3 = Sign(Orient(t.a, t.b, s.a)), d4 = Sign(Orient(t.a, t.b, s.b));
+    if (!snapped && d1 * d2 < 0 && d3 * d4 < 0) {
+        const zdGridPoint p = CrossingPoint(s, t);
+        addSplit(i, p);
+        addSplit(j, p);
     }
+}
+
+void zdVoronoiInputCleaner::InChunks(size_t count, int threads, const ChunkSearch& search) {
+    if (threads <= 1) {
+        search(size_t(0), count, m_splits);
+        return;
+    }
+    // Each chunk into its own list, the lists joined in chunk order (and the splits sorted later), so
+    // the pieces never depend on the timing.
+    const size_t chunks = 8 * static_cast<size_t>(threads);
+    std::vector<std::vector<Split>> found(chunks);
+    utTaskPool::Options pool;
+    pool.threads = threads;
+    utTaskPool::Run(
+        chunks,
+        [&](size_t c, const std::atomic<bool>&) {
+            search(count * c / chunks, count * (c + 1) / chunks, found[c]);
+        },
+        pool);
+    for (const std::vector<Split>& part : found)
+        m_splits.insert(m_splits.end(), part.begin(), part.end());
+}
+
+void zdVoronoiInputCleaner::FindSplitsWithFresh(const std::vector<zdGridSegment>& segs,
+                                                const std::vector<char>& fresh, int threads) {
+    // Pairs of segments that came through the last pass unsplit split nothing now.  The fresh boxes
+    // side by side, so the test of one segment against all of them vectorises.
+    std::vector<int64_t> minX, maxX, minY, maxY;
+    std::vector<size_t> index;
+    for (size_t f = 0; f < segs.size(); ++f)
+        if (fresh[f]) {
+            minX.push_back(MinX(segs[f]));
+            maxX.push_back(MaxX(segs[f]));
+            minY.push_back(MinY(segs[f]));
+            maxY.push_back(MaxY(segs[f]));
+            index.push_back(f);
+        }
+    const size_t count = index.size();
+    if (count == 0)
+        return; // every fresh piece was a duplicate: nothing new to test
+    // The boxes rounded outwards to floats for the first look: it never misses an overlap, and it
+    // vectorises where 64-bit comparisons do not.
+    std::vector<float> outMinX(count), outMaxX(count), outMinY(count), outMaxY(count);
+    for (size_t k = 0; k < count; ++k) {
+        outMinX[k] = FloatBelow(minX[k]);
+        outMaxX[k] = FloatAbove(maxX[k]);
+        outMinY[k] = FloatBelow(minY[k]);
+        outMaxY[k] = FloatAbove(maxY[k]);
+    }
+    // The box around all fresh pieces turns segments far from them away with four comparisons.
+    const int64_t allX0 = *std::min_element(minX.begin(), minX.end());
+    const int64_t allX1 = *std::max_element(maxX.begin(), maxX.end());
+    const int64_t allY0 = *std::min_element(minY.begin(), minY.end());
+    const int64_t allY1 = *std::max_element(maxY.begin(), maxY.end());
+    InChunks(segs.size(), threads, [&](size_t from, size_t to, std::vector<Split>& found) {
+        for (size_t j = from; j < to; ++j) {
+            const int64_t x0 = MinX(segs[j]), x1 = MaxX(segs[j]), y0 = MinY(segs[j]), y1 = MaxY(segs[j]);
+            if (x1 < allX0 || allX1 < x0 || y1 < allY0 || allY1 < y0)
+                continue;
+            const float fx0 = FloatBelow(x0), fx1 = FloatAbove(x1), fy0 = FloatBelow(y0),
+                        fy1 = FloatAbove(y1);
+            int any = 0;
+            for (size_t k = 0; k < count; ++k)
+                any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
+            if (!any)
+                continue;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t f = index[k];
+                if (minX[k] <= x1 && x0 <= maxX[k] && minY[k] <= y1 && y0 <= maxY[k] && f != j &&
+                    !(fresh[j] && j < f))
+                    TestPair(segs, std::min(f, j), std::max(f, j), found, false);
+            }
+        }
+    });
+}
+
+void zdVoronoiInputCleaner::FindSplitsAmongAll(const std::vector<zdGridSegment>& segs, int threads) {
+    auto testPair = [&](size_t i, size_t j) { TestPair(segs, i, j, m_splits, m_snapEnds); };
+    if (ForEachCloseSegmentPair(segs, testPair))
+        return;
+    // Too many long segments for the grid: the slab tree lists the pairs that meet, however long.
+    std::vector<zdSegmentPairFinder::Pair> pairs;
+    zdSegmentPairFinder::Options search;
+    search.threads = threads;
+    if (zdSegmentPairFinder::FindPairs(segs, pairs, search)) {
+        InChunks(pairs.size(), threads, [&](size_t from, size_t to, std::vector<Split>& found) {
+            for (size_t p = from; p < to; ++p)
+                TestPair(segs, pairs[p].first, pairs[p].second, found, m_snapEnds);
+        });
+        return;
+    }
+    // Ends beyond the tree's exact range: every pair whose x ranges overlap.
+    std::vector<size_t> order(segs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return MinX(segs[l]) < MinX(segs[r]); });
+    for (size_t oi = 0; oi < order.size(); ++oi)
+        for (size_t oj = oi + 1; oj < order.size() && MinX(segs[order[oj]]) <= MaxX(segs[order[oi]]); ++oj)
+            testPair(std::min(order[oi], order[oj]), std::max(order[oi], order[oj]));
+}
+
+void zdVoronoiInputCleaner::FindSplitsAtPoints(const std::vector<zdGridSegment>& segs,
+                                               const std::vector<zdGridPoint>& points,
+                                               const std::vector<char>& fresh) {
     for (const zdGridPoint& p : points)
         for (size_t i = 0; i < segs.size(); ++i)
             if (fresh[i] && StrictlyInside(segs[i], p))
-                addSplit(i, p);
+                m_splits.push_back({i, p});
+}
 
-    if (splits.empty())
-        return false;
+void zdVoronoiInputCleaner::SortSplits(const std::vector<zdGridSegment>& segs) {
     // The points of one segment together, in order along it.  Rounded crossings may share a
     // parameter: order them by position too, so the pieces do not depend on the order the pairs
     // were found in.
@@ -388,7 +413,7 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         const zdGridPoint& p = split.at;
         return i128(p.x - s.a.x) * (s.b.x - s.a.x) + i128(p.y - s.a.y) * (s.b.y - s.a.y);
     };
-    std::sort(splits.begin(), splits.end(), [&](const Split& l, const Split& r) {
+    std::sort(m_splits.begin(), m_splits.end(), [&](const Split& l, const Split& r) {
         if (l.segment != r.segment)
             return l.segment < r.segment;
         const i128 pl = param(l), pr = param(r);
@@ -396,11 +421,14 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
             return pl < pr;
         return l.at.x != r.at.x ? l.at.x < r.at.x : l.at.y < r.at.y;
     });
-    splits.erase(
-        std::unique(splits.begin(), splits.end(),
+    m_splits.erase(
+        std::unique(m_splits.begin(), m_splits.end(),
                     [](const Split& l, const Split& r) { return l.segment == r.segment && l.at == r.at; }),
-        splits.end());
+        m_splits.end());
+}
 
+void zdVoronoiInputCleaner::ApplySplits(std::vector<zdGridSegment>& segs, std::vector<char>& fresh) const {
+    const std::vector<Split>& splits = m_splits;
     // In place, from the back: the segments before the first split stay where they are, those
     // after it move up by the pieces added below them.
     const size_t oldSize = segs.size();
@@ -429,13 +457,35 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
         read = i;
         k = first;
     }
+}
+
+bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
+                                      const std::vector<zdGridPoint>& points, std::vector<char>& fresh) {
+    m_splits.clear();
+    // Large inputs search on a few threads.
+    const int threads = segs.size() >= m_options.threadsFrom ? ThreadsToUse(m_options.threads) : 1;
+    const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
+    if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget)
+        FindSplitsWithFresh(segs, fresh, threads); // a later pass
+    else
+        FindSplitsAmongAll(segs, threads);
+    FindSplitsAtPoints(segs, points, fresh);
+    if (m_splits.empty())
+        return false;
+    SortSplits(segs);
+    ApplySplits(segs, fresh);
     return true;
 }
 
 void zdVoronoiInputCleaner::Clean(std::vector<zdGridSegment>& segs, std::vector<zdGridPoint>& points) {
     std::vector<char> fresh(segs.size(), 1);
     DropDegenerate(segs, fresh);
-    while (SplitPass(segs, points, fresh)) {
+    // Only the input's own ends snap: pieces moved onto a snapped end could meet others anew, pass
+    // after pass.
+    m_snapEnds = true;
+    const bool split = SplitPass(segs, points, fresh);
+    m_snapEnds = false;
+    for (bool more = split; more; more = SplitPass(segs, points, fresh)) {
         DropDegenerate(segs, fresh);
         if (m_onRestart)
             m_onRestart();

@@ -65,9 +65,31 @@ private:
     // true when a segment was split.  fresh comes back flagging the pieces this pass made.
     bool SplitPass(std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
                    std::vector<char>& fresh);
+    // The steps of a pass.  The Find* steps add to m_splits the points where segments split.
+    // Appends to found where segments i and j split each other (a T-junction, an overlap, a crossing).
+    // With snapEnds, an end a grid unit beside the other's interior splits it too.
+    static void TestPair(const std::vector<zdGridSegment>& segs, size_t i, size_t j,
+                         std::vector<Split>& found, bool snapEnds);
+    // search(from, to, found) over [0, count) in chunks on `threads`, each chunk's splits joined in order.
+    using ChunkSearch = std::function<void(size_t from, size_t to, std::vector<Split>& found)>;
+    void InChunks(size_t count, int threads, const ChunkSearch& search);
+    // A later pass: the fresh segments against every segment.
+    void FindSplitsWithFresh(const std::vector<zdGridSegment>& segs, const std::vector<char>& fresh,
+                             int threads);
+    // The first pass (or too many fresh pieces): every close pair, from the grid or the slab tree.
+    void FindSplitsAmongAll(const std::vector<zdGridSegment>& segs, int threads);
+    // Lone points inside fresh segments.
+    void FindSplitsAtPoints(const std::vector<zdGridSegment>& segs, const std::vector<zdGridPoint>& points,
+                            const std::vector<char>& fresh);
+    // Each segment's splits together, in order along it, without repeats.
+    void SortSplits(const std::vector<zdGridSegment>& segs);
+    // Replaces each split segment by its pieces in place; fresh comes back flagging the pieces.
+    void ApplySplits(std::vector<zdGridSegment>& segs, std::vector<char>& fresh) const;
 
     RestartHook m_onRestart;
     Options m_options;
     // Kept from pass to pass, so that later passes reuse memory already in place.
     std::vector<Split> m_splits;
+    // The first pass: ends that rounding moved off a segment they touched snap onto it.
+    bool m_snapEnds = false;
 };

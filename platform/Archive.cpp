@@ -53,6 +53,13 @@ void Archive::Read(void* data, size_t size) {
     m_readPos += size;
 }
 
+QByteArray Archive::ReadBytes(size_t size) {
+    CheckCount(size, 1);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    Read(bytes.data(), size);
+    return bytes;
+}
+
 Archive& Archive::operator<<(const GUID& v) {
     *this << v.Data1 << v.Data2 << v.Data3;
     Write(v.Data4, sizeof v.Data4);
@@ -115,11 +122,8 @@ QString Archive::ReadString() {
         }
     }
     CheckCount(length, charSize);
-    if (charSize == 1) {
-        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-        Read(bytes.data(), size_t(length));
-        return QString::fromLatin1(bytes);
-    }
+    if (charSize == 1)
+        return QString::fromLatin1(ReadBytes(size_t(length)));
     QString text(qsizetype(length), Qt::Uninitialized);
     Read(text.data(), size_t(length) * 2);
     return text;
@@ -152,14 +156,15 @@ void Archive::WriteCount(uint64_t count) {
     *this << uint32_t(0xFFFFFFFFu) << count;
 }
 
-uint64_t Archive::ReadCount() {
-    const uint16_t word = Read<uint16_t>();
-    if (word != 0xFFFF)
-        return word;
-    const uint32_t dword = Read<uint32_t>();
-    if (dword != 0xFFFFFFFFu)
-        return dword;
-    return Read<uint64_t>();
+uint64_t Archive::ReadCount(size_t minBytesPerElement) {
+    uint64_t count = Read<uint16_t>();
+    if (count == 0xFFFF) {
+        count = Read<uint32_t>();
+        if (count == 0xFFFFFFFFu)
+            count = Read<uint64_t>();
+    }
+    CheckCount(count, minBytesPerElement);
+    return count;
 }
 
 void Archive::CheckCount(uint64_t count, size_t minBytesPerElement) const {

@@ -5,7 +5,9 @@
 // object references as null 0000, new class FFFF + schema + name, known class 0x8000|index,
 // stored object index; classes and objects numbered together from 1, big indices escaped by 7FFF.
 //
-// Reading never runs past the data: a short or malformed archive throws ArchiveError.
+// Reading never runs past the data: a short or malformed archive throws ArchiveError.  Every
+// announced size or count is checked against the bytes left before anything is allocated for it
+// (ReadBytes, ReadCount, ReadBoundedCount, CheckCount), so a few bytes cannot ask for gigabytes.
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -48,6 +50,8 @@ public:
 
     void Write(const void* data, size_t size);
     void Read(void* data, size_t size);
+    // `size` bytes, allocated only after checking that the archive holds that many.
+    QByteArray ReadBytes(size_t size);
     size_t BytesLeft() const { return size_t(m_in.size()) - m_readPos; }
     size_t Position() const { return m_readPos; }
 
@@ -105,7 +109,9 @@ public:
 
     // Element counts of collections: u16, escaped to u32 (and u64) for large values.
     void WriteCount(uint64_t count);
-    uint64_t ReadCount();
+    // Throws ArchiveError unless the elements fit into what is left when every element takes at
+    // least `minBytesPerElement` bytes.
+    uint64_t ReadCount(size_t minBytesPerElement);
     // An int32 count that must be non-negative and fit into what is left when every element
     // takes at least `minBytesPerElement` bytes; throws ArchiveError otherwise.
     int32_t ReadBoundedCount(size_t minBytesPerElement);

@@ -78,7 +78,8 @@ std::optional<QByteArray> LzmaPack(const QByteArray& raw) {
 }
 
 std::optional<QByteArray> LzmaUnpack(const QByteArray& packed, size_t unpackedSize) {
-    if (size_t(packed.size()) < kLzmaPropsSize)
+    if (size_t(packed.size()) < kLzmaPropsSize ||
+        !LzmaUnpackedSizeIsPlausible(unpackedSize, size_t(packed.size()) - kLzmaPropsSize))
         return std::nullopt;
     QByteArray raw;
     try {

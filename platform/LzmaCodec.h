@@ -16,6 +16,15 @@ inline constexpr size_t kLzmaPropsSize = 5;
 inline constexpr int kLzmaDefaultLevel = 5;
 inline constexpr unsigned kLzmaDefaultDictSize = 1u << 24;
 
+// The most bytes one packed byte can stand for: the coder's best ratio (long runs of one byte)
+// approaches 7,100 : 1, so an announced unpacked size above this many times the packed bytes
+// cannot be right and is refused before anything is allocated for it.
+inline constexpr size_t kLzmaMaxExpansion = 8192;
+// Whether `unpackedSize` bytes can come out of `packedSize` bytes of stream (properties excluded).
+inline bool LzmaUnpackedSizeIsPlausible(size_t unpackedSize, size_t packedSize) {
+    return unpackedSize / kLzmaMaxExpansion <= packedSize;
+}
+
 // *destLen: the room in dest on entry, the bytes written on return.  *outPropsSize must be 5.
 // lc, lp, pb, fb, numThreads: -1 for the defaults.
 int LzmaCompress(unsigned char* dest, size_t* destLen, const unsigned char* src, size_t srcLen,
@@ -30,6 +39,6 @@ int LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned char* sr
 // The properties and the stream of `raw`; empty on failure.
 std::optional<QByteArray> LzmaPack(const QByteArray& raw);
 // Exactly `unpackedSize` bytes from properties and stream, every packed byte used; empty for
-// damaged or short data, or when more data follows.  The caller bounds `unpackedSize` (it is
-// allocated before decoding).
+// damaged or short data, or when more data follows, and for an `unpackedSize` the packed bytes
+// cannot hold (checked before it is allocated).
 std::optional<QByteArray> LzmaUnpack(const QByteArray& packed, size_t unpackedSize);

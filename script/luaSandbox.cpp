@@ -1,5 +1,8 @@
 #include "script/luaSandbox.h"
 
+#include "script/luaBoundedPatterns.h"
+#include "script/luaDeferredFinalizers.h"
+
 #include <initializer_list>
 #include <lua.hpp>
 
@@ -33,6 +36,29 @@ int SetMetatableWithoutFinaliser(lua_State* L) {
     return lua_gettop(L);
 }
 
+// getmetatable refusing the metatable of an object with a finaliser that does not hide it itself
+// (luabind's do): a script could replace the finaliser Lua already counts on.  The original
+// function is the upvalue.
+int GetMetatableWithoutFinaliser(lua_State* L) {
+    luaL_checkany(L, 1);
+    if (lua_getmetatable(L, 1)) {
+        lua_pushliteral(L, "__metatable");
+        lua_rawget(L, -2);
+        const bool hidden = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        lua_pushliteral(L, "__gc");
+        lua_rawget(L, -2);
+        if (!hidden && !lua_isnil(L, -1))
+            return luaL_error(L,
+                              "the metatable of an object with a finaliser is not available to this script");
+        lua_pop(L, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 void ClearField(lua_State* L, const char* table, const char* field) {
     lua_getglobal(L, table);
     if (lua_istable(L, -1)) {
@@ -42,10 +68,11 @@ void ClearField(lua_State* L, const char* table, const char* field) {
     lua_pop(L, 1);
 }
 
-void WrapLoader(lua_State* L, const char* name) {
+// Replaces a global function by `wrapper`, which gets the original as its upvalue.
+void WrapGlobal(lua_State* L, const char* name, lua_CFunction wrapper) {
     lua_getglobal(L, name);
     if (lua_isfunction(L, -1)) {
-        lua_pushcclosure(L, &LoadTextOnly, 1);
+        lua_pushcclosure(L, wrapper, 1);
         lua_setglobal(L, name);
     } else {
         lua_pop(L, 1);
@@ -78,7 +105,9 @@ int Restrict(lua_State* L) {
         ClearField(L, "os", field);
     lua_pushnil(L);
     lua_setglobal(L, "io");
-    ClearField(L, "package", "loadlib");
+    // searchpath would tell whether any path exists.
+    for (const char* field : {"loadlib", "searchpath"})
+        ClearField(L, "package", field);
     KeepPreloadSearcherOnly(L, "searchers");
     KeepPreloadSearcherOnly(L, "loaders");
     lua_getglobal(L, "package");
@@ -90,17 +119,12 @@ int Restrict(lua_State* L) {
     }
     lua_pop(L, 1);
 
-    lua_getglobal(L, "setmetatable");
-    if (lua_isfunction(L, -1)) {
-        lua_pushcclosure(L, &SetMetatableWithoutFinaliser, 1);
-        lua_setglobal(L, "setmetatable");
-    } else {
-        lua_pop(L, 1);
-    }
+    WrapGlobal(L, "setmetatable", &SetMetatableWithoutFinaliser);
+    WrapGlobal(L, "getmetatable", &GetMetatableWithoutFinaliser);
 
     // Only lua_load with a string or reader function remains, and only for source text.
-    WrapLoader(L, "load");
-    WrapLoader(L, "loadstring");
+    WrapGlobal(L, "load", &LoadTextOnly);
+    WrapGlobal(L, "loadstring", &LoadTextOnly);
 
     // A fresh debug table with the traceback alone, for the global and for require.
     lua_getglobal(L, "debug");
@@ -129,5 +153,5 @@ bool luaRestrictLibraries(lua_State* L) {
     lua_pushcfunction(L, &Restrict);
     const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
     lua_settop(L, top);
-    return ok;
+    return ok && luaInstallBoundedPatterns(L) && luaDeferScriptFinalizers(L);
 }

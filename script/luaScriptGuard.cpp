@@ -10,6 +10,7 @@
 namespace {
 constexpr int kHookMask = LUA_MASKCOUNT;
 constexpr size_t kBytesPerMegabyte = size_t(1) << 20;
+constexpr double kMillisecondsPerSecond = 1000.0;
 
 // Lua calls this for an error outside any protected call, then aborts.
 int Panic(lua_State* L) {
@@ -21,6 +22,11 @@ luaScriptGuard& GuardOf(lua_State* L) {
     void* guard = nullptr;
     lua_getallocf(L, &guard);
     return *static_cast<luaScriptGuard*>(guard);
+}
+
+int64_t MillisecondsBetween(std::chrono::steady_clock::time_point from,
+                            std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
 // The script's message handler is the upvalue; a stopped run keeps the error as it is.
@@ -65,6 +71,13 @@ bool luaScriptGuard::GuardMessageHandlers(lua_State* L) {
     return ok;
 }
 
+luaScriptGuard* luaScriptGuard::Of(lua_State* L) {
+    void* guard = nullptr;
+    if (!L || lua_getallocf(L, &guard) != &luaScriptGuard::Allocate)
+        return nullptr;
+    return static_cast<luaScriptGuard*>(guard);
+}
+
 lua_State* luaScriptGuard::NewState() {
     lua_State* L = lua_newstate(&luaScriptGuard::Allocate, this);
     if (!L)
@@ -72,12 +85,16 @@ lua_State* luaScriptGuard::NewState() {
     lua_atpanic(L, &Panic);
     lua_sethook(L, &luaScriptGuard::Hook, kHookMask, kHookInstructionInterval);
     m_mainThread = L;
+    m_endedRunsMs = 0;
+    m_running = false;
     return L;
 }
 
 void luaScriptGuard::BeginRun(lua_State* L) {
     m_instructions = 0;
-    m_hooksSincePoll = 0;
+    m_runStart = std::chrono::steady_clock::now();
+    m_lastPoll = m_runStart;
+    m_running = true;
     m_stop = luaScriptStop::None;
     m_stopSource.clear();
     m_stopLine = -1;
@@ -126,25 +143,64 @@ void luaScriptGuard::Hook(lua_State* L, lua_Debug* record) {
     luaScriptStop reason = guard.m_stop;
     if (reason == luaScriptStop::None) {
         guard.m_instructions += kHookInstructionInterval;
-        if (guard.m_instructions > guard.m_limits.maxInstructions) {
+        if (guard.m_instructions > guard.m_limits.maxInstructions)
             reason = luaScriptStop::Instructions;
-        } else if (guard.m_limits.progress && ++guard.m_hooksSincePoll >= kCancelPollInterval) {
-            guard.m_hooksSincePoll = 0;
-            if (guard.m_limits.progress->IsCancelled())
-                reason = luaScriptStop::Cancelled;
-        }
+        else
+            reason = guard.CheckClock();
     }
+    lua_Debug deepest;
+    if (reason == luaScriptStop::None && guard.m_limits.maxCallDepth > 0 &&
+        lua_getstack(L, guard.m_limits.maxCallDepth, &deepest))
+        reason = luaScriptStop::CallDepth;
     if (reason != luaScriptStop::None)
         guard.Stop(L, record, reason);
 }
 
-// From now on before every instruction of this thread, so that a pcall in the script only
-// delays the stop by one instruction.
+void luaScriptGuard::EndRun() {
+    if (m_running)
+        m_endedRunsMs += MillisecondsBetween(m_runStart, std::chrono::steady_clock::now());
+    m_running = false;
+}
+
+luaScriptStop luaScriptGuard::CheckClock() {
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t runMs = MillisecondsBetween(m_runStart, now);
+    if (m_limits.maxRunMilliseconds > 0 && runMs > m_limits.maxRunMilliseconds)
+        return luaScriptStop::Time;
+    if (m_limits.maxInterpreterMilliseconds > 0 &&
+        m_endedRunsMs + runMs > m_limits.maxInterpreterMilliseconds)
+        return luaScriptStop::InterpreterTime;
+    if (m_limits.progress && MillisecondsBetween(m_lastPoll, now) >= kScriptCancelPollIntervalMs) {
+        m_lastPoll = now;
+        if (m_limits.progress->IsCancelled())
+            return luaScriptStop::Cancelled;
+    }
+    return luaScriptStop::None;
+}
+
+void luaScriptGuard::CheckFromC(lua_State* L) {
+    const luaScriptStop reason = m_stop != luaScriptStop::None ? m_stop : CheckClock();
+    if (reason != luaScriptStop::None)
+        StopFromC(L, reason);
+}
+
+void luaScriptGuard::StopFromC(lua_State* L, luaScriptStop reason) {
+    if (m_stop == luaScriptStop::None) {
+        m_stop = reason;
+        NoteStackPosition(L);
+    }
+    RaiseStop(L);
+}
+
 void luaScriptGuard::Stop(lua_State* L, lua_Debug* record, luaScriptStop reason) {
     if (m_stop == luaScriptStop::None) {
         m_stop = reason;
         NotePosition(L, record);
     }
+    RaiseStop(L);
+}
+
+void luaScriptGuard::RaiseStop(lua_State* L) {
     lua_sethook(L, &luaScriptGuard::Hook, kHookMask, 1);
     lua_pushliteral(L, "the script was stopped");
     lua_error(L);
@@ -160,11 +216,14 @@ void luaScriptGuard::NotePosition(lua_State* L, lua_Debug* record) {
 
 // Called from the allocator: the queries used read the call records and allocate nothing.
 void luaScriptGuard::NoteStackPosition() {
-    if (!m_mainThread)
-        return;
+    if (m_mainThread)
+        NoteStackPosition(m_mainThread);
+}
+
+void luaScriptGuard::NoteStackPosition(lua_State* L) {
     lua_Debug record;
-    for (int level = 0; lua_getstack(m_mainThread, level, &record); ++level) {
-        if (lua_getinfo(m_mainThread, "Sl", &record) && record.currentline > 0) {
+    for (int level = 0; lua_getstack(L, level, &record); ++level) {
+        if (lua_getinfo(L, "Sl", &record) && record.currentline > 0) {
             m_stopSource = record.source;
             m_stopLine = record.currentline;
             return;
@@ -191,6 +250,26 @@ QString luaScriptGuard::StopText() const {
                    "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it needed more than %3 MB "
                    "of memory.")
             .arg(script, line, QString::number(m_limits.maxMemoryBytes / kBytesPerMegabyte));
+    case luaScriptStop::Time:
+        return QStringLiteral(
+                   "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: it ran longer than its time "
+                   "limit of %3 seconds.")
+            .arg(script, line, QString::number(double(m_limits.maxRunMilliseconds) / kMillisecondsPerSecond));
+    case luaScriptStop::InterpreterTime:
+        return QStringLiteral(
+                   "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: the scripts of this interpreter "
+                   "together ran longer than their time limit of %3 seconds.")
+            .arg(script, line,
+                 QString::number(double(m_limits.maxInterpreterMilliseconds) / kMillisecondsPerSecond));
+    case luaScriptStop::CallDepth:
+        return QStringLiteral(
+                   "SCRIPT ERROR: The script\n%1\nwas stopped at line %2: its calls went deeper than "
+                   "the call depth limit of %3 levels.")
+            .arg(script, line, QString::number(m_limits.maxCallDepth));
+    case luaScriptStop::PatternSteps:
+        return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas stopped at line %2: one pattern search took "
+                              "more than the pattern work limit of %3 steps.")
+            .arg(script, line, QString::number(m_limits.maxPatternSteps));
     case luaScriptStop::Cancelled:
         return QStringLiteral("SCRIPT ERROR: The script\n%1\nwas cancelled at line %2.").arg(script, line);
     case luaScriptStop::None:

@@ -1,45 +1,48 @@
 #pragma once
-// The limits of one Lua interpreter against scripts that never end or eat all memory: the
-// interpreter's allocator counts its bytes and refuses to go beyond a cap, and a hook counts the
-// instructions of each run and polls a progress's Cancel.  Once a limit is hit the run is stopped
-// for good: the hook raises an error before every further instruction, so a script cannot catch
-// the stop with pcall and carry on.  The guard notes where the script was when it was stopped,
-// so the message can name the file and line.
+// The limits of one Lua interpreter against scripts that never end or eat all memory
+// (luaScriptLimits.h): the interpreter's allocator counts its bytes and refuses to go beyond a
+// cap, and a hook called every kHookInstructionInterval instructions counts the instructions of
+// each run, checks its wall-clock deadline and its call depth, and polls a progress's Cancel.
+// C functions that run long without returning to Lua check the same deadline and Cancel through
+// CheckFromC (the pattern functions of restricted interpreters do, every few thousand steps);
+// Lua functions they call back run under the hook like any other.  Once a limit is hit the run
+// is stopped for good: the hook raises an error before every further instruction, so a script
+// cannot catch the stop with pcall and carry on.  The guard notes where the script was when it
+// was stopped, so the message can name the file, the line and the limit.
 //
-// Cost: one hook call every kHookInstructionInterval instructions.  C functions that run long
-// without returning to Lua (a pattern match on a huge text) are not interrupted.
+// Lua runs finalisers and message handlers of errors raised in a hook with the hook off: the
+// sandbox refuses finalisers or runs them after the run (luaSandbox.h, luaDeferredFinalizers.h),
+// and GuardMessageHandlers leaves out the handlers of a stopped run.
+//
+// Cost: one hook call every kHookInstructionInterval instructions, reading the clock once and
+// walking the call chain up to its depth limit.
+#include "script/luaScriptLimits.h"
+
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 struct lua_State;
 struct lua_Debug;
-class utProgressBar;
-
-// About ten seconds of a tight loop: no script that writes a machine file needs as much.
-inline constexpr int64_t kDefaultScriptInstructionLimit = 2'000'000'000;
-// Far more than any script of this program builds, far less than a machine has.
-inline constexpr size_t kDefaultScriptMemoryLimitBytes = size_t(256) << 20;
-
-struct luaScriptLimits {
-    // Lua instructions one run may execute (a file or text with its main).
-    int64_t maxInstructions = kDefaultScriptInstructionLimit;
-    // Bytes the interpreter may hold at once.
-    size_t maxMemoryBytes = kDefaultScriptMemoryLimitBytes;
-    // Polled for Cancel while scripts run; null: none.  Not owned.
-    utProgressBar* progress = nullptr;
-};
 
 // Why a run was stopped.
-enum class luaScriptStop { None, Instructions, Memory, Cancelled };
+enum class luaScriptStop {
+    None,
+    Instructions,
+    Memory,
+    Time,
+    InterpreterTime,
+    CallDepth,
+    PatternSteps,
+    Cancelled
+};
 
 class luaScriptGuard {
 public:
     // Instructions between two hook calls.
     static constexpr int kHookInstructionInterval = 1000;
-    // Hook calls between two polls of the progress.
-    static constexpr int kCancelPollInterval = 1000;
     // Allowed beyond the memory cap once stopped, so the stop itself can be raised and unwound.
     static constexpr size_t kStopHeadroomBytes = size_t(1) << 20;
 
@@ -56,8 +59,21 @@ public:
     // the hooks off, so a handler that never ends could not be stopped.  False when that failed.
     bool GuardMessageHandlers(lua_State* L);
 
-    // Starts a new run: the instruction count starts again and an earlier stop is forgotten.
+    // The guard whose NewState made `L` (any of its threads); null for another interpreter.
+    static luaScriptGuard* Of(lua_State* L);
+
+    // Starts a new run: the instruction count and the clock start again and an earlier stop is
+    // forgotten.
     void BeginRun(lua_State* L);
+    // Ends the run begun last: its time counts towards the interpreter's.
+    void EndRun();
+    // For C functions that run long inside a run: raises the stop in `L` when the run was
+    // stopped, its time is up or Cancel was pressed.  Call it only where a Lua error may be
+    // raised (nothing of C++ to unwind).
+    void CheckFromC(lua_State* L);
+    // Stops the run from a C function called by the script in `L` (for a limit that function
+    // counts itself); the position noted is that of the calling script.
+    [[noreturn]] void StopFromC(lua_State* L, luaScriptStop reason);
     luaScriptStop GetStop() const { return m_stop; }
     // The message for a stopped run: what stopped it, the script and its line.
     QString StopText() const;
@@ -71,14 +87,25 @@ private:
     static void Hook(lua_State* L, lua_Debug* record);
     // Raises the stop in `L`, noting the position of `record` when the run was not stopped yet.
     [[noreturn]] void Stop(lua_State* L, lua_Debug* record, luaScriptStop reason);
+    // From now on before every instruction of this thread, so that a pcall in the script only
+    // delays the stop by one instruction.
+    [[noreturn]] void RaiseStop(lua_State* L);
     void NotePosition(lua_State* L, lua_Debug* record);
     // The innermost Lua function of the interpreter's main thread (the allocator has no other).
     void NoteStackPosition();
+    // The innermost Lua function of the thread `L`.
+    void NoteStackPosition(lua_State* L);
+    // The time limit and Cancel, read on the clock.
+    luaScriptStop CheckClock();
 
     luaScriptLimits m_limits;
     size_t m_bytesInUse = 0;
     int64_t m_instructions = 0;
-    int m_hooksSincePoll = 0;
+    std::chrono::steady_clock::time_point m_runStart;
+    bool m_running = false;
+    // Milliseconds the interpreter's ended runs took together.
+    int64_t m_endedRunsMs = 0;
+    std::chrono::steady_clock::time_point m_lastPoll;
     luaScriptStop m_stop = luaScriptStop::None;
     lua_State* m_mainThread = nullptr;
     // The last request refused (size 0: none since the last grant).

@@ -5,6 +5,7 @@
 #include "util/utTextConvert.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstring>
 
 GX_IMPLEMENT_SERIAL(luaScriptSection, SerialObject, 1)
@@ -25,7 +26,8 @@ bool luaScriptSection::AddLine(const char* text) {
 }
 
 QByteArray luaScriptSection::BuildSource() const {
-    QByteArray source(std::max(m_startLine - 1, 0), '\n');
+    // Never more padding than a section that may run has (a stored start line is any number).
+    QByteArray source(std::clamp(m_startLine, 1, kMaxScriptSectionStartLine) - 1, '\n');
     for (const QByteArray& line : m_lines)
         source += line + '\n';
     return source;
@@ -63,9 +65,7 @@ void luaScriptSection::Serialize(Archive& ar) {
         if (length < 1)
             throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
                                " has no terminating zero");
-        ar.CheckCount(uint64_t(length), 1);
-        QByteArray bytes(length, Qt::Uninitialized);
-        ar.Read(bytes.data(), size_t(length));
+        QByteArray bytes = ar.ReadBytes(size_t(length));
         if (bytes.indexOf('\0') != length - 1)
             throw ArchiveError("luaScriptSection::Serialize - line " + std::to_string(i + 1) +
                                " is not one zero-terminated text");

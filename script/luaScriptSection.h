@@ -43,7 +43,8 @@ public:
     // then shown why, naming the file's line).
     bool Run(luaScriptState* state) const;
 
-    // The text the lines run as: start line - 1 empty lines, then every line.
+    // The text the lines run as: start line - 1 empty lines (at most the largest start line a
+    // section may run with), then every line.
     QByteArray BuildSource() const;
 
     void Serialize(Archive& ar) override;

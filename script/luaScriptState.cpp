@@ -2,6 +2,7 @@
 
 #include "script/luaApplicationInterface.h"
 #include "script/luaCompat51.h"
+#include "script/luaDeferredFinalizers.h"
 #include "script/luaErrorText.h"
 #include "script/luaSandbox.h"
 #include "util/utDiagnostics.h"
@@ -39,6 +40,7 @@ QString HtmlEscaped(QString text) {
 } // namespace
 
 void luaScriptState::Closer::operator()(lua_State* L) const {
+    luaDropFinalizersForClose(L);
     lua_close(L);
 }
 
@@ -52,7 +54,8 @@ luaScriptState::RunScope::RunScope(luaScriptState& state) : m_state(state) {
 }
 
 luaScriptState::RunScope::~RunScope() {
-    --m_state.m_runDepth;
+    if (--m_state.m_runDepth == 0)
+        m_state.m_guard.EndRun();
 }
 
 luaScriptState::~luaScriptState() {
@@ -90,7 +93,7 @@ bool luaScriptState::Open() {
     if (!L)
         return false;
     m_state.reset(L);
-    m_guard.BeginRun(L);
+    m_guard.BeginRun(L); // opening is not counted as a run's time
     lua_gc(L, LUA_GCSTOP, 0);
     lua_pushcfunction(L, &OpenStandardLibraries);
     const bool opened = lua_pcall(L, 0, 0, 0) == LUA_OK;
@@ -122,6 +125,9 @@ bool luaScriptState::RegisterInterface(luaApplicationInterface* applicationInter
         qWarning("Registering the scripting interface failed: %s", error.what());
     }
     lua_settop(L, top);
+    // Classes registered after the restriction have their finalisers queued too.
+    if (registered && m_restricted)
+        registered = luaDeferScriptFinalizers(L);
     m_interfaceRegistered = registered;
     return registered;
 }
@@ -141,7 +147,8 @@ QString luaScriptState::RunScriptFile(const QString& path) {
         return QString::fromLatin1(kInvalidScriptPath);
     luabind::set_pcall_callback(&luaScriptState::OnError);
     const RunScope run(*this);
-    const bool succeeded = RunFileChunk(utChar_LPCSTR(path)) && CallMain(utChar_LPCSTR(ScriptFolder(path)));
+    bool succeeded = RunFileChunk(utChar_LPCSTR(path)) && CallMain(utChar_LPCSTR(ScriptFolder(path)));
+    succeeded = RunQueuedFinalizers(succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -156,6 +163,7 @@ QString luaScriptState::RunCommand(const char* script, bool callMain) {
     bool succeeded = RunChunk(text, text);
     if (succeeded && callMain)
         succeeded = CallMain(kClipboardMainArgument);
+    succeeded = RunQueuedFinalizers(succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -167,7 +175,8 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
         return QString::fromLatin1(kInvalidLuaCommand);
     luabind::set_pcall_callback(&luaScriptState::OnError);
     const RunScope run(*this);
-    const bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
+    bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
+    succeeded = RunQueuedFinalizers(succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -250,6 +259,30 @@ bool luaScriptState::CallMain(const QByteArray& argument) {
         result = lua_toboolean(L, -1) != 0;
     lua_settop(L, top);
     return result;
+}
+
+bool luaScriptState::RunQueuedFinalizers(bool runSucceeded) {
+    if (m_runDepth != 1)
+        return runSucceeded; // the outermost run finalises
+    lua_State* L = m_state.get();
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &luaScriptState::OnError);
+    const int handler = lua_gettop(L);
+    bool succeeded = runSucceeded;
+    while (luaTakeQueuedFinalizer(L)) {
+        // After a stop or a failure they are freed only: one message per run.
+        if (!succeeded || m_guard.GetStop() != luaScriptStop::None) {
+            luaFreeWithoutFinalizer(L);
+            continue;
+        }
+        if (luaRunQueuedFinalizer(L, handler) != LUA_OK) {
+            ShowRunError(luaErrorValueText(L, -1));
+            lua_pop(L, 1);
+            succeeded = false;
+        }
+    }
+    lua_settop(L, top);
+    return succeeded;
 }
 
 void luaScriptState::ShowError(const QByteArray& luaText) const {

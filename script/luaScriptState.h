@@ -122,6 +122,10 @@ private:
     bool FinishChunk(int loadStatus, const QByteArray& chunkName, int top);
     // Calls the global `main` with one text; true when it returned true.
     bool CallMain(const QByteArray& argument);
+    // At the end of the outermost run, still under its limits: the finalisers of the objects the
+    // collector queued (luaDeferredFinalizers.h); after a failed run they are freed without.
+    // False when the run failed, or, after showing why, when a finaliser failed or was stopped.
+    bool RunQueuedFinalizers(bool runSucceeded);
     void ShowError(const QByteArray& luaText) const;
     // The stop message when a limit stopped the run, else `luaText`.
     void ShowRunError(const QByteArray& luaText) const;

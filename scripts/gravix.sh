@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Gravix needs on Debian 12, builds it, and runs the program, the tests or the
-# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | ci-time | format | format-check | layers-check
+# benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | fuzz [seconds] | ci-time | format
+# | format-check | layers-check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,13 +17,16 @@ PACKAGES=(
   pstoedit ghostscript fonts-urw-base35
 )
 
+# Only the fuzz command builds with clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-install_packages() {
+install_packages() {   # [extra packages...]
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -105,6 +109,37 @@ ci_time() {
   echo "whole .ci/run: $((SECONDS - start)) s"
 }
 
+# Each libFuzzer target for <seconds> on its own corpus (build-fuzz/corpus/<target>, kept between
+# runs), started from its seeds and the tests' files, with a worker per core for the slow readers.
+# Prints each target's executions; a crash leaves its input in build-fuzz/crashes/.
+run_fuzzers() {   # <seconds>
+  local seconds=$1 dir=build-fuzz
+  mkdir -p "$dir/crashes"
+  local failed=0
+  for program in "$dir"/tests/fuzz/fuzz_*; do
+    [ -x "$program" ] || continue
+    local name corpus listed workers=1
+    name=$(basename "$program")
+    corpus="$dir/corpus/$name"
+    mkdir -p "$corpus"
+    listed="$dir/tests/fuzz/$name.corpus"
+    [ -f "$listed" ] && grep -v '^$' "$listed" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
+    case "$name" in fuzz_ProjectFile|fuzz_Settings|fuzz_DxfReader|fuzz_DwgResult) workers=$(jobs) ;; esac
+    local parallel=()
+    [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+    echo "== $name: $seconds s, $workers worker(s)"
+    if ! (cd "$dir/crashes" && GRAVIX_FUZZ_SEED="$PWD/../corpus/$name" ASAN_OPTIONS=detect_leaks=0 \
+            "$PWD/../../$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+            "${parallel[@]}" "$PWD/../../$corpus" > "$name.log" 2>&1); then
+      echo "$name: crashed, see $dir/crashes/$name.log" >&2
+      failed=1
+    fi
+    # Executions: the final statistics of a single worker, or the last progress line of several.
+    grep -E 'stat::number_of_executed_units|^#[0-9]+: ' "$dir/crashes/$name.log" | tail -1 || true
+  done
+  return $failed
+}
+
 run_ctest() {   # <build dir>
   export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -166,6 +201,12 @@ case "${1:-}" in
       esac
     done
     ;;
+  fuzz)
+    install_packages "${FUZZ_PACKAGES[@]}"
+    CC=clang CXX=clang++ configure_and_build build-fuzz fuzz -DGRAVIX_FUZZ=ON -DGRAVIX_TESTS=OFF -DGRAVIX_GUI=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    run_fuzzers "${2:-60}"
+    ;;
   ci-time)
     install_packages
     ci_time
@@ -181,7 +222,7 @@ case "${1:-}" in
     source_files | xargs -0 -r -n 50 -P "$(jobs)" clang-format -i
     ;;
   *)
-    echo "usage: $0 run | test | test-asan | bench | ci-time | format | format-check | layers-check" >&2
+    echo "usage: $0 run | test | test-asan | bench | fuzz [seconds] | ci-time | format | format-check | layers-check" >&2
     exit 2
     ;;
 esac

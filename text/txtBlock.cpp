@@ -255,7 +255,7 @@ void txtBlock::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject*
         SelectDrawPen(view, layer);
         view.SetPen(view.GetPenColour(), false, false);
     }
-    DrawLines(*this, view, m_transformed ? &m_transform : nullptr, m_transformed);
+    DrawLines(*this, view, m_transformed ? &m_transform : nullptr, false);
 }
 
 void txtBlock::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {

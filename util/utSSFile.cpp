@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 #include <gsf/gsf.h>
 #include <mutex>
 #include <new>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -148,6 +150,30 @@ bool utSSFile::Create(const QString& path, unsigned mode) {
     GError* error = nullptr;
     GsfOutput* sink = gsf_output_stdio_new(name.constData(), &error);
     g_clear_error(&error);
+    return StartWriting(sink, path);
+}
+
+bool utSSFile::CreateOn(int descriptor, const QString& path) {
+    Close();
+    const int copy = ::dup(descriptor);
+    if (copy < 0)
+        return false;
+    FILE* stream = ::fdopen(copy, "wb");
+    if (!stream) {
+        ::close(copy);
+        return false;
+    }
+    InitGsf();
+    // gsf closes the stream with the sink.
+    GsfOutput* sink = gsf_output_stdio_new_FILE(QFile::encodeName(path).constData(), stream, FALSE);
+    if (!sink) {
+        std::fclose(stream);
+        return false;
+    }
+    return StartWriting(sink, path);
+}
+
+bool utSSFile::StartWriting(GsfOutput* sink, const QString& path) {
     if (!sink)
         return false;
     GsfOutfile* root = gsf_outfile_msole_new(sink);

@@ -78,6 +78,10 @@ public:
     // STGM_CREATE an existing file makes it fail).  On success the root is the current storage.
     bool Open(const QString& path, unsigned mode);
     bool Create(const QString& path, unsigned mode);
+    // Creates a compound file written into the open file `descriptor` (which stays the caller's:
+    // the file is written through a duplicate), for writers that make their own temporary file;
+    // `path` is only its name.  Unlike Create, no hidden temporary of the library is made.
+    bool CreateOn(int descriptor, const QString& path);
     // Releases every storage, the root last, closes streams still open and, for a created file,
     // writes it out.  False when a created file could not be written completely; the path is
     // forgotten in any case.
@@ -121,6 +125,8 @@ private:
     bool ClosePendingStreams(const Level* level);
     // Releases the current storage; false when a storage being written could not be closed.
     bool PopLevel();
+    // Takes `sink` (null: a failed start) as the output of a file being created.
+    bool StartWriting(struct _GsfOutput* sink, const QString& path);
 
     bool m_open = false;
     bool m_writing = false;

@@ -195,6 +195,45 @@ void z3dCamera::Zoom(int direction, double step) {
     UpdateMatrices();
 }
 
+namespace {
+// How close the wheel's zoom keeps its anchor to the cursor (pixels).
+constexpr double kZoomAnchorPixels = 0.05;
+} // namespace
+
+void z3dCamera::ZoomAboutPixel(int direction, double step, int x, int y) {
+    if (!HasArea()) {
+        Zoom(direction, step);
+        UpdateModelView();
+        return;
+    }
+    // The anchor: where the line of sight through the pixel meets the plane through the scene
+    // centre (the middle of the line when it runs along that plane).
+    const double planeZ = m_centre.IsInvalid() ? 0.0 : m_centre.z;
+    const double wx = x, wy = m_height - 1 - y; // as ProjectToScreen rounds
+    const gePoint3 a = Unproject(wx, wy, m_near), b = Unproject(wx, wy, m_far);
+    const double dz = b.z - a.z;
+    const double t =
+        std::fabs(dz) > 1e-12 * (std::fabs(a.z) + std::fabs(b.z) + 1.0) ? (planeZ - a.z) / dz : 0.5;
+    const gePoint3 anchor(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + dz * t);
+    Zoom(direction, step);
+    UpdateModelView();
+    if (anchor.IsInvalid() || !std::isfinite(anchor.x) || !std::isfinite(anchor.y) ||
+        !std::isfinite(anchor.z))
+        return;
+    // The pan is linear in window units for the orthographic view; the perspective one needs a
+    // further correction or two.
+    constexpr int kCorrections = 4;
+    for (int i = 0; i < kCorrections; ++i) {
+        const gePoint3 now = m_window * anchor;
+        const double dx = wx - now.x, dy = wy - now.y;
+        if (std::fabs(dx) < kZoomAnchorPixels && std::fabs(dy) < kZoomAnchorPixels)
+            return;
+        m_panX += dx / double(m_width);
+        m_panY += dy / double(m_height);
+        UpdateModelView();
+    }
+}
+
 void z3dCamera::PanPixels(int dx, int dy) {
     if (!HasArea())
         return;

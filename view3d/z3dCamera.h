@@ -63,6 +63,9 @@ public:
     // Scales the visible size: direction < 0 zooms out by (1 + step), else in by (1 - step).
     // Callers follow with UpdateModelView.
     void Zoom(int direction, double step);
+    // Zooms one step and pans so that the model point under the top-left pixel (on the plane
+    // through the scene centre) stays under it: the mouse wheel's zoom about the cursor.
+    void ZoomAboutPixel(int direction, double step, int x, int y);
     // Pans by a mouse step in pixels (y down).
     void PanPixels(int dx, int dy);
     // Makes the window centre's model point on Z = 0 the rotation centre when it lies in `scene`

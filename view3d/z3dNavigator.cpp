@@ -85,7 +85,6 @@ z3dDragMode z3dNavigator::Move(const z3dMouseState& mouse, int x, int y, const g
     return mode;
 }
 
-void z3dNavigator::Wheel(int delta, bool ctrl) {
-    m_camera.Zoom(delta, ctrl ? kWheelStepCtrl : kWheelStep);
-    m_camera.UpdateModelView();
+void z3dNavigator::Wheel(int delta, bool ctrl, int x, int y) {
+    m_camera.ZoomAboutPixel(delta, ctrl ? kWheelStepCtrl : kWheelStep, x, y);
 }

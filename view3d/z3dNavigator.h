@@ -35,7 +35,8 @@ public:
     // `scene` is the box a pan may move the rotation centre into.
     z3dDragMode Move(const z3dMouseState& mouse, int x, int y, const geBox3& scene);
     // Forward (delta > 0) zooms in.
-    void Wheel(int delta, bool ctrl);
+    // Zooms about the top-left pixel (x, y) under the cursor.
+    void Wheel(int delta, bool ctrl, int x, int y);
 
     bool IsRotating() const { return m_rotating; }
     bool IsRightDown() const { return m_rightDown; }

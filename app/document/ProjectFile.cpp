@@ -8,6 +8,7 @@
 #include "platform/Archive.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utAppServices.h"
+#include "util/utAtomicFile.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterObject.h"
 #include "util/utSSFile.h"
@@ -107,39 +108,6 @@ private:
     const QString& m_path;
     ProjectFileOutcome& m_outcome;
 };
-
-// The mode a new file gets from the user's umask, or the mode of the file it replaces.
-mode_t ModeForSavedFile(const QString& target) {
-    struct stat existing {};
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A new empty file beside `target`, named with the temporary prefix; empty on failure.
-QString CreateTemporaryFile(const QString& target) {
-    const QString folder = QFileInfo(target).absolutePath();
-    QByteArray name =
-        QFile::encodeName(folder + QStringLiteral("/") + QString::fromLatin1(ProjectFile::kTemporaryPrefix) +
-                          QStringLiteral("XXXXXX.tmp"));
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0)
-        return {};
-    ::fchmod(fd, ModeForSavedFile(target));
-    ::close(fd);
-    return QFile::decodeName(name);
-}
-
-bool SyncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 // ---- Reading -----------------------------------------------------------------------------------
 
@@ -377,6 +345,13 @@ void ReportFileError(const QString& path, int code, const FileVersionInfo* versi
     utMessageBox(ComposeFileErrorText(path, code, version, messageId), kMessageBoxStyle);
 }
 
+void ReportSaveFailure(const QString& path, int code, const QString& reason) {
+    QString text = ComposeFileErrorText(path, code, nullptr, kFileCreateFailedId);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    utMessageBox(text, kMessageBoxStyle);
+}
+
 // ---- Records -----------------------------------------------------------------------------------
 
 void ProjectFile::DoSerialize(Archive& ar, uint32_t& version, ProjectJob& job,
@@ -460,15 +435,14 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
     const QString target = QFileInfo(path).absoluteFilePath();
     uiFileLoadSaveProgress progress;
 
-    const QString temporary = CreateTemporaryFile(target);
-    if (temporary.isEmpty()) {
+    utAtomicFile saved(target);
+    if (!saved.Open()) {
         outcome.code = ProjectFileCode::kCompoundFile;
-        ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
+        ReportSaveFailure(target, outcome.code, saved.ErrorText());
         return outcome;
     }
     utSSFile file;
-    if (!file.Create(temporary, STGM_CREATE | kWriteMode)) {
-        QFile::remove(temporary);
+    if (!file.CreateOn(saved.Descriptor(), saved.WrittenPath())) {
         outcome.code = ProjectFileCode::kCompoundFile;
         ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
         return outcome;
@@ -536,34 +510,29 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
     };
 
     const bool written = writeVersion() && writeVectors() && writeComponents() && writeToolpaths();
+    errno = 0;
     const bool closed = file.Close();
-    if (written && !closed) {
+    const int closeError = errno;
+    if (!written)
+        return outcome; // reported where it failed; `saved` removes the temporary
+    if (!closed) {
         outcome.code = ProjectFileCode::kCompoundFile;
-        ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
-    }
-    // The new file must be on disk before it takes the old one's name.
-    if (!written || !closed || !SyncPath(temporary, O_RDONLY)) {
-        if (written && closed) {
-            outcome.code = ProjectFileCode::kCompoundFile;
-            ReportFileError(target, outcome.code, nullptr, kFileCreateFailedId);
-        }
-        QFile::remove(temporary);
+        ReportSaveFailure(target, outcome.code, closeError ? utErrnoText(closeError) : QString());
         return outcome;
     }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    // The new file is on disk before it takes the old one's name (Commit).
+    const QString temporary = saved.WrittenPath();
+    if (!saved.Commit()) {
         QString text = ProjectFileText(kRenameFailedId);
-        for (const QString& part : {temporary, target, reason}) {
+        for (const QString& part : {temporary, target, saved.ErrorText()}) {
             const qsizetype at = text.indexOf(QStringLiteral("%s"));
             if (at >= 0)
                 text.replace(at, 2, part);
         }
         utMessageBox(text, kMessageBoxStyle);
-        QFile::remove(temporary); // rename(2) leaves the old file as it was
         outcome.code = ProjectFileCode::kCompoundFile;
         return outcome;
     }
-    SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
     uiFileLoadSaveProgress::CloseBar();
     outcome.ok = true;
     return outcome;
@@ -572,6 +541,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
 ProjectFileOutcome ProjectFile::Read(const QString& path, ProjectJob& job) {
     ProjectFileOutcome outcome;
     const QString source = QFileInfo(path).absoluteFilePath();
+    utRemoveStaleSaveFiles(QFileInfo(source).absolutePath()); // left by saves that were killed
     utSSFile file;
     ProjectReader reader(file, source, outcome);
     if (!file.Open(source, kReadMode)) {

@@ -90,6 +90,8 @@ QString ProjectFileOwnText(unsigned id);
 QString ComposeFileErrorText(const QString& path, int code, const FileVersionInfo* version,
                              unsigned messageId);
 void ReportFileError(const QString& path, int code, const FileVersionInfo* version, unsigned messageId);
+// Message 150 for a save that failed, followed by the system's reason when there is one.
+void ReportSaveFailure(const QString& path, int code, const QString& reason);
 
 struct ProjectFileOutcome {
     bool ok = false;
@@ -108,8 +110,6 @@ public:
     static constexpr int32_t kCadDataVersion = 1;
     static constexpr int32_t kObjectDataVersion = 2;
     static constexpr int32_t kPositionStreamVersion = 1;
-    // Prefix of the temporary file a save writes beside its target.
-    static constexpr const char* kTemporaryPrefix = "gvx";
 
     // Writes the whole job to `path`.  Every failure is reported (message 150 with the stream's
     // code); the file at `path` is then as it was before.

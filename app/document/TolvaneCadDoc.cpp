@@ -40,12 +40,16 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 7> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, nullptr},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs, nullptr},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
+            {kDocCmdEditSelectAll, kDocCmdEditSelectAll, &TolvaneCadDoc::OnEditSelectAll,
+             &TolvaneCadDoc::OnUpdateEditSelectAll},
+            {kDocCmdEditDelete, kDocCmdEditDelete, &TolvaneCadDoc::OnEditDelete,
+             &TolvaneCadDoc::OnUpdateEditDelete},
         }};
         return kMap;
     }
@@ -71,6 +75,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.
     GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
+    // A toolpath calculated, replaced or deleted is a change of the job, to be saved.
+    GetAppToolpathManager().SetModifiedHandler([this] { SetModifiedFlag(true); });
 }
 
 void TolvaneCadDoc::RegisterTools() {
@@ -83,11 +89,18 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(select));
+    // The text form's tool: the select tool, whose click on empty drawing the form takes as the
+    // text's anchor.
+    auto textEntry =
+        std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
+    textEntry->SetSnappingEnabled(true);
+    m_tools.AddTool(std::move(textEntry));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
     m_destroying = true;
     GetAppToolpathManager().SetRedrawHooks({});
+    GetAppToolpathManager().SetModifiedHandler({});
     // The application clears the job's toolpaths below: their previews go with the layers.
     Detach();
     // A callback that outlives the document must not reach back into it.

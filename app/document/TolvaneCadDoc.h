@@ -41,6 +41,7 @@ class gxGuideLine;
 struct ioMergeResult;
 struct ProjectFileOutcome;
 struct odaAuditReport;
+class odaDwgImporter;
 using odaAuditReportList = std::vector<odaAuditReport>;
 struct ProjectJob;
 class gxGuideLineManager;
@@ -57,6 +58,8 @@ inline constexpr int kDocCmdFileSave = 57603;
 inline constexpr int kDocCmdFileSaveAs = 57604;
 inline constexpr int kDocCmdEditUndo = 57643;
 inline constexpr int kDocCmdEditRedo = 57644;
+inline constexpr int kDocCmdEditSelectAll = 57642;
+inline constexpr int kDocCmdEditDelete = 33061;
 // Commands a new document posts to the main window.
 inline constexpr int kDocCmdShow3dView = 32917;
 inline constexpr int kDocCmdShow2dView = 32918;
@@ -76,6 +79,8 @@ inline constexpr double kDocGroupedOpenToleranceFactor = 10.0;
 inline constexpr int kDocDefaultBitmapBrightness = 120;
 // Registration names of the tools the document asks for by name.
 inline constexpr const char* kDocSelectToolName = "gxSelectTool";
+// The text form's tool (a select tool): a click on empty drawing sets the text's anchor.
+inline constexpr const char* kDocTextEntryToolName = "gxTxtEntryTool";
 inline constexpr const char* kDocHandleEditToolName = "gxHandleEditTool";
 // The settings section of a new job's material block.
 inline constexpr const char* kDocNewFileMaterialSection = "NewFileMaterialBlock";
@@ -282,6 +287,12 @@ public:
     void OnEditRedo(int id);
     void OnUpdateEditUndo(CommandUpdate& update);
     void OnUpdateEditRedo(CommandUpdate& update);
+    // Select All: every drawn object on the visible, unlocked layers of the sheet shown.
+    void OnEditSelectAll(int id);
+    void OnUpdateEditSelectAll(CommandUpdate& update);
+    // Delete: the selected objects, as one undo step.
+    void OnEditDelete(int id);
+    void OnUpdateEditDelete(CommandUpdate& update);
     // File > Close: refused while working; the forms go, the user is asked, the host closes.
     void OnFileClose(int id);
 
@@ -376,6 +387,16 @@ public:
     // as it was.  `recover` reads with recovery from the start (Shift held).
     bool OpenDrawingFile(const QString& path, bool recover,
                          const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    // The same in two steps, so that the open job closes only once the file has been read: the
+    // read (null after a failure it has shown; nothing in any document changes) ...
+    static std::unique_ptr<odaDwgImporter>
+    ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
+                      const std::function<void(const odaAuditReportList&)>& showAudit = {});
+    // ... and what it read becoming this (new) job.
+    void OpenReadDrawing(const QString& path, odaDwgImporter& importer);
+    // Reads a whole project file without changing any job: false (the reason shown) when opening
+    // it would fail.
+    static bool CheckProjectFile(const QString& path);
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
     bool ImportVectorFile(const QString& path, bool recover,

@@ -51,6 +51,7 @@ bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
     SetPathName(QFileInfo(path).absoluteFilePath());
     SetDocumentName();
     SetModifiedFlag(false);
+    m_host->OnDocumentSaved(m_pathName);
     return true;
 }
 
@@ -74,6 +75,14 @@ bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
         m_host->ShowJobSetupForOpenedDrawing(*this);
     RedrawDrawingView(true);
     return true;
+}
+
+bool TolvaneCadDoc::CheckProjectFile(const QString& path) {
+    // A job of no parts: every stream is read into fresh objects and nothing is handed over.
+    ProjectJob nowhere;
+    nowhere.guideLinesClass = &gxGuideLineManager::classInfo;
+    nowhere.snapGridClass = &gxSnapGrid::classInfo;
+    return ProjectFile::Read(path, nowhere).ok;
 }
 
 bool TolvaneCadDoc::SaveDocument() {

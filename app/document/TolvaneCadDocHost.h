@@ -3,6 +3,9 @@
 // window, the forms of a new job, saving and closing.  The application implements it; tests
 // record the requests.  Every request does nothing by default, so that a document works
 // without a window.
+#include <QString>
+#include <optional>
+
 class TolvaneCadDoc;
 class mcMachineProperties;
 struct gxToolCommand;
@@ -31,6 +34,8 @@ public:
         (void)document;
         return false;
     }
+    // The job was written to its project file (the recent-files list takes it).
+    virtual void OnDocumentSaved(const QString& path) { (void)path; }
     // Closes the document (it is deleted later); called once the user agreed.
     virtual void CloseDocument(TolvaneCadDoc& document) { (void)document; }
     // A request of an interactive tool (a command to post, a menu or dialog to open); false
@@ -43,6 +48,10 @@ public:
     virtual void UpdateSelectionStatus() {}
     // The document is being destroyed: the application clears the toolpaths and its toolboxes.
     virtual void OnDocumentDestroyed() {}
+
+    // Where the units the user gave a drawing that declares none are kept for the session (true:
+    // millimetres); null: the document asks at every import.
+    virtual std::optional<bool>* SessionDrawingUnitsInMM() { return nullptr; }
 
     // The application's machine bed, in the machine's own units; null when there is none.
     virtual const mcMachineProperties* GetMachineProperties() const { return nullptr; }

@@ -16,16 +16,42 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 constexpr unsigned kImportMessageStyle = 0x80;
 
-// Reads the drawing; a failure is shown with the importer's reason.
-std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, bool jobInMM,
-                                            const std::function<void(const odaAuditReportList&)>& showAudit) {
+// Asks the units of a drawing that declares none, once per session where the host keeps the
+// answer.
+std::optional<odaDrawingUnits> AskUndeclaredUnits(std::optional<bool>* session) {
+    std::optional<bool> asked;
+    std::optional<bool>& inMM = session ? *session : asked;
+    if (!inMM) {
+        const int answer = utMessageBox(
+            QStringLiteral("The drawing does not say which units its numbers are in.\n\n"
+                           "Are they millimetres?  (Yes: millimetres, No: inches.  The answer is kept "
+                           "until the program closes.)"),
+            MB_YESNO | MB_ICONQUESTION);
+        inMM = answer != IDNO;
+    }
+    return *inMM ? odaDrawingUnits::Millimetres : odaDrawingUnits::Inches;
+}
+
+enum class DrawingUse { OpenAsJob, ImportIntoJob };
+
+// Reads the drawing; a failure is shown with the importer's reason.  An import into a job
+// converts the drawing's units into the job's.
+std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, bool jobInMM, DrawingUse use,
+                                            const std::function<void(const odaAuditReportList&)>& showAudit,
+                                            std::optional<bool>* sessionUnitsInMM = nullptr) {
     auto importer = std::make_unique<odaDwgImporter>();
     odaImportOptions options;
     options.recover = recover;
     options.jobInMM = jobInMM;
+    if (use == DrawingUse::ImportIntoJob) {
+        options.convertToJobUnits = true;
+        options.undeclaredUnits = [sessionUnitsInMM] { return AskUndeclaredUnits(sessionUnitsInMM); };
+    }
     if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
         return importer;
     if (importer->Status() != odaImportStatus::Cancelled)
@@ -60,11 +86,22 @@ void TakeBackUnrecorded(const ioMergeResult& merged, const ImportRecording& reco
 
 bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
                                     const std::function<void(const odaAuditReportList&)>& showAudit) {
-    const std::unique_ptr<odaDwgImporter> importer = ReadDrawing(path, recover, IsJobInMM(), showAudit);
+    const std::unique_ptr<odaDwgImporter> importer = ReadDrawingToOpen(path, recover, IsJobInMM(), showAudit);
     if (!importer)
         return false;
-    const geBox2 extents = importer->Extents(); // of the importer's layers: before taking them
-    std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
+    OpenReadDrawing(path, *importer);
+    return true;
+}
+
+std::unique_ptr<odaDwgImporter>
+TolvaneCadDoc::ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
+                                 const std::function<void(const odaAuditReportList&)>& showAudit) {
+    return ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
+}
+
+void TolvaneCadDoc::OpenReadDrawing(const QString& path, odaDwgImporter& importer) {
+    const geBox2 extents = importer.Extents(); // of the importer's layers: before taking them
+    std::unique_ptr<gxCadLayerManager> imported = importer.TakeLayerManager();
 
     ClearSelection();
     m_layers.DeleteAllLayers();
@@ -87,14 +124,16 @@ bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
     SetModifiedFlag(false);
     m_host->ShowJobSetupForOpenedDrawing(*this);
     RedrawDrawingView(true);
-    return true;
 }
 
 bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
                                      const std::function<void(const odaAuditReportList&)>& showAudit) {
-    const std::unique_ptr<odaDwgImporter> importer = ReadDrawing(path, recover, IsJobInMM(), showAudit);
+    const std::unique_ptr<odaDwgImporter> importer = ReadDrawing(
+        path, recover, IsJobInMM(), DrawingUse::ImportIntoJob, showAudit, m_host->SessionDrawingUnitsInMM());
     if (!importer)
         return false;
+    if (!importer->UnitsNote().isEmpty())
+        utMessageBox(utHtmlEscape(importer->UnitsNote()), MB_OK | MB_ICONINFORMATION);
     std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
     if (!imported)
         return false;

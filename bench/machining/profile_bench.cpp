@@ -112,8 +112,8 @@ void BM_Profile1000Contours(benchmark::State& state) {
         args.group = group.get();
         args.reorderStartPoints = true;
         args.arcTolerance = 0.001;
-        mcProfileToolpath toolpath(args);
-        bytes = toolpath.GetMoveByteCount();
+        const mcProfileBuildResult built = mcBuildProfileToolpath(args);
+        bytes = built.toolpath->GetMoveByteCount();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["move_bytes"] = double(bytes);

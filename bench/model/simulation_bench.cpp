@@ -126,7 +126,7 @@ void BM_Simulate(benchmark::State& state) {
             mcBandedToolCutter cutter(*tool, bands);
             if (method == kCutsOnly)
                 state.PauseTiming();
-            cutter.PrepareCutting(grid, true);
+            cutter.PrepareCutting(grid, utJobContext::Millimetres());
             if (method == kCutsOnly)
                 state.ResumeTiming();
             cutter.CutMoves(moves, kTop);

@@ -93,7 +93,8 @@ void BM_VoronoiOffsets(benchmark::State& state) {
     auto outline = TextOutline();
     size_t contours = 0, arcs = 0;
     for (auto _ : state) {
-        zdVoronoiDiagram diagram(outline.get(), true, true, true, true, true, false, nullptr);
+        zdVoronoiDiagram diagram(
+            outline.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
         zdOffsetCreator creator(true, kTolerance);
         contours = arcs = 0;
         for (int k = 0; k < kOffsets; ++k) {
@@ -277,7 +278,8 @@ namespace {
 void BM_DiagramOnly(benchmark::State& state) {
     auto outline = TextOutline();
     for (auto _ : state) {
-        zdVoronoiDiagram diagram(outline.get(), true, true, true, true, true, false, nullptr);
+        zdVoronoiDiagram diagram(
+            outline.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
         benchmark::DoNotOptimize(diagram.GetMaxRadius());
     }
 }
@@ -287,7 +289,8 @@ BENCHMARK(BM_DiagramOnly)->Unit(benchmark::kMillisecond);
 namespace {
 void BM_WalksOnly(benchmark::State& state) {
     auto outline = TextOutline();
-    zdVoronoiDiagram diagram(outline.get(), true, true, true, true, true, false, nullptr);
+    zdVoronoiDiagram diagram(outline.get(),
+                             zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
     for (auto _ : state) {
         zdOffsetCreator creator(true, kTolerance);
         for (int k = 0; k < kOffsets; ++k)
@@ -378,7 +381,8 @@ void BM_IslandsWholeDiagram(benchmark::State& state) {
     size_t contours = 0;
     for (auto _ : state) {
         auto clone = group->Clone();
-        zdVoronoiDiagram diagram(clone.get(), true, true, true, true, true, false, nullptr);
+        zdVoronoiDiagram diagram(
+            clone.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
         zdOffsetCreator creator(true, kTolerance);
         auto r = creator.CreateOffset(kIslandOffset, false, &diagram);
         contours = r ? static_cast<size_t>(r->Count()) : 0;

@@ -61,7 +61,7 @@ void BM_DiagramOneSide(benchmark::State& state) {
         state.PauseTiming();
         auto group = MakeGearGroup(n);
         state.ResumeTiming();
-        zdVoronoiDiagram diagram(group.get(), true, true, false, true, true, false, nullptr);
+        zdVoronoiDiagram diagram(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres()});
         benchmark::DoNotOptimize(diagram.ListedEdges().size());
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -3,7 +3,11 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolManager.h"
 #include "cad/gxCadView.h"
+#include "cad/gxSelectTool.h"
 #include "cad/gxSelectionList.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
@@ -270,8 +274,12 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
     m_trueTypeList->Refill();
     if (!uiDrawingPanelDialog::OnInitDialog())
         return false;
-    if (m_document)
-        m_document->ActivateTool(QString::fromLatin1(kTextEntryToolName));
+    // The text tool: a click on empty drawing is the anchor (set, and the text applied).
+    if (m_document && m_document->ActivateTool(QString::fromLatin1(kTextEntryToolName)))
+        if (auto* entry = dynamic_cast<gxSelectTool*>(
+                m_document->GetToolManager()->FindTool(QString::fromLatin1(kTextEntryToolName))))
+            entry->SetEmptyClickHandler(
+                [this](const gePoint2& point) { SetAnchorAndApply(point.x, point.y); });
     FillSingleLineFonts();
     Item<QLabel>(kTextHeightUnits)->setText(TextFormUnitText(m_job.InMM()));
 
@@ -308,6 +316,10 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
 
 void uiTextAutoLayoutForm::OnDestroy() {
     Detach();
+    if (m_document)
+        if (auto* entry = dynamic_cast<gxSelectTool*>(
+                m_document->GetToolManager()->FindTool(QString::fromLatin1(kTextEntryToolName))))
+            entry->SetEmptyClickHandler({});
     if (m_document && m_document->IsToolActive(QString::fromLatin1(kTextEntryToolName)))
         m_document->ActivateSelectTool(false, false);
 }

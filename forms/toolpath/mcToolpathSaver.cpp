@@ -27,6 +27,20 @@ namespace {
 QString ToolpathsSection() {
     return QString::fromLatin1(kToolpathsSection);
 }
+
+// The programs the user allowed a definition to start, in the settings: one value per answer
+// key (a hash of the definition, its command file and the program).
+constexpr const char* kApprovedProgramsSection = "ApprovedPrograms";
+
+class SettingsProgramApprovals final : public mcProgramApprovals {
+public:
+    bool IsApproved(const QString& key) const override {
+        return utGetProfileBool(QString::fromLatin1(kApprovedProgramsSection), key, false);
+    }
+    void Approve(const QString& key) override {
+        utWriteProfileBool(QString::fromLatin1(kApprovedProgramsSection), key, true);
+    }
+};
 } // namespace
 
 mcToolpathSaver::mcToolpathSaver(mcToolpathManager& toolpaths, mcToolpathSaverOptions options)
@@ -294,12 +308,16 @@ void mcToolpathSaver::OnSave() {
         request.writeOutput = write;
         request.controllers = m_controllers;
         request.switchOffDeviceOutput = [this] { SetOutputToDevice(false); };
+        SettingsProgramApprovals approvals;
+        request.approvals = &approvals;
         mcSendToolpathToMachine(request);
     } else if (post.runProgram) {
         mcRunAfterRequest request;
         request.chosenPath = path;
         request.post = post;
         request.writeOutput = write;
+        SettingsProgramApprovals approvals;
+        request.approvals = &approvals;
         mcOutputToFileViaExe(request);
     } else {
         write(path);

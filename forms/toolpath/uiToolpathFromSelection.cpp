@@ -34,7 +34,18 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     std::vector<std::unique_ptr<mcToolpath>> made = calculate(contours, vectors);
     std::erase(made, nullptr);
     if (made.empty()) {
-        Tell(options.interactive, kTextNoToolpathGenerated);
+        // Open vectors are the likelier reason than the tool's size: say so, and how many.
+        const int open = contours.OpenCount();
+        if (open > 0 && options.interactive)
+            utMessageBox(
+                QStringLiteral("<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated: %1 of "
+                               "the %2 selected vectors are open.\nJoin them into closed shapes, or "
+                               "machine them on the line.")
+                    .arg(open)
+                    .arg(contours.Count()),
+                kFormMessageStyle);
+        else
+            Tell(options.interactive, kTextNoToolpathGenerated);
         return nullptr;
     }
 

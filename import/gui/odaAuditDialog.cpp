@@ -1,4 +1,5 @@
 #include "import/gui/odaAuditDialog.h"
+#include "util/utUiHooks.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -42,6 +43,6 @@ bool odaAuditDialog::ShowIfAny(const odaAuditReportList& reports, QWidget* paren
     if (!HasRowsToShow(reports))
         return false;
     odaAuditDialog dialog(reports, parent);
-    dialog.exec();
+    utGetUiHooks().DoModal(&dialog);
     return true;
 }

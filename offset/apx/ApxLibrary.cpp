@@ -133,7 +133,7 @@ bool ApxLibrary::prepare() {
     return true;
 }
 
-bool ApxLibrary::denseReduction() {
+bool ApxLibrary::reduce(const BandNarrowing& narrow) {
     for (int pass = 0; pass < m_passes; ++pass) {
         auto& curves = m_set->curves();
         std::vector<char> marked(curves.size(), 0);
@@ -141,22 +141,12 @@ bool ApxLibrary::denseReduction() {
         bool any = false;
         for (std::size_t i = 0; i < curves.size(); ++i) {
             ApxCurve& c = *curves[i];
-            const double e = c.denseSamplingLength();
-            if (e == 0.0)
+            const std::pair<double, double> before{c.m_dl, c.m_dr};
+            if (!narrow(c))
                 continue;
             marked[i] = 1;
             any = true;
-            recorded[i] = {c.m_dl, c.m_dr};
-            if (c.m_dl <= 0.0) {
-                c.m_dl = 0.0;
-                c.m_dr = -e;
-            } else if (c.m_dr >= 0.0) {
-                c.m_dl = e;
-                c.m_dr = 0.0;
-            } else {
-                c.m_dl = std::min(c.m_dl, e);
-                c.m_dr = std::max(c.m_dr, -e);
-            }
+            recorded[i] = before;
         }
         if (!any)
             return true;
@@ -166,31 +156,36 @@ bool ApxLibrary::denseReduction() {
     return true;
 }
 
-bool ApxLibrary::spacingReduction() {
-    for (int pass = 0; pass < m_passes; ++pass) {
-        auto& curves = m_set->curves();
-        std::vector<char> marked(curves.size(), 0);
-        std::vector<std::pair<double, double>> recorded(curves.size());
-        bool any = false;
-        for (std::size_t i = 0; i < curves.size(); ++i) {
-            ApxCurve& c = *curves[i];
-            const bool oneSide = c.m_dl <= 0.0 || c.m_dr >= 0.0;
-            const double width = oneSide ? c.m_dl - c.m_dr : std::min(c.m_dl, -c.m_dr);
-            const double e = m_spacingFactor * width;
-            if (!(e > c.m_avgSegment))
-                continue;
-            marked[i] = 1;
-            any = true;
-            recorded[i] = {c.m_dl, c.m_dr};
-            c.m_dl = c.m_dl > 0.0 ? std::min(c.m_dl, e) : 0.0;
-            c.m_dr = c.m_dr < 0.0 ? std::max(c.m_dr, -e) : 0.0;
-        }
-        if (!any)
-            return true;
-        if (!rebuild(marked, recorded))
+bool ApxLibrary::denseReduction() {
+    return reduce([](ApxCurve& c) {
+        const double e = c.denseSamplingLength();
+        if (e == 0.0)
             return false;
-    }
-    return true;
+        if (c.m_dl <= 0.0) {
+            c.m_dl = 0.0;
+            c.m_dr = -e;
+        } else if (c.m_dr >= 0.0) {
+            c.m_dl = e;
+            c.m_dr = 0.0;
+        } else {
+            c.m_dl = std::min(c.m_dl, e);
+            c.m_dr = std::max(c.m_dr, -e);
+        }
+        return true;
+    });
+}
+
+bool ApxLibrary::spacingReduction() {
+    return reduce([this](ApxCurve& c) {
+        const bool oneSide = c.m_dl <= 0.0 || c.m_dr >= 0.0;
+        const double width = oneSide ? c.m_dl - c.m_dr : std::min(c.m_dl, -c.m_dr);
+        const double e = m_spacingFactor * width;
+        if (!(e > c.m_avgSegment))
+            return false;
+        c.m_dl = c.m_dl > 0.0 ? std::min(c.m_dl, e) : 0.0;
+        c.m_dr = c.m_dr < 0.0 ? std::max(c.m_dr, -e) : 0.0;
+        return true;
+    });
 }
 
 bool ApxLibrary::rebuild(const std::vector<char>& marked,

@@ -5,6 +5,7 @@
 // reaches the next one.
 #include "offset/apx/ApxObject.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ public:
 private:
     bool prepare();
     bool runSet();
+    // Narrows a curve's band for a reduction pass; false (the curve untouched) when it needs none.
+    using BandNarrowing = std::function<bool(ApxCurve& curve)>;
+    // Up to m_passes passes, each fitting segments within the narrowed band of the curves `narrow`
+    // picks and leaving them the rest of their tolerance; stops at a pass that picks none.
+    bool reduce(const BandNarrowing& narrow);
     bool denseReduction();
     bool spacingReduction();
     bool rebuild(const std::vector<char>& marked, const std::vector<std::pair<double, double>>& recorded);

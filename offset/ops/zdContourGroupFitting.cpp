@@ -27,22 +27,6 @@ void zdContourGroupFitting::FeedPoints(const zdContour& contour, double pointTol
         false, pointTolerance);
 }
 
-std::unique_ptr<zdContourGroup> zdContourGroupFitting::FitCurves(int kind, double tolLeft, double tolRight,
-                                                                 bool transitions, bool voronoiBand,
-                                                                 bool skipOrient, bool perContour,
-                                                                 double cornerAngle, double cornerMinLength) {
-    return Fit({.kind = kind,
-                .toleranceLeft = tolLeft,
-                .toleranceRight = tolRight,
-                .transitions = transitions,
-                .voronoiBand = voronoiBand,
-                .skipOrient = skipOrient,
-                .perContour = perContour,
-                .cornerAngleDegrees = cornerAngle,
-                .cornerMinLength = cornerMinLength})
-        .group;
-}
-
 zdContourGroupFitting::FitResult zdContourGroupFitting::Fit(const FitOptions& options) {
     const int failedBefore = m_failedFits;
     FitResult fit;

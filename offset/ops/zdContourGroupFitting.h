@@ -12,7 +12,7 @@ class zdContourGroup;
 
 class zdContourGroupFitting {
 public:
-    // Kinds of FitCurves.
+    // Kinds of fit.
     static constexpr int kFitBeziers = 1;
     static constexpr int kFitLines = 2;
     static constexpr int kFitArcs = 3;
@@ -50,10 +50,6 @@ public:
     };
     FitResult Fit(const FitOptions& options);
 
-    // A new group, or null for an empty group.  kind 1 Beziers, 2 segments, anything else biarcs.
-    std::unique_ptr<zdContourGroup> FitCurves(int kind, double tolLeft, double tolRight, bool transitions,
-                                              bool voronoiBand, bool skipOrient, bool perContour,
-                                              double cornerAngle, double cornerMinLength);
     // One contour with the parameters already set; a clone of the input when the fit fails.
     std::unique_ptr<zdContour> FitContour(const zdContour* contour, double pointTolerance);
     // Runs between corners fitted one by one, single straight spans kept; null for a null contour or

@@ -14,13 +14,14 @@
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
-#include "util/utAppServices.h"
 #include "util/utTaskPool.h"
 #include "util/zdProgress.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,19 +39,6 @@ void DeleteAt(zdContourGroup& group, zdContourPosition pos) {
 
 void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
     zdContourTree(&group, false, true, true, tol, progress);
-}
-
-// The options the positional-argument entry points stand for; they keep the unit flag.
-zdGroupOffsetOptions LegacyGroupOffsetOptions(double d, double s, int n, bool keepArcs, bool linkIdentity) {
-    zdGroupOffsetOptions o;
-    o.distance = d;
-    o.stepover = s;
-    o.passCount = n;
-    o.inMM = InMM();
-    o.tolerance = o.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    o.keepArcs = keepArcs;
-    o.linkIdentity = linkIdentity;
-    return o;
 }
 
 } // namespace
@@ -237,39 +225,6 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     return {std::move(result), missing ? zdGroupOffsetStatus::Incomplete : done};
 }
 
-std::unique_ptr<zdContourGroup>
-zdContourGroupOffsetting::OffsetWithOptions(double d, double s, int n, bool keepArcs, bool linkIdentity,
-                                            bool* warning, bool followAxis, bool bothSides,
-                                            const zdToolProfile* tool, zdProgress* progress) {
-    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
-    o.followAxis = followAxis;
-    o.bothSides = bothSides;
-    o.tool = tool;
-    o.progress = progress;
-    zdGroupOffsetResult r = OffsetWithOptions(o);
-    if (r.IsIncomplete() && warning)
-        *warning = true;
-    return std::move(r.contours);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::Offset(double d, double s, int n, bool keepArcs) {
-    return OffsetWithOptions(d, s, n, keepArcs, false, nullptr, false, false, nullptr, nullptr);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
-                                                                              bool keepArcs) {
-    return OffsetOpenAndClosed(d, s, n, keepArcs, false, nullptr);
-}
-
-std::unique_ptr<zdContourGroup> zdContourGroupOffsetting::OffsetOpenAndClosed(double d, double s, int n,
-                                                                              bool keepArcs,
-                                                                              bool linkIdentity,
-                                                                              zdProgress* progress) {
-    zdGroupOffsetOptions o = LegacyGroupOffsetOptions(d, s, n, keepArcs, linkIdentity);
-    o.progress = progress;
-    return std::move(OffsetOpenAndClosed(o).contours);
-}
-
 zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupOffsetOptions& o) {
     zdContourGroup open(false);
     zdContourGroup closed(false);
@@ -352,6 +307,168 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupO
     return {std::move(result), status};
 }
 
+namespace {
+
+// The spans of an open source in a sparse grid of cells at least `reach` wide, for the nearest span
+// to points within reach of the source (the band's points): each lookup visits a few cells instead
+// of every span.
+class OpenSourceLookup {
+    // A box round the span: its ends and control points, an arc's widened by its sagitta.
+    static geBox2 BoxAround(const zdSpan& span) {
+        geBox2 box;
+        box.Merge(span.StartPoint().XY());
+        box.Merge(span.EndPoint().XY());
+        for (int i = 0; i < span.NumberOfControlPoints(); ++i)
+            box.Merge(span.GetControlPointPosition(i));
+        if (const auto* arc = dynamic_cast<const zdArcSpan*>(&span)) {
+            const double chord = (span.EndPoint().XY() - span.StartPoint().XY()).Length();
+            box.Expand(std::fabs(arc->Bulge()) * chord);
+        }
+        return box;
+    }
+
+public:
+    OpenSourceLookup(const zdContour& source, double reach) : m_tol(source.Tolerance()) {
+        geBox2 all;
+        double longest = 0.0;
+        source.ForEachSpan([&](const zdSpan& span) {
+            const geBox2 box = BoxAround(span);
+            m_spans.push_back(&span);
+            m_boxes.push_back(box);
+            all.Merge(box);
+            longest = std::max(longest, std::max(box.max.x - box.min.x, box.max.y - box.min.y));
+        });
+        m_origin = all.min;
+        // Wide enough that a long span covers few cells, and that a point's reach spans 3 x 3.
+        m_cell = std::max({reach, longest / kCellsPerLongestSpan, 1e-300});
+        for (size_t i = 0; i < m_spans.size(); ++i)
+            for (int64_t cy = Cell(m_boxes[i].min.y, m_origin.y); cy <= Cell(m_boxes[i].max.y, m_origin.y);
+                 ++cy)
+                for (int64_t cx = Cell(m_boxes[i].min.x, m_origin.x);
+                     cx <= Cell(m_boxes[i].max.x, m_origin.x); ++cx)
+                    m_cells[Key(cx, cy)].push_back(int(i));
+    }
+
+    struct Nearest {
+        const zdSpan* span = nullptr;
+        int index = -1;
+        double param = 0.0;
+    };
+    Nearest Find(const gePoint2& p) const {
+        Nearest best;
+        double bestSq = HUGE_VAL;
+        auto test = [&](int i) {
+            double param = 0.0;
+            gePoint2 closest;
+            const double d2 = m_spans[size_t(i)]->ClosestDistSq(p, &param, &closest, m_tol);
+            if (d2 < bestSq || (d2 == bestSq && i < best.index)) {
+                bestSq = d2;
+                best = {m_spans[size_t(i)], i, param};
+            }
+        };
+        const int64_t cx = Cell(p.x, m_origin.x), cy = Cell(p.y, m_origin.y);
+        for (int64_t y = cy - 1; y <= cy + 1; ++y)
+            for (int64_t x = cx - 1; x <= cx + 1; ++x)
+                if (const auto it = m_cells.find(Key(x, y)); it != m_cells.end())
+                    for (int i : it->second)
+                        test(i);
+        // Nothing within a cell's width: every span.
+        if (!(bestSq <= m_cell * m_cell))
+            for (int i = 0; i < int(m_spans.size()); ++i)
+                test(i);
+        return best;
+    }
+    int Count() const { return int(m_spans.size()); }
+    double Tolerance() const { return m_tol; }
+
+private:
+    static constexpr double kCellsPerLongestSpan = 8.0;
+    int64_t Cell(double v, double origin) const { return int64_t(std::floor((v - origin) / m_cell)); }
+    static uint64_t Key(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
+
+    double m_tol;
+    double m_cell = 1.0;
+    gePoint2 m_origin;
+    std::vector<const zdSpan*> m_spans;
+    std::vector<geBox2> m_boxes;
+    std::unordered_map<uint64_t, std::vector<int>> m_cells;
+};
+
+constexpr int kSideEnd = 2;
+
+// The side of the open source p lies on where its nearest point is inside a span: 1 right, -1 left;
+// kSideEnd where the nearest point is an end of the source, 0 an inner vertex.  The side is the sign
+// of the turn from the nearest span's direction to the point.
+int SideAt(const OpenSourceLookup& lookup, const gePoint2& p) {
+    constexpr double kInside = 1e-6; // of a span's parameter
+    const OpenSourceLookup::Nearest n = lookup.Find(p);
+    if (!n.span)
+        return 0;
+    if ((n.index == 0 && n.param <= kInside) || (n.index == lookup.Count() - 1 && n.param >= 1.0 - kInside))
+        return kSideEnd;
+    if (n.param <= kInside || n.param >= 1.0 - kInside)
+        return 0;
+    const gePoint2 a = n.span->PointAtParameter(std::max(0.0, n.param - kInside), lookup.Tolerance());
+    const gePoint2 b = n.span->PointAtParameter(std::min(1.0, n.param + kInside), lookup.Tolerance());
+    const double turn = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return turn < 0.0 ? 1 : turn > 0.0 ? -1 : 0;
+}
+
+// The side of the open source a piece or closed ring lies on, decided at the first span middle whose
+// nearest point on the source is inside a span: 1 right, -1 left, 0 undecided.
+int SideOfPiece(const OpenSourceLookup& lookup, const zdContour& piece) {
+    for (zdSpanPosition pos = piece.GetHeadPosition(); pos;) {
+        const int side = SideAt(lookup, piece.GetNext(pos)->PointAtParameter(0.5, lookup.Tolerance()));
+        if (side == 1 || side == -1)
+            return side;
+    }
+    return 0;
+}
+
+// Where along the source p lies nearest: the span's index plus its parameter there.
+double PositionAlong(const OpenSourceLookup& lookup, const gePoint2& p) {
+    const OpenSourceLookup::Nearest n = lookup.Find(p);
+    return n.index + n.param;
+}
+
+// Cuts the pieces of a band round the open source where they pass from one side to the other,
+// dropping the spans round the source's ends.
+void SplitAtSideChanges(zdContourGroup& group, const OpenSourceLookup& lookup) {
+    std::vector<std::unique_ptr<zdContour>> pieces;
+    while (!group.IsEmpty()) {
+        std::unique_ptr<zdContour> c(group.RemoveHead());
+        while (c && !c->IsEmpty()) {
+            int side = 0; // of the run so far
+            zdSpan* cut = nullptr;
+            bool drop = false;
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos && !cut;) {
+                zdSpan* span = c->GetNext(pos);
+                const int at = SideAt(lookup, span->PointAtParameter(0.5, lookup.Tolerance()));
+                if (at == kSideEnd) {
+                    cut = span; // round an end of the source: on neither side
+                    drop = true;
+                } else if (at != 0 && side != 0 && at != side) {
+                    cut = span;
+                } else if (at != 0) {
+                    side = at;
+                }
+            }
+            if (cut == nullptr) {
+                pieces.push_back(std::move(c));
+                break;
+            }
+            std::unique_ptr<zdContour> rest = c->BreakAtSpan(cut, drop);
+            if (!c->IsEmpty())
+                pieces.push_back(std::move(c));
+            c = std::move(rest);
+        }
+    }
+    for (auto& p : pieces)
+        group.AddTail(std::move(p));
+}
+
+} // namespace
+
 bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bool rightSide,
                                               const zdContour* source) {
     if (source == nullptr || source->IsEmpty() || source->IsClosed())
@@ -359,13 +476,27 @@ bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bo
     if (x == 0.0)
         return true;
     CutAtEndCaps(band, *source);
+    // Whatever runs on past an end (a cap that met the band of the source's other end or of a side
+    // nearby) is cut where its side changes.
+    const OpenSourceLookup lookup(*source, x * kLookupReachFactor);
+    SplitAtSideChanges(band, lookup);
+    // Closed rings left without a cap lie wholly on one side: pockets the polyline closes off.
+    std::vector<std::unique_ptr<zdContour>> rings;
     for (zdContourPosition pos = band.GetHeadPosition(); pos;) {
         zdContourPosition at = pos;
         zdContour* c = band.GetNext(pos);
-        if (c->IsClosed())
+        if (!c->IsClosed())
+            continue;
+        if (SideOfPiece(lookup, *c) == (rightSide ? 1 : -1)) {
+            band.RemoveAt(at);
+            rings.emplace_back(c);
+        } else {
             DeleteAt(band, at);
+        }
     }
     KeepOffsetSide(band, rightSide, x, *source);
+    for (std::unique_ptr<zdContour>& ring : rings)
+        band.AddTail(ring.release());
     return true;
 }
 
@@ -441,18 +572,26 @@ void zdContourGroupOffsetting::KeepOffsetSide(zdContourGroup& group, bool rightS
     auto matches = [&](const gePoint2& p, const gePoint2& expected, const gePoint2& sourceEnd) {
         return Dist(p, expected) < x / 2.0 && std::fabs(Dist(p, sourceEnd) - x) < tol;
     };
+    const OpenSourceLookup lookup(source, x * kLookupReachFactor);
     std::vector<std::unique_ptr<zdContour>> kept;
     while (!group.IsEmpty()) {
         std::unique_ptr<zdContour> c(group.RemoveHead());
         if (!c || c->IsClosed() || c->IsSinglePoint())
             continue;
         const gePoint2 a = c->StartPoint2D(), b = c->EndPoint2D();
-        if (matches(a, expectStart, s0) || matches(b, expectEnd, s1)) {
-            kept.push_back(std::move(c));
-        } else if (matches(a, expectEnd, s1) || matches(b, expectStart, s0)) {
+        // A piece beside a side of the source is kept by that side; one beside vertices and ends
+        // only, by where it ends.  (Ends alone took the other side's chain when it started round
+        // the cap near the asked side's end point.)
+        const int side = SideOfPiece(lookup, *c);
+        if (side == (rightSide ? -1 : 1))
+            continue;
+        if (side == 0 && !(matches(a, expectStart, s0) || matches(b, expectEnd, s1) ||
+                           matches(a, expectEnd, s1) || matches(b, expectStart, s0)))
+            continue;
+        // Each piece runs the source's way.
+        if (PositionAlong(lookup, b) < PositionAlong(lookup, a))
             c->Reverse();
-            kept.push_back(std::move(c));
-        }
+        kept.push_back(std::move(c));
     }
     if (kept.size() > 1) {
         zdContourRejoiner rejoiner;

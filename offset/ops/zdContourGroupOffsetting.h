@@ -22,7 +22,7 @@ class zdGroupOffsetSession;
 class zdProgress;
 class zdToolProfile;
 
-// The tolerance the positional entry points use (they have no tolerance parameter), by units.
+// The default offset tolerance, by units.
 inline constexpr double kZdGroupOffsetToleranceMM = 0.01;
 inline constexpr double kZdGroupOffsetToleranceInch = kZdGroupOffsetToleranceMM / 25.4;
 
@@ -85,24 +85,13 @@ public:
     static constexpr int kFrameTag = -2;
     // Containment tolerance of the link between sources and generated contours.
     static constexpr double kLinkToleranceFactor = 10.0;
+    // The nearest-span lookups of one-sided offsets look this many distances round a point first.
+    static constexpr double kLookupReachFactor = 1.5;
 
     explicit zdContourGroupOffsetting(zdContourGroup& group) : m_group(group) {}
 
     // The offset (or passes) of the group's contours as the options say.
     zdGroupOffsetResult OffsetWithOptions(const zdGroupOffsetOptions& options);
-    // The same with the job's units and kZdGroupOffsetTolerance*.  *warning (when given) is set
-    // when the result is incomplete: a source left without a generated contour, or offset passes
-    // stopped early because a pass fell apart into too many open pieces.
-    std::unique_ptr<zdContourGroup> OffsetWithOptions(double distance, double stepover, int count,
-                                                      bool keepArcs, bool linkIdentity, bool* warning,
-                                                      bool followAxis, bool bothSides,
-                                                      const zdToolProfile* tool, zdProgress* progress);
-    std::unique_ptr<zdContourGroup> Offset(double distance, double stepover, int count, bool keepArcs);
-    std::unique_ptr<zdContourGroup> OffsetOpenAndClosed(double distance, double stepover, int count,
-                                                        bool keepArcs, bool linkIdentity,
-                                                        zdProgress* progress);
-    std::unique_ptr<zdContourGroup> OffsetOpenAndClosed(double distance, double stepover, int count,
-                                                        bool keepArcs);
     // Open contours one by one as the band round each cut back to the distance's side (each
     // keeps its direction), closed ones together, all in the options' units and tolerance.  The
     // bands run on the options' threads and join in the group's order; a cancel gives WalkFailed.
@@ -112,7 +101,8 @@ public:
                                zdProgress* progress);
 
     // Operations on any group.
-    // The band round an open source cut to one side of it; false for a missing, empty or closed source.
+    // The band round an open source cut to one side of it (the closed rings of pockets the source
+    // closes off kept on that side); false for a missing, empty or closed source.
     static bool TrimOpenOffset(zdContourGroup& band, double distance, bool rightSide,
                                const zdContour* source);
     static void CutAtEndCaps(zdContourGroup& group, const zdContour& source);

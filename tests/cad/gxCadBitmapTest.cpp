@@ -5,6 +5,7 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace gxCadBitmapTest {
 
@@ -185,6 +186,33 @@ TEST(gxBitmapImage, BmpRoundTripAndRefusals) {
     EXPECT_EQ(gxBitmapImage::FromBmp(deep), nullptr);
     EXPECT_EQ(gxBitmapImage::Create(0, 5), nullptr);
     EXPECT_EQ(gxBitmapImage::Create(100000, 100000), nullptr);
+}
+
+// A bare header announcing the largest picture allowed is refused before the picture is
+// allocated: reading it costs no more memory than the header itself.
+TEST(gxBitmapImage, HeaderWithoutItsPixelsIsRefusedBeforeAllocating) {
+    const QByteArray bmp = Pattern(4, 4)->ToBmp();
+    const struct {
+        const char* name;
+        int width, height;
+        qsizetype keptBytes;
+    } cases[] = {
+        {"bare header, largest picture", 16384, 16384, 54},
+        {"header and palette, largest picture", 16384, 16384, 54 + 1024},
+        {"top-down rows", 16384, -16384, 54 + 1024},
+        {"one row short", 4096, 4096, 54 + 1024 + 4096 * 4095},
+    };
+    constexpr long long kAllowedBytes = 64 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray header = bmp.left(std::min(c.keptBytes, bmp.size()));
+        header.replace(18, 4, Le32(c.width));
+        header.replace(22, 4, Le32(c.height));
+        header.resize(c.keptBytes, '\0');
+        const long long before = AllocatedBytes();
+        EXPECT_EQ(gxBitmapImage::FromBmp(header), nullptr);
+        EXPECT_LT(AllocatedBytes() - before, kAllowedBytes);
+    }
 }
 
 namespace {

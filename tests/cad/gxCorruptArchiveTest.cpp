@@ -6,50 +6,11 @@
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/zeEntityGroup.h"
+#include "tests/support/AllocationCounter.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 
 using namespace cadtest;
-
-// The largest single block asked of operator new while a load runs (containers of the standard
-// library; Qt's text and byte arrays are bounded by the archive's own count checks).
-namespace {
-std::atomic<size_t> g_largestAllocation{0};
-}
-
-void* operator new(std::size_t size) {
-    size_t largest = g_largestAllocation.load(std::memory_order_relaxed);
-    while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-// The nothrow forms (std::stable_sort's buffer) must pair with the deletes above too.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 // No load of a few kilobytes needs a block anywhere near this.
@@ -132,10 +93,10 @@ TEST(gxCorruptArchive, TheRichDrawingLoadsWhole) {
 
 TEST(gxCorruptArchive, EveryTruncationFailsWithArchiveError) {
     const QByteArray bytes = RichDrawing();
-    g_largestAllocation = 0;
+    ResetLargestAllocation();
     for (qsizetype length = 0; length < bytes.size(); ++length)
         ASSERT_EQ(LoadDrawing(bytes.left(length)), "ArchiveError") << "truncated to " << length << " bytes";
-    EXPECT_LT(g_largestAllocation.load(), kAllocationLimit);
+    EXPECT_LT(LargestAllocation(), kAllocationLimit);
 }
 
 TEST(gxCorruptArchive, EveryTruncationOfEachRecordFails) {
@@ -171,7 +132,7 @@ TEST(gxCorruptArchive, EveryTruncationOfEachRecordFails) {
 
 TEST(gxCorruptArchive, DamagedBytesNeverCrashOrAllocateHugely) {
     const QByteArray bytes = RichDrawing();
-    g_largestAllocation = 0;
+    ResetLargestAllocation();
     int loaded = 0;
     int refused = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -188,11 +149,11 @@ TEST(gxCorruptArchive, DamagedBytesNeverCrashOrAllocateHugely) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0); // damaged coordinates and flags load as what they say
-    EXPECT_LT(g_largestAllocation.load(), kAllocationLimit);
+    EXPECT_LT(LargestAllocation(), kAllocationLimit);
 }
 
 TEST(gxCorruptArchive, HugeCountsAreRefusedBeforeAllocating) {
-    g_largestAllocation = 0;
+    ResetLargestAllocation();
     const QByteArray manager = Hex("02000000 FFFFFF7F");
     gxCadLayerManager m;
     Archive ar(manager, Archive::Mode::Load);
@@ -206,7 +167,7 @@ TEST(gxCorruptArchive, HugeCountsAreRefusedBeforeAllocating) {
     EXPECT_NE(LoadError<gxCadLayer>(Hex("04000000") + QByteArray(16, '\0') + Hex("FFFEFFFF FFFF FFFFFF7F"))
                   .find("exceeds"),
               std::string::npos);
-    EXPECT_LT(g_largestAllocation.load(), kAllocationLimit);
+    EXPECT_LT(LargestAllocation(), kAllocationLimit);
 }
 
 TEST(gxCorruptArchive, ObjectsStoredTwiceAreRefused) {

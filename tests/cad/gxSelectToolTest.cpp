@@ -128,6 +128,10 @@ TEST_F(gxSelectToolTest, AFourPixelDragIsAClickAndFivePixelsABox) {
     Drag(nearLine, nearLine + QPoint(4, 0));
     ASSERT_EQ(selection().GetCount(), 1) << "4 pixels: a click on the line";
     EXPECT_EQ(selection().GetHead(), line);
+    Drag(nearLine, nearLine + QPoint(4, 0));
+    EXPECT_EQ(selection().GetHead(), line) << "4 pixels from the selected line: still a click";
+    EXPECT_EQ(line->GetBoundingBox().min.x, 10.0) << "not moved";
+    selection().Clear();
     Drag(nearLine, nearLine + QPoint(5, 0));
     EXPECT_TRUE(selection().IsEmpty()) << "5 pixels: an empty box replaces the selection";
 }
@@ -563,14 +567,27 @@ TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
     EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
 
-TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectDrawsABox) {
+TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectMovesIt) {
     gxCadContour* square = Add(Square(5, 5, 5));
     Add(Square(12, 6.5, 1));
     Click(Px({5, 6}));
     ASSERT_FALSE(tool.IsTransformMode());
+    const int undoBefore = document.undo.GetUndoCount();
     Drag(Px({5, 6}), Px({15, 8}));
+    ExpectBox(square->GetBoundingBox(), geBox2({15, 7}, {20, 12}), "moved with the mouse");
+    EXPECT_EQ(document.undo.GetUndoCount(), undoBefore + 1) << "one undo step";
+    EXPECT_TRUE(square->IsSelected()) << "still selected, the small square not";
+    EXPECT_EQ(selection().GetCount(), 1);
+    EXPECT_FALSE(tool.IsTransformMode());
+}
+
+TEST_F(gxSelectToolTest, OutsideTransformModeADragFromEmptySpaceDrawsABox) {
+    gxCadContour* square = Add(Square(5, 5, 5));
+    Add(Square(12, 6.5, 1));
+    Click(Px({5, 6}));
+    Drag(Px({11, 6}), Px({15, 8}));
     ExpectBox(square->GetBoundingBox(), geBox2({5, 5}, {10, 10}), "not moved");
-    EXPECT_EQ(selection().GetCount(), 1) << "the box from (5, 6) to (15, 8) encloses the small square only";
+    EXPECT_EQ(selection().GetCount(), 1) << "the box from (11, 6) to (15, 8) encloses the small square only";
     EXPECT_FALSE(square->IsSelected());
 }
 

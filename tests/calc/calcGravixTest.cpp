@@ -120,7 +120,7 @@ TEST(CarvingPreview, WidthsAreTheToolRadiusAtEachDepth) {
     c->LineTo(gePoint3(10, 0, -4.0));
     c->LineTo(gePoint3(20, 0, 0.5));
     outline.AddTail(std::move(c));
-    SetGravixPreviewWidths(outline, *vbit, utJobContext::Millimetres());
+    SetGravixPreviewWidths(outline, mcCutter::ForJob(*vbit, utJobContext::Millimetres()));
     const zdContour* out = outline.GetHead();
     std::vector<double> widths;
     for (zdSpanPosition pos = out->GetHeadPosition(); pos;) {
@@ -369,8 +369,9 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
                                                                     .diagnostics = &sink});
     ASSERT_FALSE(diagram.IsFailed());
     BrokenWalks walks;
+    const calcGravixRequest request = Request(*vbit, sink);
     const calcRegionPaths paths =
-        CalculateGravixRegionPaths(diagram, walks, Request(*vbit, sink), false, false);
+        CalculateGravixRegionPaths(diagram, walks, request, calcGravixCutters::Of(request), false, false);
     EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
     EXPECT_FALSE(paths.paths);
 }

@@ -263,7 +263,10 @@ TEST_F(ProfileCalc, NeckedToolIsOffsetByItsWidestPointAboveTheDepth) {
     const mcFormTool neck(&profile, data);
     ASSERT_TRUE(neck.HasProfile());
     EXPECT_NEAR(neck.GetProfileRadius(4.0f, true), 3.0, 0.01);
-    EXPECT_NEAR(calcToolRadiusToDepth(neck, 4.0, utJobContext::Millimetres()), 5.0, 0.01);
+    // The neck below the cut depth does not make the cut narrower: the widest point above counts.
+    const mcCutter cutter = mcCutter::ForJob(neck, utJobContext::Millimetres());
+    EXPECT_NEAR(cutter.RadiusAtDepth(4.0, mcDepthWidth::WidestAbove), 5.0, 0.01);
+    EXPECT_NEAR(cutter.RadiusAtDepth(4.0, mcDepthWidth::Sampled), 3.0, 0.01);
     const mcProfileParameterData record = Record(PROFILE_OUTSIDE, 4.0);
     RecordingSink sink;
     calcProfileResult result =
@@ -277,7 +280,7 @@ TEST_F(ProfileCalc, NeckedToolIsOffsetByItsWidestPointAboveTheDepth) {
 
 TEST_F(ProfileCalc, SharpenedDepthPastTheCuttingEdgeIsRefused) {
     auto vbit = VBit(90.0, 12.0, 10.0);
-    EXPECT_NEAR(calcSharpenedDepthLimit(*vbit, utJobContext::Millimetres()), 5.94, 0.01);
+    EXPECT_NEAR(calcSharpenedDepthLimit(mcCutter::ForJob(*vbit, utJobContext::Millimetres())), 5.94, 0.01);
     mcProfileParameterData record = Record(PROFILE_INSIDE, 7.0);
     record.CornerSharpen = true;
     for (bool interactive : {false, true}) {

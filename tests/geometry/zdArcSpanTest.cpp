@@ -138,6 +138,34 @@ TEST(zdArcSpan, FacetsOfAQuarterArc) {
     EXPECT_GT(length, 5 * kGePi - 0.01);
 }
 
+// A tolerance absurdly fine beside the arc's size (a stored or typed 1e-12 mm on a metre-wide
+// circle) gave a million facets per arc; it is coarsened to a millionth of a micron per
+// millimetre of arc height before facetting.
+TEST(zdArcSpan, FacetsAreBoundedByTheArcsSizeWhateverTheTolerance) {
+    const struct {
+        const char* name;
+        zdArcSpan arc;
+        double tol;
+    } cases[] = {
+        {"half circle of 500 mm", zdArcSpan({-500, 0, 0}, {500, 0, 0}, 1.0), 1e-12},
+        {"nearly whole circle", zdArcSpan({500, 0, 0}, {499.9, 1, 0}, 1000.0), 1e-15},
+        {"small arc", zdArcSpan({0, 0, 0}, {1, 0, 0}, 0.1), 1e-20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FacetRecord f = RecordFacets(c.arc, c.tol);
+        EXPECT_TRUE(f.result);
+        EXPECT_LT(f.points.size(), 25000u);
+        EXPECT_GT(f.points.size(), 1000u);
+        EXPECT_GT(c.arc.FinestFacetTolerance(), c.tol);
+    }
+    // A sensible tolerance is used as it is.
+    const zdArcSpan circleHalf({-500, 0, 0}, {500, 0, 0}, 1.0);
+    EXPECT_LT(circleHalf.FinestFacetTolerance(), 1e-4);
+    EXPECT_EQ(RecordFacets(circleHalf, 0.001).points.size(),
+              RecordFacets(circleHalf, 0.001 + 1e-15).points.size());
+}
+
 TEST(zdArcSpan, EndsOnlyWalkPassesTheArcKind) {
     const zdArcSpan arc({10, 0, 0}, {0, 10, 0}, kZdQuarterCircleBulge, zdSpanType::LeadOutArc);
     const FacetRecord f = RecordFacets(arc, 0.01, true);

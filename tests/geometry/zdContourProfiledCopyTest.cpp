@@ -12,15 +12,14 @@ namespace {
 class FakeTool : public zdToolProfile {
 public:
     FakeTool(double flat, double slope, double power) : m_flat(flat), m_slope(slope), m_power(power) {}
-    float GetDepthAtRadius(float radius, bool inMM) const override {
+    // Answers in single precision, as the cutters do.
+    double DepthAtRadius(double radius) const override {
         ++calls;
-        lastInMM = inMM;
-        const double r = radius - m_flat;
+        const double r = float(radius) - m_flat;
         return float(r > 0 ? m_slope * std::pow(r, m_power) : 0.0);
     }
-    float GetFlatRadius(bool) const override { return float(m_flat); }
+    double FlatRadius() const override { return float(m_flat); }
     mutable int calls = 0;
-    mutable bool lastInMM = false;
 
 private:
     double m_flat, m_slope, m_power;
@@ -35,15 +34,15 @@ std::unique_ptr<zdContour> Line(const gePoint3& a, const gePoint3& b, double tol
 
 TEST(zdContourProfiledCopy, RefusesNullToolAndEmptyContour) {
     const FakeTool vbit(0, 1, 1);
-    EXPECT_EQ(MakeSquare()->CreateProfiledCopy(nullptr, true), nullptr);
-    EXPECT_EQ(zdContour().CreateProfiledCopy(&vbit, true), nullptr);
+    EXPECT_EQ(MakeSquare()->CreateProfiledCopy(nullptr), nullptr);
+    EXPECT_EQ(zdContour().CreateProfiledCopy(&vbit), nullptr);
 }
 
 TEST(zdContourProfiledCopy, StraightProfileKeepsOneLineWithItsKind) {
     const FakeTool vbit(0, 2, 1);
-    const auto copy = Line({0, 0, 1}, {10, 0, -3})->CreateProfiledCopy(&vbit, true);
+    const auto copy = Line({0, 0, 1}, {10, 0, -3})->CreateProfiledCopy(&vbit);
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(vbit.lastInMM);
+    EXPECT_GT(vbit.calls, 0);
     // An odd straight profile keeps the mid point on the chord.
     EXPECT_EQ(copy->Count(), 1);
     EXPECT_EQ(copy->StartPoint3D().z, 2.0);
@@ -51,7 +50,7 @@ TEST(zdContourProfiledCopy, StraightProfileKeepsOneLineWithItsKind) {
     copy->ForEachSpan([](const zdSpan& s) { EXPECT_EQ(s.Type(), zdSpanType::LeadInLine); });
     ExpectChained(*copy);
 
-    const auto same = Line({0, 0, 1}, {10, 0, 3})->CreateProfiledCopy(&vbit, false);
+    const auto same = Line({0, 0, 1}, {10, 0, 3})->CreateProfiledCopy(&vbit);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->Count(), 1);
     EXPECT_EQ(same->EndPoint3D().z, 6.0);
@@ -59,7 +58,7 @@ TEST(zdContourProfiledCopy, StraightProfileKeepsOneLineWithItsKind) {
 
 TEST(zdContourProfiledCopy, CurvedProfileIsHalvedAtMostFourTimes) {
     const FakeTool ball(0, 1, 2);
-    const auto copy = Line({0, 0, 1}, {10, 0, 3}, 1e-9)->CreateProfiledCopy(&ball, true);
+    const auto copy = Line({0, 0, 1}, {10, 0, 3}, 1e-9)->CreateProfiledCopy(&ball);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Count(), 16);
     ExpectNear3(copy->EndPoint3D(), 10, 0, 9, 1e-6);
@@ -68,7 +67,7 @@ TEST(zdContourProfiledCopy, CurvedProfileIsHalvedAtMostFourTimes) {
         const double v = 1.0 + 2.0 * s.StartPoint3D().x / 10.0;
         EXPECT_NEAR(s.StartPoint3D().z, v * v, 1e-5);
     });
-    const auto coarse = Line({0, 0, 1}, {10, 0, 3}, 0.5)->CreateProfiledCopy(&ball, true);
+    const auto coarse = Line({0, 0, 1}, {10, 0, 3}, 0.5)->CreateProfiledCopy(&ball);
     EXPECT_LT(coarse->Count(), 16);
 }
 
@@ -76,7 +75,7 @@ TEST(zdContourProfiledCopy, ArcsTakeTheStartDepthAndPointsTheirOwn) {
     const FakeTool vbit(0, 2, 1);
     zdContour arc(0.001);
     arc.AddArc(gePoint3(0, 0, -1), gePoint3(4, 0, -2), 0.5);
-    const auto copy = arc.CreateProfiledCopy(&vbit, true);
+    const auto copy = arc.CreateProfiledCopy(&vbit);
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->Count(), 1);
     ASSERT_TRUE(copy->GetFirstSpan()->IsArcType());
@@ -86,7 +85,7 @@ TEST(zdContourProfiledCopy, ArcsTakeTheStartDepthAndPointsTheirOwn) {
 
     zdContour point(0.001);
     point.AppendPoint(1.0, 2.0, 1.5);
-    const auto p = point.CreateProfiledCopy(&vbit, true);
+    const auto p = point.CreateProfiledCopy(&vbit);
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->IsSinglePoint());
     EXPECT_EQ(p->StartPoint3D().z, 3.0);
@@ -107,7 +106,7 @@ TEST(zdContourProfiledCopy, FlatBottomCases) {
         {"rising within the flat", {0, 0, -0.5}, {10, 0, 0}, 1, {10, 0, 0}},
     };
     for (const Case& k : cases) {
-        const auto copy = Line(k.a, k.b, 0.01)->CreateProfiledCopy(&mill, true);
+        const auto copy = Line(k.a, k.b, 0.01)->CreateProfiledCopy(&mill);
         ASSERT_TRUE(copy) << k.name;
         EXPECT_EQ(copy->Count(), k.spans) << k.name;
         ExpectNear3(copy->GetFirstSpan()->EndPoint3D(), k.knee.x, k.knee.y, k.knee.z, 1e-9);
@@ -124,7 +123,7 @@ TEST(zdContourProfiledCopy, ClosedSourceGivesAClosedCopy) {
     const FakeTool vbit(0, 1, 2);
     auto square = MakeSquare(10, 0.01);
     square->SetZHeight(-2.0);
-    const auto copy = square->CreateProfiledCopy(&vbit, true);
+    const auto copy = square->CreateProfiledCopy(&vbit);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->IsClosed());
     EXPECT_EQ(copy->StartPoint3D().z, -4.0);

@@ -518,11 +518,11 @@ TEST(zdContour, PolygonOfHugeArcsIsBoundedPerContour) {
         double radius; // of each half circle
         bool withinBudget;
     };
-    // A half circle of radius r at tolerance t takes some pi / (2 sqrt(2 t / r)) chords: about
-    // 500,000 for 2e8 at 0.001.
+    // A half circle of radius r at tolerance t takes some pi / (2 sqrt(2 t / r)) chords, but no
+    // arc is facetted finer than 1e-8 of its height: about 11,000 for 2e8 at 0.001.
     const Case cases[] = {
         {"one small half circle", 1, 10.0, true},
-        {"three half circles of 2e8, each within the budget alone", 3, 2e8, false},
+        {"a hundred half circles of 2e8, each within the budget alone", 100, 2e8, false},
         {"four half circles of 1e5", 4, 1e5, true},
     };
     for (const Case& c : cases) {

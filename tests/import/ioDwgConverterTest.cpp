@@ -181,4 +181,49 @@ TEST(ioDwgConverter, ConversionThatBreaksOffOrCannotReadIsAFailure) {
     }
 }
 
+// The child's limits, made small: each stops the conversion with a message that names it, and
+// a file above the size limit never reaches the child.
+TEST(ioDwgConverter, LimitsStopTheChildWithAMessage) {
+    ioDwgConverterLimits small;
+    small.heapMegabytes = 64;
+    small.addressSpaceBytes = 1ll << 30;
+    const struct {
+        const char* name;
+        const char* ending;
+        ioDwgConversion expected;
+        const char* textPart;
+        int timeoutMs;
+    } cases[] = {
+        {"JavaScript heap", "const keep = []; for (;;) keep.push(new Array(100000).fill(1.5));",
+         ioDwgConversion::OutOfMemory, "64 MB of heap", 60000},
+        {"address space", "const big = new Uint8Array(2 ** 31); big[5] = 1; return big[5] - 1;",
+         ioDwgConversion::OutOfMemory, "1024 MB in all", 60000},
+        {"time", "for (;;) {}", ioDwgConversion::TimedOut, "longer than 2 s", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLibreDwg fake{QString::fromLatin1(c.ending)};
+        ASSERT_TRUE(fake.Ok());
+        small.timeoutMs = c.timeoutMs;
+        ioDwgConverter converter(fake.Dir(), small);
+        ASSERT_TRUE(converter.IsAvailable()) << "needs Node.js";
+        const QString dxf = QDir(fake.Dir()).filePath(QStringLiteral("out.dxf"));
+        EXPECT_EQ(converter.Convert(QDir(fake.Dir()).filePath(QStringLiteral("in.dwg")), dxf, nullptr),
+                  c.expected)
+            << converter.ErrorText().toStdString();
+        EXPECT_TRUE(converter.ErrorText().contains(QString::fromLatin1(c.textPart)))
+            << converter.ErrorText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dxf));
+    }
+
+    FakeLibreDwg fake{QStringLiteral("throw new Error('the child was started');")};
+    ioDwgConverterLimits tiny;
+    tiny.maxInputBytes = 4;
+    ioDwgConverter converter(fake.Dir(), tiny);
+    EXPECT_EQ(converter.Convert(QDir(fake.Dir()).filePath(QStringLiteral("in.dwg")),
+                                QDir(fake.Dir()).filePath(QStringLiteral("out.dxf")), nullptr),
+              ioDwgConversion::TooLarge);
+    EXPECT_TRUE(converter.ErrorText().contains(QStringLiteral("DXF"))) << converter.ErrorText().toStdString();
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "machining/mcOutputDelivery.h"
 #include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,10 +14,25 @@
 
 namespace mcOutputDeliveryTest {
 
+// Records reports; answers questions with `answer` and records them apart.
 class RecordingSink : public utDiagnosticSink {
 public:
     void Report(const utDiagnostic& d) override { ids.push_back(d.messageId); }
+    int Ask(const utDiagnostic& d) override {
+        questions.push_back(d);
+        return answer;
+    }
     std::vector<std::string> ids;
+    std::vector<utDiagnostic> questions;
+    int answer = IDYES;
+};
+
+// Remembered answers in memory.
+class MemoryApprovals : public mcProgramApprovals {
+public:
+    bool IsApproved(const QString& key) const override { return approved.contains(key); }
+    void Approve(const QString& key) override { approved << key; }
+    QStringList approved;
 };
 
 // A folder whose name has blanks, a semicolon and shell syntax in it.
@@ -307,6 +323,118 @@ TEST_F(DirectOutput, UnknownMachineWithoutBarWritesNothing) {
     EXPECT_EQ(sink.ids, std::vector<std::string>{kMcUnknownMachineId});
     EXPECT_EQ(log, std::vector<std::string>{"device output off"});
     EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+}
+
+// ---- Asking before a program starts ----------------------------------------------------------
+
+class ProgramApproval : public Delivery {
+protected:
+    void SetUp() override {
+        Delivery::SetUp();
+        Program("convert.sh", "cat \"$1\" > \"$2\"\n");
+        CommandFile("convert.txt", "convert.sh\n%1 \"%2\"\n");
+        WriteFile(post.definitionPath, "POST_NAME = \"Test\"\n");
+    }
+    // A RUN_EXE_AFTER request whose definition lies in an ordinary folder (no ask-always folder).
+    mcRunAfterRequest Request() {
+        mcRunAfterRequest request = RunAfter("Convert|convert.txt");
+        request.approvals = &approvals;
+        request.askAlwaysFolders = {};
+        return request;
+    }
+    bool ProgramRan() const { return QFile::exists(QDir(folder).filePath(QStringLiteral("args.txt"))); }
+    void ForgetThatItRan() const { QFile::remove(QDir(folder).filePath(QStringLiteral("args.txt"))); }
+
+    MemoryApprovals approvals;
+};
+
+TEST_F(ProgramApproval, QuestionShowsTheWholeCommandLine) {
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    ASSERT_EQ(sink.questions.size(), 1u);
+    const utDiagnostic& question = sink.questions[0];
+    EXPECT_STREQ(question.messageId, kMcConfirmProgramStartId);
+    ASSERT_EQ(question.arguments.size(), 2);
+    EXPECT_EQ(question.arguments[0], post.definitionPath);
+    const QString program = QDir(folder).filePath(QStringLiteral("convert.sh"));
+    ASSERT_EQ(writtenPaths.size(), 1);
+    const QString result = QFileInfo(writtenPaths[0]).dir().filePath(QStringLiteral("pp-out.nc"));
+    // Every path lies below the awkward folder name, so each is quoted.
+    EXPECT_EQ(question.arguments[1],
+              QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(program, writtenPaths[0], result))
+        << question.arguments[1].toStdString();
+    EXPECT_TRUE(question.text.contains(question.arguments[1].toHtmlEscaped())) << question.text.toStdString();
+    EXPECT_EQ(question.style & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(question.style & MB_DEFBUTTON2, unsigned(MB_DEFBUTTON2)) << "no is the default";
+}
+
+TEST_F(ProgramApproval, NoStartsNothingAndWritesNothing) {
+    sink.answer = IDNO;
+    const mcDeliveryStatus status = mcOutputToFileViaExe(Request());
+    EXPECT_FALSE(status.ok);
+    EXPECT_STREQ(status.messageId, kMcProgramNotApprovedId);
+    EXPECT_FALSE(ProgramRan());
+    EXPECT_TRUE(writtenPaths.isEmpty());
+    EXPECT_EQ(ReadFile(chosen), QByteArray("old contents\n"));
+    EXPECT_TRUE(approvals.approved.isEmpty());
+    EXPECT_TRUE(sink.ids.empty()) << "the user's own no is not reported back";
+}
+
+TEST_F(ProgramApproval, YesIsRememberedForTheSameDefinitionAndProgram) {
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    ForgetThatItRan();
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    EXPECT_TRUE(ProgramRan());
+    EXPECT_EQ(sink.questions.size(), 1u) << "asked once";
+}
+
+TEST_F(ProgramApproval, ChangedDefinitionOrCommandFileIsAskedAgain) {
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    WriteFile(post.definitionPath, "POST_NAME = \"Test, changed\"\n");
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    EXPECT_EQ(sink.questions.size(), 2u);
+    CommandFile("convert.txt", "convert.sh\n%1 \"%2\" --force\n");
+    ASSERT_TRUE(mcOutputToFileViaExe(Request()).ok);
+    EXPECT_EQ(sink.questions.size(), 3u);
+}
+
+TEST_F(ProgramApproval, DefinitionInATemporaryOrDownloadFolderIsAskedEveryTime) {
+    mcRunAfterRequest request = Request();
+    request.askAlwaysFolders = {root.path()};
+    ASSERT_TRUE(mcOutputToFileViaExe(request).ok);
+    ASSERT_TRUE(mcOutputToFileViaExe(request).ok);
+    EXPECT_EQ(sink.questions.size(), 2u);
+    EXPECT_TRUE(approvals.approved.isEmpty());
+    EXPECT_TRUE(sink.questions[1].text.contains(QStringLiteral("asked every time")));
+    EXPECT_TRUE(mcAskAlwaysFolders().contains(QDir::tempPath()));
+}
+
+TEST_F(ProgramApproval, DirectOutputAsksBeforeWritingAndStarting) {
+    CommandFile("send.txt", "convert.sh\n%s\n");
+    post.directOutput = true;
+    post.directOutputText = QStringLiteral("Router|send.txt");
+    mcDirectOutputRequest request;
+    request.path = chosen;
+    request.post = post;
+    request.writeOutput = [this](const QString& path) {
+        writtenPaths << path;
+        return true;
+    };
+    request.diagnostics = &sink;
+    request.approvals = &approvals;
+    request.askAlwaysFolders = {};
+    sink.answer = IDNO;
+    EXPECT_STREQ(mcSendToolpathToMachine(request).messageId, kMcProgramNotApprovedId);
+    ASSERT_EQ(sink.questions.size(), 1u);
+    EXPECT_TRUE(sink.questions[0].arguments[1].endsWith(QStringLiteral("\"") + chosen + QStringLiteral("\"")))
+        << sink.questions[0].arguments[1].toStdString();
+    EXPECT_TRUE(writtenPaths.isEmpty());
+    EXPECT_FALSE(ProgramRan());
+}
+
+TEST(mcShowCommandLine, QuotesWhatHasBlanksOrQuotes) {
+    EXPECT_EQ(mcShowCommandLine(QStringLiteral("/bin/send"), {QStringLiteral("-v"), QStringLiteral("a b"),
+                                                              QStringLiteral("say \"hi\""), QString()}),
+              QStringLiteral("/bin/send -v \"a b\" \"say \\\"hi\\\"\" \"\""));
 }
 
 TEST_F(Delivery, NoPrintSystemIsZeroPrinters) {

@@ -6,6 +6,7 @@
 #include "Rs274Runner.h"
 #include "mcMachiningTestSupport.h"
 
+#include "machining/mcCutter.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcPocketGenerator.h"
@@ -90,7 +91,8 @@ TEST_P(PocketDrillingPost, PocketIsAccepted) {
     mcEndMillTool mill(data);
     mcPocketInputs in;
     in.diagram = &diagram;
-    in.tool = &mill;
+    const mcCutter cutter = mcCutter::ForJob(mill, utJobContext::Millimetres());
+    in.tool = &cutter;
     in.record = &record;
     in.posData = TestPosition();
     mcPocketResult pocket = mcPocketGenerator(in).CreatePocketToolpath();

@@ -5,6 +5,7 @@
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 
+#include "machining/mcCutter.h"
 #include "machining/mcDiamondDragTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
@@ -16,6 +17,8 @@
 #include "util/utDiagnostics.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 namespace mcPocketGeneratorTest {
 
@@ -54,6 +57,7 @@ struct Job {
     std::unique_ptr<zdVoronoiDiagram> diagram;
     RecordingSink sink;
     mcPocketParameterData record;
+    std::deque<mcCutter> cutters; // stable addresses for the inputs
 
     explicit Job(PocketShape s) : shape(std::move(s)), group(shape.Group(kTolerance)) {
         diagram = std::make_unique<zdVoronoiDiagram>(
@@ -71,10 +75,15 @@ struct Job {
         record.CutDirection = CLIMB_DIRECTION;
     }
 
+    // The tool in the job's units, kept as long as the job.
+    const mcCutter* Cutter(const mcTool& tool) {
+        return &cutters.emplace_back(mcCutter::ForJob(tool, utJobContext::Millimetres()));
+    }
+
     mcPocketInputs Inputs(const mcTool* tool) {
         mcPocketInputs in;
         in.diagram = diagram.get();
-        in.tool = tool;
+        in.tool = tool ? Cutter(*tool) : nullptr;
         in.record = &record;
         in.posData = TestPosition();
         in.job = utJobContext::Millimetres();
@@ -233,7 +242,7 @@ TEST_F(PocketGeneratorTest, TwoToolClearingSplitsTheFloor) {
     Job job(LetterD());
     mcEndMillTool small(Mill(3.0, 3.0, 0.4));
     mcEndMillTool large(Mill(10.0, 3.0, 0.4));
-    mcPocketResult result = mcPocketGenerator(job.Inputs(&small)).CreateTwoToolPocket(large);
+    mcPocketResult result = mcPocketGenerator(job.Inputs(&small)).CreateTwoToolPocket(*job.Cutter(large));
     ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
     ASSERT_TRUE(result.toolpath && result.clearanceToolpath);
 
@@ -286,7 +295,7 @@ TEST_F(PocketGeneratorTest, ShapedPocketWithoutRoomAtOneDepthGivesNothing) {
     mcToolData vbitData = Mill(20.0, 3.0, 0.05);
     mcVBitTool vbit(90.0, vbitData);
     mcPocketInputs in = job.Inputs(&clearing);
-    in.shapingTool = &vbit;
+    in.shapingTool = job.Cutter(vbit);
     EXPECT_EQ(mcPocketGenerator(in).CreateShapedPocket().status, mcPocketStatus::Nothing);
     // With a shallower cut the one pass fits.
     job.record.CutDepth = 3.0;
@@ -378,7 +387,8 @@ TEST_P(PocketDepths, FollowTheTable) {
     else
         tool = std::make_unique<mcEndMillTool>(Mill(6.0, 3.0, 0.4));
     mcToolpathDepths depths;
-    ASSERT_TRUE(FillPocketDepths(depths, record, c.cutDepth, *tool, utJobContext::Millimetres()));
+    ASSERT_TRUE(
+        FillPocketDepths(depths, record, c.cutDepth, mcCutter::ForJob(*tool, utJobContext::Millimetres())));
     ASSERT_EQ(depths.GetCount(), int(c.depths.size()));
     for (int i = 0; i < depths.GetCount(); ++i)
         EXPECT_NEAR(depths.GetDepth(i), c.depths[size_t(i)], 1e-3) << i;
@@ -396,7 +406,7 @@ TEST(PocketDepthsRefused, NonPositiveStepDownFillsNothing) {
     record.StartDepth = 1.0;
     mcEndMillTool mill(Mill(6.0, 0.0, 0.4));
     mcToolpathDepths depths;
-    EXPECT_FALSE(FillPocketDepths(depths, record, 10.0, mill, utJobContext::Millimetres()));
+    EXPECT_FALSE(FillPocketDepths(depths, record, 10.0, mcCutter::ForJob(mill, utJobContext::Millimetres())));
     EXPECT_EQ(depths.GetCount(), 0);
     EXPECT_EQ(depths.GetStartDepth(), 0.0);
 }

@@ -153,16 +153,17 @@ const EscapeCase kEscapeCases[] = {
      "MB of memory"},
 };
 
-class mcPostScriptEscapeTest : public mcPostScriptTest, public ::testing::WithParamInterface<EscapeCase> {};
-} // namespace
+class mcPostScriptEscapeTest : public mcPostScriptTest, public ::testing::WithParamInterface<EscapeCase> {
+protected:
+    // Runs the definition of `c` through a writer with an engine of `limits`: the output must
+    // fail with the case's message and leave every file as it was.
+    void ExpectRefusedAndNothingWritten(const EscapeCase& c, const luaScriptLimits& limits);
+};
 
-TEST_P(mcPostScriptEscapeTest, FailsWithAMessageAndWritesNothing) {
-    const EscapeCase& c = GetParam();
-    luaScriptLimits limits;
-    limits.maxInstructions = 5'000'000;
-    limits.maxMemoryBytes = size_t(32) << 20;
+void mcPostScriptEscapeTest::ExpectRefusedAndNothingWritten(const EscapeCase& c,
+                                                            const luaScriptLimits& limits) {
     mcLuaPostScriptEngine limited(limits);
-    mcSetPostScriptEngine(&limited);
+    mcPostScriptEngine* const previous = mcSetPostScriptEngine(&limited);
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("PostP")));
     const QString folder = Path(QStringLiteral("PostP"));
@@ -196,10 +197,62 @@ TEST_P(mcPostScriptEscapeTest, FailsWithAMessageAndWritesNothing) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), before) << "no file made or removed";
     EXPECT_EQ(Files(), (QStringList{QStringLiteral("bashrc")}));
     EXPECT_EQ(ReadBytes(victim), "# the user's own\n");
-    mcSetPostScriptEngine(&engine);
+    mcSetPostScriptEngine(previous);
+}
+} // namespace
+
+TEST_P(mcPostScriptEscapeTest, FailsWithAMessageAndWritesNothing) {
+    luaScriptLimits limits;
+    limits.maxInstructions = 5'000'000;
+    limits.maxMemoryBytes = size_t(32) << 20;
+    ExpectRefusedAndNothingWritten(GetParam(), limits);
 }
 
 INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptEscapeTest, ::testing::ValuesIn(kEscapeCases),
                          [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+namespace {
+// Scripts that only a deadline, the call depth limit, the pattern work limit or the queueing of
+// finalisers stop; the message names the limit.  The time limit is short here, as the suite must
+// stay fast, and the instruction limit the default.
+const EscapeCase kHostileCases[] = {
+    {"EndlessFinalizerOfAScriptClass",
+     "SCRIPT\nclass 'Leaky'\nfunction Leaky:__init() end\nfunction Leaky:__finalize() while true do end end\n"
+     "function main()\n  Leaky() Leaky()\n  collectgarbage()\n  return true\nend\nENDSCRIPT\n",
+     "time limit of 0.3 seconds"},
+    {"CatastrophicPatternInALine", "begin HEADER\n\"<!>string.find(string.rep('a', 5000), '.-.-.-.-b')\"\n",
+     "pattern work limit"},
+    {"SelfCallingMainAfterACaughtError",
+     "SCRIPT\nfunction main()\n  pcall(error, 'caught')\n  local result = main()\n  return result\nend\n"
+     "ENDSCRIPT\n",
+     "call depth limit"},
+    {"GsubCallbackLoop",
+     "SCRIPT\nfunction main()\n  while true do string.gsub('xxxx', 'x', function() end) "
+     "end\nend\nENDSCRIPT\n",
+     "time limit of 0.3 seconds"},
+    {"WrappedCoroutineLoopInALine",
+     "begin HEADER\n\"<!>while true do coroutine.wrap(function() end)() end\"\n",
+     "time limit of 0.3 seconds"},
+};
+
+class mcPostScriptHostileTest : public mcPostScriptEscapeTest {};
+} // namespace
+
+TEST_P(mcPostScriptHostileTest, IsStoppedByItsLimitAndWritesNothing) {
+    luaScriptLimits limits;
+    limits.maxRunMilliseconds = 300;
+    limits.maxPatternSteps = 500'000;
+    limits.maxCallDepth = 2'000;
+    ExpectRefusedAndNothingWritten(GetParam(), limits);
+}
+
+INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptHostileTest, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+TEST(mcLuaPostScriptEngine, PostProcessorScriptsHaveADeadlineOfAFewSeconds) {
+    const luaScriptLimits limits;
+    EXPECT_GT(limits.maxRunMilliseconds, 0);
+    EXPECT_LE(limits.maxRunMilliseconds, 10'000);
+}
 
 } // namespace mcPostScriptTest

@@ -50,7 +50,7 @@ std::unique_ptr<mcProfileToolpath> MakeProfile(zdContourGroup& group) {
     args.posData = TestPosition();
     args.group = &group;
     args.arcTolerance = 0.25;
-    return std::make_unique<mcProfileToolpath>(args);
+    return mcBuildProfileToolpath(args).toolpath;
 }
 
 } // namespace

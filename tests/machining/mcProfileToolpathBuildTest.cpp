@@ -4,6 +4,7 @@
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcProfileToolpath.h"
@@ -57,44 +58,37 @@ std::vector<gePoint3> StartPoints(const zdContourGroup& group) {
 
 } // namespace
 
-TEST_F(ProfileBuildTest, SameMovesAsTheConstructorWithoutTouchingTheInput) {
+TEST_F(ProfileBuildTest, SameMovesEveryTimeWithoutTouchingTheInput) {
     for (bool reorder : {false, true}) {
         SCOPED_TRACE(reorder ? "start points reordered" : "start points kept");
-        zdContourGroup oldGroup, newGroup;
-        for (zdContourGroup* g : {&oldGroup, &newGroup}) {
-            g->AddTail(MakeRectangle(0, 0, 40, 20).release());
-            g->AddTail(MakeRectangle(60, 0, 90, 30).release());
-        }
-        bool oldChanged = true;
-        std::unique_ptr<zdContourGroup> oldUsed;
-        mcProfileToolpathArgs oldArgs;
-        FillArgs(oldArgs, oldGroup, reorder);
-        oldArgs.leadsChanged = &oldChanged;
-        oldArgs.groupUsed = &oldUsed;
-        const mcProfileToolpath built(oldArgs);
+        zdContourGroup group;
+        group.AddTail(MakeRectangle(0, 0, 40, 20).release());
+        group.AddTail(MakeRectangle(60, 0, 90, 30).release());
+        mcProfileToolpathArgs args;
+        FillArgs(args, group, reorder);
+        const std::vector<gePoint3> startsBefore = StartPoints(group);
+        const mcProfileBuildResult first = mcBuildProfileToolpath(args);
+        const mcProfileBuildResult again = mcBuildProfileToolpath(args);
 
-        mcProfileToolpathArgs newArgs;
-        FillArgs(newArgs, newGroup, reorder);
-        const std::vector<gePoint3> startsBefore = StartPoints(newGroup);
-        const mcProfileBuildResult result = mcBuildProfileToolpath(newArgs);
-
-        ASSERT_TRUE(result.toolpath);
-        EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-        ASSERT_GT(built.GetMoveByteCount(), 0);
-        ASSERT_EQ(result.toolpath->GetMoveByteCount(), built.GetMoveByteCount());
-        EXPECT_EQ(std::memcmp(result.toolpath->GetMoveData(), built.GetMoveData(),
-                              size_t(built.GetMoveByteCount())),
+        ASSERT_TRUE(first.toolpath && again.toolpath);
+        EXPECT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+        ASSERT_GT(first.toolpath->GetMoveByteCount(), 0);
+        ASSERT_EQ(again.toolpath->GetMoveByteCount(), first.toolpath->GetMoveByteCount());
+        EXPECT_EQ(std::memcmp(again.toolpath->GetMoveData(), first.toolpath->GetMoveData(),
+                              size_t(first.toolpath->GetMoveByteCount())),
                   0);
-        EXPECT_EQ(result.leadsChanged, oldChanged);
-        ASSERT_TRUE(result.groupUsed && oldUsed);
-        EXPECT_EQ(StartPoints(*result.groupUsed), StartPoints(*oldUsed));
+        EXPECT_FALSE(first.leadsChanged);
+        ASSERT_TRUE(first.groupUsed && again.groupUsed);
+        EXPECT_EQ(StartPoints(*again.groupUsed), StartPoints(*first.groupUsed));
+        // The contours cut begin with the lead-in.
+        EXPECT_EQ(first.groupUsed->GetHead()->GetFirstSpan()->Type(), zdSpanType::LeadInLine);
 
         // The input is as it was: the tool is still there and the contours did not move.
-        EXPECT_TRUE(newArgs.tool);
-        EXPECT_EQ(StartPoints(newGroup), startsBefore);
-        EXPECT_TRUE(newGroup.GetHead()->IsAntiClockwise());
-        ASSERT_NE(result.toolpath->GetTool(), nullptr);
-        EXPECT_NE(result.toolpath->GetTool(), newArgs.tool.get());
+        EXPECT_TRUE(args.tool);
+        EXPECT_EQ(StartPoints(group), startsBefore);
+        EXPECT_TRUE(group.GetHead()->IsAntiClockwise());
+        ASSERT_NE(first.toolpath->GetTool(), nullptr);
+        EXPECT_NE(first.toolpath->GetTool(), args.tool.get());
     }
 }
 

@@ -464,7 +464,7 @@ Job MakeJob(std::mt19937& rng, Shape& shape, double toolRadius) {
     group.AddTail(shape.offset->Clone().release());
     args.group = &group;
     job.tolerance = BuildTolerance(*args.tool, args.posData);
-    job.toolpath = std::make_unique<mcProfileToolpath>(args);
+    job.toolpath = mcBuildProfileToolpath(args).toolpath;
     job.description = what.str();
     return job;
 }

@@ -50,7 +50,8 @@ struct ProfileJob {
         args.group = &group;
         args.arcTolerance = 0.001;
     }
-    std::unique_ptr<mcProfileToolpath> Make() { return std::make_unique<mcProfileToolpath>(args); }
+    mcProfileBuildResult Build() const { return mcBuildProfileToolpath(args); }
+    std::unique_ptr<mcProfileToolpath> Make() const { return Build().toolpath; }
 };
 
 std::vector<DecodedMove> Moves(const mcToolpath& tp, bool arcsWhole = true) {
@@ -279,14 +280,12 @@ TEST_F(ProfileToolpathTest, RampAlongTheLeadInWhichIsNotCutAgain) {
     job.args.ramping.RampType = RAMP_LINEAR;
     job.args.ramping.RampDistance = 20.0;
     job.args.ramping.RampOnLeadIn = true;
-    bool changed = true;
-    std::unique_ptr<zdContourGroup> used;
-    job.args.leadsChanged = &changed;
-    job.args.groupUsed = &used;
-    auto tp = job.Make();
-    EXPECT_FALSE(changed);
-    ASSERT_TRUE(used);
-    EXPECT_EQ(used->GetHead()->GetFirstSpan()->Type(), zdSpanType::LeadInLine);
+    mcProfileBuildResult built = job.Build();
+    EXPECT_FALSE(built.leadsChanged);
+    ASSERT_TRUE(built.groupUsed);
+    EXPECT_EQ(built.groupUsed->GetHead()->GetFirstSpan()->Type(), zdSpanType::LeadInLine);
+    ASSERT_TRUE(built.toolpath);
+    const auto& tp = built.toolpath;
 
     const auto moves = Moves(*tp);
     // The lead stands outside the clockwise cut, on its left; the ramp runs down it.

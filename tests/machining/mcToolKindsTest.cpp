@@ -1,6 +1,7 @@
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
+#include "machining/mcCutter.h"
 #include "machining/mcDiamondDragTool.h"
 #include "machining/mcDrillTool.h"
 #include "machining/mcEndMillTool.h"
@@ -166,17 +167,19 @@ TEST(mcToolKinds, EveryKindBuildsItsProfileNameAndLookups) {
         EXPECT_EQ(tool->GetType(), c.type) << c.what;
         EXPECT_TRUE(tool->HasProfile()) << c.what;
         EXPECT_EQ(tool->GetName(), QString::fromUtf8(c.name)) << c.what;
-        const zdToolProfile& profile = *tool;
+        // The profile the offset code sees: the cutter in a job's units.
+        const mcCutter inMM = mcCutter::ForJob(*tool, utJobContext::Millimetres());
+        const mcCutter inInches = mcCutter::ForJob(*tool, utJobContext::Inches());
+        const zdToolProfile& profile = inMM;
         for (const auto& [radius, depth] : c.depths) {
-            EXPECT_NEAR(profile.GetDepthAtRadius(float(radius), true), depth, c.tolerance)
+            EXPECT_NEAR(profile.DepthAtRadius(radius), depth, c.tolerance)
                 << c.what << " at radius " << radius;
-            // The same question in inches.
-            EXPECT_NEAR(profile.GetDepthAtRadius(float(radius / 25.4), false), depth / 25.4,
-                        c.tolerance / 25.4)
+            // The same question in an inch job.
+            EXPECT_NEAR(inInches.DepthAtRadius(radius / 25.4), depth / 25.4, c.tolerance / 25.4)
                 << c.what << " in inches at radius " << radius;
         }
-        EXPECT_NEAR(profile.GetFlatRadius(true), c.flatRadius, 1e-6) << c.what;
-        EXPECT_NEAR(profile.GetFlatRadius(false), c.flatRadius / 25.4, 1e-6) << c.what;
+        EXPECT_NEAR(profile.FlatRadius(), c.flatRadius, 1e-6) << c.what;
+        EXPECT_NEAR(inInches.FlatRadius(), c.flatRadius / 25.4, 1e-6) << c.what;
         EXPECT_EQ(tool->HasFlatBottom(), c.flatRadius > 0.0) << c.what;
     }
 }
@@ -446,8 +449,8 @@ TEST(mcToolKinds, TaperedBallNoseAnglesTangentAndTip) {
     EXPECT_EQ(mcRadiusedEngravingTool(400.0, 0.5, MMData(6)).GetAngle(), 90.0);
 
     const mcRadiusedEngravingTool tool(90.0, 1.0, MMData(6));
-    EXPECT_NEAR(tool.GetTangentRadius(true), std::sqrt(0.5), 1e-6);
-    EXPECT_NEAR(tool.GetTangentHeight(true), 1.0 - std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(tool.TangentRadius(), std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(tool.TangentHeight(), 1.0 - std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(tool.GetFullWidthDepth(true), 3.0 - std::sqrt(0.5) + 1.0 - std::sqrt(0.5), 1e-5);
     EXPECT_EQ(tool.GetDescription(), QStringLiteral("Tapered Ball Nose - 90 Deg Tip 1.0, 6 mm "));
     // The cone continues straight from the arc's end: the arc turns through 45 degrees.
@@ -462,14 +465,14 @@ TEST(mcToolKinds, TaperedBallNoseAnglesTangentAndTip) {
 
     EXPECT_FLOAT_EQ(mcRadiusedEngravingTool(90.0, 5.0, MMData(6)).GetTipRadius(true), 3.0f);
     const mcRadiusedEngravingTool noTip(90.0, 0.0, MMData(6));
-    EXPECT_EQ(noTip.GetTangentRadius(true), 0.0f);
+    EXPECT_EQ(noTip.TangentRadius(), 0.0f);
     ExpectPoints(ProfilePoints(noTip), {{0, 0}, {3, 3}, {3, 21}, {0, 21}}, "no tip");
 
     const std::unique_ptr<mcTool> big = tool.CreateEnlargedCopy(0.5, true);
     ASSERT_TRUE(big);
     EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEngravingTool&>(*big).GetTipRadius(true), 1.5f);
-    EXPECT_NEAR(static_cast<const mcRadiusedEngravingTool&>(*big).GetTangentRadius(true),
-                1.5 * std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(static_cast<const mcRadiusedEngravingTool&>(*big).TangentRadius(), 1.5 * std::sqrt(0.5),
+                1e-6);
 }
 
 TEST(mcToolKinds, GroupMarkersHaveFixedNamesAndNoProfile) {

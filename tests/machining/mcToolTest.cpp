@@ -133,7 +133,7 @@ TEST(mcTool, CopyIntoInchesKeepsIdentityAndScalesEveryLength) {
     EXPECT_EQ(inch->GetId(), mm.GetId());
     EXPECT_FALSE(inch->InMM());
     EXPECT_NEAR(inch->GetRadius(false), 0.125, 1e-7);
-    EXPECT_NEAR(inch->GetFullProfileHeight(false), mm.GetFullProfileHeight(true) / 25.4, 1e-7);
+    EXPECT_NEAR(inch->FullProfileHeight(), mm.FullProfileHeight() / 25.4, 1e-7);
     EXPECT_NEAR(inch->GetData().ToolDia, 0.25, 1e-15);
     EXPECT_NEAR(inch->GetData().Stepdown, 2.0 / 25.4, 1e-15);
     EXPECT_NEAR(inch->GetData().Stepover, 1.5 / 25.4, 1e-15);
@@ -245,7 +245,7 @@ TEST(mcTool, RefusedProfileLeavesTheToolAsItWas) {
     const auto vee = BulgePolyline::CreateFromPoints({{0, 0}, {4, 2}, {4, 6}, {0, 6}});
     EXPECT_TRUE(mill.SetProfile(*vee));
     EXPECT_NEAR(mill.GetRadius(true), 4.0, 1e-5);
-    EXPECT_NEAR(mill.GetFullProfileHeight(true), 2.0, 1e-5);
+    EXPECT_NEAR(mill.FullProfileHeight(), 2.0, 1e-5);
 }
 
 // A profile of millions of facets at the profile tolerance is refused before it is flattened or
@@ -342,7 +342,7 @@ TEST(mcToolArchive, StoredSamplesAreKeptWithTheProfile) {
     mcFormTool tool;
     Load(b, tool);
     EXPECT_FLOAT_EQ(tool.GetRadius(true), 2.5f);
-    EXPECT_FLOAT_EQ(tool.GetFullProfileHeight(true), 1.5f);
+    EXPECT_FLOAT_EQ(tool.FullProfileHeight(), 1.5f);
     ASSERT_TRUE(tool.GetHeightSample());
     EXPECT_EQ(tool.GetHeightSample()->GetCount(), 4);
     EXPECT_EQ(tool.GetProfile()->Bytes(), VeeProfileBlock());
@@ -412,8 +412,7 @@ TEST(mcToolArchive, KindPartsReadAsStored) {
              .F32(0.25f),
          tapered);
     EXPECT_TRUE(tapered.HasProfile());
-    EXPECT_NEAR(tapered.GetTangentRadius(true), std::sqrt(0.5), 1e-6)
-        << "the rebuilt profile sets the tangent";
+    EXPECT_NEAR(tapered.TangentRadius(), std::sqrt(0.5), 1e-6) << "the rebuilt profile sets the tangent";
 }
 
 TEST(mcToolArchive, VersionOneRecordKeepsItsNewGuid) {

@@ -1,5 +1,6 @@
 #include "machining/zdPassDepthPlanner.h"
 #include "machining/mcBallNoseTool.h"
+#include "machining/mcCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolData.h"
 #include "machining/mcVBitTool.h"
@@ -7,11 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zdPassDepthPlannerTest {
 
 constexpr double kExact = 1e-12;
+
+// A planner over tools resolved for a millimetre job; the cutters live as long as the planner.
+class MMPlan {
+public:
+    MMPlan(double maxRadius, double totalDepth, const mcTool* shaping, const mcTool* clearing)
+        : m_shaping(Resolve(shaping)), m_clearing(Resolve(clearing)),
+          planner(maxRadius, totalDepth, m_shaping ? &*m_shaping : nullptr,
+                  m_clearing ? &*m_clearing : nullptr) {}
+
+private:
+    static std::optional<mcCutter> Resolve(const mcTool* tool) {
+        if (!tool)
+            return std::nullopt;
+        return mcCutter::ForJob(*tool, utJobContext::Millimetres());
+    }
+    std::optional<mcCutter> m_shaping;
+    std::optional<mcCutter> m_clearing;
+
+public:
+    zdPassDepthPlanner planner;
+};
 
 mcToolData MillData(double diameter, double stepDown, double stepOver) {
     mcToolData data;
@@ -34,7 +57,8 @@ class ClearingPasses : public ::testing::TestWithParam<ClearingCase> {};
 TEST_P(ClearingPasses, GiveTheTableDepths) {
     const ClearingCase& c = GetParam();
     mcEndMillTool mill(MillData(6.0, 3.0, 2.4));
-    zdPassDepthPlanner planner(10.0, utJobContext::Millimetres(), c.totalDepth, nullptr, &mill);
+    MMPlan plan(10.0, c.totalDepth, nullptr, &mill);
+    zdPassDepthPlanner& planner = plan.planner;
     ASSERT_EQ(planner.GetNumberOfPasses(), int(c.depths.size()));
     for (size_t i = 0; i < c.depths.size(); ++i)
         EXPECT_NEAR(planner.GetPassDepth(int(i)), c.depths[i], kExact) << "pass " << i;
@@ -52,10 +76,8 @@ INSTANTIATE_TEST_SUITE_P(StepDown3, ClearingPasses,
 
 TEST(zdPassDepthPlanner, NoClearingToolOrZeroDepthGivesNoPasses) {
     mcEndMillTool mill(MillData(6.0, 3.0, 2.4));
-    EXPECT_EQ(
-        zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 6.0, nullptr, nullptr).GetNumberOfPasses(), 0);
-    EXPECT_EQ(zdPassDepthPlanner(10.0, utJobContext::Millimetres(), 0.0, nullptr, &mill).GetNumberOfPasses(),
-              0);
+    EXPECT_EQ(MMPlan(10.0, 6.0, nullptr, nullptr).planner.GetNumberOfPasses(), 0);
+    EXPECT_EQ(MMPlan(10.0, 0.0, nullptr, &mill).planner.GetNumberOfPasses(), 0);
 }
 
 // A step-down of 0 used to divide by zero and plan an unbounded number of passes.
@@ -69,7 +91,8 @@ TEST(zdPassDepthPlanner, NonPositiveOrTinyStepIsRefused) {
          {Case{0.0, 6.0, zdPassPlanStatus::NoStepDown}, Case{-1.0, 6.0, zdPassPlanStatus::NoStepDown},
           Case{1e-9, 6.0, zdPassPlanStatus::TooManyPasses}}) {
         mcEndMillTool mill(MillData(6.0, c.stepDown, 2.4));
-        zdPassDepthPlanner planner(10.0, utJobContext::Millimetres(), c.depth, nullptr, &mill);
+        MMPlan plan(10.0, c.depth, nullptr, &mill);
+        zdPassDepthPlanner& planner = plan.planner;
         EXPECT_EQ(planner.GetNumberOfPasses(), 0) << c.stepDown;
         EXPECT_EQ(planner.ClearingStatus(), c.status) << c.stepDown;
         EXPECT_STRNE(zdPassPlanMessageId(planner.ClearingStatus()), "");
@@ -87,7 +110,8 @@ class ShapingDepthList : public ::testing::TestWithParam<DepthListCase> {};
 TEST_P(ShapingDepthList, GivesTheTableDepths) {
     const DepthListCase& c = GetParam();
     mcVBitTool vbit(90.0, MillData(20.0, 3.0, 1.0));
-    zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), c.totalDepth, &vbit, nullptr);
+    MMPlan plan(8.0, c.totalDepth, &vbit, nullptr);
+    zdPassDepthPlanner& planner = plan.planner;
     ASSERT_EQ(planner.GetDepthCount(), int(c.depths.size()));
     for (size_t i = 0; i < c.depths.size(); ++i)
         EXPECT_NEAR(planner.Depths()[i], c.depths[i], kExact) << "depth " << i;
@@ -102,14 +126,16 @@ INSTANTIATE_TEST_SUITE_P(StepDown3, ShapingDepthList,
 
 TEST(zdPassDepthPlanner, ZeroMaxRadiusGivesAnEmptyListAndTrue) {
     mcVBitTool vbit(90.0, MillData(20.0, 3.0, 1.0));
-    zdPassDepthPlanner planner(0.0, utJobContext::Millimetres(), 0.0, &vbit, nullptr);
+    MMPlan plan(0.0, 0.0, &vbit, nullptr);
+    zdPassDepthPlanner& planner = plan.planner;
     EXPECT_TRUE(planner.BuildDepthList());
     EXPECT_EQ(planner.GetDepthCount(), 0);
 }
 
 TEST(zdPassDepthPlanner, ShapingToolWithoutStepDownIsRefused) {
     mcVBitTool vbit(90.0, MillData(20.0, 0.0, 1.0));
-    zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), 6.0, &vbit, nullptr);
+    MMPlan plan(8.0, 6.0, &vbit, nullptr);
+    zdPassDepthPlanner& planner = plan.planner;
     EXPECT_FALSE(planner.BuildDepthList());
     EXPECT_EQ(planner.GetDepthCount(), 0);
     EXPECT_EQ(planner.DepthListStatus(), zdPassPlanStatus::NoStepDown);
@@ -120,7 +146,8 @@ TEST(zdPassDepthPlanner, BallNoseClearingStartsAtItsRadius) {
     mcBallNoseTool ball(MillData(4.0, 3.0, 1.5));
     mcVBitTool vbit(90.0, MillData(20.0, 3.0, 1.0));
     for (const mcTool* shaping : {static_cast<const mcTool*>(nullptr), static_cast<const mcTool*>(&vbit)}) {
-        zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), 6.0, shaping, &ball);
+        MMPlan plan(8.0, 6.0, shaping, &ball);
+        zdPassDepthPlanner& planner = plan.planner;
         ASSERT_EQ(planner.GetNumberOfPasses(), 2);
         for (int i = 0; i < 2; ++i) {
             zdPassDepthPlanner::PocketPass pass;
@@ -136,7 +163,8 @@ TEST(zdPassDepthPlanner, BallNoseClearingStartsAtItsRadius) {
 TEST(zdPassDepthPlanner, VBitShapedPocketPassesKeepOffTheWalls) {
     mcEndMillTool mill(MillData(6.0, 3.0, 2.4));
     mcVBitTool vbit(90.0, MillData(20.0, 3.0, 1.0));
-    zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), 6.0, &vbit, &mill);
+    MMPlan plan(8.0, 6.0, &vbit, &mill);
+    zdPassDepthPlanner& planner = plan.planner;
     ASSERT_EQ(planner.GetNumberOfPasses(), 2);
     zdPassDepthPlanner::PocketPass first, last;
     ASSERT_TRUE(planner.GetPocketPass(0, first));
@@ -148,7 +176,8 @@ TEST(zdPassDepthPlanner, VBitShapedPocketPassesKeepOffTheWalls) {
 }
 
 TEST(zdPassDepthPlanner, RefusedPocketPassGivesTheFallbackStepover) {
-    zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), 6.0, nullptr, nullptr);
+    MMPlan plan(8.0, 6.0, nullptr, nullptr);
+    zdPassDepthPlanner& planner = plan.planner;
     zdPassDepthPlanner::PocketPass pass;
     EXPECT_FALSE(planner.GetPocketPass(0, pass));
     EXPECT_EQ(pass.stepover, zdPassDepthPlanner::kRefusedStepover);
@@ -156,7 +185,8 @@ TEST(zdPassDepthPlanner, RefusedPocketPassGivesTheFallbackStepover) {
 
 TEST(zdPassDepthPlanner, FlatAreaPassesOutsideTheListAreRefused) {
     mcVBitTool vbit(90.0, MillData(20.0, 3.0, 1.0));
-    zdPassDepthPlanner planner(8.0, utJobContext::Millimetres(), 6.0, &vbit, nullptr);
+    MMPlan plan(8.0, 6.0, &vbit, nullptr);
+    zdPassDepthPlanner& planner = plan.planner;
     zdPassDepthPlanner::FlatAreaPass pass;
     pass.ringCount = 77;
     EXPECT_FALSE(planner.GetFlatAreaPass(-1, pass));

@@ -2,6 +2,7 @@
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,34 @@ TEST(cmMeshModel, CorruptBlocksFailWithTheirMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadError(c.bytes, nullptr), noMemory);
+    }
+}
+
+// Sizes announced by a short record are refused before anything is allocated for them.
+TEST(cmMeshModel, AnnouncedSizesBeyondTheBytesPresentAreRefusedBeforeAllocating) {
+    constexpr uint32_t kLargeBlock = 64 + 4u * 8192u * 8192u; // 256 MB of heights
+    const auto record = [](std::initializer_list<uint32_t> words) {
+        QByteArray bytes;
+        Archive ar(bytes, Archive::Mode::Store);
+        for (uint32_t w : words)
+            ar << w;
+        return bytes;
+    };
+    const QByteArray properties(5, '\x5D');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"raw block", record({kLargeBlock, 1, 0, 8192, 8192})},
+        {"packed stream", record({0, 80, 5}) + properties + record({0x7FFFFFF0u, 1, 2})},
+        {"packed block from a few bytes", record({0, kLargeBlock, 5}) + properties + record({8, 1, 2})},
+    };
+    PlainCodec codec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long before = AllocatedBytes();
+        EXPECT_FALSE(ReadError(c.bytes, &codec).empty());
+        EXPECT_LT(AllocatedBytes() - before, 64 * 1024);
     }
 }
 

@@ -226,7 +226,7 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
         for (const mcCutMove& m : moves)
             one.CutMove(m.from, m.to, m.cutStart, 0.5f);
         mcBandedToolCutter many(*tool, 3);
-        ASSERT_TRUE(many.PrepareCutting(banded, true));
+        ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
         many.SetMinSweptCellsForBands(0.0); // split even this small job
         ASSERT_EQ(many.ChooseBandCount(moves), 3);
         many.CutMoves(moves, 0.5f);
@@ -240,7 +240,7 @@ TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {
     cmMeshModel grid = FlatGrid(60, 50, 0.5f, 0.0f);
     mcEndMillTool tool(MMData(6));
     mcBandedToolCutter cutter(tool, 4);
-    ASSERT_TRUE(cutter.PrepareCutting(grid, true));
+    ASSERT_TRUE(cutter.PrepareCutting(grid, utJobContext::Millimetres()));
     const std::vector<mcCutMove> moves = {{{1.0f, 1.0f, -1.0f}, {7.0f, 9.0f, -1.0f}, true},
                                           {{7.0f, 9.0f, -1.0f}, {10.0f, 13.0f, -1.0f}, false}};
     EXPECT_NEAR(cutter.EstimateSweptCells(moves), (16.0 * 6.0 + 11.0 * 6.0) / 0.25, 1e-6);
@@ -260,7 +260,7 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     mcToolCutter one(tool);
     ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
     mcBandedToolCutter many(tool, 4);
-    ASSERT_TRUE(many.PrepareCutting(banded, true));
+    ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
     const double estimate = many.EstimateSweptCells(moves);
     ASSERT_GT(estimate, 0.0);
     ASSERT_LT(estimate, mcBandedToolCutter::kMinSweptCellsForBands);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -17,7 +18,16 @@
 
 namespace offsettest {
 
-enum class OutlineFeature { Plain, Island, NearTouching, TinySide, TinyArcNotch, Count };
+enum class OutlineFeature {
+    Plain,
+    Island,
+    NearTouching,
+    TinySide,
+    TinyArcNotch,
+    Count, // the features of clean outlines end here
+    TouchingIsland,
+    TouchingParts,
+};
 
 inline const char* FeatureName(OutlineFeature f) {
     switch (f) {
@@ -31,10 +41,22 @@ inline const char* FeatureName(OutlineFeature f) {
         return "tiny side";
     case OutlineFeature::TinyArcNotch:
         return "tiny arc at a notch";
+    case OutlineFeature::TouchingIsland:
+        return "island touching the outline";
+    case OutlineFeature::TouchingParts:
+        return "parts touching at a vertex";
     case OutlineFeature::Count:
         break;
     }
     return "";
+}
+
+// How many times the usual number of cases the property tests run: GRAVIX_OFFSET_PROPERTY_RUNS
+// (a whole number, 1 when unset) for a larger run by hand; CI runs the usual number.
+inline int PropertyRunFactor() {
+    const char* runs = std::getenv("GRAVIX_OFFSET_PROPERTY_RUNS");
+    const int factor = runs ? std::atoi(runs) : 1;
+    return factor > 0 ? factor : 1;
 }
 
 // One side of a generated outline before it becomes spans: a line (bulge 0) or an arc.
@@ -198,6 +220,63 @@ inline bool IsCleanOutline(const std::vector<std::vector<RawSide>>& contours, do
     return true;
 }
 
+// As IsCleanOutline, for outlines that touch at `touch` only: samples within `around` of it are
+// left out, and sides meeting there are not tested against each other.
+inline bool IsCleanTouchingOutline(const std::vector<std::vector<RawSide>>& contours, const gePoint2& touch,
+                                   double around, double gap) {
+    std::vector<std::vector<Side>> all;
+    for (const auto& c : contours) {
+        all.push_back(SidesOfRaw(c));
+        if (!IsCleanOutline({c}, gap))
+            return false;
+    }
+    auto atTouch = [&](const Side& s) {
+        return std::hypot(s.a.x - touch.x, s.a.y - touch.y) < 1e-12 ||
+               std::hypot(s.b.x - touch.x, s.b.y - touch.y) < 1e-12;
+    };
+    for (size_t ci = 0; ci < all.size(); ++ci)
+        for (size_t cj = 0; cj < all.size(); ++cj) {
+            if (ci == cj)
+                continue;
+            for (const Side& s : all[ci])
+                for (const Side& t : all[cj]) {
+                    const bool bothAtTouch = atTouch(s) && atTouch(t);
+                    constexpr int n = 48;
+                    for (int i = 0; i <= n; ++i) {
+                        const gePoint2 p = PointOfSide(s, double(i) / n);
+                        if (std::hypot(p.x - touch.x, p.y - touch.y) < around)
+                            continue;
+                        if (SideDistance(t, p) < (bothAtTouch ? 0.0 : gap))
+                            return false;
+                    }
+                }
+        }
+    // No crossing: every sample of one contour off the touch lies on one side of the other.
+    for (size_t ci = 0; ci < all.size(); ++ci)
+        for (size_t cj = 0; cj < all.size(); ++cj) {
+            if (ci == cj)
+                continue;
+            int inside = 0, outside = 0;
+            for (const Side& s : all[ci])
+                for (int i = 0; i <= 8; ++i) {
+                    const gePoint2 p = PointOfSide(s, i / 8.0);
+                    if (std::hypot(p.x - touch.x, p.y - touch.y) < around)
+                        continue;
+                    (IsInside(all[cj], p) ? inside : outside)++;
+                }
+            if (inside > 0 && outside > 0)
+                return false;
+        }
+    return true;
+}
+
+// The ring started at another of its sides.
+inline std::vector<RawSide> StartingAt(const std::vector<RawSide>& sides, size_t start) {
+    std::vector<RawSide> out(sides.begin() + long(start), sides.end());
+    out.insert(out.end(), sides.begin(), sides.begin() + long(start));
+    return out;
+}
+
 struct GeneratedOutline {
     std::vector<std::vector<RawSide>> contours; // outer outlines anticlockwise, islands clockwise
     OutlineFeature feature = OutlineFeature::Plain;
@@ -262,6 +341,65 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         gen.InsertTinyArcNotch(a, k);
         out.contours.push_back(std::move(a));
         break;
+    }
+    case OutlineFeature::TouchingIsland:
+    case OutlineFeature::TouchingParts: {
+        // A star and a second ring that shares one point with it: an island whose vertex lies on
+        // a straight side of the outline, or a part whose vertex is one of the outline's vertices.
+        std::vector<RawSide> a = gen.Star({0, 0}, 5, 10, 5, 12, 0.25);
+        const int k = gen.Int(0, int(a.size()) - 1);
+        const bool island = feature == OutlineFeature::TouchingIsland;
+        RawSide& side = a[size_t(k)];
+        side.bulge = 0.0;
+        if (!island)
+            a[size_t(k + 1) % a.size()].bulge = 0.0;
+        const geVector2 t = side.b - side.a;
+        const double len = t.Length();
+        const geVector2 u(t.x / len, t.y / len);
+        const geVector2 in(-u.y, u.x); // left of an anticlockwise outline: into it
+        // The island's vertex inside the side; the part's at the side's end, pointing outwards
+        // between the two sides that meet there.
+        gePoint2 touch = island ? side.a + t * gen.Uniform(0.3, 0.7) : side.b;
+        geVector2 away = in;
+        if (!island) {
+            const RawSide& next = a[size_t(k + 1) % a.size()];
+            const geVector2 tn = next.b - next.a;
+            const geVector2 un(tn.x / tn.Length(), tn.y / tn.Length());
+            const geVector2 bis(u.x - un.x, u.y - un.y);
+            const double bl = bis.Length();
+            if (bl < 1e-6)
+                break;
+            away = geVector2(bis.x / bl, bis.y / bl);
+        }
+        const double size = gen.Uniform(0.5, 2.0);
+        const gePoint2 centre = touch + away * size;
+        // The ring's other vertices round its centre, clear of the touching point's direction.
+        std::vector<gePoint2> pts = {touch};
+        const double base = std::atan2(-away.y, -away.x);
+        const int n = gen.Int(3, 7);
+        for (int v = 1; v <= n; ++v) {
+            const double ang = base + 2 * std::numbers::pi * (v + gen.Uniform(-0.3, 0.3)) / (n + 1);
+            const double r = size * gen.Uniform(0.4, 0.9);
+            pts.push_back({centre.x + r * std::cos(ang), centre.y + r * std::sin(ang)});
+        }
+        std::vector<RawSide> b;
+        for (size_t v = 0; v < pts.size(); ++v)
+            b.push_back({pts[v], pts[(v + 1) % pts.size()],
+                         v == 0 || v + 1 == pts.size() ? 0.0 : gen.Uniform(-0.3, 0.3)});
+        if (island)
+            b = Reversed(std::move(b));
+        // Where each ring starts: at the touching point half the time.
+        const auto startOf = [&](size_t count, size_t atTouch) {
+            return gen.Uniform(0, 1) < 0.5 ? atTouch : size_t(gen.Int(0, int(count) - 1));
+        };
+        a = StartingAt(a, island ? size_t(gen.Int(0, int(a.size()) - 1))
+                                 : startOf(a.size(), size_t(k + 1) % a.size()));
+        b = StartingAt(b, startOf(b.size(), 0)); // its first side runs from the touching point
+        out.contours.push_back(std::move(a));
+        out.contours.push_back(std::move(b));
+        if (!IsCleanTouchingOutline(out.contours, touch, 0.2 * size, 1e-3))
+            out.contours.clear();
+        return out;
     }
     case OutlineFeature::Count:
         break;

@@ -53,7 +53,8 @@ TEST(zdOffsetCreator, MicroLoopAtACornerIsCleanedAway) {
         SCOPED_TRACE(loop);
         zdContourGroup g;
         g.AddTail(Polygon({{0, 0}, {10, 0}, {10 - loop, -loop}, {10, 10}, {0, 10}}).release());
-        zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+        zdVoronoiDiagram d(&g,
+                           zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
         EXPECT_NEAR(d.GetMaxRadius(), 5.0, kTol);
         zdOffsetCreator creator(true, kTol);
@@ -117,7 +118,7 @@ TEST(zdOffsetCreator, TinyArcAtANotchApexGivesOneClosedRing) {
                        {-2.01664972, -3.31724771, 4.32254191, -2.34082109, 0},
                        {4.32254191, -2.34082109, 4.32792169, 5.24371458, -0.106134543}})
                   .release());
-    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    zdVoronoiDiagram d(&g, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
     ASSERT_FALSE(d.IsFailed());
     for (double distance : {0.160728649, 0.0877, 0.05, 0.2}) {
         SCOPED_TRACE(distance);
@@ -149,7 +150,8 @@ TEST(zdOffsetCreator, TinyArcAtTheApexOfAVNotchKeepsOneRingAndPasses) {
                            {4.9795, 4, 0, 10, 0},
                            {0, 10, 0, 0, 0}})
                       .release());
-        zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+        zdVoronoiDiagram d(&g,
+                           zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
         for (double distance : {0.0877, 0.02, 0.05, 0.2}) {
             SCOPED_TRACE(distance);
@@ -186,7 +188,7 @@ TEST(zdOffsetCreator, NearlyVanishedRegionHasNoSpur) {
                        {5.04422408, -0.589624892, 5.77960832, -0.160823614, 0},
                        {5.77960832, -0.160823614, 6.21411063, 1.03653806, 0}})
                   .release());
-    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    zdVoronoiDiagram d(&g, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
     ASSERT_FALSE(d.IsFailed());
     for (int k = 1; k <= 8; ++k) {
         const double distance = 0.683340922 * k;
@@ -217,7 +219,7 @@ TEST(zdOffsetCreator, OffsetPastATinyArcsCornerStopsAtTheNextSide) {
                        {0.006065357249, -5.714084129, 8.557750144, -3.2180436, 0.1658513193},
                        {8.557750144, -3.2180436, 5.075590823, 1.423670305, 0.1076626572}})
                   .release());
-    zdVoronoiDiagram d(&g, true, true, true, true, true, false, nullptr);
+    zdVoronoiDiagram d(&g, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
     ASSERT_FALSE(d.IsFailed());
     for (double distance : {2.31165, 4.6233, 4.5, 4.7}) {
         SCOPED_TRACE(distance);
@@ -330,7 +332,8 @@ TEST(zdOffsetCreator, SkippedPieceAtTheEndOfAPathKeepsTheRingClosed) {
         zdContourGroup g(true);
         for (const Spans* spans : {&kSliverOuter, &kSliverLeftIsland, &kSliverRightIsland})
             g.AddTail(Outline(Placed(*spans, row.quarterTurns, row.mirrored, unit)).release());
-        zdVoronoiDiagram d(&g, true, row.inMM, true, true, true, false, nullptr);
+        zdVoronoiDiagram d(
+            &g, zdVoronoiDiagram::Options{.job = utJobContext::InUnits(row.inMM), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
         const double distance = kDistanceMM * unit, tol = kTol * unit;
         for (int k : {1, 2}) {
@@ -370,7 +373,7 @@ TEST(zdOffsetCreator, OffsetNearALargeArcsCentreRunsAboutTheArcsEnd) {
                   .release());
     {
         SCOPED_TRACE("creator");
-        zdVoronoiDiagram d(&g, true, false, true, true, true, false, nullptr);
+        zdVoronoiDiagram d(&g, zdVoronoiDiagram::Options{.job = utJobContext::Inches(), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
         zdOffsetCreator creator(false, kTolInch);
         auto one = creator.CreateOffset(kDeepPass * kStep, false, &d);

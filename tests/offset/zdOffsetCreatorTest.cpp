@@ -75,7 +75,8 @@ int CountArcs(const zdContourGroup& g) {
 }
 
 std::unique_ptr<zdVoronoiDiagram> Diagram(zdContourGroup& g, bool keepArcs = true) {
-    return std::make_unique<zdVoronoiDiagram>(&g, true, true, keepArcs, true, true, false, nullptr);
+    return std::make_unique<zdVoronoiDiagram>(
+        &g, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = keepArcs});
 }
 
 } // namespace
@@ -542,7 +543,8 @@ TEST(zdOffsetCreator, AnEarlierCancelDoesNotFailTheNextOffset) {
 
 TEST(zdOffsetCreator, FailedOrMissingDiagramGivesNull) {
     zdContourGroup empty;
-    zdVoronoiDiagram failed(&empty, true, true, true, true, true, false, nullptr);
+    zdVoronoiDiagram failed(&empty,
+                            zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
     ASSERT_TRUE(failed.IsFailed());
     zdOffsetCreator creator(true, kTol);
     EXPECT_FALSE(creator.CreateOffset(1.0, false, &failed));

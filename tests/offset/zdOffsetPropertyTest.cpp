@@ -24,10 +24,11 @@ using namespace offsettest;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kOutlines = 240;
+constexpr int kUsualOutlines = 240;
 #else
-constexpr int kOutlines = 2000;
+constexpr int kUsualOutlines = 2000;
 #endif
+const int kOutlines = kUsualOutlines * PropertyRunFactor();
 constexpr double kToleranceMM = 0.01;
 constexpr double kMMPerInch = 25.4;
 
@@ -216,6 +217,8 @@ void RunCreator(Case& c, zdVoronoiDiagram& diagram, Findings& f) {
     // The creator's reasons: a failed walk, or a region narrower than the distance.
     if (!r && creator.IsAborted()) {
         ++f.failedWalks;
+        if (f.reports.size() < 12)
+            f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
     CheckResult(c, r.get(), c.distance >= diagram.GetMaxRadius() - c.tol, f);
@@ -236,6 +239,8 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
         f.Fail(c.Describe() + ": incomplete: " + r.Reason());
     if (r.status == zdGroupOffsetStatus::WalkFailed) {
         ++f.failedWalks;
+        if (f.reports.size() < 12)
+            f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
     CheckResult(c, r.contours.get(), r.status == zdGroupOffsetStatus::ZeroSize, f);
@@ -245,12 +250,18 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
 
 namespace {
 
-template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N]) {
+const std::vector<OutlineFeature> kCleanFeatures = {OutlineFeature::Plain, OutlineFeature::Island,
+                                                    OutlineFeature::NearTouching, OutlineFeature::TinySide,
+                                                    OutlineFeature::TinyArcNotch};
+
+template <size_t N>
+Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
+                     const std::vector<OutlineFeature>& features = kCleanFeatures) {
     OutlineGenerator gen(seed);
     Findings f;
     int drawn = 0;
     for (int i = 0; f.checked < count && drawn < 3 * count; ++drawn) {
-        const auto feature = OutlineFeature(drawn % int(OutlineFeature::Count));
+        const auto feature = features[size_t(drawn) % features.size()];
         const GeneratedOutline outline = Generate(gen, feature);
         const double u = gen.Uniform(0, 1), v = gen.Uniform(0, 1);
         if (outline.contours.empty())
@@ -269,7 +280,9 @@ template <size_t N> Findings RunProperty(unsigned seed, int count, const Setting
         // Even outlines: one diagram, every walk of the creator; odd ones: one group offset.
         auto boundedPasses = [&] { c.distance = std::max(c.distance, 0.3 * setting.scale * unit); };
         if (i % 2 == 0) {
-            zdVoronoiDiagram diagram(group.get(), true, setting.inMM, true, true, true, false, nullptr);
+            zdVoronoiDiagram diagram(
+                group.get(),
+                zdVoronoiDiagram::Options{.job = utJobContext::InUnits(setting.inMM), .keepArcs = true});
             if (diagram.IsFailed()) {
                 f.Fail(c.Describe() + ": no diagram");
             } else {
@@ -321,11 +334,22 @@ TEST(zdOffsetProperty, EveryOffsetLiesAtItsDistanceThroughBothEntryPoints) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
+// Islands touching the outline at a vertex and parts touching at a vertex, each ring starting
+// anywhere (at the touching point half the time): the result must not depend on where a ring starts.
+TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
+    const int kTouchingOutlines = kOutlines / 5;
+    const Findings f = RunProperty(20261215, kTouchingOutlines, kSettings,
+                                   {OutlineFeature::TouchingIsland, OutlineFeature::TouchingParts});
+    Report(f, kTouchingOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
 // Coordinates of 1e3 to 1e5: closed rings at the distance, and follow-the-axis depths that hold the
 // clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
 // thousands of chords): fewer outlines here.
 TEST(zdOffsetProperty, LargeCoordinatesKeepClosedRings) {
-    constexpr int kLargeOutlines = kOutlines / 20;
+    const int kLargeOutlines = kOutlines / 20;
     const Findings f = RunProperty(20261214, kLargeOutlines, kLargeSettings);
     Report(f, kLargeOutlines);
     EXPECT_EQ(f.failedWalks, 0);

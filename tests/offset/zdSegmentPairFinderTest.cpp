@@ -268,9 +268,9 @@ TEST(zdSegmentPairFinder, CleanerRepairsStarsWhoseSidesDefeatTheGrid) {
     }
 }
 
-// Two segments crossing just above a third round their crossing onto it: only the next pass,
-// testing the new pieces, finds that T-junction.  Far out, the boxes of that pass are not exact
-// in floats.
+// Two segments crossing just above a third round their crossing onto it: a later pass, testing the
+// new pieces, finds that T-junction (the third's ends, a unit beside the two, snap onto them in the
+// first).  Far out, the boxes of that pass are not exact in floats.
 TEST(zdSegmentPairFinder, CleanerSplitsAtCrossingsRoundedOntoAnotherSegment) {
     for (const int64_t shift : {int64_t(0), (int64_t(1) << 34) + 12345}) {
         SCOPED_TRACE(shift);
@@ -282,7 +282,7 @@ TEST(zdSegmentPairFinder, CleanerSplitsAtCrossingsRoundedOntoAnotherSegment) {
         int passes = 1;
         std::vector<zdGridPoint> points;
         zdVoronoiInputCleaner([&] { ++passes; }).Clean(segs, points);
-        EXPECT_GE(passes, 3);
+        EXPECT_GE(passes, 2);
         for (size_t i = 0; i < segs.size(); ++i)
             for (size_t j = i + 1; j < segs.size(); ++j)
                 EXPECT_FALSE(BoxesOverlap(segs[i], segs[j]) && NeedsSplit(segs[i], segs[j])) << i << "," << j;

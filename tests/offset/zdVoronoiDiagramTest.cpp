@@ -45,7 +45,9 @@ const Polygon kRectangle{{0, 0}, {10, 0}, {10, 4}, {0, 4}};
 // The usual arguments: orient, filter after compute and list the left side.
 std::unique_ptr<zdVoronoiDiagram> MakeDiagram(zdContourGroup* group, bool bothSides = false,
                                               bool keepArcs = false) {
-    return std::make_unique<zdVoronoiDiagram>(group, true, true, keepArcs, true, true, bothSides, nullptr);
+    return std::make_unique<zdVoronoiDiagram>(
+        group, zdVoronoiDiagram::Options{
+                   .job = utJobContext::Millimetres(), .keepArcs = keepArcs, .bothSides = bothSides});
 }
 
 gePoint2 NodeWorld(const zdVoronoiDiagram& d, int node) {
@@ -117,9 +119,9 @@ public:
 TEST(zdVoronoiDiagram, EmptyGroupFailsWithoutMessage) {
     utRecordingHooks hooks;
     zdContourGroup empty(true);
-    zdVoronoiDiagram d(&empty, true, true, false, true, true, false, nullptr);
+    zdVoronoiDiagram d(&empty, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres()});
     EXPECT_TRUE(d.IsFailed());
-    zdVoronoiDiagram none(nullptr, true, true, false, true, true, false, nullptr);
+    zdVoronoiDiagram none(nullptr, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres()});
     EXPECT_TRUE(none.IsFailed());
     EXPECT_TRUE(hooks.boxes.empty());
     EXPECT_EQ(d.GetMaxRadius(), 0.0);
@@ -238,7 +240,8 @@ TEST(zdVoronoiDiagram, SideLeavingAnArcAlongItsTangentListsOnlyTheRegion) {
             contour->ArcTo(gePoint2{s[2], s[3]}, s[4]);
     group->AddTail(contour.release());
     const std::vector<offsettest::Side> sides = offsettest::SidesOf(*group);
-    zdVoronoiDiagram d(group.get(), true, false, true, true, true, false, nullptr);
+    zdVoronoiDiagram d(group.get(),
+                       zdVoronoiDiagram::Options{.job = utJobContext::Inches(), .keepArcs = true});
     ASSERT_FALSE(d.IsFailed());
     ASSERT_FALSE(d.ListedEdges().empty());
     int outside = 0;
@@ -260,7 +263,7 @@ TEST(zdVoronoiDiagram, MaxRadiusOfATenByFourRectangleIsTwo) {
     // Also in the other units, and far from the origin.
     const Polygon far{{1000, 2000}, {1010, 2000}, {1010, 2004}, {1000, 2004}};
     auto g2 = MakeGroup({far});
-    zdVoronoiDiagram inch(g2.get(), true, false, false, true, true, false, nullptr);
+    zdVoronoiDiagram inch(g2.get(), zdVoronoiDiagram::Options{.job = utJobContext::Inches()});
     EXPECT_NEAR(inch.GetMaxRadius(), 2.0, 1e-6);
 }
 
@@ -405,8 +408,10 @@ TEST(zdVoronoiDiagram, TimeLimitShowsItsMessageThenFailsAndTheProgramCarriesOn) 
         // Within the time limit: repaired, however many passes it takes.
         utRecordingHooks hooks;
         auto group = star();
-        zdVoronoiDiagram d(group.get(), false, true, false, true, true, true, nullptr,
-                           {0.0, [] { return 0.0; }});
+        zdVoronoiDiagram d(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                  .orient = false,
+                                                                  .bothSides = true,
+                                                                  .timeLimit = {0.0, [] { return 0.0; }}});
         EXPECT_FALSE(d.IsFailed());
         EXPECT_TRUE(hooks.boxes.empty());
         ExpectFiniteNodes(d);
@@ -414,7 +419,10 @@ TEST(zdVoronoiDiagram, TimeLimitShowsItsMessageThenFailsAndTheProgramCarriesOn) 
     utRecordingHooks hooks;
     auto group = star();
     zdVoronoiDiagram::TimeLimit limit{1.0, [] { return 2.0; }};
-    zdVoronoiDiagram d(group.get(), false, true, false, true, true, true, nullptr, limit);
+    zdVoronoiDiagram d(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                              .orient = false,
+                                                              .bothSides = true,
+                                                              .timeLimit = limit});
     EXPECT_TRUE(d.IsFailed());
     ASSERT_EQ(hooks.boxes.size(), 2u);
     QString expected = QString::fromUtf8(kZdGeometryFixingTimeoutText);
@@ -475,7 +483,7 @@ TEST(zdVoronoiDiagram, SecondDiagramLeavesTheFirstAlone) {
     const size_t edges = first->Kernel().Edges().size();
     {
         auto g2 = MakeGroup({kRectangle});
-        zdVoronoiDiagram second(g2.get(), true, true, false, true, true, false, nullptr);
+        zdVoronoiDiagram second(g2.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres()});
         EXPECT_NEAR(second.GetMaxRadius(), 2.0, 1e-6);
         second.Release();
     }

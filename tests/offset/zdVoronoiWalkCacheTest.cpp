@@ -34,7 +34,8 @@ std::unique_ptr<zdContourGroup> RingAndSquare() {
 }
 
 std::unique_ptr<zdVoronoiDiagram> MakeDiagram(zdContourGroup* group) {
-    return std::make_unique<zdVoronoiDiagram>(group, true, true, true, true, true, false, nullptr);
+    return std::make_unique<zdVoronoiDiagram>(
+        group, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(), .keepArcs = true});
 }
 
 // What zdVoronoiDiagram::Visit hands a visitor, path by path.

@@ -251,10 +251,23 @@ TEST(Archive, CountsAreBoundedByTheDataLeft) {
         ar << int32_t(1000000) << int32_t(-1);
     });
     Archive in(bytes, Archive::Mode::Load);
-    EXPECT_EQ(in.ReadCount(), 3u);
-    EXPECT_EQ(in.ReadCount(), 0x12345u);
-    EXPECT_THROW(in.ReadBoundedCount(8), ArchiveError);
-    EXPECT_THROW(in.ReadBoundedCount(1), ArchiveError);
+    EXPECT_EQ(in.ReadCount(1), 3u);
+    EXPECT_THROW(in.ReadCount(1), ArchiveError); // 0x12345 elements of a byte each
+    Archive again(bytes, Archive::Mode::Load);
+    again.ReadCount(1);
+    again.Read<uint16_t>();
+    again.Read<uint32_t>();
+    EXPECT_THROW(again.ReadBoundedCount(8), ArchiveError);
+    EXPECT_THROW(again.ReadBoundedCount(1), ArchiveError);
+}
+
+TEST(Archive, ReadBytesChecksTheLengthBeforeAllocating) {
+    const QByteArray bytes = Store([](Archive& ar) { ar.Write("abcdef", 6); });
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_EQ(in.ReadBytes(2), QByteArray("ab"));
+    EXPECT_THROW(in.ReadBytes(size_t(1) << 40), ArchiveError); // a terabyte announced
+    EXPECT_THROW(in.ReadBytes(5), ArchiveError);
+    EXPECT_EQ(in.ReadBytes(4), QByteArray("cdef"));
 }
 
 TEST(Archive, HugeStringLengthIsRefusedBeforeAllocating) {

@@ -13,6 +13,7 @@ const char* const kRestrictedChecks[] = {
     "os.exit == nil",
     "io == nil",
     "package.loadlib == nil",
+    "package.searchpath == nil and package.loaded.package.searchpath == nil",
     "dofile == nil",
     "loadfile == nil",
     "package.loaded.os.execute == nil",

@@ -49,6 +49,20 @@ TEST(luaScriptSection, AddLineCopiesAndNullAddsAnEmptyLine) {
     EXPECT_EQ(luaScriptSection().GetStartLine(), 1);
 }
 
+// A stored start line is any number: the source's padding stays within what a section may run
+// with (the lowest start line once overflowed on the way; found by the fuzz replay).
+TEST(luaScriptSection, SourcePaddingIsBoundedWhateverTheStartLine) {
+    for (const int startLine : {INT32_MIN, -5, 0, 1}) {
+        SCOPED_TRACE(startLine);
+        luaScriptSection section(startLine);
+        section.AddLine("x = 1");
+        EXPECT_EQ(section.BuildSource(), QByteArray("x = 1\n"));
+    }
+    luaScriptSection far(INT32_MAX);
+    far.AddLine("x = 1");
+    EXPECT_EQ(far.BuildSource().size(), kMaxScriptSectionStartLine - 1 + 6);
+}
+
 TEST(luaScriptSectionArchive, WritesTheRecord) {
     luaScriptSection section(11);
     section.AddLine("a");

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+double GougeTool::EdgeHeight(double distance) const {
+    if (ball)
+        return radius - std::sqrt(std::max(0.0, radius * radius - distance * distance));
+    return distance <= flatRadius ? 0.0 : (distance - flatRadius) * slope;
+}
+
 GougeTool GougeTool::VBit(double angle, double diameter) {
     return {diameter / 2.0, 0.0, 1.0 / std::tan(angle / 2.0 * std::numbers::pi / 180.0)};
 }
@@ -18,7 +24,7 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
     if (z >= m_surface)
         return;
     // Beyond where its edge rises above the surface the tool touches nothing.
-    const double reach = tool.slope > 0.0
+    const double reach = tool.slope > 0.0 && !tool.ball
                              ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
                              : tool.radius;
     const int i0 = std::max(0, int(std::floor((x - reach - m_x0) / m_cell)));
@@ -29,9 +35,10 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
         const double cy = m_y0 + (j + 0.5) * m_cell;
         for (int i = i0; i <= i1; ++i) {
             const double cx = m_x0 + (i + 0.5) * m_cell;
-            const double d = std::hypot(cx - x, cy - y);
-            if (d > reach)
+            const double dSq = (cx - x) * (cx - x) + (cy - y) * (cy - y);
+            if (dSq > reach * reach)
                 continue;
+            const double d = std::sqrt(dSq);
             float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
             h = std::min(h, float(z + tool.EdgeHeight(d)));
         }
@@ -98,6 +105,27 @@ GougeGrid::Worst GougeGrid::CutBelow(const std::function<bool(double, double)>& 
             if (!where(cx, cy))
                 continue;
             const double excess = limit(cx, cy) - m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
+            if (excess <= tolerance)
+                continue;
+            ++worst.cells;
+            if (excess > worst.excess)
+                worst = {worst.cells, excess, cx, cy};
+        }
+    }
+    return worst;
+}
+
+GougeGrid::Worst GougeGrid::LeftAbove(const std::function<bool(double, double)>& where,
+                                      const std::function<double(double, double)>& limit,
+                                      double tolerance) const {
+    Worst worst;
+    for (int j = 0; j < m_ny; ++j) {
+        const double cy = m_y0 + (j + 0.5) * m_cell;
+        for (int i = 0; i < m_nx; ++i) {
+            const double cx = m_x0 + (i + 0.5) * m_cell;
+            if (!where(cx, cy))
+                continue;
+            const double excess = m_heights[size_t(j) * size_t(m_nx) + size_t(i)] - limit(cx, cy);
             if (excess <= tolerance)
                 continue;
             ++worst.cells;

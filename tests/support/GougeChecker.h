@@ -15,15 +15,15 @@
 
 // A rotationally symmetric cutter: the height of its edge above the tip at a distance from its
 // axis.  A V-bit rises by `slope` per unit of radius from a flat of `flatRadius`; an end mill has
-// slope 0.
+// slope 0; a ball nose is a sphere of `radius` (ball set).
 struct GougeTool {
     double radius = 0.0;
     double flatRadius = 0.0;
     double slope = 0.0;
-    double EdgeHeight(double distance) const {
-        return distance <= flatRadius ? 0.0 : (distance - flatRadius) * slope;
-    }
+    bool ball = false;
+    double EdgeHeight(double distance) const;
     static GougeTool EndMill(double diameter) { return {diameter / 2.0, diameter / 2.0, 0.0}; }
+    static GougeTool BallNose(double diameter) { return {diameter / 2.0, 0.0, 0.0, true}; }
     // angle: included, degrees.
     static GougeTool VBit(double angle, double diameter);
 };
@@ -41,6 +41,12 @@ public:
     void Stamp(const GougeTool& tool, double x, double y, double z);
 
     double HeightAt(double x, double y) const;
+    // Cell centres and count, for callers that keep a field of their own on the same cells.
+    int CellsX() const { return m_nx; }
+    int CellsY() const { return m_ny; }
+    double CellX(int i) const { return m_x0 + (i + 0.5) * m_cell; }
+    double CellY(int j) const { return m_y0 + (j + 0.5) * m_cell; }
+    double Cell() const { return m_cell; }
     double Surface() const { return m_surface; }
 
     struct Worst {
@@ -51,6 +57,11 @@ public:
     // Cells whose centre `where` selects cut below limit(x, y) - tolerance.
     Worst CutBelow(const std::function<bool(double, double)>& where,
                    const std::function<double(double, double)>& limit, double tolerance) const;
+
+    // Cells whose centre `where` selects left above limit(x, y) + tolerance: material the cut
+    // should have removed (excess: the height above the limit).
+    Worst LeftAbove(const std::function<bool(double, double)>& where,
+                    const std::function<double(double, double)>& limit, double tolerance) const;
 
 private:
     void Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz);

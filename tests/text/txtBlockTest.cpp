@@ -101,6 +101,25 @@ TEST(txtBlock, DrawsOnePolylinePerContourThroughTheCanvas) {
         }
 }
 
+// A moved block (nudged, or its nudge undone) is drawn like any other: in XOR a black outline on
+// the white sheet would vanish.
+TEST(txtBlock, AMovedBlockIsDrawnNotXored) {
+    BoxFont font;
+    auto block = MakeBlock(QStringLiteral("a"), font);
+    block->Transform(TranslationMatrix2D({2.0, 0.0}));
+    block->Transform(TranslationMatrix2D({-2.0, 0.0}));
+    cadtest::RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    block->Draw(view, nullptr, nullptr);
+    ASSERT_EQ(canvas.Count("polyline"), 1);
+    for (const auto& c : canvas.calls) {
+        if (c.what == "polyline") {
+            EXPECT_EQ(c.mode, gxRasterMode::Copy);
+        }
+    }
+}
+
 TEST(txtBlock, ContourCopyRunsBackAndForthLineByLine) {
     BoxFont font;
     auto block = MakeBlock(QStringLiteral("ab\nab\nab"), font);

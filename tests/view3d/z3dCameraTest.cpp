@@ -189,3 +189,31 @@ TEST(z3dCameraMapping, OrthographicUnprojectLandsOnThePlaneUnderThePixel) {
 }
 
 } // namespace z3dCameraTest
+
+namespace z3dCameraTest {
+
+// The mouse wheel zooms about the cursor: the point under it stays there, in and out, in both
+// projections; the zoom itself is the same as about the centre.
+TEST(z3dCameraWheel, ZoomAboutAPixelKeepsThePointUnderIt) {
+    const struct {
+        const char* name;
+        bool orthographic;
+    } projections[] = {{"orthographic", true}, {"perspective", false}};
+    // Points at the height of the block's middle, where the wheel's zoom takes its anchor.
+    const gePoint3 points[] = {{10, 40, 5}, {90, 5, 5}, {50, 25, 5}};
+    for (const auto& projection : projections)
+        for (const gePoint3& under : points)
+            for (int direction : {1, -1}) {
+                SCOPED_TRACE(projection.name);
+                z3dCamera camera = SizedPlanCamera(projection.orthographic, kBlock);
+                int cx = 0, cy = 0;
+                camera.ProjectToScreen(under, cx, cy);
+                const Pixel cursor{double(cx), double(cy)};
+                const double widthBefore = camera.GetVisibleWidth();
+                camera.ZoomAboutPixel(direction, 0.2, int(cursor.x), int(cursor.y));
+                ExpectWithinAPixel(camera, under, cursor, "the point under the cursor");
+                EXPECT_NEAR(camera.GetVisibleWidth(), widthBefore * (direction > 0 ? 0.8 : 1.2), 1e-9);
+            }
+}
+
+} // namespace z3dCameraTest

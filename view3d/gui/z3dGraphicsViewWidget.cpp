@@ -795,7 +795,7 @@ void z3dGraphicsViewWidget::wheelEvent(QWheelEvent* event) {
         return;
     if (delta == 0)
         return;
-    m_navigator.Wheel(delta, event->modifiers().testFlag(Qt::ControlModifier));
+    m_navigator.Wheel(delta, event->modifiers().testFlag(Qt::ControlModifier), x, y);
     Redraw(true);
 }
 

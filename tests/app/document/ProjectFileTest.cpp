@@ -16,6 +16,7 @@
 #include "util/CSkinProgress.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utAppServices.h"
+#include "util/utAtomicFile.h"
 #include "util/utParameterObject.h"
 #include "util/utSSFile.h"
 #include "util/utSettings.h"
@@ -28,6 +29,9 @@
 
 #include <map>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ProjectFileTest {
 
@@ -209,7 +213,7 @@ protected:
     }
     // The entries of the folder besides the given file names.
     QStringList Others(const QStringList& expected) {
-        QStringList names = QDir(folder.path()).entryList(QDir::Files);
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
         for (const QString& name : expected)
             names.removeAll(name);
         return names;
@@ -309,6 +313,42 @@ TEST_F(ProjectFileFixture, AFailedSaveLeavesTheOldFileByteForByte) {
         << qPrintable(hooks.boxes[0].text);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(Others({QStringLiteral("job.gvx")}).isEmpty());
+}
+
+// A save killed part way (a child process whose file-size limit stops it at its first write, or
+// after some kilobytes) leaves at most a temporary the program knows, which the next save into
+// the folder removes; the file it was replacing opens as it was.
+TEST_F(ProjectFileFixture, ASaveKilledPartWayLeavesNothingAfterTheNextSave) {
+    Job job;
+    FillRichJob(job);
+    ASSERT_TRUE(Save(job, path).ok);
+    const QByteArray before = FileBytes(path);
+    for (const rlim_t killedAfterBytes : {rlim_t(0), rlim_t(512), rlim_t(8 * 1024), rlim_t(200 * 1024)}) {
+        SCOPED_TRACE(killedAfterBytes);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit noCore { 0, 0 }, fileSize{killedAfterBytes, killedAfterBytes};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            job.parameters.SetString(QStringLiteral("Notes"), QStringLiteral("never saved"));
+            ProjectJob view = job.View();
+            ProjectFile::Write(path, view);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+        EXPECT_EQ(FileBytes(path), before);
+        for (const QString& left : Others({QStringLiteral("job.gvx")}))
+            EXPECT_TRUE(utIsSaveFileName(left)) << "only a temporary the program knows: " << qPrintable(left);
+    }
+    Job opened;
+    ASSERT_TRUE(Open(opened, path).ok);
+    EXPECT_EQ(opened.parameters.GetString(QStringLiteral("Notes"), {}, false),
+              QStringLiteral("Oak sign, two passes"));
+    ASSERT_TRUE(Save(opened, folder.filePath(QStringLiteral("other.gvx"))).ok);
+    EXPECT_TRUE(Others({QStringLiteral("job.gvx"), QStringLiteral("other.gvx")}).isEmpty());
 }
 
 TEST_F(ProjectFileFixture, SaveShowsItsProgressAndHoldsTheWorkingCount) {

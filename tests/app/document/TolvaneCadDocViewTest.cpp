@@ -6,6 +6,7 @@
 #include "cad/CadViewTestSupport.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectTool.h"
 #include "cad/umVectorUndoRedoState.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,11 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     bool mode = true;
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
-    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 1) << "only the tools that exist";
+    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 2)
+        << "only the tools that exist: select, text entry";
+    EXPECT_NE(
+        dynamic_cast<gxSelectTool*>(document->GetToolManager()->FindTool(QStringLiteral("gxTxtEntryTool"))),
+        nullptr);
 }
 
 TEST_F(DocumentView, ActivatingByNameSwitchesOnlyWhenNeeded) {

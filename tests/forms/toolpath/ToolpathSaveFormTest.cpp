@@ -325,8 +325,10 @@ TEST_F(DeliveredSave, ProgramRunAfterGetsThePathAsOneArgumentAndItsResultIsSaved
     UsePost("RUN_EXE_AFTER = \"Convert|convert.txt\"\n");
     ASSERT_NE(Open(), nullptr);
     harness.Hooks().fileAnswers.push_back(Chosen());
+    harness.Hooks().answers.push_back(IDYES); // start the program
     Click(kIdSaveButton);
-    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("convert.sh"))) << "the question";
     EXPECT_EQ(ReadAll(Chosen()), "converted\n" + WriterOutput());
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("pwned"))));
 }
@@ -339,9 +341,23 @@ TEST_F(DeliveredSave, FailingProgramLeavesTheChosenFileAndSaysSo) {
     UsePost("RUN_EXE_AFTER = \"Fail|fail.txt\"\n");
     ASSERT_NE(Open(), nullptr);
     harness.Hooks().fileAnswers.push_back(Chosen());
+    harness.Hooks().answers.push_back(IDYES); // start the program
     Click(kIdSaveButton);
-    EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(harness.Hooks().boxes.size(), 2u) << Boxes() << "the question and the failure";
     EXPECT_EQ(ReadAll(Chosen()), QByteArray("old contents\n"));
+}
+
+TEST_F(DeliveredSave, ProgramTheUserRefusesIsNotStartedAndNothingIsSaved) {
+    AddToolpath(QStringLiteral("Holes"), TestDrill(1, 6.0));
+    Program(QStringLiteral("convert.sh"), "touch \"$(dirname \"$0\")/ran\"\ncat \"$1\" > \"$2\"\n");
+    Write(QStringLiteral("convert.txt"), "convert.sh\n%1 %2\n");
+    UsePost("RUN_EXE_AFTER = \"Convert|convert.txt\"\n");
+    ASSERT_NE(Open(), nullptr);
+    harness.Hooks().fileAnswers.push_back(Chosen());
+    Click(kIdSaveButton); // the question's default answer is no
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("ran"))));
+    EXPECT_FALSE(QFile::exists(Chosen()));
 }
 
 TEST_F(DeliveredSave, DirectOutputPreparesTheControllerThenLoadsTheWrittenFile) {

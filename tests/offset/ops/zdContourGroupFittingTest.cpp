@@ -45,7 +45,7 @@ TEST_P(FitCurvesKinds, JaggedOutlineFitsWithinTheBandWithFewElements) {
     const int input = spanCount(g);
     zdContourGroupFitting fitting(g);
     const double tol = 0.75;
-    auto fitted = fitting.FitCurves(GetParam().kind, tol, tol, false, false, false, false, 0, 0);
+    auto fitted = fitting.Fit({.kind = GetParam().kind, .toleranceLeft = tol, .toleranceRight = tol}).group;
     ASSERT_TRUE(fitted);
     ASSERT_EQ(fitted->Count(), 1);
     EXPECT_TRUE(fitted->GetHead()->IsClosed());
@@ -66,8 +66,12 @@ TEST(zdContourGroupFitting, LetterWithIslandFitsBothContoursApart) {
     for (bool voronoi : {false, true}) {
         auto g = letterWithIsland();
         zdContourGroupFitting fitting(*g);
-        auto fitted = fitting.FitCurves(zdContourGroupFitting::kFitArcs, 0.05, 0.05, false, voronoi, false,
-                                        false, 0, 0);
+        auto fitted = fitting
+                          .Fit({.kind = zdContourGroupFitting::kFitArcs,
+                                .toleranceLeft = 0.05,
+                                .toleranceRight = 0.05,
+                                .voronoiBand = voronoi})
+                          .group;
         ASSERT_TRUE(fitted);
         ASSERT_EQ(fitted->Count(), 2) << voronoi;
         EXPECT_LE(worstDistance(*g, *fitted), 0.05 * 1.01) << voronoi;
@@ -81,7 +85,7 @@ TEST(zdContourGroupFitting, BothTolerancesZeroUseTheFirstContoursTolerance) {
     zdContourGroup g(true);
     g.AddTail(jaggedCircle(40, 0.75).release());
     zdContourGroupFitting fitting(g);
-    auto fitted = fitting.FitCurves(zdContourGroupFitting::kFitArcs, 0, 0, false, false, false, false, 0, 0);
+    auto fitted = fitting.Fit({.kind = zdContourGroupFitting::kFitArcs}).group;
     ASSERT_TRUE(fitted);
     EXPECT_LE(worstDistance(g, *fitted), 0.75 * 1.01);
     EXPECT_LT(spanCount(*fitted), spanCount(g) / 2);
@@ -90,8 +94,16 @@ TEST(zdContourGroupFitting, BothTolerancesZeroUseTheFirstContoursTolerance) {
 TEST(zdContourGroupFitting, PerContourSplitsAtCornersAndKeepsStraightSpans) {
     auto g = letterWithIsland();
     zdContourGroupFitting fitting(*g);
-    auto fitted =
-        fitting.FitCurves(zdContourGroupFitting::kFitArcs, 0.01, 0.01, true, false, true, true, 30, 0.1);
+    auto fitted = fitting
+                      .Fit({.kind = zdContourGroupFitting::kFitArcs,
+                            .toleranceLeft = 0.01,
+                            .toleranceRight = 0.01,
+                            .transitions = true,
+                            .skipOrient = true,
+                            .perContour = true,
+                            .cornerAngleDegrees = 30,
+                            .cornerMinLength = 0.1})
+                      .group;
     ASSERT_TRUE(fitted);
     ASSERT_EQ(fitted->Count(), 2);
     EXPECT_EQ(fitting.FailedFits(), 0);
@@ -135,19 +147,17 @@ TEST(zdContourGroupFitting, FailedFitReportsFailureAndFallsBackToTheInput) {
     EXPECT_LT(ok->Count(), h.GetHead()->Count() / 2);
 }
 
-TEST(zdContourGroupFitting, NamedOptionsFitLikeThePositionalForm) {
+TEST(zdContourGroupFitting, FitReportsNoFailureAndEmptyGroupGivesNull) {
     zdContourGroup g(true);
     g.AddTail(jaggedCircle(40).release());
-    zdContourGroupFitting positional(g);
-    auto expected =
-        positional.FitCurves(zdContourGroupFitting::kFitArcs, 0.75, 0.75, false, false, false, true, 0, 0);
-    zdContourGroupFitting named(g);
-    const zdContourGroupFitting::FitResult fit = named.Fit({.kind = zdContourGroupFitting::kFitArcs,
-                                                            .toleranceLeft = 0.75,
-                                                            .toleranceRight = 0.75,
-                                                            .perContour = true});
-    ASSERT_TRUE(expected && fit.group);
-    EXPECT_EQ(spanCount(*fit.group), spanCount(*expected));
+    zdContourGroupFitting fitting(g);
+    const zdContourGroupFitting::FitResult fit = fitting.Fit({.kind = zdContourGroupFitting::kFitArcs,
+                                                              .toleranceLeft = 0.75,
+                                                              .toleranceRight = 0.75,
+                                                              .perContour = true});
+    ASSERT_TRUE(fit.group);
+    EXPECT_LT(spanCount(*fit.group), spanCount(g) / 2);
+    EXPECT_LE(worstDistance(g, *fit.group), 0.75 * 1.01);
     EXPECT_EQ(fit.failedFits, 0);
     zdContourGroup empty(true);
     EXPECT_FALSE(zdContourGroupFitting(empty).Fit({}).group);
@@ -156,7 +166,7 @@ TEST(zdContourGroupFitting, NamedOptionsFitLikeThePositionalForm) {
 TEST(zdContourGroupFitting, EmptyGroupAndBadArgumentsGiveNull) {
     zdContourGroup g(true);
     zdContourGroupFitting fitting(g);
-    EXPECT_FALSE(fitting.FitCurves(3, 0.1, 0.1, false, false, false, false, 0, 0));
+    EXPECT_FALSE(fitting.Fit({.kind = 3, .toleranceLeft = 0.1, .toleranceRight = 0.1}).group);
     EXPECT_FALSE(fitting.FitContourSplitAtCorners(nullptr, 0.1, 30, 0));
     auto c = letterD(1, 0.01);
     EXPECT_FALSE(fitting.FitContourSplitAtCorners(c.get(), 0.1, 0, 0));

@@ -80,16 +80,6 @@ TEST(zdContourGroupOffsetting, FilletAboutAReflexVertexKeepsTheDistance) {
     }
 }
 
-TEST(zdContourGroupOffsetting, PositionalFormUsesTheTightTolerance) {
-    // The positional entry point once worked at 100 times the contour's tolerance (0.05 mm).
-    SetAppInMM(true);
-    auto g = PolygonGroup({{0, 0}, {50, 0}, {50, 30}, {25, 30 - 4.589}, {0, 30}});
-    zdContourGroupOffsetting ops(*g);
-    auto r = ops.Offset(-3.0, 0, 0, true);
-    ASSERT_TRUE(r);
-    ExpectAtDistance(*g, *r, 3.0, kTolMM);
-}
-
 TEST(zdContourGroupOffsetting, ShallowArcSideOffsetOutwardsStaysOutside) {
     // A 2.68 x 5 block whose bottom is a shallow outward arc (radius about 20, sweep 7.7 degrees),
     // offset outwards by 0.03: the offset arc's sagitta is below the old 0.05 mm tolerance.

@@ -4,7 +4,6 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
-#include "util/utAppServices.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +28,24 @@ std::unique_ptr<zdContourGroup> square(double size) {
     return g;
 }
 
-class OffsetTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetAppInMM(true); }
-};
+// Millimetre options at the default tolerance.
+zdGroupOffsetOptions Options(double distance, double stepover = 0.0, bool keepArcs = true) {
+    zdGroupOffsetOptions o;
+    o.inMM = true;
+    o.distance = distance;
+    o.stepover = stepover;
+    o.keepArcs = keepArcs;
+    return o;
+}
 
 } // namespace
 
-TEST_F(OffsetTest, OutwardOffsetOfASquareGrowsItWithRoundCorners) {
+TEST(zdContourGroupOffsetting, OutwardOffsetOfASquareGrowsItWithRoundCorners) {
     auto g = square(10);
     zdContourGroupOffsetting ops(*g);
-    auto r = ops.Offset(1, 0, 0, true);
-    ASSERT_TRUE(r);
+    const zdGroupOffsetResult result = ops.OffsetWithOptions(Options(1));
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     ASSERT_EQ(r->Count(), 1) << "the frame's own offset is gone";
     const geBox2 box = r->BoundingBox2D();
     EXPECT_NEAR(box.min.x, -1, 1e-3);
@@ -55,19 +60,20 @@ TEST_F(OffsetTest, OutwardOffsetOfASquareGrowsItWithRoundCorners) {
     EXPECT_EQ(g->Count(), 1) << "the source is not changed";
 }
 
-TEST_F(OffsetTest, ZeroDistanceReturnsAnOrientedCopy) {
+TEST(zdContourGroupOffsetting, ZeroDistanceReturnsAnOrientedCopy) {
     auto g = letterWithIsland();
     g->GetHead()->Reverse();
     zdContourGroupOffsetting ops(*g);
-    auto r = ops.Offset(0, 0, 0, true);
-    ASSERT_TRUE(r);
+    const zdGroupOffsetResult result = ops.OffsetWithOptions(Options(0));
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     ASSERT_EQ(r->Count(), 2);
     EXPECT_GT(r->GetHead()->GetSignedArea(), 0);
     EXPECT_LT(r->GetTail()->GetSignedArea(), 0);
     EXPECT_LT(g->GetHead()->GetSignedArea(), 0) << "the source keeps its direction";
 }
 
-TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
+TEST(zdContourGroupOffsetting, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
     auto g = letterWithIsland();
     g->NumberContours();
     GUID ids[2];
@@ -77,11 +83,13 @@ TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
         c->SetUuid(ids[i++]);
     }
     zdContourGroupOffsetting ops(*g);
-    bool warning = false;
-    auto r = ops.OffsetWithOptions(-0.5, 0, 0, true, true, &warning, false, false, nullptr, nullptr);
-    ASSERT_TRUE(r);
+    zdGroupOffsetOptions o = Options(-0.5);
+    o.linkIdentity = true;
+    const zdGroupOffsetResult result = ops.OffsetWithOptions(o);
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     ASSERT_EQ(r->Count(), 2);
-    EXPECT_FALSE(warning);
+    EXPECT_EQ(result.status, zdGroupOffsetStatus::Done);
     // The ring between the letter and its island shrinks by 0.5 on both sides.
     for (const zdContour* c : r->Contours())
         for (const gePoint2& p : pointsOf(*c, 1e-4)) {
@@ -93,27 +101,31 @@ TEST_F(OffsetTest, InwardOffsetOfALetterWithAnIslandLinksIdentities) {
     }
 }
 
-TEST_F(OffsetTest, InwardPassesRunUntilTheRegionIsUsedUp) {
+TEST(zdContourGroupOffsetting, InwardPassesRunUntilTheRegionIsUsedUp) {
     zdContourGroup g(true);
     g.AddTail(jaggedCircle(20).release());
     zdContourGroupOffsetting ops(g);
-    auto r = ops.Offset(-1, 1, 0, false);
-    ASSERT_TRUE(r);
+    const zdGroupOffsetResult result = ops.OffsetWithOptions(Options(-1, 1, false));
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     EXPECT_GE(r->Count(), 15);
     EXPECT_LE(r->Count(), 21);
 }
 
-TEST_F(OffsetTest, FollowAxisCarriesTheDepth) {
+TEST(zdContourGroupOffsetting, FollowAxisCarriesTheDepth) {
     auto g = letterWithIsland();
     zdContourGroupOffsetting ops(*g);
-    auto r = ops.OffsetWithOptions(-5, 0, 0, true, false, nullptr, true, false, nullptr, nullptr);
-    ASSERT_TRUE(r);
+    zdGroupOffsetOptions o = Options(-5);
+    o.followAxis = true;
+    const zdGroupOffsetResult result = ops.OffsetWithOptions(o);
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     double minZ = 0, maxZ = 0;
     ASSERT_TRUE(r->GetZRange(minZ, maxZ));
     EXPECT_LT(minZ, -0.5);
 }
 
-TEST_F(OffsetTest, OpenLineIsOffsetToTheSideTheSignSelects) {
+TEST(zdContourGroupOffsetting, OpenLineIsOffsetToTheSideTheSignSelects) {
     for (double d : {2.0, -2.0}) {
         zdContourGroup g(true);
         auto line = std::make_unique<zdContour>(0.001);
@@ -121,8 +133,9 @@ TEST_F(OffsetTest, OpenLineIsOffsetToTheSideTheSignSelects) {
         line->LineTo(10, 0);
         g.AddTail(line.release());
         zdContourGroupOffsetting ops(g);
-        auto r = ops.OffsetOpenAndClosed(d, 0, 0, true);
-        ASSERT_TRUE(r) << d;
+        const zdGroupOffsetResult result = ops.OffsetOpenAndClosed(Options(d));
+        const zdContourGroup* r = result.contours.get();
+        ASSERT_TRUE(r) << d << ": " << result.Reason();
         ASSERT_EQ(r->Count(), 1) << d;
         const zdContour* c = r->GetHead();
         EXPECT_TRUE(c->IsOpen());
@@ -133,7 +146,7 @@ TEST_F(OffsetTest, OpenLineIsOffsetToTheSideTheSignSelects) {
     }
 }
 
-TEST_F(OffsetTest, OpenJaggedPolylineAndClosedLetterTogether) {
+TEST(zdContourGroupOffsetting, OpenJaggedPolylineAndClosedLetterTogether) {
     auto g = letterWithIsland();
     auto zig = std::make_unique<zdContour>(0.001);
     zig->AppendPoint(20, 0);
@@ -141,8 +154,9 @@ TEST_F(OffsetTest, OpenJaggedPolylineAndClosedLetterTogether) {
         zig->LineTo(20 + i, (i % 2) * 0.3);
     g->AddTail(zig.release());
     zdContourGroupOffsetting ops(*g);
-    auto r = ops.OffsetOpenAndClosed(0.5, 0, 0, true);
-    ASSERT_TRUE(r);
+    const zdGroupOffsetResult result = ops.OffsetOpenAndClosed(Options(0.5));
+    const zdContourGroup* r = result.contours.get();
+    ASSERT_TRUE(r) << result.Reason();
     int open = 0;
     for (const zdContour* c : r->Contours())
         open += c->IsOpen() ? 1 : 0;
@@ -150,11 +164,11 @@ TEST_F(OffsetTest, OpenJaggedPolylineAndClosedLetterTogether) {
     EXPECT_EQ(r->Count(), 3);
 }
 
-TEST_F(OffsetTest, EmptyGroupGivesNull) {
+TEST(zdContourGroupOffsetting, EmptyGroupGivesNull) {
     zdContourGroup g(true);
     zdContourGroupOffsetting ops(g);
-    EXPECT_FALSE(ops.Offset(1, 0, 0, true));
-    EXPECT_FALSE(ops.OffsetOpenAndClosed(1, 0, 0, true));
+    EXPECT_EQ(ops.OffsetWithOptions(Options(1)).status, zdGroupOffsetStatus::EmptySource);
+    EXPECT_EQ(ops.OffsetOpenAndClosed(Options(1)).status, zdGroupOffsetStatus::EmptySource);
     zdContourGroup generated(true);
     bool missing = false;
     EXPECT_FALSE(ops.LinkGeneratedContours(generated, 1, &missing, nullptr));

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -360,6 +362,24 @@ TEST_F(GlViewTest, OrthographicFitOfABlockOnPixels) {
     EXPECT_NEAR(drawn.right, right, 1.0);
     EXPECT_NEAR(drawn.top, top, 1.0);
     EXPECT_NEAR(drawn.bottom, bottom, 1.0);
+}
+
+TEST_F(GlViewTest, TheWheelZoomsAboutTheCursor) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 5), gePoint3(100, 50, 5)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    const Extent before = DrawnExtent(Grab(*view));
+    // The wheel turned one notch forward over the block's top-left corner.
+    const QPointF corner(before.left, before.top);
+    QWheelEvent wheel(corner, view->mapToGlobal(corner), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &wheel);
+    QApplication::processEvents();
+    const Extent after = DrawnExtent(Grab(*view));
+    EXPECT_NEAR(after.left, before.left, 1.0) << "the corner under the cursor stays";
+    EXPECT_NEAR(after.top, before.top, 1.0);
+    EXPECT_GT(after.right - after.left, before.right - before.left) << "zoomed in";
 }
 
 TEST_F(GlViewTest, PerspectiveFitOfABlockOnPixels) {

@@ -1,9 +1,9 @@
-// libFuzzer target over the project-file loader: any bytes must open as a job or give a message,
-// and a refused file must leave the job untouched.  The input is the job's eight streams, each
-// as a 32-bit length and its bytes, packed into a compound file before it is read, so that the
-// fuzzer works on our readers rather than on the container.  Build with -DGRAVIX_FUZZ=ON and
-// clang.  With GRAVIX_FUZZ_SEED=<folder> set, it first writes a seed there: the streams of a
-// small saved job in that form.
+// The project-file loader: any bytes must open as a job or give a message, and a refused file
+// must leave the job untouched.  The input is the job's eight streams, each as a 32-bit length
+// and its bytes, packed into a compound file before it is read, so that the fuzzer works on our
+// readers rather than on the container.  Seed: the streams of a small saved job in that form.
+#include "FuzzSupport.h"
+#include "FuzzTarget.h"
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadLayerManager.h"
@@ -22,20 +22,11 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+namespace ProjectFileFuzz {
 const char* const kStreams[][2] = {{"VersionData", "Version"},       {"VectorData", "MaterialSize"},
                                    {"VectorData", "DocumentData"},   {"VectorData", "2dDataV2"},
                                    {"ModelObjects", "ObjectData"},   {"Toolpaths", "ToolpathData"},
                                    {"Toolpaths", "ToolpathPosData"}, {"Toolpaths", "Simulation"}};
-
-class SilentHooks : public utUiHooks {
-public:
-    int MessageBox(const QString&, unsigned style, const QString&) override {
-        ++boxes;
-        return utDefaultButton(style);
-    }
-    int boxes = 0;
-};
 
 struct Job {
     mcMaterialBlock block;
@@ -55,11 +46,6 @@ struct Job {
         return job;
     }
 };
-
-QString Scratch(const char* name) {
-    return QDir::tempPath() +
-           QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
-}
 
 // The streams of the input, packed into a compound file; false when the input is too short.
 bool Pack(const uint8_t* data, size_t size, const QString& path) {
@@ -91,17 +77,17 @@ bool Pack(const uint8_t* data, size_t size, const QString& path) {
 }
 
 // A small job saved and its streams packed as the fuzzer reads them.
-void WriteSeed(const QString& folder) {
+QByteArray SavedJob() {
     Job job;
     job.block.Setup(true, 100, 50, 10, BLC, gePoint2(), Z_TOP);
     job.layers.CreateDefaultLayer();
     ProjectJob view = job.View();
-    const QString saved = Scratch("seed.gvx");
+    const QString saved = gravixfuzz::Scratch("seed.gvx");
     if (!ProjectFile::Write(saved, view).ok)
-        return;
+        return {};
     utSSFile file;
     if (!file.Open(saved, STGM_READ))
-        return;
+        return {};
     QByteArray packed;
     for (const auto& [storage, stream] : kStreams) {
         QByteArray bytes;
@@ -117,36 +103,28 @@ void WriteSeed(const QString& folder) {
     }
     file.Close();
     QFile::remove(saved);
-    QDir().mkpath(folder);
-    QFile seed(folder + QStringLiteral("/saved-job"));
-    if (seed.open(QIODevice::WriteOnly))
-        seed.write(packed);
+    return packed;
 }
 
-} // namespace
+} // namespace ProjectFileFuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const QByteArray folder = qgetenv("GRAVIX_FUZZ_SEED");
-    if (!folder.isEmpty())
-        WriteSeed(QString::fromLocal8Bit(folder));
-    return 0;
+GRAVIX_FUZZ_SEEDS(ProjectFile) {
+    return {ProjectFileFuzz::SavedJob()};
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentHooks hooks;
-    static bool installed = (utSetUiHooks(&hooks), true);
-    (void)installed;
-    const QString path = Scratch("job.gvx");
-    if (!Pack(data, size, path))
+GRAVIX_FUZZ_TARGET(ProjectFile)(const uint8_t* data, size_t size) {
+    gravixfuzz::SilentHooks& hooks = gravixfuzz::Hooks();
+    const QString path = gravixfuzz::Scratch("job.gvx");
+    if (!ProjectFileFuzz::Pack(data, size, path))
         return 0;
-    Job job;
+    ProjectFileFuzz::Job job;
     ProjectJob view = job.View();
     const int before = hooks.boxes;
     const ProjectFileOutcome outcome = ProjectFile::Read(path, view);
     if (!outcome.ok && hooks.boxes == before)
-        __builtin_trap(); // a refused file must say why
+        GravixFuzzFail(); // a refused file must say why
     if (!outcome.ok && (job.layers.GetCount() != 0 || job.toolpaths.GetCount() != 0))
-        __builtin_trap(); // and change nothing
+        GravixFuzzFail(); // and change nothing
     QFile::remove(path);
     return 0;
 }

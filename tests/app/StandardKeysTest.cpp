@@ -1,0 +1,130 @@
+// The desktop's standard keys run the Edit and File commands and are shown in the menus.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "support/AppTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace StandardKeysTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kImportVectors = 32849;
+
+const QByteArray kTwoSquares =
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n"
+    "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n20\n20\n0\n10\n30\n20\n0\n10\n30\n20\n10\n10\n20\n20\n10\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+class StandardKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        harness.Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.Frame()));
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        view = harness.App().Get2dView();
+        ASSERT_NE(view, nullptr);
+    }
+    int Objects() {
+        int count = 0;
+        for (const auto& layer : document->Layers().Layers())
+            if (!layer->IsSystemLayer())
+                count += layer->GetCount();
+        return count;
+    }
+    // A key typed in the 2D view as the desktop delivers it.
+    void Type(int key, Qt::KeyboardModifiers modifiers) {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key(key), modifiers);
+        harness.ProcessEvents();
+    }
+    QAction* MenuAction(const QString& menuTitle, int commandId) {
+        for (QAction* top : harness.Frame().menuBar()->actions())
+            if (top->menu() && top->text().remove(QLatin1Char('&')) == menuTitle)
+                for (QAction* action : top->menu()->actions())
+                    if (action == harness.App().Registry().Action(commandId))
+                        return action;
+        return nullptr;
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+    gxCadViewWidget* view = nullptr;
+};
+} // namespace
+
+TEST_F(StandardKeys, EachEditAndFileCommandShowsItsStandardKeyInItsMenu) {
+    const struct {
+        const char* menu;
+        int commandId;
+        QKeySequence::StandardKey key;
+    } rows[] = {
+        {"File", 57600, QKeySequence::New},       {"File", 57601, QKeySequence::Open},
+        {"File", 57603, QKeySequence::Save},      {"Edit", 57643, QKeySequence::Undo},
+        {"Edit", 57644, QKeySequence::Redo},      {"Edit", 57635, QKeySequence::Cut},
+        {"Edit", 57634, QKeySequence::Copy},      {"Edit", 57637, QKeySequence::Paste},
+        {"Edit", 57642, QKeySequence::SelectAll}, {"Edit", kDocCmdEditDelete, QKeySequence::Delete},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.commandId);
+        QAction* action = MenuAction(QString::fromLatin1(row.menu), row.commandId);
+        ASSERT_NE(action, nullptr) << "in the menu";
+        ASSERT_FALSE(action->shortcuts().isEmpty());
+        const QKeySequence shown = row.commandId == 57644 ? QKeySequence(Qt::CTRL | Qt::Key_Y)
+                                                          : QKeySequence::keyBindings(row.key).value(0);
+        EXPECT_EQ(action->shortcut(), shown) << "the menu shows it";
+        for (const QKeySequence& key : QKeySequence::keyBindings(row.key))
+            EXPECT_TRUE(action->shortcuts().contains(key)) << "the desktop's own keys work too";
+    }
+    EXPECT_TRUE(
+        harness.App().Registry().Action(57644)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+}
+
+TEST_F(StandardKeys, SelectAllDeleteUndoAndRedoFromTheKeyboard) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("squares.dxf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kTwoSquares);
+    }
+    harness.Hooks().answers = {IDYES}; // the drawing's units: millimetres
+    harness.Hooks().fileAnswers.push_back(path);
+    ASSERT_TRUE(harness.Run(kImportVectors));
+    ASSERT_EQ(Objects(), 2);
+    document->ClearSelection();
+    harness.App().ProcessIdle(); // the update pass after the menu command
+
+    Type(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(document->Selection().GetCount(), 2) << "Ctrl+A";
+    Type(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(Objects(), 0) << "Delete";
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Delete Vectors"));
+    Type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 2) << "Ctrl+Z";
+    Type(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 0) << "Ctrl+Y";
+    Type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 2);
+}
+
+} // namespace StandardKeysTest

@@ -1,0 +1,178 @@
+// Files into and out of the open job by the File commands, as a user runs them: an imported
+// drawing comes in at its true size in the job's units, a file that cannot be opened leaves the
+// open job as it was, and every way of closing a changed job asks first.
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "geometry/geBox2.h"
+#include "machining/mcMaterialBlock.h"
+#include "support/AppTestHarness.h"
+#include "util/utAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace TolvaneAppJobFilesTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kFileOpen = 57601;
+constexpr int kImportVectors = 32849;
+constexpr double kSizeTolerance = 1e-6; // job units
+
+// A closed rectangle from (0, 0), w x h drawing units, after the given header variables.
+QByteArray Rectangle(const char* headerVariables, double w, double h) {
+    const QByteArray W = QByteArray::number(w), H = QByteArray::number(h);
+    return QByteArray("0\nSECTION\n2\nHEADER\n") + headerVariables +
+           "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n" + W +
+           "\n20\n0\n10\n" + W + "\n20\n" + H + "\n10\n0\n20\n" + H + "\n0\nENDSEC\n0\nEOF\n";
+}
+const char* const kMillimetreHeader = "9\n$INSUNITS\n70\n4\n";
+const char* const kInchHeader = "9\n$INSUNITS\n70\n1\n";
+const char* const kNoUnitsHeader = "9\n$ACADVER\n1\nAC1015\n";
+
+class JobFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        ASSERT_TRUE(harness.Run(kFileNew));
+        ASSERT_NE(Document(), nullptr);
+    }
+    TolvaneCadDoc* Document() { return harness.App().GetTolvaneCadDoc(); }
+    QString Write(const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    // File > Import Vectors with the file dialog answered.
+    bool Import(const QString& path) {
+        harness.Hooks().fileAnswers.push_back(path);
+        return harness.Run(kImportVectors);
+    }
+    bool Open(const QString& path) {
+        harness.Hooks().fileAnswers.push_back(path);
+        return harness.Run(kFileOpen);
+    }
+    void SetJobUnits(bool inMM) {
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(inMM, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP));
+    }
+    geBox2 DrawingBounds() {
+        geBox2 box;
+        Document()->GetLayerManager()->GetBounds(box, false);
+        return box;
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+};
+} // namespace
+
+struct UnitsCase {
+    const char* name;
+    bool jobInMM;
+    const char* header;
+    double drawnWidth, drawnHeight; // drawing units
+    std::vector<int> answers;       // to the question about undeclared units
+    double width, height;           // job units
+    size_t questions;
+};
+
+TEST_F(JobFiles, AnImportedDrawingKeepsItsTrueSizeInTheJobsUnits) {
+    const UnitsCase cases[] = {
+        {"mm drawing into an inch job", false, kMillimetreHeader, 254, 127, {}, 10, 5, 0},
+        {"inch drawing into a mm job", true, kInchHeader, 4, 2, {}, 101.6, 50.8, 0},
+        {"mm drawing into a mm job", true, kMillimetreHeader, 100, 50, {}, 100, 50, 0},
+        {"undeclared, answered inches, into a mm job", true, kNoUnitsHeader, 4, 2, {IDNO}, 101.6, 50.8, 1},
+    };
+    for (const UnitsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.App().UndeclaredDrawingUnitsInMM().reset();
+        ASSERT_TRUE(Document()->GetLayerManager()->GetActiveLayer());
+        Document()->GetSelectionList()->Clear();
+        Document()->GetLayerManager()->GetActiveLayer()->DeleteAllObjects();
+        SetJobUnits(c.jobInMM);
+        harness.Hooks().boxes.clear();
+        harness.Hooks().answers.assign(c.answers.begin(), c.answers.end());
+        ASSERT_TRUE(Import(Write("drawing.dxf", Rectangle(c.header, c.drawnWidth, c.drawnHeight))));
+        const geBox2 box = DrawingBounds();
+        EXPECT_NEAR(box.XLength(), c.width, kSizeTolerance);
+        EXPECT_NEAR(box.YLength(), c.height, kSizeTolerance);
+        size_t questions = 0;
+        for (const auto& b : harness.Hooks().boxes)
+            questions += b.text.contains(QStringLiteral("does not say which units")) ? 1 : 0;
+        EXPECT_EQ(questions, c.questions);
+        const bool converted = c.width != c.drawnWidth || c.questions > 0;
+        EXPECT_EQ(harness.Hooks().boxes.size(), c.questions + (converted ? 1u : 0u))
+            << "a converted drawing says what was done";
+    }
+}
+
+TEST_F(JobFiles, TheUnitsOfAnUndeclaredDrawingAreAskedOncePerSession) {
+    SetJobUnits(true);
+    harness.App().UndeclaredDrawingUnitsInMM().reset();
+    harness.Hooks().answers = {IDNO};
+    ASSERT_TRUE(Import(Write("a.dxf", Rectangle(kNoUnitsHeader, 1, 1))));
+    ASSERT_TRUE(Import(Write("b.dxf", Rectangle(kNoUnitsHeader, 1, 1))));
+    int questions = 0, notes = 0;
+    for (const auto& b : harness.Hooks().boxes) {
+        questions += b.text.contains(QStringLiteral("does not say which units"));
+        notes += b.text.contains(QStringLiteral("read in inches"));
+    }
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(notes, 2) << "each import says what it assumed";
+    EXPECT_NEAR(DrawingBounds().XLength(), 25.4, kSizeTolerance);
+}
+
+TEST_F(JobFiles, AFileThatCannotBeOpenedLeavesTheOpenJobAsItWas) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"garbage.dxf", QByteArray("this is not a drawing at all\n")},
+        {"garbage.gvx", QByteArray("neither is this a job")},
+    };
+    ASSERT_TRUE(Import(Write("part.dxf", Rectangle(kMillimetreHeader, 10, 10))));
+    TolvaneCadDoc* job = Document();
+    ASSERT_TRUE(job->IsModified());
+    const QString title = job->GetTitle();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        harness.Hooks().boxes.clear();
+        harness.Hooks().answers.clear();
+        Open(Write(f.name, f.bytes));
+        AppTestHarness::ProcessEvents();
+        EXPECT_EQ(Document(), job) << "the open job stays";
+        EXPECT_EQ(Document()->GetTitle(), title);
+        EXPECT_TRUE(job->IsModified());
+        EXPECT_NEAR(DrawingBounds().XLength(), 10.0, kSizeTolerance);
+        ASSERT_FALSE(harness.Hooks().boxes.empty()) << "the reason is shown";
+        if (QString::fromLatin1(f.name).endsWith(QStringLiteral(".dxf"))) {
+            EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "one clear message, no offer to repair: "
+                                                        << harness.Hooks().boxes.front().text.toStdString();
+            EXPECT_TRUE(harness.Hooks().boxes.front().text.contains(QStringLiteral("not a DXF drawing")))
+                << harness.Hooks().boxes.front().text.toStdString();
+        }
+        EXPECT_FALSE(harness.Hooks().boxes.front().text.contains(QStringLiteral("Save changes")))
+            << "no save question before the file has been read";
+    }
+}
+
+TEST_F(JobFiles, OpeningADrawingOverAChangedJobAsksFirst) {
+    ASSERT_TRUE(Import(Write("part.dxf", Rectangle(kMillimetreHeader, 10, 10))));
+    TolvaneCadDoc* job = Document();
+    harness.Hooks().boxes.clear();
+    harness.Hooks().answers = {IDCANCEL};
+    Open(Write("other.dxf", Rectangle(kMillimetreHeader, 20, 20)));
+    AppTestHarness::ProcessEvents();
+    EXPECT_EQ(Document(), job);
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "the save question";
+    EXPECT_NEAR(DrawingBounds().XLength(), 10.0, kSizeTolerance);
+}
+
+} // namespace TolvaneAppJobFilesTest

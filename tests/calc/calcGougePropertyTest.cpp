@@ -1,0 +1,888 @@
+// Random jobs of every operation, cut into the gouge checker's independent height grid: letters,
+// shapes with holes and shapes inside them, touching shapes and arcs, in millimetres and inches,
+// with Z zero on the material's top and on the table.  Every job is checked for cuts into what must
+// stay, for material left where the tool fits, and for the tabs that hold the part.
+//
+// Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
+// many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
+// runs the large set and prints the figures.  GRAVIX_GOUGE_ONLY (an index) runs that job alone and
+// prints its shapes, tools and moves.
+#include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
+#include "GougeChecker.h"
+
+#include "cad/gxCadContour.h"
+#include "calc/calcDrilling.h"
+#include "calc/calcGravix.h"
+#include "calc/calcPocket.h"
+#include "calc/calcProfile.h"
+#include "geometry/geMatrix3.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdSpan.h"
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcDrillParameterData.h"
+#include "machining/mcDrillTool.h"
+#include "machining/mcDrillingToolpath.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcGravixParameterData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileParameterData.h"
+#include "machining/mcVBitTool.h"
+#include "util/utUuid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+namespace calcGougePropertyTest {
+
+// Jobs of each operation in the CI run.
+constexpr int kCiCases = 48;
+// Grid cell, mm: fine enough to see a tolerance-sized gouge at the cell centres, coarse enough for
+// hundreds of jobs in seconds.
+constexpr double kCellMM = 0.2;
+// The block: 120 x 100 x 20 mm, shapes drawn within 10..90 x 10..90 mm.
+constexpr double kBlockThicknessMM = 20.0;
+// The grid reaches this far beyond the shape's box, mm: farther than any tool of these jobs.
+constexpr double kGridMarginMM = 14.0;
+// Checks allow the job's toolpath tolerance plus this, mm (the float heights of the grid).
+constexpr double kCheckSlackMM = 0.002;
+
+int CaseCount() {
+    if (const char* text = std::getenv("GRAVIX_GOUGE_CASES"))
+        if (const int n = std::atoi(text); n > 0)
+            return n;
+    return kCiCases;
+}
+
+// One job's units and Z zero, with lengths given in mm turned into its units.
+struct Job {
+    bool inMM = true;
+    int zOrigin = Z_TOP;
+    mcMaterialBlock block;
+    double U(double mm) const { return inMM ? mm : mm / 25.4; }
+    utJobContext Context() const { return utJobContext::InUnits(inMM); }
+    double Surface() const { return zOrigin == Z_TOP ? 0.0 : U(kBlockThicknessMM); }
+    mcToolpathPosData Position() const {
+        mcToolpathPosData pos;
+        pos.InMM = inMM;
+        pos.SafeZGap = float(U(5.0));
+        pos.StartZGap = float(U(2.0));
+        pos.HomeX = pos.HomeY = pos.HomeA = 0.0f;
+        pos.HomeZ = float(U(40.0));
+        return pos;
+    }
+    std::string Name() const {
+        return std::string(inMM ? "mm" : "inch") + (zOrigin == Z_TOP ? ", Z top" : ", Z table");
+    }
+};
+
+Job MakeJob(std::mt19937& random) {
+    Job job;
+    job.inMM = random() % 2 == 0;
+    job.zOrigin = random() % 2 == 0 ? Z_TOP : Z_BOTTOM;
+    job.block.Setup(job.inMM, job.U(120), job.U(100), job.U(kBlockThicknessMM), BLC, gePoint2(0, 0),
+                    job.zOrigin);
+    return job;
+}
+
+double Uniform(std::mt19937& random, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+}
+
+// ---- Shapes -------------------------------------------------------------------------------------
+
+enum class ShapeKind { Circle, RoundedRectangle, LetterO, LetterD, Nested, TwoShapes, Touching, Count };
+
+const char* KindName(ShapeKind kind) {
+    static const char* names[] = {"circle", "rounded rectangle", "letter O", "letter D",
+                                  "nested", "two shapes",        "touching"};
+    return names[int(kind)];
+}
+
+struct Shape {
+    ShapeKind kind = ShapeKind::Circle;
+    std::unique_ptr<zdContourGroup> contours; // job units
+    double narrowest = 0.0;                   // the smallest width of the region, job units
+    double gap = 1e9;                         // the narrowest waste between two contours, job units
+};
+
+constexpr double kContourTol = 0.001;
+// Arcs are followed this closely by the region's inside test, job units.
+constexpr double kFieldTol = 1e-5;
+
+std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
+    return zdContour::CreateCircle(cx, cy, r, kContourTol, 0.0);
+}
+
+// Anticlockwise rectangle with corner arcs of radius rr (0: sharp).
+std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double rr) {
+    auto c = std::make_unique<zdContour>(kContourTol);
+    const double b = std::tan(std::numbers::pi / 8.0); // a quarter circle's bulge
+    c->AppendPoint(x0 + rr, y0);
+    c->LineTo(gePoint3(x1 - rr, y0, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x1, y0 + rr), b);
+    c->LineTo(gePoint3(x1, y1 - rr, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x1 - rr, y1), b);
+    c->LineTo(gePoint3(x0 + rr, y1, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x0, y1 - rr), b);
+    c->LineTo(gePoint3(x0, y0 + rr, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x0 + rr, y0), b);
+    return c;
+}
+
+// A "D": a straight back from (x, y) up h, the bowl a half circle of radius h / 2 after a straight
+// of length a.
+std::unique_ptr<zdContour> DOutline(double x, double y, double a, double h) {
+    auto c = std::make_unique<zdContour>(kContourTol);
+    c->AppendPoint(x, y);
+    c->LineTo(gePoint3(x + a, y, 0));
+    c->ArcTo(gePoint2(x + a, y + h), 1.0);
+    c->LineTo(gePoint3(x, y + h, 0));
+    c->LineTo(gePoint3(x, y, 0));
+    return c;
+}
+
+Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
+    Shape shape;
+    shape.kind = kind;
+    shape.contours = std::make_unique<zdContourGroup>(true);
+    const double cx = Uniform(random, 40, 60), cy = Uniform(random, 40, 60);
+    auto add = [&](std::unique_ptr<zdContour> c) { shape.contours->AddTail(c.release()); };
+    switch (kind) {
+    case ShapeKind::Circle: {
+        const double r = Uniform(random, 6, 20);
+        add(Circle(cx, cy, r));
+        shape.narrowest = 2 * r;
+        break;
+    }
+    case ShapeKind::RoundedRectangle: {
+        const double w = Uniform(random, 14, 50), h = Uniform(random, 14, 40);
+        const double rr = Uniform(random, 0, 0.4) * std::min(w, h);
+        add(RoundedRectangle(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, rr));
+        shape.narrowest = std::min(w, h);
+        break;
+    }
+    case ShapeKind::LetterO: {
+        const double r = Uniform(random, 12, 25), stroke = Uniform(random, 5, 0.5 * r);
+        add(Circle(cx, cy, r));
+        add(Circle(cx + Uniform(random, -1, 1), cy + Uniform(random, -1, 1), r - stroke));
+        shape.narrowest = stroke - 1.0;
+        break;
+    }
+    case ShapeKind::LetterD: {
+        // The counter's bowl has the outline's centre: the stroke is even all round.
+        const double h = Uniform(random, 25, 50), stroke = Uniform(random, 5, h / 4);
+        const double a = stroke + Uniform(random, 1, 12);
+        add(DOutline(cx - h / 2, cy - h / 2, a, h));
+        add(DOutline(cx - h / 2 + stroke, cy - h / 2 + stroke, a - stroke, h - 2 * stroke));
+        shape.narrowest = stroke;
+        break;
+    }
+    case ShapeKind::Nested: {
+        // A frame with a hole, and a shape inside the hole.
+        const double w = Uniform(random, 60, 80), stroke = Uniform(random, 6, 10);
+        add(RoundedRectangle(cx - w / 2, cy - w / 2, cx + w / 2, cy + w / 2, Uniform(random, 0, 5)));
+        add(RoundedRectangle(cx - w / 2 + stroke, cy - w / 2 + stroke, cx + w / 2 - stroke,
+                             cy + w / 2 - stroke, 0.0));
+        const double gap = Uniform(random, 6, 18);
+        const double inner = w / 2 - stroke - gap;
+        shape.gap = gap;
+        if (random() % 2)
+            add(Circle(cx, cy, inner));
+        else
+            add(RoundedRectangle(cx - inner, cy - inner, cx + inner, cy + inner, 0.0));
+        shape.narrowest = std::min(stroke, 6.0);
+        break;
+    }
+    case ShapeKind::TwoShapes: {
+        const double r = Uniform(random, 6, 14), gap = Uniform(random, 6, 18);
+        add(Circle(cx - r - gap / 2, cy, r));
+        add(RoundedRectangle(cx + gap / 2, cy - r, cx + gap / 2 + 2 * r, cy + r, 0.0));
+        shape.narrowest = 2 * r;
+        shape.gap = gap;
+        break;
+    }
+    case ShapeKind::Touching: {
+        // Two rectangles side by side, one taller, touching along part of a side: one region.
+        const double w = Uniform(random, 12, 25), h = Uniform(random, 12, 25), h2 = Uniform(random, 8, h - 2);
+        auto c = std::make_unique<zdContour>(kContourTol);
+        const double x0 = cx - w, y0 = cy - h / 2;
+        c->AppendPoint(x0, y0);
+        c->LineTo(gePoint3(x0 + w, y0, 0));
+        c->LineTo(gePoint3(x0 + 2 * w, y0, 0));
+        c->LineTo(gePoint3(x0 + 2 * w, y0 + h2, 0));
+        c->LineTo(gePoint3(x0 + w, y0 + h2, 0));
+        c->LineTo(gePoint3(x0 + w, y0 + h, 0));
+        c->LineTo(gePoint3(x0, y0 + h, 0));
+        c->LineTo(gePoint3(x0, y0, 0));
+        add(std::move(c));
+        shape.narrowest = std::min(w, h2);
+        break;
+    }
+    case ShapeKind::Count:
+        break;
+    }
+    if (!job.inMM) {
+        const geMatrix3 scale = ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4));
+        for (zdContour* c : shape.contours->Contours())
+            c->Transform(scale);
+        shape.narrowest /= 25.4;
+        shape.gap /= 25.4;
+    }
+    for (zdContour* c : shape.contours->Contours()) {
+        GUID id;
+        utUuidCreate(&id);
+        c->SetUuid(id);
+    }
+    return shape;
+}
+
+// ---- The region and the cut ---------------------------------------------------------------------
+
+// The shape's region (inside an odd number of contours): its clearance, the distance to the
+// nearest contour, positive inside and negative outside, at a point and sampled at the grid's cell
+// centres.  Distances come from the spans themselves; the inside test from polygons that follow the
+// arcs within kFieldTol (the contours' own tolerance is the drawing's, whose facets would put
+// points near an arc on the wrong side).
+class RegionField {
+public:
+    explicit RegionField(const zdContourGroup& contours) : m_contours(contours) {
+        for (const zdContour* c : contours.Contours()) {
+            std::vector<gePoint2> polygon;
+            c->PolygonizeWith(
+                [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+                    polygon.push_back(p.XY());
+                    return true;
+                },
+                false, kFieldTol);
+            for (size_t k = 0; k + 1 < polygon.size(); ++k)
+                m_edges.push_back({polygon[k], polygon[k + 1]});
+            if (!polygon.empty())
+                m_edges.push_back({polygon.back(), polygon.front()});
+        }
+        for (const zdContour* c : contours.Contours())
+            for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+                const zdSpan* span = c->GetNext(pos);
+                Piece piece;
+                piece.a = span->StartPoint2D();
+                piece.b = span->EndPoint2D();
+                if (const auto* arc = dynamic_cast<const zdArcSpan*>(span)) {
+                    gePoint3 centre;
+                    piece.radius = arc->RadiusAndCentre(&centre);
+                    piece.centre = centre.XY();
+                    piece.turn = arc->Bulge() > 0 ? 1.0 : -1.0;
+                    piece.sweep = 4.0 * std::atan(std::fabs(arc->Bulge()));
+                }
+                m_pieces.push_back(piece);
+            }
+        // The edges by the horizontal strips they cross, for a fast crossing test.
+        m_y0 = 1e300;
+        double y1 = -1e300;
+        for (const auto& [a, b] : m_edges)
+            m_y0 = std::min({m_y0, a.y, b.y}), y1 = std::max({y1, a.y, b.y});
+        m_strip = std::max((y1 - m_y0) / kStrips, 1e-9);
+        m_strips.resize(kStrips + 1);
+        for (size_t k = 0; k < m_edges.size(); ++k) {
+            const auto& [a, b] = m_edges[k];
+            for (int s = Strip(std::min(a.y, b.y)); s <= Strip(std::max(a.y, b.y)); ++s)
+                m_strips[size_t(s)].push_back(k);
+        }
+    }
+    double SignedClearance(const gePoint2& p) const {
+        bool inside = false;
+        if (p.y >= m_y0 && p.y <= m_y0 + kStrips * m_strip)
+            for (size_t k : m_strips[size_t(Strip(p.y))]) {
+                const auto& [a, b] = m_edges[k];
+                if ((a.y <= p.y && p.y < b.y) || (b.y <= p.y && p.y < a.y))
+                    if (a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y) > p.x)
+                        inside = !inside;
+            }
+        double best = 1e300;
+        for (const Piece& piece : m_pieces)
+            best = std::min(best, piece.DistSq(p));
+        return inside ? std::sqrt(best) : -std::sqrt(best);
+    }
+    // Samples the clearance at the grid's cell centres.
+    void Sample(const GougeGrid& grid) {
+        m_grid = &grid;
+        m_clearance.resize(size_t(grid.CellsX()) * size_t(grid.CellsY()));
+        for (int j = 0; j < grid.CellsY(); ++j)
+            for (int i = 0; i < grid.CellsX(); ++i)
+                m_clearance[Index(i, j)] = float(SignedClearance(gePoint2(grid.CellX(i), grid.CellY(j))));
+    }
+    // The sampled clearance at a cell centre of the grid.
+    double At(double x, double y) const {
+        const int i = int(std::floor((x - m_grid->CellX(0)) / m_grid->Cell() + 0.5));
+        const int j = int(std::floor((y - m_grid->CellY(0)) / m_grid->Cell() + 0.5));
+        return m_clearance[Index(i, j)];
+    }
+    double MaxClearance() const { return *std::max_element(m_clearance.begin(), m_clearance.end()); }
+
+private:
+    // A span as a line, or an arc about its centre turning `sweep` radians from a.
+    struct Piece {
+        gePoint2 a, b;
+        double radius = 0.0; // 0: a line
+        gePoint2 centre;
+        double turn = 1.0; // 1 anticlockwise, -1 clockwise
+        double sweep = 0.0;
+        // Whether p lies in the arc's sector: turning the arc's way it comes after a and before b.
+        bool InSector(const gePoint2& p) const {
+            const geVector2 u = a - centre, w = b - centre, v = p - centre;
+            const double afterA = turn * (u.x * v.y - u.y * v.x), beforeB = turn * (v.x * w.y - v.y * w.x);
+            if (sweep <= std::numbers::pi)
+                return afterA >= 0 && beforeB >= 0;
+            return !(afterA < 0 && beforeB < 0);
+        }
+        double DistSq(const gePoint2& p) const {
+            if (radius > 0.0) {
+                if (InSector(p)) {
+                    const double d = (p - centre).Length() - radius;
+                    return d * d;
+                }
+                return std::min((p - a).LengthSq(), (p - b).LengthSq());
+            }
+            const geVector2 ab = b - a;
+            const double len = ab.LengthSq();
+            const double t =
+                len > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / len, 0.0, 1.0) : 0.0;
+            const gePoint2 q(a.x + ab.x * t, a.y + ab.y * t);
+            return (p - q).LengthSq();
+        }
+    };
+    static constexpr int kStrips = 512;
+    size_t Index(int i, int j) const { return size_t(j) * size_t(m_grid->CellsX()) + size_t(i); }
+    int Strip(double y) const { return std::clamp(int((y - m_y0) / m_strip), 0, kStrips); }
+    const zdContourGroup& m_contours;
+    std::vector<std::pair<gePoint2, gePoint2>> m_edges;
+    std::vector<Piece> m_pieces;
+    std::vector<std::vector<size_t>> m_strips;
+    double m_y0 = 0.0, m_strip = 1.0;
+    const GougeGrid* m_grid = nullptr;
+    std::vector<float> m_clearance;
+};
+
+// The shape's box and a margin beyond which no tool of these jobs reaches.
+GougeGrid MakeGrid(const Job& job, const zdContourGroup& contours) {
+    geBox2 box;
+    for (const zdContour* c : contours.Contours())
+        box.Merge(c->BoundingBox2D());
+    const double margin = job.U(kGridMarginMM);
+    return GougeGrid(box.min.x - margin, box.min.y - margin, box.max.x + margin, box.max.y + margin,
+                     job.U(kCellMM), job.Surface());
+}
+
+int OnlyCase() {
+    if (const char* text = std::getenv("GRAVIX_GOUGE_ONLY"))
+        return std::atoi(text);
+    return -1;
+}
+bool Skip(int index) {
+    return OnlyCase() >= 0 && index != OnlyCase();
+}
+
+void Dump(const Shape& shape) {
+    if (OnlyCase() < 0)
+        return;
+    for (const zdContour* c : shape.contours->Contours()) {
+        const geBox2 b = c->BoundingBox2D();
+        printf("contour %.4f %.4f .. %.4f %.4f (%d spans)\n", b.min.x, b.min.y, b.max.x, b.max.y, c->Count());
+    }
+}
+
+void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
+    const std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
+    if (OnlyCase() >= 0)
+        for (const Rs274Motion& m : motions)
+            printf("%d %.4f %.4f %.4f  c %.4f %.4f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx, m.cy,
+                   m.rotation);
+    if (!motions.empty())
+        grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
+}
+
+// The failures of one operation's run, described for the report: each job's lines, and per kind
+// of failure (the description's first word) the jobs it hit and the worst amount.
+class Failures {
+public:
+    void Add(int index, const Job& job, const Shape& shape, const std::string& what, double amountMM = 0.0) {
+        std::ostringstream text;
+        text << "job " << index << " (" << KindName(shape.kind) << ", " << job.Name() << "): " << what;
+        m_lines.push_back(text.str());
+        Kind& kind = m_kinds[what.substr(0, what.find(' '))];
+        if (kind.lastJob != index)
+            ++kind.jobs, kind.lastJob = index;
+        kind.worstMM = std::max(kind.worstMM, amountMM);
+    }
+    void Count() { ++m_cases; }
+    std::string Report() const {
+        std::ostringstream text;
+        text << m_lines.size() << " failures in " << m_cases << " jobs";
+        for (const auto& [name, kind] : m_kinds)
+            text << "; " << name << ": " << kind.jobs << " jobs, worst " << kind.worstMM << " mm";
+        for (size_t i = 0; i < m_lines.size() && i < 20; ++i)
+            text << "\n  " << m_lines[i];
+        return text.str();
+    }
+    bool Empty() const { return m_lines.empty(); }
+
+private:
+    struct Kind {
+        int jobs = 0;
+        int lastJob = -1;
+        double worstMM = 0.0;
+    };
+    std::vector<std::string> m_lines;
+    std::map<std::string, Kind> m_kinds;
+    int m_cases = 0;
+};
+
+double InMM(const Job& job, double length) {
+    return job.inMM ? length : length * 25.4;
+}
+
+std::string At(const char* what, const GougeGrid::Worst& worst, const Job& job) {
+    std::ostringstream text;
+    text << what << " " << worst.excess << (job.inMM ? " mm" : " in") << " at " << worst.x << ", " << worst.y
+         << " (" << worst.cells << " cells)";
+    return text.str();
+}
+
+mcToolData ToolData(const Job& job, double diameterMM, double stepdownMM, double stepoverShare) {
+    mcToolData data;
+    data.InMM = job.inMM;
+    data.ToolDia = job.U(diameterMM);
+    data.Stepdown = job.U(stepdownMM);
+    data.Stepover = stepoverShare * data.ToolDia;
+    data.FeedRate = job.U(1000.0);
+    data.PlungeRate = job.U(500.0);
+    data.ToolNumber = 1;
+    return data;
+}
+
+ShapeKind RandomKind(std::mt19937& random) {
+    return ShapeKind(random() % unsigned(ShapeKind::Count));
+}
+
+// ---- Pockets ------------------------------------------------------------------------------------
+
+void RunPockets(bool raster, Failures& failures) {
+    for (int index = 0; index < CaseCount(); ++index) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned((raster ? 1201 : 1200) * 100000 + index));
+        Job job = MakeJob(random);
+        Shape shape = MakeShape(RandomKind(random), random, job);
+        const bool ball = random() % 4 == 0;
+        const double diameter =
+            Uniform(random, 3.0, std::min(12.0, 0.8 * shape.narrowest * (job.inMM ? 1 : 25.4)));
+        const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), Uniform(random, 0.3, 0.6));
+        std::unique_ptr<mcTool> tool = ball ? std::unique_ptr<mcTool>(std::make_unique<mcBallNoseTool>(data))
+                                            : std::unique_ptr<mcTool>(std::make_unique<mcEndMillTool>(data));
+        mcPocketParameterData record{job.Context()};
+        record.Name = QStringLiteral("Pocket");
+        record.CutDepth = job.U(Uniform(random, 2, 8));
+        record.Tolerance = job.U(0.01);
+        record.DoRasterClearance = raster;
+        record.RasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
+        calcPocketRequest request;
+        request.job = job.Context();
+        request.block = &job.block;
+        request.posData = job.Position();
+        request.tool = tool.get();
+        request.record = &record;
+        request.threads = 1;
+        RecordingSink sink;
+        request.diagnostics = &sink;
+        failures.Count();
+        Dump(shape);
+        if (OnlyCase() >= 0)
+            printf("tool %s %.4f step %.4f depth %.4f\n", ball ? "ball" : "end mill", data.ToolDia,
+                   data.Stepover, record.CutDepth);
+        calcPocketResult result = CalculatePocketToolpath(*shape.contours, request);
+        if (!result.toolpath) {
+            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+            continue;
+        }
+        GougeGrid grid = MakeGrid(job, *shape.contours);
+        const double r = data.ToolDia / 2;
+        Cut(grid, *result.toolpath,
+            ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
+        RegionField region(*shape.contours);
+        region.Sample(grid);
+        const double floor = job.Surface() - record.CutDepth;
+        const double tol = record.Tolerance + job.U(kCheckSlackMM);
+        // Farther outside the region than the tolerance nothing is cut; inside nothing below the floor.
+        const GougeGrid::Worst gouge = grid.CutBelow(
+            [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
+            [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, tol);
+        if (gouge.cells)
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+        // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
+        const double step = data.Stepover;
+        // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
+        const double cusp = ball ? r - std::sqrt(r * r - std::min(r, step) * std::min(r, step)) : 0.0;
+        const double reach = ball ? r + step : r;
+        const GougeGrid::Worst left =
+            grid.LeftAbove([&](double x, double y) { return region.At(x, y) >= reach + 2 * grid.Cell(); },
+                           [&](double, double) { return floor; }, cusp + tol + grid.Cell());
+        if (left.cells)
+            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+    }
+}
+
+TEST(calcGougeProperty, OffsetPocketsCutTheWholeFloorAndNothingElse) {
+    Failures failures;
+    RunPockets(false, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
+    Failures failures;
+    RunPockets(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// ---- Profiles with tabs -------------------------------------------------------------------------
+
+// The drawing's side of tabs: each source contour's tabs, found by the path contour's id.
+class VectorTabs : public calcTabTransfer {
+public:
+    void Add(const zdContour& source, int count) {
+        auto vector = std::make_unique<gxCadContour>(source.Clone());
+        vector->AddEquallySpacedTabs(0.0, count, count, false);
+        m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
+    }
+    bool SourceHasTabs() const override { return !m_vectors.empty(); }
+    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
+                      bool tabs3d) const override {
+        bool all = true;
+        for (zdContour* path : paths.Contours()) {
+            const auto found = m_vectors.find(utUuidToString(path->GetUuid()).toStdString());
+            if (found == m_vectors.end())
+                return false;
+            int refused = 0;
+            found->second->ApplyTabsTo(path, offset, searchWidth, thickness, tabs3d ? 1 : 0, &refused);
+            all = all && refused == 0;
+        }
+        return all;
+    }
+    std::vector<gePoint2> Points() const {
+        std::vector<gePoint2> points;
+        for (const auto& [id, vector] : m_vectors)
+            for (const auto& tab : vector->Tabs())
+                points.push_back(tab->Position(vector->GetContour()));
+        return points;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<gxCadContour>> m_vectors;
+};
+
+void RunProfiles(bool tabs3d, Failures& failures) {
+    for (int index = 0; index < CaseCount(); ++index) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
+        Job job = MakeJob(random);
+        Shape shape = MakeShape(RandomKind(random), random, job);
+        const bool outside = shape.kind != ShapeKind::Circle || random() % 2 == 0;
+        // Paths round two contours stay apart: where they overlap, one cuts the other's tabs.
+        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.45 * shape.gap * (job.inMM ? 1 : 25.4)));
+        const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), 0.4);
+        const mcEndMillTool tool(data);
+        mcProfileParameterData record{job.Context()};
+        record.Name = QStringLiteral("Profile");
+        record.ProfileSide = outside ? PROFILE_OUTSIDE : PROFILE_INSIDE;
+        record.CutDepth = job.U(Uniform(random, 6, 12));
+        record.Tolerance = job.U(0.01);
+        record.UseTabs = true;
+        record.Use3dTabs = tabs3d;
+        record.TabLength = job.U(Uniform(random, 6, 12));
+        record.TabThickness = job.U(Uniform(random, 1.5, 4));
+        VectorTabs tabs;
+        for (const zdContour* c : shape.contours->Contours())
+            tabs.Add(*c, 2);
+        Dump(shape);
+        if (OnlyCase() >= 0)
+            printf("tool %.4f depth %.4f tab %.4f x %.4f%s %s\n", data.ToolDia, record.CutDepth,
+                   record.TabLength, record.TabThickness, record.Use3dTabs ? " 3D" : "",
+                   outside ? "outside" : "inside");
+        calcProfileRequest request;
+        request.job = job.Context();
+        request.block = &job.block;
+        request.posData = job.Position();
+        request.tool = &tool;
+        request.record = &record;
+        request.tabTransfer = &tabs;
+        RecordingSink sink;
+        request.diagnostics = &sink;
+        failures.Count();
+        Dump(shape);
+        calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
+        // Tabs that would cover a whole path are refused, rightly.
+        const double pathTabs = 2.0 * (record.TabLength + data.ToolDia);
+        const bool tabsFit = std::all_of(
+            shape.contours->Contours().begin(), shape.contours->Contours().end(), [&](const zdContour* c) {
+                return c->Length() - 2 * std::numbers::pi * data.ToolDia / 2 > pathTabs;
+            });
+        if (!result.toolpath && !tabsFit && std::string(result.messageId) == kCalcTabsNotTransferredId)
+            continue;
+        if (!result.toolpath) {
+            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+            continue;
+        }
+        GougeGrid grid = MakeGrid(job, *shape.contours);
+        Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia));
+        RegionField region(*shape.contours);
+        region.Sample(grid);
+        const double tol = record.Tolerance + job.U(kCheckSlackMM);
+        // The part: the region for an outside profile, what lies outside it for an inside one.
+        const auto inPart = [&](double x, double y) {
+            const double c = region.At(x, y);
+            return outside ? c > 0 : c < 0;
+        };
+        const GougeGrid::Worst gouge = grid.CutBelow(
+            [&](double x, double y) { return inPart(x, y) && std::fabs(region.At(x, y)) > tol; },
+            [&](double, double) { return job.Surface(); }, tol);
+        if (gouge.cells)
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+        // Every tab holds: across the cut's whole width at the tab's middle the material stands at
+        // the tab's top, or for a 3D tab at the height its triangle leaves under the cutter.
+        const double r = data.ToolDia / 2;
+        const double bottom = job.Surface() - record.CutDepth;
+        const double pathLength = record.TabLength + 2 * r;
+        const double held =
+            record.Use3dTabs ? record.TabThickness * (1.0 - 2 * r / pathLength) : record.TabThickness;
+        for (const gePoint2& tab : tabs.Points()) {
+            // The waste side: the direction whose point one radius away is deepest into the waste.
+            geVector2 waste(1, 0);
+            double best = 1e300;
+            for (int k = 0; k < 32; ++k) {
+                const geVector2 d(std::cos(k * std::numbers::pi / 16), std::sin(k * std::numbers::pi / 16));
+                const gePoint2 p = tab + d * r;
+                const double c = region.SignedClearance(p) * (outside ? 1 : -1);
+                if (c < best)
+                    best = c, waste = d;
+            }
+            // A flat tab holds its top across the cut, from the part's edge to the path, at its middle:
+            // somewhere within half its length of the tab's point (a tab on a sharp corner lies on
+            // the path's arc round the corner, centred at one of its ends).  A 3D tab's triangle is
+            // measured along the path, its peak at the middle of the path's run of tab spans: the
+            // highest point of the path's line within half the tab's length holds the triangle's
+            // height under the cutter.
+            const geVector2 along(-waste.y, waste.x);
+            double height = -1e300;
+            for (double u = -0.5 * record.TabLength; u <= 0.5 * record.TabLength; u += 0.5 * grid.Cell()) {
+                const gePoint2 onPath = tab + waste * r + along * u;
+                double here = grid.HeightAt(onPath.x, onPath.y);
+                if (!record.Use3dTabs) {
+                    const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
+                    here = std::min(here, grid.HeightAt(atPart.x, atPart.y));
+                }
+                height = std::max(height, here);
+            }
+            if (height < bottom + held - tol - grid.Cell()) {
+                std::ostringstream text;
+                text << (record.Use3dTabs ? "3D " : "") << "tab at " << tab.x << ", " << tab.y << " cut to "
+                     << height - bottom << " above the bottom (holds " << held << ")";
+                failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
+            }
+        }
+    }
+}
+
+TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
+    Failures failures;
+    RunProfiles(false, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Open: on contours of arcs only (an "O") the written triangle of a 3D tab comes out shorter than the
+// run laid on the path, and its middle is cut below the triangle's height under the cutter.  The
+// large run (scripts/gouge-property-run.sh) runs it.
+TEST(calcGougeProperty, DISABLED_ProfilesKeepTheTriangleOf3dTabs) {
+    Failures failures;
+    RunProfiles(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// ---- V-carving ----------------------------------------------------------------------------------
+
+void RunCarvings(bool flatTool, Failures& failures) {
+    for (int index = 0; index < CaseCount(); ++index) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));
+        Job job = MakeJob(random);
+        Shape shape = MakeShape(RandomKind(random), random, job);
+        const double angle = std::array{60.0, 90.0, 120.0}[random() % 3];
+        const double vDiameter = Uniform(random, 6.0, 25.4);
+        const mcToolData vData = ToolData(job, vDiameter, 50.0, Uniform(random, 0.05, 0.2));
+        const mcVBitTool vbit(angle, vData);
+        const double slope = 1.0 / std::tan(angle / 2 * std::numbers::pi / 180);
+        mcGravixParameterData record{job.Context()};
+        record.Name = QStringLiteral("V-Carve");
+        record.Tolerance = job.U(0.01);
+        const bool flatBottom = flatTool || random() % 2 == 0;
+        record.DoFlatBottom = flatBottom;
+        record.FlatDepth = flatBottom ? job.U(Uniform(random, 1.0, 4.0)) : 0.0;
+        const mcToolData flatData = ToolData(job, Uniform(random, 2.0, 6.0), 3.0, 0.4);
+        const mcEndMillTool mill(flatData);
+        mcPocketParameterData flatArea{job.Context()};
+        flatArea.Tolerance = record.Tolerance;
+        flatArea.DoRasterClearance = random() % 2 == 0;
+        calcGravixRequest request;
+        request.job = job.Context();
+        request.block = &job.block;
+        request.posData = job.Position();
+        request.carveTool = &vbit;
+        request.flatTool = flatTool ? &mill : nullptr;
+        request.flatArea = flatTool ? &flatArea : nullptr;
+        request.record = &record;
+        request.threads = 1;
+        RecordingSink sink;
+        request.diagnostics = &sink;
+        std::vector<std::unique_ptr<zdContourGroup>> regions =
+            calcRegionsOfShape(*shape.contours, job.U(0.1));
+        failures.Count();
+        Dump(shape);
+        if (OnlyCase() >= 0)
+            printf("vbit %.0f %.4f step %.4f flat %.4f mill %.4f%s\n", angle, vData.ToolDia, vData.Stepover,
+                   record.FlatDepth, flatTool ? flatData.ToolDia : 0.0,
+                   flatArea.DoRasterClearance ? " raster" : "");
+        Dump(shape);
+        calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+        if (!result.carving) {
+            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+            continue;
+        }
+        GougeGrid grid = MakeGrid(job, *shape.contours);
+        Cut(grid, *result.carving, GougeTool::VBit(angle, vData.ToolDia));
+        if (result.flatArea)
+            Cut(grid, *result.flatArea, GougeTool::EndMill(flatData.ToolDia));
+        RegionField region(*shape.contours);
+        region.Sample(grid);
+        // The depth asked for at each point: the V-bit's for the clearance, down to the flat depth,
+        // or without one to the deepest the region or the bit's cutting edge allows.
+        const double edge = vData.ToolDia / 2 * slope;
+        const double floorDepth =
+            flatBottom ? record.FlatDepth : std::min(edge, region.MaxClearance() * slope);
+        const auto wanted = [&](double x, double y) {
+            const double c = region.At(x, y);
+            return c > 0 ? job.Surface() - std::min(c * slope, floorDepth) : job.Surface();
+        };
+        const double tol = record.Tolerance * slope + job.U(kCheckSlackMM);
+        const GougeGrid::Worst gouge = grid.CutBelow([](double, double) { return true; }, wanted, tol);
+        if (gouge.cells)
+            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+        // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
+        // along a move may miss a quarter cell of the V.
+        const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
+        const GougeGrid::Worst left = grid.LeftAbove(
+            [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
+        if (left.cells)
+            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+    }
+}
+
+// Open: ring-cleared floors and flat bottoms are left above the depth by more than the ring step's
+// ridge (about the medial axis, and in the middle of the last ring), and the carving path strays up
+// to a few hundredths of a millimetre past the clearance depth.  The large run
+// (scripts/gouge-property-run.sh) runs both.
+TEST(calcGougeProperty, DISABLED_VCarvingsFollowTheClearanceDepth) {
+    Failures failures;
+    RunCarvings(false, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+TEST(calcGougeProperty, DISABLED_VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
+    Failures failures;
+    RunCarvings(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// ---- Drilling -----------------------------------------------------------------------------------
+
+TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
+    Failures failures;
+    for (int index = 0; index < CaseCount(); ++index) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned((1500) * 100000 + index));
+        Job job = MakeJob(random);
+        Shape shape;
+        shape.kind = ShapeKind::Circle;
+        shape.contours = std::make_unique<zdContourGroup>(true);
+        const double diameter = Uniform(random, 2.0, 10.0);
+        std::vector<std::pair<gePoint2, double>> holes;
+        for (int k = 0; k < 3; ++k) {
+            const gePoint2 centre(job.U(20 + 25 * k + Uniform(random, -3, 3)),
+                                  job.U(Uniform(random, 20, 80)));
+            const double r = job.U(diameter / 2 + Uniform(random, 0.0, 3.0));
+            shape.contours->AddTail(Circle(centre.x, centre.y, r).release());
+            holes.emplace_back(centre, r);
+        }
+        const mcToolData data = ToolData(job, diameter, Uniform(random, 1, 4), 0.4);
+        const double pointAngle = 118.0;
+        const mcDrillTool drill(data, pointAngle);
+        mcDrillParameterData record{job.Context()};
+        record.Name = QStringLiteral("Drill");
+        record.CutDepth = job.U(Uniform(random, 3, 12));
+        record.DoPeckDrill = random() % 2 == 0;
+        record.PeckRetractGap = job.U(1.0);
+        calcDrillingRequest request;
+        request.job = job.Context();
+        request.block = &job.block;
+        request.posData = job.Position();
+        request.tool = &drill;
+        request.record = &record;
+        RecordingSink sink;
+        request.diagnostics = &sink;
+        failures.Count();
+        Dump(shape);
+        calcDrillingResult result = CalculateDrillingToolpath(*shape.contours, request);
+        if (!result.toolpath) {
+            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+            continue;
+        }
+        GougeGrid grid = MakeGrid(job, *shape.contours);
+        Cut(grid, *result.toolpath, GougeTool::VBit(pointAngle, data.ToolDia));
+        const double tol = job.U(0.01);
+        const double r = data.ToolDia / 2;
+        // Nothing is cut farther from a centre than the drill's radius, and each hole is as deep as
+        // asked at its centre.
+        const GougeGrid::Worst gouge = grid.CutBelow(
+            [&](double x, double y) {
+                for (const auto& [c, hr] : holes)
+                    if (std::hypot(x - c.x, y - c.y) <= r + grid.Cell())
+                        return false;
+                return true;
+            },
+            [&](double, double) { return job.Surface(); }, tol);
+        if (gouge.cells)
+            failures.Add(index, job, shape, At("cut outside the holes", gouge, job), InMM(job, gouge.excess));
+        for (const auto& [c, hr] : holes) {
+            const double tipSlack = grid.Cell() / std::tan(pointAngle / 2 * std::numbers::pi / 180);
+            const double depth = job.Surface() - grid.HeightAt(c.x, c.y);
+            if (std::fabs(depth - record.CutDepth) > tipSlack + tol) {
+                std::ostringstream text;
+                text << "hole at " << c.x << ", " << c.y << " " << depth << " deep, not " << record.CutDepth;
+                failures.Add(index, job, shape, text.str());
+            }
+        }
+    }
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+} // namespace calcGougePropertyTest

@@ -1,0 +1,21 @@
+// What the DWG converter hands back: DXF text read as a converted drawing (its own audit rows
+// and its own tolerance of LibreDWG's ways).  Corpus: the tests' DXF files, among them those of
+// the DWG drawings.
+#include "FuzzSupport.h"
+#include "FuzzTarget.h"
+#include "import/odaDwgImporter.h"
+
+GRAVIX_FUZZ_TARGET(DwgResult)(const uint8_t* data, size_t size) {
+    gravixfuzz::Hooks();
+    const QByteArray bytes = GravixFuzzBytes(data, size);
+    for (const bool recover : {false, true}) {
+        odaDwgImporter importer;
+        odaImportOptions options;
+        options.recover = recover;
+        options.jobInMM = true;
+        if (!importer.ImportDxfData(bytes, options, odaDxfOrigin::DwgConversion) &&
+            importer.ErrorText().isEmpty())
+            GravixFuzzFail(); // a failure must say why
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+// libFuzzer's start-up hook: with GRAVIX_FUZZ_SEED=<folder> set, writes the target's seeds there
+// (one file each) so that a run starts from inputs the program's own writers made.
+#include "FuzzTarget.h"
+
+#include <QDir>
+#include <QFile>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const QByteArray folder = qgetenv("GRAVIX_FUZZ_SEED");
+    if (folder.isEmpty())
+        return 0;
+    const QString path = QString::fromLocal8Bit(folder);
+    QDir().mkpath(path);
+    int index = 0;
+    for (const QByteArray& seed : GravixFuzzTargetSeeds()) {
+        QFile file(QDir(path).filePath(QStringLiteral("seed-%1").arg(index++)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(seed);
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the fuzz targets share: message boxes answered silently and counted, and a scratch path
+// of this process.
+#include "util/utUiHooks.h"
+
+#include <QDir>
+#include <QString>
+
+#include <unistd.h>
+
+namespace gravixfuzz {
+
+class SilentHooks : public utUiHooks {
+public:
+    int MessageBox(const QString&, unsigned style, const QString&) override {
+        ++boxes;
+        return utDefaultButton(style);
+    }
+    int boxes = 0;
+};
+
+// Installed once for the whole run: a reader's message box must never wait for a person.
+inline SilentHooks& Hooks() {
+    static SilentHooks hooks;
+    static const bool installed = (utSetUiHooks(&hooks), true);
+    (void)installed;
+    return hooks;
+}
+
+inline QString Scratch(const char* name) {
+    return QDir::tempPath() +
+           QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
+}
+
+} // namespace gravixfuzz

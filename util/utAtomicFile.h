@@ -1,0 +1,62 @@
+#pragma once
+// A file replaced whole or not at all.  The bytes go to a temporary file beside the target:
+// unnamed where the file system allows (a killed save leaves nothing), else named so that the
+// program knows its own (".gravix-save-<pid>-XXXXXX.tmp"), and locked while it is written;
+// Commit flushes it to disk, names it so and renames it over the target.  A target that is not a
+// regular file (a device such as a serial port or /dev/full, a pipe) cannot be replaced and is
+// written directly.  Every failure keeps the system's reason ("No space left on device",
+// "Permission denied", "Read-only file system") for the caller's message.
+//
+// A save that was killed leaves its temporary behind; utRemoveStaleSaveFiles, called whenever
+// the program saves into or opens from a folder, removes those no running save holds.
+#include <QString>
+#include <cstddef>
+#include <string_view>
+
+class utAtomicFile {
+public:
+    explicit utAtomicFile(const QString& target);
+    ~utAtomicFile(); // discards what was not committed
+    utAtomicFile(const utAtomicFile&) = delete;
+    utAtomicFile& operator=(const utAtomicFile&) = delete;
+
+    // Creates the temporary (or opens a device); false with the reason in ErrorText.
+    bool Open();
+    bool IsOpen() const { return m_fd >= 0; }
+    // Writes all the bytes; false with the reason once any write failed.
+    bool Write(std::string_view bytes);
+    // Flushes the temporary to disk and gives it the target's name; false with the reason (the
+    // target is then as it was, and the temporary removed).
+    bool Commit();
+    // Removes the temporary; the target stays as it was.
+    void Discard();
+
+    bool HasFailed() const { return !m_error.isEmpty(); }
+    const QString& ErrorText() const { return m_error; }
+    const QString& TargetPath() const { return m_target; }
+    // The temporary's name (given to an unnamed one at Commit), or the target itself for a device.
+    const QString& WrittenPath() const { return m_written; }
+    // The descriptor of the file being written, for writers of their own (-1 when not open).
+    int Descriptor() const { return m_fd; }
+
+private:
+    bool Fail(int error);
+
+    QString m_target;
+    QString m_written;
+    QString m_error;
+    int m_fd = -1;
+    bool m_direct = false;
+    bool m_unnamed = false; // an O_TMPFILE file, named only at Commit
+};
+
+// True for a name utAtomicFile gives its temporaries.
+bool utIsSaveFileName(const QString& fileName);
+
+// Removes the temporaries of killed saves from `folder`: files named as utAtomicFile names them
+// that no process holds locked and whose writer is gone (its process no longer runs, or the file
+// is older than this process).  Returns how many were removed.
+int utRemoveStaleSaveFiles(const QString& folder);
+
+// The system's text for an errno value ("No space left on device").
+QString utErrnoText(int error);
