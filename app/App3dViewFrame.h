@@ -4,7 +4,7 @@
 // The child window's close box only hides it, so the view and its camera live until the
 // document closes.  As a command target it offers the view's own commands (zoom, standard
 // views, display switches) while it is the active view.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 
 #include <QPointer>
 #include <QString>

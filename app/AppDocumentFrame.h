@@ -3,7 +3,7 @@
 // document asks of the application) and the child window in the main frame's MDI area that
 // holds the 2D view.  At most one exists; the application makes it for File > New and drops it
 // when the document closes.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 #include "app/document/TolvaneCadDocHost.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 // its child window is the current one in the main frame (zoom to the drawing, zoom to the
 // machine bed, print, print directly, print preview).  The view is looked up afresh for every command;
 // printing goes through the application's printer.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 
 class MainFrame;
 class TolvaneApp;

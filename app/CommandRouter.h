@@ -3,7 +3,7 @@
 // arrangement and tab-group ids only), the active view, its document, the child frame, the
 // application and the main frame.  The first target whose map holds the id decides; an id no
 // target holds is disabled.  A command runs only after its update handler enabled it.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 
 #include <functional>
 #include <vector>

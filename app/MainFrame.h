@@ -5,7 +5,7 @@
 // the toolpath list above its toolbox).  Without a document only the start-up pane shows.  A
 // collapsed pane is hidden behind a tab on a bar at the window's edge.  While the program
 // works the frame's panes, toolboxes and views are disabled and the close box is refused.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 
 #include <QObject>
 #include <QPointer>
@@ -170,6 +170,9 @@ public:
 
     bool UpdateCommand(int id, CommandUpdate& update) override;
     bool RunCommand(int id) override;
+    // Commands that a library above the application brings with its dialogs (the tool
+    // database's): asked after the application's own map, in registration order.
+    void RegisterCommands(std::unique_ptr<CommandTarget> target);
 
     // ---- The 2D and 3D views ----------------------------------------------------------------------
     // The program's single 3D view; with `create` it is made (once) when there is none.  Null
@@ -213,19 +216,23 @@ public:
         bool m_originWasHidden = false;
         bool m_restored = false;
     };
-    // ---- The tool database command and the machine menu ------------------------------------
-    // Inserts the "Machines" menu before the menu bar's last menu when the machine manager
-    // holds two machines or more; false when it does not.
-    bool AddMachineMenu();
 
 private:
-    // The tool database dialog on the machine manager's current database.
-    void OnToolDatabase(int id);
-    // Selects the machine of a machine menu item (its tool database then opens).
-    void OnMachineCommand(int id);
-    void OnUpdateMachineCommand(CommandUpdate& update);
+    // The named steps of start-up, in their order (TolvaneAppStartup.cpp).
+    void LoadStringTable();
+    void FindProgramFolder();
+    bool LoadResourceLibrary();
+    void OpenSettingsProfile();
+    bool FindUserDataFolder();
+    void StartMachineManager();
+    bool StartSplashStep();
+    bool CreateMainFrame();
+    void NameWindowAndUnits();
+    bool LoadPostProcessors();
+    void LoadNewJobMaterial();
+    void ShowMainWindow();
+    void CloseSplashAfterAMoment();
 
-private:
     bool Create3dView();
     void Close3dView();
     // The first argument that is no option names the file to open; true without one.
@@ -284,6 +291,7 @@ private:
     MaterialFormSpec m_materialSetupForm;
     JobSetupFactory m_jobSetupFactory;
     std::map<int, DrawingFormFactory> m_drawingForms;
+    std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
     void OnDrawingFormCommand(int id);
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_splashRunning = false;

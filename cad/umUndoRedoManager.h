@@ -1,7 +1,7 @@
 #pragma once
 // The document's undo and redo lists.  Commands hand each change to AddState; one user action
-// that makes several states is bracketed as a batch (preferably with the umUndoBatch guard) and
-// becomes one composite step.
+// that makes several states is bracketed as a batch with the umUndoBatch guard, which closes it
+// on every path out, and becomes one composite step.
 //
 // Batches: a begin marker opens a batch, the states that follow collect in it (not on the undo
 // list), and the end marker closes it into one umCompositeUndoRedoState, which joins the undo

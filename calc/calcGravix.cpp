@@ -205,7 +205,8 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
 }
 
 calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
-    return {mcCutter::ForJob(*request.carveTool, request.job), calcResolveCutter(request.flatTool, request.job)};
+    return {mcCutter::ForJob(*request.carveTool, request.job),
+            calcResolveCutter(request.flatTool, request.job)};
 }
 
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius) {
@@ -495,8 +496,9 @@ const char* RegionFailure(const RegionWork& w, const calcGravixRequest& request)
 }
 
 // The flat tool's clearing of one region, through the pocket generator on the region's diagram.
-mcPocketResult ClearFlatArea(RegionWork& w, const calcGravixRequest& request, const calcGravixCutters& cutters,
-                             const mcPocketParameterData& flatRecord, const mcRampingData& flatRamping) {
+mcPocketResult ClearFlatArea(RegionWork& w, const calcGravixRequest& request,
+                             const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
+                             const mcRampingData& flatRamping) {
     mcPocketInputs inputs;
     inputs.diagram = w.diagram.get();
     inputs.tool = calcCutterOrNull(cutters.flat);
@@ -559,8 +561,9 @@ bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& reques
 }
 
 // Names, ids and the records' parameters of the finished toolpaths, moved into the result.
-void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request, const calcGravixCutters& cutters,
-                    const mcPocketParameterData& flatRecord, calcGravixResult& result) {
+void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
+                    const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
+                    calcGravixResult& result) {
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath)
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);

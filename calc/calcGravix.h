@@ -130,7 +130,8 @@ double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& 
 // pieces that stray nearer the outline than their distance are dropped (null: kept as walked).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline, const zdContourGroup* region = nullptr);
+                                           bool reverse, bool wantOutline,
+                                           const zdContourGroup* region = nullptr);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,

@@ -24,6 +24,15 @@ function(gravix_compile_fast target)
   endif()
 endfunction()
 
+# gravix_keep_all_members(<static library>)
+# Lua binding modules add themselves to the registry from static objects that no other code refers
+# to, so a plain link would drop them silently.  Whatever links such a library takes all of its
+# members.  One option token per library: CMake removes repeated link options.
+function(gravix_keep_all_members target)
+  target_link_options(${target} INTERFACE
+      "LINKER:--whole-archive,$<TARGET_FILE:${target}>,--no-whole-archive")
+endfunction()
+
 # gravix_add_library(<target> [GUI] [DEPENDS <targets>...])
 # One static library from the *.cpp files of the calling folder (not its sub-folders).
 function(gravix_add_library target)

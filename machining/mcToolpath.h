@@ -274,6 +274,8 @@ private:
 double MoveTolerance(const utJobContext& job);
 // Absolute Z of a depth below the block's surface, in single precision.
 float DepthToZ(double depth, const mcMaterialBlock& block);
+// Rotary moves are measured and drawn in steps of at most half a degree.
+inline constexpr double kMcRotaryStepsPerDegree = 2.0;
 // The point at `angleDegrees` on a cylinder of `radius` about the Y axis:
 // (radius sin A, axial, radius cos A).
 gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees);

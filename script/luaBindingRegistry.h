@@ -3,8 +3,9 @@
 // defines its script classes and functions in a Lua state; it adds itself to the process-wide
 // registry through a static luaBindingModule object, so no list of modules exists anywhere.
 //
-// Modules live in script/bindings/ and are compiled into the scripting library, which every
-// program takes whole (see script/CMakeLists.txt), so that no module is dropped by the linker.
+// Modules live with the objects they bind (the post-processor's in machining/lua), in libraries
+// that every program takes whole (gravix_keep_all_members), so that no module is dropped by the
+// linker.
 //
 // Text parameters of bound functions are `const std::string&`: luabind lets nil through to a
 // `const char*` parameter, and scripts must get "No matching overload found" for nil or a number

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Gravix needs on Debian 12, builds it, and runs the program, the tests or the
 # benchmarks.  Usage: scripts/gravix.sh run | test | test-asan | bench | fuzz [seconds] | ci-time | format
-# | format-check
+# | format-check | layers-check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,6 +72,11 @@ check_format() {
     return 1
   fi
   echo "format: every source file is clang-formatted"
+}
+
+# Fails, naming each, on an #include that runs upward against the README's layer order.
+check_layers() {
+  python3 scripts/check_layers.py README.md
 }
 
 # Runs a command and prints how long it took as "phase: <name> <seconds> s", which
@@ -171,6 +176,7 @@ case "${1:-}" in
   test)
     install_packages
     check_format
+    check_layers
     configure_and_build build normal
     timed "normal tests" run_ctest build
     ;;
@@ -208,12 +214,15 @@ case "${1:-}" in
   format-check)
     check_format
     ;;
+  layers-check)
+    check_layers
+    ;;
   format)
     install_packages
     source_files | xargs -0 -r -n 50 -P "$(jobs)" clang-format -i
     ;;
   *)
-    echo "usage: $0 run | test | test-asan | bench | fuzz [seconds] | ci-time | format | format-check" >&2
+    echo "usage: $0 run | test | test-asan | bench | fuzz [seconds] | ci-time | format | format-check | layers-check" >&2
     exit 2
     ;;
 esac

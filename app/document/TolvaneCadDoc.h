@@ -11,7 +11,7 @@
 // the modal seam (util/utMessageBox.h).  Lengths are in job units, millimetres or inches by
 // the material block's flag.  GUI thread only; commands that change the job refuse while the
 // application's working count is above zero.
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
@@ -38,6 +38,7 @@ class gxCadObject;
 class gxCadObjectList;
 class gxCadToolpathPreview;
 class gxGuideLine;
+struct ioMergeResult;
 struct ProjectFileOutcome;
 struct odaAuditReport;
 class odaDwgImporter;
@@ -409,6 +410,9 @@ private:
     // Whether some selected object on a visible, unlocked layer copies into an open contour
     // together with others (open vectors inside groups).
     bool SelectionHasGroupedOpenVectors();
+    // Records a merged import as one undo step.  A failure while recording takes back out of the
+    // job what the step does not hold, says so, and answers false; the step is then still closed.
+    bool RecordImportForUndo(const ioMergeResult& merged);
 
     TolvaneCadDocHost* m_host;
     gxCadLayerManager m_layers;

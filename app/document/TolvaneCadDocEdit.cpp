@@ -1,7 +1,7 @@
 // The Edit commands on the drawing's objects: Select All and Delete.
 #include "app/document/TolvaneCadDoc.h"
 
-#include "app/CommandTarget.h"
+#include "app/document/CommandTarget.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/umUndoRedoState.h"

@@ -6,6 +6,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/umLayerUndoRedoState.h"
+#include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "import/ioDrawingFiles.h"
@@ -59,6 +60,29 @@ std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, b
         utMessageBox(QStringLiteral("Failed to import data\n\n") + importer->ErrorText(),
                      kImportMessageStyle);
     return nullptr;
+}
+
+// What of a merged import the undo step holds so far: the new layers are recorded first (each
+// as made empty), then every object, so that undo takes the objects out before it removes the
+// emptied layers.
+struct ImportRecording {
+    size_t layers = 0;
+    bool objects = false;
+};
+
+// After a failure while recording, takes back out of the document what the undo step does not
+// hold: every imported object, then the new layers not yet recorded.  The recorded layers are
+// empty again, so the one undo step restores the document.
+void TakeBackUnrecorded(const ioMergeResult& merged, const ImportRecording& recorded,
+                        gxCadLayerManager& layers) {
+    if (!recorded.objects) {
+        for (gxCadObject* object : merged.objects) {
+            if (gxCadLayer* layer = layers.GetLayerWithId(object->GetLayerId()))
+                std::unique_ptr<gxCadObject>(layer->RemoveObject(object));
+        }
+    }
+    for (size_t i = recorded.layers; i < merged.newLayers.size(); ++i)
+        layers.RemoveLayer(merged.newLayers[i]);
 }
 } // namespace
 
@@ -119,17 +143,8 @@ bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
     if (merged.objects.empty() && merged.newLayers.empty())
         return true;
 
-    // One undo step: the new layers are made (empty), then every object is added, so that undo
-    // takes the objects out before it removes the emptied layers.
-    gxCadObjectList added(false);
-    for (gxCadObject* object : merged.objects)
-        added.AddTail(object);
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUmImportFileId, true));
-    for (gxCadLayer* layer : merged.newLayers)
-        AddUndoState(std::make_unique<umLayerCreateState>(kUmCreateLayerId, layer));
-    if (added.GetCount() > 0)
-        AddUndoState(std::make_unique<umVectorCreateState>(kUmImportFileId, &added));
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUmImportFileId, false));
+    if (!RecordImportForUndo(merged))
+        return false;
 
     ClearSelection();
     for (gxCadObject* object : merged.objects)
@@ -137,5 +152,30 @@ bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
     m_selection.GroupSelectionFinished();
     UpdateSelectionStatus();
     RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::RecordImportForUndo(const ioMergeResult& merged) {
+    umUndoBatch batch(m_undo, kUmImportFileId);
+    ImportRecording recorded;
+    try {
+        for (gxCadLayer* layer : merged.newLayers) {
+            AddUndoState(std::make_unique<umLayerCreateState>(kUmCreateLayerId, layer));
+            ++recorded.layers;
+        }
+        if (!merged.objects.empty()) {
+            gxCadObjectList added(false);
+            for (gxCadObject* object : merged.objects)
+                added.AddTail(object);
+            AddUndoState(std::make_unique<umVectorCreateState>(kUmImportFileId, &added));
+        }
+        recorded.objects = true;
+    } catch (const std::exception& error) {
+        TakeBackUnrecorded(merged, recorded, m_layers);
+        utMessageBox(QStringLiteral("Failed to import data\n\n") + QString::fromLocal8Bit(error.what()),
+                     kImportMessageStyle);
+        RedrawDrawingView(true);
+        return false;
+    }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/TolvaneApp.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "forms/toolpath/uiToolpathForms.h"
+#include "forms/tools/uiToolDatabaseCommands.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
     TolvaneApp app(options);
     int result = 1;
     if (app.InitInstance()) {
+        uiRegisterToolDatabaseCommands(app);
         uiRegisterToolpathForms(app);
         uiRegisterDrawingForms(app);
         QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);

@@ -33,7 +33,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new uiTextAutoLayoutForm(app.GetTolvaneCadDoc(), autoLayout);
         opening.dialogId = autoLayout ? kTextAutoLayoutDialogId : kTextPlainDialogId;
-        opening.titleStringId = autoLayout ? kTextAutoLayoutTitleId : kTextCreateTextUndoId;
+        opening.titleStringId = autoLayout ? kTextAutoLayoutTitleId : kTextPlainTitleId;
         opening.iconId = opening.dialogId;
         return opening;
     };

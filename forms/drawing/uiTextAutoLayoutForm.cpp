@@ -9,8 +9,6 @@
 #include "cad/gxCadView.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSelectionList.h"
-#include "cad/umUndoRedoState.h"
-#include "cad/umVectorUndoRedoState.h"
 #include "text/txtBlock.h"
 #include "text/txtFontList.h"
 #include "util/gui/CBoldCtrl.h"
@@ -86,48 +84,14 @@ TolvaneCadDoc* TextFormOpenDocument() {
     return app ? app->GetTolvaneCadDoc() : nullptr;
 }
 
-const txtBlock* TextFormAsTextBlock(const gxCadObject* object) {
-    return dynamic_cast<const txtBlock*>(object);
+bool TextFormIsTextBlock(const gxCadObject* object) {
+    return dynamic_cast<const txtBlock*>(object) != nullptr;
 }
 
 double TextFormDefaultHeight(const utJobContext& job) {
     return job.ByUnits(kTextDefaultHeightMM, kTextDefaultHeightInch);
 }
-
-// The block's older parameters: a default appended when missing where the stored form did so.
-bool TextFormOldBool(gxCadObject& o, const QString& key, bool def, bool add) {
-    if (add && !o.ParameterExists(key, UTP_BOOL))
-        o.SetBool(key, def);
-    return o.GetBool(key, def);
-}
-double TextFormOldDouble(gxCadObject& o, const QString& key, double def, bool add) {
-    if (add && !o.ParameterExists(key, UTP_DOUBLE))
-        o.SetDouble(key, def);
-    return o.GetDouble(key, def);
-}
 } // namespace
-
-int uiTextJustificationFromRadio(int radioIndex) {
-    switch (radioIndex) {
-    case 1:
-        return 2;
-    case 2:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-int uiTextRadioFromJustification(int justification) {
-    switch (justification) {
-    case 2:
-        return 1;
-    case 1:
-        return 2;
-    default:
-        return 0;
-    }
-}
 
 uiTextFormSession& uiTextAutoLayoutForm::Session() {
     static uiTextFormSession session;
@@ -144,99 +108,18 @@ bool uiTextAutoLayoutForm::GetSelectedTextMode(bool* autoLayout) {
     if (selection->GetCount() != 1)
         return false;
     gxCadObject* object = selection->GetHead();
-    if (!TextFormAsTextBlock(object))
+    if (!TextFormIsTextBlock(object))
         return false;
-    if (!autoLayout)
-        return true;
-    if (txtAutoLayoutData::HasAutoLayoutData(*object)) {
-        txtAutoLayoutData record;
-        QString text;
-        *autoLayout = record.ReadFromObject(*object, text, utJobContext::InUnits(document->IsJobInMM()))
-                          ? record.autoLayout
-                          : true;
-    } else {
-        *autoLayout = TextFormOldBool(*object, QStringLiteral("altdAutoLayout"), true, true);
-    }
+    if (autoLayout)
+        *autoLayout = calcTextBlockIsLaidOutInBox(*object, utJobContext::InUnits(document->IsJobInMM()));
     return true;
 }
 
 bool uiTextAutoLayoutForm::ReadTextBlock(gxCadObject* object, txtAutoLayoutData& record, QString& text,
                                          const utJobContext& job) {
     utUuidCreateNil(&Session().editedTextId);
-    const txtBlock* block = TextFormAsTextBlock(object);
-    if (!block)
+    if (!object || !calcReadTextBlock(*object, record, text, job))
         return false;
-    const geMatrix3* transform = block->IsTransformed() ? &block->GetTransform() : nullptr;
-    if (txtAutoLayoutData::HasAutoLayoutData(*object)) {
-        if (!record.ReadFromObject(*object, text, job))
-            return false;
-        Session().editedTextId = object->GetId();
-        if (transform) {
-            if (record.autoLayout) {
-                if (!record.textBox.IsInvalid())
-                    record.textBox = geBox2(*transform * record.textBox.min, *transform * record.textBox.max);
-            } else {
-                record.textAnchor = *transform * record.textAnchor;
-                const gePoint2 top = *transform * gePoint2(0.0, record.height);
-                const gePoint2 origin = *transform * gePoint2(0.0, 0.0);
-                const double height = std::hypot(top.x - origin.x, top.y - origin.y);
-                if (height > 0.0)
-                    record.height = height;
-            }
-        }
-        return true;
-    }
-
-    // Blocks made before the record was kept carry their settings as single parameters.
-    gxCadObject& o = *object;
-    record.autoLayout = TextFormOldBool(o, QStringLiteral("altdAutoLayout"), true, true);
-    const bool blockInMM = TextFormOldBool(o, QStringLiteral("altdUnitsInMM"), job.InMM(), true);
-    double factor = 1.0;
-    if (blockInMM && !job.InMM())
-        factor = kTextInchPerMM;
-    else if (!blockInMM && job.InMM())
-        factor = kTextMMPerInch;
-    record.justification = uiTextJustificationFromRadio(o.GetInt(
-        QStringLiteral("altdJustifyRadioIndex"), uiTextRadioFromJustification(record.justification)));
-    const QString fontName = o.GetString(QStringLiteral("altdFontName"), record.fontName);
-    if (!fontName.isEmpty()) {
-        record.fontName = fontName;
-        record.useTrueTypeFont = TextFormOldBool(o, QStringLiteral("altdIsTrueTypeFont"), true, true);
-    }
-    record.bold = o.GetBool(QStringLiteral("altdFontBold"), false);
-    record.italic = o.GetBool(QStringLiteral("altdFontItalic"), false);
-    text = o.GetString(QStringLiteral("altdText"), text);
-    if (record.autoLayout) {
-        record.marginSpacing = o.GetInt(QStringLiteral("altdSpacingRadioIndex"), record.marginSpacing);
-        record.verticalConstraint =
-            o.GetInt(QStringLiteral("altdVerticalRadioIndex"), record.verticalConstraint);
-        record.horizontalConstraint =
-            o.GetInt(QStringLiteral("altdHorizontalRadioIndex"), record.horizontalConstraint);
-        gePoint2 a(o.GetDouble(QStringLiteral("altdTextBoxBLC_X"), kGeUnset),
-                   o.GetDouble(QStringLiteral("altdTextBoxBLC_Y"), kGeUnset));
-        gePoint2 b(o.GetDouble(QStringLiteral("altdTextBoxTRC_X"), kGeUnset),
-                   o.GetDouble(QStringLiteral("altdTextBoxTRC_Y"), kGeUnset));
-        record.textBox.SetInvalid();
-        if (!a.IsInvalid() && !b.IsInvalid()) {
-            a = gePoint2(a.x * factor, a.y * factor);
-            b = gePoint2(b.x * factor, b.y * factor);
-            if (transform) {
-                a = *transform * a;
-                b = *transform * b;
-            }
-            record.textBox = geBox2(a, b);
-        }
-        const bool empty = record.textBox.IsInvalid();
-        record.width = empty ? 0.0 : record.textBox.max.x - record.textBox.min.x;
-        record.height = empty ? 0.0 : record.textBox.max.y - record.textBox.min.y;
-    } else {
-        gePoint2 anchor(TextFormOldDouble(o, QStringLiteral("altdAnchorPoint_X"), 0.0, true) * factor,
-                        TextFormOldDouble(o, QStringLiteral("altdAnchorPoint_y"), 0.0, true) * factor);
-        if (transform)
-            anchor = *transform * anchor;
-        record.textAnchor = anchor;
-        record.height = TextFormOldDouble(o, QStringLiteral("altdTextHeight"), record.height, true) * factor;
-    }
     Session().editedTextId = object->GetId();
     return true;
 }
@@ -468,7 +351,7 @@ void uiTextAutoLayoutForm::DoDataExchange(bool save) {
             GetDlgItem(id)->setEnabled(m_record.useTrueTypeFont);
         Item<QCheckBox>(kTextBold)->setChecked(m_record.bold);
         Item<QCheckBox>(kTextItalic)->setChecked(m_record.italic);
-        m_alignGroup->button(uiTextRadioFromJustification(m_record.justification))->setChecked(true);
+        m_alignGroup->button(calcTextRadioFromJustification(m_record.justification))->setChecked(true);
         utSetEditDouble(Item<QLineEdit>(kTextHeight), m_record.height, inMM, -1);
         if (m_record.autoLayout) {
             utSetEditDouble(Item<QLineEdit>(kTextWidth), m_record.width, inMM, -1);
@@ -482,7 +365,7 @@ void uiTextAutoLayoutForm::DoDataExchange(bool save) {
         }
         return;
     }
-    m_record.justification = uiTextJustificationFromRadio(m_alignGroup->checkedId());
+    m_record.justification = calcTextJustificationFromRadio(m_alignGroup->checkedId());
     if (m_record.autoLayout) {
         const int margin = m_marginGroup->checkedId();
         m_record.marginSpacing = margin >= 0 && margin <= TextFormkLastMarginSpacing ? margin : 1;
@@ -526,7 +409,7 @@ void uiTextAutoLayoutForm::LoadSettings() {
     session.singleLineFontIndex =
         utGetProfileInt(TextFormSection(), TextFormkKeySingleLineIndex, session.singleLineFontIndex);
     m_record.justification =
-        uiTextJustificationFromRadio(utGetProfileInt(TextFormSection(), TextFormkKeyJustification, 0));
+        calcTextJustificationFromRadio(utGetProfileInt(TextFormSection(), TextFormkKeyJustification, 0));
     const int spacing = utGetProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
     m_record.marginSpacing = spacing >= 0 && spacing <= TextFormkLastMarginSpacing ? spacing : 1;
     if (!m_record.autoLayout)
@@ -542,7 +425,7 @@ void uiTextAutoLayoutForm::SaveSettings() {
     utWriteProfileBool(TextFormSection(), TextFormkKeyBold, m_record.bold);
     utWriteProfileBool(TextFormSection(), TextFormkKeyItalic, m_record.italic);
     utWriteProfileInt(TextFormSection(), TextFormkKeyJustification,
-                      uiTextRadioFromJustification(m_record.justification));
+                      calcTextRadioFromJustification(m_record.justification));
     utWriteProfileInt(TextFormSection(), TextFormkKeySpacing, m_record.marginSpacing);
     if (!m_record.autoLayout)
         utWriteProfileDouble(TextFormSection(), TextFormkKeyTextHeight, m_record.height);
@@ -674,52 +557,36 @@ void uiTextAutoLayoutForm::OnApply() {
         return;
     SaveSettings();
     uiTextFormSession& session = Session();
-    txtCreateResult made = m_record.CreateTextBlock(text, m_job, &GetAppFontList());
-    if (!made.block) {
-        utMessageBox(QString::fromLatin1(kTxtFailedToCreateTextMessageId), MB_OK | MB_ICONEXCLAMATION);
+    calcTextRequest request;
+    request.job = m_job;
+    request.record = &m_record;
+    request.text = text;
+    request.singleLineFonts = &GetAppFontList();
+    request.editedTextId = session.editedTextId;
+    calcTextTarget target;
+    if (m_document) {
+        target.document = m_document;
+        target.undo = &m_document->GetUndoManager();
+    }
+    const calcTextResult placed = calcPlaceText(request, target);
+    switch (placed.outcome) {
+    case calcTextOutcome::NotLaidOut:
+        utMessageBox(QString::fromLatin1(placed.messageId), MB_OK | MB_ICONEXCLAMATION);
         utUuidCreateNil(&session.editedTextId);
         return;
-    }
-    if (!m_document)
+    case calcTextOutcome::NoDocument:
         return;
-    gxCadLayerManager* layers = m_document->GetLayerManager();
-    gxCadLayer* target = layers->GetActiveLayer();
-    if (!target) {
+    case calcTextOutcome::NoActiveLayer:
         utMessageBox(QString::fromLatin1(kTextNoActiveLayerMessage), MB_OK | MB_ICONEXCLAMATION);
         return;
+    case calcTextOutcome::Created:
+    case calcTextOutcome::Replaced:
+        break;
     }
-    gxSelectionList* selection = m_document->GetSelectionList();
-    int undoText = kTextCreateTextUndoId;
-    bool replacing = false;
-    gxCadObject* old =
-        utUuidIsNil(&session.editedTextId) ? nullptr : layers->FindObjectById(session.editedTextId);
-    if (old) {
-        replacing = true;
-        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
-            target = oldLayer;
-        undoText = kTextEditTextUndoId;
-        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, true));
-        if (old->IsSelected())
-            selection->Remove(old, false);
-        m_document->AddUndoState(std::make_unique<umVectorDeleteState>(kTextEditTextUndoId, old));
-        const UUID oldId = old->GetId();
-        if (gxCadLayer* oldLayer = layers->GetLayerWithId(old->GetLayerId()))
-            delete oldLayer->RemoveObject(old);
-        made.block->SetId(oldId);
-    }
-    if (!target->IsVisible()) {
-        target->SetVisible(true);
-        target->NotifyChanged();
-    }
-    txtBlock* block = made.block.release();
-    target->AddObject(block, true);
-    m_document->AddUndoState(std::make_unique<umVectorCreateState>(undoText, block));
-    if (replacing)
-        m_document->AddUndoState(std::make_unique<umBatchUndoRedoState>(kTextEditTextUndoId, false));
     m_document->ClearSelection();
-    selection->Add(block, false, false);
+    m_document->GetSelectionList()->Add(placed.block, false, false);
     m_document->RedrawDrawingView(true);
-    session.editedTextId = block->GetId();
+    session.editedTextId = placed.block->GetId();
 }
 
 void uiTextAutoLayoutForm::OnClose() {
@@ -756,7 +623,7 @@ void uiTextAutoLayoutForm::OnSelectionChanged() {
     if (m_applying || !m_document)
         return;
     gxSelectionList* selection = m_document->GetSelectionList();
-    if (selection->GetCount() == 1 && TextFormAsTextBlock(selection->GetHead())) {
+    if (selection->GetCount() == 1 && TextFormIsTextBlock(selection->GetHead())) {
         QString text;
         const bool mode = m_record.autoLayout;
         if (ReadTextBlock(selection->GetHead(), m_record, text, m_job)) {
@@ -789,7 +656,7 @@ void uiTextAutoLayoutForm::OnSelectionTransformed() {
     if (!m_document)
         return;
     gxSelectionList* selection = m_document->GetSelectionList();
-    if (selection->GetCount() == 1 && TextFormAsTextBlock(selection->GetHead())) {
+    if (selection->GetCount() == 1 && TextFormIsTextBlock(selection->GetHead())) {
         QString text;
         const bool mode = m_record.autoLayout;
         const bool read = ReadTextBlock(selection->GetHead(), m_record, text, m_job);

@@ -14,6 +14,7 @@
 // Lengths in the edits and the record are in the job's units (the document's flag at the time
 // the form opens).  GUI thread only.
 #include "cad/gxSelectionMonitor.h"
+#include "calc/calcText.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
 #include "text/txtAutoLayoutData.h"
@@ -69,9 +70,8 @@ inline constexpr int kTextDrawTextInBoxCommand = 33055;
 inline constexpr int kTextPlainDialogId = 344;
 inline constexpr int kTextAutoLayoutDialogId = 279;
 inline constexpr int kTextAutoLayoutTitleId = 363;
+inline constexpr int kTextPlainTitleId = kCalcCreateTextUndoId; // "Create Text"
 inline constexpr int kTextNoTextEnteredId = 364;
-inline constexpr int kTextEditTextUndoId = 365;
-inline constexpr int kTextCreateTextUndoId = 366;
 inline constexpr int kTextFontNotFoundId = 854;
 inline constexpr const char* kTextSettingsSection = "CreateText";
 inline constexpr const char* kTextEntryToolName = "gxTxtEntryTool";
@@ -81,9 +81,6 @@ inline constexpr int kTextFontPreviewHeight = 25;
 // The default text height (plain) or box height: millimetre and inch jobs.
 inline constexpr double kTextDefaultHeightMM = 12.0;
 inline constexpr double kTextDefaultHeightInch = 1.0;
-// Older blocks store lengths in their own units: inches per millimetre as they stored it.
-inline constexpr double kTextInchPerMM = 0.03937007874;
-inline constexpr double kTextMMPerInch = 25.4;
 // The redraw after showing a block grows the text box by this many pixels.
 inline constexpr int kTextRedrawMarginPixels = 10;
 // The fonts chosen when a stored one is missing.
@@ -108,8 +105,8 @@ public:
     // The open document's selection is exactly one text block; `autoLayout` (may be null) gets
     // the mode it was laid out in.
     static bool GetSelectedTextMode(bool* autoLayout);
-    // Fills the record and the text from a text block (its record, else its older parameters);
-    // the block becomes the one the next Apply replaces.  False for anything but a text block.
+    // Fills the record and the text from a text block (calcReadTextBlock); the block becomes the
+    // one the next Apply replaces.  False for anything but a text block.
     static bool ReadTextBlock(gxCadObject* object, txtAutoLayoutData& record, QString& text,
                               const utJobContext& job);
 
@@ -160,8 +157,3 @@ private:
     QButtonGroup* m_alignGroup = nullptr;
     QButtonGroup* m_marginGroup = nullptr;
 };
-
-// The record's justification code (0 left, 1 right, 2 centre) of an alignment radio index
-// (0 Left, 1 Center, 2 Right) and back; anything else gives 0.
-int uiTextJustificationFromRadio(int radioIndex);
-int uiTextRadioFromJustification(int justification);

@@ -59,6 +59,8 @@ CToolpathListDialog::CToolpathListDialog(mcToolpathManager& toolpaths, QWidget* 
     SetBackgroundColourOverride(QApplication::palette().window().color());
 }
 
+CToolpathListDialog::~CToolpathListDialog() = default;
+
 void CToolpathListDialog::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     auto* title = Add(kIdListTitle, new QLabel(QStringLiteral("Toolpath List"), this));
@@ -76,28 +78,31 @@ void CToolpathListDialog::CreateControls() {
     row->addWidget(m_previews);
     row->addWidget(m_solid);
     row->addStretch(1);
-    m_up = Add(kIdListMoveUp, new QToolButton(this));
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = Add(kIdListMoveDown, new QToolButton(this));
-    m_down->setArrowType(Qt::DownArrow);
+    auto* up = Add(kIdListMoveUp, new QToolButton(this));
+    up->setArrowType(Qt::UpArrow);
+    auto* down = Add(kIdListMoveDown, new QToolButton(this));
+    down->setArrowType(Qt::DownArrow);
     auto* control = Add(kIdListToggleControl, new QToolButton(this));
     control->setText(QStringLiteral("..."));
-    row->addWidget(m_up);
-    row->addWidget(m_down);
+    row->addWidget(up);
+    row->addWidget(down);
     row->addWidget(control);
     layout->addLayout(row);
 
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { OnCurrentRowChanged(r); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
+    uiToolpathRowList::Hooks hooks;
+    hooks.showMore = [](QListWidgetItem& item, const mcToolpath& toolpath) {
+        const QColor swatch =
+            toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor();
+        item.setData(kSwatchColourRole, swatch);
+        item.setIcon(SwatchIcon(swatch));
+    };
+    m_rows =
+        std::make_unique<uiToolpathRowList>(m_toolpaths, m_list, up, down, this, m_filling, std::move(hooks));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QListWidgetItem* item = m_list->itemAt(at))
             OnItemRightClick(m_list->row(item));
     });
-    connect(m_up, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentUp(); });
-    connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
     connect(m_previews, &QCheckBox::clicked, this, [this] { OnShowPreviewsClicked(); });
     connect(m_solid, &QCheckBox::clicked, this, [this] { OnSolidClicked(); });
     connect(control, &QToolButton::clicked, this, [] {
@@ -133,36 +138,21 @@ QString CToolpathListDialog::GetToolTipText(int controlId) const {
     }
 }
 
-void CToolpathListDialog::ShowItem(QListWidgetItem& item, const mcToolpath& toolpath) {
-    item.setText(toolpath.GetName());
-    item.setFlags(item.flags() | Qt::ItemIsUserCheckable);
-    item.setCheckState(toolpath.IsVisible() ? Qt::Checked : Qt::Unchecked);
-    const QColor swatch = toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor();
-    item.setData(kSwatchColourRole, swatch);
-    item.setIcon(SwatchIcon(swatch));
-    item.setToolTip(toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
-}
-
 void CToolpathListDialog::FillList() {
-    if (!m_list)
+    if (!m_rows)
         return;
-    m_filling = true;
-    m_list->clear();
-    for (int i = 0; i < m_toolpaths.GetCount(); ++i) {
-        auto* item = new QListWidgetItem(m_list);
-        if (const mcToolpath* toolpath = m_toolpaths.GetToolpath(i))
-            ShowItem(*item, *toolpath);
-    }
-    m_filling = false;
+    m_rows->Fill();
     SelectItem(m_toolpaths.GetCurrentIndex());
 }
 
 void CToolpathListDialog::SelectItem(int index) {
-    uiSelectToolpathRow(m_list, index, m_filling);
+    if (m_rows)
+        m_rows->Select(index);
 }
 
 void CToolpathListDialog::UpdateMoveButtons() {
-    uiUpdateToolpathMoveButtons(m_toolpaths, m_up, m_down);
+    if (m_rows)
+        m_rows->UpdateMoveButtons();
 }
 
 void CToolpathListDialog::UpdatePreviewChecks() {
@@ -179,27 +169,14 @@ void CToolpathListDialog::UpdatePreviewChecks() {
     }
 }
 
-int CToolpathListDialog::IndexOf(const mcToolpath* toolpath) const {
-    if (!toolpath)
-        return -1;
-    for (int i = 0; i < m_toolpaths.GetCount(); ++i)
-        if (m_toolpaths.GetToolpath(i) && m_toolpaths.GetToolpath(i)->GetId() == toolpath->GetId())
-            return i;
-    return -1;
-}
-
 void CToolpathListDialog::OnToolpathChanged(mcToolpath* toolpath) {
-    const int index = IndexOf(toolpath);
-    if (index < 0 || !m_list || index >= m_list->count())
+    if (!m_rows || !m_rows->ShowToolpath(toolpath))
         return;
-    m_filling = true;
-    ShowItem(*m_list->item(index), *toolpath);
-    m_filling = false;
     UpdatePreviewChecks();
 }
 
 void CToolpathListDialog::OnCurrentToolpathChanged(mcToolpath* toolpath) {
-    const int index = IndexOf(toolpath);
+    const int index = m_rows ? m_rows->IndexOf(toolpath) : -1;
     if (index < 0)
         return;
     SelectItem(index);
@@ -210,24 +187,6 @@ void CToolpathListDialog::OnToolpathListChanged() {
     FillList();
     UpdateMoveButtons();
     UpdatePreviewChecks();
-}
-
-void CToolpathListDialog::OnItemChanged(QListWidgetItem* item) {
-    if (m_filling || !item)
-        return;
-    uiApplyToolpathRowTick(m_toolpaths, m_list->row(item), item->checkState() == Qt::Checked, m_filling);
-}
-
-void CToolpathListDialog::OnCurrentRowChanged(int row) {
-    if (m_filling || row < 0)
-        return;
-    uiMakeToolpathRowCurrent(m_toolpaths, row, m_filling);
-    UpdateMoveButtons();
-}
-
-void CToolpathListDialog::OnItemDoubleClicked(QListWidgetItem* item) {
-    if (item)
-        uiEditToolpathRow(m_toolpaths, m_list->row(item));
 }
 
 void CToolpathListDialog::OnItemRightClick(int index) {

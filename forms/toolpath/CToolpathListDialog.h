@@ -9,12 +9,15 @@
 #include "machining/mcToolpathMonitor.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <memory>
+
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
 class mcToolpath;
 class mcToolpathManager;
+class uiToolpathRowList;
 
 enum CToolpathListControl : int {
     kIdListShowPreviews = 1000,
@@ -44,6 +47,7 @@ public:
     static constexpr int kSwatchColourRole = Qt::UserRole + 1;
 
     explicit CToolpathListDialog(mcToolpathManager& toolpaths, QWidget* parent = nullptr);
+    ~CToolpathListDialog() override;
 
     void CreateControls() override;
     bool OnInitDialog() override;
@@ -68,20 +72,14 @@ public:
     static bool IsSolidPreviews() { return s_solidPreviews; }
 
 private:
-    void ShowItem(QListWidgetItem& item, const mcToolpath& toolpath);
-    void OnItemChanged(QListWidgetItem* item);
-    void OnCurrentRowChanged(int row);
-    void OnItemDoubleClicked(QListWidgetItem* item);
     void OnShowPreviewsClicked();
     void OnSolidClicked();
-    int IndexOf(const mcToolpath* toolpath) const;
 
     static inline bool s_solidPreviews = false;
 
     mcToolpathManager& m_toolpaths;
     QListWidget* m_list = nullptr;
-    QToolButton* m_up = nullptr;
-    QToolButton* m_down = nullptr;
+    std::unique_ptr<uiToolpathRowList> m_rows; // the list's rows and handlers, with the arrows
     QCheckBox* m_previews = nullptr;
     QCheckBox* m_solid = nullptr;
     bool m_filling = false;

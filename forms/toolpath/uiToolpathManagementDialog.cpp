@@ -71,12 +71,12 @@ void uiToolpathManagementDialog::CreateControls() {
     layout->addWidget(m_list, 1);
     auto* moveRow = new QHBoxLayout;
     moveRow->addStretch(1);
-    m_up = Add(kIdControlMoveUp, new QToolButton(this));
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = Add(kIdControlMoveDown, new QToolButton(this));
-    m_down->setArrowType(Qt::DownArrow);
-    moveRow->addWidget(m_up);
-    moveRow->addWidget(m_down);
+    auto* up = Add(kIdControlMoveUp, new QToolButton(this));
+    up->setArrowType(Qt::UpArrow);
+    auto* down = Add(kIdControlMoveDown, new QToolButton(this));
+    down->setArrowType(Qt::DownArrow);
+    moveRow->addWidget(up);
+    moveRow->addWidget(down);
     layout->addLayout(moveRow);
 
     layout->addWidget(Add(kIdControlProperties, new QLabel(QStringLiteral("Toolpath Properties"), this)));
@@ -99,13 +99,13 @@ void uiToolpathManagementDialog::CreateControls() {
     layout->addWidget(line);
     layout->addWidget(Add(kIdControlHide, new QPushButton(QStringLiteral("Hide"), this)));
 
+    uiToolpathRowList::Hooks hooks;
+    hooks.takesTicks = [this] { return isVisible(); };
+    hooks.afterTick = [this] { UpdateAllCheck(); };
+    hooks.afterCurrentRow = [this] { UpdateProperties(); };
+    m_rows =
+        std::make_unique<uiToolpathRowList>(m_toolpaths, m_list, up, down, this, m_filling, std::move(hooks));
     connect(m_showAll, &QCheckBox::clicked, this, [this] { OnShowAll(); });
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { OnCurrentRowChanged(row); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { OnItemDoubleClicked(i); });
-    connect(m_up, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentUp(); });
-    connect(m_down, &QToolButton::clicked, this, [this] { m_toolpaths.MoveCurrentDown(); });
     connect(m_name, &QLineEdit::textChanged, this, [this] { OnNameEdited(); });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling)
@@ -144,24 +144,10 @@ void uiToolpathManagementDialog::closeEvent(QCloseEvent* event) {
     OnCancel();
 }
 
-void uiToolpathManagementDialog::ShowItem(QListWidgetItem& item, const mcToolpath& toolpath) {
-    item.setText(toolpath.GetName());
-    item.setFlags(item.flags() | Qt::ItemIsUserCheckable);
-    item.setCheckState(toolpath.IsVisible() ? Qt::Checked : Qt::Unchecked);
-    item.setToolTip(toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
-}
-
 void uiToolpathManagementDialog::FillList() {
-    if (!m_list)
+    if (!m_rows)
         return;
-    m_filling = true;
-    m_list->clear();
-    for (int i = 0; i < m_toolpaths.GetCount(); ++i) {
-        auto* item = new QListWidgetItem(m_list);
-        if (const mcToolpath* toolpath = m_toolpaths.GetToolpath(i))
-            ShowItem(*item, *toolpath);
-    }
-    m_filling = false;
+    m_rows->Fill();
     if (m_list->count() > 0)
         SelectItem(m_toolpaths.GetCurrentIndex());
     else
@@ -169,14 +155,15 @@ void uiToolpathManagementDialog::FillList() {
 }
 
 void uiToolpathManagementDialog::SelectItem(int index) {
-    if (m_filling)
+    if (m_filling || !m_rows)
         return;
-    uiSelectToolpathRow(m_list, index, m_filling);
+    m_rows->Select(index);
     UpdateProperties();
 }
 
 void uiToolpathManagementDialog::UpdateMoveButtons() {
-    uiUpdateToolpathMoveButtons(m_toolpaths, m_up, m_down);
+    if (m_rows)
+        m_rows->UpdateMoveButtons();
 }
 
 void uiToolpathManagementDialog::UpdateAllCheck() {
@@ -245,23 +232,15 @@ void uiToolpathManagementDialog::OnApply() {
     m_apply->setEnabled(false);
 }
 
-int uiToolpathManagementDialog::IndexOf(const mcToolpath* toolpath) const {
-    return toolpath ? m_toolpaths.GetToolpathIndex(toolpath->GetId()) : -1;
-}
-
 void uiToolpathManagementDialog::OnToolpathChanged(mcToolpath* toolpath) {
-    const int index = IndexOf(toolpath);
-    if (index >= 0 && m_list && index < m_list->count()) {
-        m_filling = true;
-        ShowItem(*m_list->item(index), *toolpath);
-        m_filling = false;
-    }
+    if (m_rows)
+        m_rows->ShowToolpath(toolpath);
     UpdateAllCheck();
     UpdateProperties();
 }
 
 void uiToolpathManagementDialog::OnCurrentToolpathChanged(mcToolpath* toolpath) {
-    const int index = IndexOf(toolpath);
+    const int index = m_rows ? m_rows->IndexOf(toolpath) : -1;
     if (index < 0)
         return;
     SelectItem(index);
@@ -272,26 +251,6 @@ void uiToolpathManagementDialog::OnToolpathListChanged() {
     FillList();
     UpdateMoveButtons();
     UpdateAllCheck();
-}
-
-void uiToolpathManagementDialog::OnItemChanged(QListWidgetItem* item) {
-    if (m_filling || !item || !isVisible())
-        return;
-    if (uiApplyToolpathRowTick(m_toolpaths, m_list->row(item), item->checkState() == Qt::Checked, m_filling))
-        UpdateAllCheck();
-}
-
-void uiToolpathManagementDialog::OnCurrentRowChanged(int row) {
-    if (m_filling || row < 0)
-        return;
-    uiMakeToolpathRowCurrent(m_toolpaths, row, m_filling);
-    UpdateMoveButtons();
-    UpdateProperties();
-}
-
-void uiToolpathManagementDialog::OnItemDoubleClicked(QListWidgetItem* item) {
-    if (item)
-        uiEditToolpathRow(m_toolpaths, m_list->row(item));
 }
 
 void ShowToolpathManagementDialog(bool show, const QRect* rectangle) {

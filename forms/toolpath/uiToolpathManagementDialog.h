@@ -7,6 +7,8 @@
 #include "machining/mcToolpathMonitor.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -17,6 +19,7 @@ class QRect;
 class QToolButton;
 class mcToolpath;
 class mcToolpathManager;
+class uiToolpathRowList;
 
 enum uiToolpathManagementControl : int {
     kIdControlHide = 2,
@@ -77,20 +80,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ShowItem(QListWidgetItem& item, const mcToolpath& toolpath);
-    void OnItemChanged(QListWidgetItem* item);
-    void OnCurrentRowChanged(int row);
-    void OnItemDoubleClicked(QListWidgetItem* item);
     void OnNameEdited();
-    int IndexOf(const mcToolpath* toolpath) const;
 
     static inline uiToolpathManagementDialog* s_instance = nullptr;
 
     mcToolpathManager& m_toolpaths;
     QCheckBox* m_showAll = nullptr;
     QListWidget* m_list = nullptr;
-    QToolButton* m_up = nullptr;
-    QToolButton* m_down = nullptr;
+    std::unique_ptr<uiToolpathRowList> m_rows; // the list's rows and handlers, with the arrows
     QPlainTextEdit* m_notes = nullptr;
     QLineEdit* m_name = nullptr;
     QPushButton* m_apply = nullptr;

@@ -1,6 +1,5 @@
 #include "machining/lua/mcLuaPostScriptEngine.h"
 
-#include "machining/lua/mcLuaPostBinding.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/bindings/luaPostProcessor.h"
 #include "script/luaScriptSection.h"
@@ -12,8 +11,7 @@ public:
     explicit LuaPostScriptState(const luaScriptLimits& limits) : m_state(limits) {}
 
     bool Open() {
-        return m_state.Open() && m_state.RegisterInterface(&m_interface) &&
-               mcRegisterLuaPostBinding(m_state.GetLuaState()) && m_state.RestrictLibraries();
+        return m_state.Open() && m_state.RegisterInterface(&m_interface) && m_state.RestrictLibraries();
     }
 
     bool RunSection(const mcPostScriptSection& section) override {

@@ -2,7 +2,7 @@
 // The Lua engine behind post-processor scripts: each state is a Lua interpreter with the
 // program's scripting interface and the restricted library set of scripts that arrive with
 // downloaded files (definitions and the script files beside them).
-// Scripts reach the output through the `PostProcessor` class (mcLuaPostBinding.h).
+// Scripts reach the output through the `PostProcessor` class (luaPostProcessor.h).
 #include "machining/mcPostScriptEngine.h"
 #include "script/luaScriptGuard.h"
 

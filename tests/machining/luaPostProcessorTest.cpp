@@ -2,8 +2,8 @@
 // the Lua engine.
 #include "PostTestSupport.h"
 
+#include "machining/lua/luaPostProcessor.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
-#include "script/bindings/luaPostProcessor.h"
 
 namespace luaPostProcessorTest {
 

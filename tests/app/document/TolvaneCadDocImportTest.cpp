@@ -3,10 +3,12 @@
 
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "machining/mcMaterialBlock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 namespace TolvaneCadDocImportTest {
 
@@ -28,6 +30,18 @@ class ImportHost : public doctest::RecordingHost {
 public:
     void ShowJobSetupForOpenedDrawing(TolvaneCadDoc&) override { ++drawingJobSetups; }
     int drawingJobSetups = 0;
+};
+
+// A job whose undo list fails (as when memory runs out) when handed the imported objects: the
+// failure comes after the import's new layers were recorded.
+class ObjectsFailToRecordDocument : public TolvaneCadDoc {
+public:
+    using TolvaneCadDoc::TolvaneCadDoc;
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
+        if (dynamic_cast<const umVectorCreateState*>(state.get()))
+            throw std::runtime_error("no memory left for the undo step");
+        return TolvaneCadDoc::AddUndoState(std::move(state));
+    }
 };
 
 class DocumentImport : public DocumentTest {
@@ -94,6 +108,30 @@ TEST_F(DocumentImport, ADamagedDrawingSaysWhyAndChangesNothing) {
     EXPECT_FALSE(hooks.boxes.empty());
     EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0);
+}
+
+TEST_F(DocumentImport, AFailureWhileRecordingLeavesNoOpenBatchAndOneUndoRestoresTheJob) {
+    document.reset();
+    document = std::make_unique<ObjectsFailToRecordDocument>(&host);
+    ASSERT_TRUE(document->OnNewDocument());
+    document->GetLayerManager()->GetLayerWithName(QStringLiteral("Parts"));
+    const int layersBefore = document->GetLayerManager()->GetCount();
+    const int undoBefore = document->GetUndoManager().GetUndoCount();
+
+    EXPECT_FALSE(document->ImportVectorFile(Write("more.dxf", kDrawing), false));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes.front().text.contains(QStringLiteral("no memory left")))
+        << hooks.boxes.front().text.toStdString();
+    EXPECT_EQ(document->GetUndoManager().GetBatchDepth(), 0);
+    EXPECT_EQ(ObjectsOn("Parts"), 0) << "objects the undo step does not hold are taken back at once";
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore + 1);
+    EXPECT_EQ(document->GetUndoManager().GetUndoMenuText(), QStringLiteral("Undo Import File"));
+
+    document->RunCommand(kDocCmdEditUndo);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore) << "the undo step did not fail";
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
+    EXPECT_EQ(ObjectsOn("Parts"), 0);
+    EXPECT_EQ(ObjectsOn("Holes"), -1);
 }
 
 } // namespace TolvaneCadDocImportTest

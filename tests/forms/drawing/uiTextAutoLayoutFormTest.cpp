@@ -95,19 +95,6 @@ protected:
 };
 } // namespace
 
-TEST(TextFormMapping, AlignmentRadiosMapToTheRecordsJustificationAndBack) {
-    const struct {
-        int radio;
-        int justification;
-    } rows[] = {{0, 0}, {1, 2}, {2, 1}};
-    for (const auto& row : rows) {
-        EXPECT_EQ(uiTextJustificationFromRadio(row.radio), row.justification);
-        EXPECT_EQ(uiTextRadioFromJustification(row.justification), row.radio);
-    }
-    EXPECT_EQ(uiTextJustificationFromRadio(7), 0);
-    EXPECT_EQ(uiTextJustificationFromRadio(-1), 0);
-}
-
 TEST_F(TextFormFixture, EachCommandOpensItsModeWithNothingSelected) {
     EXPECT_TRUE(harness.IsEnabled(kTextDrawTextCommand));
     EXPECT_TRUE(harness.IsEnabled(kTextDrawTextInBoxCommand));

@@ -1,4 +1,4 @@
-#include "script/bindings/luaPostProcessor.h"
+#include "machining/lua/luaPostProcessor.h"
 
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcPP_MasterNumericVariable.h"

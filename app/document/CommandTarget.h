@@ -1,7 +1,7 @@
 #pragma once
 // Command targets: the application, the main frame, the child frame, the document, the view
 // and the MDI client each declare a static command map, a handler per id or id range and an
-// update handler per id.  The router (CommandRouter.h) offers each command to them in order.
+// update handler per id.  The router (app/CommandRouter.h) offers each command to them in order.
 #include <QString>
 #include <span>
 

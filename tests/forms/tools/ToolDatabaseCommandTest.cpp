@@ -8,6 +8,7 @@
 #include "forms/tools/mcMachineMenu.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcToolEditPanel.h"
+#include "forms/tools/uiToolDatabaseCommands.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
@@ -50,14 +51,15 @@ bool PutDatabase(const QString& path) {
 TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
     DialogSpy spy;
 
     // The start-up's single database.
-    ASSERT_TRUE(harness.IsEnabled(33031));
-    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_TRUE(harness.IsEnabled(kToolDatabaseCommandId));
+    ASSERT_TRUE(harness.Run(kToolDatabaseCommandId));
     ASSERT_EQ(spy.paths.size(), 1u);
     EXPECT_EQ(spy.paths[0], GetAppMachineDataManager().GetToolDatabasePath());
-    EXPECT_FALSE(harness.App().AddMachineMenu()) << "no machines, no menu";
+    EXPECT_FALSE(uiAddMachineMenu(harness.App())) << "no machines, no menu";
 
     // Two machines, each with its own database.
     const QDir data(harness.DataFolder());
@@ -72,7 +74,7 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
 
     QMenuBar* bar = harness.Frame().menuBar();
     const int menusBefore = int(bar->actions().size());
-    ASSERT_TRUE(harness.App().AddMachineMenu());
+    ASSERT_TRUE(uiAddMachineMenu(harness.App()));
     const QList<QAction*> menus = bar->actions();
     ASSERT_EQ(int(menus.size()), menusBefore + 1);
     QMenu* machines = menus[menusBefore - 1]->menu();
@@ -89,7 +91,7 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     EXPECT_TRUE(harness.IsChecked(kFirstMachineCommandId + 1));
     EXPECT_FALSE(harness.IsChecked(kFirstMachineCommandId));
     EXPECT_FALSE(harness.IsEnabled(kFirstMachineCommandId + 2)) << "no third machine";
-    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_TRUE(harness.Run(kToolDatabaseCommandId));
     ASSERT_EQ(spy.paths.size(), 2u);
     EXPECT_EQ(QFileInfo(spy.paths[1]).canonicalFilePath(), QFileInfo(routerB).canonicalFilePath());
 }
@@ -112,6 +114,7 @@ public:
 TEST(ToolDatabaseCommand, NewFormToolTakesTheVectorSelectedInTheJob) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
     ASSERT_TRUE(harness.Run(57600)); // a new job
     AppTestHarness::ProcessEvents();
     TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
@@ -125,7 +128,7 @@ TEST(ToolDatabaseCommand, NewFormToolTakesTheVectorSelectedInTheJob) {
     ASSERT_TRUE(document->GetSelectionList()->Add(vector, true, false));
 
     FormToolSpy spy;
-    ASSERT_TRUE(harness.Run(33031));
+    ASSERT_TRUE(harness.Run(kToolDatabaseCommandId));
     ASSERT_EQ(spy.diameters.size(), 1u);
     EXPECT_EQ(spy.diameters[0].toDouble(), 4.0) << "twice the profile's width";
     for (const auto& box : spy.boxes)

@@ -1,0 +1,193 @@
+// The application's share of the open job: opening, importing, closing and dropping it, the
+// recent-file list and printing.
+#include "app/AppDocumentFrame.h"
+#include "app/AppPrinting.h"
+#include "app/MainFrame.h"
+#include "app/StartupSteps.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadTool.h"
+#include "import/gui/odaAuditDialog.h"
+#include "import/ioDrawingFiles.h"
+#include "import/odaDwgImporter.h"
+#include "machining/mcMaterialBlock.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utProfile.h"
+#include "util/utUiHooks.h"
+
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+constexpr const char* kRecentFileSection = "Recent File List";
+
+// The rows of a recover read, in the audit report dialog over the main window.
+void ShowImportAuditRows(const odaAuditReportList& rows) {
+    odaAuditDialog::ShowIfAny(rows, nullptr);
+}
+} // namespace
+
+TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
+    return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
+}
+
+AppPrinting& TolvaneApp::Printing() {
+    if (!m_printing)
+        m_printing = std::make_unique<AppPrinting>();
+    return *m_printing;
+}
+
+void TolvaneApp::OnFilePrintSetup(int) {
+    Printing().PageSetup(GetMainWindow());
+}
+
+void TolvaneApp::SetCadDoc(QObject* document) {
+    m_cadDoc = document;
+}
+
+bool TolvaneApp::SaveAllModified() {
+    return CloseCadDoc(true) && !HasCadDoc();
+}
+
+TolvaneCadDoc* TolvaneApp::GetTolvaneCadDoc() const {
+    return m_documentFrame ? m_documentFrame->Document() : nullptr;
+}
+
+bool TolvaneApp::CloseCadDoc(bool closeDocument) {
+    if (m_mainFrame)
+        m_mainFrame->CloseDrawingForm(false);
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return true;
+    // The job's pane layout is kept for the next job.
+    if (m_mainFrame)
+        m_mainFrame->SavePaneLayout();
+    if (!document->AskToSaveChanges()) {
+        if (m_mainFrame)
+            m_mainFrame->ShowDrawingCommands();
+        return false;
+    }
+    if (closeDocument)
+        DropDocument();
+    return true;
+}
+
+void TolvaneApp::DropDocumentLater() {
+    if (!m_documentFrame)
+        return;
+    // Out of reach at once, so that a File > New before the deletion is not dropped instead.
+    m_closingFrames.push_back(std::move(m_documentFrame));
+    Close3dView();
+    SetCadDoc(nullptr);
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+    QTimer::singleShot(0, this, [this] { m_closingFrames.clear(); });
+}
+
+void TolvaneApp::DropDocument() {
+    if (!m_documentFrame)
+        return;
+    SetCadDoc(nullptr);
+    Close3dView();
+    m_documentFrame.reset();
+    if (m_mainFrame)
+        m_mainFrame->ShowStartupTasks(true);
+}
+
+void TolvaneApp::OnSetDocumentName(int) {
+    if (m_documentFrame)
+        m_documentFrame->UpdateTitle();
+}
+
+void TolvaneApp::OnFileNew(int) {
+    if (IsAppWorking() || !CloseCadDoc(true))
+        return;
+    auto frame = std::make_unique<AppDocumentFrame>(*this);
+    if (!frame->CreateNew(m_mainFrame.get()))
+        return;
+    m_documentFrame = std::move(frame);
+    SetCadDoc(m_documentFrame->Document());
+}
+
+void TolvaneApp::OnFileOpen(int) {
+    if (IsAppWorking())
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Gravix and drawing files (*.gvx *.dxf *.dwg);;Gravix Files (*.gvx);;"
+                                    "DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.defaultSuffix = QStringLiteral("gvx");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (!path.isEmpty())
+        OpenProjectFile(path);
+}
+
+void TolvaneApp::OnUpdateImportVectors(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document());
+}
+
+void TolvaneApp::OnFileImportVectors(int) {
+    TolvaneCadDoc* document = m_documentFrame ? m_documentFrame->Document() : nullptr;
+    if (IsAppWorking() || !document)
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Drawing Files (*.dxf *.dwg);;DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.defaultSuffix = QStringLiteral("dxf");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (path.isEmpty())
+        return;
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    if (kind != ioDrawingFileKind::Dxf && kind != ioDrawingFileKind::Dwg) {
+        utMessageBox(QStringLiteral("Format Not Implemented"), 0x80);
+        return;
+    }
+    document->ImportVectorFile(path, utIsKeyDown(gxKey::Shift), ShowImportAuditRows);
+}
+
+bool TolvaneApp::OpenProjectFile(const QString& path) {
+    if (IsAppWorking())
+        return false;
+    // The file is read and checked before the open job closes: one that cannot be opened leaves
+    // that job as it was.
+    const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    std::unique_ptr<odaDwgImporter> drawing;
+    if (kind == ioDrawingFileKind::Project
+            ? !TolvaneCadDoc::CheckProjectFile(path)
+            : !(drawing = TolvaneCadDoc::ReadDrawingToOpen(
+                    path, utIsKeyDown(gxKey::Shift), GetAppMaterialBlock().IsInMM(), ShowImportAuditRows)))
+        return false;
+    if (!CloseCadDoc(true))
+        return false;
+    auto frame = std::make_unique<AppDocumentFrame>(*this);
+    const bool opened = drawing ? frame->OpenDrawing(m_mainFrame.get(), path, *drawing)
+                                : frame->OpenExisting(m_mainFrame.get(), path);
+    if (!opened)
+        return false;
+    m_documentFrame = std::move(frame);
+    SetCadDoc(m_documentFrame->Document());
+    AddToRecentFiles(m_documentFrame->Document()->GetPathName());
+    return true;
+}
+
+QStringList TolvaneApp::RecentFiles() const {
+    QStringList files;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString path = utGetProfileString(QString::fromLatin1(kRecentFileSection),
+                                                QStringLiteral("File%1").arg(i), QString());
+        if (!path.isEmpty())
+            files << path;
+    }
+    return files;
+}
+
+void TolvaneApp::AddToRecentFiles(const QString& path) {
+    QStringList files = RecentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    for (int i = 1; i <= kRecentFileCount; ++i)
+        utWriteProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i),
+                             i <= files.size() ? files[i - 1] : QString());
+}

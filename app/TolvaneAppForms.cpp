@@ -1,0 +1,191 @@
+// The application's forms: the toolpath, job-setup and drawing forms the form libraries register,
+// shown in the toolboxes of the main frame, and the shortcuts every form takes.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kWrappedDrawingQuestionId = 863;
+
+// The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
+                                         33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
+
+bool IsToolpathFormCommand(int id) {
+    return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
+           std::end(kToolpathFormCommands);
+}
+} // namespace
+
+void TolvaneApp::ShowToolpathsTab() {
+    if (m_mainFrame)
+        m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::SetStartupTasksMode(bool on) {
+    if (!m_mainFrame)
+        return;
+    if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
+        drawing->RemoveActiveForm();
+    m_mainFrame->ShowStartupTasks(on);
+    if (!on)
+        m_mainFrame->RestorePaneLayout();
+}
+
+void TolvaneApp::CloseToolpathForm() {
+    if (!m_mainFrame)
+        return;
+    TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+    toolbox->RemoveActiveForm();
+    if (toolbox->Groups().size() < 2)
+        m_mainFrame->ShowToolpathCommands(true);
+}
+
+void TolvaneApp::AddFormAccelerators(utTaskPanelDlg* form) {
+    if (!form)
+        return;
+    struct Shortcut {
+        int virtualKey;
+        bool control;
+        bool shift;
+        int commandId;
+    };
+    static const Shortcut kShortcuts[] = {
+        {'Z', true, false, 57643},         {'Y', true, false, 57644},
+        {VK_NEXT, false, false, 57651},    {VK_NEXT, true, false, 57651},
+        {VK_NEXT, true, true, 57651},      {VK_PRIOR, false, false, 57652},
+        {VK_PRIOR, true, false, 57652},    {VK_PRIOR, true, true, 57652},
+        {VK_F1 + 1, false, false, 32918},  {VK_F1 + 2, false, false, 32917},
+        {VK_F1 + 3, false, false, 33151},  {VK_F1 + 5, false, false, 33047},
+        {VK_F1 + 5, false, true, 33047},   {VK_F1 + 7, false, false, 33189},
+        {VK_F1 + 8, false, false, 32938},  {VK_F1 + 10, false, false, 32974},
+        {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
+    };
+    for (const Shortcut& s : kShortcuts)
+        form->AddAccelerator(s.virtualKey, s.control, s.shift, s.commandId);
+}
+
+void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
+    m_toolpathForms[commandId] = std::move(spec);
+}
+
+void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
+    m_materialSetupForm = std::move(spec);
+}
+
+void TolvaneApp::OnToolpathCommand(int id) {
+    if (IsAppWorking() || !IsToolpathFormCommand(id))
+        return;
+    if (!HasCadDoc()) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    const auto it = m_toolpathForms.find(id);
+    if (it == m_toolpathForms.end() || !m_mainFrame)
+        return;
+    FormSpec spec = it->second;
+    // Strategies calculate on the flat job: wrapped drawing goes off first, or nothing opens.
+    if (spec.needsMaterialThickness && IsWrappedDrawingOn()) {
+        if (utMessageBox(m_strings.Text(kWrappedDrawingQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+            return;
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
+    if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) &&
+        m_materialSetupForm.make) {
+        const MaterialFormSpec& material = m_materialSetupForm;
+        spec = FormSpec{};
+        spec.make = [&material, id] { return material.make(id); };
+        spec.dialogId = material.dialogId;
+        spec.titleStringId = material.titleStringId;
+        spec.iconId = material.iconId;
+        spec.keepCommandGroups = true;
+    }
+    TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+    if (!toolbox->Clear())
+        return;
+    m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
+    std::unique_ptr<utTaskPanelDlg> form(spec.make());
+    if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
+        form.release();
+    m_mainFrame->ShowToolpathsPane(true);
+}
+
+void TolvaneApp::OnJobSetup(int) {
+    if (IsAppWorking() || !m_mainFrame)
+        return;
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::Command;
+    request.document = GetTolvaneCadDoc();
+    if (ShowJobSetupForm(request))
+        m_mainFrame->ShowDrawingPane(false, true);
+}
+
+bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
+    if (!m_mainFrame || !m_jobSetupFactory)
+        return false;
+    std::unique_ptr<utTaskPanelDlg> form(m_jobSetupFactory(request));
+    if (!form)
+        return false;
+    TolvaneAppToolbox* toolbox = nullptr;
+    if (request.origin == JobSetupOrigin::NewDocument) {
+        m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
+        toolbox = m_mainFrame->StartupToolbox();
+    } else {
+        toolbox = m_mainFrame->DrawingToolbox();
+        if (!toolbox->Clear())
+            return false;
+    }
+    if (!toolbox->ShowForm(form.get(), kJobSetupDialogId, kJobSetupTitleStringId, kJobSetupIconId))
+        return false;
+    form.release();
+    return true;
+}
+
+bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
+    JobSetupRequest request;
+    request.origin = JobSetupOrigin::NewDocument;
+    request.document = &document;
+    return ShowJobSetupForm(request);
+}
+
+void TolvaneApp::RegisterDrawingForm(int commandId, DrawingFormFactory factory) {
+    m_drawingForms[commandId] = std::move(factory);
+}
+
+bool TolvaneApp::ShowDrawingForm(int commandId) {
+    const auto it = m_drawingForms.find(commandId);
+    if (it == m_drawingForms.end() || !m_mainFrame)
+        return false;
+    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
+    if (!toolbox->Clear())
+        return false;
+    const DrawingFormOpening opening = it->second(commandId);
+    std::unique_ptr<utTaskPanelDlg> form(opening.form);
+    if (!form || !toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
+        m_mainFrame->ShowDrawingPane(false, false);
+        return false;
+    }
+    form.release();
+    m_mainFrame->ShowDrawingPane(false, true);
+    return true;
+}
+
+void TolvaneApp::OnDrawingFormCommand(int id) {
+    if (IsAppWorking() || !HasCadDoc())
+        return;
+    ShowDrawingForm(id);
+}
+
+void TolvaneApp::OnUpdateDrawingFormCommand(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0);
+}

@@ -1,0 +1,231 @@
+// The application's 2D and 3D views: making and activating them, their command targets and
+// shortcuts, the simulation shown after a calculation and the rotary wrapping of the 3D view.
+#include "app/App3dViewFrame.h"
+#include "app/AppDocumentFrame.h"
+#include "app/AppDrawingViewTarget.h"
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathManager.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QOpenGLContext>
+
+z3dGraphicsViewWidget* TolvaneApp::Get3dView(bool create) {
+    if (!m_3dView && create)
+        Create3dView();
+    return m_3dView ? m_3dView->View() : nullptr;
+}
+
+namespace {
+// Whether OpenGL widgets can show: an OpenGL widget shown where they cannot (the raster-only
+// platforms, a display without GLX) takes the whole window down with it.
+bool TolvaneAppHasOpenGL() {
+    static const bool available = [] {
+        // The raster-only platforms (offscreen makes GLX contexts where a display exists) have
+        // windows that cannot hold an OpenGL widget.
+        const QString platform = QGuiApplication::platformName();
+        for (const char* rasterOnly : {"offscreen", "minimal", "vnc", "linuxfb"})
+            if (platform == QLatin1String(rasterOnly)) {
+                qWarning("No OpenGL widgets on the %s platform: the 3D view is not available", rasterOnly);
+                return false;
+            }
+        QOpenGLContext context;
+        const bool created = context.create();
+        if (!created)
+            qWarning("No OpenGL context: the 3D view is not available");
+        return created;
+    }();
+    return available;
+}
+} // namespace
+
+bool TolvaneApp::Create3dView() {
+    if (m_3dView)
+        return true;
+    if (!m_mainFrame || !m_mainFrame->MdiArea() || !TolvaneAppHasOpenGL())
+        return false;
+    constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
+    MainFrame* frame = m_mainFrame.get();
+    m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
+                                                [frame](int id) { frame->PostCommand(id); });
+    m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
+    if (z3dGraphicsViewWidget* view = m_3dView->View())
+        QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
+                         [frame](bool show, double x, double y, double z, bool omitZ) {
+                             frame->Show3dCursorPosition(show, x, y, z, omitZ);
+                         });
+    return true;
+}
+
+void TolvaneApp::Close3dView() {
+    m_3dView.reset();
+    m_3dViewActivatedLast = false;
+}
+
+void TolvaneApp::Activate3dView() {
+    if (!Create3dView())
+        return;
+    m_3dView->ShowAndActivate();
+    m_3dViewActivatedLast = true;
+}
+
+bool TolvaneApp::Is3dViewActive() const {
+    if (!m_3dView || !m_mainFrame)
+        return false;
+    const QMdiSubWindow* current = m_mainFrame->MdiArea()->currentSubWindow();
+    return current ? current == m_3dView->Child() : m_3dViewActivatedLast;
+}
+
+gxCadViewWidget* TolvaneApp::Get2dView() const {
+    return m_documentFrame ? m_documentFrame->ViewWidget() : nullptr;
+}
+
+void TolvaneApp::Activate2dView() {
+    if (!m_documentFrame)
+        return;
+    m_documentFrame->ShowAndActivateView();
+    m_3dViewActivatedLast = false;
+}
+
+CommandTarget* TolvaneApp::DrawingViewTarget() const {
+    return m_drawingViewTarget.get();
+}
+
+CommandTarget* TolvaneApp::DocumentViewTarget() const {
+    return m_documentFrame ? m_documentFrame->ViewCommandTarget() : nullptr;
+}
+
+CommandTarget* TolvaneApp::ActiveViewTarget() {
+    if (Is3dViewActive())
+        return m_3dView.get();
+    return m_2dViewCommands.get();
+}
+
+void TolvaneApp::InstallViewServices() {
+    SetApp3dViewRedrawHandler([this] {
+        if (z3dGraphicsViewWidget* view = Get3dView(false))
+            view->Invalidate();
+    });
+    // Window shortcuts on the frame itself, so they work whether or not a menu holds the action.
+    struct ViewShortcut {
+        int commandId;
+        QList<QKeySequence> keys;
+    };
+    // The desktop's standard keys (shown in the menus), then our own.
+    auto standard = [](QKeySequence::StandardKey key, QList<QKeySequence> more = {}) {
+        return QKeySequence::keyBindings(key) + more;
+    };
+    const ViewShortcut shortcuts[] = {
+        {57600, standard(QKeySequence::New)},
+        {57601, standard(QKeySequence::Open)},
+        {57603, standard(QKeySequence::Save)},
+        {57643, standard(QKeySequence::Undo)},
+        {57644, QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y)} + standard(QKeySequence::Redo)},
+        {57635, standard(QKeySequence::Cut)},
+        {57634, standard(QKeySequence::Copy)},
+        {57637, standard(QKeySequence::Paste)},
+        {57642, standard(QKeySequence::SelectAll)},
+        {kDocCmdEditDelete, standard(QKeySequence::Delete)},
+        {32918, {QKeySequence(Qt::Key_F2)}},
+        {32917, {QKeySequence(Qt::Key_F3)}},
+        {33047, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+    };
+    for (const ViewShortcut& shortcut : shortcuts) {
+        QAction* action = m_registry->Action(shortcut.commandId);
+        QList<QKeySequence> keys;
+        for (const QKeySequence& key : shortcut.keys)
+            if (!keys.contains(key))
+                keys << key;
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_mainFrame->addAction(action);
+    }
+}
+
+void TolvaneApp::OnDisplay3dView(int) {
+    Activate3dView();
+}
+
+void TolvaneApp::OnDisplay2dView(int) {
+    Activate2dView();
+}
+
+void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
+    update.Enable(GetTolvaneCadDoc() != nullptr);
+}
+
+void TolvaneApp::OnUpdateDrawMaterialBlock(CommandUpdate& update) {
+    const TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const bool offered = document && document->HasMaterialBlockDrawables() && Get3dView(false);
+    update.Enable(offered);
+    update.SetCheck(offered && document->IsMaterialBlockShown());
+}
+
+void TolvaneApp::OnDrawMaterialBlock(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document || !document->HasMaterialBlockDrawables() || !Get3dView(false))
+        return;
+    document->ShowMaterialBlock(!document->IsMaterialBlockShown());
+}
+
+bool TolvaneApp::SimulateDocument() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    return document && document->SimulateToolpath();
+}
+
+void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
+    if (swapTo3d || !document->HasSimulation())
+        document->SimulateToolpath();
+    if (swapTo3d)
+        Activate3dView();
+}
+
+TolvaneApp::MaterialDisplay::MaterialDisplay() {
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    m_blockWasHidden = document && !document->IsMaterialBlockShown();
+    m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
+    if (m_blockWasHidden)
+        document->ShowMaterialBlock(true);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(true);
+    if (m_blockWasHidden || m_originWasHidden)
+        RedrawApp3dView();
+}
+
+void TolvaneApp::MaterialDisplay::Restore() {
+    if (m_restored)
+        return;
+    m_restored = true;
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    if (m_blockWasHidden && document)
+        document->ShowMaterialBlock(false);
+    if (m_originWasHidden)
+        AppDefaults::Set3dViewDrawOrigin(false);
+    RedrawApp3dView();
+}
+
+void TolvaneApp::SetWrapping(int mode) {
+    constexpr double kDiameterFromThickness = 0.0;
+    SetRotaryWrapping(mode, GetAppMaterialBlock(), kDiameterFromThickness);
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->UpdateWrappedDisplay();
+    GetAppToolpathManager().InvalidateAllBounds();
+    if (z3dGraphicsViewWidget* view = Get3dView(false)) {
+        view->Invalidate();
+        view->ZoomToFit();
+    }
+}

@@ -1,0 +1,115 @@
+#include "forms/tools/uiToolDatabaseCommands.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxSelectionList.h"
+#include "forms/tools/mcMachineMenu.h"
+#include "forms/tools/mcToolDatabaseDialog.h"
+#include "geometry/zdContour.h"
+#include "machining/mcMachineDataManager.h"
+#include "util/utAppServices.h"
+#include "util/utJobContext.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+// Every tool type but the brad-point drill and the radiused flat engraving tool, and groups.
+const std::vector<int> kMenuToolTypes = {BALL_NOSE,    END_MILL,           RADIUSED_END_MILL, VBIT,
+                                         ENGRAVING,    RADIUSED_ENGRAVING, THROUGH_DRILL,     FORM_TOOL,
+                                         DIAMOND_DRAG, TOOL_GROUP_START};
+
+class ToolDatabaseCommands : public CommandTarget {
+public:
+    explicit ToolDatabaseCommands(TolvaneApp& app) : m_app(app) {}
+
+    bool UpdateCommand(int id, CommandUpdate& update) override {
+        return UpdateFromMap(this, Map(), id, update);
+    }
+    bool RunCommand(int id) override { return RunFromMap(this, Map(), id); }
+
+private:
+    static std::span<const CommandEntry<ToolDatabaseCommands>> Map() {
+        static const CommandEntry<ToolDatabaseCommands> map[] = {
+            {kToolDatabaseCommandId, kToolDatabaseCommandId, &ToolDatabaseCommands::OnToolDatabase,
+             &ToolDatabaseCommands::OnUpdateNotWorking},
+            {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1,
+             &ToolDatabaseCommands::OnMachineCommand, &ToolDatabaseCommands::OnUpdateMachineCommand},
+        };
+        return map;
+    }
+
+    void OnUpdateNotWorking(CommandUpdate& update) { update.Enable(!IsAppWorking()); }
+
+    // The tool database dialog on the machine manager's current database.
+    void OnToolDatabase(int) {
+        if (IsAppWorking())
+            return;
+        const mcMachineDataManager& machines = GetAppMachineDataManager();
+        mcToolDatabaseDialogOptions options;
+        options.path = machines.GetToolDatabasePath();
+        options.allowedTypes = kMenuToolTypes;
+        options.readOnly = !machines.CanEditToolDatabase();
+        options.jobInMM = utJobContext::FromApp().InMM();
+        // A new form tool takes its profile from the one vector selected in the drawing.
+        options.drawnVector = [this]() -> std::unique_ptr<zdContour> {
+            TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+            gxSelectionList* selection = document ? document->GetSelectionList() : nullptr;
+            if (!selection || selection->GetCount() != 1)
+                return nullptr;
+            const zdContour* contour = selection->GetHead()->GetContour();
+            return contour ? contour->Clone() : nullptr;
+        };
+        mcToolDatabaseDialog dialog(options, m_app.GetMainFrame());
+        utGetUiHooks().DoModal(&dialog);
+    }
+
+    // Selects the machine of a machine menu item (its tool database then opens).
+    void OnMachineCommand(int id) {
+        mcMachineDataManager& machines = GetAppMachineDataManager();
+        const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, id);
+        if (!machine) {
+            utMessageBox(QString::fromLatin1(kMachineNotFoundText), MB_OK);
+            return;
+        }
+        machines.SelectMachine(machine);
+    }
+
+    void OnUpdateMachineCommand(CommandUpdate& update) {
+        const mcMachineDataManager& machines = GetAppMachineDataManager();
+        const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, update.id);
+        update.Enable(machine != nullptr);
+        update.SetCheck(machine && machine == machines.GetSelectedMachine());
+    }
+
+    TolvaneApp& m_app;
+};
+} // namespace
+
+void uiRegisterToolDatabaseCommands(TolvaneApp& app) {
+    app.RegisterCommands(std::make_unique<ToolDatabaseCommands>(app));
+    uiAddMachineMenu(app);
+}
+
+bool uiAddMachineMenu(TolvaneApp& app) {
+    const mcMachineDataManager& machines = GetAppMachineDataManager();
+    MainFrame* frame = app.GetMainFrame();
+    if (!frame || machines.GetMachineNames().size() < 2)
+        return false;
+    CommandRegistry& registry = app.Registry();
+    QMenu* menu = mcMachineMenu::AddMachineMenu(machines, frame->menuBar(), kFirstMachineCommandId,
+                                                app.Strings().Text(kMachinesMenuTitleId), -1,
+                                                [&registry](int id, const QString& text) {
+                                                    QAction* action = registry.Action(id, text);
+                                                    action->setText(text);
+                                                    return action;
+                                                });
+    if (menu)
+        registry.WatchMenu(menu);
+    return menu != nullptr;
+}

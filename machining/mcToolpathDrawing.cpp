@@ -1,0 +1,286 @@
+// A toolpath drawn in the 3D view: its moves coloured by kind (flat, tiled or wrapped onto the
+// rotary cylinder) and its cut polylines.
+#include "machining/mcToolpath.h"
+
+#include "geometry/z3dGraphicsView.h"
+#include "machining/mcDicedPanelManager.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWalker.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpathDrawer.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcUnits.h"
+#include "util/utAppServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Colours of the drawn moves (COLORREF).
+constexpr z3dColour kRapidColour = 0x0000F0;
+constexpr z3dColour kFeedColour = 0xF00000;
+constexpr z3dColour kPlungeColour = 0xF0F000;
+constexpr z3dColour kRetractColour = 0x33C800;
+
+} // namespace
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+bool mcToolpath::Draw(z3dGraphicsView* view) {
+    if (!view)
+        return false;
+    const gePoint3 noStart(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
+    if (m_drawMoves && !DrawMoves(view, noStart))
+        return false;
+    if (m_drawCutPolylines && !DrawCutPolylines(view))
+        return false;
+    return true;
+}
+
+namespace {
+// Rotary moves are drawn in pieces of at most half a degree; a polyline this long is drawn and
+// restarted from its last point.
+constexpr size_t kMaxRotaryPolylinePoints = 1000;
+
+// A point of a rotary move on its cylinder: wrap mode X turns about the Y axis, otherwise the
+// cylinder lies along X.  `radius` is measured from the axis.
+gePoint3 RotaryDrawPoint(int wrapMode, double axial, double radius, double angleDegrees) {
+    if (wrapMode == kRotaryWrapX)
+        return RotaryToCartesian(axial, radius, angleDegrees);
+    const double a = angleDegrees * kMcRadiansPerDegree;
+    return gePoint3(axial, -radius * std::cos(a), radius * std::sin(a));
+}
+
+// The points of a rotary move from `start` to `end` (A and radius advance linearly with the
+// axial coordinate) appended to the polyline; an empty polyline starts at the move's start.
+void AppendRotaryPoints(const mcMovePoint& start, const mcMovePoint& end, std::vector<gePoint3>& polyline,
+                        z3dGraphicsView* view, z3dColour colour) {
+    const int mode = GetRotaryWrapping().mode;
+    const bool axialIsY = mode == kRotaryWrapX;
+    const double axial0 = axialIsY ? start.y : start.x;
+    const double axial1 = axialIsY ? end.y : end.x;
+    const int steps = int(std::fabs(double(end.a) - start.a) * kMcRotaryStepsPerDegree + 0.5) + 1;
+    if (polyline.empty())
+        polyline.push_back(RotaryDrawPoint(mode, axial0, start.z, start.a));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        polyline.push_back(RotaryDrawPoint(mode, axial0 + (axial1 - axial0) * t,
+                                           start.z + (double(end.z) - start.z) * t,
+                                           start.a + (double(end.a) - start.a) * t));
+        if (view && polyline.size() > kMaxRotaryPolylinePoints) {
+            view->SetDrawColour(colour);
+            view->DrawPolyline(polyline.data(), int(polyline.size()));
+            polyline.erase(polyline.begin(), polyline.end() - 1);
+        }
+    }
+}
+
+// Under wrapping linear moves are drawn as their rotary counterparts.
+int32_t WrappedKind(int32_t kind) {
+    switch (kind) {
+    case kMoveRapid:
+        return kMoveRotaryRapid;
+    case kMoveFeed:
+        return kMoveRotaryFeed;
+    case kMovePlunge:
+        return kMoveRotaryPlunge;
+    case kMoveRetract:
+        return kMoveRotaryRetract;
+    default:
+        return kind;
+    }
+}
+
+bool IsStartPointGiven(const gePoint3& p) {
+    return p.x != mcMovePoint::kNone && p.y != mcMovePoint::kNone && p.z != mcMovePoint::kNone;
+}
+} // namespace
+
+bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end) {
+    drawn = false;
+    mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
+    if (!tiling || !tiling->IsTileToolpaths())
+        return true;
+    mcDicedPanel* tile = tiling->GetActivePanel();
+    if (!tile)
+        return true; // no tile object: drawn whole
+    mcToolpathDrawer drawer(view);
+    mcToolpathOutputInfo info;
+    // The tiles are laid over the job's block: it gives the units and heights.
+    const mcMaterialBlock& material = tiling->GetMaterial();
+    info.SetFromToolpath(*this, utJobContext::InUnits(material.IsInMM()), material);
+    if (IsStartPointGiven(start)) {
+        info.position.HomeX = float(start.x);
+        info.position.HomeY = float(start.y);
+        info.position.HomeZ = float(start.z);
+    }
+    const int purpose =
+        tiling->IsDrawInOriginalPosition() ? mcDicedPanel::kDrawInPlace : mcDicedPanel::kDrawAtOrigin;
+    tile->SetOutput(purpose, &drawer);
+    const bool ok = tile->BeginOutput(&info, this, nullptr) && OutputMoves(tile, nullptr);
+    tile->EndOutput();
+    tile->SetOutput(mcDicedPanel::kDetach, nullptr);
+    drawn = true;
+    gePoint3 last;
+    if (end && drawer.GetLastPoint(last))
+        *end = last;
+    return ok;
+}
+
+bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& start) {
+    return DrawMoves(view, start, nullptr);
+}
+
+bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, gePoint3* end) {
+    const gePoint3 start = givenStart; // `end` may be the caller's start
+    if (end)
+        *end = gePoint3(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
+    if (!view)
+        return false;
+    bool drawnThroughTile = false;
+    const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile, end);
+    if (drawnThroughTile)
+        return tiledOk;
+    view->SetDepthTest(false);
+    const bool wrapped = IsWrappedDrawingOn();
+    const float startZ = float(m_posData.GetStartZ(0.0));
+    const float safeZ = float(m_posData.GetSafeZ());
+    std::vector<gePoint3>& polyline = m_pointScratch;
+    polyline.clear();
+    std::vector<gePoint3> path;
+    auto flush = [&]() {
+        if (polyline.size() >= 2) {
+            view->SetDrawColour(kFeedColour);
+            view->DrawPolyline(polyline.data(), int(polyline.size()));
+        }
+        polyline.clear();
+    };
+    auto line = [&](z3dColour colour, const gePoint3& a, const gePoint3& b) {
+        const gePoint3 points[2] = {a, b};
+        view->SetDrawColour(colour);
+        view->DrawPolyline(points, 2);
+    };
+    auto drawPath = [&](z3dColour colour, const mcMovePoint& from, const mcMovePoint& to) {
+        path.clear();
+        AppendRotaryPoints(from, to, path, view, colour);
+        view->SetDrawColour(colour);
+        view->DrawPolyline(path.data(), int(path.size()));
+    };
+    mcMovePoint previous = mcMovePoint::None();
+    int32_t previousKind = -1;
+    for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+        const uint8_t* r = walk.Current();
+        int32_t kind = ReadRecordKind(r);
+        const mcMovePoint from = mcMovePoint::From(ReadRecordStart(r), ReadRecordStartA(r));
+        mcMovePoint to = mcMovePoint::From(ReadRecordEnd(r), ReadRecordEndA(r));
+        if (wrapped)
+            kind = WrappedKind(kind);
+        switch (kind) {
+        case kMoveSegmentStart:
+        case kMoveSegmentEnd:
+        case kMoveRotarySegmentStart:
+        case kMoveRotarySegmentEnd:
+            flush();
+            previousKind = kind;
+            continue; // markers leave the previous point
+        case kMoveRapid:
+            if (previousKind == kMoveFeed || previousKind == kMoveRotaryFeed)
+                flush();
+            if (view->ShowRapidMoves())
+                line(kRapidColour, previous.Point(), to.Point());
+            break;
+        case kMoveFeed:
+            if (polyline.empty())
+                polyline.push_back(previous.Point());
+            polyline.push_back(to.Point());
+            break;
+        case kMovePlunge: {
+            flush();
+            gePoint3 plungeFrom = previous.Point();
+            const bool vertical = std::hypot(double(to.x) - from.x, double(to.y) - from.y) < kVerticalXY &&
+                                  std::fabs(double(to.a) - from.a) <= kSameAngle;
+            if (safeZ > startZ && vertical && startZ < from.z) {
+                const gePoint3 atStartZ(to.x, to.y, std::max(startZ, to.z));
+                if (view->ShowRapidMoves())
+                    line(kRapidColour, previous.Point(), atStartZ);
+                plungeFrom = atStartZ;
+            }
+            if (view->ShowPlungeMoves())
+                line(kPlungeColour, plungeFrom, to.Point());
+            break;
+        }
+        case kMoveRetract:
+            flush();
+            if (view->ShowRetractMoves())
+                line(kRetractColour, previous.Point(), to.Point());
+            break;
+        case kMoveStart:
+        case kMoveRotaryStart:
+            if (IsStartPointGiven(start))
+                to = mcMovePoint::From(start, 0.0f);
+            if (wrapped)
+                WrapPoint(&to);
+            break;
+        case kMoveRotaryRapid:
+        case kMoveRotaryFeed:
+        case kMoveRotaryPlunge:
+        case kMoveRotaryRetract:
+            if (wrapped && !IsRotaryMoveKind(ReadRecordKind(r)))
+                WrapPoint(&to);
+            if (previous.IsNone())
+                break;
+            if (kind == kMoveRotaryFeed) {
+                AppendRotaryPoints(previous, to, polyline, view, kFeedColour);
+                break;
+            }
+            if (kind == kMoveRotaryRapid && previousKind == kMoveRotaryFeed)
+                flush();
+            if (kind != kMoveRotaryRapid)
+                flush();
+            if (kind == kMoveRotaryRapid && view->ShowRapidMoves())
+                drawPath(kRapidColour, previous, to);
+            else if (kind == kMoveRotaryPlunge && view->ShowPlungeMoves())
+                drawPath(kPlungeColour, previous, to);
+            else if (kind == kMoveRotaryRetract && view->ShowRetractMoves())
+                drawPath(kRetractColour, previous, to);
+            break;
+        default:
+            break;
+        }
+        previous = to;
+        previousKind = kind;
+    }
+    if ((previousKind == kMoveFeed || previousKind == kMoveRotaryFeed) && polyline.size() > 1)
+        flush();
+    polyline.clear();
+    if (end && !previous.IsNone())
+        *end = previous.Point();
+    return true;
+}
+
+bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
+    if (!view)
+        return false;
+    std::vector<gePoint3>& polyline = m_pointScratch;
+    polyline.clear();
+    for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {
+        const uint8_t* r = walk.Current();
+        const int32_t kind = ReadRecordKind(r) & ~kMoveRotaryBit;
+        if (kind == kMoveFeed) {
+            if (polyline.empty())
+                polyline.push_back(ReadRecordStart(r));
+            polyline.push_back(ReadRecordEnd(r));
+        } else if (kind == kMovePlunge || kind == kMoveRetract) {
+            if (polyline.size() > 1) {
+                view->SetDrawColour(kFeedColour);
+                view->DrawPolyline(polyline.data(), int(polyline.size()));
+            }
+            polyline.clear();
+        }
+    }
+    polyline.clear();
+    return true;
+}
