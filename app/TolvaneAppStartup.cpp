@@ -203,8 +203,7 @@ void TolvaneApp::StartMachineManager() {
     GetAppMachineDataManager().Initialise(machines, &utDefaultDiagnosticSink());
     mcSeedToolDatabase(QDir(m_programFolder).filePath(QString::fromLatin1(kShippedToolDatabase)),
                        GetAppMachineDataManager().GetToolDatabasePath(),
-                       QLocale().measurementSystem() == QLocale::MetricSystem,
-                       &utDefaultDiagnosticSink());
+                       QLocale().measurementSystem() == QLocale::MetricSystem, &utDefaultDiagnosticSink());
     RegisterToolpathDrivers(calcAppRecalcDrivers());
 }
 
