@@ -1,7 +1,7 @@
 #include "machining/lua/mcLuaPostScriptEngine.h"
 
+#include "machining/lua/luaPostProcessor.h"
 #include "script/TolvaneScriptInterface.h"
-#include "script/bindings/luaPostProcessor.h"
 #include "script/luaScriptSection.h"
 #include "script/luaScriptState.h"
 
