@@ -462,11 +462,18 @@ TEST(zdVoronoiDiagram, DegenerateInputGivesARepairedDiagramOrAReportedFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        utRecordingHooks hooks;
+        // A failure reaches the caller's sink.
+        struct : utDiagnosticSink {
+            void Report(const utDiagnostic& d) override { texts.push_back(d.text); }
+            std::vector<QString> texts;
+        } sink;
         auto group = MakeGroup(c.polys, c.closed);
-        auto d = MakeDiagram(group.get(), !c.closed);
+        auto d = std::make_unique<zdVoronoiDiagram>(
+            group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                   .bothSides = !c.closed,
+                                                   .diagnostics = &sink});
         if (d->IsFailed()) {
-            ASSERT_FALSE(hooks.boxes.empty());
+            ASSERT_FALSE(sink.texts.empty());
             continue;
         }
         ExpectFiniteNodes(*d);
