@@ -29,6 +29,8 @@ int ToolboxWidthFromString(const QString& text, int current, bool* found);
 
 // The program folder's copy of the shipped post-processors, and where the user's live.
 inline constexpr const char* kShippedPostPFolder = "data/PostP";
+// Our procedure sets for PostScript files that name them, under the program folder.
+inline constexpr const char* kShippedPSIncludeFolder = "data/PSInclude";
 // The shipped single-line fonts, in the program folder.
 inline constexpr const char* kShippedFontFolder = "data/Fonts";
 // Copies every file of `shippedFolder` missing from `userFolder` (made when missing); a user's

@@ -7,6 +7,8 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadTool.h"
+#include "cad/zeEntityGroup.h"
+#include "import/PScriptImporter.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
@@ -17,6 +19,7 @@
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
 
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -134,12 +137,24 @@ void TolvaneApp::OnFileImportVectors(int) {
         return;
     utFileDialogOptions options;
     options.mode = utFileDialogOptions::Mode::Open;
-    options.filter = QStringLiteral("Drawing Files (*.dxf *.dwg);;DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.filter = QStringLiteral("Drawing Files (*.dxf *.dwg *.eps *.ai *.ps *.pdf);;DXF Files (*.dxf);;"
+                                    "DWG Files (*.dwg);;PostScript and PDF Files (*.eps *.ai *.ps *.pdf)");
     options.defaultSuffix = QStringLiteral("dxf");
     const QString path = utGetUiHooks().ChooseFile(nullptr, options);
     if (path.isEmpty())
         return;
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    if (kind == ioDrawingFileKind::PostScript) {
+        // Onto a layer named after the file, as one undo step; the new vectors come selected.
+        PScriptConvertOptions convert;
+        convert.includeFolder = m_programFolder + QString::fromLatin1(kShippedPSIncludeFolder);
+        zeEntityGroup made;
+        if (document->ImportPostScript(path, QFileInfo(path).completeBaseName(), nullptr, &made, convert)) {
+            document->ClearSelection();
+            made.SetSelected(document, true);
+        }
+        return;
+    }
     if (kind != ioDrawingFileKind::Dxf && kind != ioDrawingFileKind::Dwg) {
         utMessageBox(QStringLiteral("Format Not Implemented"), 0x80);
         return;

@@ -6,7 +6,9 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "geometry/ContourTestSupport.h"
 #include "geometry/geBox2.h"
+#include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
 #include "util/utAppServices.h"
@@ -173,6 +175,28 @@ TEST_F(JobFiles, OpeningADrawingOverAChangedJobAsksFirst) {
     EXPECT_EQ(Document(), job);
     EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "the save question";
     EXPECT_NEAR(DrawingBounds().XLength(), 10.0, kSizeTolerance);
+}
+
+// File > Import Vectors of an EPS: its paths come in at their size on a layer named after the
+// file, selected, and one Undo takes them and the layer away.
+TEST_F(JobFiles, AnImportedEpsLandsOnItsOwnLayerAsOneUndoStep) {
+    zdContourGroup drawing;
+    drawing.AddTail(MakeSquare(20.0, 0.001, 10.0, 10.0));
+    drawing.AddTail(MakeSquare(5.0, 0.001, 50.0, 10.0));
+    const QString eps = folder.filePath(QStringLiteral("logo.eps"));
+    ASSERT_TRUE(drawing.WriteEps(eps, true));
+    const int layersBefore = Document()->GetLayerManager()->GetCount();
+    ASSERT_TRUE(Import(eps));
+    gxCadLayer* layer = Document()->GetLayerManager()->FindLayerByName(QStringLiteral("Import - logo"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetCount(), 2);
+    EXPECT_EQ(Document()->GetSelectionList()->GetCount(), 2);
+    const geBox2 box = DrawingBounds();
+    EXPECT_NEAR(box.max.x - box.min.x, 45.0, 1e-3);
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    ASSERT_TRUE(harness.Run(57643)); // Edit > Undo
+    EXPECT_EQ(Document()->GetLayerManager()->FindLayerByName(QStringLiteral("Import - logo")), nullptr);
+    EXPECT_EQ(Document()->GetLayerManager()->GetCount(), layersBefore);
 }
 
 } // namespace TolvaneAppJobFilesTest
