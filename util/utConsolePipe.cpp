@@ -3,7 +3,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // How long one wait for output lasts before the deadline is looked at again.
@@ -28,14 +30,17 @@ int utConsolePipe::Start(const QString& program, const QStringList& arguments,
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(m_environment);
     const uint64_t addressSpace = limits.addressSpaceBytes;
-    if (addressSpace > 0)
-        m_process->setChildProcessModifier([addressSpace] {
-            // Runs in the child between fork and exec: only async-signal-safe calls.
+    m_process->setChildProcessModifier([addressSpace] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.  Its own process
+        // group, so that a stop at the time limit reaches the programs it starts in turn.
+        setpgid(0, 0);
+        if (addressSpace > 0) {
             struct rlimit limit {
                 rlim_t(addressSpace), rlim_t(addressSpace)
             };
             setrlimit(RLIMIT_AS, &limit);
-        });
+        }
+    });
     m_process->start(program, arguments);
     if (!m_process->waitForStarted(limits.timeoutMs)) {
         m_process.reset();
@@ -69,7 +74,7 @@ utConsoleEnd utConsolePipe::Wait() {
     while (m_process->state() != QProcess::NotRunning) {
         const qint64 left = m_deadlineMs - QDeadlineTimer::current().deadline();
         if (left <= 0) {
-            m_process->kill();
+            KillGroup();
             m_process->waitForFinished(-1);
             Drain();
             OnOutput(nullptr);
@@ -91,10 +96,18 @@ void utConsolePipe::Close() {
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
+        KillGroup();
         m_process->waitForFinished(-1);
     }
     m_process.reset();
+}
+
+void utConsolePipe::KillGroup() {
+    // The child and everything it started (a converter's interpreter) go together.
+    const qint64 pid = m_process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    m_process->kill();
 }
 
 void utConsolePipe::OnOutput(const QString*) {}

@@ -57,6 +57,7 @@ protected:
 
 private:
     void Drain();
+    void KillGroup();
 
     std::unique_ptr<QProcess> m_process;
     utConsoleLimits m_limits;

@@ -1,5 +1,8 @@
 #include "util/utConsolePipe.h"
 
+#include <QFile>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace utConsolePipeTest {
@@ -21,10 +24,29 @@ TEST(utConsolePipe, TheDoneFlagIsSetWhenTheOutputEnds) {
     EXPECT_TRUE(done);
 }
 
-TEST(utConsolePipe, AChildPastItsTimeLimitIsKilled) {
-    PScriptShellProcessor sleeper;
-    ASSERT_EQ(sleeper.Start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {300, 0}), 0);
-    EXPECT_EQ(sleeper.Wait(), utConsoleEnd::TimedOut);
+// A child past its time limit is killed with the programs it started (a converter's interpreter
+// would otherwise spin on as an orphan).
+TEST(utConsolePipe, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
+    PScriptShellProcessor shell;
+    ASSERT_EQ(shell.Start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $!; wait")}, {500, 0}),
+              0);
+    EXPECT_EQ(shell.Wait(), utConsoleEnd::TimedOut);
+    bool ok = false;
+    const int grandchild = shell.Output().trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << shell.Output().toStdString();
+    // Gone, or a zombie waiting for its reaper.
+    auto alive = [grandchild] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(grandchild));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close < 0 || text.mid(close + 2, 1) != "Z";
+    };
+    for (int k = 0; k < 100 && alive(); ++k)
+        QThread::msleep(20);
+    EXPECT_FALSE(alive());
 }
 
 TEST(utConsolePipe, TheAddressSpaceLimitStopsALargeAllocation) {
