@@ -112,6 +112,17 @@ bool AppDocumentFrame::OpenDrawing(MainFrame* frame, const QString& path, odaDwg
     return true;
 }
 
+bool AppDocumentFrame::OpenPostScript(MainFrame* frame, const QString& path,
+                                      TolvanePostScriptDrawing& drawing) {
+    MakeDocument(frame);
+    m_app.SetStartupTasksMode(false);
+    if (frame)
+        frame->ShowDrawingPane(true, false);
+    m_document->OpenReadPostScript(path, drawing);
+    ShowChild();
+    return true;
+}
+
 void AppDocumentFrame::ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) {
     JobSetupRequest request;
     request.origin = JobSetupOrigin::OpenedWithoutMaterial;

@@ -15,6 +15,7 @@ class TolvaneApp;
 class TolvaneCadDoc;
 class gxCadViewWidget;
 class odaDwgImporter;
+struct TolvanePostScriptDrawing;
 
 class AppDocumentFrame : public TolvaneCadDocHost {
 public:
@@ -33,6 +34,7 @@ public:
     // A DXF or DWG drawing as a new job in a child window (Shift: read with recovery).
     // The drawing read by TolvaneCadDoc::ReadDrawingToOpen becomes the new job.
     bool OpenDrawing(MainFrame* frame, const QString& path, odaDwgImporter& drawing);
+    bool OpenPostScript(MainFrame* frame, const QString& path, TolvanePostScriptDrawing& drawing);
 
     TolvaneCadDoc* Document() const { return m_document.get(); }
     // The document's title from its path, shown on the child window.

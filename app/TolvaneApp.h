@@ -47,7 +47,11 @@ struct TolvaneAppOptions {
     QStringList arguments;
     // Tests build the window without showing it.
     bool showMainWindow = true;
+    // Whether the system has a font of this PostScript name; empty: ask fontconfig.
+    std::function<bool(const char*)> postScriptFontInstalled;
 };
+
+struct PScriptConvertOptions;
 
 class TolvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
@@ -225,7 +229,11 @@ private:
     void OpenSettingsProfile();
     bool FindUserDataFolder();
     void StartMachineManager();
+    void CheckPostScriptFonts();
+    PScriptConvertOptions PostScriptOptions() const;
+    bool PostScriptFontsMissing() const;
     bool StartSplashStep();
+    void TellOfMissingPostScriptFonts();
     bool CreateMainFrame();
     void NameWindowAndUnits();
     bool LoadPostProcessors();
@@ -253,8 +261,8 @@ private:
     // File > Open: a project file chosen by the user, opened in place of the current job.
     void OnFileOpen(int id);
     // Closes the current job (asking to save it) and opens the file at `path`: a project file,
-    // or a DXF or DWG drawing as a new job.  False when the user keeps the current job or the
-    // file cannot be read (then no job is open).
+    // or a DXF, DWG, EPS, Illustrator, PostScript or PDF drawing as a new job.  False when the
+    // user keeps the current job or the file cannot be read (then the current job stays).
     bool OpenProjectFile(const QString& path);
     // File > Import Vectors: a DXF or DWG drawing into the open job, one undo step.
     void OnFileImportVectors(int id);
@@ -296,6 +304,8 @@ private:
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_splashRunning = false;
     bool m_splashShown = false;
+    // The share of the standard PostScript fonts the system lacks, asked at start-up.
+    double m_missingPostScriptFontPercent = 0.0;
     std::unique_ptr<mcMachineProperties> m_machine;
     std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
     std::unique_ptr<AppPrinting> m_printing;

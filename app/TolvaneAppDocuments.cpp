@@ -8,6 +8,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadTool.h"
 #include "cad/zeEntityGroup.h"
+#include "geometry/zdContourGroup.h"
 #include "import/PScriptImporter.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
@@ -119,8 +120,9 @@ void TolvaneApp::OnFileOpen(int) {
         return;
     utFileDialogOptions options;
     options.mode = utFileDialogOptions::Mode::Open;
-    options.filter = QStringLiteral("Gravix and drawing files (*.gvx *.dxf *.dwg);;Gravix Files (*.gvx);;"
-                                    "DXF Files (*.dxf);;DWG Files (*.dwg)");
+    options.filter = QStringLiteral(
+        "Gravix and drawing files (*.gvx *.dxf *.dwg *.eps *.ai *.ps *.pdf);;Gravix Files (*.gvx);;"
+        "DXF Files (*.dxf);;DWG Files (*.dwg);;PostScript and PDF Files (*.eps *.ai *.ps *.pdf)");
     options.defaultSuffix = QStringLiteral("gvx");
     const QString path = utGetUiHooks().ChooseFile(nullptr, options);
     if (!path.isEmpty())
@@ -146,10 +148,9 @@ void TolvaneApp::OnFileImportVectors(int) {
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
     if (kind == ioDrawingFileKind::PostScript) {
         // Onto a layer named after the file, as one undo step; the new vectors come selected.
-        PScriptConvertOptions convert;
-        convert.includeFolder = m_programFolder + QString::fromLatin1(kShippedPSIncludeFolder);
         zeEntityGroup made;
-        if (document->ImportPostScript(path, QFileInfo(path).completeBaseName(), nullptr, &made, convert)) {
+        if (document->ImportPostScript(path, QFileInfo(path).completeBaseName(), nullptr, &made,
+                                       PostScriptOptions())) {
             document->ClearSelection();
             made.SetSelected(document, true);
         }
@@ -162,23 +163,42 @@ void TolvaneApp::OnFileImportVectors(int) {
     document->ImportVectorFile(path, utIsKeyDown(gxKey::Shift), ShowImportAuditRows);
 }
 
+PScriptConvertOptions TolvaneApp::PostScriptOptions() const {
+    // Our procedure sets for files that name them, from the program folder.
+    PScriptConvertOptions options;
+    options.includeFolder = m_programFolder + QString::fromLatin1(kShippedPSIncludeFolder);
+    return options;
+}
+
 bool TolvaneApp::OpenProjectFile(const QString& path) {
     if (IsAppWorking())
         return false;
     // The file is read and checked before the open job closes: one that cannot be opened leaves
     // that job as it was.
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
+    const bool jobInMM = GetAppMaterialBlock().IsInMM();
     std::unique_ptr<odaDwgImporter> drawing;
-    if (kind == ioDrawingFileKind::Project
-            ? !TolvaneCadDoc::CheckProjectFile(path)
-            : !(drawing = TolvaneCadDoc::ReadDrawingToOpen(
-                    path, utIsKeyDown(gxKey::Shift), GetAppMaterialBlock().IsInMM(), ShowImportAuditRows)))
-        return false;
+    std::optional<TolvanePostScriptDrawing> postScript;
+    switch (kind) {
+    case ioDrawingFileKind::Project:
+        if (!TolvaneCadDoc::CheckProjectFile(path))
+            return false;
+        break;
+    case ioDrawingFileKind::PostScript:
+        if (!(postScript = TolvaneCadDoc::ReadPostScript(path, jobInMM, PostScriptOptions())))
+            return false;
+        break;
+    default:
+        if (!(drawing = TolvaneCadDoc::ReadDrawingToOpen(path, utIsKeyDown(gxKey::Shift), jobInMM,
+                                                         ShowImportAuditRows)))
+            return false;
+    }
     if (!CloseCadDoc(true))
         return false;
     auto frame = std::make_unique<AppDocumentFrame>(*this);
-    const bool opened = drawing ? frame->OpenDrawing(m_mainFrame.get(), path, *drawing)
-                                : frame->OpenExisting(m_mainFrame.get(), path);
+    const bool opened = drawing      ? frame->OpenDrawing(m_mainFrame.get(), path, *drawing)
+                        : postScript ? frame->OpenPostScript(m_mainFrame.get(), path, *postScript)
+                                     : frame->OpenExisting(m_mainFrame.get(), path);
     if (!opened)
         return false;
     m_documentFrame = std::move(frame);

@@ -7,6 +7,7 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "calc/calcRecalculation.h"
+#include "import/PScriptFonts.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcDefaultToolTable.h"
 #include "machining/mcMachineDataManager.h"
@@ -41,9 +42,8 @@ constexpr const char* kRegistryKey = "Tolvane";
 constexpr int kMMTextId = 125;
 constexpr int kInchesTextId = 126;
 constexpr int kSplashBitmapId = 260;
-constexpr int kSplashWaitMs = 500; // the splash stays this long after the window shows
-// PostScript font preparation is brought with the PostScript fonts; until then none is due.
-constexpr bool kFontPreparation = false;
+constexpr int kFontSplashBitmapId = 263; // the splash while the user is told of missing fonts
+constexpr int kSplashWaitMs = 500;       // the splash stays this long after the window shows
 
 // The default machine: a 4 x 8 foot router bed, given in millimetres.
 constexpr const char* kDefaultMachineName = "Router 4x8";
@@ -51,10 +51,14 @@ constexpr double kDefaultMachineWidthMM = 2500.0;
 constexpr double kDefaultMachineHeightMM = 1200.0;
 constexpr int kDefaultMachineColour = 0xC8C8C8; // grey 200, 200, 200
 
-// The splash of the resource bundle.
+// The splashes of the resource bundle.
 class BundleSplash : public utCSplashWnd {
 public:
     BundleSplash() { SetBitmapFile(ResourceDllBitmapPath(kSplashBitmapId)); }
+};
+class FontSplash : public utCSplashWnd {
+public:
+    FontSplash() { SetBitmapFile(ResourceDllBitmapPath(kFontSplashBitmapId)); }
 };
 
 // The file named on the command line: the first argument that is neither an option nor the
@@ -113,11 +117,14 @@ bool TolvaneApp::InitInstance() {
     // 14. The machine manager, and the recalculation drivers before any job can be opened.
     StartMachineManager();
     // 15. The gadget list: brought with gadgets.
-    // 16. PostScript font preparation: brought with the PostScript fonts (kFontPreparation).
+    // 16. The standard PostScript fonts the converter needs, unless "SkipFontInit" is set.
+    CheckPostScriptFonts();
     // 17, 18. The splash decision, and the splash itself on the GUI thread.
     if (!StartSplashStep())
         return false;
-    // 19. Font preparation: see step 16.
+    // 19. Font preparation: Ghostscript reads the fonts where the system keeps them, so there is
+    //     nothing to convert; when most are missing the user is told which package brings them.
+    TellOfMissingPostScriptFonts();
     // 20. Box-relative lighting of relief drawing: brought with the relief view.
     // 21. The recent-file list (4 entries) is read from the settings when the start-up pane fills.
     // 22. The document templates: brought with the document and its view.
@@ -207,9 +214,27 @@ void TolvaneApp::StartMachineManager() {
     RegisterToolpathDrivers(calcAppRecalcDrivers());
 }
 
+void TolvaneApp::CheckPostScriptFonts() {
+    if (utGetProfileInt(QString::fromLatin1(kSettingsSection), QStringLiteral("SkipFontInit"), 0) != 0)
+        return;
+    m_missingPostScriptFontPercent = m_options.postScriptFontInstalled
+                                         ? MissingPostScriptFontPercentage(m_options.postScriptFontInstalled)
+                                         : MissingPostScriptFontPercentage();
+}
+
+bool TolvaneApp::PostScriptFontsMissing() const {
+    return m_missingPostScriptFontPercent > kPScriptMissingFontLimitPercent;
+}
+
+void TolvaneApp::TellOfMissingPostScriptFonts() {
+    if (PostScriptFontsMissing())
+        utMessageBox(MissingPostScriptFontsMessage(m_missingPostScriptFontPercent),
+                     MB_OK | MB_ICONINFORMATION);
+}
+
 bool TolvaneApp::StartSplashStep() {
     SplashInputs splash;
-    splash.fontPreparation = kFontPreparation;
+    splash.fontPreparation = PostScriptFontsMissing();
     splash.showSplashSetting =
         utGetProfileInt(QString::fromLatin1(kSettingsSection), QStringLiteral("ShowSplashScreen"), 1);
     splash.appDefaultShowSplash = AppDefaults::GetWindowShowSplashScreen();
@@ -290,7 +315,7 @@ void TolvaneApp::CloseSplashAfterAMoment() {
 }
 
 bool TolvaneApp::StartSplashIfWanted() {
-    m_splashRunning = StartSplash<BundleSplash>();
+    m_splashRunning = PostScriptFontsMissing() ? StartSplash<FontSplash>() : StartSplash<BundleSplash>();
     m_splashShown = m_splashRunning && GetSplashWindow() != nullptr;
     return m_splashRunning;
 }

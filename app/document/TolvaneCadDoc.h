@@ -26,6 +26,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Archive;
@@ -116,6 +117,13 @@ struct TolvanePreviewParameters {
 };
 
 // Which toolpath contours ApplyVectorTabs could not trace back to a vector.
+// A PostScript, EPS, Illustrator or PDF file's paths as read, in the job's units, before they
+// become vectors; `pages` is the converter's page count.
+struct TolvanePostScriptDrawing {
+    std::unique_ptr<zdContourGroup> contours;
+    int pages = 0;
+};
+
 struct TolvaneVectorTabsReport {
     int contours = 0;           // contours looked at
     std::vector<int> unmatched; // their indices (from 0): no source, or the source is gone
@@ -314,6 +322,12 @@ public:
     // False, after telling the user why, when the file gives no vectors.
     bool ImportPostScript(const QString& path, const QString& label, geBox2* extents, zeEntityGroup* objects,
                           const PScriptConvertOptions& options);
+    // The same in two steps, so that an open job closes only once the file has been converted:
+    // the read (nothing after a failure it has told the user of; no job changes) ...
+    static std::optional<TolvanePostScriptDrawing> ReadPostScript(const QString& path, bool jobInMM,
+                                                                  const PScriptConvertOptions& options);
+    // ... and what it read becoming this (new) job, sized over the drawing, with the job-setup form.
+    void OpenReadPostScript(const QString& path, TolvanePostScriptDrawing& drawing);
 
     // ---- Export of the selection ----------------------------------------------------------------
     // The selected vectors of visible, unlocked layers as a Release 12 DXF file; a tolerance of
@@ -403,6 +417,9 @@ public:
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // Places read PostScript paths as ImportPostScript describes.
+    bool PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
+                         zeEntityGroup* objects);
     ProjectJob ProjectJobView();
     std::unique_ptr<ProjectFileOutcome> m_lastFileOutcome;
     void RegisterTools();

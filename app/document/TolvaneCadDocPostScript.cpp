@@ -11,9 +11,12 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "import/PScriptImporter.h"
+#include "import/ioDrawingFiles.h"
+#include "machining/mcMaterialBlock.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
+#include <QFileInfo>
 #include <map>
 #include <optional>
 
@@ -30,10 +33,8 @@ public:
 
 } // namespace
 
-bool TolvaneCadDoc::ImportPostScript(const QString& path, const QString& label, geBox2* extents,
-                                     zeEntityGroup* objects, const PScriptConvertOptions& options) {
-    if (extents)
-        *extents = geBox2();
+std::optional<TolvanePostScriptDrawing> TolvaneCadDoc::ReadPostScript(const QString& path, bool jobInMM,
+                                                                      const PScriptConvertOptions& options) {
     MessageBoxSink sink;
     PScriptImporter importer(sink);
     importer.ConvertFile(path, options);
@@ -41,16 +42,61 @@ bool TolvaneCadDoc::ImportPostScript(const QString& path, const QString& label, 
         utMessageBox(TolvaneFormatText(TolvaneDocString(kDocPostScriptOpenFailedId),
                                        {QString::number(importer.GetStatus())}),
                      MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return std::nullopt;
     }
-    std::unique_ptr<zdContourGroup> contours = importer.TakeContours(IsJobInMM());
-    if (!contours || contours->IsEmpty()) {
+    TolvanePostScriptDrawing drawing;
+    drawing.contours = importer.TakeContours(jobInMM);
+    drawing.pages = importer.GetPageNumber();
+    if (!drawing.contours || drawing.contours->IsEmpty()) {
         utMessageBox(TolvaneDocString(kDocPostScriptNoVectorsId) + QStringLiteral("\n\n") + path,
                      MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return std::nullopt;
     }
+    return drawing;
+}
+
+bool TolvaneCadDoc::ImportPostScript(const QString& path, const QString& label, geBox2* extents,
+                                     zeEntityGroup* objects, const PScriptConvertOptions& options) {
+    if (extents)
+        *extents = geBox2();
+    std::optional<TolvanePostScriptDrawing> drawing = ReadPostScript(path, IsJobInMM(), options);
+    return drawing && PlacePostScript(*drawing, label, extents, objects);
+}
+
+void TolvaneCadDoc::OpenReadPostScript(const QString& path, TolvanePostScriptDrawing& drawing) {
+    ClearSelection();
+    m_layers.DeleteAllLayers();
+    m_layers.GetToolpathPreviewLayer(true);
+    m_layers.CreateDefaultLayer();
+    m_layers.ChooseActiveLayer();
+    geBox2 extents;
+    PlacePostScript(drawing, QString(), &extents, nullptr);
+    // Layers made for pages leave the default layer empty: the first page's layer is active.
+    if (m_layers.GetNumUserLayers() > 1 && m_layers.GetActiveLayer() && m_layers.GetActiveLayer()->IsEmpty())
+        m_layers.RemoveLayer(m_layers.GetActiveLayer());
+    m_layers.ChooseActiveLayer();
+
+    // Like a drawing, the file brings no material: the job is sized from what was drawn, then set
+    // up by the user.
+    mcMaterialBlock& block = GetAppMaterialBlock();
+    if (ioMakeMaterialFromDrawing(extents, IsJobInMM(), block.GetZOrigin(), block) ==
+        ioMaterialFromDrawing::Refused)
+        block.SetEmpty();
+    m_undo.ClearAll();
+    SetPathName(QFileInfo(path).absoluteFilePath());
+    SetDocumentName();
+    SetModifiedFlag(false);
+    m_host->ShowJobSetupForOpenedDrawing(*this);
+    RedrawDrawingView(true);
+}
+
+bool TolvaneCadDoc::PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
+                                    zeEntityGroup* objects) {
+    std::unique_ptr<zdContourGroup>& contours = drawing.contours;
+    if (!contours)
+        return false;
     const geBox2 box = contours->BoundingBox2D();
-    const bool byPage = importer.GetPageNumber() >= 2 && importer.GetPageNumber() <= kMaxPageNumber;
+    const bool byPage = drawing.pages >= 2 && drawing.pages <= kMaxPageNumber;
     const bool importing = !label.isEmpty();
     if (extents) {
         extents->Merge(box);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace TolvaneAppJobFilesTest {
@@ -197,6 +198,38 @@ TEST_F(JobFiles, AnImportedEpsLandsOnItsOwnLayerAsOneUndoStep) {
     ASSERT_TRUE(harness.Run(57643)); // Edit > Undo
     EXPECT_EQ(Document()->GetLayerManager()->FindLayerByName(QStringLiteral("Import - logo")), nullptr);
     EXPECT_EQ(Document()->GetLayerManager()->GetCount(), layersBefore);
+}
+
+// File > Open of an EPS: a new job whose material lies over the drawing, the paths on the job's
+// layer, nothing to undo and nothing to save yet; a file the converter cannot read leaves the
+// open job as it was.
+TEST_F(JobFiles, AnOpenedEpsBecomesANewJobSizedOverItsDrawing) {
+    zdContourGroup drawing;
+    drawing.AddTail(MakeSquare(20.0, 0.001, 10.0, 10.0));
+    drawing.AddTail(MakeSquare(5.0, 0.001, 50.0, 10.0));
+    const QString eps = folder.filePath(QStringLiteral("logo.eps"));
+    ASSERT_TRUE(drawing.WriteEps(eps, true));
+
+    const TolvaneCadDoc* before = Document();
+    const QString broken =
+        Write("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ ] } exec\n");
+    ASSERT_TRUE(Open(broken));
+    EXPECT_EQ(Document(), before) << "a file that cannot be converted leaves the open job";
+    EXPECT_FALSE(harness.Hooks().boxes.empty()) << "and says so";
+
+    ASSERT_TRUE(Open(eps));
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()).fileName(), QStringLiteral("logo.eps"));
+    int objects = 0;
+    for (int i = 0; i < Document()->GetLayerManager()->GetNumUserLayers(); ++i)
+        objects += Document()->GetLayerManager()->GetUserLayer(i)->GetCount();
+    EXPECT_EQ(objects, 2);
+    const geBox2 box = DrawingBounds();
+    EXPECT_NEAR(box.XLength(), 45.0, 1e-3);
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    EXPECT_NEAR(block.GetWidth(), 45.0, 1e-3);
+    EXPECT_NEAR(block.GetHeight(), 20.0, 1e-3);
+    EXPECT_FALSE(Document()->IsModified());
 }
 
 } // namespace TolvaneAppJobFilesTest

@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 namespace TolvaneAppStartupTest {
@@ -304,6 +305,40 @@ TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
         EXPECT_TRUE(harness.Start()) << c.name;
         EXPECT_EQ(harness.App().SplashWasShown(), c.shows) << c.name;
         EXPECT_EQ(GetSplashWindow(), nullptr) << c.name << ": the splash is closed when start-up ends";
+    }
+}
+
+// Most standard PostScript fonts missing: the splash shows even with the splash setting off and
+// the user is told which package brings them; "SkipFontInit" skips the check.
+TEST(TolvaneAppStartup, MissingPostScriptFontsShowTheSplashAndNameThePackage) {
+    struct Case {
+        const char* name;
+        int missing;
+        int skipFontInit;
+        bool noSplashFile;
+        bool splash;
+        bool told;
+    };
+    const Case cases[] = {
+        {"7 of 13 missing", 7, 0, false, true, true},
+        {"6 of 13 missing", 6, 0, false, false, false},
+        {"NoSplash.txt still wins", 13, 0, true, false, true},
+        {"SkipFontInit", 13, 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        AppHarnessOptions options;
+        options.noSplashFile = c.noSplashFile;
+        options.missingPostScriptFonts = c.missing;
+        AppTestHarness harness(options);
+        utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"), 0);
+        utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("SkipFontInit"), c.skipFontInit);
+        EXPECT_TRUE(harness.Start()) << c.name;
+        EXPECT_EQ(harness.App().SplashWasShown(), c.splash) << c.name;
+        const bool told =
+            std::any_of(harness.Hooks().boxes.begin(), harness.Hooks().boxes.end(), [](const auto& box) {
+                return box.text.contains(QStringLiteral("fonts-urw-base35"));
+            });
+        EXPECT_EQ(told, c.told) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "import/PScriptFonts.h"
 #include "machining/mcPostProcessorList.h"
 #include "support/utGuiTestApp.h"
 #include "support/utTestFolders.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 namespace {
 void CopyFolder(const QString& from, const QString& to) {
@@ -58,6 +60,14 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     appOptions.programFolder = m_programFolder.path();
     appOptions.showMainWindow = false;
     appOptions.arguments = m_options.arguments;
+    // The system's fonts stay out of the tests: the first n standard fonts are missing.
+    appOptions.postScriptFontInstalled = [missing = m_options.missingPostScriptFonts](const char* name) {
+        int index = 0;
+        while (index < static_cast<int>(kPScriptStandardFonts.size()) &&
+               std::strcmp(kPScriptStandardFonts[index].urwName, name) != 0)
+            ++index;
+        return index >= missing;
+    };
     m_app = std::make_unique<TolvaneApp>(appOptions);
 }
 

@@ -16,11 +16,12 @@ class QWidget;
 class TolvaneApp;
 
 struct AppHarnessOptions {
-    bool resourceBundle = true; // Common/GravixProRes.rcc in the program folder
-    bool noSplashFile = true;   // NoSplash.txt in the program folder
-    bool shippedPostP = true;   // data/PostP in the program folder
-    bool userDataFolder = true; // the user's data folder exists (empty) before the start
-    QStringList arguments;      // the command line after the program name
+    bool resourceBundle = true;     // Common/GravixProRes.rcc in the program folder
+    bool noSplashFile = true;       // NoSplash.txt in the program folder
+    bool shippedPostP = true;       // data/PostP in the program folder
+    bool userDataFolder = true;     // the user's data folder exists (empty) before the start
+    QStringList arguments;          // the command line after the program name
+    int missingPostScriptFonts = 0; // of the 13 standard fonts, how many the system lacks
 };
 
 class AppTestHarness {
