@@ -76,6 +76,7 @@ struct TolvaneAppCommands {
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {32849, 32849, &TolvaneApp::OnFileImportVectors, &TolvaneApp::OnUpdateImportVectors},
+            {33125, 33125, &TolvaneApp::OnFileImportBitmap, &TolvaneApp::OnUpdateImportVectors},
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},

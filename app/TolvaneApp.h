@@ -266,6 +266,8 @@ private:
     bool OpenProjectFile(const QString& path);
     // File > Import Vectors: a DXF or DWG drawing into the open job, one undo step.
     void OnFileImportVectors(int id);
+    // File > Import Bitmap: a picture onto the bitmap layer, selected, one undo step.
+    void OnFileImportBitmap(int id);
     void OnUpdateImportVectors(CommandUpdate& update);
     void OnSetDocumentName(int id);
     void DropDocument();

@@ -170,6 +170,20 @@ PScriptConvertOptions TolvaneApp::PostScriptOptions() const {
     return options;
 }
 
+void TolvaneApp::OnFileImportBitmap(int) {
+    TolvaneCadDoc* document = m_documentFrame ? m_documentFrame->Document() : nullptr;
+    if (IsAppWorking() || !document)
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter =
+        QStringLiteral("Image Files (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.pcx *.tga *.pnm);;"
+                       "All Files (*)");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (!path.isEmpty())
+        document->ImportBitmap(path, true);
+}
+
 bool TolvaneApp::OpenProjectFile(const QString& path) {
     if (IsAppWorking())
         return false;

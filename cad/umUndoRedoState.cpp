@@ -45,6 +45,8 @@ QString umDescriptionText(int32_t descriptionId) {
         return QStringLiteral("Copy Toolpath Preview");
     case kUmCreateLayerId:
         return QStringLiteral("Create Layer");
+    case kUmImportImageId:
+        return QStringLiteral("Import Image");
     case kUmImportFileId:
         return QStringLiteral("Import File");
     case kUmDeleteLayerId:

@@ -33,6 +33,7 @@ inline constexpr int32_t kUmDeleteVectorsId = 326;       // "Delete Vectors"
 inline constexpr int32_t kUmCopyToolpathPreviewId = 378; // "Copy Toolpath Preview"
 inline constexpr int32_t kUmCreateLayerId = 457;         // "Create Layer"
 inline constexpr int32_t kUmDeleteLayerId = 458;         // "Delete Layer"
+inline constexpr int32_t kUmImportImageId = 416;         // "Import Image"
 inline constexpr int32_t kUmImportFileId = 500;          // "Import File"
 inline constexpr int32_t kUmNestingId = 538;             // "Nesting"
 

@@ -15,6 +15,7 @@ PACKAGES=(
   linuxcnc-uspace
   libdxflib-dev python3-ezdxf
   pstoedit ghostscript fonts-urw-base35
+  libgraphicsmagick++1-dev
 )
 
 # Only the fuzz command builds with clang and its libFuzzer runtime.

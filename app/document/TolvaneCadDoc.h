@@ -329,6 +329,13 @@ public:
     // ... and what it read becoming this (new) job, sized over the drawing, with the job-setup form.
     void OpenReadPostScript(const QString& path, TolvanePostScriptDrawing& drawing);
 
+    // ---- Pictures ----------------------------------------------------------------------------------
+    // A picture file on the bitmap layer (made visible), at its resolution (300 dpi when the
+    // file gives none), shrunk to fit the material where larger, centred on the material; one
+    // undo step "Import Image".  With `select` it becomes the selection.  False for an empty
+    // path or a file the image library cannot read (message 415 with the reason).
+    bool ImportBitmap(const QString& path, bool select);
+
     // ---- Export of the selection ----------------------------------------------------------------
     // The selected vectors of visible, unlocked layers as a Release 12 DXF file; a tolerance of
     // 0 or less takes the exporter's default for the job's units.  False, with no file, for an

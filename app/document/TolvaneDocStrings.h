@@ -10,6 +10,7 @@ inline constexpr unsigned kDocFileChangedId = 152;                      // "You 
 inline constexpr unsigned kDocNewTitleId = 635;                         // "New"
 inline constexpr unsigned kDocPostScriptOpenFailedId = 162;             // converter error code
 inline constexpr unsigned kDocPostScriptNoVectorsId = 163;              // only bitmap data
+inline constexpr unsigned kDocImageLoadFailedId = 415;                  // not a picture the library reads
 inline constexpr unsigned kDocLayerOneId = 318;                         // "Layer 1"
 inline constexpr unsigned kDocImportLayerId = 469;                      // "Import"
 inline constexpr unsigned kDocPageLayerId = 531;                        // "Page %d"

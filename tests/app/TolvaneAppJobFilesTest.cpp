@@ -3,6 +3,7 @@
 // open job as it was, and every way of closing a changed job asks first.
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadBitmap.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace TolvaneAppJobFilesTest {
@@ -25,6 +28,7 @@ namespace {
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
 constexpr int kImportVectors = 32849;
+constexpr int kImportBitmap = 33125;
 constexpr double kSizeTolerance = 1e-6; // job units
 
 // A closed rectangle from (0, 0), w x h drawing units, after the given header variables.
@@ -230,6 +234,44 @@ TEST_F(JobFiles, AnOpenedEpsBecomesANewJobSizedOverItsDrawing) {
     EXPECT_NEAR(block.GetWidth(), 45.0, 1e-3);
     EXPECT_NEAR(block.GetHeight(), 20.0, 1e-3);
     EXPECT_FALSE(Document()->IsModified());
+}
+
+// File > Import Bitmap: a 2000 x 1000 pixel picture at 100 dpi (508 x 254 mm) into a 300 x 300 mm
+// job is shrunk to 300 x 150 mm, centred on the material, selected, on the bitmap layer; one
+// Undo takes it away again, and the job counts as changed meanwhile.
+TEST_F(JobFiles, AnImportedPictureFitsTheMaterialAsOneUndoStep) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 300, 300, 18, BLC, gePoint2(0, 0), Z_TOP));
+    QImage picture(2000, 1000, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    picture.setDotsPerMeterX(3937);
+    picture.setDotsPerMeterY(3937);
+    const QString path = folder.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(picture.save(path));
+    Document()->SetModifiedFlag(false);
+
+    harness.Hooks().fileAnswers.push_back(path);
+    ASSERT_TRUE(harness.Run(kImportBitmap));
+    ASSERT_EQ(Document()->GetSelectionList()->GetCount(), 1);
+    const auto* bitmap = dynamic_cast<const gxCadBitmap*>(Document()->GetSelectionList()->GetHead());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetImageWidth(), 2000);
+    const geBox2 box = bitmap->GetBoundingBox();
+    EXPECT_NEAR(box.min.x, 0.0, 1e-6);
+    EXPECT_NEAR(box.max.x, 300.0, 1e-6);
+    EXPECT_NEAR(box.min.y, 75.0, 1e-6);
+    EXPECT_NEAR(box.max.y, 225.0, 1e-6);
+    EXPECT_TRUE(Document()->IsModified());
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+
+    ASSERT_TRUE(harness.Run(57643)); // Edit > Undo
+    EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+
+    // A file that is no picture: message 415, nothing added.
+    harness.Hooks().fileAnswers.push_back(Write("notes.png", "just text"));
+    ASSERT_TRUE(harness.Run(kImportBitmap));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("Failed to load image")));
+    EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
 }
 
 } // namespace TolvaneAppJobFilesTest
