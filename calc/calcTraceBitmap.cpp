@@ -1,0 +1,126 @@
+#include "calc/calcTraceBitmap.h"
+
+#include "geometry/geMatrix3.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "import/trace/ImgBoundaryTracer.h"
+#include "util/utProgressBar.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+bool SameColour(const gxRgbQuad& a, const gxRgbQuad& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// The picture at twice its size through a lookup from palette index to traced index.
+std::unique_ptr<imgIndexedImage> DoubledImage(const gxBitmapImage& picture,
+                                              const std::array<uint8_t, 256>& lookup,
+                                              const std::vector<uint32_t>& palette) {
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    auto image =
+        std::make_unique<imgIndexedImage>(2 * width, 2 * height, palette.data(), int(palette.size()));
+    if (!image->HasPixels())
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        // Picture rows run top first, the traced image's upwards.
+        const int row = 2 * (height - 1 - y);
+        uint8_t* lower = image->Row(row);
+        uint8_t* upper = image->Row(row + 1);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t index = lookup[picture.GetPixel(x, y)];
+            lower[2 * x] = lower[2 * x + 1] = index;
+            upper[2 * x] = upper[2 * x + 1] = index;
+        }
+    }
+    return image;
+}
+
+uint32_t Rgb(const gxRgbQuad& c) {
+    return uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+}
+
+} // namespace
+
+std::vector<gxRgbQuad> calcCompactPalette(const gxPalette& palette) {
+    std::vector<gxRgbQuad> colours;
+    for (const gxRgbQuad& entry : palette) {
+        if (colours.size() >= size_t(kCalcTraceMaxSwatches))
+            break;
+        if (std::none_of(colours.begin(), colours.end(),
+                         [&](const gxRgbQuad& c) { return SameColour(c, entry); }))
+            colours.push_back(entry);
+    }
+    return colours;
+}
+
+std::unique_ptr<imgIndexedImage> calcMakeColourImage(const gxBitmapImage& picture, const gxPalette& shown,
+                                                     const std::vector<gxRgbQuad>& swatches,
+                                                     uint32_t tickedMask, int* tracedIndex) {
+    const int count = std::min<int>(int(swatches.size()), kCalcTraceMaxSwatches);
+    int firstTicked = -1;
+    for (int i = 0; i < count && firstTicked < 0; ++i)
+        if (tickedMask & (1u << i))
+            firstTicked = i;
+    if (firstTicked < 0)
+        return nullptr;
+    std::array<uint8_t, 256> lookup{};
+    for (size_t entry = 0; entry < shown.size(); ++entry) {
+        int swatch = 0;
+        while (swatch < count && !SameColour(swatches[size_t(swatch)], shown[entry]))
+            ++swatch;
+        if (swatch == count)
+            return nullptr;
+        // Ticked colours link into one region.
+        lookup[entry] = uint8_t((tickedMask & (1u << swatch)) ? firstTicked : swatch);
+    }
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < count; ++i)
+        palette.push_back(Rgb(swatches[size_t(i)]));
+    std::unique_ptr<imgIndexedImage> image = DoubledImage(picture, lookup, palette);
+    if (image && tracedIndex)
+        *tracedIndex = firstTicked;
+    return image;
+}
+
+std::unique_ptr<imgIndexedImage> calcMakeThresholdImage(const gxBitmapImage& picture, const gxPalette& saved,
+                                                        double threshold) {
+    const int limit = int(threshold * 256.0);
+    std::array<uint8_t, 256> lookup{};
+    for (int entry = 0; entry < 256; ++entry) {
+        const gxRgbQuad& c = saved[size_t(entry)];
+        const int luminance = (306 * c.red + 601 * c.green + 117 * c.blue) >> 10;
+        lookup[size_t(entry)] = (entry == picture.GetTransparentIndex() || luminance > limit) ? 1 : 0;
+    }
+    return DoubledImage(picture, lookup, {0x000000, 0xFFFFFF});
+}
+
+std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> image,
+                                               const calcTraceRequest& request) {
+    auto group = std::make_unique<zdContourGroup>();
+    if (!image || !image->HasPixels())
+        return group;
+    // The halved chains come back in picture pixels.
+    const double pictureWidth = image->Width() / 2.0, pictureHeight = image->Height() / 2.0;
+    const geVector2 pixel(request.box.IsInvalid() ? 0.0 : request.box.XLength() / pictureWidth,
+                          request.box.IsInvalid() ? 0.0 : request.box.YLength() / pictureHeight);
+    ImgBoundaryTracer tracer(std::move(image), true);
+    ImageBoundaryList boundaries =
+        tracer.TraceColour(request.index, request.minimumBoundary - 0.9, request.progress);
+    if (boundaries.empty())
+        return request.progress && request.progress->IsCancelled() ? nullptr : std::move(group);
+    const geMatrix3 place =
+        TranslationMatrix2D(geVector2(request.box.min.x, request.box.min.y)) * ScalingMatrix2D(pixel);
+    for (const std::unique_ptr<imgBoundary>& boundary : boundaries) {
+        std::unique_ptr<zdContour> contour = ImgBoundaryToContour(*boundary, request.settings, request.inMM);
+        if (contour && !contour->IsEmpty()) {
+            contour->Transform(place);
+            group->AddTail(std::move(contour));
+        }
+        if (request.progress && !request.progress->Step())
+            return nullptr;
+    }
+    return group;
+}

@@ -1,0 +1,103 @@
+// The tracing form's images and trace: swatches and linking of ticked colours, the brightness
+// threshold, and contours placed over the picture in drawing units.
+#include "calc/calcTraceBitmap.h"
+
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace calcTraceBitmapTest {
+
+constexpr gxRgbQuad kWhite{255, 255, 255, 0};
+constexpr gxRgbQuad kRed{0, 0, 200, 0};
+constexpr gxRgbQuad kBlue{200, 0, 0, 0};
+
+// A w x h picture of index 0 (white) with the given palette; `paint` sets pixels.
+std::unique_ptr<gxBitmapImage> Picture(int w, int h, const std::vector<gxRgbQuad>& colours) {
+    std::unique_ptr<gxBitmapImage> picture = gxBitmapImage::Create(w, h);
+    gxPalette palette{};
+    for (gxRgbQuad& entry : palette)
+        entry = colours.front();
+    for (size_t i = 0; i < colours.size(); ++i)
+        palette[i] = colours[i];
+    picture->SetPalette(palette);
+    return picture;
+}
+
+TEST(calcCompactPalette, DistinctColoursInPaletteOrderAtMostSixteen) {
+    gxPalette palette{};
+    palette[1] = kRed;
+    palette[2] = kWhite;
+    palette[3] = kRed;
+    const std::vector<gxRgbQuad> colours = calcCompactPalette(palette);
+    ASSERT_EQ(colours.size(), 3u); // black (entry 0 and the rest), red, white
+    EXPECT_EQ(colours[1], kRed);
+    EXPECT_EQ(colours[2], kWhite);
+    gxPalette rainbow{};
+    for (int i = 0; i < 256; ++i)
+        rainbow[size_t(i)] = gxRgbQuad{uint8_t(i), 0, 0, 0};
+    EXPECT_EQ(calcCompactPalette(rainbow).size(), 16u);
+}
+
+TEST(calcMakeColourImage, TickedColoursLinkIntoTheFirstTickedIndex) {
+    std::unique_ptr<gxBitmapImage> picture = Picture(3, 1, {kWhite, kRed, kBlue});
+    picture->SetPixel(1, 0, 1);
+    picture->SetPixel(2, 0, 2);
+    const std::vector<gxRgbQuad> swatches = {kWhite, kRed, kBlue};
+    int traced = -1;
+    std::unique_ptr<imgIndexedImage> image =
+        calcMakeColourImage(*picture, picture->GetPalette(), swatches, 0b110, &traced);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(traced, 1);
+    ASSERT_EQ(image->Width(), 6);
+    ASSERT_EQ(image->Height(), 2);
+    EXPECT_EQ(image->Get(0, 0), 0);
+    EXPECT_EQ(image->Get(3, 1), 1);
+    EXPECT_EQ(image->Get(5, 0), 1) << "blue is ticked too: it joins red";
+
+    EXPECT_FALSE(calcMakeColourImage(*picture, picture->GetPalette(), swatches, 0, &traced))
+        << "nothing ticked";
+    EXPECT_FALSE(calcMakeColourImage(*picture, picture->GetPalette(), {kWhite, kRed}, 0b10, &traced))
+        << "blue shows in no swatch";
+}
+
+// A 20 x 10 picture with a black 10 x 10 square on its left, over (0, 0)-(40, 20): the trace of
+// the dark pixels is one contour over (0, 0)-(20, 20).
+TEST(calcTraceImage, TheDarkSquareTracesOntoItsPlaceInDrawingUnits) {
+    std::unique_ptr<gxBitmapImage> picture = Picture(20, 10, {kWhite, gxRgbQuad{0, 0, 0, 0}});
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture->SetPixel(x, y, 1);
+    calcTraceRequest request;
+    request.box = geBox2(gePoint2(0, 0), gePoint2(40, 20));
+    request.index = 0;
+    std::unique_ptr<zdContourGroup> contours =
+        calcTraceImage(calcMakeThresholdImage(*picture, picture->GetPalette(), 0.5), request);
+    ASSERT_TRUE(contours);
+    ASSERT_EQ(contours->Count(), 1);
+    const geBox2 box = contours->BoundingBox2D();
+    EXPECT_NEAR(box.min.x, 0.0, 1e-6);
+    EXPECT_NEAR(box.min.y, 0.0, 1e-6);
+    EXPECT_NEAR(box.max.x, 20.0, 1e-6);
+    EXPECT_NEAR(box.max.y, 20.0, 1e-6);
+
+    request.minimumBoundary = 200.0; // the noise filter drops the square (100 pixels)
+    contours = calcTraceImage(calcMakeThresholdImage(*picture, picture->GetPalette(), 0.5), request);
+    ASSERT_TRUE(contours);
+    EXPECT_TRUE(contours->IsEmpty());
+}
+
+TEST(calcMakeThresholdImage, TransparentPixelsCountAsBright) {
+    std::unique_ptr<gxBitmapImage> picture = Picture(2, 1, {gxRgbQuad{0, 0, 0, 0}, gxRgbQuad{10, 10, 10, 0}});
+    picture->SetPixel(1, 0, 1);
+    picture->SetTransparentIndex(1);
+    std::unique_ptr<imgIndexedImage> image = calcMakeThresholdImage(*picture, picture->GetPalette(), 0.5);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Get(0, 0), 0);
+    EXPECT_EQ(image->Get(2, 0), 1);
+}
+
+} // namespace calcTraceBitmapTest
