@@ -118,6 +118,11 @@ void gxCadBitmap::ShowThreshold(double fraction, uint8_t grey) {
     m_image->SetPalette(shown);
 }
 
+void gxCadBitmap::ShowPalette(const gxPalette& palette) {
+    if (m_image)
+        m_image->SetPalette(palette);
+}
+
 void gxCadBitmap::ApplyFadedPalette() const {
     gxPalette faded = m_savedPalette;
     for (gxRgbQuad& q : faded) {

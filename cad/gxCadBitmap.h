@@ -68,6 +68,8 @@ public:
     // Entries whose luminance (306 R + 601 G + 117 B) / 1024 exceeds trunc(fraction * 256) show
     // white, all others in the grey level `grey`.
     void ShowThreshold(double fraction, uint8_t grey);
+    // Any display palette (the tracing form's linked colours); nothing without an image.
+    void ShowPalette(const gxPalette& palette);
 
     bool IsBitmap() const override { return true; }
     bool CanTransform(int kind) const override;

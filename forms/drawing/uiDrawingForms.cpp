@@ -2,6 +2,7 @@
 
 #include "app/TolvaneApp.h"
 #include "forms/drawing/SheetForm.h"
+#include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
 
@@ -39,4 +40,13 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     };
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
+
+    app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiFitVectorsForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kFitVectorsDialogId;
+        opening.titleStringId = kFitVectorsTitleId;
+        opening.iconId = kFitVectorsDialogId;
+        return opening;
+    });
 }

@@ -1,0 +1,134 @@
+// The bitmap tracing form as a user runs it: File > Import Bitmap of a two-colour picture, Trace
+// Bitmap, a click on a swatch, Fit Vectors, and Undo; black and white with Replace; what Replace
+// must never take back.
+#include "forms/drawing/uiFitVectorsForm.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "forms/drawing/uiDrawingForms.h"
+#include "machining/mcMaterialBlock.h"
+#include "support/AppTestHarness.h"
+#include "util/gui/utColourButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace uiFitVectorsFormTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kImportBitmap = 33125;
+constexpr int kEditUndo = 57643;
+
+class TraceRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiFitVectorsForm::Settings() = uiFitVectorsSettings{};
+        ASSERT_TRUE(harness.Start());
+        ASSERT_TRUE(harness.Run(kFileNew));
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
+        uiRegisterDrawingForms(harness.App());
+        // A black disc on white, 200 x 200 pixels at 100 dpi: 50.8 mm square.
+        QImage picture(200, 200, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(100, 100), 60, 60);
+        painter.end();
+        picture.setDotsPerMeterX(3937);
+        picture.setDotsPerMeterY(3937);
+        ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("disc.png"))));
+        harness.Hooks().fileAnswers.push_back(folder.filePath(QStringLiteral("disc.png")));
+        ASSERT_TRUE(harness.Run(kImportBitmap));
+        ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+        ASSERT_TRUE(harness.Run(kFitVectorsCommand));
+        form = dynamic_cast<uiFitVectorsForm*>(harness.Frame().DrawingToolbox()->GetActiveForm());
+        ASSERT_NE(form, nullptr);
+    }
+    template <class T> T* Control(int id) { return harness.Control<T>(id); }
+    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    // Vectors on the drawing's user layers.
+    std::vector<const gxCadContour*> Vectors() {
+        std::vector<const gxCadContour*> vectors;
+        for (const auto& layer : document->Layers().Layers())
+            for (const gxCadObject* object : layer->Objects())
+                if (auto* contour = dynamic_cast<const gxCadContour*>(object))
+                    vectors.push_back(contour);
+        return vectors;
+    }
+    int SwatchOf(const QColor& colour) {
+        for (int k = 0; k < form->SwatchCount(); ++k)
+            if (form->SwatchColour(k) == colour)
+                return k;
+        return -1;
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+    TolvaneCadDoc* document = nullptr;
+    uiFitVectorsForm* form = nullptr;
+};
+} // namespace
+
+TEST_F(TraceRoad, AClickedSwatchTracesTheDiscAsOneUndoStep) {
+    EXPECT_EQ(form->SwatchCount(), 2) << "two colours, though 16 were asked";
+    EXPECT_EQ(Control<QLabel>(kFitVectorsCornerValue)->text(), QStringLiteral("82%")) << "corner limit 1";
+    Click(kFitVectorsFit);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << "nothing ticked";
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("No colors selected")));
+    EXPECT_TRUE(Vectors().empty());
+
+    const int black = SwatchOf(Qt::black);
+    ASSERT_GE(black, 0);
+    Click(kFitVectorsFirstSwatch + black);
+    EXPECT_TRUE(Control<QCheckBox>(uiFitVectorsCheckId(black))->isChecked());
+    Click(kFitVectorsFit);
+    const std::vector<const gxCadContour*> traced = Vectors();
+    ASSERT_EQ(traced.size(), 1u);
+    const geBox2 box = traced.front()->GetBoundingBox();
+    // The disc: 120 pixels across at 0.254 mm a pixel, centred on the material.
+    EXPECT_NEAR(box.XLength(), 30.48, 0.3);
+    EXPECT_NEAR((box.min.x + box.max.x) / 2.0, 50.0, 0.3);
+
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_TRUE(Vectors().empty());
+    EXPECT_EQ(document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1) << "the bitmap stays";
+}
+
+TEST_F(TraceRoad, ReplaceTakesBackOnlyTheFormsOwnNewestTrace) {
+    Click(kFitVectorsThresholdMode);
+    EXPECT_FALSE(Control<QWidget>(kFitVectorsFirstSwatch)->isVisible());
+    Click(kFitVectorsFit);
+    ASSERT_EQ(Vectors().size(), 1u);
+    EXPECT_TRUE(Control<QCheckBox>(kFitVectorsReplace)->isChecked());
+    Click(kFitVectorsFit);
+    EXPECT_EQ(Vectors().size(), 1u) << "the second trace replaced the first";
+
+    // The user undoes the trace: Replace must not undo the import before it.
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(Vectors().empty());
+    Click(kFitVectorsFit);
+    EXPECT_EQ(Vectors().size(), 1u);
+    EXPECT_EQ(document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1) << "the import was not undone";
+}
+
+} // namespace uiFitVectorsFormTest
