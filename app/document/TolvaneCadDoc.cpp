@@ -7,6 +7,7 @@
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/gxdDrawDocEventCB.h"
+#include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadTool.h"
@@ -97,6 +98,8 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
+    // The tracing form's tool: one picture at a time.
+    m_tools.AddTool(std::make_unique<gxBitmapSelectTool>(this, &utDefaultDiagnosticSink()));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

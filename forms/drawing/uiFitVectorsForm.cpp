@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTraceBitmap.h"
@@ -82,7 +83,7 @@ uiFitVectorsForm::uiFitVectorsForm(TolvaneCadDoc* document) : m_document(documen
     utUuidCreateNil(&m_traceStateId);
     LoadRegistry();
     if (m_document) {
-        m_document->ActivateSelectTool(true, false);
+        m_document->ActivateTool(QString::fromLatin1(kGxBitmapSelectToolName));
         Attach(m_document->GetSelectionList());
     }
     m_timer = new QTimer(this);

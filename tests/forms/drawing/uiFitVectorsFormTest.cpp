@@ -90,6 +90,7 @@ protected:
 } // namespace
 
 TEST_F(TraceRoad, AClickedSwatchTracesTheDiscAsOneUndoStep) {
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxBitmapSelectTool"))) << "one picture at a time";
     EXPECT_EQ(form->SwatchCount(), 2) << "two colours, though 16 were asked";
     EXPECT_EQ(Control<QLabel>(kFitVectorsCornerValue)->text(), QStringLiteral("82%")) << "corner limit 1";
     Click(kFitVectorsFit);
@@ -112,6 +113,11 @@ TEST_F(TraceRoad, AClickedSwatchTracesTheDiscAsOneUndoStep) {
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_TRUE(Vectors().empty());
     EXPECT_EQ(document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1) << "the bitmap stays";
+
+    Click(kFitVectorsClose);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Frame().DrawingToolbox()->GetActiveForm(), nullptr);
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxSelectTool")));
 }
 
 TEST_F(TraceRoad, ReplaceTakesBackOnlyTheFormsOwnNewestTrace) {
