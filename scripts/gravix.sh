@@ -16,10 +16,8 @@ PACKAGES=(
   libdxflib-dev python3-ezdxf
   pstoedit ghostscript fonts-urw-base35
   libgraphicsmagick++1-dev
+  libpotrace-dev  # the tracing yardstick of the tests and benchmarks, never linked into the program
 )
-
-# Only the benchmarks link libpotrace, the tracing yardstick.
-BENCH_PACKAGES=(libpotrace-dev)
 
 # Only the fuzz command builds with clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -192,7 +190,7 @@ case "${1:-}" in
         timed "sanitizer tests" run_ctest build-asan
     ;;
   bench)
-    install_packages "${BENCH_PACKAGES[@]}"
+    install_packages
     configure_and_build build-bench bench -DGRAVIX_BENCHMARKS=ON -DGRAVIX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
     # OpenGL benchmarks (bench_*_gl) need an X server, as the GL tests do.
     export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
