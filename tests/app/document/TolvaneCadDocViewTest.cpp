@@ -62,8 +62,8 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     bool mode = true;
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
-    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 2)
-        << "only the tools that exist: select, text entry";
+    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 3)
+        << "only the tools that exist: select, text entry, bitmap select";
     EXPECT_NE(
         dynamic_cast<gxSelectTool*>(document->GetToolManager()->FindTool(QStringLiteral("gxTxtEntryTool"))),
         nullptr);
