@@ -264,6 +264,8 @@ private:
     void OnToolpathCommand(int id);
     void OnJobSetup(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
+    // A toolpath command is greyed until its form is registered, and while working.
+    void OnUpdateToolpathFormCommand(CommandUpdate& update);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);

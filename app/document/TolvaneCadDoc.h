@@ -16,6 +16,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoMonitor.h"
 #include "machining/mcToolpathMonitor.h"
@@ -366,6 +367,13 @@ public:
     // on their layers as one undo step; the number of copies made.  The clipboard stays as it is.
     int DuplicateObjects(const gxCadObjectList& sources, const std::vector<geMatrix3>& placements,
                          const TolvaneDuplicateOptions& options);
+
+    // The selected objects onto the layer (one undo step); nothing when they are all there.
+    bool MoveSelectionToLayer(gxCadLayer* layer);
+    // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
+    bool CopySelectionToLayer(gxCadLayer* layer);
+    // Mirrors the selection about its centre, left to right or top to bottom; one undo step.
+    bool MirrorSelection(gxMirrorAxis axis);
 
     // ---- Clipboard ------------------------------------------------------------------------------
     // The clipboard the document copies to and pastes from: the host's, else one of its own in

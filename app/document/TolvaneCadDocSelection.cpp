@@ -287,3 +287,42 @@ int TolvaneCadDoc::DuplicateObjects(const gxCadObjectList& sources, const std::v
     RedrawDrawingView(true);
     return added.GetCount();
 }
+
+bool TolvaneCadDoc::MoveSelectionToLayer(gxCadLayer* layer) {
+    if (!layer || m_selection.IsEmpty())
+        return false;
+    gxCadObjectList moving(false);
+    for (gxCadObject* object : m_selection.Objects())
+        if (object->GetLayerId() != layer->GetId())
+            moving.AddTail(object);
+    if (moving.IsEmpty())
+        return false;
+    AddUndoState(std::make_unique<umVectorLayerMoveState>(kDocUndoChangeLayerId, &moving, layer));
+    for (gxCadObject* object : moving)
+        if (gxCadLayer* from = m_layers.GetLayerWithId(object->GetLayerId()))
+            from->MoveObjectTo(object->GetId(), layer);
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::CopySelectionToLayer(gxCadLayer* layer) {
+    if (!layer || m_selection.IsEmpty())
+        return false;
+    TolvaneDuplicateOptions options;
+    options.layer = layer;
+    options.undoDescriptionId = kDocUndoCopyToLayerId;
+    const gxCadObjectList sources(m_selection);
+    return DuplicateObjects(sources, {IdentityMatrix2D()}, options) > 0;
+}
+
+bool TolvaneCadDoc::MirrorSelection(gxMirrorAxis axis) {
+    const geBox2 box = m_selection.GetBoundingBox();
+    if (IsAppWorking() || m_selection.IsEmpty() || box.IsInvalid())
+        return false;
+    const geVector2 flip = axis == gxMirrorAxis::LeftRight ? geVector2(-1.0, 1.0) : geVector2(1.0, -1.0);
+    const geMatrix3 mirror = ScalingMatrix2D(box.Centre(), flip);
+    AddUndoState(std::make_unique<umVectorTransformState>(kUmMirrorVectorsId, &m_selection, mirror));
+    m_selection.Transform(mirror);
+    RedrawDrawingView(true);
+    return true;
+}

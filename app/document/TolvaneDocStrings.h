@@ -36,6 +36,8 @@ inline constexpr int kDocUndoPasteId = 322;            // "Paste Vectors"
 inline constexpr int kDocUndoCutId = 324;              // "Cut Vectors"
 inline constexpr int kDocUndoDeleteId = 345;           // "Delete"
 inline constexpr int kDocUndoConvertToCurvesId = 361;  // "Convert to Curves"
+inline constexpr int kDocUndoChangeLayerId = 462;      // "Change Layer"
+inline constexpr int kDocUndoCopyToLayerId = 849;      // "Copy to layer"
 inline constexpr int kDocUndoJoinId = 371;             // "Join Vectors"
 inline constexpr int kDocUndoCloseId = 372;            // "Close Vector"
 

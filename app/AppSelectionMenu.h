@@ -1,0 +1,34 @@
+#pragma once
+// The select tool's right-click menu of the selection: the Edit, selection and vector-editing
+// commands as a table of command ids, then "Copy to Layer" and "Move to Layer" popups of the
+// drawing layers.  Items are enabled by the commands' own update handlers; a chosen command is
+// posted to the main window like a menu command, a chosen layer copies or moves the selection.
+#include <QPoint>
+#include <span>
+
+class TolvaneApp;
+class TolvaneCadDoc;
+class QMenu;
+
+// One entry of the menu table: a command, a separator (id 0, no text) or a popup's items
+// (id 0 with a text, the items following until an entry with `endPopup`).
+struct AppMenuItem {
+    int id;
+    const char* text;
+    bool endPopup = false;
+};
+
+// Command ids of the layer popups: the n-th drawing layer is first + n.
+inline constexpr int kAppCopyToLayerFirstId = 666;
+inline constexpr int kAppMoveToLayerFirstId = 437;
+inline constexpr int kAppLayerMenuLimit = 200; // layers listed in a popup
+inline constexpr int kAppSelectionMenuId = 221;
+
+// The table of menu 221.
+std::span<const AppMenuItem> AppSelectionMenuItems();
+
+// Builds the menu (its actions carry their command ids as data) for the document's state.
+void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu);
+// Shows the menu at the screen position through the modal seam and carries out the choice;
+// the id chosen, 0 for none.
+int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition);
