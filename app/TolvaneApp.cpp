@@ -77,7 +77,7 @@ struct TolvaneAppCommands {
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {32849, 32849, &TolvaneApp::OnFileImportVectors, &TolvaneApp::OnUpdateImportVectors},
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
-            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
+            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateJobSetup},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},

@@ -266,6 +266,8 @@ private:
     void OnUpdateNotWorking(CommandUpdate& update);
     // A toolpath command is greyed until its form is registered, and while working.
     void OnUpdateToolpathFormCommand(CommandUpdate& update);
+    // Job setup is greyed until its form is registered, and while working.
+    void OnUpdateJobSetup(CommandUpdate& update);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);
