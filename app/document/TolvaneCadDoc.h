@@ -92,6 +92,11 @@ inline constexpr int kDocCmdSubtract = 32862;
 inline constexpr int kDocCmdOverlap = 32863;
 inline constexpr int kDocCmdDifference = 32864;
 
+// File > Export of the selected vectors.
+inline constexpr int kDocCmdExportEps = 33088;
+inline constexpr int kDocCmdExportAi = 33106;
+inline constexpr int kDocCmdExportDxf = 33089;
+
 // How the align commands move the other selected objects onto the last one selected.
 enum class TolvaneAlignKind { Centre, Left, Right, Top, Bottom, CentreHorizontally, CentreVertically };
 // The Boolean operations of the selected closed vectors.
@@ -437,6 +442,9 @@ public:
     // for an empty path, nothing usable selected (message 102) or a failed write.
     bool ExportSelectionToEps(const QString& path);
     bool ExportSelectionToAi(const QString& path);
+    // The export commands: a save dialog, then the exporter of the command's format; message
+    // 369 names the file when writing failed.  False when nothing was written.
+    bool ExportSelectionCommand(int commandId);
     // Copies of the contours of the group's objects, without open vectors and duplicates when
     // asked; null when nothing is left or the user cancelled the report.
     std::unique_ptr<zdContourGroup> BuildContourGroup(zeEntityGroup* entities, bool* complete,

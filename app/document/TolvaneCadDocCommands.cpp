@@ -176,6 +176,8 @@ struct TolvaneDocFamilyCommands {
         doc.BooleanSelection(kinds[id - kDocCmdWeld], ShiftHeld());
     }
 
+    static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
+
     static std::span<const Entry> Map() {
         static const Entry kMap[] = {
             {kDocCmdSelectAllVectors, kDocCmdSelectAllVectors, &SelectAll, &NotWorking},
@@ -198,6 +200,9 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdGroup, kDocCmdGroup, &Group, &CanGroup},
             {kDocCmdUngroup, kDocCmdUngroupToGroupLayer, &Ungroup, &CanUngroup},
             {kDocCmdWeld, kDocCmdDifference, &Boolean, nullptr},
+            {kDocCmdExportEps, kDocCmdExportEps, &Export, &HasSelection},
+            {kDocCmdExportAi, kDocCmdExportAi, &Export, &HasSelection},
+            {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &HasSelection},
         };
         return kMap;
     }

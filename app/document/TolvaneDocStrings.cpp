@@ -62,6 +62,11 @@ QString BuiltInText(unsigned id) {
         return QStringLiteral("No open vectors in design");
     case kDocNoDuplicateVectorsId:
         return QStringLiteral("No duplicate vectors in design");
+    case kDocExportFailedId:
+        return QStringLiteral(
+            "<h2><font color='maroon'>Error: Export Failed</font></h2>\n\nAn error occured while "
+            "saving the selected vectors to the file ...\n\n%s\n\nCheck destination is not read "
+            "only and that there is sufficient disk space available");
     case kDocClipboardRefusedId:
         return QStringLiteral("Failed to copy data to clipboard");
     case kDocInvalidBooleanSelectionId:
