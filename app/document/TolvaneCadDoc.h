@@ -380,6 +380,22 @@ public:
     // Mirrors the selection about its centre, left to right or top to bottom; one undo step.
     bool MirrorSelection(gxMirrorAxis axis);
 
+    // ---- Layers ---------------------------------------------------------------------------------
+    // The first of "Layer 1" ... "Layer 100" no layer has; empty when all are taken.
+    QString MakeDefaultLayerName() const;
+    // Why a new layer of that name (trimmed) and colour (0x00BBGGRR) is refused: string 453
+    // (blank), 454 (taken) or 455 (white); 0 when it is acceptable.
+    unsigned CheckNewLayer(const QString& name, uint32_t colour) const;
+    // Adds the layer (made active when visible) as one undo step; keepActive puts the layer that
+    // was active back.  Null, with nothing done, when CheckNewLayer refuses.
+    gxCadLayer* CreateLayer(const QString& name, uint32_t colour, bool visible, bool keepActive);
+    // Deletes the layer, moving its objects to `target` or deleting them (null), as one undo
+    // step.  The last user layer is refused with message 456.
+    bool DeleteLayer(gxCadLayer* layer, gxCadLayer* target);
+    // The all-layers visibility box: hides every drawing layer when most are visible, else shows
+    // them all.
+    void ToggleAllLayersVisibility();
+
     // ---- Clipboard ------------------------------------------------------------------------------
     // The clipboard the document copies to and pastes from: the host's, else one of its own in
     // memory.

@@ -62,6 +62,21 @@ QString BuiltInText(unsigned id) {
         return QStringLiteral("No open vectors in design");
     case kDocNoDuplicateVectorsId:
         return QStringLiteral("No duplicate vectors in design");
+    case kDocLayerNameBlankId:
+        return QStringLiteral("Please enter a name for the new layer");
+    case kDocLayerNameTakenId:
+        return QStringLiteral(
+            "A layer with the selected name already exists.\n\nPlease choose a unique name for the layer");
+    case kDocLayerColourWhiteId:
+        return QStringLiteral("The colour white is not suitable for a layer as it is the same color as the "
+                              "screen.\n\nPlease pick a different colour for the layer");
+    case kDocLastLayerId:
+        return Heading("Can not delete last layer ...") +
+               QStringLiteral(
+                   "The last layer in the drawing can not be deleted\n\nThe drawing must contain at "
+                   "least one layer.\n");
+    case kDocLayerNumberedId:
+        return QStringLiteral("Layer %d");
     case kDocExportFailedId:
         return QStringLiteral(
             "<h2><font color='maroon'>Error: Export Failed</font></h2>\n\nAn error occured while "

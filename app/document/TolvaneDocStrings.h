@@ -20,9 +20,13 @@ inline constexpr unsigned kDocIgnoringOpenId = 818;                     // open,
 inline constexpr unsigned kDocIgnoringOpenAndDuplicatesId = 819;        // open, duplicates, remaining
 inline constexpr unsigned kDocNoOpenVectorsId = 223;                    // "No open vectors in design"
 inline constexpr unsigned kDocNoDuplicateVectorsId = 4004;              // "No duplicate vectors in design"
-inline constexpr unsigned kDocClipboardRefusedId = 321;
-inline constexpr unsigned kDocExportFailedId =
-    369; // path                 // "Failed to copy data to clipboard"
+inline constexpr unsigned kDocClipboardRefusedId = 321;                 // "Failed to copy data to clipboard"
+inline constexpr unsigned kDocExportFailedId = 369;                     // the file's path
+inline constexpr unsigned kDocLayerNameBlankId = 453;
+inline constexpr unsigned kDocLayerNameTakenId = 454;
+inline constexpr unsigned kDocLayerColourWhiteId = 455;
+inline constexpr unsigned kDocLastLayerId = 456;
+inline constexpr unsigned kDocLayerNumberedId = 463;           // "Layer %d"
 inline constexpr unsigned kDocInvalidBooleanSelectionId = 109; // fewer than two vectors
 inline constexpr unsigned kDocEmptyResultId = 110;             // "Result of operation was empty"
 inline constexpr unsigned kDocConvertTextFirstId = 383;        // Yes, No
