@@ -268,6 +268,8 @@ private:
     void OnUpdateToolpathFormCommand(CommandUpdate& update);
     // Job setup is greyed until its form is registered, and while working.
     void OnUpdateJobSetup(CommandUpdate& update);
+    // View > Display Layer Dialog: shows the layer dialog when hidden, hides it when shown.
+    void OnDisplayLayerDialog(int id);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);

@@ -1,0 +1,13 @@
+// The application's layer-dialog command.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerManagementDialog.h"
+
+void TolvaneApp::OnDisplayLayerDialog(int) {
+    const uiLayerManagementDialog* dialog = uiLayerManagementDialog::Instance();
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const bool shown =
+        dialog && dialog->isVisible() && document && dialog->GetManager() == document->GetLayerManager();
+    uiLayerManagementDialog::Show(m_mainFrame.get(), !shown);
+}
