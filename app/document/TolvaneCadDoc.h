@@ -97,6 +97,13 @@ inline constexpr int kDocCmdExportEps = 33088;
 inline constexpr int kDocCmdExportAi = 33106;
 inline constexpr int kDocCmdExportDxf = 33089;
 
+inline constexpr int kDocCmdVectorSelector = 33362;
+
+// Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
+class gxGeometryFilter;
+class TolvaneCadDoc;
+using TolvaneGeometrySelectorRunner = std::function<bool(TolvaneCadDoc& document, gxGeometryFilter& filter)>;
+
 // How the align commands move the other selected objects onto the last one selected.
 enum class TolvaneAlignKind { Centre, Left, Right, Top, Bottom, CentreHorizontally, CentreVertically };
 // The Boolean operations of the selected closed vectors.
@@ -373,6 +380,11 @@ public:
     int DuplicateObjects(const gxCadObjectList& sources, const std::vector<geMatrix3>& placements,
                          const TolvaneDuplicateOptions& options);
 
+    // The vector selector dialog (registered by the drawing forms; the command is greyed
+    // without it): on OK what the filter passes is added to the selection.
+    static void SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner);
+    static bool HasGeometrySelector();
+    bool RunVectorSelector();
     // The selected objects onto the layer (one undo step); nothing when they are all there.
     bool MoveSelectionToLayer(gxCadLayer* layer);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.

@@ -177,6 +177,8 @@ struct TolvaneDocFamilyCommands {
     }
 
     static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
+    static void VectorSelector(TolvaneCadDoc& doc, int) { doc.RunVectorSelector(); }
+    static bool HasVectorSelector(TolvaneCadDoc&) { return TolvaneCadDoc::HasGeometrySelector(); }
 
     static std::span<const Entry> Map() {
         static const Entry kMap[] = {
@@ -200,6 +202,7 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdGroup, kDocCmdGroup, &Group, &CanGroup},
             {kDocCmdUngroup, kDocCmdUngroupToGroupLayer, &Ungroup, &CanUngroup},
             {kDocCmdWeld, kDocCmdDifference, &Boolean, nullptr},
+            {kDocCmdVectorSelector, kDocCmdVectorSelector, &VectorSelector, &HasVectorSelector},
             {kDocCmdExportEps, kDocCmdExportEps, &Export, &HasSelection},
             {kDocCmdExportAi, kDocCmdExportAi, &Export, &HasSelection},
             {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &HasSelection},

@@ -10,9 +10,11 @@
 #include "cad/gxCadToolpathOutline.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/gxCadView.h"
+#include "cad/gxGeometryFilter.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
@@ -21,6 +23,7 @@
 #include "util/utMessageBox.h"
 #include "util/utWorkingFlag.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -324,5 +327,34 @@ bool TolvaneCadDoc::MirrorSelection(gxMirrorAxis axis) {
     AddUndoState(std::make_unique<umVectorTransformState>(kUmMirrorVectorsId, &m_selection, mirror));
     m_selection.Transform(mirror);
     RedrawDrawingView(true);
+    return true;
+}
+
+namespace {
+TolvaneGeometrySelectorRunner& GeometrySelectorRunner() {
+    static TolvaneGeometrySelectorRunner runner;
+    return runner;
+}
+} // namespace
+
+void TolvaneCadDoc::SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner) {
+    GeometrySelectorRunner() = std::move(runner);
+}
+
+bool TolvaneCadDoc::HasGeometrySelector() {
+    return bool(GeometrySelectorRunner());
+}
+
+bool TolvaneCadDoc::RunVectorSelector() {
+    if (!HasGeometrySelector())
+        return false;
+    gxGeometryFilter filter(utJobContext::InUnits(IsJobInMM()));
+    if (!GeometrySelectorRunner()(*this, filter))
+        return false;
+    const gxGeometryFilterResult result = filter.CreateEntityGroup(&m_layers);
+    if (result.group)
+        result.group->SetSelected(this, true);
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
     return true;
 }
