@@ -98,6 +98,7 @@ inline constexpr int kDocCmdExportAi = 33106;
 inline constexpr int kDocCmdExportDxf = 33089;
 
 inline constexpr int kDocCmdVectorSelector = 33362;
+inline constexpr int kDocCmdZoomSelected = 32958;
 
 // Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
 class gxGeometryFilter;
@@ -370,6 +371,8 @@ public:
     // Moves the other selected objects onto the last one selected: each alone, or as one block
     // keeping their relative places; one undo step.
     void AlignSelection(TolvaneAlignKind kind, bool asBlock);
+    // Fits the selection (or, with none, the drawing) into the drawing view.
+    void ZoomSelected();
     // Delete (and the Delete key of the tools): the selection, as one undo step.
     void DeleteSelectedObjects();
     // The body of the replacing commands: one undo state, no batch, no redraw.  The box of what

@@ -178,6 +178,7 @@ struct TolvaneDocFamilyCommands {
 
     static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
     static void VectorSelector(TolvaneCadDoc& doc, int) { doc.RunVectorSelector(); }
+    static void ZoomSelected(TolvaneCadDoc& doc, int) { doc.ZoomSelected(); }
     static bool HasVectorSelector(TolvaneCadDoc&) { return TolvaneCadDoc::HasGeometrySelector(); }
 
     static std::span<const Entry> Map() {
@@ -203,6 +204,7 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdUngroup, kDocCmdUngroupToGroupLayer, &Ungroup, &CanUngroup},
             {kDocCmdWeld, kDocCmdDifference, &Boolean, nullptr},
             {kDocCmdVectorSelector, kDocCmdVectorSelector, &VectorSelector, &HasVectorSelector},
+            {kDocCmdZoomSelected, kDocCmdZoomSelected, &ZoomSelected, nullptr},
             {kDocCmdExportEps, kDocCmdExportEps, &Export, &HasSelection},
             {kDocCmdExportAi, kDocCmdExportAi, &Export, &HasSelection},
             {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &HasSelection},

@@ -211,6 +211,18 @@ void TolvaneCadDoc::AlignSelection(TolvaneAlignKind kind, bool asBlock) {
     RedrawDrawingView(true);
 }
 
+void TolvaneCadDoc::ZoomSelected() {
+    constexpr double kZoomMargin = 0.05; // of the box
+    gxCadView* view = GetDrawingView();
+    if (!view)
+        return;
+    const geBox2 box = m_selection.GetBoundingBox();
+    if (!m_selection.IsEmpty() && !box.IsInvalid())
+        view->ZoomToBox(box, kZoomMargin);
+    else
+        view->ZoomToFit(false, kZoomMargin);
+}
+
 void TolvaneCadDoc::DeleteSelectedObjects() {
     gxCadView* view = GetDrawingView();
     if (m_selection.IsEmpty())

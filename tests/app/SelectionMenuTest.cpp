@@ -261,6 +261,17 @@ TEST_F(SelectionMenu, ARoadOfCommandsUndoesToTheStart) {
     EXPECT_EQ(Objects(), 3) << "two squares drawn, one added before grouping";
 }
 
+TEST_F(SelectionMenu, ZoomSelectedFitsTheSelectionIntoTheView) {
+    gxCadContour* square = AddSquare(100, 100, 4);
+    const double before = view->View().GetScale();
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    ASSERT_TRUE(harness.Run(kDocCmdZoomSelected));
+    EXPECT_GT(view->View().GetScale(), before * 10) << "a 4 mm square fills the view";
+    const QPoint centre = Pixel(102, 102);
+    EXPECT_NEAR(centre.x(), view->viewport()->width() / 2, 2);
+    EXPECT_NEAR(centre.y(), view->viewport()->height() / 2, 2);
+}
+
 TEST_F(SelectionMenu, OptionsCancelledSavesNothing) {
     harness.Hooks().modalAnswers.push_back(2); // IDCANCEL
     ASSERT_TRUE(harness.Run(kOptions));
