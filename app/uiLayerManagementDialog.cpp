@@ -51,8 +51,8 @@ uiLayerManagementDialog::uiLayerManagementDialog(gxCadLayerManager* layers, QWid
     auto* locked = Add(kIdLayerLocked, new QCheckBox(QStringLiteral("Locked"), this));
     grid->addWidget(visible, 5, 0);
     grid->addWidget(locked, 5, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Drawing Color"), this), 6, 0);
-    grid->addWidget(Add(kIdLayerColour, new QPushButton(this)), 6, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Drawing Color"), this), 6, 0, 1, 2);
+    grid->addWidget(Add(kIdLayerColour, new QPushButton(this)), 6, 2);
     auto* create = Add(kIdLayerNew, new QPushButton(QStringLiteral("New Layer"), this));
     auto* remove = Add(kIdLayerDelete, new QPushButton(QStringLiteral("Delete Layer"), this));
     auto* hide = Add(kIdLayerHide, new QPushButton(QStringLiteral("Hide"), this));
@@ -78,6 +78,8 @@ uiLayerManagementDialog::uiLayerManagementDialog(gxCadLayerManager* layers, QWid
     });
     connect(visible, &QCheckBox::clicked, this, &uiLayerManagementDialog::OnVisible);
     connect(locked, &QCheckBox::clicked, this, &uiLayerManagementDialog::OnLocked);
+    connect(Item<QPushButton>(kIdLayerColour), &QPushButton::clicked, this,
+            &uiLayerManagementDialog::OnColour);
     connect(create, &QPushButton::clicked, this, &uiLayerManagementDialog::OnNewLayer);
     connect(remove, &QPushButton::clicked, this, &uiLayerManagementDialog::OnDeleteLayer);
     connect(hide, &QPushButton::clicked, this, &QWidget::hide);
@@ -153,6 +155,12 @@ void uiLayerManagementDialog::UpdateProperties() {
     Item<QLineEdit>(kIdLayerName)->setText(layer ? layer->GetName() : QString());
     Item<QCheckBox>(kIdLayerVisible)->setChecked(layer && layer->IsVisible());
     Item<QCheckBox>(kIdLayerLocked)->setChecked(layer && layer->IsLocked());
+    const uint32_t colour = layer ? uint32_t(layer->GetColour()) : 0x00FFFFFFu;
+    Item<QPushButton>(kIdLayerColour)
+        ->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3)")
+                            .arg(colour & 0xFF)
+                            .arg((colour >> 8) & 0xFF)
+                            .arg((colour >> 16) & 0xFF));
     const bool several = m_rows.size() >= 2;
     Item<QPushButton>(kIdLayerUp)->setEnabled(several && layer && row > 0);
     Item<QPushButton>(kIdLayerDown)->setEnabled(several && layer && row < int(m_rows.size()) - 1);
@@ -233,6 +241,16 @@ void uiLayerManagementDialog::OnLocked() {
         layer->SetLocked(Item<QCheckBox>(kIdLayerLocked)->isChecked());
         Changed();
     }
+}
+
+void uiLayerManagementDialog::OnColour() {
+    gxCadLayer* layer = SelectedLayer();
+    int colour = layer ? int(layer->GetColour()) : 0;
+    if (!layer || !utGetUiHooks().ChooseColour(this, &colour))
+        return;
+    layer->SetColour(COLORREF(colour));
+    layer->NotifyChanged();
+    Changed();
 }
 
 void uiLayerManagementDialog::OnAllVisible() {

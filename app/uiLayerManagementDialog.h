@@ -66,6 +66,7 @@ private:
     void OnApply();
     void OnVisible();
     void OnLocked();
+    void OnColour();
     void OnAllVisible();
     void OnMove(bool up);
     void OnNewLayer();
