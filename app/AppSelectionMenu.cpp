@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerNewDialog.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "util/utUiHooks.h"
@@ -59,7 +60,7 @@ QString LayerMenuTitle(TolvaneApp& app, unsigned id, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-void AddLayerMenu(QMenu& menu, const QString& title, int firstId, TolvaneCadDoc& document) {
+void AddLayerMenu(QMenu& menu, const QString& title, int firstId, int newLayerId, TolvaneCadDoc& document) {
     QMenu* popup = menu.addMenu(title);
     gxCadLayerManager& layers = *document.GetLayerManager();
     UUID shared{};
@@ -73,6 +74,10 @@ void AddLayerMenu(QMenu& menu, const QString& title, int firstId, TolvaneCadDoc&
         action->setChecked(oneLayer && layer->GetId() == shared);
         action->setEnabled(!document.Selection().IsEmpty());
     }
+    popup->addSeparator();
+    QAction* fresh = popup->addAction(QStringLiteral("New Layer ..."));
+    fresh->setData(newLayerId);
+    fresh->setEnabled(!document.Selection().IsEmpty());
 }
 } // namespace
 
@@ -99,9 +104,9 @@ void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu
     }
     menu.addSeparator();
     AddLayerMenu(menu, LayerMenuTitle(app, kCopyToLayerStringId, "Copy to Layer"), kAppCopyToLayerFirstId,
-                 document);
+                 kAppCopyToNewLayerId, document);
     AddLayerMenu(menu, LayerMenuTitle(app, kMoveToLayerStringId, "Move to Layer"), kAppMoveToLayerFirstId,
-                 document);
+                 kAppMoveToNewLayerId, document);
 }
 
 int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition) {
@@ -114,6 +119,13 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
         document.CopySelectionToLayer(layers.GetUserLayer(chosen - kAppCopyToLayerFirstId));
     } else if (chosen >= kAppMoveToLayerFirstId && chosen < kAppMoveToLayerFirstId + kAppLayerMenuLimit) {
         document.MoveSelectionToLayer(layers.GetUserLayer(chosen - kAppMoveToLayerFirstId));
+    } else if (chosen == kAppCopyToNewLayerId || chosen == kAppMoveToNewLayerId) {
+        if (gxCadLayer* layer = uiRunNewLayerDialog(document, app.GetMainFrame())) {
+            if (chosen == kAppCopyToNewLayerId)
+                document.CopySelectionToLayer(layer);
+            else
+                document.MoveSelectionToLayer(layer);
+        }
     } else if (chosen != 0) {
         if (MainFrame* frame = app.GetMainFrame())
             frame->PostCommand(chosen);

@@ -22,6 +22,9 @@ struct AppMenuItem {
 inline constexpr int kAppCopyToLayerFirstId = 666;
 inline constexpr int kAppMoveToLayerFirstId = 437;
 inline constexpr int kAppLayerMenuLimit = 200; // layers listed in a popup
+// "New Layer ..." at the end of each popup: the selection goes to a layer made for it.
+inline constexpr int kAppCopyToNewLayerId = 33372;
+inline constexpr int kAppMoveToNewLayerId = 33131;
 inline constexpr int kAppSelectionMenuId = 221;
 
 // The table of menu 221.

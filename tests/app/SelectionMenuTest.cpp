@@ -8,6 +8,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerNewDialog.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
@@ -22,13 +23,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -55,7 +59,12 @@ public:
             Collect(*m);
         return utRecordingHooks::TrackPopupMenu(menu, screenPosition);
     }
+    int DoModal(QObject* dialog) override {
+        ++modalRuns;
+        return work ? work(dialog) : 0;
+    }
     std::map<int, OfferedItem> offered;
+    std::function<int(QObject*)> work; // works a modal dialog
 
 private:
     void Collect(QMenu& menu) {
@@ -202,6 +211,26 @@ TEST_F(WithMenuRecorder, MoveToTheSharedLayerDoesNothingAndCopyToLayerIsOneUndoS
     EXPECT_EQ(first->GetCount(), 1);
 }
 
+TEST_F(WithMenuRecorder, MoveToANewLayerMakesTheLayerThenMovesTheSelection) {
+    gxCadContour* square = AddSquare(50, 50, 40);
+    gxCadLayer* first = document->GetLayerManager()->GetActiveLayer();
+    Click(Pixel(50, 70), Qt::LeftButton);
+    ASSERT_TRUE(square->IsSelected());
+    menus->work = [](QObject* object) {
+        auto* dialog = qobject_cast<uiLayerNewDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        dialog->Item<QLineEdit>(kIdLayerNewName)->setText(QStringLiteral("Cut Out"));
+        dialog->Item<QPushButton>(kIdLayerNewOk)->click();
+        return dialog->result() == QDialog::Accepted ? 1 : 2;
+    };
+    RightClickChoosing(Pixel(50, 70), kAppMoveToNewLayerId);
+    gxCadLayer* made = document->GetLayerManager()->FindLayerByName(QStringLiteral("Cut Out"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(first->GetCount(), 0);
+    EXPECT_EQ(document->GetLayerManager()->GetActiveLayer(), made) << "the dialog's active box was ticked";
+}
+
 TEST_F(SelectionMenu, HAndVMirrorTheSelectionAboutItsCentre) {
     auto contour = std::make_unique<zdContour>(0.001);
     contour->AppendPoint(50, 50);
@@ -263,6 +292,7 @@ TEST_F(SelectionMenu, ARoadOfCommandsUndoesToTheStart) {
 
 TEST_F(SelectionMenu, ZoomSelectedFitsTheSelectionIntoTheView) {
     gxCadContour* square = AddSquare(100, 100, 4);
+    view->View().ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(1000, 1000)), 0.0); // the whole drawing area
     const double before = view->View().GetScale();
     ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
     ASSERT_TRUE(harness.Run(kDocCmdZoomSelected));
