@@ -170,7 +170,7 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
         return true;
     case gxToolRequest::SelectionMenu: {
         const QPoint screen = m_view ? m_view->viewport()->mapToGlobal(command.pixel) : command.pixel;
-        AppRunSelectionMenu(m_app, *m_document, screen);
+        AppRunSelectionMenu(m_app, *m_document, screen, m_view ? &m_view->View() : nullptr, command.pixel);
         return true;
     }
     case gxToolRequest::GuideProperties:

@@ -7,6 +7,7 @@
 #include "app/uiLayerNewDialog.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadView.h"
 #include "util/utUiHooks.h"
 
 #include <QMenu>
@@ -31,6 +32,11 @@ constexpr AppMenuItem kSelectionMenu[] = {
     {32995, "Select All &Open Vectors"},
     {33002, "Select All &Duplicate Vectors"},
     {33141, "Select All Vectors On Current Layer"},
+    {0, nullptr},
+    {kAppNodeEditModeId, "Node Edit Mode\tN"},
+    {0, "Guide Lines"},
+    {kAppInsertHorizontalGuideId, "Insert Horizontal"},
+    {kAppInsertVerticalGuideId, "Insert Vertical", true},
     {0, nullptr},
     {33078, "&Group Objects"},
     {0, "&Ungroup Objects"},
@@ -98,7 +104,9 @@ void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu
         }
         QAction* action = target->addAction(QString::fromLatin1(item.text));
         action->setData(item.id);
-        action->setEnabled(app.Router().Update(item.id).enabled);
+        const bool ownItem = item.id == kAppInsertHorizontalGuideId || item.id == kAppInsertVerticalGuideId ||
+                             item.id == kAppNodeEditModeId;
+        action->setEnabled(ownItem || app.Router().Update(item.id).enabled);
         if (item.endPopup)
             target = &menu;
     }
@@ -109,7 +117,8 @@ void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu
                  kAppMoveToNewLayerId, document);
 }
 
-int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition) {
+int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition,
+                        gxCadView* view, const QPoint& pixel) {
     QMenu menu;
     AppBuildSelectionMenu(app, document, menu);
     const int chosen =
@@ -126,6 +135,17 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
             else
                 document.MoveSelectionToLayer(layer);
         }
+    } else if (chosen == kAppInsertHorizontalGuideId || chosen == kAppInsertVerticalGuideId) {
+        if (view) {
+            const gePoint2 point = view->ScreenToWorld(pixel.x(), pixel.y());
+            if (chosen == kAppInsertHorizontalGuideId)
+                document.AddHorizontalGuide(view, point);
+            else
+                document.AddVerticalGuide(view, point);
+        }
+    } else if (chosen == kAppNodeEditModeId) {
+        if (MainFrame* frame = app.GetMainFrame())
+            frame->PostCommand(kGxCmdToggleNodeEditing);
     } else if (chosen != 0) {
         if (MainFrame* frame = app.GetMainFrame())
             frame->PostCommand(chosen);

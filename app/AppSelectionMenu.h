@@ -9,6 +9,7 @@
 class TolvaneApp;
 class TolvaneCadDoc;
 class QMenu;
+class gxCadView;
 
 // One entry of the menu table: a command, a separator (id 0, no text) or a popup's items
 // (id 0 with a text, the items following until an entry with `endPopup`).
@@ -27,11 +28,18 @@ inline constexpr int kAppCopyToNewLayerId = 33372;
 inline constexpr int kAppMoveToNewLayerId = 33131;
 inline constexpr int kAppSelectionMenuId = 221;
 
+// Menu items that act at the clicked point or toggle node editing.
+inline constexpr int kAppNodeEditModeId = 33098;
+inline constexpr int kAppInsertHorizontalGuideId = 33148;
+inline constexpr int kAppInsertVerticalGuideId = 33149;
+
 // The table of menu 221.
 std::span<const AppMenuItem> AppSelectionMenuItems();
 
 // Builds the menu (its actions carry their command ids as data) for the document's state.
 void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu);
 // Shows the menu at the screen position through the modal seam and carries out the choice;
-// the id chosen, 0 for none.
-int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition);
+// `view` (may be null) and `pixel` say where the click was, for the guide items.  The id
+// chosen, 0 for none.
+int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition,
+                        gxCadView* view = nullptr, const QPoint& pixel = QPoint());

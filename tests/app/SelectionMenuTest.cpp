@@ -14,6 +14,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectGroup.h"
+#include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
@@ -209,6 +210,15 @@ TEST_F(WithMenuRecorder, MoveToTheSharedLayerDoesNothingAndCopyToLayerIsOneUndoS
     ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
     EXPECT_EQ(second->GetCount(), 0);
     EXPECT_EQ(first->GetCount(), 1);
+}
+
+TEST_F(WithMenuRecorder, GuideItemsPutAGuideThroughTheClickedPoint) {
+    const int before = document->GetGuideLineManager()->GetCount();
+    RightClickChoosing(Pixel(120, 80), kAppInsertHorizontalGuideId);
+    RightClickChoosing(Pixel(150, 120),
+                       kAppInsertVerticalGuideId); // off the first guide: on it opens its properties
+    ASSERT_EQ(document->GetGuideLineManager()->GetCount(), before + 2);
+    EXPECT_TRUE(menus->offered[kAppInsertHorizontalGuideId].enabled);
 }
 
 TEST_F(WithMenuRecorder, MoveToANewLayerMakesTheLayerThenMovesTheSelection) {
