@@ -270,6 +270,8 @@ private:
     void OnUpdateJobSetup(CommandUpdate& update);
     // View > Display Layer Dialog: shows the layer dialog when hidden, hides it when shown.
     void OnDisplayLayerDialog(int id);
+    // View > Refresh 2D View: the drawing view drawn afresh.
+    void OnRefresh2dView(int id);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);

@@ -1,4 +1,4 @@
-// The application's layer-dialog command.
+// The application's layer-dialog and view-refresh commands.
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -10,4 +10,9 @@ void TolvaneApp::OnDisplayLayerDialog(int) {
     const bool shown =
         dialog && dialog->isVisible() && document && dialog->GetManager() == document->GetLayerManager();
     uiLayerManagementDialog::Show(m_mainFrame.get(), !shown);
+}
+
+void TolvaneApp::OnRefresh2dView(int) {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->RedrawDrawingView(true);
 }

@@ -324,6 +324,29 @@ TEST_F(SelectionMenu, OptionsCancelledSavesNothing) {
 }
 
 namespace {
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+} // namespace
+
+TEST_F(SelectionMenu, RefreshDrawsTheDrawingViewAfresh) {
+    PaintCounter counter(view->viewport());
+    harness.ProcessEvents();
+    const int before = counter.paints;
+    ASSERT_TRUE(harness.Run(32991));
+    harness.ProcessEvents();
+    EXPECT_GT(counter.paints, before);
+}
+
+namespace {
 // What a user can see change after a command: a box, sound or dialog, the drawing and its
 // selection, the undo lists, the panes and forms, the view's zoom, the clipboard, the windows.
 struct Observed {
@@ -331,8 +354,9 @@ struct Observed {
     bool operator==(const Observed&) const = default;
 };
 
-Observed Observe(AppTestHarness& harness) {
+Observed Observe(AppTestHarness& harness, int paints) {
     Observed o;
+    o.values.push_back(paints);
     utRecordingHooks& hooks = harness.Hooks();
     auto add = [&](double v) { o.values.push_back(v); };
     add(double(hooks.boxes.size()));
@@ -412,6 +436,7 @@ TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
     ids.erase(kDocCmdShow3dView);
 
     std::vector<int> silent;
+    PaintCounter drawingPaints(view->viewport());
     for (int id : ids) {
         // Each command meets a job with two overlapping squares and one of them selected.
         if (!harness.App().GetTolvaneCadDoc()) {
@@ -435,10 +460,11 @@ TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
         harness.App().ProcessIdle();
         if (!harness.IsEnabled(id))
             continue;
-        const Observed before = Observe(harness);
+        harness.ProcessEvents();
+        const Observed before = Observe(harness, drawingPaints.paints);
         harness.Run(id);
         harness.ProcessEvents();
-        if (Observe(harness) == before)
+        if (Observe(harness, drawingPaints.paints) == before)
             silent.push_back(id);
     }
     EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
