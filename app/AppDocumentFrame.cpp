@@ -1,12 +1,15 @@
 #include "app/AppDocumentFrame.h"
 #include "import/odaDwgImporter.h"
 
+#include "app/AppClipboard.h"
+#include "app/AppSelectionMenu.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadTool.h"
+#include "cad/gxToolCommand.h"
 #include "machining/mcToolpathManager.h"
 
 #include <QCloseEvent>
@@ -165,6 +168,33 @@ CommandTarget* AppDocumentFrame::ViewCommandTarget() {
 void AppDocumentFrame::PostCommand(int commandId) {
     if (MainFrame* frame = m_app.GetMainFrame())
         frame->PostCommand(commandId);
+}
+
+bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
+    if (!m_document)
+        return false;
+    switch (command.kind) {
+    case gxToolRequest::Command:
+        if (command.commandId == kGxCmdMirror)
+            return m_document->MirrorSelection(command.mirrorAxis);
+        PostCommand(command.commandId);
+        return true;
+    case gxToolRequest::SelectionMenu: {
+        const QPoint screen = m_view ? m_view->viewport()->mapToGlobal(command.pixel) : command.pixel;
+        AppRunSelectionMenu(m_app, *m_document, screen, m_view ? &m_view->View() : nullptr, command.pixel);
+        return true;
+    }
+    case gxToolRequest::GuideProperties:
+    case gxToolRequest::EditToolpath:
+        break; // their dialog and form are not part of the program yet
+    }
+    return false;
+}
+
+TolvaneDocClipboard* AppDocumentFrame::Clipboard() {
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<AppSystemClipboard>();
+    return m_clipboard.get();
 }
 
 void AppDocumentFrame::ShowJobSetup(TolvaneCadDoc& document) {

@@ -16,6 +16,7 @@ class TolvaneCadDoc;
 class gxCadViewWidget;
 class odaDwgImporter;
 struct TolvanePostScriptDrawing;
+class AppSystemClipboard;
 
 class AppDocumentFrame : public TolvaneCadDocHost {
 public:
@@ -63,6 +64,10 @@ public:
     const mcMachineProperties* GetMachineProperties() const override;
     std::optional<bool>* SessionDrawingUnitsInMM() override;
     void OnDocumentSaved(const QString& path) override;
+    // Commands of the select tool run as posted commands; its right click opens the selection
+    // menu and its mirror keys mirror the selection.
+    bool PostToolCommand(const gxToolCommand& command) override;
+    TolvaneDocClipboard* Clipboard() override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).
@@ -74,4 +79,5 @@ private:
     QPointer<QMdiSubWindow> m_child;
     QPointer<gxCadViewWidget> m_view;
     std::unique_ptr<CommandTarget> m_viewCommands;
+    std::unique_ptr<AppSystemClipboard> m_clipboard;
 };

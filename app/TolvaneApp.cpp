@@ -57,28 +57,28 @@ private:
 struct TolvaneAppCommands {
     static std::span<const CommandEntry<TolvaneApp>> Map() {
         static const CommandEntry<TolvaneApp> map[] = {
-            {32894, 32894, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32896, 32896, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33029, 33029, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33067, 33067, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33059, 33059, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33137, 33137, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33239, 33239, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33241, 33241, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33243, 33243, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32904, 32904, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32900, 32900, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {33064, 33064, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32898, 32898, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
-            {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateNotWorking},
+            {32894, 32894, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32896, 32896, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33029, 33029, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33067, 33067, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33059, 33059, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33137, 33137, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33239, 33239, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33241, 33241, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33243, 33243, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32904, 32904, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32900, 32900, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33064, 33064, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32898, 32898, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {32913, 32913, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {32849, 32849, &TolvaneApp::OnFileImportVectors, &TolvaneApp::OnUpdateImportVectors},
             {33125, 33125, &TolvaneApp::OnFileImportBitmap, &TolvaneApp::OnUpdateImportVectors},
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
-            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateNotWorking},
+            {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateJobSetup},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
@@ -92,6 +92,8 @@ struct TolvaneAppCommands {
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},
             {33202, 33202, &TolvaneApp::OnDrawMaterialBlock, &TolvaneApp::OnUpdateDrawMaterialBlock},
+            {33259, 33259, &TolvaneApp::OnDisplayLayerDialog, &TolvaneApp::OnUpdateNeedsDocument},
+            {32991, 32991, &TolvaneApp::OnRefresh2dView, &TolvaneApp::OnUpdateNeedsDocument},
             // Accepted and ignored.
             {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
             {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
@@ -185,9 +187,7 @@ void TolvaneApp::OnUpdateNotWorking(CommandUpdate& update) {
 // ---- Drawing commands that open a drawing-toolbox form ------------------------------------------
 
 void TolvaneApp::OnOptions(int) {
-    TolvaneOptions dialog(m_mainFrame.get());
-    if (utGetUiHooks().DoModal(&dialog) != 0)
-        dialog.SaveValues();
+    TolvaneOptions::ShowProgramOptions(m_mainFrame.get());
 }
 
 void TolvaneApp::OnOpenDataFolder(int) {

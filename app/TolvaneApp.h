@@ -274,6 +274,14 @@ private:
     void OnToolpathCommand(int id);
     void OnJobSetup(int id);
     void OnUpdateNotWorking(CommandUpdate& update);
+    // A toolpath command is greyed until its form is registered, and while working.
+    void OnUpdateToolpathFormCommand(CommandUpdate& update);
+    // Job setup is greyed until its form is registered, and while working.
+    void OnUpdateJobSetup(CommandUpdate& update);
+    // View > Display Layer Dialog: shows the layer dialog when hidden, hides it when shown.
+    void OnDisplayLayerDialog(int id);
+    // View > Refresh 2D View: the drawing view drawn afresh.
+    void OnRefresh2dView(int id);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);

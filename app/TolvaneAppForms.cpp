@@ -186,6 +186,14 @@ void TolvaneApp::OnDrawingFormCommand(int id) {
     ShowDrawingForm(id);
 }
 
+void TolvaneApp::OnUpdateToolpathFormCommand(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_toolpathForms.count(update.id) != 0);
+}
+
+void TolvaneApp::OnUpdateJobSetup(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_jobSetupFactory != nullptr);
+}
+
 void TolvaneApp::OnUpdateDrawingFormCommand(CommandUpdate& update) {
     update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0);
 }

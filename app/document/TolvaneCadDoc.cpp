@@ -42,16 +42,12 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 7> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, nullptr},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs, nullptr},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
-            {kDocCmdEditSelectAll, kDocCmdEditSelectAll, &TolvaneCadDoc::OnEditSelectAll,
-             &TolvaneCadDoc::OnUpdateEditSelectAll},
-            {kDocCmdEditDelete, kDocCmdEditDelete, &TolvaneCadDoc::OnEditDelete,
-             &TolvaneCadDoc::OnUpdateEditDelete},
         }};
         return kMap;
     }
@@ -487,11 +483,11 @@ bool TolvaneCadDoc::RemoveDrawCallback(gxdDrawDocEventCB* callback) {
 // ---- Commands -----------------------------------------------------------------------------------
 
 bool TolvaneCadDoc::UpdateCommand(int id, CommandUpdate& update) {
-    return UpdateFromMap(this, DocCommands::Map(), id, update);
+    return UpdateFromMap(this, DocCommands::Map(), id, update) || UpdateFamilyCommand(id, update);
 }
 
 bool TolvaneCadDoc::RunCommand(int id) {
-    return RunFromMap(this, DocCommands::Map(), id);
+    return RunFromMap(this, DocCommands::Map(), id) || RunFamilyCommand(id);
 }
 
 void TolvaneCadDoc::OnEditUndo(int) {

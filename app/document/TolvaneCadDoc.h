@@ -16,6 +16,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoMonitor.h"
 #include "machining/mcToolpathMonitor.h"
@@ -36,8 +37,11 @@ class geBox3;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
 class gxCadObject;
+class gxCadContour;
+class gxCadLayer;
 class gxCadObjectList;
 class gxCadToolpathPreview;
+class TolvaneDocClipboard;
 class gxGuideLine;
 struct ioMergeResult;
 struct ProjectFileOutcome;
@@ -52,6 +56,67 @@ class zdContourGroup;
 struct CommandUpdate;
 struct PScriptConvertOptions;
 class zeEntityGroup;
+
+// Commands that choose, place and delete the selection.
+inline constexpr int kDocCmdSelectAllVectors = 32981;
+inline constexpr int kDocCmdUnselectAll = 33082;
+inline constexpr int kDocCmdSelectOpenVectors = 32995;
+inline constexpr int kDocCmdSelectDuplicateVectors = 33002;
+inline constexpr int kDocCmdSelectLayerVectors = 33141;
+inline constexpr int kDocCmdCentreInMaterialAlways = 32938;
+inline constexpr int kDocCmdCentreInMaterial = 32948;
+inline constexpr int kDocCmdCentreHorizontallyInMaterial = 33101;
+inline constexpr int kDocCmdCentreVerticallyInMaterial = 33102;
+inline constexpr int kDocCmdAlignCentre = 32949;
+inline constexpr int kDocCmdAlignLeft = 32950;
+inline constexpr int kDocCmdAlignRight = 32945;
+inline constexpr int kDocCmdAlignTop = 32946;
+inline constexpr int kDocCmdAlignBottom = 32947;
+inline constexpr int kDocCmdAlignCentreHorizontally = 32953;
+inline constexpr int kDocCmdAlignCentreVertically = 32954;
+// The clipboard.
+inline constexpr int kDocCmdEditCopy = 57634;
+inline constexpr int kDocCmdEditCut = 57635;
+inline constexpr int kDocCmdEditPaste = 57637;
+// Commands that replace the selected vectors by new ones.
+inline constexpr int kDocCmdJoinWithLine = 33091;
+inline constexpr int kDocCmdJoinWithCurve = 33092;
+inline constexpr int kDocCmdJoinMoveEnds = 33093;
+inline constexpr int kDocCmdCloseWithCurve = 33095;
+inline constexpr int kDocCmdCloseWithLine = 33096;
+inline constexpr int kDocCmdCloseMoveEnds = 33097;
+inline constexpr int kDocCmdGroup = 33078;
+inline constexpr int kDocCmdUngroup = 33370;
+inline constexpr int kDocCmdUngroupToGroupLayer = 33371;
+inline constexpr int kDocCmdWeld = 32861;
+inline constexpr int kDocCmdSubtract = 32862;
+inline constexpr int kDocCmdOverlap = 32863;
+inline constexpr int kDocCmdDifference = 32864;
+
+// File > Export of the selected vectors.
+inline constexpr int kDocCmdExportEps = 33088;
+inline constexpr int kDocCmdExportAi = 33106;
+inline constexpr int kDocCmdExportDxf = 33089;
+
+inline constexpr int kDocCmdVectorSelector = 33362;
+inline constexpr int kDocCmdZoomSelected = 32958;
+
+// Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
+class gxGeometryFilter;
+class TolvaneCadDoc;
+using TolvaneGeometrySelectorRunner = std::function<bool(TolvaneCadDoc& document, gxGeometryFilter& filter)>;
+
+// How the align commands move the other selected objects onto the last one selected.
+enum class TolvaneAlignKind { Centre, Left, Right, Top, Bottom, CentreHorizontally, CentreVertically };
+// The Boolean operations of the selected closed vectors.
+enum class TolvaneBooleanKind { Weld, Subtract, Overlap, Difference };
+
+// How DuplicateObjects copies.
+struct TolvaneDuplicateOptions {
+    gxCadLayer* layer = nullptr; // target layer; null: each copy goes to its source's layer
+    int undoDescriptionId = 0;   // 0: "Create Vector(s)"
+    bool selectCopies = true;    // the copies become the selection
+};
 
 // Command ids the document handles.
 inline constexpr int kDocCmdFileClose = 57602;
@@ -295,14 +360,98 @@ public:
     void OnEditRedo(int id);
     void OnUpdateEditUndo(CommandUpdate& update);
     void OnUpdateEditRedo(CommandUpdate& update);
-    // Select All: every drawn object on the visible, unlocked layers of the sheet shown.
-    void OnEditSelectAll(int id);
-    void OnUpdateEditSelectAll(CommandUpdate& update);
-    // Delete: the selected objects, as one undo step.
-    void OnEditDelete(int id);
-    void OnUpdateEditDelete(CommandUpdate& update);
     // File > Close: refused while working; the forms go, the user is asked, the host closes.
     void OnFileClose(int id);
+
+    // ---- Selection and arrangement --------------------------------------------------------------
+    // Selects every object of the active sheet on the visible, unlocked layers except bitmaps
+    // and toolpath previews; text, groups and toolpath outlines only when asked.
+    void SelectAllVectors(bool withText, bool withGroups, bool withOutlines);
+    // Open vectors, and closed ones that double back on themselves; message 223 when none.
+    bool SelectOpenVectors();
+    // Every vector that repeats another (one of each set stays unselected); message 4004 when
+    // none does.
+    bool SelectDuplicateVectors();
+    // The active layer's objects; keepSelection adds them to the current selection.
+    bool SelectActiveLayerVectors(bool keepSelection);
+    // Moves the selection so that its centre meets the material's in x, y or both; one step.
+    void CentreSelectionInMaterial(bool inX, bool inY);
+    // Moves the other selected objects onto the last one selected: each alone, or as one block
+    // keeping their relative places; one undo step.
+    void AlignSelection(TolvaneAlignKind kind, bool asBlock);
+    // Fits the selection (or, with none, the drawing) into the drawing view.
+    void ZoomSelected();
+    // Delete (and the Delete key of the tools): the selection, as one undo step.
+    void DeleteSelectedObjects();
+    // The body of the replacing commands: one undo state, no batch, no redraw.  The box of what
+    // was deleted; empty when nothing was.
+    geBox2 DeleteSelection();
+    // Copies of the objects (each transformed by every matrix in turn) made in memory and put
+    // on their layers as one undo step; the number of copies made.  The clipboard stays as it is.
+    int DuplicateObjects(const gxCadObjectList& sources, const std::vector<geMatrix3>& placements,
+                         const TolvaneDuplicateOptions& options);
+
+    // The vector selector dialog (registered by the drawing forms; the command is greyed
+    // without it): on OK what the filter passes is added to the selection.
+    static void SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner);
+    static bool HasGeometrySelector();
+    bool RunVectorSelector();
+    // The selected objects onto the layer (one undo step); nothing when they are all there.
+    bool MoveSelectionToLayer(gxCadLayer* layer);
+    // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
+    bool CopySelectionToLayer(gxCadLayer* layer);
+    // Mirrors the selection about its centre, left to right or top to bottom; one undo step.
+    bool MirrorSelection(gxMirrorAxis axis);
+
+    // ---- Layers ---------------------------------------------------------------------------------
+    // The first of "Layer 1" ... "Layer 100" no layer has; empty when all are taken.
+    QString MakeDefaultLayerName() const;
+    // Why a new layer of that name (trimmed) and colour (0x00BBGGRR) is refused: string 453
+    // (blank), 454 (taken) or 455 (white); 0 when it is acceptable.
+    unsigned CheckNewLayer(const QString& name, uint32_t colour) const;
+    // Adds the layer (made active when visible) as one undo step; keepActive puts the layer that
+    // was active back.  Null, with nothing done, when CheckNewLayer refuses.
+    gxCadLayer* CreateLayer(const QString& name, uint32_t colour, bool visible, bool keepActive);
+    // Deletes the layer, moving its objects to `target` or deleting them (null), as one undo
+    // step.  The last user layer is refused with message 456.
+    bool DeleteLayer(gxCadLayer* layer, gxCadLayer* target);
+    // The all-layers visibility box: hides every drawing layer when most are visible, else shows
+    // them all.
+    void ToggleAllLayersVisibility();
+
+    // ---- Clipboard ------------------------------------------------------------------------------
+    // The clipboard the document copies to and pastes from: the host's, else one of its own in
+    // memory.
+    TolvaneDocClipboard& Clipboard();
+    // The objects as the program's clipboard block; false for none or when the clipboard refuses
+    // (message 321).
+    bool WriteClipboardData(const gxCadObjectList* list);
+    // The selection without toolpath outlines; false when nothing is left.
+    bool DoEditCopy();
+    // Copy, then delete the selection: one undo step.
+    bool DoEditCut();
+    bool CopyContourToClipboard(const gxCadContour* contour);
+    // The clipboard's objects with new identities, scaled to the job's units, on the active layer
+    // (or their own, when asked and it exists) and selected.  Only the program's own format is
+    // pasted; anything else is left alone.
+    bool DoEditPaste(bool toRecordedLayers, bool showActiveLayer);
+    bool CanPaste();
+
+    // ---- Vector editing -------------------------------------------------------------------------
+    // Two open vectors joined at their nearest ends, or one open vector closed (gxJoinKind).
+    bool JoinSelectedVectors(int how);
+    bool CloseSelectedVector(int how);
+    // The selected objects (no bitmaps, previews) in one group on the active layer.
+    bool GroupSelection();
+    // The selected groups dissolved (all: nested ones too), their members selected.
+    bool UngroupSelection(bool all, bool toOriginalLayers);
+    // Weld, subtract (keepClip: the last selected stays), overlap or difference of the selected
+    // closed vectors; one undo step.
+    bool BooleanSelection(TolvaneBooleanKind kind, bool keepClip);
+    // The union of the selected closed vectors replacing them; tolerance in job units.
+    bool WeldSelection(double tolerance);
+    // The selected text blocks become their outlines, selected; one undo step.
+    bool ConvertSelectionTextToCurves();
 
     // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
     // Consumes the group.  Its contours become vectors (or one group object) on the active
@@ -345,6 +494,9 @@ public:
     // for an empty path, nothing usable selected (message 102) or a failed write.
     bool ExportSelectionToEps(const QString& path);
     bool ExportSelectionToAi(const QString& path);
+    // The export commands: a save dialog, then the exporter of the command's format; message
+    // 369 names the file when writing failed.  False when nothing was written.
+    bool ExportSelectionCommand(int commandId);
     // Copies of the contours of the group's objects, without open vectors and duplicates when
     // asked; null when nothing is left or the user cancelled the report.
     std::unique_ptr<zdContourGroup> BuildContourGroup(zeEntityGroup* entities, bool* complete,
@@ -427,6 +579,14 @@ private:
     // Places read PostScript paths as ImportPostScript describes.
     bool PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
                          zeEntityGroup* objects);
+    // Command handlers of the selection, clipboard and vector-editing families.
+    friend struct TolvaneDocFamilyCommands;
+    bool UpdateFamilyCommand(int id, CommandUpdate& update);
+    bool RunFamilyCommand(int id);
+    // The replacing commands' tail: the selection deleted, the new objects on the layer and
+    // selected, one undo step of `descriptionId`.
+    bool ReplaceSelection(gxCadObjectList& made, gxCadLayer* layer, int descriptionId);
+    std::unique_ptr<TolvaneDocClipboard> m_ownClipboard;
     ProjectJob ProjectJobView();
     std::unique_ptr<ProjectFileOutcome> m_lastFileOutcome;
     void RegisterTools();

@@ -7,6 +7,7 @@
 #include <optional>
 
 class TolvaneCadDoc;
+class TolvaneDocClipboard;
 class mcMachineProperties;
 struct gxToolCommand;
 
@@ -52,6 +53,9 @@ public:
     // Where the units the user gave a drawing that declares none are kept for the session (true:
     // millimetres); null: the document asks at every import.
     virtual std::optional<bool>* SessionDrawingUnitsInMM() { return nullptr; }
+
+    // The clipboard shared with other programs; null: the document keeps one in memory.
+    virtual TolvaneDocClipboard* Clipboard() { return nullptr; }
 
     // The application's machine bed, in the machine's own units; null when there is none.
     virtual const mcMachineProperties* GetMachineProperties() const { return nullptr; }

@@ -58,6 +58,52 @@ QString BuiltInText(unsigned id) {
         return Heading("Ignoring Unsuitable Open and Duplicate Vectors ...") +
                QString::fromLatin1(kOpenIgnored) + QString::fromLatin1(kDuplicatesIgnored) +
                QString::fromLatin1(kRemaining);
+    case kDocNoOpenVectorsId:
+        return QStringLiteral("No open vectors in design");
+    case kDocNoDuplicateVectorsId:
+        return QStringLiteral("No duplicate vectors in design");
+    case kDocLayerNameBlankId:
+        return QStringLiteral("Please enter a name for the new layer");
+    case kDocLayerNameTakenId:
+        return QStringLiteral(
+            "A layer with the selected name already exists.\n\nPlease choose a unique name for the layer");
+    case kDocLayerColourWhiteId:
+        return QStringLiteral("The colour white is not suitable for a layer as it is the same color as the "
+                              "screen.\n\nPlease pick a different colour for the layer");
+    case kDocLastLayerId:
+        return Heading("Can not delete last layer ...") +
+               QStringLiteral(
+                   "The last layer in the drawing can not be deleted\n\nThe drawing must contain at "
+                   "least one layer.\n");
+    case kDocLayerNumberedId:
+        return QStringLiteral("Layer %d");
+    case kDocExportFailedId:
+        return QStringLiteral(
+            "<h2><font color='maroon'>Error: Export Failed</font></h2>\n\nAn error occured while "
+            "saving the selected vectors to the file ...\n\n%s\n\nCheck destination is not read "
+            "only and that there is sufficient disk space available");
+    case kDocClipboardRefusedId:
+        return QStringLiteral("Failed to copy data to clipboard");
+    case kDocInvalidBooleanSelectionId:
+        return Heading("Invalid vector selection ...") +
+               QStringLiteral("At least two overlaping vectors must be selected for this operation.");
+    case kDocEmptyResultId:
+        return QStringLiteral("Result of operation was empty");
+    case kDocConvertTextFirstId:
+        return Heading("Unable to perform operation on text ...") +
+               QStringLiteral(
+                   "To perform this operation with text, the text must be converted \nto curves. "
+                   "Once converted the text will no longer\nbe editable as text.\n\nDo you want to "
+                   "convert the selected text to curves?");
+    case kDocBitmapsNotGroupedId:
+        return Heading("Bitmaps cannot be grouped...") +
+               QStringLiteral("Only vectors & components can be grouped. Bitmap(s) have been deselected.\n");
+    case kDocComponentPreviewsNotGroupedId:
+        return Heading("Only objects of the same type can be grouped...") +
+               QStringLiteral("Ignoring component previews in selection");
+    case kDocToolpathPreviewsNotGroupedId:
+        return Heading("Toolpath previews cannot be grouped...") +
+               QStringLiteral("Removed them from selection");
     default:
         return QStringLiteral("");
     }

@@ -19,6 +19,34 @@ inline constexpr unsigned kDocIgnoringGroupedOpenId = 816;              // open 
 inline constexpr unsigned kDocIgnoringGroupedOpenAndDuplicatesId = 817; // open, duplicates, remaining
 inline constexpr unsigned kDocIgnoringOpenId = 818;                     // open, remaining
 inline constexpr unsigned kDocIgnoringOpenAndDuplicatesId = 819;        // open, duplicates, remaining
+inline constexpr unsigned kDocNoOpenVectorsId = 223;                    // "No open vectors in design"
+inline constexpr unsigned kDocNoDuplicateVectorsId = 4004;              // "No duplicate vectors in design"
+inline constexpr unsigned kDocClipboardRefusedId = 321;                 // "Failed to copy data to clipboard"
+inline constexpr unsigned kDocExportFailedId = 369;                     // the file's path
+inline constexpr unsigned kDocLayerNameBlankId = 453;
+inline constexpr unsigned kDocLayerNameTakenId = 454;
+inline constexpr unsigned kDocLayerColourWhiteId = 455;
+inline constexpr unsigned kDocLastLayerId = 456;
+inline constexpr unsigned kDocLayerNumberedId = 463;           // "Layer %d"
+inline constexpr unsigned kDocInvalidBooleanSelectionId = 109; // fewer than two vectors
+inline constexpr unsigned kDocEmptyResultId = 110;             // "Result of operation was empty"
+inline constexpr unsigned kDocConvertTextFirstId = 383;        // Yes, No
+inline constexpr unsigned kDocBitmapsNotGroupedId = 426;
+inline constexpr unsigned kDocComponentPreviewsNotGroupedId = 540;
+inline constexpr unsigned kDocToolpathPreviewsNotGroupedId = 568;
+// Undo descriptions of the editing commands.
+inline constexpr int kDocUndoBooleanAddId = 310;       // "Boolean Add"
+inline constexpr int kDocUndoBooleanSubtractId = 311;  // "Boolean Subtract"
+inline constexpr int kDocUndoBooleanIntersectId = 312; // "Boolean Intersect"
+inline constexpr int kDocUndoBooleanXorId = 313;       // "Boolean XOR"
+inline constexpr int kDocUndoPasteId = 322;            // "Paste Vectors"
+inline constexpr int kDocUndoCutId = 324;              // "Cut Vectors"
+inline constexpr int kDocUndoDeleteId = 345;           // "Delete"
+inline constexpr int kDocUndoConvertToCurvesId = 361;  // "Convert to Curves"
+inline constexpr int kDocUndoChangeLayerId = 462;      // "Change Layer"
+inline constexpr int kDocUndoCopyToLayerId = 849;      // "Copy to layer"
+inline constexpr int kDocUndoJoinId = 371;             // "Join Vectors"
+inline constexpr int kDocUndoCloseId = 372;            // "Close Vector"
 
 // Shown when the framework's serialization is asked for (the leading blank is part of it).
 inline constexpr const char* kDocSerializeCalledText = " TolvaneCadDoc::Serialize called!";

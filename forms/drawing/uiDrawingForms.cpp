@@ -1,12 +1,20 @@
 #include "forms/drawing/uiDrawingForms.h"
 
+#include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
+#include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/utUiHooks.h"
 
 void uiRegisterDrawingForms(TolvaneApp& app) {
+    TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
+        uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());
+        return utGetUiHooks().DoModal(&dialog) == IDOK;
+    });
     app.RegisterJobSetupForm([](const JobSetupRequest& request) -> utTaskPanelDlg* {
         if (SheetForm::IsOpen())
             return nullptr;

@@ -118,7 +118,7 @@ TEST_F(StandardKeys, SelectAllDeleteUndoAndRedoFromTheKeyboard) {
     EXPECT_EQ(document->Selection().GetCount(), 2) << "Ctrl+A";
     Type(Qt::Key_Delete, Qt::NoModifier);
     EXPECT_EQ(Objects(), 0) << "Delete";
-    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Delete Vectors"));
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Delete"));
     Type(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Objects(), 2) << "Ctrl+Z";
     Type(Qt::Key_Y, Qt::ControlModifier);

@@ -87,7 +87,7 @@ TEST_F(StringTableAgreement, LayerAndSheetNames) {
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {
-    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 14);
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 29);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

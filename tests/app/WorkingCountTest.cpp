@@ -20,6 +20,8 @@
 namespace WorkingCountTest {
 
 namespace {
+constexpr int kProfileToolpath = 32896;
+
 // Counts the enabled-state changes of a widget.
 class EnableChangeCounter : public QObject {
 public:
@@ -32,9 +34,22 @@ public:
     int changes = 0;
 };
 
+// A form for each toolpath command, as the toolpath forms' library registers them: a command
+// without one stays greyed.
+void RegisterStandInForms(TolvaneApp& app, std::initializer_list<int> commands) {
+    for (int id : commands) {
+        TolvaneApp::FormSpec spec;
+        spec.make = [] { return static_cast<utTaskPanelDlg*>(nullptr); };
+        app.RegisterToolpathForm(id, spec);
+    }
+}
+
 class WorkingCount : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(harness.Start()); }
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        RegisterStandInForms(harness.App(), {kProfileToolpath});
+    }
 
     // Raises the count for the rest of the test.
     void Raise() { SetAppWorking(true); }
@@ -42,7 +57,6 @@ protected:
     AppTestHarness harness;
 };
 
-constexpr int kProfileToolpath = 32896;
 const utRecordingHooks::BeepRecord kNoDocumentBeep{3000, 250};
 } // namespace
 
@@ -149,6 +163,10 @@ TEST(ToolpathCommands, WithoutDocumentBeepAndOpenNothing) {
     ASSERT_TRUE(harness.Start());
     const int commands[] = {32894, 32896, 33029, 33067, 33059, 33137,
                             33239, 33241, 33243, 32900, 32902, 32957};
+    for (int id : commands)
+        EXPECT_FALSE(harness.IsEnabled(id)) << id << ": no form, greyed";
+    RegisterStandInForms(
+        harness.App(), {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241, 33243, 32900, 32902, 32957});
     for (int id : commands) {
         harness.Hooks().beeps.clear();
         EXPECT_TRUE(harness.IsEnabled(id)) << id;

@@ -176,7 +176,8 @@ int TolvaneOptions::ShowProgramOptions(QWidget* parent) {
     TolvaneOptions dialog(parent);
     dialog.InitDialog();
     const int result = utGetUiHooks().DoModal(&dialog);
-    if (result != 0)
+    // Cancel, Escape and the close box leave the options as they were.
+    if (result == IDOK)
         dialog.SaveValues();
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The program options: the "AppDefaults" settings and the default toolpath tolerances in a
 // property grid.  The dialog edits a copy; the program-options command writes the copy back
-// whenever the dialog closes (OK, Escape or the close box).
+// only when the dialog closes with OK.
 #include "util/gui/uiOptionsDialog.h"
 
 class QPushButton;
@@ -44,7 +44,7 @@ public:
     const Values& GetValues() const { return m_values; }
 
     // The program-options command: runs the dialog modally and saves the values when it
-    // closed with a non-zero result.  Answers that result.
+    // closed with OK.  Answers the dialog's result.
     static int ShowProgramOptions(QWidget* parent);
 
     // The text of string `id` of this dialog.

@@ -76,6 +76,19 @@ protected:
         return Put(layer, cadtest::ContourObject(std::move(contour)));
     }
     void Select(gxCadObject* object) { ASSERT_TRUE(document->GetSelectionList()->Add(object, true, false)); }
+    // Runs the command as the router does: only when its update handler enables it.
+    bool RunCommand(int id) {
+        CommandUpdate update;
+        update.id = id;
+        if (!document->UpdateCommand(id, update) || !update.enabled)
+            return false;
+        return document->RunCommand(id);
+    }
+    bool IsEnabled(int id) {
+        CommandUpdate update;
+        update.id = id;
+        return document->UpdateCommand(id, update) && update.enabled;
+    }
 
     RecordingHost host;
     utRecordingHooks hooks;

@@ -8,6 +8,7 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectTool.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -119,32 +119,37 @@ TEST_F(OptionsDialog, ShowsTheCurrentValues) {
     }
 }
 
-TEST_F(OptionsDialog, ClosingWithAnyResultSavesTheEdits) {
-    int redraws = 0, updates = 0;
-    SetApp3dViewRedrawHandler([&] { ++redraws; });
-    SetAppDocumentViewsUpdater([&] { ++updates; });
-    const double tolerance3d = AppDefaults::GetDefault3dTolerance();
-    ScriptedModal modal([](TolvaneOptions* dialog) {
-        utPropertyGrid* grid = dialog->Grid();
-        EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Save Tab Layout")), QStringLiteral("Yes")));
-        EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Toolpath Geometry Fixing Timeout")),
-                               QStringLiteral("601")));
-        EXPECT_TRUE(
-            grid->Edit(grid->FindItem(QStringLiteral("2D Toolpath Tolerance")), QStringLiteral("0.05")));
-        EXPECT_FALSE(grid->Edit(grid->FindItem(QStringLiteral("Draw Origin")), QStringLiteral("Maybe")));
-        return int(IDCANCEL); // Escape
-    });
-    EXPECT_EQ(TolvaneOptions::ShowProgramOptions(nullptr), IDCANCEL);
-    SetApp3dViewRedrawHandler(nullptr);
-    SetAppDocumentViewsUpdater(nullptr);
+TEST_F(OptionsDialog, OnlyOkSavesTheEdits) {
+    for (const int answer : {int(IDCANCEL), int(IDOK)}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        const bool saved = answer == IDOK;
+        int redraws = 0, updates = 0;
+        SetApp3dViewRedrawHandler([&] { ++redraws; });
+        SetAppDocumentViewsUpdater([&] { ++updates; });
+        const double tolerance2d = AppDefaults::GetDefault2dTolerance();
+        const double tolerance3d = AppDefaults::GetDefault3dTolerance();
+        ScriptedModal modal([answer](TolvaneOptions* dialog) {
+            utPropertyGrid* grid = dialog->Grid();
+            EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Save Tab Layout")), QStringLiteral("Yes")));
+            EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Toolpath Geometry Fixing Timeout")),
+                                   QStringLiteral("601")));
+            EXPECT_TRUE(
+                grid->Edit(grid->FindItem(QStringLiteral("2D Toolpath Tolerance")), QStringLiteral("0.05")));
+            EXPECT_FALSE(grid->Edit(grid->FindItem(QStringLiteral("Draw Origin")), QStringLiteral("Maybe")));
+            return answer;
+        });
+        EXPECT_EQ(TolvaneOptions::ShowProgramOptions(nullptr), answer);
+        SetApp3dViewRedrawHandler(nullptr);
+        SetAppDocumentViewsUpdater(nullptr);
 
-    EXPECT_TRUE(AppDefaults::GetWindowPreserveTabLayout());
-    EXPECT_EQ(utGetProfileInt(kSection, QStringLiteral("WindowPreserveTabLayout"), -1), 1);
-    EXPECT_EQ(AppDefaults::GetToolpathGeometryFixingTimeout(), 60); // 601 is out of range
-    EXPECT_NEAR(AppDefaults::GetDefault2dTolerance(), 0.05, 1e-9);
-    EXPECT_NEAR(AppDefaults::GetDefault3dTolerance(), tolerance3d, 1e-12); // passes through unchanged
-    EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(updates, 1);
+        EXPECT_EQ(AppDefaults::GetWindowPreserveTabLayout(), saved);
+        EXPECT_EQ(utGetProfileInt(kSection, QStringLiteral("WindowPreserveTabLayout"), -1), saved ? 1 : -1);
+        EXPECT_EQ(AppDefaults::GetToolpathGeometryFixingTimeout(), 60); // 601 is out of range
+        EXPECT_NEAR(AppDefaults::GetDefault2dTolerance(), saved ? 0.05 : tolerance2d, 1e-9);
+        EXPECT_NEAR(AppDefaults::GetDefault3dTolerance(), tolerance3d, 1e-12); // passes through unchanged
+        EXPECT_EQ(redraws, saved ? 1 : 0);
+        EXPECT_EQ(updates, saved ? 1 : 0);
+    }
 }
 
 TEST_F(OptionsDialog, NothingIsSavedWhenTheDialogNeverRan) {
@@ -158,7 +163,7 @@ TEST_F(OptionsDialog, NothingIsSavedWhenTheDialogNeverRan) {
     EXPECT_FALSE(utProfileIntExists(kSection, QStringLiteral("WindowPreserveTabLayout")));
 }
 
-TEST_F(OptionsDialog, EscapeInTheRealDialogStillSaves) {
+TEST_F(OptionsDialog, EscapeInTheRealDialogSavesNothing) {
     utInstallQtUiHooks();
     utWhenModalShows<TolvaneOptions>([](TolvaneOptions* dialog) {
         utPropertyGrid* grid = dialog->Grid();
@@ -168,8 +173,8 @@ TEST_F(OptionsDialog, EscapeInTheRealDialogStillSaves) {
     });
     EXPECT_EQ(TolvaneOptions::ShowProgramOptions(nullptr), IDCANCEL);
     utSetUiHooks(nullptr);
-    EXPECT_FALSE(AppDefaults::GetWindowShowSplashScreen());
-    EXPECT_EQ(utGetProfileInt(kSection, QStringLiteral("WindowShowSplashScreen"), -1), 0);
+    EXPECT_TRUE(AppDefaults::GetWindowShowSplashScreen());
+    EXPECT_FALSE(utProfileIntExists(kSection, QStringLiteral("WindowShowSplashScreen")));
 }
 
 TEST_F(OptionsDialog, OkAppliesAndAnswersIdOk) {

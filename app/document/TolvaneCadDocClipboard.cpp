@@ -1,0 +1,149 @@
+// Copy, Cut and Paste of drawing objects through the clipboard, in the program's own block:
+// int32 version 2, a reserved byte, the units byte (1 for millimetres), then the object list
+// as an object reference.  Only that block is ever pasted; text from other programs is never
+// read, let alone run.
+#include "app/document/TolvaneCadDoc.h"
+
+#include "app/document/TolvaneDocClipboard.h"
+#include "app/document/TolvaneDocStrings.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadObjectList.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "cad/gxObjectUuidIndex.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "platform/Archive.h"
+#include "util/utMessageBox.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr int32_t kClipboardBlockVersion = 2;
+constexpr double kMillimetresPerInch = 25.4;
+// gxTransformKind: a scaling that may differ in x and y.
+constexpr int kScaleTransformKind = 8;
+
+QString ClipboardMimeType() {
+    return QString::fromLatin1(kDocClipboardMimeType);
+}
+} // namespace
+
+TolvaneDocClipboard& TolvaneCadDoc::Clipboard() {
+    if (TolvaneDocClipboard* shared = m_host->Clipboard())
+        return *shared;
+    if (!m_ownClipboard)
+        m_ownClipboard = std::make_unique<TolvaneMemoryClipboard>();
+    return *m_ownClipboard;
+}
+
+bool TolvaneCadDoc::WriteClipboardData(const gxCadObjectList* list) {
+    if (!list || list->IsEmpty())
+        return false;
+    QByteArray block;
+    try {
+        Archive ar(block, Archive::Mode::Store);
+        ar << kClipboardBlockVersion << uint8_t(0) << uint8_t(IsJobInMM() ? 1 : 0);
+        ar.WriteObject(list);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!Clipboard().SetData(ClipboardMimeType(), block)) {
+        utMessageBox(TolvaneDocString(kDocClipboardRefusedId), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool TolvaneCadDoc::DoEditCopy() {
+    if (m_selection.IsEmpty())
+        return false;
+    gxCadObjectList copied(false);
+    for (gxCadObject* object : m_selection.Objects())
+        if (!dynamic_cast<const gxCadToolpathOutline*>(object))
+            copied.AddTail(object);
+    return !copied.IsEmpty() && WriteClipboardData(&copied);
+}
+
+bool TolvaneCadDoc::DoEditCut() {
+    if (IsAppWorking() || m_selection.IsEmpty() || !DoEditCopy())
+        return false;
+    umUndoBatch batch(m_undo, kDocUndoCutId);
+    DeleteSelectedObjects();
+    return true;
+}
+
+bool TolvaneCadDoc::CopyContourToClipboard(const gxCadContour* contour) {
+    if (!contour)
+        return false;
+    gxCadObjectList list(false);
+    list.AddTail(const_cast<gxCadContour*>(contour));
+    return WriteClipboardData(&list);
+}
+
+bool TolvaneCadDoc::CanPaste() {
+    return Clipboard().HasData(ClipboardMimeType());
+}
+
+bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
+    const QByteArray block = Clipboard().Data(ClipboardMimeType());
+    if (block.isEmpty())
+        return false;
+    std::unique_ptr<gxCadObjectList> list;
+    bool blockInMM = true;
+    try {
+        Archive ar(block, Archive::Mode::Load);
+        int32_t version = 0;
+        uint8_t reserved = 0;
+        uint8_t units = 0;
+        ar >> version;
+        if (version != kClipboardBlockVersion)
+            return false; // another program's version: nothing is pasted, nothing is said
+        ar >> reserved >> units;
+        blockInMM = units != 0;
+        ar.SetJobInMM(blockInMM);
+        list.reset(ar.ReadObject<gxCadObjectList>());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!list || list->IsEmpty())
+        return false;
+    if (showActiveLayer) {
+        gxCadLayer* active = m_layers.GetActiveLayer();
+        if (active && !active->IsVisible()) {
+            active->SetVisible(true);
+            active->NotifyChanged();
+        }
+    }
+    m_selection.Clear();
+    list->CreateNewIds();
+    if (blockInMM != IsJobInMM()) {
+        const double factor = blockInMM ? 1.0 / kMillimetresPerInch : kMillimetresPerInch;
+        const geMatrix3 scale = ScalingMatrix2D(geVector2(factor, factor));
+        for (gxCadObject* object : *list)
+            if (!object->IsComponentPreview() && object->CanTransform(kScaleTransformKind))
+                object->Transform(scale);
+    }
+    std::vector<UUID> ids;
+    for (const gxCadObject* object : std::as_const(*list))
+        ids.push_back(object->GetId());
+    if (!m_layers.AddObjects(list.get(), toRecordedLayers, false))
+        return false;
+    // A layer may refuse an object (and it is gone): what was pasted is looked up afresh.
+    gxObjectUuidIndex index;
+    index.Build(&m_layers);
+    gxCadObjectList pasted(false);
+    for (const UUID& id : ids)
+        if (gxCadObject* object = index.Find(id))
+            pasted.AddTail(object);
+    if (pasted.IsEmpty())
+        return false;
+    AddUndoState(std::make_unique<umVectorCreateState>(kDocUndoPasteId, &pasted));
+    for (gxCadObject* object : pasted)
+        m_selection.Add(object, true, true);
+    m_selection.GroupSelectionFinished();
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
+    return true;
+}

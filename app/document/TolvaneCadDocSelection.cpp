@@ -1,0 +1,372 @@
+// The commands that choose, place and delete the selected objects.
+#include "app/document/TolvaneCadDoc.h"
+
+#include "app/document/TolvaneDocStrings.h"
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadObjectGroup.h"
+#include "cad/gxCadObjectList.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "cad/gxCadToolpathPreview.h"
+#include "cad/gxCadView.h"
+#include "cad/gxGeometryFilter.h"
+#include "cad/gxObjectUuidIndex.h"
+#include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "text/txtBlock.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utWorkingFlag.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+// A closed vector of two spans below this area runs forth and back: it counts as open.
+constexpr double kDocDoubledBackArea = 1e-6;
+// Pixels around a changed box that are redrawn with it.
+constexpr int kDocRedrawMarginPixels = 10;
+
+bool OpenLayer(const gxCadLayer& layer) {
+    return !layer.IsSystemLayer() && layer.IsVisible() && !layer.IsLocked();
+}
+
+// What Select All leaves out whatever it is asked.
+bool NeverSelectedByAll(const gxCadObject* object) {
+    return dynamic_cast<const gxCadBitmap*>(object) || dynamic_cast<const gxCadToolpathPreview*>(object);
+}
+
+bool IsOpenVector(const gxCadContour& vector) {
+    if (!vector.IsClosed())
+        return true;
+    const zdContour* contour = vector.GetContour();
+    return contour && vector.GetSpanCount() == 2 && contour->Area() < kDocDoubledBackArea;
+}
+
+geVector2 AlignOffset(TolvaneAlignKind kind, const geBox2& reference, const geBox2& moving) {
+    const double centreX = (reference.XLength() - moving.XLength()) / 2 + reference.min.x - moving.min.x;
+    const double centreY = (reference.YLength() - moving.YLength()) / 2 + reference.min.y - moving.min.y;
+    switch (kind) {
+    case TolvaneAlignKind::Centre:
+        return {centreX, centreY};
+    case TolvaneAlignKind::Left:
+        return {reference.min.x - moving.min.x, 0.0};
+    case TolvaneAlignKind::Right:
+        return {reference.max.x - moving.max.x, 0.0};
+    case TolvaneAlignKind::Top:
+        return {0.0, reference.max.y - moving.max.y};
+    case TolvaneAlignKind::Bottom:
+        return {0.0, reference.min.y - moving.min.y};
+    case TolvaneAlignKind::CentreHorizontally:
+        return {centreX, 0.0};
+    case TolvaneAlignKind::CentreVertically:
+        return {0.0, centreY};
+    }
+    return {0.0, 0.0};
+}
+} // namespace
+
+void TolvaneCadDoc::SelectAllVectors(bool withText, bool withGroups, bool withOutlines) {
+    const int sheet = int(m_layers.GetActiveSheet());
+    m_selection.Clear();
+    for (const auto& layer : m_layers.Layers()) {
+        if (!OpenLayer(*layer))
+            continue;
+        for (gxCadObject* object : layer->Objects()) {
+            if (object->GetSheetIndex() != sheet || NeverSelectedByAll(object))
+                continue;
+            if (!withText && dynamic_cast<const txtBlock*>(object))
+                continue;
+            if (!withOutlines && dynamic_cast<const gxCadToolpathOutline*>(object))
+                continue;
+            if (!withGroups && dynamic_cast<const gxCadObjectGroup*>(object))
+                continue;
+            m_selection.Add(object, true, true);
+        }
+    }
+    m_selection.GroupSelectionFinished();
+    RedrawDrawingView(true);
+}
+
+bool TolvaneCadDoc::SelectOpenVectors() {
+    const int sheet = int(m_layers.GetActiveSheet());
+    m_selection.Clear();
+    for (const auto& layer : m_layers.Layers()) {
+        if (!OpenLayer(*layer))
+            continue;
+        for (gxCadObject* object : layer->Objects()) {
+            auto* vector = dynamic_cast<gxCadContour*>(object);
+            if (vector && object->GetSheetIndex() == sheet && IsOpenVector(*vector))
+                m_selection.Add(object, true, true);
+        }
+    }
+    m_selection.GroupSelectionFinished();
+    if (m_selection.IsEmpty()) {
+        utMessageBox(TolvaneDocString(kDocNoOpenVectorsId), MB_OK);
+        return false;
+    }
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
+    return true;
+}
+
+bool TolvaneCadDoc::SelectDuplicateVectors() {
+    SelectAllVectors(false, false, false);
+    std::unique_ptr<zdContourGroup> copies = GetSelectionContours(nullptr, true);
+    const int before = copies ? copies->Count() : 0;
+    const int removed = copies ? copies->RemoveDuplicates(GetDuplicateTolerance()) : 0;
+    if (before == 0 || removed == 0) {
+        if (copies)
+            utMessageBox(TolvaneDocString(kDocNoDuplicateVectorsId), MB_OK);
+        ClearSelection();
+        RedrawDrawingView(true);
+        return false;
+    }
+    // Every survivor's object leaves the selection; what stays selected repeats another.
+    gxObjectUuidIndex index;
+    index.Build(&m_layers);
+    for (const zdContour* survivor : copies->Contours())
+        if (gxCadObject* object = index.Find(survivor->GetUuid()))
+            object->SetSelected(false);
+    m_selection.ClearWithoutDeselect();
+    for (const auto& layer : m_layers.Layers())
+        for (gxCadObject* object : layer->Objects())
+            if (object->IsSelected())
+                m_selection.Add(object, true, true);
+    m_selection.GroupSelectionFinished();
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
+    return true;
+}
+
+bool TolvaneCadDoc::SelectActiveLayerVectors(bool keepSelection) {
+    if (!keepSelection)
+        m_selection.Clear();
+    gxCadLayer* layer = m_layers.PeekActiveLayer();
+    if (!layer)
+        return false;
+    if (layer->IsVisible() && !layer->IsLocked()) {
+        const int sheet = int(m_layers.GetActiveSheet());
+        for (gxCadObject* object : layer->Objects())
+            if (object->GetSheetIndex() == sheet && !object->IsSelected() && !object->IsBitmap() &&
+                !dynamic_cast<const gxCadToolpathOutline*>(object))
+                m_selection.Add(object, true, true);
+    }
+    m_selection.GroupSelectionFinished();
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
+    return !m_selection.IsEmpty();
+}
+
+void TolvaneCadDoc::CentreSelectionInMaterial(bool inX, bool inY) {
+    const geBox2 box = m_selection.GetBoundingBox();
+    if (box.IsInvalid() || m_selection.IsEmpty())
+        return;
+    const geBox2 material = GetMaterialBox2D();
+    if (material.IsInvalid())
+        return;
+    const geVector2 offset(inX ? material.Centre().x - box.Centre().x : 0.0,
+                           inY ? material.Centre().y - box.Centre().y : 0.0);
+    const geMatrix3 move = TranslationMatrix2D(offset);
+    AddUndoState(std::make_unique<umVectorTransformState>(kUmAlignObjectsId, &m_selection, move));
+    m_selection.Transform(move);
+    if (IsHandleEditToolActive())
+        ActivateSelectTool(false, false);
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::AlignSelection(TolvaneAlignKind kind, bool asBlock) {
+    if (IsAppWorking() || m_selection.GetCount() < 2)
+        return;
+    gxCadObject* reference = m_selection.GetTail();
+    const geBox2 referenceBox = reference->GetBoundingBox();
+    geBox2 blockBox;
+    std::vector<gxCadObject*> movers;
+    for (gxCadObject* object : m_selection.Objects())
+        if (object != reference) {
+            movers.push_back(object);
+            blockBox.Merge(object->GetBoundingBox());
+        }
+    if (referenceBox.IsInvalid() || blockBox.IsInvalid())
+        return;
+    m_selection.Remove(reference, true);
+    {
+        umUndoBatch batch(m_undo, kUmAlignObjectsId);
+        for (gxCadObject* object : movers) {
+            const geBox2 own = asBlock ? blockBox : object->GetBoundingBox();
+            if (own.IsInvalid())
+                continue;
+            const geMatrix3 move = TranslationMatrix2D(AlignOffset(kind, referenceBox, own));
+            AddUndoState(std::make_unique<umVectorTransformState>(kUmAlignObjectsId, object, move));
+            object->Transform(move);
+        }
+    }
+    m_selection.Add(reference, true, false);
+    m_selection.NotifySelectionEdited();
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::ZoomSelected() {
+    constexpr double kZoomMargin = 0.05; // of the box
+    gxCadView* view = GetDrawingView();
+    if (!view)
+        return;
+    const geBox2 box = m_selection.GetBoundingBox();
+    if (!m_selection.IsEmpty() && !box.IsInvalid())
+        view->ZoomToBox(box, kZoomMargin);
+    else
+        view->ZoomToFit(false, kZoomMargin);
+}
+
+void TolvaneCadDoc::DeleteSelectedObjects() {
+    gxCadView* view = GetDrawingView();
+    if (m_selection.IsEmpty())
+        return;
+    geBox2 total;
+    {
+        utWorkingFlag working(nullptr, nullptr);
+        umUndoBatch batch(m_undo, kDocUndoDeleteId);
+        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoDeleteId, &m_selection));
+        while (gxCadObject* object = m_selection.GetHead()) {
+            m_selection.Remove(object, true);
+            total.Merge(object->GetBoundingBox());
+            if (gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId()))
+                delete layer->RemoveObject(object);
+        }
+    }
+    m_selection.GroupSelectionFinished();
+    if (view && !total.IsInvalid()) {
+        total.Expand(2 * view->GetDrawingTolerance());
+        view->InvalidateWorldRect(total, kDocRedrawMarginPixels);
+    }
+    UpdateSelectionStatus();
+}
+
+geBox2 TolvaneCadDoc::DeleteSelection() {
+    geBox2 box;
+    if (m_selection.IsEmpty())
+        return box;
+    AddUndoState(std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &m_selection));
+    box = m_selection.GetBoundingBox();
+    while (gxCadObject* object = m_selection.GetHead()) {
+        m_selection.Remove(object, true);
+        if (gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId()))
+            delete layer->RemoveObject(object);
+    }
+    m_selection.GroupSelectionFinished();
+    return box;
+}
+
+int TolvaneCadDoc::DuplicateObjects(const gxCadObjectList& sources, const std::vector<geMatrix3>& placements,
+                                    const TolvaneDuplicateOptions& options) {
+    // Every copy is made before any goes into the drawing: one that cannot be made changes
+    // nothing.
+    std::vector<std::unique_ptr<gxCadObject>> copies;
+    std::vector<gxCadLayer*> targets;
+    for (const geMatrix3& placement : placements)
+        for (const gxCadObject* source : sources) {
+            gxCadLayer* layer = options.layer ? options.layer : m_layers.GetLayerWithId(source->GetLayerId());
+            std::unique_ptr<gxCadObject> copy = source->Clone();
+            if (!copy || !layer)
+                return 0;
+            copy->SetSheetIndex(source->GetSheetIndex());
+            copy->Transform(placement);
+            copies.push_back(std::move(copy));
+            targets.push_back(layer);
+        }
+    gxCadObjectList added(false);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        gxCadObject* copy = copies[i].release();
+        if (!targets[i]->AddObject(copy, false)) {
+            delete copy;
+            continue;
+        }
+        added.AddTail(copy);
+    }
+    if (added.IsEmpty())
+        return 0;
+    AddUndoState(std::make_unique<umVectorCreateState>(
+        options.undoDescriptionId ? options.undoDescriptionId : kUmCreateVectorsId, &added));
+    if (options.selectCopies) {
+        m_selection.Clear();
+        for (gxCadObject* copy : added)
+            m_selection.Add(copy, true, true);
+        m_selection.GroupSelectionFinished();
+        UpdateSelectionStatus();
+    }
+    RedrawDrawingView(true);
+    return added.GetCount();
+}
+
+bool TolvaneCadDoc::MoveSelectionToLayer(gxCadLayer* layer) {
+    if (!layer || m_selection.IsEmpty())
+        return false;
+    gxCadObjectList moving(false);
+    for (gxCadObject* object : m_selection.Objects())
+        if (object->GetLayerId() != layer->GetId())
+            moving.AddTail(object);
+    if (moving.IsEmpty())
+        return false;
+    AddUndoState(std::make_unique<umVectorLayerMoveState>(kDocUndoChangeLayerId, &moving, layer));
+    for (gxCadObject* object : moving)
+        if (gxCadLayer* from = m_layers.GetLayerWithId(object->GetLayerId()))
+            from->MoveObjectTo(object->GetId(), layer);
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::CopySelectionToLayer(gxCadLayer* layer) {
+    if (!layer || m_selection.IsEmpty())
+        return false;
+    TolvaneDuplicateOptions options;
+    options.layer = layer;
+    options.undoDescriptionId = kDocUndoCopyToLayerId;
+    const gxCadObjectList sources(m_selection);
+    return DuplicateObjects(sources, {IdentityMatrix2D()}, options) > 0;
+}
+
+bool TolvaneCadDoc::MirrorSelection(gxMirrorAxis axis) {
+    const geBox2 box = m_selection.GetBoundingBox();
+    if (IsAppWorking() || m_selection.IsEmpty() || box.IsInvalid())
+        return false;
+    const geVector2 flip = axis == gxMirrorAxis::LeftRight ? geVector2(-1.0, 1.0) : geVector2(1.0, -1.0);
+    const geMatrix3 mirror = ScalingMatrix2D(box.Centre(), flip);
+    AddUndoState(std::make_unique<umVectorTransformState>(kUmMirrorVectorsId, &m_selection, mirror));
+    m_selection.Transform(mirror);
+    RedrawDrawingView(true);
+    return true;
+}
+
+namespace {
+TolvaneGeometrySelectorRunner& GeometrySelectorRunner() {
+    static TolvaneGeometrySelectorRunner runner;
+    return runner;
+}
+} // namespace
+
+void TolvaneCadDoc::SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner) {
+    GeometrySelectorRunner() = std::move(runner);
+}
+
+bool TolvaneCadDoc::HasGeometrySelector() {
+    return bool(GeometrySelectorRunner());
+}
+
+bool TolvaneCadDoc::RunVectorSelector() {
+    if (!HasGeometrySelector())
+        return false;
+    gxGeometryFilter filter(utJobContext::InUnits(IsJobInMM()));
+    if (!GeometrySelectorRunner()(*this, filter))
+        return false;
+    const gxGeometryFilterResult result = filter.CreateEntityGroup(&m_layers);
+    if (result.group)
+        result.group->SetSelected(this, true);
+    RedrawDrawingView(true);
+    UpdateSelectionStatus();
+    return true;
+}

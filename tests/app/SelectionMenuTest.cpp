@@ -1,0 +1,473 @@
+// The drawing's commands as a user reaches them: the select tool's right-click menu and its
+// layer popups, the H and V keys, Copy and Paste from the keyboard, a whole road of commands
+// undone to the start, the Options dialog cancelled, and a walk over every menu, toolbar and
+// task-panel entry that fails on an enabled one doing nothing.
+#include "app/AppSelectionMenu.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerNewDialog.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObjectGroup.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectionList.h"
+#include "geometry/zdContour.h"
+#include "support/AppTestHarness.h"
+#include "util/utProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace SelectionMenuTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kAppExit = 57665;
+constexpr int kOptions = 33251;
+
+// What the menu offered: text and enabled state per command id.
+struct OfferedItem {
+    QString text;
+    bool enabled = false;
+    bool checked = false;
+};
+
+// Recording hooks that also note the items of the menu they are asked to show.
+class MenuRecorder : public utRecordingHooks {
+public:
+    int TrackPopupMenu(QObject* menu, const QPoint& screenPosition) override {
+        offered.clear();
+        if (auto* m = qobject_cast<QMenu*>(menu))
+            Collect(*m);
+        return utRecordingHooks::TrackPopupMenu(menu, screenPosition);
+    }
+    int DoModal(QObject* dialog) override {
+        ++modalRuns;
+        return work ? work(dialog) : 0;
+    }
+    std::map<int, OfferedItem> offered;
+    std::function<int(QObject*)> work; // works a modal dialog
+
+private:
+    void Collect(QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            if (action->menu())
+                Collect(*action->menu());
+            else if (!action->isSeparator())
+                offered[action->data().toInt()] = {action->text(), action->isEnabled(), action->isChecked()};
+        }
+    }
+};
+
+class SelectionMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        harness.Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.Frame()));
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        view = harness.App().Get2dView();
+        ASSERT_NE(view, nullptr);
+    }
+    gxCadContour* AddSquare(double x, double y, double side, gxCadLayer* layer = nullptr) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(x, y);
+        contour->LineTo(gePoint3(x + side, y, 0));
+        contour->LineTo(gePoint3(x + side, y + side, 0));
+        contour->LineTo(gePoint3(x, y + side, 0));
+        contour->LineTo(gePoint3(x, y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        (layer ? layer : document->GetLayerManager()->GetActiveLayer())->AddObject(object, true);
+        document->RedrawDrawingView(true);
+        return object;
+    }
+    gxCadLayer* AddLayer(const char* name) {
+        auto layer = std::make_unique<gxCadLayer>(QString::fromLatin1(name));
+        gxCadLayer* raw = layer.get();
+        gxCadLayer* active = document->GetLayerManager()->GetActiveLayer();
+        EXPECT_TRUE(document->GetLayerManager()->AddLayer(std::move(layer), -1));
+        document->GetLayerManager()->SetActiveLayer(active);
+        return raw;
+    }
+    int Objects() {
+        int count = 0;
+        for (const auto& layer : document->Layers().Layers())
+            if (!layer->IsSystemLayer())
+                count += layer->GetCount();
+        return count;
+    }
+    int UndoCount() { return document->GetUndoManager().GetUndoCount(); }
+    void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* target = view->viewport();
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        harness.ProcessEvents();
+    }
+    void Click(const QPoint& at, Qt::MouseButton button) {
+        Mouse(QEvent::MouseButtonPress, at, button, button);
+        Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    void Type(int key, Qt::KeyboardModifiers modifiers) {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key(key), modifiers);
+        harness.ProcessEvents();
+    }
+    QPoint Pixel(double x, double y) { return view->View().WorldToPixel(gePoint2(x, y)); }
+    // Right click on the drawing, the menu answered with `choice`.
+    void RightClickChoosing(const QPoint& at, int choice) {
+        menus->menuAnswers.push_back(choice);
+        Click(at, Qt::RightButton);
+        harness.App().ProcessIdle();
+        harness.ProcessEvents();
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+    gxCadViewWidget* view = nullptr;
+    std::unique_ptr<MenuRecorder> menus;
+};
+
+class WithMenuRecorder : public SelectionMenu {
+protected:
+    void SetUp() override {
+        SelectionMenu::SetUp();
+        menus = std::make_unique<MenuRecorder>();
+    }
+    void TearDown() override { menus.reset(); }
+};
+} // namespace
+
+TEST_F(WithMenuRecorder, RightClickOffersTheSelectionMenuAndRunsTheChoice) {
+    gxCadContour* square = AddSquare(50, 50, 40);
+    Click(Pixel(50, 70), Qt::LeftButton);
+    ASSERT_TRUE(square->IsSelected());
+    RightClickChoosing(Pixel(50, 70), kDocCmdEditDelete);
+    ASSERT_EQ(menus->menuPositions.size(), 1u);
+    EXPECT_EQ(menus->menuPositions[0], view->viewport()->mapToGlobal(Pixel(50, 70)) + QPoint(2, 2));
+    for (const AppMenuItem& item : AppSelectionMenuItems())
+        if (item.id != 0)
+            EXPECT_EQ(menus->offered.count(item.id), 1u) << item.id;
+    EXPECT_TRUE(menus->offered[kDocCmdEditDelete].enabled);
+    EXPECT_TRUE(menus->offered[kDocCmdEditCopy].enabled);
+    EXPECT_FALSE(menus->offered[kDocCmdGroup].enabled) << "one object";
+    EXPECT_FALSE(menus->offered[kDocCmdJoinWithLine].enabled) << "a closed vector";
+    EXPECT_TRUE(menus->offered[kAppMoveToLayerFirstId].checked) << "the selection's layer";
+    EXPECT_EQ(Objects(), 0) << "Delete ran";
+    ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(Objects(), 1);
+}
+
+TEST_F(WithMenuRecorder, MoveToTheSharedLayerDoesNothingAndCopyToLayerIsOneUndoStep) {
+    gxCadContour* square = AddSquare(50, 50, 40);
+    gxCadLayer* second = AddLayer("Second");
+    gxCadLayer* first = document->GetLayerManager()->GetActiveLayer();
+    Click(Pixel(50, 70), Qt::LeftButton);
+    ASSERT_TRUE(square->IsSelected());
+
+    RightClickChoosing(Pixel(50, 70), kAppMoveToLayerFirstId); // "Layer 1", where it lies
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(first->GetCount(), 1);
+
+    RightClickChoosing(Pixel(50, 70), kAppCopyToLayerFirstId + 1);
+    EXPECT_EQ(first->GetCount(), 1);
+    EXPECT_EQ(second->GetCount(), 1);
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_TRUE(menus->offered.count(kAppCopyToLayerFirstId + 1)) << "Second is listed";
+
+    ASSERT_EQ(document->Selection().GetCount(), 1);
+    EXPECT_EQ(document->Selection().GetHead()->GetLayerId(), second->GetId()) << "the copy is selected";
+    RightClickChoosing(Pixel(50, 70), kAppMoveToLayerFirstId + 1);
+    EXPECT_EQ(UndoCount(), 1) << "already there: nothing moves";
+    RightClickChoosing(Pixel(50, 70), kAppMoveToLayerFirstId);
+    EXPECT_EQ(first->GetCount(), 2);
+    EXPECT_EQ(second->GetCount(), 0);
+    ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(second->GetCount(), 1);
+    ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(second->GetCount(), 0);
+    EXPECT_EQ(first->GetCount(), 1);
+}
+
+TEST_F(WithMenuRecorder, GuideItemsPutAGuideThroughTheClickedPoint) {
+    const int before = document->GetGuideLineManager()->GetCount();
+    RightClickChoosing(Pixel(120, 80), kAppInsertHorizontalGuideId);
+    RightClickChoosing(Pixel(150, 120),
+                       kAppInsertVerticalGuideId); // off the first guide: on it opens its properties
+    ASSERT_EQ(document->GetGuideLineManager()->GetCount(), before + 2);
+    EXPECT_TRUE(menus->offered[kAppInsertHorizontalGuideId].enabled);
+}
+
+TEST_F(WithMenuRecorder, MoveToANewLayerMakesTheLayerThenMovesTheSelection) {
+    gxCadContour* square = AddSquare(50, 50, 40);
+    gxCadLayer* first = document->GetLayerManager()->GetActiveLayer();
+    Click(Pixel(50, 70), Qt::LeftButton);
+    ASSERT_TRUE(square->IsSelected());
+    menus->work = [](QObject* object) {
+        auto* dialog = qobject_cast<uiLayerNewDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        dialog->Item<QLineEdit>(kIdLayerNewName)->setText(QStringLiteral("Cut Out"));
+        dialog->Item<QPushButton>(kIdLayerNewOk)->click();
+        return dialog->result() == QDialog::Accepted ? 1 : 2;
+    };
+    RightClickChoosing(Pixel(50, 70), kAppMoveToNewLayerId);
+    gxCadLayer* made = document->GetLayerManager()->FindLayerByName(QStringLiteral("Cut Out"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(first->GetCount(), 0);
+    EXPECT_EQ(document->GetLayerManager()->GetActiveLayer(), made) << "the dialog's active box was ticked";
+}
+
+TEST_F(SelectionMenu, HAndVMirrorTheSelectionAboutItsCentre) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(50, 50);
+    contour->LineTo(gePoint3(90, 50, 0));
+    contour->LineTo(gePoint3(50, 60, 0));
+    auto* wedge = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(wedge, true);
+    ASSERT_TRUE(document->GetSelectionList()->Add(wedge, true, false));
+    Type(Qt::Key_H, Qt::NoModifier);
+    EXPECT_NEAR(wedge->GetStartPoint().x, 90, 1e-9);
+    EXPECT_NEAR(wedge->GetEndPoint().x, 90, 1e-9);
+    Type(Qt::Key_V, Qt::NoModifier);
+    EXPECT_NEAR(wedge->GetStartPoint().y, 60, 1e-9);
+    EXPECT_EQ(UndoCount(), 2);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Mirror Vectors"));
+}
+
+TEST_F(SelectionMenu, CopyAndPasteFromTheKeyboardGoThroughTheSystemClipboard) {
+    AddSquare(50, 50, 40);
+    Type(Qt::Key_A, Qt::ControlModifier);
+    Type(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("application/x-tolvanevectordatav3")));
+    harness.App().ProcessIdle();
+    Type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(document->Selection().GetCount(), 1);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("-- TOLVANE LUA SCRIPT\nprint('x')\n"));
+    harness.App().ProcessIdle();
+    EXPECT_FALSE(harness.IsEnabled(kDocCmdEditPaste)) << "another program's text is not ours";
+    Type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 2);
+}
+
+TEST_F(SelectionMenu, ARoadOfCommandsUndoesToTheStart) {
+    AddSquare(0, 0, 10);
+    AddSquare(5, 0, 10);
+    gxCadLayer* second = AddLayer("Second");
+    ASSERT_TRUE(harness.Run(kDocCmdSelectAllVectors));
+    ASSERT_TRUE(harness.Run(kDocCmdEditCopy));
+    ASSERT_TRUE(harness.Run(kDocCmdEditPaste));
+    EXPECT_EQ(Objects(), 4);
+    ASSERT_TRUE(harness.Run(kDocCmdSelectAllVectors));
+    ASSERT_TRUE(harness.Run(kDocCmdWeld));
+    EXPECT_EQ(Objects(), 1);
+    AddSquare(40, 40, 5);
+    ASSERT_TRUE(harness.Run(kDocCmdSelectAllVectors));
+    ASSERT_TRUE(harness.Run(kDocCmdGroup));
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_TRUE(document->MoveSelectionToLayer(second));
+    EXPECT_EQ(second->GetCount(), 1);
+    while (harness.IsEnabled(kDocCmdEditUndo))
+        ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(second->GetCount(), 0);
+    EXPECT_EQ(Objects(), 3) << "two squares drawn, one added before grouping";
+}
+
+TEST_F(SelectionMenu, ZoomSelectedFitsTheSelectionIntoTheView) {
+    gxCadContour* square = AddSquare(100, 100, 4);
+    view->View().ZoomToBox(geBox2(gePoint2(0, 0), gePoint2(1000, 1000)), 0.0); // the whole drawing area
+    const double before = view->View().GetScale();
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    ASSERT_TRUE(harness.Run(kDocCmdZoomSelected));
+    EXPECT_GT(view->View().GetScale(), before * 10) << "a 4 mm square fills the view";
+    const QPoint centre = Pixel(102, 102);
+    EXPECT_NEAR(centre.x(), view->viewport()->width() / 2, 2);
+    EXPECT_NEAR(centre.y(), view->viewport()->height() / 2, 2);
+}
+
+TEST_F(SelectionMenu, OptionsCancelledSavesNothing) {
+    harness.Hooks().modalAnswers.push_back(2); // IDCANCEL
+    ASSERT_TRUE(harness.Run(kOptions));
+    EXPECT_EQ(harness.Hooks().modalRuns, 1);
+    EXPECT_FALSE(
+        utProfileIntExists(QStringLiteral("AppDefaults"), QStringLiteral("WindowPreserveTabLayout")));
+    harness.Hooks().modalAnswers.push_back(1); // IDOK
+    ASSERT_TRUE(harness.Run(kOptions));
+    EXPECT_TRUE(utProfileIntExists(QStringLiteral("AppDefaults"), QStringLiteral("WindowPreserveTabLayout")));
+}
+
+namespace {
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+} // namespace
+
+TEST_F(SelectionMenu, RefreshDrawsTheDrawingViewAfresh) {
+    PaintCounter counter(view->viewport());
+    harness.ProcessEvents();
+    const int before = counter.paints;
+    ASSERT_TRUE(harness.Run(32991));
+    harness.ProcessEvents();
+    EXPECT_GT(counter.paints, before);
+}
+
+namespace {
+// What a user can see change after a command: a box, sound or dialog, the drawing and its
+// selection, the undo lists, the panes and forms, the view's zoom, the clipboard, the windows.
+struct Observed {
+    std::vector<double> values;
+    bool operator==(const Observed&) const = default;
+};
+
+Observed Observe(AppTestHarness& harness, int paints) {
+    Observed o;
+    o.values.push_back(paints);
+    utRecordingHooks& hooks = harness.Hooks();
+    auto add = [&](double v) { o.values.push_back(v); };
+    add(double(hooks.boxes.size()));
+    add(double(hooks.beeps.size()));
+    add(double(hooks.fileDialogs.size()));
+    add(double(hooks.folderDialogs.size()));
+    add(double(hooks.menuPositions.size()));
+    add(double(hooks.openedDocuments.size()));
+    add(hooks.modalRuns);
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    add(double(reinterpret_cast<uintptr_t>(document) & 0xffffff));
+    if (document) {
+        add(document->GetUndoManager().GetUndoCount());
+        add(document->GetUndoManager().GetRedoCount());
+        add(document->Selection().GetChangeCount());
+        add(document->Selection().GetCount());
+        add(document->Layers().GetCount());
+        add(document->IsModified() ? 1 : 0);
+        int objects = 0;
+        for (const auto& layer : document->Layers().Layers()) {
+            objects += layer->GetCount();
+            add(layer->IsVisible() ? 1 : 0);
+        }
+        add(objects);
+        const geBox2 box = document->Selection().GetBoundingBox();
+        add(box.IsInvalid() ? -1 : box.min.x);
+        add(box.IsInvalid() ? -1 : box.min.y);
+        add(box.IsInvalid() ? -1 : box.max.x);
+        add(box.IsInvalid() ? -1 : box.max.y);
+        add(document->IsSelectToolActive() ? 1 : 0);
+    }
+    MainFrame& frame = harness.Frame();
+    for (int pane : {kStartupPaneId, kDrawingPaneId, kToolpathPaneId})
+        add(frame.IsPaneVisible(pane) ? 1 : 0);
+    for (TolvaneAppToolbox* toolbox : {frame.DrawingToolbox(), frame.ToolpathToolbox()})
+        add(toolbox && toolbox->HasActiveForm()
+                ? double(reinterpret_cast<uintptr_t>(toolbox->GetActiveForm()) & 0xffffff)
+                : 0);
+    add(double(reinterpret_cast<uintptr_t>(frame.MdiArea()->currentSubWindow()) & 0xffffff));
+    add(double(frame.MdiArea()->subWindowList().size()));
+    for (const QMdiSubWindow* child : frame.MdiArea()->subWindowList()) {
+        add(child->geometry().x());
+        add(child->geometry().y());
+        add(child->geometry().width());
+        add(child->geometry().height());
+        add(child->isMaximized() ? 1 : 0);
+    }
+    if (gxCadViewWidget* view = harness.App().Get2dView()) {
+        add(view->View().GetScale());
+        add(view->View().GetOrigin().x);
+        add(view->View().GetOrigin().y);
+    }
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add(clip ? double(qHash(clip->formats().join(QLatin1Char(','))) & 0xffffff) : 0);
+    add(double(QApplication::topLevelWidgets().size()));
+    return o;
+}
+} // namespace
+
+TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
+    std::set<int> ids;
+    for (const MenuTable& menu : MainMenuTables())
+        for (const MenuEntry& entry : menu.entries)
+            if (entry.id != 0)
+                ids.insert(entry.id);
+    for (int toolbar : {128, 140, 202, 156, 226, 177, 350, 261, 242})
+        if (const std::vector<int>* table = FindToolbarTable(toolbar))
+            ids.insert(table->begin(), table->end());
+    for (const auto* rows : {&DrawingGroupRows(), &ToolpathGroupRows()})
+        for (const GroupRow& row : *rows)
+            ids.insert(row.ids.begin(), row.ids.end());
+    ids.erase(0);
+    ids.erase(kAppExit); // ends the program: its own tests cover it
+    // Showing a view that is already the one shown changes nothing a user could see; the 3D
+    // view needs OpenGL, which the offscreen run has not (its own tests run under Xvfb).
+    ids.erase(kDocCmdShow2dView);
+    ids.erase(kDocCmdShow3dView);
+
+    std::vector<int> silent;
+    PaintCounter drawingPaints(view->viewport());
+    for (int id : ids) {
+        // Each command meets a job with two overlapping squares and one of them selected.
+        if (!harness.App().GetTolvaneCadDoc()) {
+            ASSERT_TRUE(harness.Run(kFileNew));
+            harness.ProcessEvents();
+        }
+        document = harness.App().GetTolvaneCadDoc();
+        if (Objects() < 2) {
+            AddSquare(0, 0, 10);
+            AddSquare(5, 0, 10);
+        }
+        if (document->Selection().GetCount() < 2) {
+            document->ClearSelection();
+            for (gxCadObject* object : document->GetLayerManager()->GetActiveLayer()->Objects())
+                document->GetSelectionList()->Add(object, true, false);
+        }
+        if (gxCadView* drawing = harness.App().Get2dView() ? &harness.App().Get2dView()->View() : nullptr)
+            drawing->ZoomToBox(geBox2(gePoint2(1000, 1000), gePoint2(1001, 1001)), 0.0);
+        if (id != kDocCmdEditPaste)
+            QGuiApplication::clipboard()->clear();
+        harness.App().ProcessIdle();
+        if (!harness.IsEnabled(id))
+            continue;
+        harness.ProcessEvents();
+        const Observed before = Observe(harness, drawingPaints.paints);
+        harness.Run(id);
+        harness.ProcessEvents();
+        if (Observe(harness, drawingPaints.paints) == before)
+            silent.push_back(id);
+    }
+    EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
+}
+
+} // namespace SelectionMenuTest
