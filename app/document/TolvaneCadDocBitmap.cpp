@@ -9,6 +9,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "import/ioPictureReader.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 namespace {
 // A picture that names no resolution is taken at this many dots per inch.
 constexpr double kDefaultPictureDotsPerInch = 300.0;
-constexpr double kMillimetresPerInch = 25.4;
 
 // The picture's size in job units at its resolution, shrunk (keeping its shape) to fit the
 // material where it is larger.
@@ -25,7 +25,7 @@ geVector2 PictureSize(const gxPicture& picture, bool jobInMM, const geBox3& mate
     double dotsPerInch = (picture.dotsPerInchX + picture.dotsPerInchY) / 2.0;
     if (!(dotsPerInch >= 1.0))
         dotsPerInch = kDefaultPictureDotsPerInch;
-    const double unitsPerInch = jobInMM ? kMillimetresPerInch : 1.0;
+    const double unitsPerInch = jobInMM ? utJobContext::kMMPerInch : 1.0;
     double width = picture.width / dotsPerInch * unitsPerInch;
     double height = picture.height / dotsPerInch * unitsPerInch;
     const double materialWidth = material.XLength(), materialHeight = material.YLength();

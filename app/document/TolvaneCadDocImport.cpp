@@ -3,6 +3,7 @@
 #include "app/document/TolvaneCadDocHost.h"
 
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/umLayerUndoRedoState.h"
