@@ -510,4 +510,33 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 
+// Simulate Toolpaths cuts the job's simulation afresh from its toolpaths and shows it in 3D.
+TEST_F(App3dViewTest, SimulateToolpathsShowsTheCutMaterialInThe3dView) {
+    constexpr int kSimulateToolpaths = 32913;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    document.ResetSimulation();
+    ASSERT_FALSE(App().Is3dViewActive());
+    EXPECT_TRUE(m_harness->IsEnabled(kSimulateToolpaths));
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
+    Settle();
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_TRUE(document.GetSimulation()->Surface().IsVisible());
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_EQ(ActiveViewWidget(), App().Get3dView(false));
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3);
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), 0.0, 1e-3);
+
+    // A toolpath added since: the command cuts it in too.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile(50)));
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
+    Settle();
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
 } // namespace TolvaneApp3dViewTest
