@@ -1,5 +1,7 @@
 #include "forms/toolpath/uiToolpathFromSelection.h"
 
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCalcSelection.h"
 #include "cad/gxCadDocument.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -15,6 +17,14 @@ void Tell(bool interactive, unsigned textId) {
         utMessageBox(uiToolpathText(textId), kFormMessageStyle);
 }
 } // namespace
+
+void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
+                           std::unique_ptr<zdContourGroup> outline, double width) {
+    auto* job = dynamic_cast<TolvaneCadDoc*>(document);
+    if (!job || !outline || outline->IsEmpty())
+        return;
+    TolvaneCalcSelection(*job).ShowToolpathPreview(toolpath.GetId(), std::move(outline), width);
+}
 
 mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
                                           const uiSelectionCalculationOptions& options,
