@@ -40,6 +40,11 @@ using uiCalculateToolpaths = std::function<std::vector<std::unique_ptr<mcToolpat
 void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
                            std::unique_ptr<zdContourGroup> outline, double width);
 
+// A toolpath's cuts seen from above: its feed moves (arcs in pieces) as polylines, broken where
+// it rapids, plunges or retracts; null when it cuts nothing.  The preview of calculations that
+// make no outline of their own.
+std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath);
+
 // The first toolpath made, owned by `toolpaths`; null without a document, without selected
 // vectors or when the calculation made nothing.
 mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,

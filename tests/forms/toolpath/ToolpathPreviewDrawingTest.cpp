@@ -7,6 +7,7 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "machining/mcVBitTool.h"
 
@@ -141,6 +142,24 @@ TEST_F(PreviewDrawing, AVCarvingShowsItsVaryingWidthOutline) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->GetKind(), gxCadToolpathPreview::kVariableWidth);
     EXPECT_GE(PreviewPixels(), 200) << "the carving's outline is drawn";
+}
+
+TEST_F(PreviewDrawing, APocketShowsItsCutsInsideTheVectors) {
+    ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
+    auto* form = dynamic_cast<uiPocketMachineForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
+    form->UpdateControls();
+    Calculate();
+    const gxCadToolpathPreview* preview =
+        document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NEAR(preview->GetToolWidth(), kTool, 1e-9);
+    const geBox2& box = preview->GetBoundingBox();
+    EXPECT_GE(box.min.x, kX0 + kTool / 2 - 1e-6) << "the cuts stay inside the rectangle";
+    EXPECT_LE(box.max.x, kX1 - kTool / 2 + 1e-6);
+    EXPECT_NEAR(box.min.y, kY0 + kTool / 2, 0.01);
+    EXPECT_GE(PreviewPixels(), 1000) << "drawn across the pocket";
 }
 
 TEST_F(PreviewDrawing, NothingIsLeftWhenPreviewsAreSwitchedOff) {
