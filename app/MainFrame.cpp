@@ -170,6 +170,7 @@ TolvaneAppToolbox* MainFrame::MakeToolbox(bool iconLayout) {
     };
     auto* toolbox = new TolvaneAppToolbox(std::move(services));
     toolbox->SetIconLayout(iconLayout);
+    toolbox->GetTaskPanel()->SetMinimumWidth(ScaleForScreenDpi(m_toolboxWidth));
     return toolbox;
 }
 
@@ -190,9 +191,8 @@ bool MainFrame::CreateDockingPanes() {
         dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
         // Docking above or below the views is refused.
         dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-        dock->setMinimumWidth(spec.width);
-        if (spec.id != kStartupPaneId)
-            dock->setMaximumWidth(toolpathWidth);
+        // Its toolbox sets the narrowest width (the toolbox width, or what its form needs); no
+        // maximum: the pane keeps the width the user drags it to.
         dock->resize(spec.width, kPaneHeight);
         addDockWidget(spec.area, dock);
         dock->hide();

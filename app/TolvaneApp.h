@@ -251,6 +251,9 @@ private:
     CommandTarget* ActiveViewTarget();
     void OnDisplay3dView(int id);
     void OnDisplay2dView(int id);
+    // "Simulate Toolpaths": the form registered for it when there is one; otherwise the job's
+    // simulation is cut afresh from every visible toolpath and shown in the 3D view.
+    void OnSimulateToolpaths(int id);
     void OnUpdateNeedsDocument(CommandUpdate& update);
     // "Draw Material Block": shows or hides the job's material block in the 3D view; offered
     // only while the 3D view and both material-block drawables exist.

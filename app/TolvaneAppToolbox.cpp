@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,10 +27,29 @@ TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
     : QScrollArea(toolbox), m_toolbox(toolbox), m_content(new QWidget), m_layout(new QVBoxLayout(m_content)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_layout->setSpacing(kGroupSpacing);
     m_layout->addStretch(1);
     m_content->setObjectName(QStringLiteral("taskPanelContent"));
     setWidget(m_content);
+}
+
+QSize TolvaneTaskPanel::minimumSizeHint() const {
+    QSize hint = QScrollArea::minimumSizeHint();
+    const int contentWidth = m_content->minimumSizeHint().width();
+    hint.setWidth(std::max({hint.width(), m_minimumWidth,
+                            contentWidth + 2 * frameWidth() + verticalScrollBar()->sizeHint().width()}));
+    return hint;
+}
+
+bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QSize TolvaneTaskPanel::sizeHint() const {
+    return QSize(minimumSizeHint().width(), QScrollArea::sizeHint().height());
 }
 
 void TolvaneTaskPanel::OnClick(int id) {
@@ -279,6 +299,8 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     form->Create(frame);
     frame->layout()->addWidget(form);
     m_formWidth = form->width();
+    // The pane widens to the form's minimum width at once.
+    m_panel->updateGeometry();
     form->SetTaskPanelItem(this);
     form->show();
     if (form->IsFilled() && m_fullPanelHandler)

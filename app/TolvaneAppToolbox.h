@@ -39,12 +39,25 @@ public:
     QWidget* Content() const { return m_content; }
     QVBoxLayout* ContentLayout() const { return m_layout; }
 
+    // As wide as the groups and the hosted form need beside the vertical scroll bar, and at least
+    // the pane's own width (pixels), so that the pane holding the panel never cuts a form off at
+    // the side; it scrolls only vertically.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    void SetMinimumWidth(int pixels) {
+        m_minimumWidth = pixels;
+        updateGeometry();
+    }
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A new layout of the content (a form arrived, grew or left) changes the panel's hints.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TolvaneAppToolbox* m_toolbox;
     int m_doubleClickCommand = 0;
+    int m_minimumWidth = 0;
     QWidget* m_content;
     QVBoxLayout* m_layout;
 };

@@ -11,6 +11,7 @@
 #include "machining/mcToolpathManager.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
+#include "util/utUiHooks.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QAction>
@@ -181,6 +182,22 @@ void TolvaneApp::OnDrawMaterialBlock(int) {
 bool TolvaneApp::SimulateDocument() {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     return document && document->SimulateToolpath();
+}
+
+void TolvaneApp::OnSimulateToolpaths(int id) {
+    if (IsAppWorking())
+        return;
+    if (m_toolpathForms.count(id)) {
+        OnToolpathCommand(id);
+        return;
+    }
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    if (document->SimulateToolpath())
+        Activate3dView();
 }
 
 void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {

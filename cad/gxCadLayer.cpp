@@ -226,9 +226,17 @@ void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
     if (!m_visible)
         return;
     const int sheet = ActiveSheet();
+    // Objects wholly outside the view cost nothing: a zoomed-in view of a large drawing draws
+    // only what it shows.
+    const geBox2 shown = view.GetCullBox();
     for (const gxCadObject* object : m_objects) {
         if (object->GetSheetIndex() != sheet || !object->IsDrawable())
             continue;
+        if (!shown.IsInvalid()) {
+            const geBox2 bounds = object->GetDrawnBox();
+            if (!bounds.IsInvalid() && !bounds.Intersects(shown, true, 0.0))
+                continue;
+        }
         const bool draw = object->IsBitmap() ? !selectedPass : object->IsSelected() == selectedPass;
         if (draw)
             object->Draw(view, this, nullptr);

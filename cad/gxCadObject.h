@@ -79,6 +79,9 @@ public:
     virtual std::unique_ptr<gxCadObject> Clone() const;
     // The cached bounds, computed through RecalcBounds when empty.
     virtual const geBox2& GetBoundingBox() const;
+    // Where drawing the object may put pixels, beyond the marks every view allows for
+    // (gxCadView::GetCullBox); invalid: anywhere, never left out of a paint.
+    virtual geBox2 GetDrawnBox() const { return GetBoundingBox(); }
     virtual bool CanTransform(int kind) const;
     // Applies a 2D transform to the geometry, counts the modification, empties the bounds.
     virtual void Transform(const geMatrix3& m);

@@ -69,6 +69,8 @@ public:
     void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;
+    // The cut width reaches past the centre lines by any number of pixels: never culled.
+    geBox2 GetDrawnBox() const override { return geBox2(); }
 
 private:
     bool IsShown() const;

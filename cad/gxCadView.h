@@ -161,6 +161,16 @@ public:
     int GetClientHeight() const { return m_clientHeight; }
     // The drawing rectangle the client area covers; empty before the first size.
     const geBox2& GetVisibleBox() const { return m_visibleBox; }
+    // What a paint has to draw: the visible box grown by the widest mark drawn beside a shape
+    // (markers, arrows, tab symbols, thick pens); invalid before the first size, when nothing may
+    // be left out.
+    geBox2 GetCullBox() const {
+        geBox2 box = m_visibleBox;
+        if (!box.IsInvalid())
+            box.Expand(kCullMarginPixels / m_scale);
+        return box;
+    }
+    static constexpr double kCullMarginPixels = 32.0;
 
     int GetPickSize() const { return m_pickSize; }
     void SetPickSize(int pixels) { m_pickSize = pixels > 0 ? pixels : kGxDefaultPickSize; }

@@ -1,6 +1,7 @@
 #include "machining/mcBandedToolCutter.h"
 
 #include "machining/mcHeightGrid.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +9,7 @@
 #include <thread>
 
 mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int bands) {
-    if (bands <= 0)
-        bands = int(std::max(1u, std::thread::hardware_concurrency()));
+    bands = utTaskPool::ThreadsFor(bands);
     for (int b = 0; b < bands; ++b)
         m_cutters.push_back(std::make_unique<mcToolCutter>(tool));
 }

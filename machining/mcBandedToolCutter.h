@@ -22,7 +22,8 @@ struct mcCutMove {
 
 class mcBandedToolCutter {
 public:
-    // `bands` at least 1 (0: one per hardware thread).  The tool and grid must outlive the cutter.
+    // `bands` at least 1 (0: one per processor this process may run on).  The tool and grid must outlive the
+    // cutter.
     mcBandedToolCutter(const mcTool& tool, int bands);
 
     // `grid` is in the job's units; false when it has no heights.

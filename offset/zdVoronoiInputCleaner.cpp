@@ -10,10 +10,6 @@
 #include <set>
 #include <utility>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 namespace {
 
 using i128 = __int128;
@@ -151,18 +147,6 @@ template <class F> bool ForEachCloseSegmentPair(const std::vector<zdGridSegment>
                 }
         }
     return true;
-}
-
-// The thread count requested, where 0 or less stands for the processors this process may run on:
-// more threads than those only take turns.
-int ThreadsToUse(int requested) {
-    const int threads = utTaskPool::ThreadsFor(requested);
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (requested <= 0 && sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        return std::clamp(CPU_COUNT(&allowed), 1, threads);
-#endif
-    return threads;
 }
 
 } // namespace
@@ -463,7 +447,7 @@ bool zdVoronoiInputCleaner::SplitPass(std::vector<zdGridSegment>& segs,
                                       const std::vector<zdGridPoint>& points, std::vector<char>& fresh) {
     m_splits.clear();
     // Large inputs search on a few threads.
-    const int threads = segs.size() >= m_options.threadsFrom ? ThreadsToUse(m_options.threads) : 1;
+    const int threads = segs.size() >= m_options.threadsFrom ? utTaskPool::ThreadsFor(m_options.threads) : 1;
     const size_t freshCount = static_cast<size_t>(std::count(fresh.begin(), fresh.end(), 1));
     if (freshCount < segs.size() && freshCount * segs.size() <= kFreshPairBudget)
         FindSplitsWithFresh(segs, fresh, threads); // a later pass

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <vector>
 
 namespace {
@@ -123,6 +127,13 @@ private:
 int utTaskPool::ThreadsFor(int requested) {
     if (requested > 0)
         return requested;
+#ifdef __linux__
+    // The processors this process may run on (taskset, cgroups' cpusets): more threads than those
+    // only take turns.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

@@ -1,19 +1,24 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
-// the same on every core (disjoint row bands), the cuts alone (preparation untimed), and the
-// stamp-per-step baseline.  The sheet is refilled before each run, so preparing needs no scan of
-// the grid (a filled grid knows its range); BM_PrepareCutting times the scan a changed grid needs.
+// the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
+// run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed), and the
+// stamp-per-step baseline.  The sheet is filled once per case; every run cuts the same path a
+// little deeper into what the runs before left, as the application cuts toolpath after toolpath
+// into one grid: each run's preparation pays the scan of the changed grid the application pays
+// per toolpath.  BM_PrepareCutting times that scan alone.
 // Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
 //
-// cell_updates/s counts the cells the toolpath lowers (the swept area in cells, the same number
-// for every method) per second of the run; bytes_per_cell is the grid plus the cutters' working
-// buffers per grid cell.
+// cell_updates/s counts the cells a run lowers (the swept area in cells, the same number for every
+// method and run) per second; bytes_per_cell is what the grid and one run's cutters asked of
+// operator new, per grid cell (measured, not assumed).
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolCutter.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "tests/support/AllocationCounter.h"
+#include "util/utTaskPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,10 +77,31 @@ std::vector<mcCutMove> MakeMoves(int choice) {
     return moves;
 }
 
+// Each run cuts this much deeper than the one before (mm).
+constexpr float kDeeperPerRun = 0.01f;
+
+// Bytes the sheet's grid asked of operator new.
+long long g_sheetBytes = 0;
+
 cmMeshModel& Sheet() {
-    static cmMeshModel sheet(int(kSheetWidthMM / kCellMM), int(kSheetHeightMM / kCellMM), kSheetWidthMM,
-                             kSheetHeightMM);
+    static cmMeshModel& sheet = *[] {
+        const long long before = AllocatedBytes();
+        auto* made = new cmMeshModel(int(kSheetWidthMM / kCellMM), int(kSheetHeightMM / kCellMM),
+                                     kSheetWidthMM, kSheetHeightMM);
+        g_sheetBytes = AllocatedBytes() - before;
+        return made;
+    }();
     return sheet;
+}
+
+std::vector<mcCutMove> Deeper(const std::vector<mcCutMove>& moves, int run) {
+    std::vector<mcCutMove> deeper = moves;
+    const float dz = -kDeeperPerRun * float(run);
+    for (mcCutMove& m : deeper) {
+        m.from.z += dz;
+        m.to.z += dz;
+    }
+    return deeper;
 }
 
 int64_t CountSwept(const cmMeshModel& grid) {
@@ -112,16 +138,20 @@ void BM_Simulate(benchmark::State& state) {
     auto tool = MakeTool(choice);
     const std::vector<mcCutMove> moves = MakeMoves(choice);
     cmMeshModel& grid = Sheet();
-    const int bands = method == kAllCores ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    const int bands = method == kAllCores ? utTaskPool::ThreadsFor(0) : 1;
+    grid.FillHeights(kTop);
     int64_t swept = 0;
+    long long runBytes = 0;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        grid.FillHeights(kTop);
+        const std::vector<mcCutMove> path = Deeper(moves, run);
+        const long long before = AllocatedBytes();
         state.ResumeTiming();
         if (method == kNaive) {
             mcToolCutter cutter(*tool);
             cutter.PrepareCutting(grid, nullptr, true, 0.0f);
-            CutNaive(cutter, moves);
+            CutNaive(cutter, path);
         } else {
             mcBandedToolCutter cutter(*tool, bands);
             if (method == kCutsOnly)
@@ -129,10 +159,13 @@ void BM_Simulate(benchmark::State& state) {
             cutter.PrepareCutting(grid, utJobContext::Millimetres());
             if (method == kCutsOnly)
                 state.ResumeTiming();
-            cutter.CutMoves(moves, kTop);
+            cutter.CutMoves(path, kTop);
         }
         state.PauseTiming();
-        swept = CountSwept(grid);
+        runBytes = std::max(runBytes, AllocatedBytes() - before);
+        if (run == 0)
+            swept = CountSwept(grid);
+        ++run;
         state.ResumeTiming();
     }
     state.counters["cores"] = bands;
@@ -141,8 +174,7 @@ void BM_Simulate(benchmark::State& state) {
         benchmark::Counter(double(swept), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["cell_updates/s/core"] =
         benchmark::Counter(double(swept) / bands, benchmark::Counter::kIsIterationInvariantRate);
-    // The grid's heights; the cutters' stamp and span buffers are a few kilobytes per move.
-    state.counters["bytes_per_cell"] = double(sizeof(float));
+    state.counters["bytes_per_cell"] = double(g_sheetBytes + runBytes) / double(grid.GetCellCount());
 }
 
 BENCHMARK(BM_Simulate)

@@ -297,8 +297,10 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
-    return uiCreateToolpathFromSelection(
-        GetAppCadDocument(), GetAppToolpathManager(), options,
+    std::unique_ptr<zdContourGroup> preview;
+    gxCadDocument* document = GetAppCadDocument();
+    mcToolpath* carving = uiCreateToolpathFromSelection(
+        document, GetAppToolpathManager(), options,
         [&](const zdContourGroup& contours, const zeEntityGroup&) {
             std::vector<std::unique_ptr<mcToolpath>> made;
             std::unique_ptr<zdContourGroup> shape = contours.Clone();
@@ -328,8 +330,12 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             made.push_back(std::move(result.carving));
             if (result.flatArea)
                 made.push_back(std::move(result.flatArea));
+            preview = std::move(result.outline);
             return made;
         });
+    if (carving && preview)
+        uiShowToolpathPreview(document, *carving, std::move(preview), 0.0);
+    return carving;
 }
 
 bool uiGravixForm::LoadFromToolpath(mcToolpath* toolpath) {

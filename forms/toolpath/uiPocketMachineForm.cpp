@@ -10,6 +10,7 @@
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
+#include "geometry/zdContourGroup.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTool.h"
@@ -406,7 +407,7 @@ bool uiPocketMachineForm::CheckCalculation() {
     return true;
 }
 
-mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
+mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
     const bool twoTools = m_record.UseAreaClearTool && m_clearanceTool;
     const mcTool* clearing = twoTools ? m_clearanceTool.get() : m_tool.get();
     m_record.RasterAllowance = kPocketRasterAllowanceOfStepover * clearing->GetStepover(m_posData.InMM);
@@ -415,29 +416,35 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcPocketRequest request;
-                                             request.job = m_job;
-                                             request.block = &GetAppMaterialBlock();
-                                             request.diagnostics = &utDefaultDiagnosticSink();
-                                             request.posData = m_posData;
-                                             request.tool = m_tool.get();
-                                             request.clearanceTool =
-                                                 twoTools ? m_clearanceTool.get() : nullptr;
-                                             request.record = &m_record;
-                                             request.sequencing = &m_sequencing;
-                                             request.interactive = interactive;
-                                             std::vector<std::unique_ptr<mcToolpath>> made;
-                                             calcPocketResult result =
-                                                 CalculatePocketToolpath(contours, request);
-                                             if (!result.toolpath)
-                                                 return made;
-                                             made.push_back(std::move(result.toolpath));
-                                             if (result.clearanceToolpath)
-                                                 made.push_back(std::move(result.clearanceToolpath));
-                                             return made;
-                                         });
+    gxCadDocument* document = GetAppCadDocument();
+    mcToolpath* pocket =
+        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
+                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                          calcPocketRequest request;
+                                          request.job = m_job;
+                                          request.block = &GetAppMaterialBlock();
+                                          request.diagnostics = &utDefaultDiagnosticSink();
+                                          request.posData = m_posData;
+                                          request.tool = m_tool.get();
+                                          request.clearanceTool = twoTools ? m_clearanceTool.get() : nullptr;
+                                          request.record = &m_record;
+                                          request.sequencing = &m_sequencing;
+                                          request.interactive = interactive;
+                                          std::vector<std::unique_ptr<mcToolpath>> made;
+                                          calcPocketResult result =
+                                              CalculatePocketToolpath(contours, request);
+                                          if (!result.toolpath)
+                                              return made;
+                                          made.push_back(std::move(result.toolpath));
+                                          if (result.clearanceToolpath)
+                                              made.push_back(std::move(result.clearanceToolpath));
+                                          return made;
+                                      });
+    // The pocket's calculation makes no outline of its own: its cuts are the preview.
+    if (pocket && createPreview)
+        uiShowToolpathPreview(document, *pocket, uiToolpathCutOutline(*pocket),
+                              2.0 * m_tool->GetRadius(m_job.InMM()));
+    return pocket;
 }
 
 bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath) {

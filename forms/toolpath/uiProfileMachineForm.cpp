@@ -776,29 +776,37 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
     std::unique_ptr<TolvaneCalcSelection> tabs;
     if (auto* job = dynamic_cast<TolvaneCadDoc*>(document))
         tabs = std::make_unique<TolvaneCalcSelection>(*job);
-    return uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcProfileRequest request;
-                                             request.job = m_records.job;
-                                             request.block = &GetAppMaterialBlock();
-                                             request.diagnostics = &utDefaultDiagnosticSink();
-                                             request.posData = m_posData;
-                                             request.tool = m_tool.get();
-                                             request.record = &m_records.profile;
-                                             request.tabs = &m_records.tabs;
-                                             request.ramping = &m_records.ramping;
-                                             request.leads = &m_records.leads;
-                                             request.sequencing = &m_records.sequencing;
-                                             request.tabTransfer = tabs.get();
-                                             request.interactive = interactive;
-                                             request.createPreview = createPreview;
-                                             std::vector<std::unique_ptr<mcToolpath>> made;
-                                             calcProfileResult result =
-                                                 CalculateProfileToolpath(contours, request);
-                                             if (result.toolpath) {
-                                                 result.toolpath->SetName(m_records.profile.Name);
-                                                 made.push_back(std::move(result.toolpath));
-                                             }
-                                             return made;
-                                         });
+    std::unique_ptr<zdContourGroup> preview;
+    double previewWidth = 0.0;
+    mcToolpath* made =
+        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
+                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                          calcProfileRequest request;
+                                          request.job = m_records.job;
+                                          request.block = &GetAppMaterialBlock();
+                                          request.diagnostics = &utDefaultDiagnosticSink();
+                                          request.posData = m_posData;
+                                          request.tool = m_tool.get();
+                                          request.record = &m_records.profile;
+                                          request.tabs = &m_records.tabs;
+                                          request.ramping = &m_records.ramping;
+                                          request.leads = &m_records.leads;
+                                          request.sequencing = &m_records.sequencing;
+                                          request.tabTransfer = tabs.get();
+                                          request.interactive = interactive;
+                                          request.createPreview = createPreview;
+                                          std::vector<std::unique_ptr<mcToolpath>> made;
+                                          calcProfileResult result =
+                                              CalculateProfileToolpath(contours, request);
+                                          if (result.toolpath) {
+                                              result.toolpath->SetName(m_records.profile.Name);
+                                              made.push_back(std::move(result.toolpath));
+                                              preview = std::move(result.preview);
+                                              previewWidth = result.previewWidth;
+                                          }
+                                          return made;
+                                      });
+    if (made && preview)
+        uiShowToolpathPreview(document, *made, std::move(preview), previewWidth);
+    return made;
 }

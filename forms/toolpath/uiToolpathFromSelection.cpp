@@ -1,20 +1,79 @@
 #include "forms/toolpath/uiToolpathFromSelection.h"
 
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCalcSelection.h"
 #include "cad/gxCadDocument.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/toolpath/uiToolpathTexts.h"
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathMove.h"
+#include "machining/mcToolpathOutput.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
 
 namespace {
+// Collects the plan-view polylines of a toolpath's feed moves.
+class uiCutPolylines : public mcToolpathOutput {
+public:
+    bool BeginOutput(mcToolpathOutputInfo*, mcToolpathMoveSource*, utParameterList*) override { return true; }
+    bool BeginToolpath(mcToolpathOutputInfo*) override { return true; }
+    bool OutputMove(const mcToolpathMove* move, bool) override {
+        const gePoint2 to(move->x, move->y);
+        if (move->kind == mcMoveKind::feed || move->IsArc()) {
+            if (!m_current) {
+                m_current = std::make_unique<zdContour>(kPointTolerance);
+                m_current->AppendPoint(m_at);
+            }
+            if ((to - m_at).LengthSq() > kPointTolerance * kPointTolerance)
+                m_current->LineTo(gePoint3(to, 0.0));
+        } else {
+            Flush();
+        }
+        m_at = to;
+        return true;
+    }
+    bool EndOutput() override {
+        Flush();
+        return true;
+    }
+    std::unique_ptr<zdContourGroup> Take() { return m_group->IsEmpty() ? nullptr : std::move(m_group); }
+
+private:
+    static constexpr double kPointTolerance = 1e-6; // job units
+    void Flush() {
+        if (m_current && m_current->Count() > 0)
+            m_group->AddTail(std::move(m_current));
+        m_current.reset();
+    }
+    gePoint2 m_at{0.0, 0.0};
+    std::unique_ptr<zdContour> m_current;
+    std::unique_ptr<zdContourGroup> m_group = std::make_unique<zdContourGroup>();
+};
+
 void Tell(bool interactive, unsigned textId) {
     if (interactive)
         utMessageBox(uiToolpathText(textId), kFormMessageStyle);
 }
 } // namespace
+
+void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
+                           std::unique_ptr<zdContourGroup> outline, double width) {
+    auto* job = dynamic_cast<TolvaneCadDoc*>(document);
+    if (!job || !outline || outline->IsEmpty())
+        return;
+    TolvaneCalcSelection(*job).ShowToolpathPreview(toolpath.GetId(), std::move(outline), width);
+}
+
+std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath) {
+    uiCutPolylines cuts;
+    if (!toolpath.OutputMoves(&cuts))
+        return nullptr;
+    cuts.EndOutput();
+    return cuts.Take();
+}
 
 mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
                                           const uiSelectionCalculationOptions& options,

@@ -34,6 +34,17 @@ struct uiSelectionCalculationOptions {
 using uiCalculateToolpaths = std::function<std::vector<std::unique_ptr<mcToolpath>>(
     const zdContourGroup& contours, const zeEntityGroup& vectors)>;
 
+// Shows a calculation's 2D preview of `toolpath` on the document's preview layer (replacing the
+// one it had); width 0: the outline's per-point widths (Z).  Nothing for a document that keeps no
+// previews or an empty outline.
+void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
+                           std::unique_ptr<zdContourGroup> outline, double width);
+
+// A toolpath's cuts seen from above: its feed moves (arcs in pieces) as polylines, broken where
+// it rapids, plunges or retracts; null when it cuts nothing.  The preview of calculations that
+// make no outline of their own.
+std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath);
+
 // The first toolpath made, owned by `toolpaths`; null without a document, without selected
 // vectors or when the calculation made nothing.
 mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,

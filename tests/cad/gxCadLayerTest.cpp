@@ -100,6 +100,31 @@ TEST(gxCadLayer, FindRemoveAndMoveObjects) {
     EXPECT_TRUE(other.IsEmpty());
 }
 
+// A view zoomed onto part of the drawing draws only the objects it shows (and those a mark of
+// theirs could reach into); the rest cost no drawing call.
+TEST(gxCadLayer, ObjectsOutsideTheViewAreNotDrawn) {
+    RecordingCanvas canvas;
+    gxCadView view;
+    view.SetCanvas(&canvas);
+    ASSERT_TRUE(view.SetClientSize(200, 100));
+    view.SetMapping(gePoint2(0, 0), 10.0, 100); // 20 x 10 drawing units shown from the origin
+    gxCadLayer layer("L");
+    layer.AddObject(ContourObject(Square(2, 2, 5)).release(), false);     // inside
+    layer.AddObject(ContourObject(Square(18, 8, 10)).release(), false);   // across the corner
+    layer.AddObject(ContourObject(Square(21, 2, 5)).release(), false);    // within the marks' margin
+    layer.AddObject(ContourObject(Square(100, 100, 5)).release(), false); // far outside
+    layer.AddObject(ContourObject(Square(-50, 2, 5)).release(), false);   // far outside
+    layer.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 3);
+
+    // Zoomed out to show everything: all five.
+    canvas.calls.clear();
+    view.SetMapping(gePoint2(-60, -10), 1.0, 200);
+    ASSERT_TRUE(view.SetClientSize(200, 200));
+    layer.Draw(view, false);
+    EXPECT_EQ(canvas.Count("polyline"), 5);
+}
+
 TEST(gxCadLayer, DrawingPassesAndHitTests) {
     RecordingCanvas canvas;
     gxCadView view;

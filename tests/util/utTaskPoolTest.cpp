@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace utTaskPoolTest {
 
 TEST(utTaskPool, RunsEveryTaskOnceWhateverTheThreadCount) {
@@ -53,6 +57,29 @@ TEST(utTaskPool, ACallerTakingTasksStillPollsAndCancels) {
     EXPECT_GT(onCaller.load(), 0);
     EXPECT_LT(started.load(), static_cast<int>(kTasks));
 }
+
+#ifdef __linux__
+// "All cores" means the processors the process may run on (taskset, a container's cpuset), not
+// every processor of the machine: more threads than those only take turns.
+TEST(utTaskPool, AllCoresFollowTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(utTaskPool::ThreadsFor(0), CPU_COUNT(&saved));
+    EXPECT_EQ(utTaskPool::ThreadsFor(3), 3) << "an explicit count stands";
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    const int allowedOne = utTaskPool::ThreadsFor(0);
+    const int negative = utTaskPool::ThreadsFor(-1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(allowedOne, 1);
+    EXPECT_EQ(negative, 1);
+}
+#endif
 
 TEST(utTaskPool, NoTasksIsDone) {
     EXPECT_TRUE(utTaskPool::Run(0, [](size_t, const std::atomic<bool>&) { FAIL(); }, {}));

@@ -3,13 +3,21 @@
 #include "app/CommandRegistry.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "geometry/z3dDrawableList.h"
+#include "geometry/zdContour.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
@@ -26,8 +34,10 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -426,6 +436,107 @@ TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
     m_harness = std::make_unique<AppTestHarness>(options);
     EXPECT_FALSE(m_harness->Start()) << "a file that cannot be opened ends the start";
     EXPECT_FALSE(m_harness->Hooks().boxes.empty()) << "with the reader's message";
+}
+
+namespace {
+
+// The profile form over a selected 60 x 30 mm rectangle, 3 mm deep with a 6 mm end mill.
+uiProfileMachineForm* OpenProfileFormOnARectangle(AppTestHarness& harness, TolvaneCadDoc& document) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(20, 10);
+    for (const gePoint3& to :
+         {gePoint3(80, 10, 0), gePoint3(80, 40, 0), gePoint3(20, 40, 0), gePoint3(20, 10, 0)})
+        contour->LineTo(to);
+    auto* rectangle = new gxCadContour(std::move(contour));
+    document.GetLayerManager()->GetActiveLayer()->AddObject(rectangle, true);
+    document.GetSelectionList()->Add(rectangle, true, false);
+    if (!harness.Run(kProfileToolpathCommand))
+        return nullptr;
+    auto* form = dynamic_cast<uiProfileMachineForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    if (!form)
+        return nullptr;
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6.0;
+    data.Stepdown = 3.0;
+    data.Stepover = 2.4;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    data.RateUnits = MM_MIN;
+    data.SpindleSpeed = 18000;
+    data.ToolNumber = 1;
+    data.SetName("End Mill (6 mm)");
+    form->UseTool(std::make_unique<mcEndMillTool>(data));
+    form->UpdateControls();
+    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    return form;
+}
+
+} // namespace
+
+// Calculate with the form open: the 3D view stays a whole tab of the job's window showing the new
+// cut, and the commands stay as they were.
+TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
+    constexpr int kFileOpen = 57601, kEditUndo = 57643;
+    NewJob();
+    uiRegisterToolpathForms(App());
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_NE(OpenProfileFormOnARectangle(*m_harness, document), nullptr);
+    auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
+    ASSERT_NE(calculate, nullptr);
+    const bool undoBefore = m_harness->IsEnabled(kEditUndo);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        calculate->click();
+        Settle();
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) // the second replaces the first
+            << (m_harness->Hooks().boxes.empty() ? "" : m_harness->Hooks().boxes.back().text.toStdString());
+        QMdiSubWindow* child = Frame().MdiArea()->currentSubWindow();
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->widget(), App().Get3dView(false)) << "the 3D view came forward";
+        EXPECT_FALSE(child->isMinimized());
+        EXPECT_TRUE(child->isVisible());
+        EXPECT_TRUE(child->isEnabled());
+        EXPECT_TRUE(App().Get3dView(false)->isVisible());
+        EXPECT_EQ(child->geometry(), Frame().MdiArea()->viewport()->rect()) << "it fills the area";
+        EXPECT_TRUE(m_harness->IsEnabled(kFileNew));
+        EXPECT_TRUE(m_harness->IsEnabled(kFileOpen));
+        EXPECT_EQ(m_harness->IsEnabled(kEditUndo), undoBefore);
+        EXPECT_NEAR(SimulatedZ(document, 20 - 3, 25), -3.0, 1e-3) << "the cut shows";
+        ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+        Settle();
+    }
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+// Simulate Toolpaths cuts the job's simulation afresh from its toolpaths and shows it in 3D.
+TEST_F(App3dViewTest, SimulateToolpathsShowsTheCutMaterialInThe3dView) {
+    constexpr int kSimulateToolpaths = 32913;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    document.ResetSimulation();
+    ASSERT_FALSE(App().Is3dViewActive());
+    EXPECT_TRUE(m_harness->IsEnabled(kSimulateToolpaths));
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
+    Settle();
+    ASSERT_TRUE(document.HasSimulation());
+    EXPECT_TRUE(document.GetSimulation()->Surface().IsVisible());
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_EQ(ActiveViewWidget(), App().Get3dView(false));
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3);
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), 0.0, 1e-3);
+
+    // A toolpath added since: the command cuts it in too.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile(50)));
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
+    Settle();
+    EXPECT_TRUE(App().Is3dViewActive());
+    EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
+    EXPECT_EQ(AppWorkingCount(), 0);
 }
 
 } // namespace TolvaneApp3dViewTest

@@ -1,0 +1,133 @@
+// Redraw of a large imported drawing in the 2D view: N separate lines (a DXF of LINE entities)
+// spread evenly over a 1000 x 1000 mm job, painted by the layer onto the view's 1280 x 800 image
+// through the view's canvas, as a wheel-zoom step repaints it.  "whole": the drawing fitted;
+// "zoomed": ten times closer, a tenth of it in view.  Goals: 50,000 lines under 30 ms and
+// 500,000 under 300 ms.
+//
+// Baseline: QPainter drawing the same lines, mapped to the same pixels, with the same one-pixel
+// pen onto the same image, one drawLine call per line (no culling: the raw cost of the strokes).
+#include "cad/gui/gxPainterCanvas.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadView.h"
+#include "geometry/zdContour.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800; // pixels
+constexpr double kJob = 1000.0;             // mm
+
+struct Line {
+    gePoint2 a, b;
+};
+
+// N short lines on a square grid, each a quarter of its cell long, turning with its index.
+std::vector<Line> MakeLines(int count) {
+    std::vector<Line> lines;
+    lines.reserve(size_t(count));
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    const double cell = kJob / side;
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % side + 0.5) * cell, y = (i / side + 0.5) * cell;
+        const double angle = 0.37 * i, half = 0.25 * cell;
+        lines.push_back({{x - half * std::cos(angle), y - half * std::sin(angle)},
+                         {x + half * std::cos(angle), y + half * std::sin(angle)}});
+    }
+    return lines;
+}
+
+struct Drawing {
+    explicit Drawing(int count) : lines(MakeLines(count)), layer("Lines") {
+        for (const Line& line : lines) {
+            auto contour = std::make_unique<zdContour>(0.001);
+            contour->AppendPoint(line.a.x, line.a.y);
+            contour->LineTo(gePoint3(line.b.x, line.b.y, 0));
+            layer.AddObject(new gxCadContour(std::move(contour)), false);
+        }
+    }
+    std::vector<Line> lines;
+    gxCadLayer layer;
+};
+
+// The view over the job: fitted (zoom 1) or `zoom` times closer about the job's centre.
+void MapView(gxCadView& view, double zoom) {
+    view.SetClientSize(kWidth, kHeight);
+    const double scale = zoom * kHeight / kJob; // pixels per mm
+    const double shownW = kWidth / scale, shownH = kHeight / scale;
+    view.SetMapping(gePoint2(0.5 * kJob - 0.5 * shownW, 0.5 * kJob - 0.5 * shownH), scale, kHeight);
+}
+
+void PaintLayer(benchmark::State& state, double zoom) {
+    const Drawing drawing(int(state.range(0)));
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    gxCadView view;
+    MapView(view, zoom);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        gxPainterCanvas canvas(image);
+        view.SetCanvas(&canvas);
+        drawing.layer.Draw(view, false);
+        canvas.End();
+        view.SetCanvas(nullptr);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+
+void BM_PaintLayerWhole(benchmark::State& state) {
+    PaintLayer(state, 1.0);
+}
+void BM_PaintLayerZoomed(benchmark::State& state) {
+    PaintLayer(state, 10.0);
+}
+
+// The baseline: the same lines through QPainter, one drawLine each.
+void QPainterLines(benchmark::State& state, double zoom) {
+    const std::vector<Line> lines = MakeLines(int(state.range(0)));
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    gxCadView view;
+    MapView(view, zoom);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        for (const Line& line : lines)
+            painter.drawLine(view.WorldToScreen(line.a), view.WorldToScreen(line.b));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+
+void BM_QPainterLinesWhole(benchmark::State& state) {
+    QPainterLines(state, 1.0);
+}
+void BM_QPainterLinesZoomed(benchmark::State& state) {
+    QPainterLines(state, 10.0);
+}
+
+BENCHMARK(BM_PaintLayerWhole)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterLinesWhole)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLayerZoomed)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterLinesZoomed)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
