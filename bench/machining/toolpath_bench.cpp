@@ -1,6 +1,7 @@
 // Replay of ten million packed moves (plunge, feeds and retract per cut, links between cuts)
 // into an output that swallows them: the cost of the walk itself.  Every allocation of the
 // program is counted; allocs_per_move must stay 0.
+#include "app/document/job/AppJob.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
@@ -76,7 +77,9 @@ void BM_ReplayTenMillionMoves(benchmark::State& state) {
     NullOutput output;
     long allocations = 0;
     for (auto _ : state) {
-        mcToolpathOutputState replay(toolpath.get(), &output);
+        mcToolpathOutputState replay(toolpath.get(), &output,
+                                     utJobContext::InUnits(GetAppMaterialBlock().IsInMM()),
+                                     GetAppMaterialBlock());
         const long before = AllocationCount();
         if (!toolpath->OutputMoves(&output, &replay))
             state.SkipWithError("replay refused");

@@ -1,6 +1,7 @@
 #include "forms/drawing/uiDrawingForms.h"
 
 #include "app/TolvaneApp.h"
+#include "app/document/job/AppJob.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"

@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcDefaultPosData.h"
@@ -555,7 +556,7 @@ void uiProfileMachineForm::LoadSettings() {
     m_records.leads.DoLeadIn = false;
     m_records.leads.DoLeadOut = false;
     m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-    m_posData.Validate();
+    m_posData.Validate(GetAppMaterialBlock());
     m_tool = LoadDefaultTool(kProfileDefaultToolFile);
 }
 

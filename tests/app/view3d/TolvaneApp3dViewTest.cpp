@@ -6,6 +6,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiToolpathForms.h"

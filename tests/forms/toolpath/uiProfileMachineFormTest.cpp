@@ -2,6 +2,7 @@
 // advanced pages, Calculate on a selected rectangle, editing the toolpath it made, and a refused
 // field that stops Calculate.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "machining/mcCompositeToolpath.h"
@@ -823,7 +824,7 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
         ProfileMoveRecorder out;
-        ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out));
+        ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out, GetAppMaterialBlock()));
         const auto plunge = std::find_if(out.moves.begin(), out.moves.end(), [](const mcToolpathMove& m) {
             return m.kind == mcMoveKind::plunge;
         });
@@ -868,7 +869,7 @@ TEST_F(ProfileForm, CalculatedRampReplacesThePlunge) {
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     EXPECT_EQ(form->Records().ramping.RampType, RAMP_ZIG_ZAG);
     ProfileMoveRecorder out;
-    ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out));
+    ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out, GetAppMaterialBlock()));
     int descending = 0;
     for (std::size_t i = 1; i < out.moves.size(); ++i) {
         const mcToolpathMove& from = out.moves[i - 1];
