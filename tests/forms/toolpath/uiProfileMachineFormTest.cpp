@@ -645,7 +645,12 @@ TEST(ProfileRampPictures, FollowTheRampChoices) {
         {"on the lead in without leads", true, RAMP_ZIG_ZAG, CONSTRAIN_ANGLE, false, true, {383, 386}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uiProfileRampPictures(c.on, c.type, c.constraint, c.leadsOn, c.onLeadIn), c.pictures)
+        EXPECT_EQ(uiProfileRampPictures({.rampsOn = c.on,
+                                         .type = c.type,
+                                         .constraint = c.constraint,
+                                         .leadsOn = c.leadsOn,
+                                         .onLeadIn = c.onLeadIn}),
+                  c.pictures)
             << c.name;
 }
 
