@@ -89,7 +89,7 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
         return false;
     if (orient) {
         const double tolerance = m_inMM ? kZdVoronoiOrientToleranceMM : kZdVoronoiOrientToleranceInch;
-        const zdContourTree tree(group, false, true, true, tolerance, progress);
+        const zdContourTree tree(group, false, zdContourTreeOptions{.orient = true}, tolerance, progress);
         if (tree.Failed()) {
             Report("ZdSortingContoursErrorText", {}, QString::fromUtf8(kZdSortingContoursErrorText));
             return false;
