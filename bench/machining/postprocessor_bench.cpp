@@ -63,9 +63,11 @@ void BM_PostProcessorMillionMoves(benchmark::State& state) {
     const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        mcConfigPostProcessor post(kDefinition, nullptr);
+        const mcMaterialBlock& block = GetAppMaterialBlock();
+        const utJobContext job = utJobContext::InUnits(block.IsInMM());
+        mcConfigPostProcessor post(kDefinition, nullptr, nullptr, job);
         mcToolpathOutputInfo info;
-        if (post.LoadFailed() || !info.SetFromToolpath(*moves)) {
+        if (post.LoadFailed() || !info.SetFromToolpath(*moves, job, block)) {
             state.SkipWithError("the definition did not load");
             return;
         }

@@ -52,7 +52,8 @@ std::unique_ptr<mcToolpath> MakeToolpath() {
             writer.WritePoint(kMoveStart, current.Point());
             for (int cut = 0; cut < kCuts; ++cut) {
                 const float y = float(cut % 1000);
-                toolpath->AppendLink(current, {0, y, -1.0f - 0.001f * float(cut % 500), 0}, writer);
+                toolpath->AppendLink(current, {0, y, -1.0f - 0.001f * float(cut % 500), 0}, writer,
+                                     GetAppMaterialBlock());
                 for (int i = 1; i <= kFeedsPerCut; ++i) {
                     const mcMovePoint next{float(i), y, current.z, 0};
                     writer.WriteLine(kMoveFeed, current.Point(), next.Point());
