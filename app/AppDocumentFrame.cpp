@@ -1,4 +1,5 @@
 #include "app/AppDocumentFrame.h"
+#include "app/document/job/AppJob.h"
 #include "import/odaDwgImporter.h"
 
 #include "app/AppClipboard.h"

@@ -6,6 +6,7 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"

@@ -6,6 +6,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
+#include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
 #include "import/PScriptFonts.h"
 #include "machining/lua/mcLuaPostScriptEngine.h"

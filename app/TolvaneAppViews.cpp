@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"

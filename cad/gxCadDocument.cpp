@@ -4,10 +4,6 @@
 #include "cad/umUndoRedoState.h"
 #include "cad/zeEntityGroup.h"
 
-namespace {
-gxCadDocument* g_appDocument = nullptr;
-}
-
 bool gxCadDocument::SelectEntityGroup(zeEntityGroup* group) {
     if (!group)
         return false;
@@ -20,12 +16,4 @@ bool gxCadDocument::SelectEntityGroup(zeEntityGroup* group) {
 bool gxCadDocument::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
     (void)state;
     return false;
-}
-
-gxCadDocument* GetAppCadDocument() {
-    return g_appDocument;
-}
-
-void SetAppCadDocument(gxCadDocument* document) {
-    g_appDocument = document;
 }

@@ -77,7 +77,3 @@ public:
         return false;
     }
 };
-
-// The document open in the application, null when none; the application sets it.
-gxCadDocument* GetAppCadDocument();
-void SetAppCadDocument(gxCadDocument* document);

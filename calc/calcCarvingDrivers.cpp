@@ -57,13 +57,8 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
     profile.sequencing = hasSequencing ? &sequencing : nullptr;
     profile.tabTransfer = request.tabs ? request.tabs(stored) : nullptr;
     calcProfileResult made = CalculateProfileToolpath(*vectors, profile);
-    if (!made.toolpath) {
-        result.messageId = made.messageId;
-        return result;
-    }
-    made.toolpath->SetId(stored.GetId());
-    made.toolpath->SetGroupId(stored.GetGroupId());
-    result.toolpaths.push_back(std::move(made.toolpath));
+    calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, stored.GetId(), stored.GetGroupId(),
+                            result);
     return result;
 }
 

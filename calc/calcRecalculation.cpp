@@ -101,13 +101,9 @@ calcRecalcResult RecalculatePocket(mcToolpath& stored, const calcRecalcRequest& 
     pocket.record = &record;
     pocket.sequencing = hasSequencing ? &sequencing : nullptr;
     calcPocketResult made = CalculatePocketToolpath(*vectors, pocket);
-    if (!made.toolpath) {
-        result.messageId = made.messageId;
+    if (!calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, pocketMember.GetId(),
+                                 stored.GetGroupId(), result))
         return result;
-    }
-    made.toolpath->SetId(pocketMember.GetId());
-    made.toolpath->SetGroupId(stored.GetGroupId());
-    result.toolpaths.push_back(std::move(made.toolpath));
     if (made.clearanceToolpath) {
         if (clear)
             made.clearanceToolpath->SetId(clear->GetId());
@@ -137,13 +133,8 @@ calcRecalcResult RecalculateDrilling(mcToolpath& stored, const calcRecalcRequest
     drilling.record = &record;
     drilling.sequencing = hasSequencing ? &sequencing : nullptr;
     calcDrillingResult made = CalculateDrillingToolpath(*vectors, drilling);
-    if (!made.toolpath) {
-        result.messageId = made.messageId;
-        return result;
-    }
-    made.toolpath->SetId(stored.GetId());
-    made.toolpath->SetGroupId(stored.GetGroupId());
-    result.toolpaths.push_back(std::move(made.toolpath));
+    calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, stored.GetId(), stored.GetGroupId(),
+                            result);
     return result;
 }
 

@@ -312,11 +312,6 @@ private:
     const zdContourTree& m_tree;
 };
 
-zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, bool orient, bool confirm,
-                             double tolerance, utProgressBar* progress)
-    : zdContourTree(source, ownsSource, zdContourTreeOptions{orient, !confirm, false, false}, tolerance,
-                    progress) {}
-
 zdContourTree::zdContourTree(zdContourGroup* source, bool ownsSource, const zdContourTreeOptions& options,
                              double tolerance, utProgressBar* progress)
     : m_source(source), m_ownsSource(ownsSource), m_tolerance(tolerance), m_diagnostics(options.diagnostics) {

@@ -54,10 +54,6 @@ inline constexpr double kZdCrossingSpacingFactor = 0.05;
 
 class zdContourTree {
 public:
-    // options: orient, keep orientation = !confirm.  Callers pass orient and confirm both true
-    // to orient, both false not to.
-    zdContourTree(zdContourGroup* source, bool ownsSource, bool orient, bool confirm, double tolerance,
-                  utProgressBar* progress);
     zdContourTree(zdContourGroup* source, bool ownsSource, const zdContourTreeOptions& options,
                   double tolerance, utProgressBar* progress);
     ~zdContourTree();

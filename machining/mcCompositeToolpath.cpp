@@ -2,6 +2,8 @@
 
 #include "geometry/mcTPO_Optimiser.h"
 #include "geometry/mcTPO_Segment.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathOutputState.h"
 #include "platform/Archive.h"
 
 GX_IMPLEMENT_SERIAL(mcCompositeToolpath, mcToolpath, 1)
@@ -60,6 +62,7 @@ bool mcCompositeToolpath::AddToolpath(std::unique_ptr<mcToolpath> member) {
         if (!end.IsNone())
             member->SetStartPoint(end.Point());
     }
+    member->SetManager(GetManager());
     m_members.push_back(std::move(member));
     MembersMoved();
     return true;
@@ -206,11 +209,20 @@ mcMovePoint mcCompositeToolpath::GetFirstCutPoint() const {
     return m_members.empty() ? mcMovePoint::None() : m_members.front()->GetFirstCutPoint();
 }
 
-bool mcCompositeToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* /*state*/) {
+bool mcCompositeToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) {
+    const mcMaterialBlock* block = state ? &state->info.material : GetJobBlock();
+    if (!block)
+        return false;
     for (const std::unique_ptr<mcToolpath>& member : m_members)
-        if (!member->OutputMoves(output, nullptr))
+        if (!member->OutputMoves(output, *block))
             return false;
     return true;
+}
+
+void mcCompositeToolpath::SetManager(mcToolpathManager* manager) {
+    mcToolpath::SetManager(manager);
+    for (const std::unique_ptr<mcToolpath>& member : m_members)
+        member->SetManager(manager);
 }
 
 geBox2 mcCompositeToolpath::GetXYBounds() const {
@@ -245,5 +257,6 @@ void mcCompositeToolpath::Serialize(Archive& ar) {
         members.push_back(std::move(member));
     }
     m_members = std::move(members);
+    SetManager(GetManager());
     MembersMoved();
 }

@@ -60,7 +60,12 @@ public:
     mcMovePoint GetFirstCutPoint() const override;
     // Each member's moves, in order, each member in a run of its own (state is not used for
     // stepping through members).
+    // Each member replays with its own state over the run's block (the job's of the manager
+    // without a run).
     bool OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) override;
+    using mcToolpath::OutputMoves;
+    // The members draw, offset and replay over the same manager's block.
+    void SetManager(mcToolpathManager* manager) override;
     geBox2 GetXYBounds() const override;
     void Scale(double factor) override;
     void ClampMinZ(double z) override;

@@ -24,19 +24,19 @@ mcCutter::mcCutter(const mcTool& tool, const utJobContext& job) : m_tool(&tool),
 }
 
 double mcCutter::ProfileHeight(double radius) const {
-    return m_tool->GetProfileHeight(float(radius), InMM());
+    return m_tool->GetProfileHeight(float(radius), JobInMM());
 }
 
 double mcCutter::ProfileRadius(double height) const {
-    return m_tool->GetProfileRadius(float(height), InMM());
+    return m_tool->GetProfileRadius(float(height), JobInMM());
 }
 
 double mcCutter::HeightAtRadius(double radius) const {
-    return m_tool->GetHeightAtRadius(float(radius), InMM());
+    return m_tool->GetHeightAtRadius(float(radius), JobInMM());
 }
 
 double mcCutter::RadiusAtHeight(double height) const {
-    return m_tool->GetRadiusAtHeight(float(height), InMM());
+    return m_tool->GetRadiusAtHeight(float(height), JobInMM());
 }
 
 double mcCutter::RadiusAtDepth(double depth, mcDepthWidth rule) const {

@@ -5,7 +5,7 @@
 // the cutter's lengths from it, so no query further down names a unit and the tool/unit pair is
 // crossed once per tool and calculation.
 //
-// Every length here is in the job's units (millimetres when InMM(), else inches); depths and
+// Every length here is in the job's units (millimetres when JobInMM(), else inches); depths and
 // heights are above the tip, positive.  The values are the tool's single-precision answers
 // widened to double, so results are bit for bit those of asking the tool each time.  The profile
 // look-ups keep the tool's "no value" answer (kToolNoValue, exact) where the tool has one.
@@ -32,7 +32,7 @@ public:
 
     const mcTool& Tool() const { return *m_tool; }
     // The units of every length here: the job's.
-    bool InMM() const { return m_job.InMM(); }
+    bool JobInMM() const { return m_job.InMM(); }
     const utJobContext& Job() const { return m_job; }
     int Type() const { return m_type; }
     // Included angle in degrees; 0 for kinds without one.

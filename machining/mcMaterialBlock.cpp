@@ -2,18 +2,20 @@
 
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
-#include "util/utAppServices.h"
+#include "util/utJobContext.h"
 #include "util/utParameterList.h"
 #include "util/utSettingsParameters.h"
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 GX_IMPLEMENT_SERIAL(mcMaterialBlock, SerialObject, 1)
 
 mcMaterialBlock::mcMaterialBlock() = default;
 
-mcMaterialBlock::mcMaterialBlock(AppBlockTag) : m_inMM(::InMM()), m_drivesAppUnits(true) {}
+mcMaterialBlock::mcMaterialBlock(const utJobContext& job, std::function<void(bool inMM)> unitsChanged)
+    : m_inMM(job.InMM()), m_unitsChanged(std::move(unitsChanged)) {}
 
 mcMaterialBlock::mcMaterialBlock(const mcMaterialBlock& other)
     : SerialObject(other), m_inMM(other.m_inMM), m_box(other.m_box), m_xyOrigin(other.m_xyOrigin),
@@ -29,15 +31,10 @@ mcMaterialBlock& mcMaterialBlock::operator=(const mcMaterialBlock& other) {
 
 mcMaterialBlock::~mcMaterialBlock() = default;
 
-mcMaterialBlock& GetAppMaterialBlock() {
-    static mcMaterialBlock block{mcMaterialBlock::AppBlockTag{}};
-    return block;
-}
-
 void mcMaterialBlock::StoreInMM(bool inMM) {
     m_inMM = inMM;
-    if (m_drivesAppUnits)
-        SetAppInMM(inMM);
+    if (m_unitsChanged)
+        m_unitsChanged(inMM);
 }
 
 // ---- Sizes and heights --------------------------------------------------------------------------

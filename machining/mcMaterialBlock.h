@@ -4,8 +4,8 @@
 // back, which every toolpath and post-processor relies on.  The empty box means that no
 // material is set up yet; every derived size of an empty block is 0.
 //
-// The application has one block, GetAppMaterialBlock(); its millimetre flag is the job's unit
-// flag, and util's InMM() follows it.
+// The application's block passes every change of its units on to the application (its
+// unitsChanged hook), so that the application's unit flag follows the job's.
 //
 // Archive form (version 5): int32 version, byte InMM, byte "Z origin on the surface", doubles
 // min X, Y, Z, max X, Y, Z, int32 XY origin, int32 Z origin.
@@ -15,6 +15,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class utJobContext;
 class utParameterList;
 
 enum mcMBXYOrigin : int32_t {
@@ -43,6 +46,9 @@ public:
 
     // Inches, the empty box, BLC, Z_TOP.
     mcMaterialBlock();
+    // The empty block in `job`'s units whose every later change of units is passed to
+    // `unitsChanged` (the application's block).
+    mcMaterialBlock(const utJobContext& job, std::function<void(bool inMM)> unitsChanged);
     // Copies the four fields; a copy of the application's block is an ordinary block.
     mcMaterialBlock(const mcMaterialBlock& other);
     mcMaterialBlock& operator=(const mcMaterialBlock& other);
@@ -104,22 +110,14 @@ public:
     void Serialize(Archive& ar) override;
 
 private:
-    friend mcMaterialBlock& GetAppMaterialBlock();
-    struct AppBlockTag {};
-    explicit mcMaterialBlock(AppBlockTag);
-
     // The Z range of a block of thickness t under a Z origin.
     static void ZRange(int zOrigin, double t, double& minZ, double& maxZ);
-    // Every change of the units flag passes here, so that the application's units follow.
+    // Every change of the units flag passes here, so that the units-changed hook hears of it.
     void StoreInMM(bool inMM);
 
     bool m_inMM = false;
     geBox3 m_box;
     int32_t m_xyOrigin = BLC;
     int32_t m_zOrigin = Z_TOP;
-    bool m_drivesAppUnits = false;
+    std::function<void(bool inMM)> m_unitsChanged; // not copied
 };
-
-// The job's block.  It starts in the application's current units; from then on every change
-// of its units flag is passed on to SetAppInMM.
-mcMaterialBlock& GetAppMaterialBlock();

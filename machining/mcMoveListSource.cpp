@@ -101,15 +101,15 @@ bool mcMoveListSource::OutputArcPieces(mcToolpathOutput* output, const mcToolpat
     return true;
 }
 
-bool mcMoveListSource::OutputMoves(mcToolpathOutput* output) {
+bool mcMoveListSource::OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) {
     if (!output || !m_tool || m_records.empty())
         return false;
     if (m_rotary && !output->SupportsFeature(kFeatureRotary))
         return false;
     const bool arcsWhole = output->SupportsFeature(kFeatureArcs);
     const bool rapidPlunge = output->SupportsFeature(kFeatureRapidPlungeToStartZ);
-    const double safeZ = m_position.GetSafeZ();
-    const double startHeight = m_position.GetStartZ(0.0);
+    const double safeZ = m_position.GetSafeZ(block);
+    const double startHeight = m_position.GetStartZ(0.0, block);
 
     bool firstRapid = true;
     double lastX = m_position.HomeX, lastY = m_position.HomeY, lastZ = m_position.HomeZ,

@@ -51,7 +51,7 @@ public:
     const mcToolData* GetToolData() const override { return m_tool ? &*m_tool : nullptr; }
     const mcToolpathPosData& GetPositionData() const override { return m_position; }
     bool IsVisible() const override { return m_visible; }
-    bool OutputMoves(mcToolpathOutput* output) override;
+    bool OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) override;
 
     // The arc move from `start` for an arc record (sweep and mid point worked out); exposed for
     // tests that build expected output.

@@ -7,6 +7,7 @@
 #include "machining/mcMoveWalker.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcUnits.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
@@ -52,6 +53,10 @@ mcToolpath::mcToolpath(const QString& name, std::unique_ptr<mcTool> tool, const 
     m_entityGroup = std::move(entityGroup);
     m_name = name;
     m_posData = posData;
+}
+
+const mcMaterialBlock* mcToolpath::GetJobBlock() const {
+    return m_manager ? m_manager->GetMaterialBlock() : nullptr;
 }
 
 mcToolpath::~mcToolpath() {

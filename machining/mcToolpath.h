@@ -41,6 +41,7 @@ class gxCadObjectList;
 class mcHeightGrid;
 class mcMoveWriter;
 class mcToolpathOutput;
+class mcToolpathManager;
 class mcToolpathOutputState;
 struct mcSimulationOptions;
 class zdArcSpan;
@@ -157,13 +158,23 @@ public:
     // The machining-time estimator of the toolpath forms (empty: none).
     static void SetTimeEstimator(TimeEstimator estimator);
 
+    // ---- Its manager ------------------------------------------------------------------------
+    // The manager holding the toolpath; the manager sets it on the way in and clears it on the
+    // way out.  Its job's block places the heights the moves are drawn, offset and replayed
+    // over, and its tiling gives the tile drawn.
+    virtual void SetManager(mcToolpathManager* manager) { m_manager = manager; }
+    mcToolpathManager* GetManager() const { return m_manager; }
+    // The block of the manager's job; null outside a manager or before the manager has one.
+    const mcMaterialBlock* GetJobBlock() const;
+
     // ---- Drawable --------------------------------------------------------------------------
     // The moves (DrawMoves without a start point), then the cut polylines, as switched on.
     bool Draw(z3dGraphicsView* view) override;
     // Every move in its kind's colour, as the view's display switches allow; under rotary
     // wrapping (mcRotaryWrapping) linear moves are drawn on the cylinder like rotary ones.  A
     // `start` with every coordinate set (not mcMovePoint::kNone) replaces the start marker's
-    // point, so that a composite toolpath chains its members.
+    // point, so that a composite toolpath chains its members.  Heights over the job's block:
+    // false, nothing drawn, outside a manager with a block.
     bool DrawMoves(z3dGraphicsView* view, const gePoint3& start);
     // The same, and `end` (may be null) says where the drawing stopped: the last point drawn,
     // through the active tile too (every coordinate mcMovePoint::kNone when nothing was drawn).
@@ -202,10 +213,12 @@ public:
     // statistics are cleared.
     virtual bool SetMoveData(std::vector<uint8_t> bytes, QString* error = nullptr);
     bool SetMoveData(mcMoveBlock block);
-    // Replays the moves into the output (see mcToolpathOutputState for stepped runs).  True when
-    // every move was accepted; false when the state fails or the output refuses a move.
+    // Replays the moves into the output (see mcToolpathOutputState for stepped runs; a state
+    // made here takes the job's block of the manager).  True when every move was accepted;
+    // false when the state fails or the output refuses a move.
     virtual bool OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state);
-    bool OutputMoves(mcToolpathOutput* output) override { return OutputMoves(output, nullptr); }
+    // The same over the given job's block.
+    bool OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) override;
     // Replays the moves into the material simulation of `model` (a simulation output made here
     // when `output` is null; a state made here when `state` is null).  False without a tool or
     // moves, when the output refuses to begin, or when the replay stops (cancelled).  The
@@ -221,7 +234,8 @@ public:
     // Moves the cuts by dz (toolpath units; heights at the toolpath's safe Z stay unless a feed
     // continues into a feed) and, when `posData` differs from the toolpath's own, the heights at
     // the old safe Z to the new one and the start to the new home point; then takes `posData`.
-    // Arc headers follow their pieces, so an output taking arcs whole writes the new Z.
+    // Arc headers follow their pieces, so an output taking arcs whole writes the new Z.  Safe Z
+    // lies over the job's block: outside a manager with a block nothing changes.
     virtual void OffsetZ(const mcToolpathPosData& posData, double dz);
     // Turns the segments of a toolpath read from the photo-carving product's files into one:
     // rapids after segment ends become feeds, inner markers go.  False when there is no segment
@@ -258,6 +272,7 @@ private:
     QString m_name;
     std::unique_ptr<mcTool> m_tool;
     mcToolpathPosData m_posData{utJobContext::Millimetres()}; // given, set or read before use
+    mcToolpathManager* m_manager = nullptr;
     mcToolpathStatistics m_statistics;
     bool m_drawMoves = true;
     bool m_drawCutPolylines = false;

@@ -101,7 +101,7 @@ bool IsStartPointGiven(const gePoint3& p) {
 
 bool mcToolpath::DrawTiledMoves(z3dGraphicsView* view, const gePoint3& start, bool& drawn, gePoint3* end) {
     drawn = false;
-    mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false);
+    mcDicedPanelManager* tiling = m_manager ? m_manager->GetDicedPanelManager(false) : nullptr;
     if (!tiling || !tiling->IsTileToolpaths())
         return true;
     mcDicedPanel* tile = tiling->GetActivePanel();
@@ -138,7 +138,8 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
     const gePoint3 start = givenStart; // `end` may be the caller's start
     if (end)
         *end = gePoint3(mcMovePoint::kNone, mcMovePoint::kNone, mcMovePoint::kNone);
-    if (!view)
+    const mcMaterialBlock* block = GetJobBlock();
+    if (!view || !block)
         return false;
     bool drawnThroughTile = false;
     const bool tiledOk = DrawTiledMoves(view, start, drawnThroughTile, end);
@@ -146,8 +147,8 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
         return tiledOk;
     view->SetDepthTest(false);
     const bool wrapped = IsWrappedDrawingOn();
-    const float startZ = float(m_posData.GetStartZ(0.0));
-    const float safeZ = float(m_posData.GetSafeZ());
+    const float startZ = float(m_posData.GetStartZ(0.0, *block));
+    const float safeZ = float(m_posData.GetSafeZ(*block));
     std::vector<gePoint3>& polyline = m_pointScratch;
     polyline.clear();
     std::vector<gePoint3> path;

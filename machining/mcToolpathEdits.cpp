@@ -3,6 +3,7 @@
 #include "machining/mcToolpath.h"
 
 #include "geometry/geMatrix3.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
 #include "machining/mcRotaryWrapping.h"
@@ -219,12 +220,15 @@ void mcToolpath::ClampMinZ(double z) {
 }
 
 void mcToolpath::OffsetZ(const mcToolpathPosData& posData, double dz) {
-    const double oldSafeZ = m_posData.GetSafeZ();
+    const mcMaterialBlock* block = GetJobBlock();
+    if (!block)
+        return;
+    const double oldSafeZ = m_posData.GetSafeZ(*block);
     const double samePosData = m_posData.InMM ? kSamePosDataMM : kSamePosDataInch;
     const bool newPosData = !posData.IsEqual(m_posData, samePosData);
     if (dz == 0.0 && !newPosData)
         return;
-    const double newSafeZ = newPosData ? posData.GetSafeZ() : oldSafeZ;
+    const double newSafeZ = newPosData ? posData.GetSafeZ(*block) : oldSafeZ;
     uint8_t* data = m_moves.MutableData();
     if (data) {
         // The visited records (arcs as their pieces) with their kinds: the rules look at the

@@ -49,18 +49,6 @@ void mcToolpathManager::DeleteDicedPanelManager() {
         m_tiling.reset();
 }
 
-mcToolpathManager& GetAppToolpathManager() {
-    static mcToolpathManager manager(&z3dDrawableList::GetGlobal());
-    static const bool previewsLinked = [] {
-        manager.SetMaterialBlock(&GetAppMaterialBlock());
-        gxCadToolpathPreview::SetToolpathLookup(manager.MakePreviewLookup());
-        gxCadToolpathOutline::SetToolpathTransformer(manager.MakeOutlineTransformer());
-        return true;
-    }();
-    (void)previewsLinked;
-    return manager;
-}
-
 gxCadToolpathOutline::Transformer mcToolpathManager::MakeOutlineTransformer() {
     return [this](const UUID& id, const geMatrix3& matrix) {
         mcToolpath* toolpath = FindToolpath(id);
@@ -209,7 +197,8 @@ int mcToolpathManager::GetNumVisibleToolpaths() const {
 
 // ---- Adding and removing ------------------------------------------------------------------------
 
-void mcToolpathManager::JoinDrawables(mcToolpath* toolpath) {
+void mcToolpathManager::Adopt(mcToolpath* toolpath) {
+    toolpath->SetManager(this);
     if (!m_drawables)
         return;
     m_drawables->Add(toolpath, toolpath->IsVisibleFlagSet(), false);
@@ -224,7 +213,7 @@ bool mcToolpathManager::InsertToolpath(std::unique_ptr<mcToolpath>& toolpath, in
     mcToolpath* added = toolpath.get();
     m_toolpaths.insert(m_toolpaths.begin() + position, std::move(toolpath));
     m_current = position;
-    JoinDrawables(added);
+    Adopt(added);
     NotifyAll([added](mcToolpathMonitor& m) { m.OnToolpathAdded(added); });
     NotifyListChanged();
     Modified();
@@ -262,7 +251,7 @@ bool mcToolpathManager::AddOrReplaceToolpath(std::unique_ptr<mcToolpath> toolpat
     NotifyToolpathChanged(added);
     if (withGroup)
         DeleteGroupMembers(groupId, added, false);
-    JoinDrawables(added);
+    Adopt(added);
     NotifyListChanged();
     Modified();
     return true;
@@ -279,6 +268,7 @@ void mcToolpathManager::ReleaseToolpath(mcToolpath* toolpath) {
 std::unique_ptr<mcToolpath> mcToolpathManager::Unlink(int index) {
     std::unique_ptr<mcToolpath> toolpath = std::move(m_toolpaths[size_t(index)]);
     m_toolpaths.erase(m_toolpaths.begin() + index);
+    toolpath->SetManager(nullptr);
     return toolpath;
 }
 
@@ -592,7 +582,7 @@ mcToolpath* mcToolpathManager::CopyToolpath(const GUID& id, const mcToolpathCopy
         copy->SetPreviewSlot(AllocatePreviewSlot());
         mcToolpath* added = copy.get();
         m_toolpaths.insert(m_toolpaths.begin() + (++after), std::move(copy));
-        JoinDrawables(added);
+        Adopt(added);
         NotifyAll([added](mcToolpathMonitor& m) { m.OnToolpathAdded(added); });
         if (!firstCopy)
             firstCopy = added;

@@ -2,8 +2,7 @@
 // The job's toolpaths in display and output order.  The manager owns them, keeps the current
 // one, hands out the preview slots (1 to 255, one per toolpath while there are at most 255; 0
 // when all are taken), shows and hides, copies and renames toolpaths, and tells its monitors of
-// every change.  The application has one, GetAppToolpathManager(); the document stores it in
-// its "Toolpaths" stream.
+// every change.  The document stores it in its "Toolpaths" stream.
 //
 // Archive form, version 3: int32 version; int32 count; each toolpath as an object reference
 // (the mcToolpath family); int32 current index; 256 bytes of the slot table (from 2); the
@@ -172,7 +171,8 @@ public:
 private:
     template <class Notice> void NotifyAll(Notice notice);
     void ReleaseToolpath(mcToolpath* toolpath);
-    void JoinDrawables(mcToolpath* toolpath);
+    // A toolpath coming in: it learns its manager and joins the 3D list.
+    void Adopt(mcToolpath* toolpath);
     void ClampCurrent();
     void Modified();
     void RedrawMainWindow() const;
@@ -190,6 +190,3 @@ private:
     std::function<void()> m_onModified;
     mcToolpathRedrawHooks m_redraw;
 };
-
-// The application's manager (its toolpaths join the global 3D drawable list).
-mcToolpathManager& GetAppToolpathManager();

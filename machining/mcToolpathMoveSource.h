@@ -4,6 +4,7 @@
 // class implements it; until then mcMoveListSource stands in.
 #include <QString>
 
+class mcMaterialBlock;
 class mcToolData;
 class mcToolpathOutput;
 class mcToolpathPosData;
@@ -24,5 +25,6 @@ public:
     // output's capabilities; false when the replay cannot start (no tool, a rotary toolpath and
     // an output without rotary support) or an OutputMove answers false.  A toolpath without
     // moves replays nothing and answers true; the hand-made move list refuses an empty list.
-    virtual bool OutputMoves(mcToolpathOutput* output) = 0;
+    // Safe and start heights lie over the job's `block`.
+    virtual bool OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) = 0;
 };

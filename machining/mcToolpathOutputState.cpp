@@ -13,8 +13,8 @@ mcToolpathOutputState::mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOut
     }
     if (resumeFrom) {
         info.CopyFrom(resumeFrom->info);
-    } else if (const mcMaterialBlock& block = GetAppMaterialBlock();
-               !info.SetFromToolpath(*toolpath, utJobContext::InUnits(block.IsInMM()), block)) {
+    } else if (const mcMaterialBlock* block = toolpath->GetJobBlock();
+               !block || !info.SetFromToolpath(*toolpath, utJobContext::InUnits(block->IsInMM()), *block)) {
         failed = true;
         return;
     }

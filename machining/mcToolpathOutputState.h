@@ -26,10 +26,10 @@ public:
         kRunStepBudget = 2 // one move per call (an arc's pieces count as one)
     };
 
-    // Reads the output's capabilities and fills the information record from the toolpath in the
-    // application block's job (or copies `resumeFrom`'s).  Fails without a toolpath or output, when the
-    // record cannot be filled (a toolpath without a tool) and for a rotary toolpath sent to an output without
-    // rotary support.
+    // Reads the output's capabilities and fills the information record from the toolpath over
+    // the job's block of its manager (or copies `resumeFrom`'s).  Fails without a toolpath or
+    // output, when the record cannot be filled (a toolpath without a tool, or outside a manager
+    // with a block) and for a rotary toolpath sent to an output without rotary support.
     mcToolpathOutputState(mcToolpath* toolpath, mcToolpathOutput* output,
                           const mcToolpathOutputState* resumeFrom = nullptr);
     // A fresh run for the job's units and material block, which place the heights of the moves.

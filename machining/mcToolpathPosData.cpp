@@ -17,16 +17,8 @@ mcToolpathPosData::mcToolpathPosData(const utJobContext& job)
 
 mcToolpathPosData::~mcToolpathPosData() = default;
 
-double mcToolpathPosData::GetSafeZ() const {
-    return GetSafeZ(GetAppMaterialBlock());
-}
-
 double mcToolpathPosData::GetSafeZ(const mcMaterialBlock& block) const {
     return block.CalcAbsoluteZ(SafeZGap);
-}
-
-double mcToolpathPosData::GetStartZ(double depth) const {
-    return GetStartZ(depth, GetAppMaterialBlock());
 }
 
 double mcToolpathPosData::GetStartZ(double depth, const mcMaterialBlock& block) const {
@@ -43,10 +35,6 @@ void mcToolpathPosData::SetInMM(bool inMM) {
     HomeX = float(mcConvertLength(HomeX, from, inMM));
     HomeY = float(mcConvertLength(HomeY, from, inMM));
     HomeZ = float(mcConvertLength(HomeZ, from, inMM));
-}
-
-void mcToolpathPosData::Validate() {
-    Validate(GetAppMaterialBlock());
 }
 
 void mcToolpathPosData::Validate(const mcMaterialBlock& block) {

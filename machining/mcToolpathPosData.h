@@ -37,10 +37,8 @@ public:
 
     // Absolute safe Z: SafeZGap above the block's surface.
     double GetSafeZ(const mcMaterialBlock& block) const;
-    double GetSafeZ() const; // on the application's block
     // Absolute Z that lies StartZGap above |depth| (the moves pass 0: above the surface).
     double GetStartZ(double depth, const mcMaterialBlock& block) const;
-    double GetStartZ(double depth) const; // on the application's block
 
     // Converts the gaps and the home point (not HomeA) when the units change.
     void SetInMM(bool inMM);
@@ -48,7 +46,6 @@ public:
     // the record's units (the start gap no larger), and a home below safe Z is raised to it, so that a rapid
     // from home never runs into the stock.
     void Validate(const mcMaterialBlock& block);
-    void Validate(); // on the application's block
 
     // "InMM", "SafeZGap", "StartZGap", "HomeX", "HomeY", "HomeZ", "HomeA".
     void WriteParameters(utParameterList& list) const;

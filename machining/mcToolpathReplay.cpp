@@ -2,6 +2,7 @@
 // through the output state.
 #include "machining/mcToolpath.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcToolpathOutput.h"
 #include "machining/mcToolpathOutputState.h"
@@ -19,6 +20,11 @@ bool IsRapidKind(int32_t kind) {
 } // namespace
 
 // ---- Replay -------------------------------------------------------------------------------------
+
+bool mcToolpath::OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) {
+    mcToolpathOutputState state(this, output, utJobContext::InUnits(block.IsInMM()), block);
+    return OutputMoves(output, &state);
+}
 
 bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) {
     std::optional<mcToolpathOutputState> ownState;

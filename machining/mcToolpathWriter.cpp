@@ -173,11 +173,12 @@ bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOut
     mcToolpathMoveSource* toolpath = GetFirstToolpath(visibleOnly);
     if (!post.BeginOutput(&info, toolpath, &mcGetPostParameterList()))
         return false;
-    if (!toolpath->OutputMoves(&post))
+    if (!toolpath->OutputMoves(&post, m_material))
         return false;
     for (toolpath = GetNextToolpath(toolpath, visibleOnly); toolpath;
          toolpath = GetNextToolpath(toolpath, visibleOnly)) {
-        if (!FillInfo(info, *toolpath) || !post.BeginToolpath(&info) || !toolpath->OutputMoves(&post))
+        if (!FillInfo(info, *toolpath) || !post.BeginToolpath(&info) ||
+            !toolpath->OutputMoves(&post, m_material))
             return false;
     }
     if (!post.EndOutput())
@@ -214,7 +215,7 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
             }
             tile->SetCounting(true);
             tile->BeginOutput(&info, toolpath, &mcGetPostParameterList());
-            toolpath->OutputMoves(tile);
+            toolpath->OutputMoves(tile, m_material);
             tile->EndOutput();
             const bool inTile = tile->HasCounted();
             tile->SetCounting(false);
@@ -222,10 +223,10 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
                 continue;
             if (!begun) {
                 ok = tile->BeginOutput(&info, toolpath, &mcGetPostParameterList()) &&
-                     toolpath->OutputMoves(tile);
+                     toolpath->OutputMoves(tile, m_material);
                 begun = true;
             } else {
-                ok = tile->BeginToolpath(&info) && toolpath->OutputMoves(tile);
+                ok = tile->BeginToolpath(&info) && toolpath->OutputMoves(tile, m_material);
             }
         }
         if (ok && begun) {

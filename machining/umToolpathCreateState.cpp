@@ -9,9 +9,6 @@ umToolpathCreateState::umToolpathCreateState(int32_t descriptionId, const mcTool
         m_toolpathId = toolpath->GetId();
 }
 
-umToolpathCreateState::umToolpathCreateState(int32_t descriptionId, const mcToolpath* toolpath)
-    : umToolpathCreateState(descriptionId, toolpath, &GetAppToolpathManager()) {}
-
 umToolpathCreateState::~umToolpathCreateState() = default;
 
 bool umToolpathCreateState::Undo(gxCadDocument*) {

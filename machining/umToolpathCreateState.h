@@ -13,9 +13,8 @@ class mcToolpathManager;
 
 class umToolpathCreateState : public umUndoRedoState {
 public:
-    // Made after the toolpath was added to the manager (the application's by default).
+    // Made after the toolpath was added to the manager.
     umToolpathCreateState(int32_t descriptionId, const mcToolpath* toolpath, mcToolpathManager* manager);
-    umToolpathCreateState(int32_t descriptionId, const mcToolpath* toolpath);
     ~umToolpathCreateState() override;
 
     bool Undo(gxCadDocument* document) override;

@@ -235,7 +235,8 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double 
     double hi = std::max(r1, r2);
     const bool single = m_d == m_d2;
     if (m_d2 > hi)
-        return EmitPiece(edge, reversed, r1, r2, m_followAxis && IsAxisEdge(edge), single);
+        return EmitPiece(edge, reversed, r1, r2,
+                         {.is3D = m_followAxis && IsAxisEdge(edge), .single = single});
     if (m_d < lo)
         return true;
     const bool is3D = (m_followAxis || !single) && IsAxisEdge(edge);
@@ -244,7 +245,7 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double 
     if (m_d < hi)
         hi = m_d;
     if (r2 > r1) {
-        if (!EmitPiece(edge, reversed, lo, hi, is3D, single))
+        if (!EmitPiece(edge, reversed, lo, hi, {.is3D = is3D, .single = single}))
             return false;
         if (hi == m_d) {
             const zdSiteRef site = m_geometry->TraversalSite(edge, reversed);
@@ -259,7 +260,7 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double 
         }
         return true;
     }
-    if (!EmitPiece(edge, reversed, hi, lo, is3D, single))
+    if (!EmitPiece(edge, reversed, hi, lo, {.is3D = is3D, .single = single}))
         return false;
     if (!single && r2 != 0.0 && r2 < m_d2 && m_current && !m_current->IsEmpty()) {
         if (!FinishCurrent())
@@ -269,9 +270,9 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double 
     return true;
 }
 
-bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single) {
+bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to, PieceEmit emit) {
     if (m_pending.set) {
-        const double z = single ? -m_depth : 0.0;
+        const double z = emit.single ? -m_depth : 0.0;
         if (m_mode == Mode::Offset && !m_followAxis &&
             (!m_current || !m_current->IsAtEndPoint(World(m_pending.point, z)))) {
             if (!FinishCurrent())
@@ -281,7 +282,7 @@ bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to,
         if (!ConnectPending(edge, from, z))
             return false;
     }
-    return !is3D || EmitAxis(edge, reversed, from, to, single);
+    return !emit.is3D || EmitAxis(edge, reversed, from, to, emit.single);
 }
 
 bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {

@@ -136,7 +136,13 @@ private:
     // VisitEdge for a recorded step.
     bool VisitStep(const zdWalkStep& step);
     bool BandEdgeStep(int edge, bool reversed);
-    bool EmitPiece(int edge, bool reversed, double from, double to, bool is3D, bool single);
+    // How a piece of an edge is emitted: as a depth-carrying axis path too (is3D), and whether
+    // the offset has a single clearance (its pieces lie at the cut depth).
+    struct PieceEmit {
+        bool is3D = false;
+        bool single = false;
+    };
+    bool EmitPiece(int edge, bool reversed, double from, double to, PieceEmit emit);
     bool ConnectPending(int edge, double clearance, double z);
     bool EmitAxis(int edge, bool reversed, double from, double to, bool single);
     bool EmitCurve(int edge, double from, double to, bool single);

@@ -67,7 +67,7 @@ zdVoronoiDiagram::zdVoronoiDiagram(zdContourGroup* group, Options options)
     m_timer->Reset(false);
     m_kernel.SetTimeLimitHook([this](int restarts) { CheckTimeLimit(restarts); });
     try {
-        if (!Build(group, options.orient, options.keepArcs, options.filterAfterCompute, options.progress))
+        if (!Build(group, options))
             m_failed = true;
     } catch (const std::bad_alloc&) {
         m_kernel.Release();
@@ -80,13 +80,16 @@ zdVoronoiDiagram::~zdVoronoiDiagram() {
         Release();
 }
 
-bool zdVoronoiDiagram::Build(zdContourGroup* group, bool orient, bool keepArcs, bool filterAfterCompute,
-                             zdProgress* progress) {
+bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
+    const bool orient = options.orient;
+    const bool keepArcs = options.keepArcs;
+    const bool filterAfterCompute = options.filterAfterCompute;
+    zdProgress* progress = options.progress;
     if (!group || group->IsEmpty())
         return false;
     if (orient) {
         const double tolerance = m_inMM ? kZdVoronoiOrientToleranceMM : kZdVoronoiOrientToleranceInch;
-        const zdContourTree tree(group, false, true, true, tolerance, progress);
+        const zdContourTree tree(group, false, zdContourTreeOptions{.orient = true}, tolerance, progress);
         if (tree.Failed()) {
             Report("ZdSortingContoursErrorText", {}, QString::fromUtf8(kZdSortingContoursErrorText));
             return false;

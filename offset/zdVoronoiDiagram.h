@@ -129,8 +129,8 @@ public:
     void CheckTimeLimit(int restarts);
 
 private:
-    bool Build(zdContourGroup* group, bool orient, bool keepArcs, bool filterAfterCompute,
-               zdProgress* progress);
+    // Uses the options' orient, keepArcs, filterAfterCompute and progress.
+    bool Build(zdContourGroup* group, const Options& options);
     // The largest clearance of the listed edges fits a disc of the largest area of the fed
     // contours (document units), within the margin and `tolerance`.
     bool HasPlausibleClearance(double largestArea, double tolerance);

@@ -1,5 +1,6 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/ProjectFile.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/NewJobTemplate.h"
 #include "app/document/SimulationDisplaySettings.h"

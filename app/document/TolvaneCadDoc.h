@@ -12,6 +12,7 @@
 // the material block's flag.  GUI thread only; commands that change the job refuse while the
 // application's working count is above zero.
 #include "app/document/CommandTarget.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"

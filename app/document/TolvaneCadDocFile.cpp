@@ -3,6 +3,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapGrid.h"

@@ -1,6 +1,7 @@
 // Drawings from other programs: a DXF or DWG opened as a job, or imported into the open one.
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"

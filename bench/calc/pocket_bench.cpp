@@ -3,6 +3,7 @@
 // regions' diagrams, the offset rings, the move buffers), the members it makes and their bytes.  The regions
 // are independent: the argument is the thread count (1: one after another, as before; 0: the
 // calculation's own choice, every core when two regions are large; 8: eight threads regardless).
+#include "app/document/job/AppJob.h"
 #include "calc/calcPocket.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"

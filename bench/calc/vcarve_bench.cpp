@@ -2,6 +2,7 @@
 // 20 mm high), character by character: each character its own diagram, the diagrams and carving
 // walks spread over the threads.  A 90 degree V-bit 12 mm across, no flat bottom.  The time of one
 // calculation (outlines to the composite toolpath with its moves) for 1 thread and for all.
+#include "app/document/job/AppJob.h"
 #include "calc/calcGravix.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcGravixParameterData.h"

@@ -1,6 +1,7 @@
 // One million feed moves through the shipped generic millimetre definition, against writing the
 // same number of lines (line number, X, Y, Z and a feed on the first) with plain printf output.
 // Each runs once; the ratio of the two times is reported as post_vs_printf (goal: within 3).
+#include "app/document/job/AppJob.h"
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
@@ -62,15 +63,17 @@ void BM_PostProcessorMillionMoves(benchmark::State& state) {
     const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        mcConfigPostProcessor post(kDefinition, nullptr);
+        const mcMaterialBlock& block = GetAppMaterialBlock();
+        const utJobContext job = utJobContext::InUnits(block.IsInMM());
+        mcConfigPostProcessor post(kDefinition, nullptr, nullptr, job);
         mcToolpathOutputInfo info;
-        if (post.LoadFailed() || !info.SetFromToolpath(*moves)) {
+        if (post.LoadFailed() || !info.SetFromToolpath(*moves, job, block)) {
             state.SkipWithError("the definition did not load");
             return;
         }
         info.SetText(dir.filePath(QStringLiteral("raster.nc")));
-        const bool ok =
-            post.BeginOutput(&info, moves.get(), nullptr) && moves->OutputMoves(&post) && post.EndOutput();
+        const bool ok = post.BeginOutput(&info, moves.get(), nullptr) &&
+                        moves->OutputMoves(&post, GetAppMaterialBlock()) && post.EndOutput();
         g_postSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok)
             state.SkipWithError("the output failed");

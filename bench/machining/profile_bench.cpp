@@ -2,6 +2,7 @@
 // at the tool radius, three passes and two tabs on every contour, outside climb with arcs kept:
 // the time of one mcProfileToolpath construction (sizing and writing runs) and the bytes it
 // writes.
+#include "app/document/job/AppJob.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourCarriage.h"

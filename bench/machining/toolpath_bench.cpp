@@ -1,6 +1,7 @@
 // Replay of ten million packed moves (plunge, feeds and retract per cut, links between cuts)
 // into an output that swallows them: the cost of the walk itself.  Every allocation of the
 // program is counted; allocs_per_move must stay 0.
+#include "app/document/job/AppJob.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
@@ -51,7 +52,8 @@ std::unique_ptr<mcToolpath> MakeToolpath() {
             writer.WritePoint(kMoveStart, current.Point());
             for (int cut = 0; cut < kCuts; ++cut) {
                 const float y = float(cut % 1000);
-                toolpath->AppendLink(current, {0, y, -1.0f - 0.001f * float(cut % 500), 0}, writer);
+                toolpath->AppendLink(current, {0, y, -1.0f - 0.001f * float(cut % 500), 0}, writer,
+                                     GetAppMaterialBlock());
                 for (int i = 1; i <= kFeedsPerCut; ++i) {
                     const mcMovePoint next{float(i), y, current.z, 0};
                     writer.WriteLine(kMoveFeed, current.Point(), next.Point());
@@ -76,7 +78,9 @@ void BM_ReplayTenMillionMoves(benchmark::State& state) {
     NullOutput output;
     long allocations = 0;
     for (auto _ : state) {
-        mcToolpathOutputState replay(toolpath.get(), &output);
+        mcToolpathOutputState replay(toolpath.get(), &output,
+                                     utJobContext::InUnits(GetAppMaterialBlock().IsInMM()),
+                                     GetAppMaterialBlock());
         const long before = AllocationCount();
         if (!toolpath->OutputMoves(&output, &replay))
             state.SkipWithError("replay refused");

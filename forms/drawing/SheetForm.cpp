@@ -4,6 +4,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadView.h"
 #include "calc/calcCutDepthCheck.h"
 #include "calc/calcDefaultPosData.h"

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"

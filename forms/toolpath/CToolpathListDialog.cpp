@@ -1,5 +1,6 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcCutDepthCheck.h"
 #include "calc/calcDefaultPosData.h"

@@ -1,6 +1,7 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 
 #include "app/TolvaneApp.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiRotaryMcDialog.h"

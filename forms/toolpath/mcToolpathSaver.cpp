@@ -1,5 +1,6 @@
 #include "forms/toolpath/mcToolpathSaver.h"
 
+#include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcOutputDelivery.h"
 #include "machining/mcPostProcessorList.h"

@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiDrillForm.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcDefaultToolFile.h"
@@ -131,7 +132,7 @@ void uiDrillForm::LoadSettings() {
     m_record.DoPeckDrill = s.ReadBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
     m_record.PeckRetractGap = s.ReadLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
     m_posData = GetDefaultToolpathPosData(m_job);
-    m_posData.Validate();
+    m_posData.Validate(GetAppMaterialBlock());
     m_tool = LoadDefaultTool(kCalcDrillingToolFile);
 }
 

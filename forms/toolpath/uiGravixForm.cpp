@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiGravixForm.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
@@ -282,7 +283,8 @@ QString uiMachiningTemplateDialog::LengthWithUnitsText(double length, bool inMM)
 
 void uiMachiningTemplateDialog::ShowPositionTexts(int safeZLabelId, int homeLabelId,
                                                   const mcToolpathPosData& posData) {
-    Item<QLabel>(safeZLabelId)->setText(LengthWithUnitsText(std::fabs(posData.GetSafeZ()), posData.InMM));
+    Item<QLabel>(safeZLabelId)
+        ->setText(LengthWithUnitsText(std::fabs(posData.GetSafeZ(GetAppMaterialBlock())), posData.InMM));
     Item<QLabel>(homeLabelId)
         ->setText(QString::asprintf("X:%4.2f Y:%4.2f Z:%4.2f", posData.HomeX, posData.HomeY, posData.HomeZ));
 }

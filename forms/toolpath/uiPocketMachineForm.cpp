@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcDefaultToolFile.h"
@@ -227,7 +228,7 @@ void uiPocketMachineForm::LoadSettings(bool loadTools) {
     m_record.RasterAllowance = s.ReadLength(QStringLiteral("RasterAllowance"), m_record.RasterAllowance);
     m_record.RampDistance = s.ReadLength(QStringLiteral("RampDistance"), m_record.RampDistance);
     m_posData = GetDefaultToolpathPosData(m_job);
-    m_posData.Validate();
+    m_posData.Validate(GetAppMaterialBlock());
     if (!loadTools)
         return;
     calcDefaultTools tools = calcReadDefaultTools(calcDefaultToolPath(kCalcPocketToolFile),

@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcDefaultPosData.h"
@@ -152,9 +153,12 @@ int uiProfileLeadPicture(const mcLeadInOutData& leads) {
     return kPictureOfCode[code];
 }
 
-std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint,
-                                       bool leadsOn, bool onLeadIn) {
-    if (!rampsOn)
+std::vector<int> uiProfileRampPictures(const uiProfileRampChoice& choice) {
+    const mcRampType type = choice.type;
+    const bool onLeadIn = choice.onLeadIn;
+    const bool leadsOn = choice.leadsOn;
+    const mcRampConstraint constraint = choice.constraint;
+    if (!choice.rampsOn)
         return {393};
     std::vector<int> shown{type == RAMP_LINEAR ? 384 : type == RAMP_ZIG_ZAG ? 383 : 394};
     const bool alongLead = onLeadIn && type != RAMP_SPIRAL;
@@ -420,10 +424,14 @@ void uiProfileMachineForm::UpdateRampsPage() {
     const mcRampType type = ramps->Checked(kIdRampsSpiral)   ? RAMP_SPIRAL
                             : ramps->Checked(kIdRampsZigZag) ? RAMP_ZIG_ZAG
                                                              : RAMP_LINEAR;
-    ProfileShowPictures(*ramps, kRampPictureFirst, kRampPictureLast,
-                        uiProfileRampPictures(
-                            on, type, ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
-                            leadsOn, ramps->Checked(kIdRampsOnLeadIn)));
+    ProfileShowPictures(
+        *ramps, kRampPictureFirst, kRampPictureLast,
+        uiProfileRampPictures(
+            {.rampsOn = on,
+             .type = type,
+             .constraint = ramps->Checked(kIdRampsByAngle) ? CONSTRAIN_ANGLE : CONSTRAIN_DISTANCE,
+             .leadsOn = leadsOn,
+             .onLeadIn = ramps->Checked(kIdRampsOnLeadIn)}));
     ramps->Enable({kIdRampsTypeLabel, kIdRampsSmooth, kIdRampsZigZag}, on);
     ramps->Enable({kIdRampsSpiral}, on && !leadsOn);
     const bool spiral = ramps->Checked(kIdRampsSpiral);
@@ -555,7 +563,7 @@ void uiProfileMachineForm::LoadSettings() {
     m_records.leads.DoLeadIn = false;
     m_records.leads.DoLeadOut = false;
     m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-    m_posData.Validate();
+    m_posData.Validate(GetAppMaterialBlock());
     m_tool = LoadDefaultTool(kProfileDefaultToolFile);
 }
 

@@ -98,9 +98,16 @@ inline constexpr int kLeadPictureFirst = 397, kLeadPictureLast = 405;
 inline constexpr int kRampPictureFirst = 383, kRampPictureLast = 396;
 // 0 when leads are off or the lead has no length.
 int uiProfileLeadPicture(const mcLeadInOutData& leads);
-// The shown ramp diagrams, the type's first; `onLeadIn` is the ramp-on-lead-in choice.
-std::vector<int> uiProfileRampPictures(bool rampsOn, mcRampType type, mcRampConstraint constraint,
-                                       bool leadsOn, bool onLeadIn);
+// The ramp choices of the form that pick its diagrams; `onLeadIn` is the ramp-on-lead-in choice.
+struct uiProfileRampChoice {
+    bool rampsOn = false;
+    mcRampType type = RAMP_LINEAR;
+    mcRampConstraint constraint = CONSTRAIN_DISTANCE;
+    bool leadsOn = false;
+    bool onLeadIn = false;
+};
+// The shown ramp diagrams, the type's first.
+std::vector<int> uiProfileRampPictures(const uiProfileRampChoice& choice);
 
 // The advanced pages by kind; a mode without a page (leads in the stepped inlay, corners in the
 // inlays) has none of that kind.

@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/job/AppJob.h"
 #include "calc/calcEditingForms.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"

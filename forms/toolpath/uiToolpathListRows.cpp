@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiToolpathListRows.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcEditingForms.h"
 #include "machining/mcTool.h"

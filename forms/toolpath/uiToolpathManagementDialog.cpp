@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcEditingForms.h"
 #include "forms/toolpath/uiToolpathListRows.h"

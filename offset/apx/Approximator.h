@@ -27,7 +27,9 @@ protected:
                                            bool boundaryEnds) override {
         for (int i = 0; i < m_candidates; ++i) {
             std::unique_ptr<T> elem = makeElement(start, end, shapeParameter(i, m_candidates));
-            if (acceptCandidate(*elem, start, end, twoSided, boundaryEnds, kIsSegment))
+            if (acceptCandidate(
+                    *elem, start, end,
+                    {.twoSided = twoSided, .boundaryEnds = boundaryEnds, .isSegment = kIsSegment}))
                 return elem;
         }
         return nullptr;

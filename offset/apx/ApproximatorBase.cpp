@@ -72,8 +72,11 @@ void ApproximatorBase::setNextFor(std::size_t e) {
     m_next = m_nodeArray[(e + 1) % last].pos;
 }
 
-bool ApproximatorBase::acceptCandidate(ApxElem& elem, const ApxNode& start, const ApxNode& end, bool twoSided,
-                                       bool boundaryEnds, bool isSegment) {
+bool ApproximatorBase::acceptCandidate(ApxElem& elem, const ApxNode& start, const ApxNode& end,
+                                       const CandidateTest& test) {
+    const bool twoSided = test.twoSided;
+    const bool boundaryEnds = test.boundaryEnds;
+    const bool isSegment = test.isSegment;
     if (twoSided)
         elem.setOffsets(-m_dr, -m_dl);
     bool skip = boundaryEnds && (start.upper == m_upper.end() || start.lower == m_lower.end());

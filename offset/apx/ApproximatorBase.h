@@ -55,10 +55,15 @@ protected:
                                                    bool boundaryEnds) = 0;
     // The plain, untested segment that bridges a range without an element.
     std::unique_ptr<ApxElem> fallbackSegment(const ApxNode& start, const ApxNode& end) const;
+    // How a candidate is tested: against both offsets (twoSided), with the boundary ends
+    // skipped, and with the side conditions that only a straight element can break (isSegment).
+    struct CandidateTest {
+        bool twoSided = false;
+        bool boundaryEnds = false;
+        bool isSegment = false;
+    };
     // Tests shared by every candidate: point-piece and anchor conditions, validity, band and input.
-    // isSegment enables the side conditions that only a straight element can break.
-    bool acceptCandidate(ApxElem& elem, const ApxNode& start, const ApxNode& end, bool twoSided,
-                         bool boundaryEnds, bool isSegment);
+    bool acceptCandidate(ApxElem& elem, const ApxNode& start, const ApxNode& end, const CandidateTest& test);
 
     ApxCurve& m_curve;
     std::vector<ApxNode> m_nodeArray;

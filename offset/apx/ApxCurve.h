@@ -89,7 +89,14 @@ public:
 
 private:
     void freeParts();
-    void sideWalk(BandList& list, bool leftSide, bool outerEdge, double offset, bool radialConnectors);
+    // Which side of the curve a boundary walk follows: left or right of the points, along the
+    // outer or inner edge of each turn, with radial connectors where a turn reaches too far.
+    struct SideWalk {
+        bool leftSide = false;
+        bool outerEdge = false;
+        bool radialConnectors = false;
+    };
+    void sideWalk(BandList& list, const SideWalk& side, double offset);
 };
 
 } // namespace apx

@@ -120,20 +120,24 @@ void ApxCurve::buildBoundaries(bool radialConnectors) {
         }
     };
     if (m_dl > 0.0)
-        sideWalk(m_upper, true, true, m_dl, radialConnectors);
+        sideWalk(m_upper, {.leftSide = true, .outerEdge = true, .radialConnectors = radialConnectors}, m_dl);
     else if (m_dl < 0.0)
-        sideWalk(m_upper, false, false, m_dl, radialConnectors);
+        sideWalk(m_upper, {.leftSide = false, .outerEdge = false, .radialConnectors = radialConnectors},
+                 m_dl);
     else
         polyline(m_upper);
     if (m_dr > 0.0)
-        sideWalk(m_lower, true, false, m_dr, radialConnectors);
+        sideWalk(m_lower, {.leftSide = true, .outerEdge = false, .radialConnectors = radialConnectors}, m_dr);
     else if (m_dr < 0.0)
-        sideWalk(m_lower, false, true, m_dr, radialConnectors);
+        sideWalk(m_lower, {.leftSide = false, .outerEdge = true, .radialConnectors = radialConnectors}, m_dr);
     else
         polyline(m_lower);
 }
 
-void ApxCurve::sideWalk(BandList& list, bool leftSide, bool outerEdge, double offset, bool radialConnectors) {
+void ApxCurve::sideWalk(BandList& list, const SideWalk& side, double offset) {
+    const bool leftSide = side.leftSide;
+    const bool outerEdge = side.outerEdge;
+    const bool radialConnectors = side.radialConnectors;
     Tracer tracer(list);
     const int otherTurn = leftSide ? ApxPoint::RightTurn : ApxPoint::LeftTurn;
     const double reach = std::fabs(offset);

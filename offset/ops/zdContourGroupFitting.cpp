@@ -47,7 +47,7 @@ zdContourGroupFitting::FitResult zdContourGroupFitting::Fit(const FitOptions& op
     bool voronoi = false;
     if (m_group.Count() >= 2 && m_group.OpenCount() == 0) {
         if (!skipOrient)
-            zdContourTree(&m_group, false, true, true, t, nullptr);
+            zdContourTree(&m_group, false, zdContourTreeOptions{.orient = true}, t, nullptr);
         voronoi = voronoiBand;
     }
     const int libraryKind = kind == kFitBeziers ? apx::kKindSpline

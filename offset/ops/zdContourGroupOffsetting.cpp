@@ -38,7 +38,7 @@ void DeleteAt(zdContourGroup& group, zdContourPosition pos) {
 }
 
 void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
-    zdContourTree(&group, false, true, true, tol, progress);
+    zdContourTree(&group, false, zdContourTreeOptions{.orient = true}, tol, progress);
 }
 
 } // namespace
@@ -679,8 +679,8 @@ bool zdContourGroupOffsetting::LinkGeneratedContours(zdContourGroup& generated, 
         c->SetTag(2);
         both.AddTail(c);
     }
-    zdContourTree tree(&both, false, false, false, kLinkToleranceFactor * generated.GetHead()->Tolerance(),
-                       progress);
+    zdContourTree tree(&both, false, zdContourTreeOptions{},
+                       kLinkToleranceFactor * generated.GetHead()->Tolerance(), progress);
     if (tree.Failed())
         return false;
     zdContourTreeLinker linker(x > 0.0, 1, true);

@@ -22,7 +22,7 @@ std::vector<std::unique_ptr<zdContourGroup>> SplitIntoRegions(zdContourGroup& gr
     if (group.Count() < 2 || group.OpenCount() > 0)
         return regions;
     const double tolerance = inMM ? kZdVoronoiOrientToleranceMM : kZdVoronoiOrientToleranceInch;
-    const zdContourTree tree(&group, false, false, false, tolerance, nullptr);
+    const zdContourTree tree(&group, false, zdContourTreeOptions{}, tolerance, nullptr);
     if (tree.Failed() || tree.NodeCount() != group.Count())
         return regions;
     std::unordered_map<const zdContourTreeNode*, int> indexOf;

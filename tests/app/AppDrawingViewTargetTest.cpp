@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMachineProperties.h"
 #include "machining/mcMaterialBlock.h"

@@ -3,6 +3,7 @@
 // open job as it was, and every way of closing a changed job asks first.
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"

@@ -2,6 +2,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"

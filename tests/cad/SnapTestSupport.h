@@ -29,10 +29,8 @@ protected:
         gxSnapManager::Instance().GeomSnap() = gxGeomSnap{};
         document = std::make_unique<SnapDocument>();
         document->manager.CreateDefaultLayer();
-        SetAppCadDocument(document.get());
     }
     void TearDown() override {
-        SetAppCadDocument(nullptr);
         document.reset();
         gxSnapGrid::Settings() = gxSnapGridSettings{};
         gxSnapManager::Instance().Settings() = gxSnapSettings{};

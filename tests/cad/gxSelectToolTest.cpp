@@ -61,13 +61,11 @@ protected:
         utClearSettings();
         gxSnapManager::Instance().Settings() = gxSnapSettings{};
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
         tool.Activate(&view);
     }
-    void TearDown() override { SetAppCadDocument(nullptr); }
 
     gxCadContour* Add(std::unique_ptr<zdContour> contour) {
         gxCadContour* object = ContourObject(std::move(contour)).release();

@@ -1,6 +1,7 @@
 #pragma once
 // A millimetre job with a 200 x 100 x 10 block for the calculation tests, a sink that records what
 // the calculations report and answers their questions, small shapes, and the cut-through cases.
+#include "app/document/job/AppJob.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcEndMillTool.h"

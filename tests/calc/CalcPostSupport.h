@@ -1,6 +1,7 @@
 #pragma once
 // Calculated toolpaths written through a shipped post-processor and read back by LinuxCNC's rs274.
 #include "Rs274Runner.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/mcPostPInfo.h"
 #include "machining/mcToolpath.h"

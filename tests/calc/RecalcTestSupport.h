@@ -2,6 +2,7 @@
 // Drilling toolpaths made the way the drilling form makes them, for the editing, recalculation
 // and cut-depth tests.
 #include "CalcJobSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcDrilling.h"
 #include "machining/mcDrillParameterData.h"

@@ -1,6 +1,7 @@
 // Stored profile and V-carve toolpaths rebuilt from their parameters by the recalculation.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcGravix.h"

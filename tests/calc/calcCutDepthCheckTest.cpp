@@ -1,4 +1,5 @@
 #include "RecalcTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcCutDepthCheck.h"
 #include "machining/mcToolpathManager.h"

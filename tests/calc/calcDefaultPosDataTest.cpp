@@ -1,4 +1,5 @@
 #include "CalcJobSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcDefaultPosData.h"
 #include "platform/Archive.h"

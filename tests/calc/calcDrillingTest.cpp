@@ -1,4 +1,5 @@
 #include "CalcJobSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcDrilling.h"
 #include "geometry/mcSequencingData.h"

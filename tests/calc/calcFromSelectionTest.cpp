@@ -4,6 +4,7 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "CalcPostSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFromSelection.h"

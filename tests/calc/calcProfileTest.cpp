@@ -1,5 +1,6 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcCutThrough.h"
 #include "calc/calcGravix.h"

@@ -1,4 +1,5 @@
 #include "RecalcTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"

@@ -6,6 +6,7 @@
 #include "calc/calcProfile.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utDiagnostics.h"
+#include "util/utUuid.h"
 #include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,24 @@ TEST(calcRequestBuilder, LeavesTheKindsOwnFieldsUnset) {
     const auto carving = calcRequestFromRecalc<calcGravixRequest>(shared.Recalc());
     EXPECT_EQ(carving.carveTool, nullptr);
     EXPECT_EQ(carving.flatTool, nullptr);
+}
+
+TEST(calcRequestBuilder, AMadeToolpathTakesTheStoredIdsAndNoneTakesTheReason) {
+    GUID id, groupId;
+    utUuidCreate(&id);
+    utUuidCreate(&groupId);
+    calcRecalcResult result;
+    EXPECT_FALSE(calcPlaceRecalcToolpath(nullptr, "NoneMade", id, groupId, result));
+    EXPECT_STREQ(result.messageId, "NoneMade");
+    EXPECT_TRUE(result.toolpaths.empty());
+
+    auto made = std::make_unique<mcToolpath>();
+    const mcToolpath* raw = made.get();
+    ASSERT_TRUE(calcPlaceRecalcToolpath(std::move(made), "unused", id, groupId, result));
+    ASSERT_EQ(result.toolpaths.size(), 1u);
+    EXPECT_EQ(result.toolpaths[0].get(), raw);
+    EXPECT_TRUE(utUuidEqual(&raw->GetId(), &id));
+    EXPECT_TRUE(raw->IsInGroup(groupId));
 }
 
 } // namespace calcRequestBuilderTest

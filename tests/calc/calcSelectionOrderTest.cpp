@@ -3,6 +3,7 @@
 // of the selection.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "calc/calcDrilling.h"
 #include "calc/calcFromSelection.h"

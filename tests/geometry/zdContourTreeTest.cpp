@@ -144,7 +144,7 @@ TEST(zdContourTree, SquareInSquareInSquareGivesTwoRegionsInnerFirst) {
     group.AddTail(inner);
     group.AddTail(outer);
     group.AddTail(middle);
-    zdContourTree tree(&group, false, false, false, kTol, nullptr);
+    zdContourTree tree(&group, false, zdContourTreeOptions{}, kTol, nullptr);
     ExpectValidTree(tree);
     EXPECT_EQ(Depths(tree, group), (std::vector<int>{3, 1, 2}));
     auto regions = tree.CreateGroupList();
@@ -164,7 +164,7 @@ TEST(zdContourTree, SeparateSquaresAreOutermostInAscendingArea) {
     zdContour* small = Rect(20, 0, 25, 5).release();
     group.AddTail(big);
     group.AddTail(small);
-    zdContourTree tree(&group, false, false, false, kTol, nullptr);
+    zdContourTree tree(&group, false, zdContourTreeOptions{}, kTol, nullptr);
     ExpectValidTree(tree);
     ASSERT_EQ(tree.GetOuterCount(), 2);
     EXPECT_EQ(tree.Root()->FirstChild()->Contour(), small);
@@ -254,9 +254,13 @@ TEST(zdContourTree, OrientationFollowsTheOptions) {
              zdContourTree t(g, false, zdContourTreeOptions{true, true, false, false}, kTol, nullptr);
          },
          asDrawn},
-        {"orient+confirm", [](zdContourGroup* g) { zdContourTree t(g, false, true, true, kTol, nullptr); },
+        {"orient+confirm",
+         [](zdContourGroup* g) {
+             zdContourTree t(g, false, zdContourTreeOptions{.orient = true}, kTol, nullptr);
+         },
          oriented},
-        {"neither", [](zdContourGroup* g) { zdContourTree t(g, false, false, false, kTol, nullptr); },
+        {"neither",
+         [](zdContourGroup* g) { zdContourTree t(g, false, zdContourTreeOptions{}, kTol, nullptr); },
          asDrawn},
     };
     for (const Row& row : rows) {

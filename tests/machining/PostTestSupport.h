@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the post-processor tests: definitions written into a temporary folder, a
 // toolpath of hand-made moves, an output run through the protocol, and the output's lines.
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 
 #include "machining/mcConfigPostProcessor.h"
@@ -148,14 +149,15 @@ protected:
         info.wrapDiameter = wrapDiameter;
         info.wrapZOffset = wrapZOffset;
         info.SetText(Path(outputName));
-        if (!post.BeginOutput(&info, toolpaths.front(), parameters) || !toolpaths.front()->OutputMoves(&post))
+        if (!post.BeginOutput(&info, toolpaths.front(), parameters) ||
+            !toolpaths.front()->OutputMoves(&post, GetAppMaterialBlock()))
             return false;
         for (size_t i = 1; i < toolpaths.size(); ++i) {
             if (!info.SetFromToolpath(*toolpaths[i], utJobContext::FromApp(), GetAppMaterialBlock()))
                 return false;
             info.wrapDiameter = wrapDiameter;
             info.wrapZOffset = wrapZOffset;
-            if (!post.BeginToolpath(&info) || !toolpaths[i]->OutputMoves(&post))
+            if (!post.BeginToolpath(&info) || !toolpaths[i]->OutputMoves(&post, GetAppMaterialBlock()))
                 return false;
         }
         return post.EndOutput();

@@ -1,6 +1,7 @@
 // Composite toolpaths: members chained end to start, forwarded operations, the archive form and
 // its refusals (wrong version, back-references, unbounded counts and nesting).
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcToolpathTestSupport.h"
 
@@ -35,7 +36,7 @@ protected:
     }
     static std::vector<mcToolpathMove> Output(mcToolpath& toolpath) {
         MoveRecorder recorder;
-        EXPECT_TRUE(toolpath.OutputMoves(&recorder));
+        EXPECT_TRUE(toolpath.OutputMoves(&recorder, GetAppMaterialBlock()));
         return recorder.moves;
     }
 

@@ -1,3 +1,4 @@
+#include "app/document/job/AppJob.h"
 #include "mcMoveListTestSupport.h"
 
 #include "cad/gxCadDocument.h"

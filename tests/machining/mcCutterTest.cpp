@@ -65,7 +65,7 @@ TEST(mcCutter, EveryLengthIsTheToolsAnswerInTheJobsUnits) {
             const std::unique_ptr<mcTool> tool = kind.make(u.toolInMM, u.diameter);
             const bool mm = u.jobInMM;
             const mcCutter cutter = mcCutter::ForJob(*tool, utJobContext::InUnits(mm));
-            EXPECT_EQ(cutter.InMM(), mm);
+            EXPECT_EQ(cutter.JobInMM(), mm);
             EXPECT_EQ(&cutter.Tool(), tool.get());
             EXPECT_EQ(cutter.Type(), tool->GetType());
             EXPECT_EQ(cutter.Angle(), tool->GetAngle());

@@ -2,6 +2,7 @@
 // the active tile, the bounded tile count, its stored form, and a centred job written tile by
 // tile without losing a cut.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveListSource.h"

@@ -1,6 +1,7 @@
 // Drilling toolpaths: plunges and peck cycles at hole centres, the retract height kept in air,
 // bounded counts and the archive form.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fixture bytes written field by field, truncation sweeps, and a guard that puts the job's
 // units and material block back after a test.
+#include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"

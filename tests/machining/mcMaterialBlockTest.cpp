@@ -1,3 +1,4 @@
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 
 #include "machining/mcMaterialBlock.h"
@@ -345,30 +346,41 @@ TEST(mcMaterialBlock, ParametersRoundTripAndDefaults) {
     EXPECT_EQ(old.GetXYOrigin(), TLC);
 }
 
-TEST(mcMaterialBlock, TheJobBlockDrivesTheApplicationUnits) {
+TEST(mcMaterialBlock, ABlockWithAUnitsHookStartsInTheJobsUnitsAndReportsEveryChange) {
     AppJobGuard guard;
     SetAppInMM(true);
-    mcMaterialBlock& job = GetAppMaterialBlock();
-    job.SetInMM(true, false);
-    EXPECT_TRUE(InMM());
+    std::vector<bool> heard;
+    mcMaterialBlock job(utJobContext::Inches(), [&heard](bool inMM) { heard.push_back(inMM); });
+    EXPECT_FALSE(job.IsInMM()) << "the job's units, not the process flag";
+    EXPECT_TRUE(heard.empty());
 
+    job.SetInMM(true, false);
     job.SetInMM(false, true);
-    EXPECT_FALSE(InMM());
     ASSERT_TRUE(job.Setup(true, 100, 100, 10, BLC, {0, 0}, Z_TOP));
-    EXPECT_TRUE(InMM());
     job = mcMaterialBlock();
-    EXPECT_FALSE(InMM()) << "assigning an inch block";
     Load(Version5Fixture(), job);
-    EXPECT_TRUE(InMM()) << "loading a millimetre block";
     utParameterList inchList;
     inchList.SetBool(QStringLiteral("InMM"), false);
     job.ReadParameters(inchList);
-    EXPECT_FALSE(InMM());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false, true, false}))
+        << "set, set, set up, assigned an inch block, loaded a millimetre block, read";
+    EXPECT_TRUE(InMM()) << "the hook alone hears of it";
 
-    // A copy of the job block is an ordinary block.
+    // A copy is an ordinary block.
     mcMaterialBlock copy(job);
     copy.SetInMM(true, true);
+    EXPECT_EQ(heard.size(), 6u);
+}
+
+TEST(mcMaterialBlock, TheApplicationsBlockDrivesTheApplicationUnits) {
+    AppJobGuard guard;
+    mcMaterialBlock& job = GetAppMaterialBlock();
+    job.SetInMM(true, false);
+    EXPECT_TRUE(InMM());
+    job.SetInMM(false, true);
     EXPECT_FALSE(InMM());
+    job = mcMaterialBlock(utJobContext::Millimetres(), {});
+    EXPECT_TRUE(InMM()) << "assigning a millimetre block";
 }
 
 } // namespace mcMaterialBlockTest

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a packed move buffer back into a list of moves for assertions, and builds buffers with
 // the two runs of a move builder.
+#include "app/document/job/AppJob.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"

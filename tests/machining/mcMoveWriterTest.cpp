@@ -1,4 +1,5 @@
 // The two-run protocol of the move builders and the builders the generators share.
+#include "app/document/job/AppJob.h"
 #include "mcToolpathTestSupport.h"
 
 #include "geometry/zdArcSpan.h"

@@ -4,6 +4,7 @@
 #include "PocketTestShapes.h"
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 
 #include "machining/mcCutter.h"

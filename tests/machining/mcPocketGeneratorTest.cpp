@@ -2,6 +2,7 @@
 // everywhere it can reach, and no cut comes nearer the walls or islands than the cutter's radius.
 #include "PocketTestShapes.h"
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 

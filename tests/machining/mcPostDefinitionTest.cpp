@@ -1,5 +1,6 @@
 // Reading ".pp" definitions: every statement, its checks and messages.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "util/utMessageBox.h"
 

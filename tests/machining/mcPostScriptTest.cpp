@@ -1,5 +1,6 @@
 // Script sections, "<!>" lines and the script run after the output, through the Lua engine.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/lua/mcLuaPostScriptEngine.h"
 #include "machining/mcToolpathWriter.h"

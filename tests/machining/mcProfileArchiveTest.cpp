@@ -1,6 +1,7 @@
 // Archive forms of the profile data and of the contour-group and profile toolpaths: each writes
 // the toolpath's own part first, then its version and fields.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 

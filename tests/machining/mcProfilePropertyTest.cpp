@@ -2,6 +2,7 @@
 // offset at the tool radius built by hand.  Whatever the shape, the moves keep the tool radius
 // off the vector, never feed below the cut depth, close every pass and size what they write.
 #include "OrthogonalOffset.h"
+#include "app/document/job/AppJob.h"
 #include "mcMoveListTestSupport.h"
 
 #include "geometry/zdContourGroup.h"

@@ -1,6 +1,7 @@
 // mcBuildProfileToolpath: the same moves as the older constructor, from input it leaves alone,
 // with the outs in its result.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 

@@ -8,6 +8,7 @@
 #include "OrthogonalOffset.h"
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
+#include "app/document/job/AppJob.h"
 #include "mcMoveListTestSupport.h"
 
 #include "geometry/zdContourCarriage.h"

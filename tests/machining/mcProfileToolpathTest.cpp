@@ -1,6 +1,7 @@
 // Profile and contour-group toolpaths as a form makes them: a tool, position data, depths and
 // offset contours in, a move buffer and its statistics out.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 
@@ -264,7 +265,7 @@ TEST_F(ProfileToolpathTest, RapidPlungeStopsAtThePlungesEnd) {
     mcContourGroupToolpath tp(QStringLiteral("Air"), EndMill(), Depths({0.0}), false, false, TestPosition(),
                               mcRampingData(utJobContext::FromApp()), &group, nullptr, GetAppMaterialBlock());
     Recorder out;
-    ASSERT_TRUE(tp.OutputMoves(&out));
+    ASSERT_TRUE(tp.OutputMoves(&out, GetAppMaterialBlock()));
     float lowest = 1e9f;
     for (const auto& m : out.moves)
         if (m.kind == mcMoveKind::rapid)

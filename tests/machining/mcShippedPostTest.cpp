@@ -3,6 +3,7 @@
 // moves of the toolpath; the Grbl definitions also keep Grbl's own rules.
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/mcPP_NumberFormat.h"
 #include "machining/mcToolpathWriter.h"
@@ -404,7 +405,7 @@ protected:
         mcConfigPostProcessor post(ShippedPath(shipped.file), nullptr, &utDefaultDiagnosticSink(),
                                    utJobContext::FromApp());
         MoveRecorder recorder(post);
-        ASSERT_TRUE(source.OutputMoves(&recorder));
+        ASSERT_TRUE(source.OutputMoves(&recorder, GetAppMaterialBlock()));
         const QString canonical = Interpret(path);
         if (canonical.isEmpty())
             return;

@@ -1,6 +1,7 @@
 // Replaying a toolpath runs once per move for every output, simulation step and drawing: it must
 // not touch the heap per move.  The test program counts every allocation
 // (tests/support/AllocationCounter).
+#include "app/document/job/AppJob.h"
 #include "mcToolpathTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -1,5 +1,6 @@
 // Builds, tiling and posts take the job's material block and units, not the application's.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 #include "mcMachiningTestSupport.h"
 #include "mcMoveListTestSupport.h"
 

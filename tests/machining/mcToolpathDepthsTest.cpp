@@ -1,5 +1,6 @@
 // Pass-depth lists: the archive form, equal passes, and the absolute Z of each pass over the
 // job's block.
+#include "app/document/job/AppJob.h"
 #include "mcToolpathTestSupport.h"
 
 #include "machining/mcToolpathDepths.h"

@@ -1,4 +1,5 @@
 // The drawing output, and a toolpath drawn through the active tile.
+#include "app/document/job/AppJob.h"
 #include "mcToolpathTestSupport.h"
 
 #include "geometry/z3dGraphicsView.h"
@@ -45,7 +46,9 @@ TEST(mcToolpathDrawer, ATiledToolpathIsDrawnThroughTheActiveTile) {
     MoveLine(b, kMoveRetract, 700, 100, -2, 700, 100, 6);
     MoveLine(b, kMoveEnd, 700, 100, 6, 700, 100, 6);
     auto toolpath = MakeToolpath(b.Bytes());
-    mcToolpathManager& manager = GetAppToolpathManager();
+    mcToolpathManager manager(nullptr);
+    manager.SetMaterialBlock(&GetAppMaterialBlock());
+    toolpath->SetManager(&manager);
     mcDicedPanelManager* tiling = manager.GetDicedPanelManager(true);
     ASSERT_NE(tiling, nullptr);
     ASSERT_TRUE(tiling->SetTileSettings(400, 400, 0, mcDicedBorders{}));
@@ -94,14 +97,18 @@ TEST(mcToolpathDrawer, ACompositeDrawnThroughATileChainsItsMembersFromWhereTheTi
     ASSERT_TRUE(composite.AddToolpath(first()));
     ASSERT_TRUE(composite.AddToolpath(MakeToolpath(second.Bytes())));
 
-    mcToolpathManager& manager = GetAppToolpathManager();
+    mcToolpathManager manager(nullptr);
+    manager.SetMaterialBlock(&GetAppMaterialBlock());
+    composite.SetManager(&manager);
     mcDicedPanelManager* tiling = manager.GetDicedPanelManager(true);
     ASSERT_NE(tiling, nullptr);
     ASSERT_TRUE(tiling->SetTileSettings(400, 400, 0, mcDicedBorders{}));
     tiling->SetTileToolpaths(true);
     ASSERT_TRUE(tiling->SetActivePanel(1));
     PolylineRecorder alone;
-    const bool firstDrawn = first()->Draw(&alone);
+    auto firstAlone = first();
+    firstAlone->SetManager(&manager);
+    const bool firstDrawn = firstAlone->Draw(&alone);
     PolylineRecorder view;
     const bool drawn = composite.Draw(&view);
     manager.DeleteDicedPanelManager();

@@ -11,6 +11,7 @@
 #include "cad/umUndoRedoState.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/geMatrix3.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathMonitor.h"
 #include "machining/umToolpathCreateState.h"
@@ -493,6 +494,32 @@ TEST_F(ManagerTest, UndoAndRedoOfACreationLeaveTheSameToolpathInTheSamePlace) {
     EXPECT_EQ(manager.GetCurrentIndex(), 1);
     EXPECT_FALSE(state.HoldsToolpath());
     EXPECT_TRUE(manager.CheckPreviewSlots());
+}
+
+TEST_F(ManagerTest, AToolpathKnowsItsManagerWhileListedAndItsMembersWithIt) {
+    mcMaterialBlock job;
+    ASSERT_TRUE(job.Setup(true, 100, 100, 10, BLC, gePoint2(0, 0), Z_BOTTOM));
+    manager.SetMaterialBlock(&job);
+    mcToolpath* a = Add("A");
+    EXPECT_EQ(a->GetManager(), &manager);
+    EXPECT_EQ(a->GetJobBlock(), &job);
+    EXPECT_EQ(manager.CopyToolpath(a->GetId(), {})->GetManager(), &manager);
+
+    auto composite =
+        std::make_unique<mcCompositeToolpath>(QStringLiteral("C"), TestEndMill(), TestPosition(), nullptr);
+    ASSERT_TRUE(composite->AddToolpath(MakeToolpath()));
+    mcCompositeToolpath* c = composite.get();
+    ASSERT_TRUE(manager.AddToolpath(std::move(composite)));
+    ASSERT_TRUE(c->AddToolpath(MakeToolpath()));
+    for (int i = 0; i < c->GetMemberCount(); ++i)
+        EXPECT_EQ(c->GetMember(i)->GetJobBlock(), &job) << i;
+
+    int index = -1;
+    std::unique_ptr<mcToolpath> taken = manager.TakeToolpath(c->GetId(), &index);
+    ASSERT_EQ(taken.get(), c);
+    EXPECT_EQ(c->GetManager(), nullptr);
+    for (int i = 0; i < c->GetMemberCount(); ++i)
+        EXPECT_EQ(c->GetMember(i)->GetManager(), nullptr) << i;
 }
 
 TEST_F(ManagerTest, UndoOfACreationDeletedMeanwhileSucceedsWithNothingToRestore) {

@@ -77,7 +77,7 @@ TEST_F(OffsetZTest, AnArcCapableOutputWritesTheNewZ) {
     auto toolpath = MakeToolpath(CutAtSafeZ());
     toolpath->OffsetZ(toolpath->GetPosData(), -1.0);
     MoveRecorder arcs({kFeatureArcs});
-    ASSERT_TRUE(toolpath->OutputMoves(&arcs));
+    ASSERT_TRUE(toolpath->OutputMoves(&arcs, GetAppMaterialBlock()));
     int arcCount = 0;
     for (const mcToolpathMove& move : arcs.moves) {
         if (move.IsArc()) {

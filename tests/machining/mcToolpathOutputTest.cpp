@@ -1,6 +1,7 @@
 // The move output interface: feed-rate conversion, the information record, and the replay
 // rules of the move list that stands in for a toolpath.
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/mcToolpathOutput.h"
 
@@ -101,7 +102,7 @@ TEST(mcMoveListSource, ArcsArriveWholeOnlyWhenTheOutputTakesArcs) {
     source.AddFeed(10, 0, -1);
     source.AddArc(0, 10, -2, 0, 0, false); // a quarter, helical
     RecordingOutput whole({kFeatureArcs});
-    ASSERT_TRUE(source.OutputMoves(&whole));
+    ASSERT_TRUE(source.OutputMoves(&whole, GetAppMaterialBlock()));
     ASSERT_EQ(whole.moves.size(), 3u);
     const mcToolpathMove& arc = whole.moves[2];
     EXPECT_EQ(arc.kind, mcMoveKind::ccwArc);
@@ -112,7 +113,7 @@ TEST(mcMoveListSource, ArcsArriveWholeOnlyWhenTheOutputTakesArcs) {
     EXPECT_EQ(whole.forced, (std::vector<bool>{true, false, false}));
 
     RecordingOutput pieces({});
-    ASSERT_TRUE(source.OutputMoves(&pieces));
+    ASSERT_TRUE(source.OutputMoves(&pieces, GetAppMaterialBlock()));
     ASSERT_GT(pieces.moves.size(), 20u);
     for (size_t i = 2; i < pieces.moves.size(); ++i) {
         const mcToolpathMove& piece = pieces.moves[i];
@@ -130,7 +131,7 @@ TEST(mcMoveListSource, ArcsArriveWholeOnlyWhenTheOutputTakesArcs) {
     circle.AddFeed(5, 0, 0);
     circle.AddArc(5, 0, 0, 0, 0, true);
     RecordingOutput full({kFeatureArcs});
-    ASSERT_TRUE(circle.OutputMoves(&full));
+    ASSERT_TRUE(circle.OutputMoves(&full, GetAppMaterialBlock()));
     EXPECT_EQ(full.moves[1].kind, mcMoveKind::cwArc);
     EXPECT_DOUBLE_EQ(full.moves[1].arcSweep, 360.0);
     EXPECT_NEAR(full.moves[1].arcMidX, -5.0, 1e-12);
@@ -141,17 +142,17 @@ TEST(mcMoveListSource, ReplayFailsWithoutToolMovesOrRotarySupportAndStopsAtAFals
     SetTestMaterial(true);
     RecordingOutput output({});
     mcMoveListSource empty = MakeSource();
-    EXPECT_FALSE(empty.OutputMoves(&output));
+    EXPECT_FALSE(empty.OutputMoves(&output, GetAppMaterialBlock()));
     mcMoveListSource noTool(QStringLiteral("x"), std::nullopt, TestPosition());
     noTool.AddFeed(1, 1, 1);
-    EXPECT_FALSE(noTool.OutputMoves(&output));
+    EXPECT_FALSE(noTool.OutputMoves(&output, GetAppMaterialBlock()));
     mcMoveListSource rotary = MakeSource();
     rotary.SetRotary(true);
     rotary.AddFeed(1, 1, 1, 90);
-    EXPECT_FALSE(rotary.OutputMoves(&output));
+    EXPECT_FALSE(rotary.OutputMoves(&output, GetAppMaterialBlock()));
     EXPECT_TRUE(output.moves.empty());
     RecordingOutput rotaryOutput({kFeatureRotary});
-    ASSERT_TRUE(rotary.OutputMoves(&rotaryOutput));
+    ASSERT_TRUE(rotary.OutputMoves(&rotaryOutput, GetAppMaterialBlock()));
     EXPECT_DOUBLE_EQ(rotaryOutput.moves[0].a, 90.0);
 
     mcMoveListSource three = MakeSource();
@@ -160,7 +161,7 @@ TEST(mcMoveListSource, ReplayFailsWithoutToolMovesOrRotarySupportAndStopsAtAFals
     three.AddFeed(3, 0, 0);
     RecordingOutput stopping({});
     stopping.failAt = 2;
-    EXPECT_FALSE(three.OutputMoves(&stopping));
+    EXPECT_FALSE(three.OutputMoves(&stopping, GetAppMaterialBlock()));
     EXPECT_EQ(stopping.moves.size(), 2u);
 }
 

@@ -64,10 +64,7 @@ TEST(mcToolpathPosData, SafeAndStartZAreMeasuredFromTheSurface) {
         EXPECT_EQ(data.GetSafeZ(block), c.safeZ) << c.zOrigin;
         EXPECT_EQ(data.GetStartZ(0.0, block), c.startZ) << c.zOrigin;
         EXPECT_EQ(data.GetStartZ(-3.0, block), c.startZAtDepth3) << c.zOrigin;
-        // The job's block is the default.
-        GetAppMaterialBlock() = block;
-        EXPECT_EQ(data.GetSafeZ(), c.safeZ) << c.zOrigin;
-        EXPECT_EQ(data.GetStartZ(3.0), c.startZAtDepth3) << c.zOrigin;
+        EXPECT_EQ(data.GetStartZ(3.0, block), c.startZAtDepth3) << c.zOrigin;
     }
 }
 
@@ -110,15 +107,13 @@ TEST(mcToolpathPosData, ValidateRepairsTheGapAndRaisesHome) {
     EXPECT_EQ(fine.HomeZ, 40.0f);
     EXPECT_EQ(fine.SafeZGap, 6.0);
 
-    // An inch job: the job block's units are the job's units.
+    // An inch job: the repair value is in the record's units.
     mcMaterialBlock inchBlock;
     ASSERT_TRUE(inchBlock.Setup(false, 10, 10, 0.5, BLC, {0, 0}, Z_TOP));
-    GetAppMaterialBlock() = inchBlock;
-    EXPECT_FALSE(InMM());
-    mcToolpathPosData inch{utJobContext::FromApp()};
+    mcToolpathPosData inch{utJobContext::Inches()};
     inch.SafeZGap = 0.0;
     inch.HomeZ = 0.0f;
-    inch.Validate();
+    inch.Validate(inchBlock);
     EXPECT_EQ(inch.SafeZGap, 0.2);
     EXPECT_FLOAT_EQ(inch.HomeZ, 0.2f);
 }

@@ -1,5 +1,6 @@
 // The toolpath base: identity and caches, statistics, the queries and edits of the move block,
 // and the replay of the moves into an output.
+#include "app/document/job/AppJob.h"
 #include "mcToolpathTestSupport.h"
 
 #include "cad/gxCadContour.h"
@@ -413,7 +414,7 @@ TEST_F(mcToolpathTest, ReplayWithoutArcsSendsThePieces) {
     auto toolpath = MakeToolpath();
     MoveRecorder output;
     mcToolpathMoveSource& source = *toolpath;
-    ASSERT_TRUE(source.OutputMoves(&output));
+    ASSERT_TRUE(source.OutputMoves(&output, GetAppMaterialBlock()));
     EXPECT_EQ(output.Kinds(),
               (std::vector<K>{K::rapid, K::plunge, K::feed, K::feed, K::feed, K::feed, K::retract}));
     EXPECT_EQ(output.forced, (std::vector<bool>{true, false, false, false, false, false, false}));
@@ -494,6 +495,36 @@ TEST_F(mcToolpathTest, ARunForTheJobsBlockPlacesTheStartHeightOnIt) {
     ASSERT_EQ(output.moves.size(), 2u);
     EXPECT_EQ(output.moves[0].z, 12.0) << "rapid down to the start height over the job's block";
     EXPECT_EQ(state.info.material.GetBox(), job.GetBox());
+}
+
+TEST_F(mcToolpathTest, AToolpathRunsOverTheBlockOfItsManagersJob) {
+    // The application's block has Z zero on its surface; the manager's job is 10 thick with Z
+    // zero on the table, so its start height (gap 2) lies at 12.
+    mcMaterialBlock job;
+    ASSERT_TRUE(job.Setup(true, 120, 70, 10, BLC, gePoint2(-10, -10), Z_BOTTOM));
+    mcToolpathManager manager(nullptr);
+    manager.SetMaterialBlock(&job);
+    FixtureBytes b;
+    MoveLine(b, kMoveStart, 0, 0, 30, 0, 0, 30);
+    MoveLine(b, kMovePlunge, 0, 0, 30, 0, 0, 7);
+    MoveLine(b, kMoveEnd, 0, 0, 7, 0, 0, 7);
+    auto toolpath = MakeToolpath(b.Bytes());
+    toolpath->SetManager(&manager);
+    MoveRecorder output({kFeatureRapidPlungeToStartZ});
+    mcToolpathOutputState state(toolpath.get(), &output);
+    ASSERT_FALSE(state.HasFailed());
+    EXPECT_EQ(state.info.material.GetBox(), job.GetBox());
+    ASSERT_TRUE(toolpath->OutputMoves(&output, nullptr));
+    ASSERT_EQ(output.moves.size(), 2u);
+    EXPECT_EQ(output.moves[0].z, 12.0) << "rapid down to the start height over the manager's block";
+
+    // Outside a manager no block places the heights: no run, nothing drawn.
+    toolpath->SetManager(nullptr);
+    EXPECT_EQ(toolpath->GetJobBlock(), nullptr);
+    EXPECT_TRUE(mcToolpathOutputState(toolpath.get(), &output).HasFailed());
+    PolylineRecorder view;
+    EXPECT_FALSE(toolpath->Draw(&view));
+    EXPECT_TRUE(view.lines.empty());
 }
 
 TEST_F(mcToolpathTest, OnlyTheFirstRapidOfAStateForcesItsPosition) {

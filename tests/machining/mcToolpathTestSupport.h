@@ -3,11 +3,14 @@
 // replay hands over, and a 3D view that records the polylines drawn.
 #include "PostTestSupport.h"
 
+#include "app/document/job/AppJob.h"
+
 #include "geometry/z3dGraphicsView.h"
 
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutput.h"
 
 #include <algorithm>
@@ -62,10 +65,19 @@ inline std::unique_ptr<mcTool> TestEndMill() {
     return std::make_unique<mcEndMillTool>(TestTool());
 }
 
-// A toolpath with the test tool, position data and the given moves.
+// The manager the test toolpaths belong to: the application's block (the tests' job) places
+// their heights.  It owns none of them.
+inline mcToolpathManager& TestJobManager() {
+    static mcToolpathManager manager(nullptr);
+    manager.SetMaterialBlock(&GetAppMaterialBlock());
+    return manager;
+}
+
+// A toolpath with the test tool, position data and the given moves, in the tests' job.
 inline std::unique_ptr<mcToolpath> MakeToolpath(const QByteArray& moves = SampleMoves()) {
     auto toolpath =
         std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), TestEndMill(), TestPosition(), nullptr);
+    toolpath->SetManager(&TestJobManager());
     if (!moves.isEmpty()) {
         QString error;
         EXPECT_TRUE(toolpath->SetMoveData(ToBytes(moves), &error)) << error.toStdString();

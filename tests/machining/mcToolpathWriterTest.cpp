@@ -2,6 +2,7 @@
 // tiles, split-file messages and the values scripts read.
 #include "OutputTestTiling.h"
 #include "PostTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "machining/mcPostProcessorList.h"
 #include "machining/mcSaverTexts.h"

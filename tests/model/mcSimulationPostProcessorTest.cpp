@@ -1,11 +1,13 @@
 // The simulation output and mcToolpath::Simulate against a real height grid.
 #include "machining/mcSimulationPostProcessor.h"
 #include "CutterTestTools.h"
+#include "app/document/job/AppJob.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathProgressMonitor.h"
 #include "util/utAppServices.h"
@@ -26,7 +28,15 @@ struct Move {
     double x, y, z;
 };
 
-// A toolpath of straight moves from home (0, 0, 20) with the given tool.
+// The manager of the simulated toolpaths: the job's block (the application's) places their
+// heights.  It owns none of them.
+mcToolpathManager& JobManager() {
+    static mcToolpathManager manager(nullptr);
+    manager.SetMaterialBlock(&GetAppMaterialBlock());
+    return manager;
+}
+
+// A toolpath of straight moves from home (0, 0, 20) with the given tool, in the job.
 std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std::vector<Move>& moves) {
     mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
@@ -34,6 +44,7 @@ std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std
     position.HomeZ = 20.0f;
     auto toolpath =
         std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
+    toolpath->SetManager(&JobManager());
     if (moves.empty())
         return toolpath;
     mcMoveBlock block;

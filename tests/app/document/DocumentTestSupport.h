@@ -5,6 +5,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/job/AppJob.h"
 #include "cad/CadTestSupport.h"
 #include "cad/gxToolCommand.h"
 #include "machining/mcMaterialBlock.h"

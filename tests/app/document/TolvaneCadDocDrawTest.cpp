@@ -2,6 +2,7 @@
 // top of every layer), the sheet outlines of a multi-sheet job, and the draw callbacks around
 // them, newest first.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxCadView.h"

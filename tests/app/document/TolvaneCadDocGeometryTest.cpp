@@ -1,6 +1,7 @@
 // The document's geometry services: contour groups into and out of the drawing, the report of
 // ignored vectors, toolpath previews and vector tabs carried into toolpath contours.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadObjectGroup.h"

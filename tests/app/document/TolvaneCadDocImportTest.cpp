@@ -1,5 +1,6 @@
 // Drawings from other programs through the document: opened as a job or imported into one.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"

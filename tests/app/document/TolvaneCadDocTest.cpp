@@ -1,6 +1,7 @@
 // The document object: a new job's layers and state, the modified flag, the undo and redo
 // commands, and closing (the save question, refusal while working).
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/umVectorUndoRedoState.h"

@@ -2,6 +2,7 @@
 // redo, tool activation by name, guides added, hit and deleted through the view's pick
 // distance, redraws reaching the view's window, and zooming to the material.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/CadViewTestSupport.h"
 #include "cad/gxGuideLine.h"

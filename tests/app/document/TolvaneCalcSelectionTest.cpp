@@ -1,6 +1,7 @@
 // The document through the calculations' eyes: a selected rectangle becomes a profile toolpath in
 // the manager with its preview in the drawing, and the rectangle's tabs reach the toolpath.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/TolvaneCalcSelection.h"
 #include "cad/gxCadContour.h"

@@ -1,6 +1,7 @@
 // The document's material simulation: the grid over the block, toolpaths cut into it for every
 // Z origin, the working counter, and the surfaces it puts into the 3D drawable list.
 #include "DocumentTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"

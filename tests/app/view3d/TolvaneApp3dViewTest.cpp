@@ -7,6 +7,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"

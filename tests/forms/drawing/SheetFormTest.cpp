@@ -2,6 +2,7 @@
 // the sizes OK accepts, the drawing following units and material, and everything put back by
 // Cancel or by removing the form.
 #include "forms/drawing/SheetForm.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"

@@ -2,6 +2,7 @@
 // box reaching the toolpath (and so its 2D preview), the move buttons and the order they leave
 // for the save form.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/zeEntityGroup.h"

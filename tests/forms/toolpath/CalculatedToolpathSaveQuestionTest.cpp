@@ -1,6 +1,7 @@
 // A calculated toolpath is a change of the job: after a profile calculated on a job opened from a
 // drawing, File > New and File > Open ask before the job goes.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "app/document/TolvaneCadDoc.h"
 #include "forms/toolpath/uiProfileMachineForm.h"

@@ -2,6 +2,7 @@
 // of them says that the vectors are open and how many, instead of suggesting the tool does not
 // fit.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiProfileMachineForm.h"
 

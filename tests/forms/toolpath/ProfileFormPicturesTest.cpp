@@ -2,6 +2,7 @@
 // GRAVIX_FORM_SCREENSHOTS set to a folder the pictures are saved there (docs/screenshots/ is made
 // so, under xvfb-run).
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"

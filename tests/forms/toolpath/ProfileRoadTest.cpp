@@ -3,6 +3,7 @@
 // LinuxCNC's rs274 must accept the file, and replaying its moves into an independent height grid
 // must show the parts cut free without a single cut inside them.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "GougeChecker.h"
 #include "Rs274Runner.h"

@@ -2,6 +2,7 @@
 // the panel's colour, never the red of an unhosted form.  With GRAVIX_FORM_SCREENSHOTS set to a
 // folder the pictures are saved there (docs/screenshots/ is made so, under xvfb-run).
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"

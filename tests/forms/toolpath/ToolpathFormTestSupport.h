@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
@@ -306,7 +307,7 @@ private:
     void LoadSettings() {
         m_record.CutDepth = Settings().ReadLength(QStringLiteral("CutDepth"), m_record.CutDepth);
         m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-        m_posData.Validate();
+        m_posData.Validate(GetAppMaterialBlock());
         m_tool = LoadDefaultTool(kToolFile);
     }
 

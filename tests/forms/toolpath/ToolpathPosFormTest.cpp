@@ -1,6 +1,7 @@
 // Material setup: the Z zero the job has, live thickness edits, OK's checks and repairs, and
 // what it tells the depth check of the stored toolpaths.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "platform/Archive.h"

@@ -1,6 +1,7 @@
 // The save form: its checks of the toolpaths against the chosen post-processor, the list of
 // what will be written, the file it writes, and the set-up of wrapped output.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "Rs274Runner.h"
 #include "forms/toolpath/ToolpathSaveForm.h"

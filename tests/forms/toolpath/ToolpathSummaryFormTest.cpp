@@ -1,6 +1,7 @@
 // The machining time form: every toolpath's time and the total from the entered rapid rate and
 // scale factor, "Close" refused while they are out of range, a blank without toolpaths.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/ToolpathSummaryForm.h"
 #include "util/utNumberText.h"

@@ -2,6 +2,7 @@
 // the peck controls, Calculate on selected circles, editing the toolpath it made, and a refused
 // field that stops Calculate.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiDrillForm.h"
 

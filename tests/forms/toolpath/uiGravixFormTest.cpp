@@ -1,6 +1,7 @@
 // The V-carving form: a flat depth kept in the settings with its units, the flat bottom switch,
 // the flat-depth check, and a carving calculated from the form.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/zeEntityGroup.h"
 #include "forms/toolpath/uiGravixForm.h"
@@ -345,7 +346,7 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(types, expected);
         GravixMoveRecorder out;
-        ASSERT_TRUE(carving->OutputMoves(&out));
+        ASSERT_TRUE(carving->OutputMoves(&out, GetAppMaterialBlock()));
         std::vector<int> carved;
         for (const mcToolpathMove& m : out.moves) {
             const int at = GravixRectangleAt(m.x);

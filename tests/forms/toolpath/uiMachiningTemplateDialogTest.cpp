@@ -2,6 +2,7 @@
 // while the job has no thickness), settings, the default name, following the selection, and the
 // Calculate protocol against the job's toolpaths.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/tools/mcToolDatabaseDialog.h"

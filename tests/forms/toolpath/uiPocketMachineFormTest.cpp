@@ -2,6 +2,7 @@
 // the controls' states, one and two tools, offset and raster, editing the toolpath it made, the
 // two default tools it keeps, a refused field, and the cut-through check for every Z origin.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/tools/mcToolDatabaseDialog.h"

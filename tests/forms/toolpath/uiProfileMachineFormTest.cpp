@@ -2,6 +2,7 @@
 // advanced pages, Calculate on a selected rectangle, editing the toolpath it made, and a refused
 // field that stops Calculate.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "machining/mcCompositeToolpath.h"
@@ -644,7 +645,12 @@ TEST(ProfileRampPictures, FollowTheRampChoices) {
         {"on the lead in without leads", true, RAMP_ZIG_ZAG, CONSTRAIN_ANGLE, false, true, {383, 386}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uiProfileRampPictures(c.on, c.type, c.constraint, c.leadsOn, c.onLeadIn), c.pictures)
+        EXPECT_EQ(uiProfileRampPictures({.rampsOn = c.on,
+                                         .type = c.type,
+                                         .constraint = c.constraint,
+                                         .leadsOn = c.leadsOn,
+                                         .onLeadIn = c.onLeadIn}),
+                  c.pictures)
             << c.name;
 }
 
@@ -823,7 +829,7 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
         ProfileMoveRecorder out;
-        ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out));
+        ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out, GetAppMaterialBlock()));
         const auto plunge = std::find_if(out.moves.begin(), out.moves.end(), [](const mcToolpathMove& m) {
             return m.kind == mcMoveKind::plunge;
         });
@@ -868,7 +874,7 @@ TEST_F(ProfileForm, CalculatedRampReplacesThePlunge) {
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     EXPECT_EQ(form->Records().ramping.RampType, RAMP_ZIG_ZAG);
     ProfileMoveRecorder out;
-    ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out));
+    ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out, GetAppMaterialBlock()));
     int descending = 0;
     for (std::size_t i = 1; i < out.moves.size(); ++i) {
         const mcToolpathMove& from = out.moves[i - 1];

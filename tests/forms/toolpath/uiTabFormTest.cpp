@@ -2,6 +2,7 @@
 // selected vectors, and the profile form back with its values, its tool and the tabs in its
 // toolpath.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"

@@ -2,6 +2,7 @@
 // rule, the properties area (name and notes) and its refusals, and the list kept in step with the
 // toolpath manager.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/job/AppJob.h"
 
 #include "cad/zeEntityGroup.h"
 #include "forms/toolpath/CToolpathListDialog.h"
