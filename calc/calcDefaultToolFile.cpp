@@ -3,11 +3,11 @@
 #include "machining/mcTool.h"
 #include "platform/Archive.h"
 #include "util/utAppFolders.h"
+#include "util/utAtomicFile.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,11 +22,16 @@ int32_t CountOf(calcDefaultToolLayout layout) {
     return layout == calcDefaultToolLayout::OneTool ? 1 : 2;
 }
 
-void ReportToolFile(utDiagnosticSink* sink, const char* id, const char* head, const QString& path) {
+void ReportToolFile(utDiagnosticSink* sink, const char* id, const char* head, const QString& path,
+                    const QString& reason = {}) {
     utDiagnostic d;
     d.messageId = id;
     d.arguments << path;
     d.text = QString::fromLatin1(head) + path;
+    if (!reason.isEmpty()) {
+        d.arguments << reason;
+        d.text += QStringLiteral("\n\n") + reason;
+    }
     d.style = MB_OK | MB_ICONEXCLAMATION;
     utSinkOrLog(sink).Report(d);
 }
@@ -107,9 +112,11 @@ bool calcWriteDefaultTools(const QString& path, calcDefaultToolLayout layout, co
         if (layout != calcDefaultToolLayout::OneTool)
             ar.WriteObject(secondTool);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ReportToolFile(diagnostics, kCalcSaveDefaultToolsErrorId, "Error saving default tools\n", path);
+    utAtomicFile file(path);
+    if (!file.Open() || !file.Write(std::string_view(bytes.constData(), size_t(bytes.size()))) ||
+        !file.Commit()) {
+        ReportToolFile(diagnostics, kCalcSaveDefaultToolsErrorId, "Error saving default tools\n", path,
+                       file.ErrorText());
         return false;
     }
     return true;

@@ -126,24 +126,16 @@ bool zdArcSpan::SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
     return true;
 }
 
-bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const {
-    if (!(tol > 0.0))
-        return false;
-    auto ends = [&](zdSpanType code) {
-        return callback(m_start, zdPointPosition::First, this, code, user) &&
-               callback(m_end, zdPointPosition::Last, this, code, user);
-    };
-    if (endsOnly)
-        return ends(Type());
+int zdArcSpan::PolygonFacets(double tol) const {
     double r = 0.0;
     const double sweep = CalculateArcAngleInRadians(&r, nullptr);
-    if (tol > r)
-        return ends(zdSpanType::NormalLine);
+    if (!(tol > 0.0) || tol > r)
+        return 1;
     // An arc whose sagitta lies within the tolerance is its chord; without this test a nearly
     // straight arc gives a zero step and never ends.
     const double sagitta = std::fabs(Chord(m_start, m_end).a * m_bulge);
     if (!(sagitta > tol))
-        return ends(zdSpanType::NormalLine);
+        return 1;
     tol = std::max(tol, sagitta * kFinestFacetTolerancePerHeight);
     double step = std::min(2.0 * std::acos((r - tol) / r), kMaxFacetStep);
     if (!(step > 0.0)) {
@@ -153,8 +145,24 @@ bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     }
     const double count = std::ceil(sweep / step);
     if (!(count > 1.0) || !std::isfinite(count))
+        return 1;
+    return int(std::min(count, kMaxArcFacets));
+}
+
+bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const {
+    if (!(tol > 0.0))
+        return false;
+    auto ends = [&](zdSpanType code) {
+        return callback(m_start, zdPointPosition::First, this, code, user) &&
+               callback(m_end, zdPointPosition::Last, this, code, user);
+    };
+    if (endsOnly)
+        return ends(Type());
+    const int n = PolygonFacets(tol);
+    if (n <= 1)
         return ends(zdSpanType::NormalLine);
-    const int n = int(std::min(count, kMaxArcFacets));
+    double r = 0.0;
+    const double sweep = CalculateArcAngleInRadians(&r, nullptr);
     if (!callback(m_start, zdPointPosition::First, this, zdSpanType::NormalLine, user))
         return false;
     // Even steps of angle, not of the rational parameter: the parameter runs faster in the

@@ -37,6 +37,8 @@ public:
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
     // Facets at even steps of angle, their ends on the arc, straying at most tol inside it.
+    // The facets Polygonize makes at `tol`: 1 when the chord will do.
+    int PolygonFacets(double tol) const;
     bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const override;
     // The inner facet points from start to end (both left out) straying at most tol (> 0) to
     // that side of the arc; inside, none when the arc's sagitta is within tol (its chord will

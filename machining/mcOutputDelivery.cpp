@@ -1,5 +1,6 @@
 #include "machining/mcOutputDelivery.h"
 
+#include "util/utAtomicFile.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -366,17 +366,31 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
                             QString::fromLatin1(kEmptyProgramOutputText).arg(result), {result});
 
     QFile source(result);
-    QSaveFile target(request.chosenPath);
-    bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    utAtomicFile target(request.chosenPath);
+    QString reason;
+    bool copied = source.open(QIODevice::ReadOnly);
+    if (!copied)
+        reason = source.errorString();
+    copied = copied && target.Open();
     while (copied && !source.atEnd()) {
         const QByteArray block = source.read(1 << 16);
-        copied = !block.isEmpty() && target.write(block) == block.size();
+        if (block.isEmpty()) {
+            reason = source.errorString();
+            copied = false;
+        } else {
+            copied = target.Write(std::string_view(block.constData(), size_t(block.size())));
+        }
     }
-    if (!copied || !target.commit())
+    if (!copied || !target.Commit()) {
+        if (target.HasFailed())
+            reason = target.ErrorText();
+        target.Discard();
         return DeliveryFail(
             sink, kMcCopyOutputFailedId,
-            QString::fromLatin1(kCopyFailedText).arg(command.program, result, request.chosenPath),
-            {command.program, result, request.chosenPath});
+            QString::fromLatin1(kCopyFailedText).arg(command.program, result, request.chosenPath) +
+                QStringLiteral("\n") + reason,
+            {command.program, result, request.chosenPath, reason});
+    }
     return DeliverySucceeded();
 }
 

@@ -82,21 +82,15 @@ mcToolDbLoadReport mcToolDatabase::Open(utDiagnosticSink* sink) {
     return report;
 }
 
-mcToolDatabase::SaveResult mcToolDatabase::Save(utDiagnosticSink* sink, const mcToolDbSaveOptions& options) {
+mcToolDatabase::SaveResult mcToolDatabase::Save(utDiagnosticSink* sink) {
     if (IsReadOnly() || IsDamagedPath(m_path))
         return SaveResult::ReadOnlyRefused;
     const QByteArray bytes = mcToolDatabaseFile::ToBytes(m_entries);
     if (bytes == m_loadedBytes)
         return SaveResult::Unchanged;
-    const mcToolDbSaveReport report = mcToolDatabaseFile::WriteBytes(bytes, m_path, options);
+    const mcToolDbSaveReport report = mcToolDatabaseFile::WriteBytes(bytes, m_path);
     if (report.status != mcToolDbStatus::Ok) {
-        utDiagnostic diagnostic;
-        diagnostic.messageId = "ToolDbSaveFailedText";
-        const QString shown = QDir::toNativeSeparators(m_path);
-        diagnostic.arguments = {shown};
-        diagnostic.text = mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shown});
-        diagnostic.style = MB_ICONSTOP;
-        utSinkOrLog(sink).Report(diagnostic);
+        mcToolDatabaseFile::ReportSaveFailed(m_path, report.reason, sink);
         return SaveResult::Failed;
     }
     m_loadedBytes = bytes;

@@ -26,7 +26,7 @@ public:
     // Writes the entries when writable and changed.  A read-only database answers
     // ReadOnlyRefused without touching the file.
     enum class SaveResult { Written, Unchanged, ReadOnlyRefused, Failed };
-    SaveResult Save(utDiagnosticSink* sink, const mcToolDbSaveOptions& options = {});
+    SaveResult Save(utDiagnosticSink* sink);
 
     const QString& GetPath() const { return m_path; }
     mcToolEntries& Entries() { return m_entries; }

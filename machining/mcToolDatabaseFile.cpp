@@ -2,13 +2,13 @@
 
 #include "machining/mcToolText.h"
 #include "platform/Archive.h"
+#include "util/utAtomicFile.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace mcToolDatabaseFileText {
 // Every stored tool takes far more than this: a bound for the stored count.
@@ -99,38 +99,34 @@ mcToolDbLoadReport mcToolDatabaseFile::Load(const QString& path, mcToolEntries& 
     return report;
 }
 
-mcToolDbSaveReport mcToolDatabaseFile::WriteBytes(const QByteArray& bytes, const QString& path,
-                                                  const mcToolDbSaveOptions& options) {
+mcToolDbSaveReport mcToolDatabaseFile::WriteBytes(const QByteArray& bytes, const QString& path) {
     {
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() &&
             existing.readAll() == bytes)
-            return {mcToolDbStatus::Ok, false};
+            return {mcToolDbStatus::Ok, false, {}};
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {mcToolDbStatus::WriteFailed, false};
-    const qint64 written = options.write ? options.write(file, bytes) : file.write(bytes);
-    if (written != bytes.size()) {
-        file.cancelWriting();
-        file.commit(); // discards the temporary file; the old file stays
-        return {mcToolDbStatus::WriteFailed, false};
-    }
-    if (!file.commit())
-        return {mcToolDbStatus::WriteFailed, false};
-    return {mcToolDbStatus::Ok, true};
+    utAtomicFile file(path);
+    if (!file.Open() || !file.Write(std::string_view(bytes.constData(), size_t(bytes.size()))) ||
+        !file.Commit())
+        return {mcToolDbStatus::WriteFailed, false, file.ErrorText()}; // the old file stays
+    return {mcToolDbStatus::Ok, true, {}};
+}
+
+void mcToolDatabaseFile::ReportSaveFailed(const QString& path, const QString& reason,
+                                          utDiagnosticSink* sink) {
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QString text = mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shownPath});
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    ReportTo(sink, "ToolDbSaveFailedText", {shownPath, reason}, text, MB_ICONSTOP);
 }
 
 mcToolDbSaveReport mcToolDatabaseFile::Save(const mcToolEntries& entries, const QString& path,
-                                            utDiagnosticSink* sink, int first, int last,
-                                            const mcToolDbSaveOptions& options) {
-    const mcToolDbSaveReport report = WriteBytes(ToBytes(entries, first, last), path, options);
-    if (report.status != mcToolDbStatus::Ok) {
-        const QString shownPath = QDir::toNativeSeparators(path);
-        ReportTo(sink, "ToolDbSaveFailedText", {shownPath},
-                 mcFillPattern(mcToolString(kToolDbSaveFailedId, kToolDbSaveFailedText), {shownPath}),
-                 MB_ICONSTOP);
-    }
+                                            utDiagnosticSink* sink, int first, int last) {
+    const mcToolDbSaveReport report = WriteBytes(ToBytes(entries, first, last), path);
+    if (report.status != mcToolDbStatus::Ok)
+        ReportSaveFailed(path, report.reason, sink);
     return report;
 }

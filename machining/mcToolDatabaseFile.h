@@ -9,15 +9,13 @@
 // Loading appends to the caller's list and never throws: a later version, an unknown class or a
 // short file gives a status, keeping what was read before the fault (the caller decides what a
 // fragment may do; mcToolDatabase opens it read-only).  Group markers that do not pair up are
-// balanced and the repair reported.  Saving writes through QSaveFile, so a failed write (a full
-// disk, a crash) leaves the previous file as it was, and skips the write when the bytes on disk
-// already equal the new ones.
+// balanced and the repair reported.  Saving writes through utAtomicFile, so a failed write (a full
+// disk, a crash) leaves the previous file as it was and names the system's reason, and skips the
+// write when the bytes on disk already equal the new ones.
 #include "machining/mcToolGroups.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
-#include <functional>
 
 class utDiagnosticSink;
 
@@ -41,12 +39,8 @@ struct mcToolDbSaveReport {
     mcToolDbStatus status = mcToolDbStatus::Ok;
     // False when the file already held exactly these bytes.
     bool written = false;
-};
-
-struct mcToolDbSaveOptions {
-    // Writes the whole buffer to the device, answering the bytes written or -1 (QIODevice's
-    // contract).  Tests stand a full disk in here; empty: QIODevice::write.
-    std::function<qint64(QIODevice&, const QByteArray&)> write;
+    // The system's reason for a failed write ("No space left on device").
+    QString reason;
 };
 
 class mcToolDatabaseFile {
@@ -63,10 +57,11 @@ public:
     static mcToolDbLoadReport Load(const QString& path, mcToolEntries& target, utDiagnosticSink* sink);
     // Writes the run first..last of `entries` to `path`; a failure is reported to the sink.
     static mcToolDbSaveReport Save(const mcToolEntries& entries, const QString& path, utDiagnosticSink* sink,
-                                   int first = 0, int last = -1, const mcToolDbSaveOptions& options = {});
-    // The bytes to `path` through QSaveFile, unless the file holds them already.
-    static mcToolDbSaveReport WriteBytes(const QByteArray& bytes, const QString& path,
-                                         const mcToolDbSaveOptions& options = {});
+                                   int first = 0, int last = -1);
+    // The bytes to `path` through utAtomicFile, unless the file holds them already.
+    static mcToolDbSaveReport WriteBytes(const QByteArray& bytes, const QString& path);
+    // Tells the sink that saving to `path` failed, and the system's reason.
+    static void ReportSaveFailed(const QString& path, const QString& reason, utDiagnosticSink* sink);
 };
 
 // The texts the tool database reports (message ids are these names without the "k").

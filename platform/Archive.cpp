@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -16,6 +17,43 @@ constexpr uint32_t kBigClassTag = 0x80000000u;
 constexpr uint32_t kMaxMapCount = 0x3FFFFFFEu;
 constexpr size_t kMaxClassNameLength = 64;
 } // namespace
+
+size_t ArchiveStoreMap::SlotOf(const void* key) const {
+    // Fibonacci hashing of the address; the low bits of an allocation's address carry little.
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> 32) & (m_slots.size() - 1);
+}
+
+uint32_t ArchiveStoreMap::Find(const void* key) const {
+    if (m_slots.empty())
+        return 0;
+    for (size_t slot = SlotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
+        if (m_slots[slot].key == key)
+            return m_slots[slot].index;
+        if (!m_slots[slot].key)
+            return 0;
+    }
+}
+
+void ArchiveStoreMap::Insert(const void* key, uint32_t index) {
+    if (2 * (m_used + 1) > m_slots.size())
+        Grow();
+    size_t slot = SlotOf(key);
+    while (m_slots[slot].key && m_slots[slot].key != key)
+        slot = (slot + 1) & (m_slots.size() - 1);
+    if (!m_slots[slot].key)
+        ++m_used;
+    m_slots[slot] = {key, index};
+}
+
+void ArchiveStoreMap::Grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+    old.swap(m_slots);
+    m_used = 0;
+    for (const Slot& entry : old)
+        if (entry.key)
+            Insert(entry.key, entry.index);
+}
 
 void ThrowWrongVersion(const char* classAndMethod) {
     throw WrongVersionError(std::string(classAndMethod) + " - wrong version");
@@ -202,21 +240,21 @@ void Archive::WriteObject(const SerialObject* object) {
         *this << kNullTag;
         return;
     }
-    if (auto it = m_storeMap.find(object); it != m_storeMap.end()) {
-        WriteIndexTag(it->second, 0);
+    if (const uint32_t index = m_storeMap.Find(object)) {
+        WriteIndexTag(index, 0);
         return;
     }
     const SerialClass* cls = object->GetRuntimeClass();
-    if (auto it = m_storeMap.find(cls); it != m_storeMap.end()) {
-        WriteIndexTag(it->second, kBigClassTag);
+    if (const uint32_t index = m_storeMap.Find(cls)) {
+        WriteIndexTag(index, kBigClassTag);
     } else {
         const size_t nameLength = std::strlen(cls->name);
         *this << kNewClassTag << uint16_t(cls->schema) << uint16_t(nameLength);
         Write(cls->name, nameLength);
-        m_storeMap[cls] = NextMapIndex();
+        m_storeMap.Insert(cls, NextMapIndex());
     }
     // The object takes its number before its body, so that the body may refer back to it.
-    m_storeMap[object] = NextMapIndex();
+    m_storeMap.Insert(object, NextMapIndex());
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 

@@ -15,7 +15,6 @@
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 // Truncated or malformed archive data.
@@ -34,6 +33,26 @@ public:
 inline constexpr size_t kArchiveMaxBackReferenceBytes = 6;
 
 [[noreturn]] void ThrowWrongVersion(const char* classAndMethod);
+
+// The numbers a storing archive gave the objects and classes it wrote, by address: open
+// addressing in one array, as a save looks up every object it writes (hundreds of thousands).
+class ArchiveStoreMap {
+public:
+    // The number given to `key`, or 0 (no object is numbered 0).
+    uint32_t Find(const void* key) const;
+    void Insert(const void* key, uint32_t index);
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        uint32_t index = 0;
+    };
+    size_t SlotOf(const void* key) const;
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
 
 class Archive {
 public:
@@ -168,7 +187,7 @@ private:
     Mode m_mode;
     size_t m_readPos = 0;
     uint32_t m_mapCount = 1; // index 0 is the null reference
-    std::unordered_map<const void*, uint32_t> m_storeMap;
+    ArchiveStoreMap m_storeMap;
     std::vector<LoadEntry> m_loadArray{LoadEntry{}};
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;

@@ -119,7 +119,7 @@ run_fuzzers() {   # <seconds>
   mkdir -p "$dir/crashes"
   local failed=0
   for program in "$dir"/tests/fuzz/fuzz_*; do
-    [ -x "$program" ] || continue
+    [ -f "$program" ] && [ -x "$program" ] || continue # not the build's *_autogen folders
     local name corpus listed workers=1
     name=$(basename "$program")
     corpus="$dir/corpus/$name"

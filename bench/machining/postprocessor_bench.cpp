@@ -1,21 +1,26 @@
 // One million feed moves through the shipped generic millimetre definition, against writing the
-// same number of lines (line number, X, Y, Z and a feed on the first) with plain printf output.
-// Each runs once; the ratio of the two times is reported as post_vs_printf (goal: within 3).
+// same lines (line number, X, Y, Z and a feed on the first) with plain printf output, and with a
+// std::to_chars writer into a 64 KiB buffer (the fastest plain baseline; its bytes equal the
+// printf writer's).  Each runs once; the ratios are post_vs_printf and post_vs_to_chars.
 #include "app/document/job/AppJob.h"
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveListSource.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 constexpr int kMoves = 1'000'000;
@@ -52,10 +57,13 @@ std::unique_ptr<mcMoveListSource> MakeMoves() {
 
 double g_postSeconds = 0.0;
 double g_printfSeconds = 0.0;
+double g_toCharsSeconds = 0.0;
 
 void ReportRatio(benchmark::State& state) {
     if (g_postSeconds > 0 && g_printfSeconds > 0)
         state.counters["post_vs_printf"] = g_postSeconds / g_printfSeconds;
+    if (g_postSeconds > 0 && g_toCharsSeconds > 0)
+        state.counters["post_vs_to_chars"] = g_postSeconds / g_toCharsSeconds;
 }
 
 void BM_PostProcessorMillionMoves(benchmark::State& state) {
@@ -65,7 +73,7 @@ void BM_PostProcessorMillionMoves(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const mcMaterialBlock& block = GetAppMaterialBlock();
         const utJobContext job = utJobContext::InUnits(block.IsInMM());
-        mcConfigPostProcessor post(kDefinition, nullptr, nullptr, job);
+        mcConfigPostProcessor post(kDefinition, nullptr, &utDefaultDiagnosticSink(), job);
         mcToolpathOutputInfo info;
         if (post.LoadFailed() || !info.SetFromToolpath(*moves, job, block)) {
             state.SkipWithError("the definition did not load");
@@ -108,7 +116,82 @@ void BM_PlainPrintfMillionLines(benchmark::State& state) {
     state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());
     ReportRatio(state);
 }
+
+// The lines of BM_PlainPrintfMillionLines, formatted with std::to_chars.
+class ToCharsLines {
+public:
+    explicit ToCharsLines(std::FILE* file) : m_file(file) {}
+    ~ToCharsLines() { Flush(); }
+    void Text(std::string_view text) {
+        Room(text.size());
+        std::memcpy(m_buffer + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void Int(int value) {
+        Room(16);
+        m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + sizeof m_buffer, value).ptr - m_buffer);
+    }
+    void Fixed(double value, int decimals) {
+        Room(64);
+        m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + sizeof m_buffer, value,
+                                      std::chars_format::fixed, decimals)
+                            .ptr -
+                        m_buffer);
+    }
+
+private:
+    void Room(size_t bytes) {
+        if (m_used + bytes > sizeof m_buffer)
+            Flush();
+    }
+    void Flush() {
+        std::fwrite(m_buffer, 1, m_used, m_file);
+        m_used = 0;
+    }
+    std::FILE* m_file;
+    char m_buffer[1 << 16];
+    size_t m_used = 0;
+};
+
+void BM_ToCharsMillionLines(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("to_chars.nc")));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen(path.constData(), "wb");
+        if (!file) {
+            state.SkipWithError("cannot write");
+            return;
+        }
+        {
+            ToCharsLines out(file);
+            int n = 10;
+            for (int i = 0; i < kMoves; ++i) {
+                out.Text("N");
+                out.Int(n);
+                out.Text(" G1 X");
+                out.Fixed(X(i), 3);
+                out.Text(" Y");
+                out.Fixed(Y(i), 3);
+                out.Text(" Z");
+                out.Fixed(Z(i), 3);
+                if (i == 0) {
+                    out.Text(" F");
+                    out.Fixed(1000.0, 1);
+                }
+                out.Text("\r\n");
+                n = n + 10 > 99990 ? 10 : n + 10;
+            }
+        }
+        std::fclose(file);
+        g_toCharsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["lines"] = kMoves;
+    state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());
+    ReportRatio(state);
+}
 } // namespace
 
 BENCHMARK(BM_PlainPrintfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToCharsMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostProcessorMillionMoves)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -52,13 +52,17 @@ private:
 class RecordingSink : public utDiagnosticSink {
 public:
     explicit RecordingSink(int answer = IDCANCEL) : m_answer(answer) {}
-    void Report(const utDiagnostic& d) override { reported.push_back(d.messageId); }
+    void Report(const utDiagnostic& d) override {
+        reported.push_back(d.messageId);
+        reportedTexts.push_back(d.text);
+    }
     int Ask(const utDiagnostic& d) override {
         asked.push_back(d.messageId);
         askedArguments.push_back(d.arguments);
         return m_answer;
     }
     std::vector<std::string> reported;
+    std::vector<QString> reportedTexts;
     std::vector<std::string> asked;
     std::vector<QStringList> askedArguments;
 

@@ -5,10 +5,14 @@
 #include "machining/mcVBitTool.h"
 #include "platform/Archive.h"
 #include "support/ByteFixture.h"
+#include "support/utWriteFailures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace calcDefaultToolFileTest {
 
@@ -153,11 +157,43 @@ TEST_F(DefaultToolFile, EveryTruncationIsReportedWithoutATool) {
     }
 }
 
-TEST_F(DefaultToolFile, UnwritableFileIsReported) {
+TEST_F(DefaultToolFile, FailedWritesNameTheSystemsReasonAndLeaveNothing) {
     auto mill = CalcEndMill(6.0, 3.0);
-    EXPECT_FALSE(calcWriteDefaultTools(dir.filePath(QStringLiteral("no/such/folder/f")),
-                                       calcDefaultToolLayout::OneTool, mill.get(), nullptr, &sink));
-    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcSaveDefaultToolsErrorId}));
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(locked).constData(), 0555);
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{Path("no/such/folder/f"), "No such file or directory"},
+                          Case{QStringLiteral("/dev/full"), "No space left on device"},
+                          Case{locked + QStringLiteral("/f"), "Permission denied"}}) {
+        RecordingSink failed;
+        utWriteFailures::AsOrdinaryUser([&] {
+            EXPECT_FALSE(
+                calcWriteDefaultTools(c.path, calcDefaultToolLayout::OneTool, mill.get(), nullptr, &failed));
+        });
+        ASSERT_EQ(failed.reported, (std::vector<std::string>{kCalcSaveDefaultToolsErrorId})) << c.reason;
+        EXPECT_TRUE(failed.reportedTexts[0].endsWith(QStringLiteral("\n\n") + QString::fromLatin1(c.reason)))
+            << failed.reportedTexts[0].toStdString();
+    }
+    EXPECT_TRUE(QDir(locked).isEmpty());
+
+    // A write refused part-way keeps the old file whole.
+    const QString target = Path("Drilling.default");
+    WriteBytes(target, "old");
+    utWriteFailures::WithFileSizeLimit(8, [&] {
+        EXPECT_FALSE(
+            calcWriteDefaultTools(target, calcDefaultToolLayout::OneTool, mill.get(), nullptr, &sink));
+    });
+    EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Drilling.default")});
+    ASSERT_EQ(sink.reportedTexts.size(), 1u);
+    EXPECT_TRUE(sink.reportedTexts[0].endsWith(QStringLiteral("File too large")))
+        << sink.reportedTexts[0].toStdString();
 }
 
 TEST(DefaultToolPath, IsInTheToolpathDefaultsFolder) {

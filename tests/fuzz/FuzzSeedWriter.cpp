@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const QByteArray folder = qgetenv("GRAVIX_FUZZ_SEED");
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !GravixFuzzTargetSeeds)
         return 0;
     const QString path = QString::fromLocal8Bit(folder);
     QDir().mkpath(path);

@@ -21,7 +21,8 @@ using GravixFuzzEntry = int (*)(const uint8_t* data, size_t size);
 using GravixFuzzSeedMaker = std::vector<QByteArray> (*)();
 
 #ifdef GRAVIX_LIBFUZZER
-std::vector<QByteArray> GravixFuzzTargetSeeds();
+// Weak: a target whose corpus is only files (DXF, ".pp") defines no seeds.
+[[gnu::weak]] std::vector<QByteArray> GravixFuzzTargetSeeds();
 #define GRAVIX_FUZZ_TARGET(Name) extern "C" int LLVMFuzzerTestOneInput
 #define GRAVIX_FUZZ_SEEDS(Name) std::vector<QByteArray> GravixFuzzTargetSeeds()
 #else

@@ -1,6 +1,7 @@
 #include "geometry/zdPostScriptWriter.h"
 
 #include "ContourTestSupport.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContourGroup.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -158,6 +159,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingProgramCase{"EmptyResult", "exit 0\n", 20000, kMcEmptyProgramOutputId},
                       FailingProgramCase{"ResultDeleted", "rm -f \"$2\"\n", 20000, kMcNoProgramOutputId}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A copy to the chosen file that the system refuses names the reason and leaves no temporary.
+TEST_F(Delivery, ARefusedCopyNamesTheSystemsReason) {
+    Program("convert.sh", "cat \"$1\" > \"$2\"\n");
+    CommandFile("convert.txt", "convert.sh\n%1 %2\n");
+    struct Case {
+        QString target;
+        const char* reason;
+    };
+    for (const Case& c : {Case{QStringLiteral("/dev/full"), "No space left on device"},
+                          Case{QDir(folder).filePath(QStringLiteral("a folder")), "Is a directory"}}) {
+        QDir().mkpath(QDir(folder).filePath(QStringLiteral("a folder")));
+        sink.ids.clear();
+        mcRunAfterRequest request = RunAfter("Convert|convert.txt");
+        request.chosenPath = c.target;
+        const mcDeliveryStatus status = mcOutputToFileViaExe(request);
+        EXPECT_FALSE(status.ok) << c.reason;
+        EXPECT_EQ(sink.ids, std::vector<std::string>{kMcCopyOutputFailedId});
+        EXPECT_TRUE(status.text.endsWith(QStringLiteral("\n") + QString::fromLatin1(c.reason)))
+            << status.text.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("gravix-save")),
+              QStringList());
+}
 
 struct CommandFileCase {
     const char* name;

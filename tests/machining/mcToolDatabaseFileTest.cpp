@@ -4,11 +4,14 @@
 #include "platform/Archive.h"
 #include "support/ByteFixture.h"
 #include "support/utTestFolders.h"
+#include "support/utWriteFailures.h"
 
 #include <QDir>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace mcToolDatabaseFileTest {
 
@@ -194,21 +197,54 @@ protected:
     RecordingSink sink;
 };
 
-TEST_F(mcToolDatabaseFiles, WriteFailureLeavesTheOldFileByteIdentical) {
+TEST_F(mcToolDatabaseFiles, WriteFailureLeavesTheOldFileAndNamesTheReason) {
     mcToolDatabase database(path);
     ASSERT_TRUE(database.Open(&sink).Complete());
-    database.Entries().push_back(Mill(12, 3));
-    mcToolDbSaveOptions fullDisk;
-    fullDisk.write = [](QIODevice& device, const QByteArray& bytes) {
-        device.write(bytes.left(bytes.size() / 2));
-        return qint64(-1); // no space left
-    };
-    EXPECT_EQ(database.Save(&sink, fullDisk), mcToolDatabase::SaveResult::Failed);
-    EXPECT_TRUE(sink.Has("ToolDbSaveFailedText"));
+    for (int i = 0; i < 200; ++i)
+        database.Entries().push_back(Mill(12, 3));
+    ASSERT_GT(mcToolDatabaseFile::ToBytes(database.Entries()).size(), 4 * original.size());
+    // The disk fills up part-way through the new file.
+    utWriteFailures::WithFileSizeLimit(rlim_t(2 * original.size()), [&] {
+        EXPECT_EQ(database.Save(&sink), mcToolDatabase::SaveResult::Failed);
+    });
+    ASSERT_TRUE(sink.Has("ToolDbSaveFailedText"));
+    EXPECT_TRUE(sink.Texts().last().endsWith(QStringLiteral("\n\nFile too large")))
+        << sink.Texts().last().toStdString();
     EXPECT_EQ(FileBytes(path), original);
-    QStringList files = QDir(dir.filePath(QStringLiteral("ToolDatabase"))).entryList(QDir::Files);
+    QStringList files =
+        QDir(dir.filePath(QStringLiteral("ToolDatabase"))).entryList(QDir::Files | QDir::Hidden);
     files.removeAll(QStringLiteral("tools.tool_db.lock"));
     EXPECT_EQ(files, QStringList{QStringLiteral("tools.tool_db")}) << "no temporary file is left behind";
+}
+
+TEST_F(mcToolDatabaseFiles, FailedSavesNameTheSystemsReason) {
+    const mcToolEntries entries = [] {
+        mcToolEntries list;
+        list.push_back(Mill(3, 1));
+        return list;
+    }();
+    // A full disk, and a folder the user may not write into.
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(locked).constData(), 0555);
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{QStringLiteral("/dev/full"), "No space left on device"},
+                          Case{locked + QStringLiteral("/tools.tool_db"), "Permission denied"}}) {
+        RecordingSink failures;
+        mcToolDbSaveReport report;
+        utWriteFailures::AsOrdinaryUser(
+            [&] { report = mcToolDatabaseFile::Save(entries, c.path, &failures); });
+        EXPECT_EQ(report.status, mcToolDbStatus::WriteFailed) << c.reason;
+        EXPECT_EQ(report.reason, QString::fromLatin1(c.reason));
+        ASSERT_EQ(failures.reports.size(), 1u) << c.reason;
+        EXPECT_EQ(failures.reports[0].arguments.value(1), QString::fromLatin1(c.reason));
+        EXPECT_TRUE(failures.reports[0].text.endsWith(QString::fromLatin1(c.reason)));
+    }
+    EXPECT_TRUE(QDir(locked).isEmpty());
 }
 
 TEST_F(mcToolDatabaseFiles, UnchangedDatabaseIsNotWritten) {

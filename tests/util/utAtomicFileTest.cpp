@@ -2,6 +2,8 @@
 // a device is written in place, and the temporaries of killed saves are recognised and removed.
 #include "util/utAtomicFile.h"
 
+#include "support/utWriteFailures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +19,8 @@
 
 namespace utAtomicFileTest {
 
+using utWriteFailures::AsOrdinaryUser;
+
 namespace {
 QByteArray Bytes(const QString& path) {
     QFile file(path);
@@ -25,17 +29,6 @@ QByteArray Bytes(const QString& path) {
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
-}
-
-// Runs `body` with the effective user of nobody when the tests run as root (who may write into
-// any folder), so that a folder without write permission refuses the file as it would a user.
-template <class Body> void AsOrdinaryUser(Body&& body) {
-    const bool root = ::geteuid() == 0;
-    if (root)
-        ASSERT_EQ(::seteuid(65534), 0);
-    body();
-    if (root)
-        ASSERT_EQ(::seteuid(0), 0);
 }
 
 // A child that starts a file in `folder`, writes `bytes` and is killed before it commits.
