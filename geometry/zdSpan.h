@@ -5,8 +5,8 @@
 // span (kind Point); the other kinds are subclasses.
 //
 // Stored by class through Archive::WriteObject / ReadObject (class names "zdSpan", "zdLineSpan",
-// "zdArcSpan", "zdBezierSpan", "zdTabLineSpan", "zdTabArcSpan", schema 1).  The archive form of each class is
-// its base part, then its own int32 version and fields.
+// "zdArcSpan", "zdBezierSpan", "zdTabLineSpan", "zdTabArcSpan", schema 1).  The archive form of
+// each class is its base part, then its own int32 version and fields.
 #include "geometry/geMatrix3.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
