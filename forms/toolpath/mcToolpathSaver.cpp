@@ -159,6 +159,9 @@ void mcToolpathSaver::FillPostList() {
         }
         return;
     }
+    // Unless a post was chosen, a job's default post writes in the job's units.
+    const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
+    list.SelectDefaultForJob((block ? *block : GetAppMaterialBlock()).IsInMM());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!MatchesFilter(entries[i]))
             continue;
