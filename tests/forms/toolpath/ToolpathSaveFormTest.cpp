@@ -166,6 +166,26 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
 
 // The file is written for the job's own block and units (the manager's), not for whatever block
 // the application holds: the post converts from the job's units.
+// Until the user chooses a post, Save offers one writing in the job's units: a mm post for a mm
+// job, an inch post for an inch job.
+TEST_F(SaveForm, TheDefaultPostWritesInTheJobsUnits) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
+    mcPostProcessorList& list = mcPostProcessorList::Instance();
+    for (bool inMM : {false, true, false}) {
+        SCOPED_TRACE(inMM ? "mm job" : "inch job");
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(inMM, 200, 100, 10, BLC, gePoint2(0, 0), Z_TOP));
+        ASSERT_NE(Open(), nullptr);
+        ASSERT_NE(list.GetSelectedPost(), nullptr);
+        EXPECT_EQ(list.GetSelectedPost()->outputInMM, inMM) << list.GetSelectedPost()->name.toStdString();
+        CloseForms();
+    }
+    // A post the user chose stays, whatever the job.
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(false, 8, 4, 0.5, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("LinuxCNC (mm)"));
+}
+
 TEST_F(SaveForm, SavedFileIsWrittenForTheJobsBlockAndUnits) {
     AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
     SelectPost(QStringLiteral("LinuxCNC (mm)"));
