@@ -166,7 +166,11 @@ bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
 std::unique_ptr<odaDwgImporter>
 TolvaneCadDoc::ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
                                  const std::function<void(const odaAuditReportList&)>& showAudit) {
-    return ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
+    std::unique_ptr<odaDwgImporter> importer =
+        ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
+    if (importer && importer->GetLayerManager())
+        OfferToJoinTouchingVectors(*importer->GetLayerManager(), jobInMM);
+    return importer;
 }
 
 void TolvaneCadDoc::OpenReadDrawing(const QString& path, odaDwgImporter& importer) {

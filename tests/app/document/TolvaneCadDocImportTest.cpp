@@ -136,6 +136,18 @@ TEST_F(DocumentImport, TouchingOpenVectorsAreJoinedAfterOneQuestion) {
     EXPECT_LE(ObjectsOn("Parts"), 0);
 }
 
+// A drawing opened as a job is offered the same join.
+TEST_F(DocumentImport, ADrawingOpenedAsAJobOffersTheJoinToo) {
+    ImportHost importHost;
+    document = std::make_unique<TolvaneCadDoc>(&importHost);
+    GetAppMaterialBlock().SetEmpty();
+    hooks.answers.push_back(IDYES);
+    ASSERT_TRUE(document->OpenDrawingFile(Write("lines.dxf", kTouchingLines), false));
+    EXPECT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(ObjectsOn("Parts"), 2);
+    document.reset(); // before its host goes
+}
+
 TEST_F(DocumentImport, TouchingOpenVectorsStayAsTheyAreWhenTheAnswerIsNo) {
     hooks.answers.push_back(IDNO);
     ASSERT_TRUE(document->ImportVectorFile(Write("lines.dxf", kTouchingLines), false));
