@@ -484,7 +484,8 @@ void MainFrame::CloseDrawingForm(bool showCommands) {
 bool MainFrame::EnableWindows(bool enable) {
     if (!enable)
         m_focusBeforeWorking = QApplication::focusWidget();
-    menuBar()->setEnabled(enable);
+    // The menus stay open to the user while work runs off the GUI thread: their commands are
+    // disabled by the working counter itself.
     for (QToolBar* bar : findChildren<QToolBar*>())
         bar->setEnabled(enable);
     // The start-up toolbox stays usable: it starts nothing long.

@@ -74,7 +74,7 @@ gxCadToolpathPreview::gxCadToolpathPreview(const UUID& toolpathId, std::unique_p
     if (m_contours && toolWidth > 0.0) {
         for (const zdContour* contour : m_contours->Contours()) {
             for (int i = 0; i < contour->Count() && !m_hasTabs; ++i)
-                m_hasTabs = contour->GetSpanByIndex(i)->Type() == zdSpanType::TabLine;
+                m_hasTabs = contour->GetSpanByIndex(i)->IsTabType();
         }
     }
 }
@@ -168,7 +168,7 @@ void gxCadToolpathPreview::DrawTabs(gxCadView& view, const zdContour& contour) c
             p + n * w};
         view.DrawPolyline(half, 7, false);
     };
-    auto isTab = [&](int i) { return contour.GetSpanByIndex(i)->Type() == zdSpanType::TabLine; };
+    auto isTab = [&](int i) { return contour.GetSpanByIndex(i)->IsTabType(); };
     const int n = contour.Count();
     auto boundary = [&](int before, int after) {
         const zdSpan* a = contour.GetSpanByIndex(before);

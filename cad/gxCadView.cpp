@@ -567,7 +567,15 @@ void gxCadView::OnMouseMove(unsigned flags, int x, int y) {
 bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
     if (!m_document || (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         return true;
-    ZoomAboutPoint(x, y, delta > 0 ? 1 : -1);
+    // The wheel zooms about the cursor; with Shift it scrolls sideways, with Ctrl up and down
+    // (a turn away from the user scrolls left or up), a line a notch as the scroll bars do.
+    const int line = delta > 0 ? kGxScrollLineUp : kGxScrollLineDown;
+    if (flags & MK_SHIFT)
+        OnHScroll(line, 0);
+    else if (flags & MK_CONTROL)
+        OnVScroll(line, 0);
+    else
+        ZoomAboutPoint(x, y, delta > 0 ? 1 : -1);
     return true;
 }
 

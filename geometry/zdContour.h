@@ -474,13 +474,15 @@ public:
                    const zdContour* part = nullptr);
     // Makes the part of `span` between parameters a and b a tab.
     bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness, const zdContour* part = nullptr);
-    // A straight span becomes one tab line; an arc or Bezier becomes tab lines through its facets.
-    // The passes above the tab top follow those lines: an arc whose centre lies nearer the part
-    // than its radius (the path wraps round the part) gets lines tangent to it from outside, never
-    // nearer the part than the arc; otherwise its chords, which lie on its centre's side.
+    // A straight span becomes one tab line, an arc one tab arc, a Bezier tab lines through its
+    // facets.  A tab arc notes whether lines replacing it (under a ramped tab) must be tangent to
+    // it from outside: so when its centre lies nearer the part than its radius (the path wraps
+    // round the part); otherwise its chords, which lie on its centre's side, will do.
     bool ConvertSpanToTab(zdSpan* span, double thickness, const zdContour* part = nullptr);
+    // Tab lines in place of a curved span: tangents beyond an arc when asked for, else chords.
+    bool ReplaceByTabLines(zdSpan* span, double thickness, bool tangents);
     // Gives every run of tab spans its heights: flat with vertical moves at its ends, or a
-    // triangle peaking at its middle.
+    // triangle peaking at its middle (its tab arcs replaced by tab lines first).
     bool AddZMovesToTabs(bool triangular);
     bool ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular);
     bool AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,

@@ -1,9 +1,11 @@
-// Holding tabs: runs of zdTabLineSpan where the cutter stays up so that the part stays attached
-// to the sheet.  A tab is laid around a picked point, then every run gets its heights.
+// Holding tabs: runs of tab spans (zdTabLineSpan, zdTabArcSpan) where the cutter stays up so that
+// the part stays attached to the sheet.  A tab is laid around a picked point, then every run gets
+// its heights.
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourCarriage.h"
+#include "geometry/zdTabArcSpan.h"
 #include "geometry/zdTabLineSpan.h"
 
 #include <algorithm>
@@ -34,50 +36,74 @@ constexpr double kPeakBandLow = 0.49;
 constexpr double kPeakBandHigh = 0.51;
 
 // An arc's chords lie on its centre's side.  When the part lies there too (the path wraps round
-// the part), the arc is replaced instead by lines tangent to it at even steps from its start to
-// its end, which stay at the arc's radius or beyond, at most `sagitta` beyond.  False (points
-// untouched) for other spans and when the chords are the safe side.
-bool TangentFacetsAwayFromPart(const zdSpan& span, const zdContour* part, double sagitta,
-                               std::vector<gePoint2>& points) {
-    const auto* arc = span.Type() == zdSpanType::Arc ? dynamic_cast<const zdArcSpan*>(&span) : nullptr;
-    if (!arc || !part || part->IsEmpty() || arc->Bulge() == 0.0)
+// the part), lines replacing the arc must be tangents beyond it instead.
+bool PartOnCentreSide(const zdArcSpan& arc, const zdContour* part, double sagitta) {
+    if (!part || part->IsEmpty() || arc.Bulge() == 0.0)
         return false;
     gePoint3 centre3;
-    const double radius = arc->RadiusAndCentre(&centre3);
+    const double radius = arc.RadiusAndCentre(&centre3);
     const gePoint2 centre = centre3.XY();
     if (!(radius > sagitta) || !std::isfinite(radius))
         return false;
     gePoint2 nearest;
     part->FindClosestPoint(nearest, centre, nullptr, nullptr, part->Tolerance());
-    if (nearest.IsInvalid() || !(std::sqrt(DistBetweenPointsSq(nearest, centre)) < radius))
+    return !nearest.IsInvalid() && std::sqrt(DistBetweenPointsSq(nearest, centre)) < radius;
+}
+
+// Lines tangent to the arc at even steps from its start to its end, which stay at the arc's
+// radius or beyond, at most `sagitta` beyond.  False (points untouched) when the steps cannot be
+// made.
+bool TangentFacets(const zdArcSpan& arc, double sagitta, std::vector<gePoint2>& points) {
+    gePoint3 centre3;
+    const double radius = arc.RadiusAndCentre(&centre3);
+    const gePoint2 centre = centre3.XY();
+    if (!(radius > sagitta) || !std::isfinite(radius) || arc.Bulge() == 0.0)
         return false;
-    const double sweep = 4.0 * std::atan(arc->Bulge()); // radians, positive anticlockwise
+    const double sweep = 4.0 * std::atan(arc.Bulge()); // radians, positive anticlockwise
     const double maxStep = 2.0 * std::acos(radius / (radius + sagitta));
     const double steps = std::ceil(std::fabs(sweep) / maxStep);
     if (!(steps >= 1.0) || steps > kMaxTangentFacets)
         return false;
     const int n = static_cast<int>(steps);
     const double step = sweep / n;
-    const double start = std::atan2(span.StartPoint2D().y - centre.y, span.StartPoint2D().x - centre.x);
+    const double start = std::atan2(arc.StartPoint2D().y - centre.y, arc.StartPoint2D().x - centre.x);
     // Consecutive tangents meet half way between their points of contact, 1 / cos(step / 2) out.
     const double corner = radius / std::cos(step / 2.0);
-    points.push_back(span.StartPoint2D());
+    points.push_back(arc.StartPoint2D());
     for (int i = 0; i < n; ++i) {
         const double a = start + (i + 0.5) * step;
         points.emplace_back(centre.x + corner * std::cos(a), centre.y + corner * std::sin(a));
     }
-    points.push_back(span.EndPoint2D());
+    points.push_back(arc.EndPoint2D());
     return true;
 }
 
-zdTabLineSpan* AsTab(zdSpan* span) {
-    return span && span->Type() == zdSpanType::TabLine ? dynamic_cast<zdTabLineSpan*>(span) : nullptr;
+// The points of lines replacing a curved span at the facet tolerance: tangents beyond an arc when
+// asked for (and possible), else chords.
+std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double facetTolerance) {
+    std::vector<gePoint2> points;
+    if (tangents && span.IsArcType() &&
+        TangentFacets(static_cast<const zdArcSpan&>(span), facetTolerance, points))
+        return points;
+    points.clear();
+    span.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+            if (points.empty() || position != zdPointPosition::First)
+                points.push_back(p.XY());
+            return true;
+        },
+        false, facetTolerance);
+    return points;
+}
+
+zdTabSpan* AsTab(zdSpan* span) {
+    return zdTabSpan::Of(span);
 }
 
 bool HasSpanOtherThanTab(const zdContour& c) {
     for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
         const zdSpan* span = c.GetNext(pos);
-        if (span && span->Type() != zdSpanType::TabLine)
+        if (span && !span->IsTabType())
             return true;
     }
     return false;
@@ -207,23 +233,28 @@ bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickne
 bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness, const zdContour* part) {
     if (!span)
         return false;
-    if (span->Type() == zdSpanType::TabLine)
+    if (span->IsTabType())
         return true;
     if (span->IsLineType()) {
         auto tab = std::make_unique<zdTabLineSpan>(span->StartPoint3D(), span->EndPoint3D(), thickness);
         return ReplaceSpan(span, std::move(tab)) != nullptr;
     }
+    const double facetTolerance = std::max(kTabFacetToleranceShare * m_tolerance, kTabFacetToleranceFloor);
+    if (span->IsArcType()) {
+        // The arc stays whole under a flat tab; which lines would replace it is settled now, while
+        // the part is known.
+        const auto& arc = static_cast<const zdArcSpan&>(*span);
+        auto tab = std::make_unique<zdTabArcSpan>(arc.StartPoint3D(), arc.EndPoint3D(), arc.Bulge(),
+                                                  thickness, PartOnCentreSide(arc, part, facetTolerance));
+        return ReplaceSpan(span, std::move(tab)) != nullptr;
+    }
+    return ReplaceByTabLines(span, thickness, false);
+}
+
+bool zdContour::ReplaceByTabLines(zdSpan* span, double thickness, bool tangents) {
     const double z = span->StartPoint3D().z;
     const double facetTolerance = std::max(kTabFacetToleranceShare * m_tolerance, kTabFacetToleranceFloor);
-    std::vector<gePoint2> points;
-    if (!TangentFacetsAwayFromPart(*span, part, facetTolerance, points))
-        span->PolygonizeWith(
-            [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
-                if (points.empty() || position != zdPointPosition::First)
-                    points.push_back(p.XY());
-                return true;
-            },
-            false, facetTolerance);
+    const std::vector<gePoint2> points = FacetPointsOf(*span, tangents, facetTolerance);
     const zdSpanPosition pos = Find(span);
     if (points.size() < 2 || !pos)
         return false;
@@ -237,6 +268,17 @@ bool zdContour::ConvertSpanToTab(zdSpan* span, double thickness, const zdContour
 bool zdContour::AddZMovesToTabs(bool triangular) {
     if (IsEmpty())
         return true;
+    // A ramped tab's heights change along each span, which an arc cannot follow: its arcs become
+    // lines first.
+    if (triangular)
+        for (zdSpanPosition pos = GetHeadPosition(); pos;) {
+            zdSpan* span = GetNext(pos);
+            if (span->Type() == zdSpanType::TabArc) {
+                const auto* arc = static_cast<const zdTabArcSpan*>(span);
+                if (!ReplaceByTabLines(span, arc->Thickness(), arc->TangentFacets()))
+                    return false;
+            }
+        }
     zdSpanPosition firstOther = GetHeadPosition();
     while (firstOther && AsTab(GetAt(firstOther)))
         firstOther = NextPosition(firstOther);
@@ -288,19 +330,19 @@ bool zdContour::AddZMovesToTabs(bool triangular) {
 bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular) {
     if (!first || !last || !(tabLength > 0.0))
         return false;
-    zdTabLineSpan* firstTab = AsTab(GetAt(first));
-    zdTabLineSpan* lastTab = AsTab(GetAt(last));
+    zdTabSpan* firstTab = AsTab(GetAt(first));
+    zdTabSpan* lastTab = AsTab(GetAt(last));
     if (!firstTab || !(firstTab->Thickness() > 0.0) || !lastTab)
         return false;
     const double thickness = firstTab->Thickness();
     if (!triangular)
-        return AddTabZMoves(first, last, firstTab, lastTab, thickness);
+        return AddTabZMoves(first, last, GetAt(first), GetAt(last), thickness);
 
     const bool circular = IsClosed() && !IsSinglePoint();
     double walked = 0.0;
     zdSpanPosition pos = first;
     for (int step = 0, budget = Count(); pos && step < budget; ++step) {
-        zdTabLineSpan* tab = AsTab(GetAt(pos));
+        zdTabSpan* tab = AsTab(GetAt(pos));
         if (!tab)
             return false;
         const bool isLast = pos == last;
@@ -308,11 +350,11 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLe
         if (!next && circular)
             next = GetHeadPosition();
         tab->SetThickness(thickness);
-        const double own = tab->GetLength(m_tolerance);
+        const double own = GetAt(pos)->GetLength(m_tolerance);
         const double f = walked / tabLength;
         const double g = (walked + own) / tabLength;
         if (f < kPeakBandLow && g > kPeakBandHigh) {
-            if (!SplitTabAtPeak(tab, pos, f, g))
+            if (!SplitTabAtPeak(GetAt(pos), pos, f, g))
                 return false;
         } else {
             tab->Set3dTabParameters(TabRampHeight(f), TabRampHeight(g));
@@ -327,12 +369,11 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLe
 }
 
 bool zdContour::SplitTabAtPeak(zdSpan* span, zdSpanPosition pos, double startFraction, double endFraction) {
-    zdTabLineSpan* tab = AsTab(span);
-    if (!tab || !pos || GetAt(pos) != span || !(endFraction > startFraction))
+    if (!AsTab(span) || !pos || GetAt(pos) != span || !(endFraction > startFraction))
         return false;
     std::unique_ptr<zdSpan> firstHalf, secondHalf;
-    if (!tab->SplitAtParameter((0.5 - startFraction) / (endFraction - startFraction), firstHalf,
-                               secondHalf) ||
+    if (!span->SplitAtParameter((0.5 - startFraction) / (endFraction - startFraction), firstHalf,
+                                secondHalf) ||
         !firstHalf || !secondHalf)
         return false;
     auto* rising = AsTab(firstHalf.get());
@@ -366,7 +407,7 @@ bool zdContour::AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* 
     const bool circular = IsClosed() && !IsSinglePoint();
     zdSpanPosition pos = first;
     for (int step = 0, budget = Count(); pos && step < budget; ++step) {
-        zdTabLineSpan* tab = AsTab(GetAt(pos));
+        zdTabSpan* tab = AsTab(GetAt(pos));
         if (!tab)
             return false;
         tab->SetThickness(thickness);

@@ -3,6 +3,7 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdLineSpan.h"
+#include "geometry/zdTabArcSpan.h"
 #include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
 
@@ -54,7 +55,7 @@ bool CollectPoint(const gePoint3& p, zdPointPosition position, const zdSpan*, zd
 
 void zdRegisterSpanClasses() {
     for (const SerialClass* cls : {&zdSpan::classInfo, &zdLineSpan::classInfo, &zdTabLineSpan::classInfo,
-                                   &zdArcSpan::classInfo, &zdBezierSpan::classInfo})
+                                   &zdArcSpan::classInfo, &zdTabArcSpan::classInfo, &zdBezierSpan::classInfo})
         SerialClass::Register(cls);
 }
 

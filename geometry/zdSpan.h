@@ -5,8 +5,8 @@
 // span (kind Point); the other kinds are subclasses.
 //
 // Stored by class through Archive::WriteObject / ReadObject (class names "zdSpan", "zdLineSpan",
-// "zdArcSpan", "zdBezierSpan", "zdTabLineSpan", schema 1).  The archive form of each class is
-// its base part, then its own int32 version and fields.
+// "zdArcSpan", "zdBezierSpan", "zdTabLineSpan", "zdTabArcSpan", schema 1).  The archive form of
+// each class is its base part, then its own int32 version and fields.
 #include "geometry/geMatrix3.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
@@ -102,6 +102,7 @@ public:
     bool IsLineType() const { return zdIsLineType(Type()); }
     bool IsStraight() const { return IsLineType(); }
     bool IsArcType() const { return zdIsArcType(Type()); }
+    bool IsTabType() const { return zdIsTabType(Type()); }
     bool IsBezierType() const { return zdIsBezierType(Type()); }
     bool IsLeadInType() const { return zdIsLeadInType(Type()); }
     bool IsLeadOutType() const { return zdIsLeadOutType(Type()); }

@@ -10,17 +10,18 @@ enum class zdSpanType : int {
     TempLine1 = 2,  // straight lines made temporarily by the offset and corner code
     TempLine2 = 3,
     TempLine3 = 4,
-    Point = 5,         // a single point: start equals end
-    Bezier = 6,        // cubic Bezier
-    TabLine = 7,       // straight line under a holding tab
-    LeadInLine = 8,    // straight lead-in of a toolpath
-    LeadOutLine = 9,   // straight lead-out
-    OvercutLine = 10,  // straight overcut
-    LeadInArc = 11,    // arc lead-in
-    LeadOutArc = 12,   // arc lead-out
-    OvercutArc = 13,   // arc overcut
-    BridgeInLine = 14, // line from a contour into an island contour joined into it
-    BridgeOutLine = 15 // line leading back out of the joined contour
+    Point = 5,          // a single point: start equals end
+    Bezier = 6,         // cubic Bezier
+    TabLine = 7,        // straight line under a holding tab
+    LeadInLine = 8,     // straight lead-in of a toolpath
+    LeadOutLine = 9,    // straight lead-out
+    OvercutLine = 10,   // straight overcut
+    LeadInArc = 11,     // arc lead-in
+    LeadOutArc = 12,    // arc lead-out
+    OvercutArc = 13,    // arc overcut
+    BridgeInLine = 14,  // line from a contour into an island contour joined into it
+    BridgeOutLine = 15, // line leading back out of the joined contour
+    TabArc = 16         // arc under a holding tab
 };
 
 // Bit of the kind word marking a corner arc made by the offset clean-up's corner rounding.
@@ -51,7 +52,11 @@ constexpr bool zdIsLineType(zdSpanType t) {
 }
 constexpr bool zdIsArcType(zdSpanType t) {
     return t == zdSpanType::Arc || t == zdSpanType::LeadInArc || t == zdSpanType::LeadOutArc ||
-           t == zdSpanType::OvercutArc;
+           t == zdSpanType::OvercutArc || t == zdSpanType::TabArc;
+}
+// A span under a holding tab, straight or curved.
+constexpr bool zdIsTabType(zdSpanType t) {
+    return t == zdSpanType::TabLine || t == zdSpanType::TabArc;
 }
 constexpr bool zdIsBezierType(zdSpanType t) {
     return t == zdSpanType::Bezier;

@@ -1,9 +1,9 @@
 #pragma once
-// A straight span under a holding tab: the tab's thickness and the fractions of it at the start
-// and the end (a ramped tab when they differ).
+// A straight span under a holding tab.
 #include "geometry/zdLineSpan.h"
+#include "geometry/zdTabSpan.h"
 
-class zdTabLineSpan : public zdLineSpan {
+class zdTabLineSpan : public zdLineSpan, public zdTabSpan {
     GX_DECLARE_SERIAL(zdTabLineSpan)
 public:
     zdTabLineSpan() = default;
@@ -15,20 +15,5 @@ public:
     std::unique_ptr<zdSpan> Clone() const override;
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
-
-    // Each clamped to [0, 1].
-    void Set3dTabParameters(double startZ, double endZ);
-    // start.z = startZ * thickness (+ the current start.z unless absolute); the end alike.
-    void ApplyZParameters(bool absolute);
-    bool Is3D() const { return m_endZParameter != m_startZParameter; }
-
-    double Thickness() const { return m_thickness; }
-    void SetThickness(double thickness) { m_thickness = thickness; }
-    double StartZParameter() const { return m_startZParameter; }
-    double EndZParameter() const { return m_endZParameter; }
-
-private:
-    double m_thickness = 0.0;       // job units
-    double m_startZParameter = 1.0; // fraction 0..1 of the thickness at the start
-    double m_endZParameter = 1.0;
+    void ApplyZParameters(bool absolute) override;
 };

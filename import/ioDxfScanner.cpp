@@ -23,6 +23,8 @@ constexpr int kMaxGroupCode = 1071;
 constexpr long long kMaxIntegerValue = 2147483647LL;
 // Longest layer or block name kept (bytes of UTF-8; DXF allows 255 characters).
 constexpr size_t kMaxNameBytes = 765;
+// The most characters of a damaged value the audit report quotes.
+constexpr qsizetype kQuotedCharacters = 40;
 // First version whose strings are UTF-8 (R2007).
 constexpr const char* kFirstUtf8Version = "AC1021";
 
@@ -294,8 +296,34 @@ private:
         return !m_failed;
     }
 
+    // A damaged value as readable text for the report: UTF-8 as it is, anything else (binary,
+    // another code page) byte by byte, control characters and undecodable bytes as \xNN; at most
+    // kQuotedCharacters characters.
     static QString Quote(const std::string& text) {
-        return QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)));
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+        QString out;
+        auto hex = [&out](uint value) {
+            out += QStringLiteral("\\x") + QString::number(value, 16).rightJustified(2, u'0').toUpper();
+        };
+        if (QUtf8StringView(bytes).isValidUtf8()) {
+            for (const QChar c : QString::fromUtf8(bytes)) {
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                    hex(c.unicode());
+                else
+                    out += c;
+            }
+        } else {
+            for (const char b : bytes) {
+                const auto u = uchar(b);
+                if (u >= 0x20 && u < 0x7F)
+                    out += QLatin1Char(b);
+                else
+                    hex(u);
+            }
+        }
+        if (out.size() > kQuotedCharacters)
+            out = out.left(kQuotedCharacters) + QStringLiteral("...");
+        return out;
     }
 
     // Records damage; false (and the read failed) in a normal read.

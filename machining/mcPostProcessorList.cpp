@@ -19,6 +19,7 @@ mcPostProcessorList& mcPostProcessorList::Instance() {
 void mcPostProcessorList::Clear() {
     m_entries.clear();
     m_selectedIndex = 0;
+    m_chosen = false;
 }
 
 const mcPostPInfo* mcPostProcessorList::GetSelectedPost() const {
@@ -48,6 +49,8 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
         return true;
     const QString section = QString::fromLatin1(kToolpathsSection);
     m_selectedIndex = utGetProfileInt(section, QStringLiteral("DefaultPP_Index"), 0);
+    m_chosen = utProfileStringExists(section, QStringLiteral("DefaultPP_Index")) ||
+               utProfileStringExists(section, QStringLiteral("DefaultPP_Name"));
     const QString postFolder = folder.isEmpty() ? utGetPostPFolder() : folder;
 
     utDirRead reader;
@@ -111,4 +114,17 @@ bool mcPostProcessorList::LoadPostProcessorList(const Filter& filter, const QStr
     if (m_selectedIndex < 0 || m_selectedIndex >= int(m_entries.size()))
         m_selectedIndex = 0;
     return true;
+}
+
+void mcPostProcessorList::SelectDefaultForJob(bool jobInMM) {
+    if (m_chosen)
+        return;
+    const mcPostPInfo* selected = GetSelectedPost();
+    if (selected && selected->outputInMM == jobInMM)
+        return;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].outputInMM == jobInMM) {
+            m_selectedIndex = int(i);
+            return;
+        }
 }

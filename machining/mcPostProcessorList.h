@@ -29,7 +29,14 @@ public:
     const std::vector<mcPostPInfo>& GetEntries() const { return m_entries; }
     int GetCount() const { return int(m_entries.size()); }
     int GetSelectedIndex() const { return m_selectedIndex; }
-    void SetSelectedIndex(int index) { m_selectedIndex = index; }
+    // A choice: from then on SelectDefaultForJob keeps it.
+    void SetSelectedIndex(int index) {
+        m_selectedIndex = index;
+        m_chosen = true;
+    }
+    // Until a post has been chosen (here or in an earlier session, as the settings remember), the
+    // selection follows the job: the first post whose output is in the job's units.
+    void SelectDefaultForJob(bool jobInMM);
     // The entry at the selected index, or null when it is outside the list.
     const mcPostPInfo* GetSelectedPost() const;
     // The index of the entry with that definition path, or -1.
@@ -40,6 +47,7 @@ public:
 private:
     std::vector<mcPostPInfo> m_entries;
     int m_selectedIndex = 0;
+    bool m_chosen = false;
 };
 
 inline constexpr const char* kToolpathsSection = "Toolpaths";

@@ -39,7 +39,7 @@ double SegmentDistance(const gePoint2& a, const gePoint2& b, const gePoint2& c, 
 bool IsTabsOnly(const zdContour& c) {
     for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
         const zdSpan* span = c.GetNext(pos);
-        if (span && span->Type() != zdSpanType::TabLine && !span->IsLeadInType() && !span->IsLeadOutType())
+        if (span && !span->IsTabType() && !span->IsLeadInType() && !span->IsLeadOutType())
             return false;
     }
     return !c.IsEmpty();
@@ -247,7 +247,7 @@ bool mcProfileMoveBuilder::IsRaisedLead(const zdSpan* span) const {
 double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) const {
     if (!span)
         return -1.0;
-    if (span->Type() == zdSpanType::TabLine)
+    if (span->IsTabType())
         return p.z;
     if (span->IsLeadInType())
         return m_leadInTab;
@@ -265,7 +265,7 @@ double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) cons
     c.PolygonizeWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
             if (position != zdPointPosition::First) {
-                if (span->Type() == zdSpanType::TabLine) {
+                if (span->IsTabType()) {
                     tabs.emplace_back(last.XY(), p.XY());
                     heights.push_back(std::max(last.z, p.z));
                 } else if (leadIn ? span->IsLeadInType() : span->IsLeadOutType()) {
@@ -372,8 +372,9 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
-        // A lead arc raised over a tab runs at the raised height.
-        const double z = IsRaisedLead(span) ? PassZ(state, p, span, 0.0) : state.level + p.z;
+        // A lead arc raised over a tab, and a flat tab's own arc, run at the tab's height.
+        const double z =
+            IsRaisedLead(span) || span->IsTabType() ? PassZ(state, p, span, 0.0) : state.level + p.z;
         const mcMovePoint end{float(p.x), float(p.y), float(z), 0.0f};
         const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z);
         if (r == mcArcResult::Failed)

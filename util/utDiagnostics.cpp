@@ -1,5 +1,6 @@
 #include "util/utDiagnostics.h"
 
+#include "util/utBackgroundWork.h"
 #include "util/utMessageBox.h"
 
 #include <QCoreApplication>
@@ -25,15 +26,24 @@ public:
             qWarning("%s", qUtf8Printable(diagnostic.text));
             return;
         }
+        // A background run's GUI thread waits in an event loop: the message is shown before the
+        // work goes on, in order with its questions.
         QMetaObject::invokeMethod(
             app, [text = diagnostic.text, style = diagnostic.style] { utMessageBox(text, style); },
-            Qt::QueuedConnection);
+            utBackgroundWork::OnWorker() ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
     }
 
     int Ask(const utDiagnostic& diagnostic) override {
         if (utIsGuiThread())
             return utMessageBox(diagnostic.text, diagnostic.style);
-        return utDiagnosticSink::Ask(diagnostic);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || !utBackgroundWork::OnWorker())
+            return utDiagnosticSink::Ask(diagnostic);
+        int answer = utDefaultButton(diagnostic.style);
+        QMetaObject::invokeMethod(
+            app, [&] { answer = utMessageBox(diagnostic.text, diagnostic.style); },
+            Qt::BlockingQueuedConnection);
+        return answer;
     }
 };
 class LogSink : public utDiagnosticSink {

@@ -84,16 +84,22 @@ void zdProgress::Close() {
 }
 
 bool zdProgress::SetPercent(int percent) {
+    if (t_workerCancel)
+        return WorkerCallback(nullptr, percent) != 0;
     const ProgressModule& m = Module();
     return !m.callback || m.callback(m.userData, percent) == 1;
 }
 
 bool zdProgress::Step() {
+    if (t_workerCancel)
+        return WorkerCallback(nullptr, -1) != 0;
     const ProgressModule& m = Module();
     return !m.callback || m.callback(m.userData, -1) == 1;
 }
 
 bool zdProgress::IsCancelled() {
+    if (t_workerCancel)
+        return WorkerCallback(nullptr, -1) == 0;
     const ProgressModule& m = Module();
     return m.activeCount > 0 && m.control && m.control->IsCancelled();
 }

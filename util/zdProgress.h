@@ -46,9 +46,9 @@ public:
     // The control shown, or null.
     static CSkinProgress* GetControl();
 
-    // On a worker thread, for the scope's lifetime: ReportUnitOfWork and the callback GetCallback
-    // gives answer from `cancel` (set: abandon) instead of the display, which belongs to the GUI
-    // thread.  The thread that owns the display polls it and sets the flag.
+    // On a worker thread, for the scope's lifetime: ReportUnitOfWork, Step, SetPercent, IsCancelled
+    // and the callback GetCallback gives answer from `cancel` (set: abandon) instead of the display,
+    // which belongs to the GUI thread.  The thread that owns the display polls it and sets the flag.
     class WorkerScope {
     public:
         explicit WorkerScope(const std::atomic<bool>& cancel);

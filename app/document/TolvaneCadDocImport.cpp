@@ -3,6 +3,7 @@
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/job/AppJob.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadLayerManager.h"
@@ -11,6 +12,9 @@
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourRejoiner.h"
+#include "import/OdGiConveyorGeometryDumper.h"
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
@@ -38,6 +42,70 @@ std::optional<odaDrawingUnits> AskUndeclaredUnits(std::optional<bool>* session) 
         inMM = answer != IDNO;
     }
     return *inMM ? odaDrawingUnits::Millimetres : odaDrawingUnits::Inches;
+}
+
+// Open vectors of an imported drawing whose ends touch (LINEs and ARCs drawn end to end), joined
+// layer by layer into as few contours as their ends allow.
+class TouchingVectorJoin {
+public:
+    TouchingVectorJoin(gxCadLayerManager& imported, double tolerance) {
+        for (const auto& layer : imported.Layers()) {
+            LayerJoin join{layer.get(), {}, nullptr};
+            zdContourRejoiner rejoiner;
+            for (gxCadObject* object : layer->Objects()) {
+                auto* vector = dynamic_cast<gxCadContour*>(object);
+                const zdContour* contour = vector ? vector->GetContour() : nullptr;
+                if (!contour || !contour->IsOpen() || contour->IsSinglePoint())
+                    continue;
+                std::unique_ptr<zdContour> copy = contour->Clone();
+                if (copy && rejoiner.AddContour(std::move(copy)))
+                    join.pieces.push_back(vector);
+            }
+            if (join.pieces.size() < 2 || !rejoiner.Rejoin(tolerance, true, nullptr, true))
+                continue;
+            join.joined = rejoiner.DetachResult();
+            if (join.joined && join.joined->Count() < int(join.pieces.size())) {
+                m_pieces += int(join.pieces.size());
+                m_joins.push_back(std::move(join));
+            }
+        }
+    }
+    // The open vectors that would be joined.
+    int Pieces() const { return m_pieces; }
+    // Replaces the pieces on their layers by the joined contours.
+    void Apply() {
+        for (LayerJoin& join : m_joins) {
+            for (gxCadContour* piece : join.pieces)
+                delete join.layer->RemoveObject(piece);
+            while (!join.joined->IsEmpty())
+                join.layer->AddObject(new gxCadContour(std::unique_ptr<zdContour>(join.joined->RemoveHead())),
+                                      false);
+        }
+        m_joins.clear();
+    }
+
+private:
+    struct LayerJoin {
+        gxCadLayer* layer;
+        std::vector<gxCadContour*> pieces;
+        std::unique_ptr<zdContourGroup> joined;
+    };
+    std::vector<LayerJoin> m_joins;
+    int m_pieces = 0;
+};
+
+// Offers to join the imported drawing's touching open vectors (within the import's tolerance):
+// one question, and the join becomes part of the import's own undo step.
+void OfferToJoinTouchingVectors(gxCadLayerManager& imported, bool jobInMM) {
+    TouchingVectorJoin join(imported, jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch);
+    if (join.Pieces() == 0)
+        return;
+    const int answer = utMessageBox(QStringLiteral("%1 open vectors of the drawing touch at their ends.\n\n"
+                                                   "Join them into as few vectors as their ends allow?")
+                                        .arg(join.Pieces()),
+                                    MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES)
+        join.Apply();
 }
 
 enum class DrawingUse { OpenAsJob, ImportIntoJob };
@@ -100,7 +168,11 @@ bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
 std::unique_ptr<odaDwgImporter>
 TolvaneCadDoc::ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
                                  const std::function<void(const odaAuditReportList&)>& showAudit) {
-    return ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
+    std::unique_ptr<odaDwgImporter> importer =
+        ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
+    if (importer && importer->GetLayerManager())
+        OfferToJoinTouchingVectors(*importer->GetLayerManager(), jobInMM);
+    return importer;
 }
 
 void TolvaneCadDoc::OpenReadDrawing(const QString& path, odaDwgImporter& importer) {
@@ -141,6 +213,7 @@ bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
     std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
     if (!imported)
         return false;
+    OfferToJoinTouchingVectors(*imported, IsJobInMM());
     const ioMergeResult merged = ioMergeImportedLayers(*imported, m_layers);
     if (merged.objects.empty() && merged.newLayers.empty())
         return true;

@@ -12,6 +12,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
@@ -160,6 +161,9 @@ void mcToolpathSaver::FillPostList() {
         }
         return;
     }
+    // Unless a post was chosen, a job's default post writes in the job's units.
+    const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
+    list.SelectDefaultForJob((block ? *block : GetAppMaterialBlock()).IsInMM());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!MatchesFilter(entries[i]))
             continue;
@@ -254,7 +258,12 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
                             QString(), block ? *block : GetAppMaterialBlock());
     writer.SetDiagnostics(&utDefaultDiagnosticSink());
-    return writer.SaveToFile(path, post, visibleOnly, info);
+    // Written off the GUI thread: the window answers while a long program is written.  The file
+    // is whole or not there at all, so a save that ran to its end counts even after Cancel.
+    bool saved = false;
+    utBackgroundWork::Run(QStringLiteral("Saving toolpaths ..."),
+                          [&] { saved = writer.SaveToFile(path, post, visibleOnly, info); });
+    return saved;
 }
 
 void mcToolpathSaver::OnSave() {

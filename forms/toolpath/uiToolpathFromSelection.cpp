@@ -11,6 +11,7 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathMove.h"
 #include "machining/mcToolpathOutput.h"
+#include "util/utBackgroundWork.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
 
@@ -90,7 +91,13 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
         return nullptr;
     }
 
-    std::vector<std::unique_ptr<mcToolpath>> made = calculate(contours, vectors);
+    // The calculation runs off the GUI thread and only reads the job; its toolpaths join the
+    // manager here, after it, unless it was cancelled (the job stays as it was).
+    std::vector<std::unique_ptr<mcToolpath>> made;
+    const utBackgroundOutcome outcome = utBackgroundWork::Run(QStringLiteral("Calculating toolpath ..."),
+                                                              [&] { made = calculate(contours, vectors); });
+    if (outcome == utBackgroundOutcome::Cancelled)
+        return nullptr;
     std::erase(made, nullptr);
     if (made.empty()) {
         // Open vectors are the likelier reason than the tool's size: say so, and how many.

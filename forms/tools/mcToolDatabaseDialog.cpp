@@ -85,15 +85,29 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseDialogOptions& op
     if (options.readOnly)
         m_database.SetReadOnly(QStringLiteral("The machine does not allow its tool database to be edited."));
 
+    // The tool asked for; else the first tool of the first allowed type (the kind the form cuts
+    // with: a V-bit for V-carving), else the first allowed tool.
     const mcTool* select = nullptr;
+    const mcTool* firstAllowed = nullptr;
     for (const auto& entry : m_database.Entries()) {
-        if (options.toolToSelect
-                ? (entry->GetId() == options.toolToSelect->GetId() && entry->IsSameTool(options.toolToSelect))
-                : (!IsStart(entry.get()) && !IsEnd(entry.get()) && IsAllowed(entry.get()))) {
+        if (options.toolToSelect) {
+            if (entry->GetId() == options.toolToSelect->GetId() && entry->IsSameTool(options.toolToSelect)) {
+                select = entry.get();
+                break;
+            }
+            continue;
+        }
+        if (IsStart(entry.get()) || IsEnd(entry.get()) || !IsAllowed(entry.get()))
+            continue;
+        if (!firstAllowed)
+            firstAllowed = entry.get();
+        if (m_allowed.empty() || entry->GetType() == m_allowed.front()) {
             select = entry.get();
             break;
         }
     }
+    if (!select)
+        select = firstAllowed;
     RebuildTree(select);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {

@@ -33,7 +33,7 @@ enum mcToolDatabaseDialogId : int {
 
 struct mcToolDatabaseDialogOptions {
     QString path;                  // the database file
-    std::vector<int> allowedTypes; // empty: every type
+    std::vector<int> allowedTypes; // empty: every type; the first is the one preselected
     const mcTool* toolToSelect = nullptr;
     bool readOnly = false; // the machine forbids edits
     bool jobInMM = true;   // units of a form tool's profile taken from the drawing

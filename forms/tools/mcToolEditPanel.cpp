@@ -14,6 +14,7 @@
 #include "util/utMessageBox.h"
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
+#include <algorithm>
 #include <tuple>
 
 #include <QComboBox>
@@ -75,6 +76,18 @@ using namespace mcToolEditPanelParts;
 mcToolEditPanel::mcToolEditPanel(const mcToolEditPanelOptions& options, QWidget* parent)
     : QWidget(parent), m_options(options), m_model(utJobContext::InUnits(options.jobInMM)) {
     BuildLayout();
+    // The panel keeps the height of the tallest set of rows a type shows: the dialog's buttons
+    // below it stay where they are when the type changes.
+    int tallest = 0;
+    auto measure = [&](int type) {
+        ShowFieldsOfType(type);
+        m_form->invalidate();
+        tallest = std::max(tallest, m_form->sizeHint().height());
+    };
+    measure(TOOL_GROUP_START);
+    for (int t : kEditableTypes)
+        measure(t);
+    setMinimumHeight(tallest);
     ShowNothing();
 }
 

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 odaAuditDialog::odaAuditDialog(const odaAuditReportList& reports, QWidget* parent)
     : QDialog(parent), m_summary(new QTreeWidget(this)), m_errors(new QTreeWidget(this)) {
     setWindowTitle(tr("DXF/DWG Audit info"));
@@ -30,6 +32,13 @@ odaAuditDialog::odaAuditDialog(const odaAuditReportList& reports, QWidget* paren
     layout->addWidget(buttons);
     for (const odaAuditReport& report : reports)
         AddReportRow(report);
+    // Each column as wide as its widest text (header included), the least width at least.
+    for (int column = 0; column < 4; ++column) {
+        m_errors->resizeColumnToContents(column);
+        m_errors->setColumnWidth(column, std::max(m_errors->columnWidth(column), kOdaAuditErrorColumnWidth));
+    }
+    m_summary->resizeColumnToContents(0);
+    m_summary->setColumnWidth(0, std::max(m_summary->columnWidth(0), kOdaAuditSummaryColumnWidth));
 }
 
 void odaAuditDialog::AddReportRow(const odaAuditReport& report) {

@@ -10,7 +10,7 @@ class QTreeWidget;
 
 // Column widths in pixels.
 inline constexpr int kOdaAuditSummaryColumnWidth = 400;
-inline constexpr int kOdaAuditErrorColumnWidth = 100;
+inline constexpr int kOdaAuditErrorColumnWidth = 100; // the least; wider to fit the texts
 
 class odaAuditDialog : public QDialog {
     Q_OBJECT

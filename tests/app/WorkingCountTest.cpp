@@ -62,21 +62,18 @@ const utRecordingHooks::BeepRecord kNoDocumentBeep{3000, 250};
 
 TEST_F(WorkingCount, RaisedTwiceDisablesTheWindowsOnceAndLoweredTwiceEnablesThemOnce) {
     MainFrame& frame = harness.Frame();
-    EnableChangeCounter menu(frame.menuBar());
     EnableChangeCounter area(frame.MdiArea());
     SetAppWorking(true);
     SetAppWorking(true);
-    EXPECT_EQ(menu.changes, 1);
     EXPECT_EQ(area.changes, 1);
-    EXPECT_FALSE(frame.menuBar()->isEnabled());
     EXPECT_FALSE(frame.MdiArea()->isEnabled());
+    EXPECT_TRUE(frame.menuBar()->isEnabled()) << "the menus open; their commands are disabled";
     EXPECT_TRUE(frame.StartupToolbox()->isEnabled()) << "the start-up toolbox is never disabled";
     SetAppWorking(false);
-    EXPECT_FALSE(frame.menuBar()->isEnabled());
+    EXPECT_FALSE(frame.MdiArea()->isEnabled());
     SetAppWorking(false);
-    EXPECT_EQ(menu.changes, 2);
     EXPECT_EQ(area.changes, 2);
-    EXPECT_TRUE(frame.menuBar()->isEnabled());
+    EXPECT_TRUE(frame.MdiArea()->isEnabled());
     EXPECT_TRUE(harness.Hooks().boxes.empty());
 }
 
@@ -197,12 +194,12 @@ TEST_F(WorkingCount, ProgressBarShowsInTheStatusBarAndHoldsTheWork) {
         zdProgress progress(QStringLiteral("Calculating"));
         progress.SetPercent(40);
         EXPECT_TRUE(IsAppWorking());
-        EXPECT_FALSE(frame.menuBar()->isEnabled());
+        EXPECT_FALSE(frame.MdiArea()->isEnabled());
         EXPECT_NE(frame.statusBar()->findChild<utProgressWidget*>(), nullptr);
     }
     harness.ProcessEvents();
     EXPECT_FALSE(IsAppWorking());
-    EXPECT_TRUE(frame.menuBar()->isEnabled());
+    EXPECT_TRUE(frame.MdiArea()->isEnabled());
 }
 
 } // namespace WorkingCountTest

@@ -1,7 +1,9 @@
-// Tabs laid from a drawing object into a toolpath made from it: tab lines over the toolpath's arcs
-// never come nearer the part than the arcs, and a tab that cannot be laid is reported.
+// Tabs laid from a drawing object into a toolpath made from it: a flat tab keeps the toolpath's
+// arcs, the lines of a ramped tab over them never come nearer the part than the arcs, and a tab
+// that cannot be laid is reported.
 #include "CadTestSupport.h"
 
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdTabLineSpan.h"
 
@@ -58,7 +60,7 @@ const TabOverArcCase kCases[] = {
 
 class TabOverArc : public ::testing::TestWithParam<TabOverArcCase> {};
 
-// The passes above the tab top follow the tab lines: they must not cut nearer the part than the
+// The passes above a ramped tab's top follow its lines: they must not cut nearer the part than the
 // arc they replace, and stray from it by no more than the toolpath's tolerance.
 TEST_P(TabOverArc, KeepsOffThePart) {
     const TabOverArcCase& c = GetParam();
@@ -67,7 +69,7 @@ TEST_P(TabOverArc, KeepsOffThePart) {
     auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
     const double offset = std::fabs(c.pathRadius - c.partRadius);
     int refused = -1;
-    ASSERT_TRUE(object->ApplyTabsTo(path.get(), offset, 8.0, 2.0, 0, &refused));
+    ASSERT_TRUE(object->ApplyTabsTo(path.get(), offset, 8.0, 2.0, 1, &refused));
     EXPECT_EQ(refused, 0);
     const auto lines = TabLines(*path);
     ASSERT_GT(lines.size(), 2u);
@@ -79,6 +81,29 @@ TEST_P(TabOverArc, KeepsOffThePart) {
         EXPECT_LE(farthest, c.pathRadius + 1e-9) << "a tab line cuts into the part";
         EXPECT_GE(nearest, c.pathRadius - c.tolerance);
     }
+}
+
+// A flat tab keeps the arc itself: every tab span on the path's circle is an arc of it.
+TEST_P(TabOverArc, FlatTabKeepsTheArc) {
+    const TabOverArcCase& c = GetParam();
+    auto object = ContourObject(zdContour::CreateCircle(0, 0, c.partRadius, 0.001, 0.0));
+    ASSERT_NE(object->AddTabAt({0, -c.partRadius}), nullptr);
+    auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
+    int refused = -1;
+    ASSERT_TRUE(
+        object->ApplyTabsTo(path.get(), std::fabs(c.pathRadius - c.partRadius), 8.0, 2.0, 0, &refused));
+    EXPECT_EQ(refused, 0);
+    int arcs = 0;
+    path->ForEachSpan([&](const zdSpan& s) {
+        if (s.Type() != zdSpanType::TabArc)
+            return;
+        ++arcs;
+        gePoint3 centre;
+        EXPECT_NEAR(static_cast<const zdArcSpan&>(s).RadiusAndCentre(&centre), c.pathRadius, 1e-6);
+        EXPECT_NEAR(std::hypot(centre.x, centre.y), 0.0, 1e-6);
+    });
+    EXPECT_GE(arcs, 1);
+    EXPECT_TRUE(TabLines(*path).size() == 2u) << "only the rise and the drop are lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TabOverArc, ::testing::ValuesIn(kCases),
@@ -107,9 +132,11 @@ TEST(gxCadContourTabs, TabCoveringTheRestOfThePathIsReported) {
     int refused = -1;
     EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 60.0, 2.0, 0, &refused));
     EXPECT_EQ(refused, 1);
-    EXPECT_FALSE(TabLines(*path).empty());
+    bool tabs = false;
+    path->ForEachSpan([&](const zdSpan& s) { tabs = tabs || s.IsTabType(); });
+    EXPECT_TRUE(tabs);
     bool cutSpan = false;
-    path->ForEachSpan([&](const zdSpan& s) { cutSpan = cutSpan || s.Type() != zdSpanType::TabLine; });
+    path->ForEachSpan([&](const zdSpan& s) { cutSpan = cutSpan || !s.IsTabType(); });
     EXPECT_TRUE(cutSpan) << "the path is left with a stretch to cut through";
 }
 

@@ -15,18 +15,24 @@ struct SpanView {
     zdSpanType kind;
     gePoint3 start;
     gePoint3 end;
+    double length; // in the plan
 };
 
 std::vector<SpanView> Spans(const zdContour& c) {
     std::vector<SpanView> v;
-    c.ForEachSpan([&](const zdSpan& s) { v.push_back({s.Type(), s.StartPoint3D(), s.EndPoint3D()}); });
+    c.ForEachSpan([&](const zdSpan& s) {
+        const double planLength = s.IsArcType() ? s.GetLength(kTol)
+                                                : std::hypot(s.EndPoint3D().x - s.StartPoint3D().x,
+                                                             s.EndPoint3D().y - s.StartPoint3D().y);
+        v.push_back({s.Type(), s.StartPoint3D(), s.EndPoint3D(), planLength});
+    });
     return v;
 }
 
 std::vector<SpanView> Tabs(const zdContour& c) {
     std::vector<SpanView> v;
     for (const SpanView& s : Spans(c))
-        if (s.kind == zdSpanType::TabLine)
+        if (zdIsTabType(s.kind))
             v.push_back(s);
     return v;
 }
@@ -34,7 +40,7 @@ std::vector<SpanView> Tabs(const zdContour& c) {
 double TabLength(const zdContour& c) {
     double sum = 0.0;
     for (const SpanView& s : Tabs(c))
-        sum += std::hypot(s.end.x - s.start.x, s.end.y - s.start.y);
+        sum += s.length;
     return sum;
 }
 
@@ -135,25 +141,34 @@ TEST(zdContourTabs, TabIsLimitedToNineTenthsOfTheContour) {
     }
 }
 
-TEST(zdContourTabs, TabOnAnArcFollowsItsFacets) {
+// A tab over an arc keeps the arc, so that the passes over it can be written as arcs.
+TEST(zdContourTabs, TabOnAnArcIsOneTabArcOnIt) {
     zdContour c(kTol);
     c.AppendPoint(10.0, 0.0, -5.0);
     c.ArcTo(gePoint3(-10.0, 0.0, -5.0), 1.0);
     c.LineTo(10.0, 0.0);
     ASSERT_TRUE(c.CreateTab(gePoint2(0.0, 10.0), 5.0, 2.0, 1.0));
     const auto tabs = Tabs(c);
-    ASSERT_GT(tabs.size(), 2u);
-    for (const SpanView& t : tabs) {
-        EXPECT_EQ(t.start.z, -5.0);
-        EXPECT_EQ(t.end.z, -5.0);
-        EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 10.0, 1e-9);
-        EXPECT_NEAR(std::hypot(t.end.x, t.end.y), 10.0, 1e-9);
-    }
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0].kind, zdSpanType::TabArc);
+    const auto* arc = dynamic_cast<const zdArcSpan*>(c.GetSpanByIndex(1));
+    ASSERT_NE(arc, nullptr);
+    gePoint3 centre;
+    EXPECT_NEAR(arc->RadiusAndCentre(&centre), 10.0, 1e-9);
+    EXPECT_NEAR(centre.x, 0.0, 1e-9);
+    EXPECT_NEAR(centre.y, 0.0, 1e-9);
+    EXPECT_EQ(tabs[0].start.z, -5.0);
+    EXPECT_EQ(tabs[0].end.z, -5.0);
     // Carriages measure a span's parameter as a fraction of its length, while the split takes the
     // arc's own parameter: a tab on an arc comes out a little shorter than asked.
     EXPECT_NEAR(TabLength(c), 5.0, 0.1);
-    for (size_t i = 1; i < tabs.size(); ++i)
-        EXPECT_EQ(tabs[i].start, tabs[i - 1].end);
+    // A flat tab raises the arc whole.
+    ASSERT_TRUE(c.AddZMovesToTabs(false));
+    const auto raised = Tabs(c);
+    ASSERT_EQ(raised.size(), 3u);
+    EXPECT_EQ(raised[1].kind, zdSpanType::TabArc);
+    EXPECT_EQ(raised[1].start.z, -3.0);
+    EXPECT_EQ(raised[1].end.z, -3.0);
 }
 
 TEST(zdContourTabs, FlatTabsRiseVerticallyAtTheirEnds) {
@@ -319,21 +334,37 @@ TEST(zdContourTabs, ClosedContourOfTabsAloneGetsNoHeights) {
     EXPECT_EQ(Spans(open).size(), 2u);
 }
 
-// A tab over an arc became chords at the contour's tolerance (0.05 on an offset made at that),
-// and every pass above the tab top cut that far into the part.  Which side the part lies on is
-// not known here, so the chords keep to a fiftieth of the tolerance.
-TEST(zdContourTabs, TabOverAnArcStaysCloseToIt) {
+// A ramped tab over an arc becomes lines.  Chords at the contour's tolerance (0.05 on an offset
+// made at that) let every pass above the tab top cut that far into the part; which side the part
+// lies on is not known here, so the chords keep to a fiftieth of the tolerance.
+TEST(zdContourTabs, RampedTabOverAnArcStaysCloseToIt) {
     for (double tolerance : {0.05, 0.01, 0.001}) {
         SCOPED_TRACE(tolerance);
         auto c = zdContour::CreateCircle(0, 0, 13, tolerance, 0.0);
         ASSERT_TRUE(c->CreateTab({0, -13}, 20.0, 2.0, 0.01));
+        ASSERT_TRUE(c->AddZMovesToTabs(true));
         const auto tabs = Tabs(*c);
         ASSERT_GT(tabs.size(), 2u);
         for (const SpanView& t : tabs) {
+            EXPECT_EQ(t.kind, zdSpanType::TabLine);
             const gePoint2 m((t.start.x + t.end.x) / 2, (t.start.y + t.end.y) / 2);
             EXPECT_GE(std::hypot(m.x, m.y), 13.0 - 0.02 * tolerance - 1e-12);
             EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 13.0, 1e-9);
         }
+    }
+}
+
+// Round a part, lines replacing a tab's arc lie beyond it, never nearer the part.
+TEST(zdContourTabs, RampedTabRoundAPartKeepsOffIt) {
+    auto part = zdContour::CreateCircle(0, 0, 10, kTol, 0.0);
+    auto path = zdContour::CreateCircle(0, 0, 13, kTol, 0.0);
+    ASSERT_TRUE(path->CreateTab({0, -13}, 20.0, 2.0, 0.01, part.get()));
+    ASSERT_TRUE(path->AddZMovesToTabs(true));
+    const auto tabs = Tabs(*path);
+    ASSERT_GT(tabs.size(), 2u);
+    for (const SpanView& t : tabs) {
+        const gePoint2 m((t.start.x + t.end.x) / 2, (t.start.y + t.end.y) / 2);
+        EXPECT_GE(std::hypot(m.x, m.y), 13.0 - 1e-9);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdLineSpan.h"
+#include "geometry/zdTabArcSpan.h"
 #include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
 #include "support/ByteFixture.h"
@@ -46,6 +47,11 @@ QByteArray BezierFixture() {
 QByteArray TabFixture() {
     return NewClass("zdTabLineSpan") + SpanPart("07000000", {D0, D0, D0, D4, D0, D0}) + Hex("01000000") +
            Hex("02000000") + Doubles({D3, DQuarter, DHalf});
+}
+// Tab arc (0, 0, 0) to (2, 0, 0), bulge 0.25, thickness 3, Z parameters 0.25 and 0.5, tangent facets.
+QByteArray TabArcFixture() {
+    return NewClass("zdTabArcSpan") + SpanPart("10000000", {D0, D0, D0, D2, D0, D0}) + Hex("01000000") +
+           Hex(DQuarter) + Hex("01000000") + Doubles({D3, DQuarter, DHalf}) + Hex("01");
 }
 // Point span at (1, 2, 3).
 QByteArray PointFixture() {
@@ -117,6 +123,30 @@ TEST(zdSpanArchive, TabReadsAndWritesTheFixture) {
     EXPECT_EQ(tab->EndZParameter(), 0.5);
     EXPECT_TRUE(tab->Is3D());
     EXPECT_EQ(Store(*tab), TabFixture());
+}
+
+TEST(zdSpanArchive, TabArcReadsAndWritesTheFixture) {
+    const auto span = Load(TabArcFixture());
+    const auto* tab = dynamic_cast<const zdTabArcSpan*>(span.get());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->Type(), zdSpanType::TabArc);
+    EXPECT_EQ(tab->Bulge(), 0.25);
+    EXPECT_EQ(tab->Thickness(), 3.0);
+    EXPECT_EQ(tab->StartZParameter(), 0.25);
+    EXPECT_EQ(tab->EndZParameter(), 0.5);
+    EXPECT_TRUE(tab->TangentFacets());
+    EXPECT_EQ(Store(*tab), TabArcFixture());
+    // Its clone and both pieces of a split stay tab arcs with the tab's thickness.
+    const auto copy = tab->Clone();
+    EXPECT_EQ(Store(*copy), TabArcFixture());
+    std::unique_ptr<zdSpan> first, second;
+    ASSERT_TRUE(tab->SplitAtParameter(0.5, first, second));
+    for (const zdSpan* piece : {first.get(), second.get()}) {
+        const auto* half = dynamic_cast<const zdTabArcSpan*>(piece);
+        ASSERT_NE(half, nullptr);
+        EXPECT_EQ(half->Thickness(), 3.0);
+        EXPECT_TRUE(half->TangentFacets());
+    }
 }
 
 TEST(zdSpanArchive, TabVersion1HoldsTheThicknessOnly) {
@@ -287,13 +317,15 @@ TEST(zdSpanArchive, EveryTruncationIsAnArchiveError) {
 
 TEST(zdSpanArchive, EverySpanClassIsRegisteredByName) {
     zdRegisterSpanClasses();
-    for (const char* name : {"zdSpan", "zdLineSpan", "zdTabLineSpan", "zdArcSpan", "zdBezierSpan"}) {
+    for (const char* name :
+         {"zdSpan", "zdLineSpan", "zdTabLineSpan", "zdArcSpan", "zdTabArcSpan", "zdBezierSpan"}) {
         const SerialClass* cls = SerialClass::Find(name);
         ASSERT_NE(cls, nullptr) << name;
         EXPECT_EQ(cls->schema, 1);
         EXPECT_TRUE(cls->IsDerivedFrom(&zdSpan::classInfo));
     }
     EXPECT_EQ(SerialClass::Find("zdTabLineSpan")->base, &zdLineSpan::classInfo);
+    EXPECT_EQ(SerialClass::Find("zdTabArcSpan")->base, &zdArcSpan::classInfo);
 }
 
 } // namespace zdSpanArchiveTest

@@ -30,6 +30,7 @@ const KindCase kKindCases[] = {
     {"OvercutArc", 13, false, true, false, false, false, true},
     {"BridgeInLine", 14, true, false, false, false, false, false},
     {"BridgeOutLine", 15, true, false, false, false, false, false},
+    {"TabArc", 16, false, true, false, false, false, false},
 };
 
 } // namespace

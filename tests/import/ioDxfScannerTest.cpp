@@ -183,6 +183,23 @@ TEST(ioDxfScanner, NormalReadOfACleanFileKeepsTheAuditEmpty) {
     EXPECT_TRUE(importer.AuditReports().empty());
 }
 
+// A damaged value that is not UTF-8 (binary, another code page) reaches the audit readable:
+// control characters and undecodable bytes as \xNN, never as replacement characters.
+TEST(ioDxfScanner, DamagedValuesAreQuotedReadably) {
+    odaDwgImporter importer;
+    const QByteArray garbage("\xff\xfe\x01"
+                             "4",
+                             4);
+    ASSERT_TRUE(importer.ImportDxfData(Entities(LwSquare(garbage)), Recover()));
+    bool found = false;
+    for (const odaAuditReport& r : importer.AuditReports())
+        if (r.name.startsWith(QStringLiteral("Integer of group 90"))) {
+            found = true;
+            EXPECT_EQ(r.value, QStringLiteral("\\xFF\\xFE\\x014"));
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(ioDxfScanner, BinaryAndForeignFilesGiveAClearMessage) {
     odaDwgImporter importer;
     EXPECT_FALSE(importer.ImportDxfData(QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22), Recover()));

@@ -95,6 +95,30 @@ TEST_F(mcToolpathWriterTest, ListTellsEachDefinitionsUnits) {
     EXPECT_TRUE(list.GetEntries()[1].outputInMM);
 }
 
+// Until a post is chosen, the selection follows the job: a post writing in the job's units.
+TEST_F(mcToolpathWriterTest, DefaultPostWritesInTheJobsUnitsUntilOneIsChosen) {
+    WritePost(QStringLiteral("metric.pp"), Definition("Metric", std::string(), "MM"));
+    WritePost(QStringLiteral("imperial.pp"), Definition("Imperial", std::string(), "INCHES"));
+    mcPostProcessorList list;
+    ASSERT_TRUE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
+    ASSERT_EQ(list.GetCount(), 2) << Messages();
+    list.SelectDefaultForJob(true);
+    ASSERT_NE(list.GetSelectedPost(), nullptr);
+    EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Metric"));
+    list.SelectDefaultForJob(false);
+    EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Imperial"));
+    // A choice is kept whatever the job.
+    list.SetSelectedIndex(1);
+    list.SelectDefaultForJob(false);
+    EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("Metric"));
+    // ... also in the next session, which reads it from the settings.
+    list.SaveSelection();
+    mcPostProcessorList next;
+    ASSERT_TRUE(next.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));
+    next.SelectDefaultForJob(false);
+    EXPECT_EQ(next.GetSelectedPost()->name, QStringLiteral("Metric"));
+}
+
 TEST_F(mcToolpathWriterTest, EmptyFolderIsReported) {
     mcPostProcessorList list;
     EXPECT_FALSE(list.LoadPostProcessorList({}, postFolder, &utDefaultDiagnosticSink()));

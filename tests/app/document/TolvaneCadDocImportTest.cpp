@@ -2,6 +2,7 @@
 #include "DocumentTestSupport.h"
 #include "app/document/job/AppJob.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -100,6 +101,59 @@ TEST_F(DocumentImport, ImportingIntoAJobIsOneUndoStep) {
     document->RunCommand(kDocCmdEditRedo);
     EXPECT_EQ(ObjectsOn("Parts"), 1);
     EXPECT_EQ(ObjectsOn("Holes"), 1);
+}
+
+// A square of four LINEs whose ends touch, drawn in no order and two of them backwards, and a
+// lone LINE apart, on "Parts".
+const QByteArray kTouchingLines =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n8\nParts\n10\n0\n20\n0\n11\n30\n21\n0\n"
+    "0\nLINE\n8\nParts\n10\n0\n20\n30\n11\n30\n21\n30\n"
+    "0\nLINE\n8\nParts\n10\n50\n20\n0\n11\n60\n21\n0\n"
+    "0\nLINE\n8\nParts\n10\n30\n20\n30\n11\n30\n21\n0\n"
+    "0\nLINE\n8\nParts\n10\n0\n20\n30\n11\n0\n21\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+// Touching open vectors are offered a join with one question; the join is part of the import's
+// one undo step.
+TEST_F(DocumentImport, TouchingOpenVectorsAreJoinedAfterOneQuestion) {
+    hooks.answers.push_back(IDYES);
+    ASSERT_TRUE(document->ImportVectorFile(Write("lines.dxf", kTouchingLines), false));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.startsWith(QStringLiteral("5 open vectors")))
+        << hooks.boxes[0].text.toStdString();
+    ASSERT_EQ(ObjectsOn("Parts"), 2);
+    int closed = 0;
+    for (const gxCadObject* object :
+         document->GetLayerManager()->FindLayerByName(QStringLiteral("Parts"))->Objects()) {
+        const auto* vector = dynamic_cast<const gxCadContour*>(object);
+        ASSERT_NE(vector, nullptr);
+        closed += vector->GetContour()->IsClosed();
+    }
+    EXPECT_EQ(closed, 1) << "the four sides make one closed square";
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1);
+    document->RunCommand(kDocCmdEditUndo);
+    EXPECT_LE(ObjectsOn("Parts"), 0);
+}
+
+// A drawing opened as a job is offered the same join.
+TEST_F(DocumentImport, ADrawingOpenedAsAJobOffersTheJoinToo) {
+    ImportHost importHost;
+    document = std::make_unique<TolvaneCadDoc>(&importHost);
+    GetAppMaterialBlock().SetEmpty();
+    hooks.answers.push_back(IDYES);
+    ASSERT_TRUE(document->OpenDrawingFile(Write("lines.dxf", kTouchingLines), false));
+    EXPECT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(ObjectsOn("Parts"), 2);
+    document.reset(); // before its host goes
+}
+
+TEST_F(DocumentImport, TouchingOpenVectorsStayAsTheyAreWhenTheAnswerIsNo) {
+    hooks.answers.push_back(IDNO);
+    ASSERT_TRUE(document->ImportVectorFile(Write("lines.dxf", kTouchingLines), false));
+    EXPECT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(ObjectsOn("Parts"), 5);
 }
 
 TEST_F(DocumentImport, ADamagedDrawingSaysWhyAndChangesNothing) {

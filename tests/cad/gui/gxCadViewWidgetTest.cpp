@@ -39,9 +39,10 @@ struct WidgetFixture : ::testing::Test {
                           modifiers);
         QApplication::sendEvent(widget.viewport(), &event);
     }
-    void Wheel(int delta, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
+    void Wheel(int delta, const QPoint& at, Qt::MouseButtons held = Qt::NoButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWheelEvent event(QPointF(at), QPointF(widget.viewport()->mapToGlobal(at)), QPoint(),
-                          QPoint(0, delta), held, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QPoint(0, delta), held, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget.viewport(), &event);
     }
     void Key(int qtKey) {
@@ -83,6 +84,23 @@ TEST_F(WidgetFixture, WheelZoomsAboutTheCursorOneStepANotch) {
     EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25 * 1.25);
     Wheel(-120, at, Qt::LeftButton); // a held button stops the wheel
     EXPECT_DOUBLE_EQ(view.GetScale(), scale * 1.25 * 1.25);
+}
+
+// With Shift the wheel scrolls sideways, with Ctrl up and down; the scale stays.
+TEST_F(WidgetFixture, WheelWithShiftOrCtrlScrolls) {
+    gxCadView& view = widget.View();
+    const double scale = view.GetScale();
+    const geBox2 before = view.GetVisibleBox();
+    const QPoint at(100, 80);
+    Wheel(-120, at, Qt::NoButton, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale);
+    EXPECT_GT(view.GetVisibleBox().min.x, before.min.x) << "a turn toward the user scrolls right";
+    EXPECT_DOUBLE_EQ(view.GetVisibleBox().min.y, before.min.y);
+    const geBox2 sideways = view.GetVisibleBox();
+    Wheel(120, at, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.GetScale(), scale);
+    EXPECT_GT(view.GetVisibleBox().min.y, sideways.min.y) << "a turn away scrolls up";
+    EXPECT_DOUBLE_EQ(view.GetVisibleBox().min.x, sideways.min.x);
 }
 
 TEST_F(WidgetFixture, MouseDragReachesTheToolWithPixelsAndDrawingPoints) {

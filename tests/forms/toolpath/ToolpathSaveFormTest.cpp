@@ -14,11 +14,14 @@
 #include "machining/mcSaverTexts.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/gui/utProgressWidget.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 namespace ToolpathSaveFormTest {
@@ -167,6 +170,56 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
 
 // The file is written for the job's own block and units (the manager's), not for whatever block
 // the application holds: the post converts from the job's units.
+// Until the user chooses a post, Save offers one writing in the job's units: a mm post for a mm
+// job, an inch post for an inch job.
+TEST_F(SaveForm, TheDefaultPostWritesInTheJobsUnits) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
+    mcPostProcessorList& list = mcPostProcessorList::Instance();
+    for (bool inMM : {false, true, false}) {
+        SCOPED_TRACE(inMM ? "mm job" : "inch job");
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(inMM, 200, 100, 10, BLC, gePoint2(0, 0), Z_TOP));
+        ASSERT_NE(Open(), nullptr);
+        ASSERT_NE(list.GetSelectedPost(), nullptr);
+        EXPECT_EQ(list.GetSelectedPost()->outputInMM, inMM) << list.GetSelectedPost()->name.toStdString();
+        CloseForms();
+    }
+    // A post the user chose stays, whatever the job.
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(false, 8, 4, 0.5, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(list.GetSelectedPost()->name, QStringLiteral("LinuxCNC (mm)"));
+}
+
+// The program is written off the GUI thread: meanwhile the window handles events and shows the
+// progress bar, and the file is there once Save returns.
+TEST_F(SaveForm, TheProgramIsWrittenWhileTheWindowAnswers) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(SaveEnabled()) << Message().toStdString();
+    bool answered = false, working = false, progressBar = false;
+    utBackgroundWork::SetWorkerStartHook([&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                answered = true;
+                working = IsAppWorking();
+                progressBar = harness.Frame().statusBar()->findChild<utProgressWidget*>() != nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("holes.ngc"));
+    harness.Hooks().fileAnswers.push_back(saved);
+    Click(kIdSaveButton);
+    utBackgroundWork::SetWorkerStartHook(nullptr);
+    EXPECT_TRUE(answered) << "no event was handled while the program was written";
+    EXPECT_TRUE(working);
+    EXPECT_TRUE(progressBar);
+    EXPECT_FALSE(IsAppWorking());
+    EXPECT_FALSE(ReadAll(saved).isEmpty()) << Boxes();
+}
+
 TEST_F(SaveForm, SavedFileIsWrittenForTheJobsBlockAndUnits) {
     AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0), 10, 10);
     SelectPost(QStringLiteral("LinuxCNC (mm)"));

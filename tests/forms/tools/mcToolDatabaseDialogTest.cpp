@@ -81,6 +81,15 @@ TEST_F(mcToolDatabaseDialogs, PickedToolReachesTheFormAsACopy) {
     EXPECT_TRUE(dialog.FindToolCopyByName(QStringLiteral("end mill (6 mm)")));
 }
 
+// Without a tool of its own, a form gets a tool of the type it cuts with first: a V-bit for
+// V-carving even where an end mill (also allowed) comes earlier.
+TEST_F(mcToolDatabaseDialogs, TheFirstAllowedTypeIsPreselected) {
+    EXPECT_EQ(mcToolDatabaseDialog(Options({VBIT, END_MILL})).SelectedIndex(), 3);
+    EXPECT_EQ(mcToolDatabaseDialog(Options({END_MILL, VBIT})).SelectedIndex(), 1);
+    EXPECT_EQ(mcToolDatabaseDialog(Options({BALL_NOSE, END_MILL})).SelectedIndex(), 1)
+        << "without that type, the first allowed tool";
+}
+
 TEST_F(mcToolDatabaseDialogs, GroupsAreCreatedRenamedAndDeleted) {
     {
         mcToolDatabaseDialog dialog(Options());

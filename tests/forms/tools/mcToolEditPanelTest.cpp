@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -251,6 +253,26 @@ TEST_F(mcToolEditPanels, AnEntryChangesItsTypeKeepingATypedName) {
     Click(TOOLDB_APPLY);
     EXPECT_EQ(Entry(1).GetType(), BALL_NOSE);
     EXPECT_EQ(Entry(1).GetName(), QStringLiteral("Chamfer bit"));
+}
+
+// The dialog's buttons stay where they are whatever rows the selected entry's type shows.
+TEST_F(mcToolEditPanels, ButtonsStayPutWhenTheToolTypeChanges) {
+    dialog->show();
+    QApplication::processEvents();
+    auto okAt = [this] {
+        dialog->layout()->activate();
+        QApplication::processEvents();
+        return dialog->Item<QPushButton>(TOOLDB_OK)->mapTo(dialog.get(), QPoint(0, 0));
+    };
+    ASSERT_TRUE(dialog->SelectEntry(0)); // a group: its name and notes only
+    const QPoint start = okAt();
+    ASSERT_TRUE(dialog->SelectEntry(1)); // the end mill
+    EXPECT_EQ(okAt(), start);
+    for (int type : {VBIT, RADIUSED_ENGRAVING, BALL_NOSE, THROUGH_DRILL}) {
+        SCOPED_TRACE(type);
+        ChooseType(type);
+        EXPECT_EQ(okAt(), start);
+    }
 }
 
 TEST_F(mcToolEditPanels, AngleAndToolNumberUpDownsStepTheirFields) {

@@ -42,6 +42,24 @@ TEST_F(odaAuditDialogTest, ErrorsAndMessagesGoToTheirLists) {
     EXPECT_EQ(second->text(3), QStringLiteral("not drawn"));
 }
 
+// Every column shows its texts whole: none is cut at a fixed width.
+TEST_F(odaAuditDialogTest, ColumnsFitTheirTexts) {
+    const QString name = QStringLiteral("Integer of group 90 at line 123456 of the ENTITIES section");
+    const QString validation = QStringLiteral("a 32-bit integer within the declared range of the entity");
+    const odaAuditReportList rows = {
+        odaAuditReport::Info(
+            QStringLiteral("A rather long summary line that a 400 pixel column would cut off "
+                           "somewhere in the middle of its words")),
+        odaAuditReport::Error(name, QStringLiteral("Ωμέγα"), validation, QStringLiteral("0")),
+    };
+    odaAuditDialog dialog(rows);
+    const QFontMetrics metrics(dialog.ErrorList()->font());
+    EXPECT_GE(dialog.ErrorList()->columnWidth(0), metrics.horizontalAdvance(name));
+    EXPECT_GE(dialog.ErrorList()->columnWidth(2), metrics.horizontalAdvance(validation));
+    EXPECT_GE(dialog.SummaryList()->columnWidth(0),
+              QFontMetrics(dialog.SummaryList()->font()).horizontalAdvance(rows[0].name));
+}
+
 TEST_F(odaAuditDialogTest, OnlyMessagesLeaveTheErrorListEmpty) {
     odaAuditDialog dialog(
         {odaAuditReport::Info(QStringLiteral("a")), odaAuditReport::Info(QStringLiteral("b"))});

@@ -1,0 +1,160 @@
+// Profiles of drawings with arcs, written through a shipped post that writes arcs and read back by
+// LinuxCNC's rs274: the offsets of the arcs reach the program as arcs, under the holding tabs
+// too, and the part is still never cut into.
+#include "CalcJobSupport.h"
+#include "CalcPostSupport.h"
+#include "GougeChecker.h"
+
+#include "calc/calcProfile.h"
+#include "geometry/zdArcSpan.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcProfileParameterData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace calcProfileArcsTest {
+
+constexpr double kToolDiameterMM = 6.0;
+constexpr double kCutDepthMM = 6.0;
+constexpr double kStepDownMM = 3.0;
+constexpr double kTabThicknessMM = 2.0;
+constexpr double kTabLengthMM = 8.0;
+constexpr double kGridCellMM = 0.2;
+constexpr double kGougeToleranceMM = 0.01;
+
+struct UnitsCase {
+    const char* name;
+    bool inMM;
+    const char* post;
+    double U(double mm) const { return inMM ? mm : mm / 25.4; }
+};
+
+// A tab at each picked point of the path nearest it.
+class PickedTabs : public calcTabTransfer {
+public:
+    explicit PickedTabs(std::vector<gePoint2> picks) : m_picks(std::move(picks)) {}
+    bool SourceHasTabs() const override { return true; }
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
+                      bool) const override {
+        for (zdContour* c : paths.Contours()) {
+            for (const gePoint2& p : m_picks)
+                c->CreateTab(p, length, thickness, searchWidth);
+            if (!c->AddZMovesToTabs(false))
+                return false;
+        }
+        return true;
+    }
+    double length = 0.0;
+
+private:
+    std::vector<gePoint2> m_picks;
+};
+
+// A rectangle with corners rounded by radius r, anticlockwise.
+std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double r) {
+    auto c = std::make_unique<zdContour>(0, r / 1000.0);
+    c->AddLine(gePoint2(x0 + r, y0), gePoint2(x1 - r, y0));
+    c->ArcTo(gePoint2(x1, y0 + r), kZdQuarterCircleBulge);
+    c->LineTo(gePoint2(x1, y1 - r));
+    c->ArcTo(gePoint2(x1 - r, y1), kZdQuarterCircleBulge);
+    c->LineTo(gePoint2(x0 + r, y1));
+    c->ArcTo(gePoint2(x0, y1 - r), kZdQuarterCircleBulge);
+    c->LineTo(gePoint2(x0, y0 + r));
+    c->ArcTo(gePoint2(x0 + r, y0), kZdQuarterCircleBulge);
+    return c;
+}
+
+class ProfileArcs : public PostedCut, public ::testing::WithParamInterface<UnitsCase> {};
+
+// The part: the rectangle 50..90 x 30..50 mm with corners of radius 5, and a circle of radius 8
+// at (120, 40).  Tabs sit on the rectangle's upper right corner, on its lower side and on the
+// top of the circle.
+TEST_P(ProfileArcs, OutsideProfileWithTabsWritesItsArcsAsArcs) {
+    const UnitsCase& u = GetParam();
+    CalcJob job;
+    const utJobContext units = u.inMM ? utJobContext::Millimetres() : utJobContext::Inches();
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(u.inMM, u.U(200), u.U(100), u.U(10), BLC, gePoint2(0, 0), Z_TOP));
+    SetAppInMM(u.inMM);
+
+    mcToolData millData;
+    millData.InMM = true;
+    millData.ToolDia = kToolDiameterMM;
+    millData.Stepdown = kStepDownMM;
+    millData.Stepover = 2.4;
+    millData.FeedRate = 1000.0;
+    millData.PlungeRate = 500.0;
+    millData.ToolNumber = 1;
+    const mcEndMillTool mill(millData);
+    mcProfileParameterData record{units};
+    record.Name = QStringLiteral("Profile 1");
+    record.ProfileSide = PROFILE_OUTSIDE;
+    record.CutDepth = u.U(kCutDepthMM);
+    record.UseTabs = true;
+    record.TabThickness = u.U(kTabThicknessMM);
+    record.TabLength = u.U(kTabLengthMM);
+    const double pathCorner = 5.0 + kToolDiameterMM / 2; // the path's radius round the corner, mm
+    PickedTabs tabs({gePoint2(u.U(85 + pathCorner * M_SQRT1_2), u.U(45 + pathCorner * M_SQRT1_2)),
+                     gePoint2(u.U(70), u.U(27)), gePoint2(u.U(120), u.U(51))});
+    tabs.length = u.U(kTabLengthMM);
+
+    calcProfileRequest request;
+    request.job = units;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.posData.InMM = u.inMM;
+    request.tool = &mill;
+    request.record = &record;
+    request.tabTransfer = &tabs;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    auto shapes = std::make_unique<zdContourGroup>(true);
+    shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5)));
+    shapes->AddTail(zdContour::CreateCircle(u.U(120), u.U(40), u.U(8), u.U(0.001), 0.0));
+    calcProfileResult result = CalculateProfileToolpath(*shapes, request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const QString program = Post(*result.toolpath, u.post);
+    ASSERT_FALSE(program.isEmpty());
+    const std::vector<Rs274Motion> motions = Interpret(program);
+    ASSERT_FALSE(motions.empty());
+
+    // Two passes round four corners and a circle of at least three arcs: every one an arc, and
+    // besides them only the straight sides and the tabs' steps.
+    int feeds = 0, arcs = 0;
+    for (const Rs274Motion& m : motions) {
+        feeds += m.kind == Rs274Motion::feed;
+        arcs += m.kind == Rs274Motion::arc;
+    }
+    EXPECT_GE(arcs, 2 * (4 + 3));
+    EXPECT_LT(feeds, 2 * arcs) << feeds << " feed moves, " << arcs << " arcs";
+
+    GougeGrid grid(u.U(40), u.U(20), u.U(135), u.U(60), u.U(kGridCellMM));
+    grid.Replay(motions, GougeTool::EndMill(u.U(kToolDiameterMM)), 0, 0, u.U(20));
+    const auto inPart = [&](double x, double y) {
+        const double mx = x / u.U(1), my = y / u.U(1);
+        const double dx = std::max({50.0 + 5 - mx, mx - (90.0 - 5), 0.0});
+        const double dy = std::max({30.0 + 5 - my, my - (50.0 - 5), 0.0});
+        const bool inRectangle = mx > 50 && mx < 90 && my > 30 && my < 50 && std::hypot(dx, dy) < 5.0 - 0.01;
+        return inRectangle || std::hypot(mx - 120, my - 40) < 8.0 - 0.01;
+    };
+    const GougeGrid::Worst worst = grid.CutBelow(
+        inPart, [](double, double) { return 0.0; }, u.U(kGougeToleranceMM));
+    EXPECT_EQ(worst.cells, 0) << worst.excess << " at " << worst.x << ", " << worst.y;
+    // Full depth away from the tabs, the tab's top on them.
+    const double cutZ = -u.U(kCutDepthMM);
+    const double tabZ = -u.U(kCutDepthMM - kTabThicknessMM);
+    const double tol = u.U(kGougeToleranceMM);
+    EXPECT_NEAR(grid.HeightAt(u.U(47), u.U(40)), cutZ, tol);
+    EXPECT_NEAR(grid.HeightAt(u.U(131), u.U(40)), cutZ, tol);
+    EXPECT_NEAR(grid.HeightAt(u.U(85 + pathCorner * M_SQRT1_2), u.U(45 + pathCorner * M_SQRT1_2)), tabZ, tol);
+    EXPECT_NEAR(grid.HeightAt(u.U(70), u.U(27)), tabZ, tol);
+    EXPECT_NEAR(grid.HeightAt(u.U(120), u.U(51)), tabZ, tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ProfileArcs,
+                         ::testing::Values(UnitsCase{"mm", true, "LinuxCNC_mm.pp"},
+                                           UnitsCase{"inch", false, "LinuxCNC_inch.pp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace calcProfileArcsTest

@@ -1,0 +1,128 @@
+// A toolpath form's Calculate runs its calculation off the GUI thread: meanwhile the window answers
+// (events are handled, the menus are open, the progress bar shows with Cancel, commands that
+// would change the job are disabled), and Cancel leaves the job as it was.
+#include "ToolpathFormTestSupport.h"
+
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "util/gui/utProgressWidget.h"
+#include "util/utBackgroundWork.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace ToolpathCalculationInBackgroundTest {
+
+using namespace toolpathformtest;
+
+// A grid of rectangles for one profile.
+constexpr int kColumns = 12;
+constexpr int kRows = 8;
+constexpr double kPitchMM = 9.0;
+constexpr double kSideMM = 5.0;
+
+class CalculationInBackground : public ToolpathFormTest {
+protected:
+    void SetUp() override {
+        ToolpathFormTest::SetUp();
+        uiRegisterToolpathForms(harness.App());
+        uiProfileMachineForm::NameCounter().SetValue(1);
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP));
+    }
+    void TearDown() override {
+        utBackgroundWork::SetWorkerStartHook(nullptr);
+        ToolpathFormTest::TearDown();
+    }
+
+    uiProfileMachineForm* OpenProfileOfTheGrid() {
+        for (int i = 0; i < kColumns; ++i)
+            for (int j = 0; j < kRows; ++j) {
+                const double x = 10 + i * kPitchMM, y = 10 + j * kPitchMM;
+                document.Select(document.AddRectangle(x, y, x + kSideMM, y + kSideMM));
+            }
+        if (!harness.Run(kProfileToolpathCommand))
+            return nullptr;
+        auto* form = Active<uiProfileMachineForm>();
+        if (!form)
+            return nullptr;
+        mcToolData data;
+        data.InMM = true;
+        data.ToolDia = 3.0;
+        data.Stepdown = 2.0;
+        data.Stepover = 1.2;
+        data.FeedRate = 1000.0;
+        data.PlungeRate = 500.0;
+        data.RateUnits = MM_MIN;
+        data.SpindleSpeed = 18000;
+        data.ToolNumber = 1;
+        data.SetName("End Mill (3 mm)");
+        form->UseTool(std::make_unique<mcEndMillTool>(data));
+        form->UpdateControls();
+        Type(kIdProfileCutDepth, QStringLiteral("4"));
+        return form;
+    }
+
+    // What the GUI thread saw while the worker stood at the start of its work.
+    struct Seen {
+        bool ran = false; // the GUI thread handled an event while the work ran
+        bool working = false;
+        bool progressBar = false;
+        bool menusOpen = false;
+        bool profileCommandEnabled = true;
+        int toolpaths = -1;
+    };
+
+    // Until the GUI thread has looked at the window (and pressed Cancel when asked), the worker
+    // waits before its work: what the test does happens while the calculation surely runs.
+    void LookWhileWorking(Seen& seen, bool pressCancel) {
+        utBackgroundWork::SetWorkerStartHook([this, &seen, pressCancel] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, &seen, pressCancel] {
+                    MainFrame& frame = harness.Frame();
+                    seen.ran = true;
+                    seen.working = IsAppWorking();
+                    auto* bar = frame.statusBar()->findChild<utProgressWidget*>();
+                    seen.progressBar = bar && bar->CancelButton();
+                    seen.menusOpen = frame.menuBar()->isEnabled();
+                    seen.profileCommandEnabled = harness.IsEnabled(kProfileToolpathCommand);
+                    seen.toolpaths = GetAppToolpathManager().GetCount();
+                    if (pressCancel && bar && bar->CancelButton())
+                        bar->CancelButton()->click();
+                },
+                Qt::BlockingQueuedConnection);
+        });
+    }
+};
+
+TEST_F(CalculationInBackground, CancelLeavesTheJobAsItWasWhileTheWindowAnswers) {
+    ASSERT_NE(OpenProfileOfTheGrid(), nullptr) << Boxes();
+    Seen seen;
+    LookWhileWorking(seen, true);
+    Click(kIdCalculate);
+    EXPECT_TRUE(seen.ran) << "no event was handled while the calculation ran";
+    EXPECT_TRUE(seen.working);
+    EXPECT_TRUE(seen.progressBar) << "the progress bar with its Cancel button";
+    EXPECT_TRUE(seen.menusOpen);
+    EXPECT_FALSE(seen.profileCommandEnabled) << "a command that changes the job is disabled";
+    EXPECT_EQ(seen.toolpaths, 0);
+    // Cancelled: no toolpath, no message, the work is over and the form stays.
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    EXPECT_FALSE(IsAppWorking());
+    EXPECT_EQ(harness.Frame().statusBar()->findChild<utProgressWidget*>(), nullptr);
+    ASSERT_NE(Active<uiProfileMachineForm>(), nullptr);
+
+    // The same Calculate left to run makes the toolpath.
+    Seen again;
+    LookWhileWorking(again, false);
+    Click(kIdCalculate);
+    EXPECT_TRUE(again.ran);
+    EXPECT_EQ(again.toolpaths, 0) << "the toolpath joins the job only after the work";
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+    EXPECT_FALSE(GetAppToolpathManager().GetToolpath(0)->GetMoveBlock().IsEmpty());
+    EXPECT_FALSE(IsAppWorking());
+}
+
+} // namespace ToolpathCalculationInBackgroundTest
