@@ -13,6 +13,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxHandleEditTool.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/zeEntityGroup.h"
@@ -97,6 +98,7 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
+    m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
