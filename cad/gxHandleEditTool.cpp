@@ -5,6 +5,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
+#include "cad/gxDrawTool.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
@@ -28,8 +29,6 @@ gxSelectToolOptions NodeEditOptions(utDiagnosticSink* diagnostics) {
 constexpr COLORREF kDragOutlineColour = gxRGB(120, 120, 20);
 // The selection's old bounds are repainted this far around when it is dropped.
 constexpr int kDroppedSelectionMargin = 10;
-// A drag of exactly the pick size is still a click, whatever the pixel-to-drawing rounding.
-constexpr double kClickSlack = 1.0 + 1e-9;
 
 bool HandleEditFlagSet(unsigned flags, unsigned bit) {
     return (flags & bit) != 0;
@@ -402,7 +401,7 @@ void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint
         m_handleBox.Erase(view, true);
         geBox2 box;
         const bool haveBox = m_handleBox.GetBox(box);
-        if (!haveBox || box.MaxLength() <= tolerance) {
+        if (!haveBox || box.MaxLength() <= tolerance * kGxClickSlack) {
             const bool hit = PickAt(view, false, point, tolerance, nullptr);
             if (!hit) {
                 selection->Clear();
@@ -433,7 +432,7 @@ void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint
     }
     EraseDragPicture(view);
     const geVector2 offset = DragOffset(point);
-    if (offset.Length() <= tolerance * kClickSlack) {
+    if (offset.Length() <= tolerance * kGxClickSlack) {
         m_handleList->RestoreStartPositions();
         const geBox2 bounds = m_handleList->GetBounds(false);
         ResetGrab();

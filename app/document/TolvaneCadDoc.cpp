@@ -11,6 +11,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDrawShapeTools.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxHandleEditTool.h"
@@ -99,6 +100,12 @@ void TolvaneCadDoc::RegisterTools() {
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
     m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
+    m_tools.AddTool(std::make_unique<gxDrawRectangleTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawEllipseTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawCircleTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawPolygonTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawStarTool>(this));
+    m_tools.AddTool(std::make_unique<gxZoomTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

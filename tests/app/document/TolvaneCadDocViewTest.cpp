@@ -64,8 +64,12 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     bool mode = true;
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
-    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 3)
-        << "only the tools that exist: select, text entry, node editing";
+    const std::vector<const char*> names = {"gxSelectTool",        "gxTxtEntryTool",    "gxHandleEditTool",
+                                            "gxDrawRectangleTool", "gxDrawEllipseTool", "gxDrawCircleTool",
+                                            "gxDrawPolygonTool",   "gxDrawStarTool",    "gxZoomTool"};
+    EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
+    for (const char* name : names)
+        EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_NE(dynamic_cast<gxHandleEditTool*>(
                   document->GetToolManager()->FindTool(QString::fromLatin1(kDocHandleEditToolName))),
               nullptr);

@@ -1,0 +1,52 @@
+#pragma once
+// What the shape drawing tools need of their drawing forms.  A form implements its interface
+// besides being a QObject; the tool finds it through gxCadTool::GetOpenForm and a cross-cast, so
+// the tools work (and are tested) with fakes and without the forms library.
+#include "geometry/geBox2.h"
+#include "geometry/gePoint2.h"
+
+class gxCadObject;
+
+class gxShapeFormLink {
+public:
+    virtual ~gxShapeFormLink() = default;
+    // The form edits such an object when it is selected (a click on it selects it).
+    virtual bool CanEdit(const gxCadObject* object) const = 0;
+};
+
+class gxRectangleEllipseFormLink : public gxShapeFormLink {
+public:
+    // Negative: concave corners.
+    virtual double GetSignedCornerRadius() const = 0;
+    virtual void SetFromBox(const geBox2& box, double signedCornerRadius) = 0;
+    virtual void SetAnchor(const gePoint2& point) = 0;
+    // The form's create command with its fields.
+    virtual void OnApply() = 0;
+};
+
+class gxCircleFormLink : public gxShapeFormLink {
+public:
+    virtual void SetFromBox(const geBox2& box) = 0;
+    virtual void SetCentre(const gePoint2& centre) = 0;
+    virtual void Create(bool selectNew) = 0;
+};
+
+class gxRegularShapeFormLink : public gxShapeFormLink {
+public:
+    // Reads the form's controls into its values.
+    virtual void ReadFields() = 0;
+    virtual void SetCentreAndRadius(const gePoint2& centre, double radius) = 0;
+    virtual bool CreateAtPoint(const gePoint2& point, bool selectNew) = 0;
+};
+
+class gxPolygonFormLink : public gxRegularShapeFormLink {
+public:
+    virtual int GetSides() const = 0;
+};
+
+class gxStarFormLink : public gxRegularShapeFormLink {
+public:
+    virtual int GetPoints() const = 0;
+    // The inner radius as a percentage of the outer one.
+    virtual double GetInnerPercent() const = 0;
+};
