@@ -222,13 +222,16 @@ void gxCadContour::DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF 
     auto* list = dynamic_cast<gxContourHandleList*>(&handles);
     if (!m_contour || !list || !list->ApplyToContour(true))
         return;
+    // Only the spans the drag moves: the rest of the outline stands still on the screen, and a
+    // drag costs the same on a contour of any size.
     view.SetPen(colour, false, false);
-    const zdContour* working = list->WorkingCopy();
-    if (!working || working->IsEmpty() || working->IsSinglePoint())
-        return;
-    const int count =
-        working->GetPolygon(view.PointBuffer(), view.GetDrawingTolerance() * kGxFineFlattenFraction);
-    view.DrawPointArray(count, true);
+    std::vector<gePoint2>& points = view.PointBuffer();
+    const double tolerance = view.GetDrawingTolerance() * kGxFineFlattenFraction;
+    for (const zdSpan* span : list->DraggedCopySpans()) {
+        points.clear();
+        const int count = span->GetPolygonPoints2D(points, tolerance, true);
+        view.DrawPolyline(points.data(), count, true);
+    }
 }
 
 bool gxCadContour::ApplyHandleEdits(gxHandleList& handles) {

@@ -11,6 +11,7 @@
 #include "geometry/zdLineSpan.h"
 #include "util/utUiHooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -304,6 +305,49 @@ void gxContourHandleList::DrawAll(gxCadView& view, bool dragging) const {
     if (!first->IsSelected() && !dragging)
         view.DrawSquareMarker(first->Position(), kGxNodeHandleHalfSize, kGxBlack, false, true,
                               kGxStartNodeFill);
+}
+
+void gxContourHandleList::DrawDragged(gxCadView& view) const {
+    for (int i = 0; i < Count(); ++i) {
+        const gxContourHandle* handle = ContourHandleAt(i);
+        if (!handle->IsSelected())
+            continue;
+        handle->Draw(view, true);
+        const gxContourHandle* node = nullptr;
+        if (handle->Kind() == kGxFirstControl)
+            node = PreviousHandle(handle);
+        else if (handle->Kind() == kGxSecondControl)
+            node = NextHandle(handle);
+        if (node) {
+            const gePoint2 line[2] = {node->Position(), handle->Position()};
+            view.SetPen(kGxHandleOutlineColour, false, false);
+            view.DrawPolyline(line, 2, true);
+        }
+    }
+}
+
+std::vector<const zdSpan*> gxContourHandleList::DraggedCopySpans() const {
+    std::vector<const zdSpan*> spans;
+    auto add = [&spans](const zdSpan* span) {
+        if (span && (spans.empty() || spans.back() != span) &&
+            std::find(spans.begin(), spans.end(), span) == spans.end())
+            spans.push_back(span);
+    };
+    for (int i = 0; i < Count(); ++i) {
+        const gxContourHandle* handle = ContourHandleAt(i);
+        if (!handle->IsSelected())
+            continue;
+        if (handle->IsNode()) {
+            zdSpan* previous = nullptr;
+            zdSpan* next = nullptr;
+            GetNodeSpans(handle, previous, next, false);
+            add(previous);
+            add(next);
+        } else {
+            add(handle->CopySpan());
+        }
+    }
+    return spans;
 }
 
 void gxContourHandleList::StoreStartPositions() {

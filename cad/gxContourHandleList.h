@@ -16,6 +16,7 @@
 #include "cad/gxHandleList.h"
 
 #include <memory>
+#include <vector>
 
 class gxCadContour;
 class gxCadLayerManager;
@@ -109,6 +110,8 @@ public:
 
     bool IsInvalid() const override { return m_workingCopy == nullptr; }
     void DrawAll(gxCadView& view, bool dragging) const override;
+    // The selected handles with their control lines.
+    void DrawDragged(gxCadView& view) const override;
     void StoreStartPositions() override;
     void Detach() override;
     // Span keys: A arc, B Bezier, L line, C cut, D delete span, I insert, P insert a start node.
@@ -130,6 +133,8 @@ public:
     gxContourHandle* ContourHandleAt(int index) const;
     // The spans meeting at a node (null where there is none); false for a handle that is no node.
     bool GetNodeSpans(const gxContourHandle* node, zdSpan*& previous, zdSpan*& next, bool fromObject) const;
+    // The working copy's spans that the selected handles move, each once, in list order.
+    std::vector<const zdSpan*> DraggedCopySpans() const;
     bool IsSmoothNode(const gxContourHandle* node) const;
     void RefreshSmoothFlags();
     // Lines up the node's controls on one tangent; the node (maybe a rebuilt one) or null.

@@ -306,7 +306,7 @@ void gxHandleEditTool::EraseDragPicture(gxCadView& view) {
         return;
     gxCadViewMemDraw draw(view);
     m_editedObject->DrawHandles(view, *m_handleList, kDragOutlineColour);
-    m_handleList->DrawAll(view, true);
+    m_handleList->DrawDragged(view);
     m_dragDrawn = false;
 }
 
@@ -370,7 +370,7 @@ void gxHandleEditTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint
     m_handleList->MoveSelectedBy(offset.x, offset.y);
     gxCadViewMemDraw draw(view);
     m_editedObject->DrawHandles(view, *m_handleList, kDragOutlineColour);
-    m_handleList->DrawAll(view, true);
+    m_handleList->DrawDragged(view);
     m_dragDrawn = true;
 }
 

@@ -73,6 +73,13 @@ void gxHandleList::DrawAll(gxCadView& view, bool dragging) const {
         handle->Draw(view, dragging);
 }
 
+void gxHandleList::DrawDragged(gxCadView& view) const {
+    for (const auto& handle : m_handles) {
+        if (handle->IsSelected())
+            handle->Draw(view, true);
+    }
+}
+
 void gxHandleList::StoreStartPositions() {
     for (const auto& handle : m_handles)
         handle->SetStartPosition(handle->Position());
@@ -166,11 +173,10 @@ geBox2 gxHandleList::GetBounds(bool selectedOnly) const {
 }
 
 int gxHandleList::IndexOf(const gxHandle* handle) const {
-    for (size_t i = 0; i < m_handles.size(); ++i) {
-        if (m_handles[i].get() == handle)
-            return int(i);
-    }
-    return -1;
+    if (!handle)
+        return -1;
+    const int index = handle->m_listIndex;
+    return index >= 0 && index < Count() && m_handles[size_t(index)].get() == handle ? index : -1;
 }
 
 gxHandle* gxHandleList::HandleAt(int index) const {
@@ -188,6 +194,8 @@ gxHandle* gxHandleList::FirstSelected() const {
 }
 
 void gxHandleList::Append(std::unique_ptr<gxHandle> handle) {
-    if (handle)
-        m_handles.push_back(std::move(handle));
+    if (!handle)
+        return;
+    handle->m_listIndex = Count();
+    m_handles.push_back(std::move(handle));
 }

@@ -56,14 +56,13 @@ public:
     int HandleId() const { return m_handleId; }
     bool IsSelected() const { return m_selected; }
 
-protected:
-    void SetSelectedFlag(bool selected) { m_selected = selected; }
-
 private:
+    friend class gxHandleList;
     gePoint2 m_position;
     gePoint2 m_startPosition;
     int m_handleId;
     bool m_selected = false;
+    int m_listIndex = -1; // the place in its list: neighbour look-ups stay constant-time
 };
 
 class gxHandleList {
@@ -81,6 +80,9 @@ public:
     // their start positions.
     virtual void AlignSelected(bool alongX, double value);
     virtual void DrawAll(gxCadView& view, bool dragging) const;
+    // The XOR picture of the handles a drag moves (drawing it twice removes it): the selected
+    // handles only, so a drag costs the same on a contour of any size.
+    virtual void DrawDragged(gxCadView& view) const;
     virtual void StoreStartPositions();
     virtual void RestoreStartPositions();
     // Forgets the object and deletes the handles.
@@ -104,6 +106,7 @@ public:
     int CountSelected() const;
     // Union of the handle positions (selected ones only when asked); empty when none.
     geBox2 GetBounds(bool selectedOnly) const;
+    // Constant time: a handle knows its place.
     int IndexOf(const gxHandle* handle) const;
     gxHandle* HandleAt(int index) const;
     gxHandle* FirstSelected() const;
