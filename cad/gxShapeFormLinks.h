@@ -50,3 +50,11 @@ public:
     // The inner radius as a percentage of the outer one.
     virtual double GetInnerPercent() const = 0;
 };
+
+class gxPolylineFormLink {
+public:
+    virtual ~gxPolylineFormLink() = default;
+    virtual void OnCursorMoved(const gePoint2& point) = 0;
+    // The form's Close command (it gives the select tool back).
+    virtual void Close() = 0;
+};

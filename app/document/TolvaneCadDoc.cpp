@@ -11,6 +11,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDrawPolylineTool.h"
 #include "cad/gxDrawShapeTools.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
@@ -106,6 +107,9 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxDrawPolygonTool>(this));
     m_tools.AddTool(std::make_unique<gxDrawStarTool>(this));
     m_tools.AddTool(std::make_unique<gxZoomTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawPolylineTool"), this, false));
+    m_tools.AddTool(
+        std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
