@@ -58,3 +58,14 @@ public:
     // The form's Close command (it gives the select tool back).
     virtual void Close() = 0;
 };
+
+// Fillet types of the fillet form.
+enum gxFilletType : int { kGxFilletNormal = 0, kGxFilletDogBone = 1, kGxFilletTBone = 2 };
+
+class gxFilletFormLink {
+public:
+    virtual ~gxFilletFormLink() = default;
+    // The radius to build with (the dog-bone type gives its field times the square root of 2).
+    virtual double GetFilletRadius() const = 0;
+    virtual int GetFilletType() const = 0;
+};

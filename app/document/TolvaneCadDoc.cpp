@@ -13,6 +13,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxDrawPolylineTool.h"
 #include "cad/gxDrawShapeTools.h"
+#include "cad/gxFilletTool.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxHandleEditTool.h"

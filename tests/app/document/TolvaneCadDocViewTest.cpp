@@ -65,9 +65,9 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
     const std::vector<const char*> names = {
-        "gxSelectTool",      "gxTxtEntryTool",     "gxHandleEditTool",        "gxDrawRectangleTool",
-        "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",       "gxDrawStarTool",
-        "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool"};
+        "gxSelectTool",      "gxTxtEntryTool",     "gxHandleEditTool",         "gxDrawRectangleTool",
+        "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",        "gxDrawStarTool",
+        "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool", "gxFilletTool"};
     EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
     for (const char* name : names)
         EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
