@@ -111,6 +111,7 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawPolylineTool"), this, false));
     m_tools.AddTool(
         std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
+    m_tools.AddTool(std::make_unique<gxFilletTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
