@@ -19,6 +19,7 @@
 #include "cad/gxHandleEditTool.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
+#include "cad/gxToolpathTabTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -112,6 +113,7 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(
         std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
     m_tools.AddTool(std::make_unique<gxFilletTool>(this));
+    m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

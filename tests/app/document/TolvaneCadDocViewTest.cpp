@@ -67,7 +67,8 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     const std::vector<const char*> names = {
         "gxSelectTool",      "gxTxtEntryTool",     "gxHandleEditTool",         "gxDrawRectangleTool",
         "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",        "gxDrawStarTool",
-        "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool", "gxFilletTool"};
+        "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool", "gxFilletTool",
+        "gxToolpathTabTool"};
     EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
     for (const char* name : names)
         EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
