@@ -20,6 +20,7 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/gxToolpathTabTool.h"
+#include "cad/gxTrimTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -114,6 +115,7 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
     m_tools.AddTool(std::make_unique<gxFilletTool>(this));
     m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
+    m_tools.AddTool(std::make_unique<gxTrimTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

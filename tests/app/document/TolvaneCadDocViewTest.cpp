@@ -68,7 +68,7 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
         "gxSelectTool",      "gxTxtEntryTool",     "gxHandleEditTool",         "gxDrawRectangleTool",
         "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",        "gxDrawStarTool",
         "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool", "gxFilletTool",
-        "gxToolpathTabTool"};
+        "gxToolpathTabTool", "gxTrimTool"};
     EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
     for (const char* name : names)
         EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
@@ -90,7 +90,7 @@ TEST_F(DocumentView, ActivatingByNameSwitchesOnlyWhenNeeded) {
     EXPECT_TRUE(document->ActivateTool(QStringLiteral("gxRecordingTool")));
     EXPECT_TRUE(document->ActivateTool(QStringLiteral("gxRecordingTool")));
     EXPECT_EQ(other->Names(), std::vector<std::string>{"activate"}) << "already active: no switch";
-    EXPECT_FALSE(document->ActivateTool(QStringLiteral("gxTrimTool"))) << "not registered";
+    EXPECT_FALSE(document->ActivateTool(QStringLiteral("gxNoSuchTool"))) << "not registered";
     EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxRecordingTool")));
 }
 
