@@ -17,6 +17,8 @@
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxHandleEditTool.h"
+#include "cad/gxMeasureTool.h"
+#include "cad/gxPanTool.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
 #include "cad/gxToolpathTabTool.h"
@@ -116,6 +118,8 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxFilletTool>(this));
     m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
     m_tools.AddTool(std::make_unique<gxTrimTool>(this));
+    m_tools.AddTool(std::make_unique<gxMeasureTool>(this));
+    m_tools.AddTool(std::make_unique<gxPanTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
