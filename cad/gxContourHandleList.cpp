@@ -39,11 +39,20 @@ geVector2 Unit(geVector2 v) {
     return v;
 }
 
+gxNodePositionEditor& NodePositionEditor() {
+    static gxNodePositionEditor editor;
+    return editor;
+}
+
 void PushModify(gxCadView& view, int text, const gxCadObject* object) {
     view.AddUndoState(std::make_unique<umVectorModifyState>(text, object));
 }
 
 } // namespace
+
+void gxSetNodePositionEditor(gxNodePositionEditor editor) {
+    NodePositionEditor() = std::move(editor);
+}
 
 // ---- gxContourHandle ----------------------------------------------------------------------------
 
@@ -165,6 +174,24 @@ bool gxContourHandle::SmoothNode(gxCadView& view, gxContourHandleList& list, boo
     return true;
 }
 
+bool gxContourHandle::EditPosition(gxCadView& view, gxContourHandleList& list) {
+    gxCadContour* object = list.ContourObject();
+    if (!object || !NodePositionEditor())
+        return false;
+    gePoint2 typed = Position();
+    if (!NodePositionEditor()(typed) || (typed - Position()).Length() < kGxHandleMovedEpsilon)
+        return false;
+    PushModify(view, kGxUndoEditNodePosition, object);
+    SetPosition(typed);
+    list.ApplyToContour(true);
+    list.ApplyToContour(false);
+    list.StoreStartPositions();
+    object->IncrementModificationCount();
+    object->InvalidateBounds();
+    view.InvalidateView(false);
+    return true;
+}
+
 bool gxContourHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
                                 unsigned flags) {
     (void)flags;
@@ -192,6 +219,9 @@ bool gxContourHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCa
         PushModify(view, kGxUndoMakeStartPoint, object);
         contourList->MakeStartPoint(this);
         return true;
+    case 'X':
+        EditPosition(view, *contourList);
+        return false;
     case 'S': {
         auto modify = std::make_unique<umVectorModifyState>(kGxUndoSmoothPoint, object);
         SmoothNode(view, *contourList, utIsKeyDown(gxKey::Control));

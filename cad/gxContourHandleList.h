@@ -15,6 +15,7 @@
 // new one.
 #include "cad/gxHandleList.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,13 @@ enum gxNodeEditText : int {
     kGxUndoMakeStartPoint = 358,
     kGxUndoAlignNodesY = 423,
     kGxUndoAlignNodesX = 424,
+    kGxUndoEditNodePosition = 499,
 };
+
+// Asks the user for a node's exact position (the node properties dialog, which the forms library
+// registers at start-up): true when the position was changed and accepted.  Empty: no dialog.
+using gxNodePositionEditor = std::function<bool(gePoint2& position)>;
+void gxSetNodePositionEditor(gxNodePositionEditor editor);
 
 class gxContourHandle : public gxHandle {
 public:
@@ -73,7 +80,7 @@ public:
     void MoveBy(double dx, double dy, bool several, gxHandleList* list) override;
     void SetSelected(bool selected, gxHandleList* list, bool withNeighbours) override;
     bool IsArcMidHandle() const override { return m_kind == kGxArcMidPoint; }
-    // Node keys: C cut, D delete, P make start, S smooth.
+    // Node keys: C cut, D delete, P make start, S smooth, X the position dialog.
     bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
                    unsigned flags) override;
 
@@ -90,6 +97,9 @@ public:
     // Toggles smoothness: clears the flags of a smooth node, else makes the tangents continuous
     // (Ctrl held: a neighbouring line stays a line).  True for every node.
     bool SmoothNode(gxCadView& view, gxContourHandleList& list, bool keepLines);
+    // The node's position typed in the dialog: one undo step, the vector follows.  False when
+    // cancelled or unchanged.
+    bool EditPosition(gxCadView& view, gxContourHandleList& list);
     // Turns the opposite control (a kind-5 `in`, a kind-4 `out`) about `node` so that it lines up
     // with the moved one and keeps its distance.
     static void KeepTangent(gxContourHandle* in, const gxContourHandle* node, gxContourHandle* out,

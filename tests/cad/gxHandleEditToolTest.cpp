@@ -335,4 +335,24 @@ TEST_F(gxHandleEditToolTest, UndoRebuildsTheHandlesOfTheRestoredObject) {
     ExpectAt(Handles()->HandleAt(1)->Position(), 10, 0);
 }
 
+TEST_F(gxHandleEditToolTest, XOverANodeTypesItsPositionInOneStep) {
+    gxCadContour* zigzag = Zigzag();
+    Edit({5, 0});
+    int asked = 0;
+    gxSetNodePositionEditor([&asked](gePoint2& p) {
+        ++asked;
+        p = gePoint2(12, 3);
+        return true;
+    });
+    KeyAt('X', {10, 0});
+    gxSetNodePositionEditor({});
+    EXPECT_EQ(asked, 1);
+    ExpectAt(zigzag->GetContour()->GetSpanByIndex(0)->EndPoint2D(), 12, 3);
+    ExpectAt(zigzag->GetContour()->GetSpanByIndex(1)->StartPoint2D(), 12, 3);
+    ASSERT_EQ(document.undo.GetUndoCount(), 1);
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoEditNodePosition);
+    KeyAt('X', {12, 3});
+    EXPECT_EQ(document.undo.GetUndoCount(), 1) << "without a dialog nothing happens";
+}
+
 } // namespace gxHandleEditToolTest
