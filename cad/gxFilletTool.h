@@ -12,7 +12,7 @@ class gxCadContour;
 class zdContour;
 class zdSpan;
 
-inline constexpr int kGxUndoFillet = 301;
+inline constexpr int kGxUndoFillet = 880;
 // Corner search: hit-test modes.
 inline constexpr double kGxFilletMinTangent = 1e-7;
 

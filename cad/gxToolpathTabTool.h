@@ -11,7 +11,7 @@ class gxCadContour;
 class gxToolpathTab;
 class umUndoRedoState;
 
-inline constexpr int kGxUndoEditTabs = 302;
+inline constexpr int kGxUndoEditTabs = 881;
 // Handle codes of the tab tool.
 inline constexpr int kGxHandleCodeTab = 23;
 inline constexpr int kGxHandleCodeTabOutline = 2;

@@ -15,7 +15,7 @@
 class gxCadContour;
 class zdContour;
 
-inline constexpr int kGxUndoTrimVector = 303;
+inline constexpr int kGxUndoTrimVector = 882;
 inline constexpr int kGxUndoJoinVectors = 371;
 
 struct gxTrimToolOptions {
