@@ -220,23 +220,29 @@ std::unique_ptr<gxHandleList> gxCadContour::CreateHandleList() {
 
 void gxCadContour::DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour) {
     auto* list = dynamic_cast<gxContourHandleList*>(&handles);
-    if (!m_contour || !list)
+    if (!m_contour || !list || !list->ApplyToContour(true))
         return;
+    // Only the spans the drag moves: the rest of the outline stands still on the screen, and a
+    // drag costs the same on a contour of any size.
     view.SetPen(colour, false, false);
-    list->UpdateWorkingCopy();
-    const zdContour* working = list->GetWorkingCopy();
-    if (!working || working->IsEmpty() || working->IsSinglePoint())
-        return;
-    const int count =
-        working->GetPolygon(view.PointBuffer(), view.GetDrawingTolerance() * kGxFineFlattenFraction);
-    view.DrawPointArray(count, false);
+    std::vector<gePoint2>& points = view.PointBuffer();
+    const double tolerance = view.GetDrawingTolerance() * kGxFineFlattenFraction;
+    for (const zdSpan* span : list->DraggedCopySpans()) {
+        points.clear();
+        const int count = span->GetPolygonPoints2D(points, tolerance, true);
+        view.DrawPolyline(points.data(), count, true);
+    }
 }
 
 bool gxCadContour::ApplyHandleEdits(gxHandleList& handles) {
     auto* list = dynamic_cast<gxContourHandleList*>(&handles);
-    if (!m_contour || !list || !list->WritePositionsTo(m_contour.get()))
+    if (!m_contour || !list || list->ObjectContour() != m_contour.get())
         return false;
-    list->UpdateWorkingCopy();
+    // The working copy first: an arc's mid-point handle lands on the new arc, which the object's
+    // arc then takes through the same point.
+    list->ApplyToContour(true);
+    if (!list->ApplyToContour(false))
+        return false;
     IncrementModificationCount();
     InvalidateBounds();
     return true;

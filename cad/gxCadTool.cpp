@@ -82,6 +82,20 @@ void gxCadTool::DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const ge
     m_tipShown = view.DrawingCanvas() != nullptr;
 }
 
+void gxCadTool::DrawTipText(gxCadView& view, const QString& text, const QPoint& pixel, int anchor) {
+    gxTextLabel label;
+    label.text = text;
+    label.x = pixel.x();
+    label.y = pixel.y();
+    label.rect = &m_tipRect;
+    label.background = &m_tipBackground;
+    label.transparent = true;
+    label.anchor = anchor;
+    label.colour = kGxBlack;
+    view.DrawTextLabel(label);
+    m_tipShown = view.DrawingCanvas() != nullptr;
+}
+
 void gxCadTool::EraseCoordinateTip(gxCadView* view) {
     if (m_tipBackground && view)
         view->RestoreBackground(*m_tipBackground);

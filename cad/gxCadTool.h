@@ -118,6 +118,12 @@ public:
     static bool IsCursorTextShown();
 
 protected:
+    // A tip of the tool's own text in place of the coordinate tip (same rectangle and background),
+    // at the pixel with the view's label anchor code.
+    void DrawTipText(gxCadView& view, const QString& text, const QPoint& pixel, int anchor);
+    int TipOffsetX() const { return m_tipOffsetX; }
+    int TipOffsetY() const { return m_tipOffsetY; }
+
     gePoint2 m_lastPoint; // kept between events by the shape and polyline tools
 
 private:

@@ -6,6 +6,7 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/gePoint2.h"
 
+#include <QRectF>
 #include <memory>
 
 class gxCadContour;

@@ -354,7 +354,7 @@ void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
             SetCursorForHandle(view, kGxHandleNone);
         }
     }
-    if (!m_options.singlePick && m_boxSelect)
+    if (!m_options.singlePick && m_options.boxSelect)
         m_rubberBox.Start(pixel, point);
 }
 
@@ -468,7 +468,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
         m_dragMoved = true;
         return;
     }
-    if (!m_options.singlePick && m_boxSelect)
+    if (!m_options.singlePick && m_options.boxSelect)
         m_rubberBox.Update(view, pixel, point, false, false, true);
 }
 
@@ -536,7 +536,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
             return;
         }
     }
-    const bool boxPossible = !m_options.singlePick && m_boxSelect;
+    const bool boxPossible = !m_options.singlePick && m_options.boxSelect;
     geBox2 box;
     bool boxValid = false;
     bool crossing = false;
@@ -585,7 +585,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
     bool alreadySelected = false;
     if (boxValid) {
         changed = SelectInBox(view, add, box, crossing);
-    } else if (!m_pickNeedsShift || shift) {
+    } else if (!m_options.pickNeedsShift || shift) {
         const bool hit = PickAt(view, add, point, Tolerance(view), &alreadySelected);
         if (!hit && !shift && m_onEmptyClick) {
             m_onEmptyClick(point);
@@ -593,7 +593,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
         }
         changed = hit && !alreadySelected;
         if (!hit && !selection->IsEmpty()) {
-            if (!m_clearOnEmptyClick || add)
+            if (!m_options.clearOnEmptyClick || add)
                 return;
             selection->Clear();
             changed = true;
@@ -803,7 +803,7 @@ void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const ge
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void gxSelectTool::Draw(gxCadView& view, bool beforeObjects) {
-    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_boxSelect &&
+    if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_options.boxSelect &&
         m_rubberBox.IsShowing())
         m_rubberBox.Draw(view);
     gxSelectionList* selection = GetSelection();

@@ -56,6 +56,9 @@ struct gxSelectToolOptions {
     bool transformHandles = true; // transform mode may be entered
     // Where the tool's notes go (bitmaps that cannot be rotated); null: only logged.  Not owned.
     utDiagnosticSink* diagnostics = nullptr;
+    bool clearOnEmptyClick = true; // a click on empty drawing clears the selection
+    bool pickNeedsShift = false;   // only Shift-clicks pick (plain clicks belong to the tool)
+    bool boxSelect = true;         // a drag beside the objects selects by box
 };
 
 class gxSelectTool : public gxCadTool {
@@ -106,10 +109,6 @@ public:
     void BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool vertical);
     gxSelectionList* GetSelection() const;
 
-    void SetClearOnEmptyClick(bool clear) { m_clearOnEmptyClick = clear; }
-    void SetPickNeedsShift(bool needsShift) { m_pickNeedsShift = needsShift; }
-    void SetBoxSelect(bool boxSelect) { m_boxSelect = boxSelect; }
-
     gxToolCursor GetCursor() const { return m_cursor; }
     int GetDragHandle() const { return m_dragHandle; }
     const geMatrix3& GetDragMatrix() const { return m_dragMatrix; }
@@ -118,6 +117,10 @@ public:
     const gxGuideDrag& GetGuideDrag() const { return m_guideDrag; }
 
 protected:
+    // The last press, for tools that tell clicks from drags.
+    const QPoint& GetDownPixel() const { return m_downPixel; }
+    const gePoint2& GetDownPoint() const { return m_downPoint; }
+
     const gxSelectToolOptions m_options;
 
 private:
@@ -156,9 +159,6 @@ private:
     std::function<void(const gePoint2&)> m_onEmptyClick;
     int32_t m_allowedCounter = -1;
     uint32_t m_allowedBits = 0;
-    bool m_clearOnEmptyClick = true;
-    bool m_pickNeedsShift = false;
-    bool m_boxSelect = true;
     bool m_nudging = false;
     gxGuideDrag m_guideDrag;
     std::unique_ptr<gxPixelPatch> m_backgroundSnapshot;

@@ -148,6 +148,8 @@ int gxSelectionList::CountUntransformable(int kind) const {
 }
 
 void gxSelectionList::NotifySelectionEdited() {
+    // An edit changes the members' geometry: the cached union is stale.
+    InvalidateBounds();
     m_monitors.Notify([](gxSelectionMonitor& m) { m.OnSelectionEdited(); });
 }
 

@@ -41,6 +41,7 @@ public:
     int RemoveKindOf(const SerialClass* cls);
     int RemoveUntransformable(int kind);
     int CountUntransformable(int kind) const;
+    // Also forgets the cached bounds: the members' geometry changed.
     void NotifySelectionEdited();
     // Visible members, head first.
     bool HitTest(gxHitTestRequest& request) const;

@@ -13,10 +13,18 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDrawPolylineTool.h"
+#include "cad/gxDrawShapeTools.h"
+#include "cad/gxFilletTool.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxHandleEditTool.h"
+#include "cad/gxMeasureTool.h"
+#include "cad/gxPanTool.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
+#include "cad/gxToolpathTabTool.h"
+#include "cad/gxTrimTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -97,6 +105,21 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::move(textEntry));
     // The tracing form's tool: one picture at a time.
     m_tools.AddTool(std::make_unique<gxBitmapSelectTool>(this, &utDefaultDiagnosticSink()));
+    m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
+    m_tools.AddTool(std::make_unique<gxDrawRectangleTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawEllipseTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawCircleTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawPolygonTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawStarTool>(this));
+    m_tools.AddTool(std::make_unique<gxZoomTool>(this));
+    m_tools.AddTool(std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawPolylineTool"), this, false));
+    m_tools.AddTool(
+        std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
+    m_tools.AddTool(std::make_unique<gxFilletTool>(this));
+    m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
+    m_tools.AddTool(std::make_unique<gxTrimTool>(this));
+    m_tools.AddTool(std::make_unique<gxMeasureTool>(this));
+    m_tools.AddTool(std::make_unique<gxPanTool>(this));
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

@@ -468,10 +468,11 @@ TEST(gxCadContour, NodeHandlesEditTheContour) {
 
     std::unique_ptr<gxHandleList> handles = object->CreateHandleList();
     ASSERT_NE(handles, nullptr);
-    ASSERT_EQ(handles->GetCount(), 3);
-    ExpectNear(handles->GetHandle(2), 10, 10);
-    EXPECT_TRUE(handles->MoveHandle(1, {12, -2}));
-    EXPECT_FALSE(handles->MoveHandle(3, {0, 0}));
+    ASSERT_EQ(handles->Count(), 3);
+    ExpectNear(handles->HandleAt(2)->Position(), 10, 10);
+    EXPECT_EQ(handles->HandleAt(3), nullptr);
+    handles->HandleAt(1)->SetSelected(true, handles.get(), true);
+    handles->MoveSelectedBy(2, -2);
 
     // Drawing the handles shows the edit on the working copy only.
     RecordingCanvas canvas;
@@ -479,9 +480,8 @@ TEST(gxCadContour, NodeHandlesEditTheContour) {
     view.SetCanvas(&canvas);
     object->DrawHandles(view, *handles, gxRGB(0, 0, 255));
     ExpectNear(object->GetContour()->GetSpanByIndex(1)->StartPoint2D(), 10, 0);
-    ExpectNear(
-        static_cast<gxContourHandleList&>(*handles).GetWorkingCopy()->GetSpanByIndex(1)->StartPoint2D(), 12,
-        -2);
+    ExpectNear(static_cast<gxContourHandleList&>(*handles).WorkingCopy()->GetSpanByIndex(1)->StartPoint2D(),
+               12, -2);
 
     EXPECT_TRUE(object->ApplyHandleEdits(*handles));
     EXPECT_EQ(object->GetModificationCount(), 1);

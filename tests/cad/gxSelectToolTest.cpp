@@ -153,9 +153,13 @@ TEST_F(gxSelectToolTest, ShiftClickAddsAndRemovesAndAnEmptyClickClears) {
     EXPECT_EQ(selection().GetHead(), a);
     Click(Px({30, 12}));
     EXPECT_TRUE(selection().IsEmpty());
-    tool.SetClearOnEmptyClick(false);
-    Click(Px({10, 5}));
-    Click(Px({30, 12}));
+    gxSelectToolOptions keepOptions;
+    keepOptions.clearOnEmptyClick = false;
+    gxSelectTool keep(&document, QStringLiteral("gxToolpathTabTool"), keepOptions);
+    for (const gePoint2& p : {gePoint2(10, 5), gePoint2(30, 12)}) {
+        keep.OnLButtonDown(view, MK_LBUTTON, Px(p), Pt(Px(p)));
+        keep.OnLButtonUp(view, 0, Px(p), Pt(Px(p)));
+    }
     EXPECT_EQ(selection().GetCount(), 1);
 }
 
@@ -609,11 +613,13 @@ TEST_F(gxSelectToolTest, SinglePickAndShiftOnlyPickingNarrowTheTool) {
     EXPECT_FALSE(single.IsTransformMode()) << "no handles without transform handles";
 
     selection().Clear();
-    tool.SetPickNeedsShift(true);
-    tool.SetClearOnEmptyClick(false);
-    Click(Px({10, 5}));
+    gxSelectToolOptions shiftOptions;
+    shiftOptions.pickNeedsShift = true;
+    shiftOptions.clearOnEmptyClick = false;
+    gxSelectTool shiftOnly(&document, QStringLiteral("gxToolpathTabTool"), shiftOptions);
+    click(shiftOnly, {10, 5}, 0);
     EXPECT_TRUE(selection().IsEmpty());
-    Click(Px({10, 5}), MK_SHIFT);
+    click(shiftOnly, {10, 5}, MK_SHIFT);
     ASSERT_EQ(selection().GetCount(), 1);
     EXPECT_EQ(selection().GetHead(), a);
 }

@@ -261,4 +261,16 @@ TEST(gxSelectionList, ClosesWithNoticesAndReleasesItsMonitors) {
     EXPECT_THROW(read.Serialize(ar), std::logic_error);
 }
 
+TEST(gxSelectionList, AnEditOfTheMembersRefreshesTheBounds) {
+    auto object = ContourObject(Polyline({{0, 0}, {10, 0}}));
+    gxSelectionList selection;
+    ASSERT_TRUE(selection.Add(object.get(), true, false));
+    EXPECT_NEAR(selection.GetBoundingBox().max.x, 10, 1e-9);
+    object->GetContour()->GetFirstSpan()->SetEndPoint2D({20, 0});
+    object->InvalidateBounds();
+    selection.NotifySelectionEdited();
+    EXPECT_NEAR(selection.GetBoundingBox().max.x, 20, 1e-9);
+    selection.Clear();
+}
+
 } // namespace gxSelectionListTest

@@ -7,6 +7,8 @@
 #include "cad/CadViewTestSupport.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxHandleEditTool.h"
+#include "cad/gxHandleList.h"
 #include "cad/gxSelectTool.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "cad/zeEntityGroup.h"
@@ -64,28 +66,65 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     bool mode = true;
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
-    EXPECT_EQ(document->GetToolManager()->GetToolCount(), 3)
-        << "only the tools that exist: select, text entry, bitmap select";
+    const std::vector<const char*> names = {"gxSelectTool",
+                                            "gxTxtEntryTool",
+                                            "gxHandleEditTool",
+                                            "gxDrawRectangleTool",
+                                            "gxDrawEllipseTool",
+                                            "gxDrawCircleTool",
+                                            "gxDrawPolygonTool",
+                                            "gxDrawStarTool",
+                                            "gxZoomTool",
+                                            "gxDrawPolylineTool",
+                                            "gxDrawSmoothPolylineTool",
+                                            "gxFilletTool",
+                                            "gxToolpathTabTool",
+                                            "gxTrimTool",
+                                            "gxMeasureTool",
+                                            "gxPanTool",
+                                            "gxBitmapSelectTool"};
+    EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
+    for (const char* name : names)
+        EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_NE(dynamic_cast<gxHandleEditTool*>(
+                  document->GetToolManager()->FindTool(QString::fromLatin1(kDocHandleEditToolName))),
+              nullptr);
     EXPECT_NE(
         dynamic_cast<gxSelectTool*>(document->GetToolManager()->FindTool(QStringLiteral("gxTxtEntryTool"))),
         nullptr);
 }
 
 TEST_F(DocumentView, ActivatingByNameSwitchesOnlyWhenNeeded) {
-    cadtest::RecordingTool* handles = AddTool("gxHandleEditTool");
+    cadtest::RecordingTool* other = AddTool("gxRecordingTool");
     EXPECT_TRUE(document->ActivateTool(QStringLiteral("GXSELECTTOOL")));
     EXPECT_TRUE(document->IsSelectToolActive());
     EXPECT_TRUE(document->ActivateHandleEditTool());
     EXPECT_TRUE(document->IsHandleEditToolActive());
     EXPECT_FALSE(document->IsSelectToolActive());
-    EXPECT_TRUE(document->ActivateHandleEditTool());
-    EXPECT_EQ(handles->Names(), std::vector<std::string>{"activate"}) << "already active: no switch";
-    EXPECT_FALSE(document->ActivateTool(QStringLiteral("gxTrimTool"))) << "not registered";
+    EXPECT_TRUE(document->ActivateTool(QStringLiteral("gxRecordingTool")));
+    EXPECT_TRUE(document->ActivateTool(QStringLiteral("gxRecordingTool")));
+    EXPECT_EQ(other->Names(), std::vector<std::string>{"activate"}) << "already active: no switch";
+    EXPECT_FALSE(document->ActivateTool(QStringLiteral("gxNoSuchTool"))) << "not registered";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxRecordingTool")));
+}
+
+TEST_F(DocumentView, TheNodeEditingCommandsEditTheSelectedVector) {
+    gxCadObject* zigzag = PutContour(ActiveLayer(), cadtest::Polyline({{0, 0}, {10, 0}, {10, 10}, {20, 10}}));
+    ASSERT_TRUE(document->GetSelectionList()->Add(zigzag, true, false));
+    ASSERT_TRUE(view.RunCommand(kGxCmdToggleNodeEditing));
+    auto* tool = dynamic_cast<gxHandleEditTool*>(document->GetActiveTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetEditedObject(), zigzag);
+    ASSERT_NE(tool->GetHandleList(), nullptr);
+    EXPECT_EQ(tool->GetHandleList()->Count(), 4);
+    ASSERT_TRUE(view.RunCommand(kGxCmdToggleNodeEditing));
+    EXPECT_TRUE(document->IsSelectToolActive()) << "toggled back";
+    EXPECT_EQ(tool->GetHandleList(), nullptr);
+    ASSERT_TRUE(view.RunCommand(kGxCmdNodeEditTool));
     EXPECT_TRUE(document->IsHandleEditToolActive());
 }
 
 TEST_F(DocumentView, ActivatingTheSelectToolSetsItsTransformMode) {
-    AddTool("gxHandleEditTool");
     ASSERT_TRUE(document->ActivateHandleEditTool());
     window.invalidated.clear();
     EXPECT_TRUE(document->ActivateSelectTool(true, true));

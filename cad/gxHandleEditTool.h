@@ -1,0 +1,102 @@
+#pragma once
+// The node-edit tool: edits the nodes of the one selected object.  It asks the object for its
+// handle list, draws the handles, selects them by click (Shift adds or removes) and by box,
+// drags them with snapping (Alt: along one axis), nudges and aligns them from the keyboard,
+// sends letter keys on handles and on the outline to the list's node and span commands, and
+// commits every edit into the object as one undo step.  With nothing selected it picks like the
+// select tool in single-pick mode, and a pick starts editing.
+//
+// The edited object is remembered with its id, and one routine (EndEditing) ends its editing:
+// Esc, empty clicks, re-picks, selection changes and deactivation all go through it, and it
+// calls EndNodeEdit only on an object still in the drawing.
+#include "cad/gxRubberBandBox.h"
+#include "cad/gxSelectTool.h"
+#include "cad/gxSelectionMonitor.h"
+#include "platform/Guid.h"
+
+#include <memory>
+
+class gxHandle;
+class gxHandleList;
+class zCursorHitInfo;
+
+// Command ids the node-edit tool posts.
+inline constexpr int kGxCmdSelectToolId = 33049;
+// Cursor codes of SetCursorForHandle.
+inline constexpr int kGxHandleCodeOverHandle = 22;
+inline constexpr int kGxHandleCodeOverOutline = 2;
+inline constexpr int kGxKeyDeleteNodes = 'D';
+inline constexpr int kGxKeyDeleteNodesAlt = 'L';
+inline constexpr int kGxKeySmoothNodes = 'S';
+inline constexpr int kGxKeyAlignX = 'X';
+inline constexpr int kGxKeyAlignY = 'Y';
+// Handle boxes and clicks on handles repaint this many pixels around the handles.
+inline constexpr int kGxHandleRepaintMargin = 5;
+
+class gxHandleEditTool : public gxSelectTool, public gxSelectionMonitor {
+public:
+    explicit gxHandleEditTool(gxCadDocument* document, utDiagnosticSink* diagnostics = nullptr);
+    ~gxHandleEditTool() override;
+
+    bool Activate(gxCadView* view) override;
+    void Deactivate(gxCadView* view) override;
+    void Draw(gxCadView& view, bool beforeObjects) override;
+    void OnDocumentChanged(bool afterUndo) override;
+    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+                   const gePoint2& point) override;
+    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+                         const gePoint2& point) override;
+    void SetCursorForHandle(gxCadView& view, int code) override;
+
+    // ---- gxSelectionMonitor ---------------------------------------------------------------------
+    bool CanSelect(gxCadObject* object) override;
+    void OnSelectionChanged() override;
+
+    // Ends editing and, with exactly one editable object selected, starts editing it; more than
+    // one (or an object that cannot be node-edited) clears the selection.
+    void RebuildHandleList(gxCadView& view);
+    // The one way out of editing: EndNodeEdit on the edited object (when it is still in the
+    // drawing), the list deleted.
+    void EndEditing();
+    gxHandle* FindHandle(const gePoint2& point, double tolerance) const;
+    int NextSelectedIndex(int start) const;
+    // With two or more handles selected: one undo step, the list's command, a new list.
+    bool DeleteSelectedNodes(gxCadView& view);
+    bool SmoothSelectedNodes(gxCadView& view);
+    void ResetGrab();
+
+    gxHandleList* GetHandleList() const { return m_handleList.get(); }
+    gxCadObject* GetEditedObject() const { return m_editedObject; }
+    int GetCurrentHandle() const { return m_currentHandle; }
+    int GetCursorCode() const { return m_cursorCode; }
+
+private:
+    bool StartEditing(gxCadView& view, gxCadObject* object);
+    // The edited object when it is still in the drawing and selected first.
+    gxCadObject* EditedAndSelected() const;
+    double PickTolerance(const gxCadView& view) const;
+    geVector2 DragOffset(const gePoint2& cursor) const;
+    void EraseDragPicture(gxCadView& view);
+    void CommitDrag(gxCadView& view);
+    // Rebuilds after a command changed the object's nodes.
+    void AfterNodesChanged(gxCadView& view);
+    void CommitHandleEdit(gxCadView& view, int undoText);
+    const zCursorHitInfo* QueryOutline(gxCadView& view, const gePoint2& point,
+                                       std::unique_ptr<zCursorHitInfo>& holder) const;
+
+    std::unique_ptr<gxHandleList> m_handleList;
+    gxCadObject* m_editedObject = nullptr;
+    UUID m_editedId{};
+    gxCadView* m_lastView = nullptr;
+    gePoint2 m_grabStart;
+    bool m_dragDrawn = false;
+    bool m_selectedByClick = false;
+    gxRubberBandBox m_handleBox{true, kGxDragOutlineColour};
+    geBox2 m_repaintBox;
+    int m_currentHandle = -1;
+    int m_cursorCode = 0;
+};
