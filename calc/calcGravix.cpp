@@ -40,6 +40,10 @@ constexpr const char* kFlatToolDoesNotFitText =
     "no toolpath has been generated for the Flat Area Clearance tool\n"
     "as it was too large to fit into the the flat area.\n\nThe flat area has been cleared with the carving "
     "tool.";
+constexpr const char* kFlatDepthPastEdgeText =
+    "<h2><font color='maroon'>INFORMATION</font></h2>\nThe flat bottom depth %1 lies below the carving "
+    "tool's cutting edge.\nDeeper, the tool's shank would cut the walls of the carving: the flat "
+    "areas have been cut at %2.";
 constexpr const char* kNoToolpathText =
     "<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated for current parameters.\n"
     "Check tool can fit into selected vectors at machining depth";
@@ -50,6 +54,13 @@ constexpr const char* kWalkFailedText =
 // A band piece may come this many carving tolerances nearer the outline than its distance: the
 // offset and the sampling of its arcs are each within the tolerance.
 constexpr double kBandStraySlack = 2.0;
+
+// The band width of a tool with no flat, as a share of the ring step: as good as none.
+constexpr double kTipBandShare = 1e-9;
+
+// A centre farther than this share of the ring step beyond the innermost ring leaves a cone above
+// the step's ridge.
+constexpr double kLoneAxisStepShare = 0.5;
 
 // Points at or below this Z (job units) are below the surface and get a preview width.
 constexpr double kPreviewSurfaceZ = 1e-6;
@@ -83,8 +94,10 @@ public:
     }
     std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
                                           double clearingRadius, bool shiftFirst) override {
-        return m_creator.CreateOffsets(firstDistance, step, depth, count, clearingRadius, shiftFirst, true,
-                                       &m_diagram);
+        // A pointed tool clears no width beside its tip, yet its rings must still run up the axis
+        // where it lies within a step of them: a band of no width is no band to the walk.
+        const double band = clearingRadius > 0.0 ? clearingRadius : kTipBandShare * step;
+        return m_creator.CreateOffsets(firstDistance, step, depth, count, band, shiftFirst, true, &m_diagram);
     }
     std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
                                          double depth) override {
@@ -197,6 +210,38 @@ bool StaysInBand(const zdContour& piece, const zdContourGroup& region, double di
     return inBand;
 }
 
+// The floor's rings run up the medial axis where it lies within a step of them, but a region whose
+// axis is a lone point (a circle) has no axis to run up: its innermost path may lie up to a step
+// from the centre, leaving a cone of material there.  Such regions get a plunge at their deepest
+// point, at the floor's depth.  innermost: the distance of the innermost path from the outline.
+// Null when none is needed (or the walk broke: the caller asks the walks).
+std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks, double maxRadius,
+                                                        double innermost, double step, double depth,
+                                                        double tolerance) {
+    if (!(step > 0.0) || maxRadius - innermost <= kLoneAxisStepShare * step)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> axis = walks.Offset(maxRadius, true, nullptr);
+    if (!axis)
+        return nullptr;
+    // The plunges are the walk's lone points; the rest is the axis the rings already ran up.
+    for (zdContourPosition pos = axis->GetHeadPosition(); pos;) {
+        const zdContourPosition at = pos;
+        zdContour* c = axis->GetNext(pos);
+        const geBox2 box = c->BoundingBox2D();
+        if (box.IsInvalid() || (box.max - box.min).Length() > tolerance) {
+            axis->DiscardAt(at);
+            continue;
+        }
+        const gePoint3 p = c->StartPoint3D();
+        c->RemoveAll();
+        c->AppendPoint(p.x, p.y);
+    }
+    if (axis->IsEmpty())
+        return nullptr;
+    axis->SetZHeight(-depth);
+    return axis;
+}
+
 } // namespace
 
 std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram, const utJobContext& job,
@@ -209,15 +254,24 @@ calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
             calcResolveCutter(request.flatTool, request.job)};
 }
 
+namespace {
+
+// Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
+double WithinCuttingEdge(const mcCutter& carveTool, double depth) {
+    const double edge = carveTool.FullWidthDepth();
+    return edge > 0.0 && depth > edge ? edge : depth;
+}
+
+} // namespace
+
+double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& record) {
+    return WithinCuttingEdge(carveTool, record.FlatDepth);
+}
+
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius) {
     if (record.DoFlatBottom && record.FlatDepth > 0.0)
-        return record.FlatDepth;
-    double depth = carveTool.HeightAtRadius(maxRadius);
-    // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
-    const double edge = carveTool.FullWidthDepth();
-    if (edge > 0.0 && depth > edge)
-        depth = edge;
-    return depth;
+        return calcFlatDepth(carveTool, record);
+    return WithinCuttingEdge(carveTool, carveTool.HeightAtRadius(maxRadius));
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
@@ -267,14 +321,14 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                 if (!last)
                     boundary->SetZHeight(-d);
                 else
-                    Finish(boundary, tolerance);
+                    Finish(boundary, 0.5 * tolerance);
                 if (reverse)
                     boundary->Reverse();
             }
         }
         std::unique_ptr<zdContourGroup> rings;
+        const double first = last ? R + s : R;
         if (n > 0) {
-            const double first = last ? R + s : R;
             rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !cutters.flat);
             if (!rings || rings->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
@@ -286,6 +340,16 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                 sorter.SortGroup(rings.get(), false, request.sequencing, tolerance, s, nullptr);
                 Finish(rings, tolerance);
             }
+        }
+        std::unique_ptr<zdContourGroup> plunges;
+        if (plannerLast && n > 0) {
+            const double maxRadius = diagram.GetMaxRadius();
+            const double innermost =
+                maxRadius < first ? R
+                                  : first + std::min(std::floor((maxRadius - first) / s), double(n - 1)) * s;
+            plunges = PlungesAtLoneAxisPoints(walks, maxRadius, innermost, s, d, tolerance);
+            if (!plunges && WalkBroke(walks, request, out))
+                return out;
         }
         std::unique_ptr<zdContourGroup> band;
         if (B > 0.0 && s > 0.0) {
@@ -314,7 +378,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
             else
                 sorter.SortGroup(band.get(), false, request.sequencing, tolerance, s, nullptr);
         }
-        for (std::unique_ptr<zdContourGroup>* part : {&rings, &boundary, &band}) {
+        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &band}) {
             if (!*part)
                 continue;
             if (out.outline && plannerLast)
@@ -414,12 +478,12 @@ namespace {
 
 // The flat tool's clearing record: the form's, or the carving's name and tolerance, always at the
 // carving's start and flat depth.
-mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request) {
+mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request, const calcGravixCutters& cutters) {
     const mcGravixParameterData& record = *request.record;
     mcPocketParameterData flatRecord =
         request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
-    flatRecord.CutDepth = record.FlatDepth;
+    flatRecord.CutDepth = calcFlatDepth(cutters.carve, record);
     if (!request.flatArea) {
         flatRecord.Name = record.Name;
         flatRecord.Tolerance = record.Tolerance;
@@ -567,6 +631,12 @@ void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath)
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    if (record.DoFlatBottom && calcFlatDepth(cutters.carve, record) < record.FlatDepth)
+        Tell(request, kCalcFlatDepthPastEdgeId,
+             QString::fromUtf8(kFlatDepthPastEdgeText)
+                 .arg(DepthText(record.FlatDepth, request.job),
+                      DepthText(calcFlatDepth(cutters.carve, record), request.job)),
+             &result);
     if (paths.flat) {
         paths.flat->SetGroupId(record.GroupId);
         StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *paths.flat, record, &flatRecord,
@@ -618,7 +688,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         for (const auto& region : regions)
             spare.push_back(region->Clone());
     const calcGravixCutters cutters = calcGravixCutters::Of(request);
-    const mcPocketParameterData flatRecord = FlatAreaRecord(request);
+    const mcPocketParameterData flatRecord = FlatAreaRecord(request, cutters);
     const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
 
     OrderRegions(regions);
@@ -652,7 +722,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     if (paths.flat && paths.flat->HasNoMembers()) {
         const double reached =
             request.block ? DeepestBelowTop(*paths.carving, *request.block) - record.StartDepth : 0.0;
-        if (!(record.FlatDepth > reached + 1e-6)) {
+        if (!(flatRecord.CutDepth > reached + 1e-6)) {
             // The carving left the floor to the flat tool: it clears the floor itself instead.
             calcGravixResult alone = CalculateGravixToolpath(std::move(spare), WithoutFlatTool(request));
             Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
@@ -660,7 +730,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
         Tell(request, kCalcFlatDepthNotReachedId,
              QString::fromUtf8(kFlatNotReachedText)
-                 .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
+                 .arg(DepthText(flatRecord.CutDepth, request.job), DepthText(reached, request.job)),
              &result);
         paths.flat.reset();
     }

@@ -48,6 +48,9 @@ inline constexpr const char* kCalcNoCarvingToolpathId = "NoToolpathGenerated";
 // not fit.
 inline constexpr const char* kCalcFlatDepthNotReachedId = "FlatDepthNotReached";
 inline constexpr const char* kCalcFlatToolDoesNotFitId = "FlatToolDoesNotFit";
+// The flat depth lies below the carving tool's cutting edge: the flat areas are cut at the edge's
+// depth instead.
+inline constexpr const char* kCalcFlatDepthPastEdgeId = "FlatDepthPastCuttingEdge";
 // "ProjectToolpath" was asked for but there is no 3D model to drop the toolpath onto: it is kept
 // flat.
 inline constexpr const char* kCalcNoModelToProjectId = "NoModelToProjectOnto";
@@ -120,6 +123,10 @@ struct calcRegionPaths {
     std::unique_ptr<zdContourGroup> outline; // copies of the last pass, when asked
     calcRegionStatus status = calcRegionStatus::Nothing;
 };
+
+// The depth of a flat bottom: the record's, but never below the carving tool's cutting edge, where
+// its shank would cut the walls of the carving (job units).
+double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& record);
 
 // The total carving depth of a region whose widest clearance is maxRadius (job units): the flat
 // depth with a flat bottom, else the tool's depth at that radius, never past its cutting edge.

@@ -774,10 +774,10 @@ void RunCarvings(bool flatTool, Failures& failures) {
         RegionField region(*shape.contours);
         region.Sample(grid);
         // The depth asked for at each point: the V-bit's for the clearance, down to the flat depth,
-        // or without one to the deepest the region or the bit's cutting edge allows.
+        // or without one to the deepest the region allows; never below the bit's cutting edge.
         const double edge = vData.ToolDia / 2 * slope;
         const double floorDepth =
-            flatBottom ? record.FlatDepth : std::min(edge, region.MaxClearance() * slope);
+            std::min(edge, flatBottom ? record.FlatDepth : region.MaxClearance() * slope);
         const auto wanted = [&](double x, double y) {
             const double c = region.At(x, y);
             return c > 0 ? job.Surface() - std::min(c * slope, floorDepth) : job.Surface();
@@ -796,16 +796,14 @@ void RunCarvings(bool flatTool, Failures& failures) {
     }
 }
 
-// Open: ring-cleared floors and flat bottoms are left above the depth by more than the ring step's
-// ridge (about the medial axis, and in the middle of the last ring), and the carving path strays up
-// to a few hundredths of a millimetre past the clearance depth.  The large run
-// (scripts/gouge-property-run.sh) runs both.
-TEST(calcGougeProperty, DISABLED_VCarvingsFollowTheClearanceDepth) {
+TEST(calcGougeProperty, VCarvingsFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(false, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
+// Open: the flat tool's clearing strays into the V walls of nested shapes, and floors are left
+// high beside it.  The large run (scripts/gouge-property-run.sh) runs it.
 TEST(calcGougeProperty, DISABLED_VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(true, failures);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace calcGravixTest {
@@ -243,6 +245,140 @@ TEST_F(Carving, WideShapeWithoutFlatBottomStopsAtTheFullWidthDepth) {
     }
     EXPECT_NEAR(lowest, -3.0, kMoveTol);
     EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
+}
+
+// The floor's rings step in from the walls; where the medial axis lies farther than half a step
+// beyond the innermost ring, a ridge was left along it (a bar) or a cone at its centre (a circle,
+// whose axis is a lone point).  Every point of the axis comes within half a step of a floor cut.
+// The distance from a point to a move in plan: a line, or an arc sampled along its sweep.
+double DistanceToMove(const Rs274Motion& from, const Rs274Motion& to, const gePoint2& a) {
+    if (to.kind == Rs274Motion::arc) {
+        const double r = std::hypot(from.x - to.cx, from.y - to.cy);
+        const double a0 = std::atan2(from.y - to.cy, from.x - to.cx);
+        double sweep = std::atan2(to.y - to.cy, to.x - to.cx) - a0;
+        if (to.rotation > 0 && sweep <= 0.0)
+            sweep += 2 * M_PI;
+        if (to.rotation < 0 && sweep >= 0.0)
+            sweep -= 2 * M_PI;
+        double nearest = 1e300;
+        for (int i = 0; i <= 256; ++i) {
+            const double t = a0 + sweep * i / 256.0;
+            nearest =
+                std::min(nearest, std::hypot(to.cx + r * std::cos(t) - a.x, to.cy + r * std::sin(t) - a.y));
+        }
+        return nearest;
+    }
+    const double dx = to.x - from.x, dy = to.y - from.y, len = dx * dx + dy * dy;
+    const double t =
+        len > 0.0 ? std::clamp(((a.x - from.x) * dx + (a.y - from.y) * dy) / len, 0.0, 1.0) : 0.0;
+    return std::hypot(from.x + t * dx - a.x, from.y + t * dy - a.y);
+}
+
+struct FloorAxisCase {
+    const char* name;
+    std::function<std::unique_ptr<zdContourGroup>()> region;
+    std::vector<gePoint2> axis;
+};
+
+TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
+    // 90 degrees, 20 mm: a step of 2 mm, the floor's boundary 3 mm in at the 3 mm flat depth, the
+    // rings at 5 and 7 mm: the axis of both shapes lies 8.5 mm in, 1.5 mm beyond the last ring.
+    const std::vector<FloorAxisCase> cases = {
+        {"bar",
+         [] {
+             return Rectangles({{40, 41.5, 80, 58.5}});
+         },
+         {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
+        {"circle",
+         [] {
+             auto group = std::make_unique<zdContourGroup>(true);
+             group->AddTail(zdContour::CreateCircle(60, 50, 8.5, 0.001, 0.0));
+             return group;
+         },
+         {{60, 50}}},
+    };
+    auto vbit = VBit(90.0, 20.0);
+    const double halfStep = 0.5 * vbit->GetStepover(true);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 3.0;
+    for (const FloorAxisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        calcGravixResult result = CalculateGravixToolpath(One(c.region()), Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.carving);
+        for (const gePoint2& a : c.axis) {
+            double nearest = 1e9;
+            for (size_t k = 0; k + 1 < motions.size(); ++k) {
+                const Rs274Motion &m0 = motions[k], &m1 = motions[k + 1];
+                // Moves along the floor, and plunges onto it.
+                if (m1.kind == Rs274Motion::traverse || m1.z > -2.99)
+                    continue;
+                nearest = std::min(nearest, m0.z > -2.99 ? std::hypot(m1.x - a.x, m1.y - a.y)
+                                                         : DistanceToMove(m0, m1, a));
+            }
+            EXPECT_LE(nearest, halfStep + kDepthTol) << a.x << ", " << a.y;
+        }
+    }
+}
+
+// Along a curved stretch of the medial axis (beside a frame's inner corners) the carving path was
+// sampled and then merged within the whole tolerance each, so between its points it ran up to one
+// and a half tolerances below the depth of the clearance: into the walls.
+TEST_F(Carving, CarvingBetweenItsPointsStaysWithinTheToleranceOfTheClearance) {
+    const Box outer{20, 20, 60, 60}, inner{27, 27, 53, 53};
+    const auto clearance = [&](double x, double y) {
+        const double dx = std::max({0.0, inner.x0 - x, x - inner.x1});
+        const double dy = std::max({0.0, inner.y0 - y, y - inner.y1});
+        return std::min({x - outer.x0, outer.x1 - x, y - outer.y0, outer.y1 - y, std::hypot(dx, dy)});
+    };
+    for (double angle : {60.0, 90.0, 120.0}) {
+        SCOPED_TRACE(angle);
+        auto vbit = VBit(angle, 20.0);
+        RecordingSink sink;
+        calcGravixResult result =
+            CalculateGravixToolpath(One(Rectangles({{outer.x0, outer.y0, outer.x1, outer.y1},
+                                                    {inner.x0, inner.y0, inner.x1, inner.y1}})),
+                                    Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.carving);
+        double worst = 0.0;
+        for (size_t k = 0; k + 1 < motions.size(); ++k) {
+            const Rs274Motion &m0 = motions[k], &m1 = motions[k + 1];
+            if (m1.kind != Rs274Motion::feed || m0.z >= 0.0 || m1.z >= 0.0)
+                continue;
+            for (int i = 1; i < 64; ++i) {
+                const double t = i / 64.0;
+                const double x = m0.x + t * (m1.x - m0.x), y = m0.y + t * (m1.y - m0.y);
+                const double z = m0.z + t * (m1.z - m0.z);
+                worst = std::max(worst, -z - Slope(angle) * clearance(x, y));
+            }
+        }
+        EXPECT_LE(worst, record.Tolerance * std::min(1.0, Slope(angle)));
+    }
+}
+
+// A flat depth below the bit's cutting edge was cut at that depth: the bit's full width stood a
+// clearance of its radius from the walls, and the V above the floor was cut away.  The floor lies
+// at the edge's depth instead, and the user is told.
+TEST_F(Carving, FlatDepthBelowTheCuttingEdgeIsCutAtTheEdge) {
+    auto vbit = VBit(90.0, 6.0);
+    ASSERT_NEAR(vbit->GetFullWidthDepth(true), 3.0, 1e-5);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 5.0;
+    const Box square{50, 30, 70, 50};
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    double lowest = 0.0;
+    for (const gePoint3& p : CutPoints(*result.carving)) {
+        lowest = std::min(lowest, p.z);
+        if (p.z < -kDepthTol)
+            EXPECT_GE(p.z, -square.Clearance(p) - kDepthTol) << p.x << ", " << p.y;
+    }
+    EXPECT_NEAR(lowest, -3.0, kMoveTol);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatDepthPastEdgeId});
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcFlatDepthPastEdgeId});
 }
 
 TEST_F(Carving, FlatToolClearsTheFloorAtEachOfItsLevels) {
