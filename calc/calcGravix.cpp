@@ -51,10 +51,6 @@ constexpr const char* kWalkFailedText =
     "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
     "No toolpath has been generated.";
 
-// A band piece may come this many carving tolerances nearer the outline than its distance: the
-// offset and the sampling of its arcs are each within the tolerance.
-constexpr double kBandStraySlack = 2.0;
-
 // The band width of a tool with no flat, as a share of the ring step: as good as none.
 constexpr double kTipBandShare = 1e-9;
 
@@ -98,10 +94,6 @@ public:
         // where it lies within a step of them: a band of no width is no band to the walk.
         const double band = clearingRadius > 0.0 ? clearingRadius : kTipBandShare * step;
         return m_creator.CreateOffsets(firstDistance, step, depth, count, band, shiftFirst, true, &m_diagram);
-    }
-    std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
-                                         double depth) override {
-        return m_creator.CreateBandOffset(distance, minRadius, maxRadius, depth, &m_diagram);
     }
     bool WasInterrupted() const override { return m_creator.WasInterrupted(); }
 
@@ -178,38 +170,6 @@ QString DepthText(double depth, const utJobContext& job) {
     return job.InMM() ? QString::asprintf("%.3f mm", depth) : QString::asprintf("%.4f inch", depth);
 }
 
-// The region's clearance at a point: the distance to its nearest contour, negative outside it.
-double SignedClearance(const zdContourGroup& region, const gePoint2& p, double tolerance) {
-    double nearest = -1.0;
-    bool inside = false;
-    for (const zdContour* c : region.Contours()) {
-        inside ^= c->IsPointInside(p);
-        gePoint2 q;
-        c->FindClosestPoint(q, p, nullptr, nullptr, tolerance);
-        if (q.IsInvalid())
-            continue;
-        const double d = (q - p).Length();
-        if (nearest < 0.0 || d < nearest)
-            nearest = d;
-    }
-    return inside ? nearest : -nearest;
-}
-
-// A band piece runs `distance` from the outline, between there and the medial axis.  A piece with a
-// point nearer the outline, or outside the region, has left its band (the walk can join the two
-// sides of a constant-clearance stretch the wrong way round an arc): cut at the band's depth it
-// would plunge the carving tool into the walls.
-bool StaysInBand(const zdContour& piece, const zdContourGroup& region, double distance, double tolerance) {
-    bool inBand = true;
-    piece.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            inBand = SignedClearance(region, p.XY(), tolerance) >= distance - kBandStraySlack * tolerance;
-            return inBand;
-        },
-        false, tolerance);
-    return inBand;
-}
-
 // The floor's rings run up the medial axis where it lies within a step of them, but a region whose
 // axis is a lone point (a circle) has no axis to run up: its innermost path may lie up to a step
 // from the centre, leaving a cone of material there.  Such regions get a plunge at their deepest
@@ -276,7 +236,7 @@ double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& 
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline, const zdContourGroup* region) {
+                                           bool reverse, bool wantOutline) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
@@ -351,34 +311,26 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
             if (!plunges && WalkBroke(walks, request, out))
                 return out;
         }
-        std::unique_ptr<zdContourGroup> band;
+        // With a flat tool the carving tool clears on, ring by ring, to where the flat tool's
+        // edge reaches: each ring runs up the medial axis where it lies within a step, so the
+        // narrow parts the flat tool cannot enter are cleared to the axis too.
+        std::unique_ptr<zdContourGroup> toFlatTool;
         if (B > 0.0 && s > 0.0) {
-            band = std::make_unique<zdContourGroup>(true);
-            for (double r = n * s + R + (plannerLast ? s : 0.0); r < B; r += s) {
-                std::unique_ptr<zdContourGroup> piece = walks.Band(r, r, B, d);
-                if (!piece) {
-                    if (WalkBroke(walks, request, out))
-                        return out;
-                    break;
-                }
-                piece->DeleteNegligibleContours();
-                if (region)
-                    for (zdContourPosition pos = piece->GetHeadPosition(); pos;) {
-                        const zdContourPosition at = pos;
-                        if (!StaysInBand(*piece->GetNext(pos), *region, r, tolerance))
-                            piece->DiscardAt(at);
-                    }
-                if (piece->IsEmpty())
-                    continue;
-                Finish(piece, tolerance);
-                band->AppendGroup(std::move(piece));
+            const double from = n * s + R + (plannerLast ? s : 0.0);
+            const int count = 1 + std::max(0, int(std::ceil((B - from) / s)));
+            toFlatTool = walks.Rings(from, s, d, count, 0.0, true);
+            if (!toFlatTool || toFlatTool->IsEmpty()) {
+                if (WalkBroke(walks, request, out))
+                    return out;
+                toFlatTool.reset();
+            } else {
+                if (reverse)
+                    toFlatTool->Reverse();
+                sorter.SortGroup(toFlatTool.get(), false, request.sequencing, tolerance, s, nullptr);
+                Finish(toFlatTool, tolerance);
             }
-            if (band->IsEmpty())
-                band.reset();
-            else
-                sorter.SortGroup(band.get(), false, request.sequencing, tolerance, s, nullptr);
         }
-        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &band}) {
+        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &toFlatTool}) {
             if (!*part)
                 continue;
             if (out.outline && plannerLast)
@@ -530,8 +482,8 @@ bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& requ
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse,
-                                               request.makePreview, w.region.get());
+        w.carving =
+            CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse, request.makePreview);
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;

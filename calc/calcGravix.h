@@ -99,8 +99,6 @@ public:
                                                    const zdToolProfile* tool) = 0;
     virtual std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
                                                   double clearingRadius, bool shiftFirst) = 0;
-    virtual std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
-                                                 double depth) = 0;
     // The last walk failed or was cancelled.
     virtual bool WasInterrupted() const = 0;
 };
@@ -133,12 +131,10 @@ double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& rec
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius);
 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
-// contour (conventional cutting).  region: the outline the diagram was built from; with it, band
-// pieces that stray nearer the outline than their distance are dropped (null: kept as walked).
+// contour (conventional cutting).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline,
-                                           const zdContourGroup* region = nullptr);
+                                           bool reverse, bool wantOutline);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,

@@ -404,6 +404,8 @@ void Dump(const Shape& shape) {
 void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
     const std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
     if (OnlyCase() >= 0)
+        printf("moves of a tool %.4f across\n", 2 * tool.radius);
+    if (OnlyCase() >= 0)
         for (const Rs274Motion& m : motions)
             printf("%d %.4f %.4f %.4f  c %.4f %.4f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx, m.cy,
                    m.rotation);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -247,9 +248,6 @@ TEST_F(Carving, WideShapeWithoutFlatBottomStopsAtTheFullWidthDepth) {
     EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
 }
 
-// The floor's rings step in from the walls; where the medial axis lies farther than half a step
-// beyond the innermost ring, a ridge was left along it (a bar) or a cone at its centre (a circle,
-// whose axis is a lone point).  Every point of the axis comes within half a step of a floor cut.
 // The distance from a point to a move in plan: a line, or an arc sampled along its sweep.
 double DistanceToMove(const Rs274Motion& from, const Rs274Motion& to, const gePoint2& a) {
     if (to.kind == Rs274Motion::arc) {
@@ -274,28 +272,48 @@ double DistanceToMove(const Rs274Motion& from, const Rs274Motion& to, const gePo
     return std::hypot(from.x + t * dx - a.x, from.y + t * dy - a.y);
 }
 
+// The floor's rings step in from the walls; where the medial axis lies farther than half a step
+// beyond the innermost ring, a ridge was left along it (a bar) or a cone at its centre (a circle,
+// whose axis is a lone point).  With a flat tool, the carving tool clears the narrow parts the flat
+// tool cannot enter (a frame, the flat tool fitting only the square beside it): there the ridge was
+// left along the axis too.  Every point of the axis comes within half a step of a floor cut.
 struct FloorAxisCase {
     const char* name;
-    std::function<std::unique_ptr<zdContourGroup>()> region;
+    std::vector<std::array<double, 4>> boxes; // a circle when empty
     std::vector<gePoint2> axis;
+    double flatToolDiameter = 0.0; // 0: none
 };
+
+std::vector<std::unique_ptr<zdContourGroup>> FloorAxisRegions(const FloorAxisCase& c) {
+    if (c.boxes.empty()) {
+        auto group = std::make_unique<zdContourGroup>(true);
+        group->AddTail(zdContour::CreateCircle(60, 50, 8.5, 0.001, 0.0));
+        return One(std::move(group));
+    }
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    // A box inside the one before it is its hole.
+    for (size_t k = 0; k < c.boxes.size(); ++k) {
+        if (k > 0 && c.boxes[k][0] > c.boxes[k - 1][0] && c.boxes[k][2] < c.boxes[k - 1][2]) {
+            regions.back() = Rectangles({c.boxes[k - 1], c.boxes[k]});
+            continue;
+        }
+        regions.push_back(Rectangles({c.boxes[k]}));
+    }
+    return regions;
+}
 
 TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
     // 90 degrees, 20 mm: a step of 2 mm, the floor's boundary 3 mm in at the 3 mm flat depth, the
-    // rings at 5 and 7 mm: the axis of both shapes lies 8.5 mm in, 1.5 mm beyond the last ring.
+    // rings at 5 and 7 mm: the axis of the bar and the circle lies 8.5 mm in, 1.5 mm beyond the
+    // last ring; the frame's 4.2 mm in, 1.2 mm beyond the boundary, and the flat tool (6 mm) needs
+    // 6 mm.
     const std::vector<FloorAxisCase> cases = {
-        {"bar",
-         [] {
-             return Rectangles({{40, 41.5, 80, 58.5}});
-         },
-         {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
-        {"circle",
-         [] {
-             auto group = std::make_unique<zdContourGroup>(true);
-             group->AddTail(zdContour::CreateCircle(60, 50, 8.5, 0.001, 0.0));
-             return group;
-         },
-         {{60, 50}}},
+        {"bar", {{40, 41.5, 80, 58.5}}, {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
+        {"circle", {}, {{60, 50}}},
+        {"frame with a flat tool",
+         {{20, 20, 80, 80}, {28.4, 28.4, 71.6, 71.6}, {100, 20, 160, 80}},
+         {{50, 24.2}, {24.2, 50}, {75.8, 50}, {50, 75.8}},
+         6.0},
     };
     auto vbit = VBit(90.0, 20.0);
     const double halfStep = 0.5 * vbit->GetStepover(true);
@@ -304,8 +322,11 @@ TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
     for (const FloorAxisCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSink sink;
-        calcGravixResult result = CalculateGravixToolpath(One(c.region()), Request(*vbit, sink));
+        auto mill = CalcEndMill(c.flatToolDiameter > 0.0 ? c.flatToolDiameter : 1.0, 3.0);
+        calcGravixResult result = CalculateGravixToolpath(
+            FloorAxisRegions(c), Request(*vbit, sink, c.flatToolDiameter > 0.0 ? mill.get() : nullptr));
         ASSERT_TRUE(result.carving) << result.messageId;
+        EXPECT_EQ(result.flatArea != nullptr, c.flatToolDiameter > 0.0);
         const std::vector<Rs274Motion> motions = ToolpathMotions(*result.carving);
         for (const gePoint2& a : c.axis) {
             double nearest = 1e9;
@@ -373,8 +394,9 @@ TEST_F(Carving, FlatDepthBelowTheCuttingEdgeIsCutAtTheEdge) {
     double lowest = 0.0;
     for (const gePoint3& p : CutPoints(*result.carving)) {
         lowest = std::min(lowest, p.z);
-        if (p.z < -kDepthTol)
+        if (p.z < -kDepthTol) {
             EXPECT_GE(p.z, -square.Clearance(p) - kDepthTol) << p.x << ", " << p.y;
+        }
     }
     EXPECT_NEAR(lowest, -3.0, kMoveTol);
     EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatDepthPastEdgeId});
@@ -486,7 +508,6 @@ public:
     std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override {
         return nullptr;
     }
-    std::unique_ptr<zdContourGroup> Band(double, double, double, double) override { return nullptr; }
     bool WasInterrupted() const override { return true; }
 };
 
