@@ -146,7 +146,8 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     noBlock.SetInMM(request.job.InMM(), false);
     return std::make_unique<mcContourGroupToolpath>(
         record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
-        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock);
+        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock,
+        record.Tolerance);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {

@@ -403,12 +403,12 @@ void Dump(const Shape& shape) {
 
 void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
     const std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
-    if (OnlyCase() >= 0)
+    if (OnlyCase() >= 0) {
         printf("moves of a tool %.4f across\n", 2 * tool.radius);
-    if (OnlyCase() >= 0)
         for (const Rs274Motion& m : motions)
             printf("%d %.4f %.4f %.4f  c %.4f %.4f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx, m.cy,
                    m.rotation);
+    }
     if (!motions.empty())
         grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
 }
@@ -804,9 +804,7 @@ TEST(calcGougeProperty, VCarvingsFollowTheClearanceDepth) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-// Open: the flat tool's clearing strays into the V walls of nested shapes, and floors are left
-// high beside it.  The large run (scripts/gouge-property-run.sh) runs it.
-TEST(calcGougeProperty, DISABLED_VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
+TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();

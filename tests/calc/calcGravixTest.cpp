@@ -345,7 +345,15 @@ TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
 
 // Along a curved stretch of the medial axis (beside a frame's inner corners) the carving path was
 // sampled and then merged within the whole tolerance each, so between its points it ran up to one
-// and a half tolerances below the depth of the clearance: into the walls.
+// and a half tolerances below the depth of the clearance: into the walls.  And a wide bit's moves
+// were built at its own tolerance (1 % of its radius): the flat floor's arcs about the inner
+// corners (0.09 mm high) were cut as their chords.
+struct ToleranceCase {
+    double angle;     // degrees
+    double diameter;  // mm
+    double flatDepth; // mm, 0: none
+};
+
 TEST_F(Carving, CarvingBetweenItsPointsStaysWithinTheToleranceOfTheClearance) {
     const Box outer{20, 20, 60, 60}, inner{27, 27, 53, 53};
     const auto clearance = [&](double x, double y) {
@@ -353,9 +361,14 @@ TEST_F(Carving, CarvingBetweenItsPointsStaysWithinTheToleranceOfTheClearance) {
         const double dy = std::max({0.0, inner.y0 - y, y - inner.y1});
         return std::min({x - outer.x0, outer.x1 - x, y - outer.y0, outer.y1 - y, std::hypot(dx, dy)});
     };
-    for (double angle : {60.0, 90.0, 120.0}) {
-        SCOPED_TRACE(angle);
-        auto vbit = VBit(angle, 20.0);
+    for (const ToleranceCase& c : {ToleranceCase{60.0, 20.0, 0.0}, ToleranceCase{90.0, 20.0, 0.0},
+                                   ToleranceCase{120.0, 20.0, 0.0}, ToleranceCase{90.0, 40.0, 0.3}}) {
+        const double angle = c.angle;
+        SCOPED_TRACE(testing::Message()
+                     << angle << " degrees, " << c.diameter << " mm, flat " << c.flatDepth);
+        auto vbit = VBit(angle, c.diameter);
+        record.DoFlatBottom = c.flatDepth > 0.0;
+        record.FlatDepth = c.flatDepth;
         RecordingSink sink;
         calcGravixResult result =
             CalculateGravixToolpath(One(Rectangles({{outer.x0, outer.y0, outer.x1, outer.y1},
