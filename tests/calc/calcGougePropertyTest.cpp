@@ -392,6 +392,20 @@ bool Skip(int index) {
     return OnlyCase() >= 0 && index != OnlyCase();
 }
 
+// The jobs of a run: the first CaseCount(), and beyond them the given jobs that once failed in a
+// larger run (each a reproducer of its own fault).
+std::vector<int> JobIndices(std::initializer_list<int> formerFailures) {
+    std::vector<int> indices;
+    for (int index = 0; index < CaseCount(); ++index)
+        indices.push_back(index);
+    for (int index : formerFailures)
+        if (index >= CaseCount())
+            indices.push_back(index);
+    if (OnlyCase() >= CaseCount())
+        indices.push_back(OnlyCase());
+    return indices;
+}
+
 void Dump(const Shape& shape) {
     if (OnlyCase() < 0)
         return;
@@ -721,8 +735,11 @@ TEST(calcGougeProperty, DISABLED_ProfilesKeepTheTriangleOf3dTabs) {
 
 // ---- V-carving ----------------------------------------------------------------------------------
 
+// Former failures: an O whose first ring's pass ran up the axis in open pieces only, which ended
+// the rings (187, without a flat-area tool).
 void RunCarvings(bool flatTool, Failures& failures) {
-    for (int index = 0; index < CaseCount(); ++index) {
+    for (const int index :
+         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187})) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));

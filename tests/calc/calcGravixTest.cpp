@@ -24,12 +24,13 @@ namespace calcGravixTest {
 constexpr double kDepthTol = 0.02;
 constexpr double kMoveTol = 1e-3;
 
-std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown = 50.0) {
+std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown = 50.0,
+                                 double stepover = 0.0) {
     mcToolData data;
     data.InMM = true;
     data.ToolDia = diameter;
     data.Stepdown = stepDown;
-    data.Stepover = 0.1 * diameter;
+    data.Stepover = stepover > 0.0 ? stepover : 0.1 * diameter;
     return std::make_unique<mcVBitTool>(angle, data);
 }
 
@@ -279,15 +280,22 @@ double DistanceToMove(const Rs274Motion& from, const Rs274Motion& to, const gePo
 // left along the axis too.  Every point of the axis comes within half a step of a floor cut.
 struct FloorAxisCase {
     const char* name;
-    std::vector<std::array<double, 4>> boxes; // a circle when empty
+    std::vector<std::array<double, 4>> boxes;   // x0, y0, x1, y1
+    std::vector<std::array<double, 3>> circles; // one region: centre x, y, radius
     std::vector<gePoint2> axis;
     double flatToolDiameter = 0.0; // 0: none
+    // The V-bit: 90 degrees, 20 mm, a step of 2 mm, to the 3 mm flat bottom; or (a diameter given)
+    // this one without a flat bottom, to its cutting edge's depth.
+    double angle = 90.0;
+    double diameter = 0.0;
+    double step = 0.0;
 };
 
 std::vector<std::unique_ptr<zdContourGroup>> FloorAxisRegions(const FloorAxisCase& c) {
     if (c.boxes.empty()) {
         auto group = std::make_unique<zdContourGroup>(true);
-        group->AddTail(zdContour::CreateCircle(60, 50, 8.5, 0.001, 0.0));
+        for (const auto& [x, y, r] : c.circles)
+            group->AddTail(zdContour::CreateCircle(x, y, r, 0.001, 0.0));
         return One(std::move(group));
     }
     std::vector<std::unique_ptr<zdContourGroup>> regions;
@@ -306,21 +314,34 @@ TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
     // 90 degrees, 20 mm: a step of 2 mm, the floor's boundary 3 mm in at the 3 mm flat depth, the
     // rings at 5 and 7 mm: the axis of the bar and the circle lies 8.5 mm in, 1.5 mm beyond the
     // last ring; the frame's 4.2 mm in, 1.2 mm beyond the boundary, and the flat tool (6 mm) needs
-    // 6 mm.
+    // 6 mm; the O's from 4.5 to 5.5 mm in.
     const std::vector<FloorAxisCase> cases = {
-        {"bar", {{40, 41.5, 80, 58.5}}, {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
-        {"circle", {}, {{60, 50}}},
+        {"bar", {{40, 41.5, 80, 58.5}}, {}, {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
+        {"circle", {}, {{60, 50, 8.5}}, {{60, 50}}},
         {"frame with a flat tool",
          {{20, 20, 80, 80}, {28.4, 28.4, 71.6, 71.6}, {100, 20, 160, 80}},
+         {},
          {{50, 24.2}, {24.2, 50}, {75.8, 50}, {50, 75.8}},
          6.0},
+        // An O whose stroke narrows below the first ring's distance: the ring and its run up the
+        // axis join into open pieces only, and such a pass ended the rings.
+        {"O",
+         {},
+         {{42.08, 56.89, 16.246}, {41.79, 56.71, 8.138}},
+         {{54.13, 56.8}, {29.74, 56.8}},
+         0.0,
+         60.0,
+         7.369,
+         0.386},
     };
-    auto vbit = VBit(90.0, 20.0);
-    const double halfStep = 0.5 * vbit->GetStepover(true);
-    record.DoFlatBottom = true;
-    record.FlatDepth = 3.0;
     for (const FloorAxisCase& c : cases) {
         SCOPED_TRACE(c.name);
+        auto vbit =
+            VBit(c.diameter > 0.0 ? c.angle : 90.0, c.diameter > 0.0 ? c.diameter : 20.0, 50.0, c.step);
+        const double halfStep = 0.5 * vbit->GetStepover(true);
+        record.DoFlatBottom = c.diameter == 0.0;
+        record.FlatDepth = 3.0;
+        const double floor = c.diameter > 0.0 ? vbit->GetFullWidthDepth(true) : 3.0;
         RecordingSink sink;
         auto mill = CalcEndMill(c.flatToolDiameter > 0.0 ? c.flatToolDiameter : 1.0, 3.0);
         calcGravixResult result = CalculateGravixToolpath(
@@ -333,10 +354,10 @@ TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
             for (size_t k = 0; k + 1 < motions.size(); ++k) {
                 const Rs274Motion &m0 = motions[k], &m1 = motions[k + 1];
                 // Moves along the floor, and plunges onto it.
-                if (m1.kind == Rs274Motion::traverse || m1.z > -2.99)
+                if (m1.kind == Rs274Motion::traverse || m1.z > -floor + 0.01)
                     continue;
-                nearest = std::min(nearest, m0.z > -2.99 ? std::hypot(m1.x - a.x, m1.y - a.y)
-                                                         : DistanceToMove(m0, m1, a));
+                nearest = std::min(nearest, m0.z > -floor + 0.01 ? std::hypot(m1.x - a.x, m1.y - a.y)
+                                                                 : DistanceToMove(m0, m1, a));
             }
             EXPECT_LE(nearest, halfStep + kDepthTol) << a.x << ", " << a.y;
         }
