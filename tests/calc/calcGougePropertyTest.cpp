@@ -12,6 +12,7 @@
 #include "GougeChecker.h"
 
 #include "cad/gxCadContour.h"
+#include "calc/calcCutThrough.h"
 #include "calc/calcDrilling.h"
 #include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
@@ -782,6 +783,10 @@ void RunCarvings(bool flatTool, Failures& failures) {
                    flatArea.DoRasterClearance ? " raster" : "");
         Dump(shape);
         calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+        // A bit whose cutting edge reaches below the block may be refused the cut through, rightly.
+        const bool mayCutThrough = vData.ToolDia / 2 * slope >= job.U(kBlockThicknessMM);
+        if (!result.carving && mayCutThrough && std::string(result.messageId) == kCalcCutThroughMessageId)
+            continue;
         if (!result.carving) {
             failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
             continue;
