@@ -149,9 +149,8 @@ TEST(zdContourTabs, TabOnAnArcFollowsItsFacets) {
         EXPECT_NEAR(std::hypot(t.start.x, t.start.y), 10.0, 1e-9);
         EXPECT_NEAR(std::hypot(t.end.x, t.end.y), 10.0, 1e-9);
     }
-    // Carriages measure a span's parameter as a fraction of its length, while the split takes the
-    // arc's own parameter: a tab on an arc comes out a little shorter than asked.
-    EXPECT_NEAR(TabLength(c), 5.0, 0.1);
+    // Measured along the arc's length (its facets at the tolerance), not its own parameter.
+    EXPECT_NEAR(TabLength(c), 5.0, 0.01);
     for (size_t i = 1; i < tabs.size(); ++i)
         EXPECT_EQ(tabs[i].start, tabs[i - 1].end);
 }
