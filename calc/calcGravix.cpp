@@ -40,6 +40,10 @@ constexpr const char* kFlatToolDoesNotFitText =
     "no toolpath has been generated for the Flat Area Clearance tool\n"
     "as it was too large to fit into the the flat area.\n\nThe flat area has been cleared with the carving "
     "tool.";
+constexpr const char* kFlatDepthPastEdgeText =
+    "<h2><font color='maroon'>INFORMATION</font></h2>\nThe flat bottom depth %1 lies below the carving "
+    "tool's cutting edge.\nDeeper, the tool's shank would cut the walls of the carving: the flat "
+    "areas have been cut at %2.";
 constexpr const char* kNoToolpathText =
     "<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated for current parameters.\n"
     "Check tool can fit into selected vectors at machining depth";
@@ -47,9 +51,12 @@ constexpr const char* kWalkFailedText =
     "<h2><font color='maroon'>ERROR</font></h2>\nThe carving paths of a pass could not be calculated.\n"
     "No toolpath has been generated.";
 
-// A band piece may come this many carving tolerances nearer the outline than its distance: the
-// offset and the sampling of its arcs are each within the tolerance.
-constexpr double kBandStraySlack = 2.0;
+// The band width of a tool with no flat, as a share of the ring step: as good as none.
+constexpr double kTipBandShare = 1e-9;
+
+// A centre farther than this share of the ring step beyond the innermost ring leaves a cone above
+// the step's ridge.
+constexpr double kLoneAxisStepShare = 0.5;
 
 // Points at or below this Z (job units) are below the surface and get a preview width.
 constexpr double kPreviewSurfaceZ = 1e-6;
@@ -83,12 +90,10 @@ public:
     }
     std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
                                           double clearingRadius, bool shiftFirst) override {
-        return m_creator.CreateOffsets(firstDistance, step, depth, count, clearingRadius, shiftFirst, true,
-                                       &m_diagram);
-    }
-    std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
-                                         double depth) override {
-        return m_creator.CreateBandOffset(distance, minRadius, maxRadius, depth, &m_diagram);
+        // A pointed tool clears no width beside its tip, yet its rings must still run up the axis
+        // where it lies within a step of them: a band of no width is no band to the walk.
+        const double band = clearingRadius > 0.0 ? clearingRadius : kTipBandShare * step;
+        return m_creator.CreateOffsets(firstDistance, step, depth, count, band, shiftFirst, true, &m_diagram);
     }
     bool WasInterrupted() const override { return m_creator.WasInterrupted(); }
 
@@ -141,7 +146,8 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     noBlock.SetInMM(request.job.InMM(), false);
     return std::make_unique<mcContourGroupToolpath>(
         record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
-        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock);
+        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock,
+        record.Tolerance);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {
@@ -165,36 +171,36 @@ QString DepthText(double depth, const utJobContext& job) {
     return job.InMM() ? QString::asprintf("%.3f mm", depth) : QString::asprintf("%.4f inch", depth);
 }
 
-// The region's clearance at a point: the distance to its nearest contour, negative outside it.
-double SignedClearance(const zdContourGroup& region, const gePoint2& p, double tolerance) {
-    double nearest = -1.0;
-    bool inside = false;
-    for (const zdContour* c : region.Contours()) {
-        inside ^= c->IsPointInside(p);
-        gePoint2 q;
-        c->FindClosestPoint(q, p, nullptr, nullptr, tolerance);
-        if (q.IsInvalid())
+// The floor's rings run up the medial axis where it lies within a step of them, but a region whose
+// axis is a lone point (a circle) has no axis to run up: its innermost path may lie up to a step
+// from the centre, leaving a cone of material there.  Such regions get a plunge at their deepest
+// point, at the floor's depth.  innermost: the distance of the innermost path from the outline.
+// Null when none is needed (or the walk broke: the caller asks the walks).
+std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks, double maxRadius,
+                                                        double innermost, double step, double depth,
+                                                        double tolerance) {
+    if (!(step > 0.0) || maxRadius - innermost <= kLoneAxisStepShare * step)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> axis = walks.Offset(maxRadius, true, nullptr);
+    if (!axis)
+        return nullptr;
+    // The plunges are the walk's lone points; the rest is the axis the rings already ran up.
+    for (zdContourPosition pos = axis->GetHeadPosition(); pos;) {
+        const zdContourPosition at = pos;
+        zdContour* c = axis->GetNext(pos);
+        const geBox2 box = c->BoundingBox2D();
+        if (box.IsInvalid() || (box.max - box.min).Length() > tolerance) {
+            axis->DiscardAt(at);
             continue;
-        const double d = (q - p).Length();
-        if (nearest < 0.0 || d < nearest)
-            nearest = d;
+        }
+        const gePoint3 p = c->StartPoint3D();
+        c->RemoveAll();
+        c->AppendPoint(p.x, p.y);
     }
-    return inside ? nearest : -nearest;
-}
-
-// A band piece runs `distance` from the outline, between there and the medial axis.  A piece with a
-// point nearer the outline, or outside the region, has left its band (the walk can join the two
-// sides of a constant-clearance stretch the wrong way round an arc): cut at the band's depth it
-// would plunge the carving tool into the walls.
-bool StaysInBand(const zdContour& piece, const zdContourGroup& region, double distance, double tolerance) {
-    bool inBand = true;
-    piece.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            inBand = SignedClearance(region, p.XY(), tolerance) >= distance - kBandStraySlack * tolerance;
-            return inBand;
-        },
-        false, tolerance);
-    return inBand;
+    if (axis->IsEmpty())
+        return nullptr;
+    axis->SetZHeight(-depth);
+    return axis;
 }
 
 } // namespace
@@ -209,20 +215,29 @@ calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
             calcResolveCutter(request.flatTool, request.job)};
 }
 
+namespace {
+
+// Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
+double WithinCuttingEdge(const mcCutter& carveTool, double depth) {
+    const double edge = carveTool.FullWidthDepth();
+    return edge > 0.0 && depth > edge ? edge : depth;
+}
+
+} // namespace
+
+double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& record) {
+    return WithinCuttingEdge(carveTool, record.FlatDepth);
+}
+
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius) {
     if (record.DoFlatBottom && record.FlatDepth > 0.0)
-        return record.FlatDepth;
-    double depth = carveTool.HeightAtRadius(maxRadius);
-    // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
-    const double edge = carveTool.FullWidthDepth();
-    if (edge > 0.0 && depth > edge)
-        depth = edge;
-    return depth;
+        return calcFlatDepth(carveTool, record);
+    return WithinCuttingEdge(carveTool, carveTool.HeightAtRadius(maxRadius));
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline, const zdContourGroup* region) {
+                                           bool reverse, bool wantOutline) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
@@ -267,14 +282,14 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                 if (!last)
                     boundary->SetZHeight(-d);
                 else
-                    Finish(boundary, tolerance);
+                    Finish(boundary, 0.5 * tolerance);
                 if (reverse)
                     boundary->Reverse();
             }
         }
         std::unique_ptr<zdContourGroup> rings;
+        const double first = last ? R + s : R;
         if (n > 0) {
-            const double first = last ? R + s : R;
             rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !cutters.flat);
             if (!rings || rings->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
@@ -287,34 +302,36 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                 Finish(rings, tolerance);
             }
         }
-        std::unique_ptr<zdContourGroup> band;
-        if (B > 0.0 && s > 0.0) {
-            band = std::make_unique<zdContourGroup>(true);
-            for (double r = n * s + R + (plannerLast ? s : 0.0); r < B; r += s) {
-                std::unique_ptr<zdContourGroup> piece = walks.Band(r, r, B, d);
-                if (!piece) {
-                    if (WalkBroke(walks, request, out))
-                        return out;
-                    break;
-                }
-                piece->DeleteNegligibleContours();
-                if (region)
-                    for (zdContourPosition pos = piece->GetHeadPosition(); pos;) {
-                        const zdContourPosition at = pos;
-                        if (!StaysInBand(*piece->GetNext(pos), *region, r, tolerance))
-                            piece->DiscardAt(at);
-                    }
-                if (piece->IsEmpty())
-                    continue;
-                Finish(piece, tolerance);
-                band->AppendGroup(std::move(piece));
-            }
-            if (band->IsEmpty())
-                band.reset();
-            else
-                sorter.SortGroup(band.get(), false, request.sequencing, tolerance, s, nullptr);
+        std::unique_ptr<zdContourGroup> plunges;
+        if (plannerLast && n > 0) {
+            const double maxRadius = diagram.GetMaxRadius();
+            const double innermost =
+                maxRadius < first ? R
+                                  : first + std::min(std::floor((maxRadius - first) / s), double(n - 1)) * s;
+            plunges = PlungesAtLoneAxisPoints(walks, maxRadius, innermost, s, d, tolerance);
+            if (!plunges && WalkBroke(walks, request, out))
+                return out;
         }
-        for (std::unique_ptr<zdContourGroup>* part : {&rings, &boundary, &band}) {
+        // With a flat tool the carving tool clears on, ring by ring, to where the flat tool's
+        // edge reaches: each ring runs up the medial axis where it lies within a step, so the
+        // narrow parts the flat tool cannot enter are cleared to the axis too.
+        std::unique_ptr<zdContourGroup> toFlatTool;
+        if (B > 0.0 && s > 0.0) {
+            const double from = n * s + R + (plannerLast ? s : 0.0);
+            const int count = 1 + std::max(0, int(std::ceil((B - from) / s)));
+            toFlatTool = walks.Rings(from, s, d, count, 0.0, true);
+            if (!toFlatTool || toFlatTool->IsEmpty()) {
+                if (WalkBroke(walks, request, out))
+                    return out;
+                toFlatTool.reset();
+            } else {
+                if (reverse)
+                    toFlatTool->Reverse();
+                sorter.SortGroup(toFlatTool.get(), false, request.sequencing, tolerance, s, nullptr);
+                Finish(toFlatTool, tolerance);
+            }
+        }
+        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &toFlatTool}) {
             if (!*part)
                 continue;
             if (out.outline && plannerLast)
@@ -414,12 +431,12 @@ namespace {
 
 // The flat tool's clearing record: the form's, or the carving's name and tolerance, always at the
 // carving's start and flat depth.
-mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request) {
+mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request, const calcGravixCutters& cutters) {
     const mcGravixParameterData& record = *request.record;
     mcPocketParameterData flatRecord =
         request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
-    flatRecord.CutDepth = record.FlatDepth;
+    flatRecord.CutDepth = calcFlatDepth(cutters.carve, record);
     if (!request.flatArea) {
         flatRecord.Name = record.Name;
         flatRecord.Tolerance = record.Tolerance;
@@ -466,8 +483,8 @@ bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& requ
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse,
-                                               request.makePreview, w.region.get());
+        w.carving =
+            CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse, request.makePreview);
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;
@@ -567,6 +584,12 @@ void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath)
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    if (record.DoFlatBottom && calcFlatDepth(cutters.carve, record) < record.FlatDepth)
+        Tell(request, kCalcFlatDepthPastEdgeId,
+             QString::fromUtf8(kFlatDepthPastEdgeText)
+                 .arg(DepthText(record.FlatDepth, request.job),
+                      DepthText(calcFlatDepth(cutters.carve, record), request.job)),
+             &result);
     if (paths.flat) {
         paths.flat->SetGroupId(record.GroupId);
         StoreGravixParameters(QStringLiteral("AreaClearToolpath"), *paths.flat, record, &flatRecord,
@@ -618,7 +641,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         for (const auto& region : regions)
             spare.push_back(region->Clone());
     const calcGravixCutters cutters = calcGravixCutters::Of(request);
-    const mcPocketParameterData flatRecord = FlatAreaRecord(request);
+    const mcPocketParameterData flatRecord = FlatAreaRecord(request, cutters);
     const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
 
     OrderRegions(regions);
@@ -652,7 +675,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     if (paths.flat && paths.flat->HasNoMembers()) {
         const double reached =
             request.block ? DeepestBelowTop(*paths.carving, *request.block) - record.StartDepth : 0.0;
-        if (!(record.FlatDepth > reached + 1e-6)) {
+        if (!(flatRecord.CutDepth > reached + 1e-6)) {
             // The carving left the floor to the flat tool: it clears the floor itself instead.
             calcGravixResult alone = CalculateGravixToolpath(std::move(spare), WithoutFlatTool(request));
             Tell(request, kCalcFlatToolDoesNotFitId, QString::fromUtf8(kFlatToolDoesNotFitText), &alone);
@@ -660,7 +683,7 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         }
         Tell(request, kCalcFlatDepthNotReachedId,
              QString::fromUtf8(kFlatNotReachedText)
-                 .arg(DepthText(record.FlatDepth, request.job), DepthText(reached, request.job)),
+                 .arg(DepthText(flatRecord.CutDepth, request.job), DepthText(reached, request.job)),
              &result);
         paths.flat.reset();
     }

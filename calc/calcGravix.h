@@ -48,6 +48,9 @@ inline constexpr const char* kCalcNoCarvingToolpathId = "NoToolpathGenerated";
 // not fit.
 inline constexpr const char* kCalcFlatDepthNotReachedId = "FlatDepthNotReached";
 inline constexpr const char* kCalcFlatToolDoesNotFitId = "FlatToolDoesNotFit";
+// The flat depth lies below the carving tool's cutting edge: the flat areas are cut at the edge's
+// depth instead.
+inline constexpr const char* kCalcFlatDepthPastEdgeId = "FlatDepthPastCuttingEdge";
 // "ProjectToolpath" was asked for but there is no 3D model to drop the toolpath onto: it is kept
 // flat.
 inline constexpr const char* kCalcNoModelToProjectId = "NoModelToProjectOnto";
@@ -96,8 +99,6 @@ public:
                                                    const zdToolProfile* tool) = 0;
     virtual std::unique_ptr<zdContourGroup> Rings(double firstDistance, double step, double depth, int count,
                                                   double clearingRadius, bool shiftFirst) = 0;
-    virtual std::unique_ptr<zdContourGroup> Band(double distance, double minRadius, double maxRadius,
-                                                 double depth) = 0;
     // The last walk failed or was cancelled.
     virtual bool WasInterrupted() const = 0;
 };
@@ -121,17 +122,19 @@ struct calcRegionPaths {
     calcRegionStatus status = calcRegionStatus::Nothing;
 };
 
+// The depth of a flat bottom: the record's, but never below the carving tool's cutting edge, where
+// its shank would cut the walls of the carving (job units).
+double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& record);
+
 // The total carving depth of a region whose widest clearance is maxRadius (job units): the flat
 // depth with a flat bottom, else the tool's depth at that radius, never past its cutting edge.
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius);
 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
-// contour (conventional cutting).  region: the outline the diagram was built from; with it, band
-// pieces that stray nearer the outline than their distance are dropped (null: kept as walked).
+// contour (conventional cutting).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline,
-                                           const zdContourGroup* region = nullptr);
+                                           bool reverse, bool wantOutline);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,

@@ -354,6 +354,34 @@ gePoint3 zdArcSpan::PointAtParameter3D(double t) const {
     return gePoint3(RationalPoint(m_start, m_end, m_bulge, t), m_start.z);
 }
 
+double zdArcSpan::LengthShareAt(double t) const {
+    if (t <= 0.0 || t >= 1.0)
+        return std::clamp(t, 0.0, 1.0);
+    gePoint3 c;
+    if (!(RadiusAndCentre(&c) > 0.0))
+        return t;
+    const double sweep = 4.0 * std::atan(std::fabs(m_bulge));
+    const geVector2 u = StartPoint2D() - c.XY(), v = PointAtParameter(t, 0.0) - c.XY();
+    double turned = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y) * (m_bulge > 0.0 ? 1.0 : -1.0);
+    if (turned < 0.0)
+        turned += 2.0 * kGePi;
+    return std::clamp(turned / sweep, 0.0, 1.0);
+}
+
+double zdArcSpan::ParameterAtLengthShare(double share) const {
+    if (share <= 0.0 || share >= 1.0)
+        return std::clamp(share, 0.0, 1.0);
+    gePoint3 c;
+    const double r = RadiusAndCentre(&c);
+    if (!(r > 0.0))
+        return share;
+    const double angle = share * 4.0 * std::atan(std::fabs(m_bulge)) * (m_bulge > 0.0 ? 1.0 : -1.0);
+    const geVector2 u = StartPoint2D() - c.XY();
+    const gePoint2 f(c.x + u.x * std::cos(angle) - u.y * std::sin(angle),
+                     c.y + u.x * std::sin(angle) + u.y * std::cos(angle));
+    return ParameterOfPointOnArc(f, c.XY());
+}
+
 int zdArcSpan::NumberOfControlPoints() const {
     return 1;
 }

@@ -53,6 +53,8 @@ public:
     // The rational parameter (not proportional to the angle); clamped to the ends.
     gePoint2 PointAtParameter(double t, double tol) const override;
     int NumberOfControlPoints() const override;
+    double LengthShareAt(double t) const override;
+    double ParameterAtLengthShare(double share) const override;
     // Index 0: the arc's mid point.
     gePoint2 GetControlPointPosition(int index) const override;
     // Index 0: the arc through p (a half circle toward p when p is beyond the chord's circle).

@@ -85,10 +85,12 @@ bool zdContourCarriage::Walk(const zdContour* contour, double distance, bool for
     const bool closed = contour->IsClosed();
     double d = distance;
     double length = span->GetLength(tol);
-    // The length left on the current span in the walk's direction, and (forward) the parameter
-    // the walk entered the span at.
-    double available = forward ? length * (1.0 - m_parameter) : m_parameter * length;
-    double entryParameter = m_parameter;
+    // The length left on the current span in the walk's direction, and (forward) the share of its
+    // length the walk entered the span at.  Distances run along the length, the span's parameter
+    // need not (an arc's).
+    const double share = span->LengthShareAt(m_parameter);
+    double available = forward ? length * (1.0 - share) : share * length;
+    double entryShare = share;
     int steps = 0;
     while (d > available) {
         zdSpanPosition next = forward ? contour->NextPosition(pos) : contour->PrevPosition(pos);
@@ -106,12 +108,12 @@ bool zdContourCarriage::Walk(const zdContour* contour, double distance, bool for
         span = contour->GetAt(pos);
         length = span->GetLength(tol);
         available = length;
-        entryParameter = 0.0;
+        entryShare = 0.0;
     }
     m_spanIndex = contour->GetSpanIndex(span);
     if (forward)
-        m_parameter = length > 0.0 ? entryParameter + d / length : entryParameter;
+        m_parameter = span->ParameterAtLengthShare(length > 0.0 ? entryShare + d / length : entryShare);
     else
-        m_parameter = length > 0.0 ? (available - d) / length : 0.0;
+        m_parameter = span->ParameterAtLengthShare(length > 0.0 ? (available - d) / length : 0.0);
     return true;
 }

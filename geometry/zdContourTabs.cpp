@@ -169,9 +169,10 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         if (pFirst < 1.0) {
             zdSpan* before = nullptr;
             zdSpan* after = nullptr;
+            const double shareFirst = first->LengthShareAt(pFirst), shareLast = first->LengthShareAt(pLast);
             if (!SplitSpanAtParameter(first, pFirst, false, &before, &after))
                 return false;
-            pLast /= pFirst;
+            pLast = before->ParameterAtLengthShare(shareLast / shareFirst);
             first = after;
             last = before;
         } else {
@@ -220,10 +221,13 @@ bool zdContour::CreateTabOnSpan(zdSpan* span, double a, double b, double thickne
             return false;
         tab = secondPiece;
     } else {
+        // b on what is left after a: by length, as the rest's parameter need not run evenly.
+        const double shareA = span->LengthShareAt(a), shareB = span->LengthShareAt(b);
         if (!SplitSpanAtParameter(span, a, false, &firstPiece, &secondPiece))
             return false;
         zdSpan* rest = secondPiece;
-        if (!SplitSpanAtParameter(rest, (b - a) / (1.0 - a), false, &firstPiece, &secondPiece))
+        if (!SplitSpanAtParameter(rest, rest->ParameterAtLengthShare((shareB - shareA) / (1.0 - shareA)),
+                                  false, &firstPiece, &secondPiece))
             return false;
         tab = firstPiece;
     }

@@ -73,6 +73,10 @@ public:
     virtual void SetEndPoint2D(const gePoint2& p);
     virtual void SetEndPoint3D(const gePoint3& p);
     virtual int NumberOfControlPoints() const;
+    // The share of the span's length before parameter t, and the parameter at a share of its
+    // length: the same along a line; an arc's rational parameter does not run evenly with its angle.
+    virtual double LengthShareAt(double t) const { return t; }
+    virtual double ParameterAtLengthShare(double share) const { return share; }
     virtual gePoint2 GetControlPointPosition(int index) const;
     virtual bool MoveControlPoint(int index, const gePoint2& p);
     // Direction of travel at the start / end; unset for the base.

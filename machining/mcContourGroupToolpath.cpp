@@ -19,18 +19,18 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup,
-                                               const mcMaterialBlock& material)
+                                               const mcMaterialBlock& material, double arcTolerance)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_levelsFirst(levelsFirst),
       m_groupPerLevel(groupPerLevel) {
     m_depths.CopyFrom(depths);
     if (group && !group->IsEmpty())
-        BuildMoves(*group, ramping, material);
+        BuildMoves(*group, ramping, material, arcTolerance);
 }
 
 mcContourGroupToolpath::~mcContourGroupToolpath() = default;
 
 void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                                        const mcMaterialBlock& material) {
+                                        const mcMaterialBlock& material, double arcTolerance) {
     const mcTool* tool = GetTool();
     if (!tool) {
         m_buildError = QStringLiteral("The toolpath has no tool");
@@ -45,6 +45,8 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
                  : m_groupPerLevel ? mcPassOrder::LevelFirst
                                    : mcPassOrder::RunFirst;
     plan.tolerance = BuildTolerance(*tool, pos);
+    if (arcTolerance > 0.0 && arcTolerance < plan.tolerance)
+        plan.tolerance = arcTolerance;
 
     mcMoveBlock block;
     if (BuildMoveBlock(

@@ -27,10 +27,13 @@ public:
     // ramping record are only read.  A build that fails leaves the toolpath without moves and
     // says why in BuildError.  The job's material block (borrowed while the moves are built)
     // places the depths and the gaps of the position data.
+    // arcTolerance (job units, 0: none): arcs are followed at most this far off, where the tool's
+    // own build tolerance is coarser (a carving's arcs beside the part).
     mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
                            bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
                            const mcRampingData& ramping, const zdContourGroup* group,
-                           std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material);
+                           std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material,
+                           double arcTolerance = 0.0);
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;
@@ -46,7 +49,7 @@ public:
 
 private:
     void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                    const mcMaterialBlock& material);
+                    const mcMaterialBlock& material, double arcTolerance);
 
     mcToolpathDepths m_depths;
     bool m_levelsFirst = false;

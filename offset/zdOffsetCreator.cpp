@@ -882,7 +882,11 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
         if (!Walk(Mode::Offset))
             return nullptr;
         m_rejoiner->Rejoin(m_tolerance, false, nullptr, true);
-        if (m_rejoiner->GetClosedCount() == 0 && m_rejoiner->GetPointCount() == 0)
+        // A banded pass past the largest clearance may still run up the axis where it lies within
+        // the band: open pieces only, and the last the region needs.
+        const bool banded = m_d2 < m_d;
+        if (m_rejoiner->GetClosedCount() == 0 && m_rejoiner->GetPointCount() == 0 &&
+            (!banded || m_rejoiner->GetOpenCount() == 0))
             break;
         if (m_rejoiner->GetOpenCount() > kZdOffsetMaxOpenPieces) {
             m_cutShort = true;

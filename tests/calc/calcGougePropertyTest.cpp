@@ -12,6 +12,7 @@
 #include "GougeChecker.h"
 
 #include "cad/gxCadContour.h"
+#include "calc/calcCutThrough.h"
 #include "calc/calcDrilling.h"
 #include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
@@ -392,6 +393,20 @@ bool Skip(int index) {
     return OnlyCase() >= 0 && index != OnlyCase();
 }
 
+// The jobs of a run: the first CaseCount(), and beyond them the given jobs that once failed in a
+// larger run (each a reproducer of its own fault).
+std::vector<int> JobIndices(std::initializer_list<int> formerFailures) {
+    std::vector<int> indices;
+    for (int index = 0; index < CaseCount(); ++index)
+        indices.push_back(index);
+    for (int index : formerFailures)
+        if (index >= CaseCount())
+            indices.push_back(index);
+    if (OnlyCase() >= CaseCount())
+        indices.push_back(OnlyCase());
+    return indices;
+}
+
 void Dump(const Shape& shape) {
     if (OnlyCase() < 0)
         return;
@@ -403,10 +418,12 @@ void Dump(const Shape& shape) {
 
 void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
     const std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
-    if (OnlyCase() >= 0)
+    if (OnlyCase() >= 0) {
+        printf("moves of a tool %.4f across\n", 2 * tool.radius);
         for (const Rs274Motion& m : motions)
             printf("%d %.4f %.4f %.4f  c %.4f %.4f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx, m.cy,
                    m.rotation);
+    }
     if (!motions.empty())
         grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
 }
@@ -719,8 +736,11 @@ TEST(calcGougeProperty, DISABLED_ProfilesKeepTheTriangleOf3dTabs) {
 
 // ---- V-carving ----------------------------------------------------------------------------------
 
+// Former failures: an O whose first ring's pass ran up the axis in open pieces only, which ended
+// the rings (187, without a flat-area tool).
 void RunCarvings(bool flatTool, Failures& failures) {
-    for (int index = 0; index < CaseCount(); ++index) {
+    for (const int index :
+         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187})) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));
@@ -763,6 +783,10 @@ void RunCarvings(bool flatTool, Failures& failures) {
                    flatArea.DoRasterClearance ? " raster" : "");
         Dump(shape);
         calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+        // A bit whose cutting edge reaches below the block may be refused the cut through, rightly.
+        const bool mayCutThrough = vData.ToolDia / 2 * slope >= job.U(kBlockThicknessMM);
+        if (!result.carving && mayCutThrough && std::string(result.messageId) == kCalcCutThroughMessageId)
+            continue;
         if (!result.carving) {
             failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
             continue;
@@ -774,10 +798,10 @@ void RunCarvings(bool flatTool, Failures& failures) {
         RegionField region(*shape.contours);
         region.Sample(grid);
         // The depth asked for at each point: the V-bit's for the clearance, down to the flat depth,
-        // or without one to the deepest the region or the bit's cutting edge allows.
+        // or without one to the deepest the region allows; never below the bit's cutting edge.
         const double edge = vData.ToolDia / 2 * slope;
         const double floorDepth =
-            flatBottom ? record.FlatDepth : std::min(edge, region.MaxClearance() * slope);
+            std::min(edge, flatBottom ? record.FlatDepth : region.MaxClearance() * slope);
         const auto wanted = [&](double x, double y) {
             const double c = region.At(x, y);
             return c > 0 ? job.Surface() - std::min(c * slope, floorDepth) : job.Surface();
@@ -796,17 +820,13 @@ void RunCarvings(bool flatTool, Failures& failures) {
     }
 }
 
-// Open: ring-cleared floors and flat bottoms are left above the depth by more than the ring step's
-// ridge (about the medial axis, and in the middle of the last ring), and the carving path strays up
-// to a few hundredths of a millimetre past the clearance depth.  The large run
-// (scripts/gouge-property-run.sh) runs both.
-TEST(calcGougeProperty, DISABLED_VCarvingsFollowTheClearanceDepth) {
+TEST(calcGougeProperty, VCarvingsFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(false, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-TEST(calcGougeProperty, DISABLED_VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
+TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace calcGravixTest {
@@ -22,12 +25,13 @@ namespace calcGravixTest {
 constexpr double kDepthTol = 0.02;
 constexpr double kMoveTol = 1e-3;
 
-std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown = 50.0) {
+std::unique_ptr<mcVBitTool> VBit(double angle, double diameter, double stepDown = 50.0,
+                                 double stepover = 0.0) {
     mcToolData data;
     data.InMM = true;
     data.ToolDia = diameter;
     data.Stepdown = stepDown;
-    data.Stepover = 0.1 * diameter;
+    data.Stepover = stepover > 0.0 ? stepover : 0.1 * diameter;
     return std::make_unique<mcVBitTool>(angle, data);
 }
 
@@ -246,6 +250,194 @@ TEST_F(Carving, WideShapeWithoutFlatBottomStopsAtTheFullWidthDepth) {
     EXPECT_LT(nearestToCentre, vbit->GetStepover(true));
 }
 
+// The distance from a point to a move in plan: a line, or an arc sampled along its sweep.
+double DistanceToMove(const Rs274Motion& from, const Rs274Motion& to, const gePoint2& a) {
+    if (to.kind == Rs274Motion::arc) {
+        const double r = std::hypot(from.x - to.cx, from.y - to.cy);
+        const double a0 = std::atan2(from.y - to.cy, from.x - to.cx);
+        double sweep = std::atan2(to.y - to.cy, to.x - to.cx) - a0;
+        if (to.rotation > 0 && sweep <= 0.0)
+            sweep += 2 * M_PI;
+        if (to.rotation < 0 && sweep >= 0.0)
+            sweep -= 2 * M_PI;
+        double nearest = 1e300;
+        for (int i = 0; i <= 256; ++i) {
+            const double t = a0 + sweep * i / 256.0;
+            nearest =
+                std::min(nearest, std::hypot(to.cx + r * std::cos(t) - a.x, to.cy + r * std::sin(t) - a.y));
+        }
+        return nearest;
+    }
+    const double dx = to.x - from.x, dy = to.y - from.y, len = dx * dx + dy * dy;
+    const double t =
+        len > 0.0 ? std::clamp(((a.x - from.x) * dx + (a.y - from.y) * dy) / len, 0.0, 1.0) : 0.0;
+    return std::hypot(from.x + t * dx - a.x, from.y + t * dy - a.y);
+}
+
+// The floor's rings step in from the walls; where the medial axis lies farther than half a step
+// beyond the innermost ring, a ridge was left along it (a bar) or a cone at its centre (a circle,
+// whose axis is a lone point).  With a flat tool, the carving tool clears the narrow parts the flat
+// tool cannot enter (a frame, the flat tool fitting only the square beside it): there the ridge was
+// left along the axis too.  Every point of the axis comes within half a step of a floor cut.
+struct FloorAxisCase {
+    const char* name;
+    std::vector<std::array<double, 4>> boxes;   // x0, y0, x1, y1
+    std::vector<std::array<double, 3>> circles; // one region: centre x, y, radius
+    std::vector<gePoint2> axis;
+    double flatToolDiameter = 0.0; // 0: none
+    // The V-bit: 90 degrees, 20 mm, a step of 2 mm, to the 3 mm flat bottom; or (a diameter given)
+    // this one without a flat bottom, to its cutting edge's depth.
+    double angle = 90.0;
+    double diameter = 0.0;
+    double step = 0.0;
+};
+
+std::vector<std::unique_ptr<zdContourGroup>> FloorAxisRegions(const FloorAxisCase& c) {
+    if (c.boxes.empty()) {
+        auto group = std::make_unique<zdContourGroup>(true);
+        for (const auto& [x, y, r] : c.circles)
+            group->AddTail(zdContour::CreateCircle(x, y, r, 0.001, 0.0));
+        return One(std::move(group));
+    }
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    // A box inside the one before it is its hole.
+    for (size_t k = 0; k < c.boxes.size(); ++k) {
+        if (k > 0 && c.boxes[k][0] > c.boxes[k - 1][0] && c.boxes[k][2] < c.boxes[k - 1][2]) {
+            regions.back() = Rectangles({c.boxes[k - 1], c.boxes[k]});
+            continue;
+        }
+        regions.push_back(Rectangles({c.boxes[k]}));
+    }
+    return regions;
+}
+
+TEST_F(Carving, FlatBottomFloorReachesTheMedialAxis) {
+    // 90 degrees, 20 mm: a step of 2 mm, the floor's boundary 3 mm in at the 3 mm flat depth, the
+    // rings at 5 and 7 mm: the axis of the bar and the circle lies 8.5 mm in, 1.5 mm beyond the
+    // last ring; the frame's 4.2 mm in, 1.2 mm beyond the boundary, and the flat tool (6 mm) needs
+    // 6 mm; the O's from 4.5 to 5.5 mm in.
+    const std::vector<FloorAxisCase> cases = {
+        {"bar", {{40, 41.5, 80, 58.5}}, {}, {{50, 50}, {55, 50}, {60, 50}, {70, 50}}},
+        {"circle", {}, {{60, 50, 8.5}}, {{60, 50}}},
+        {"frame with a flat tool",
+         {{20, 20, 80, 80}, {28.4, 28.4, 71.6, 71.6}, {100, 20, 160, 80}},
+         {},
+         {{50, 24.2}, {24.2, 50}, {75.8, 50}, {50, 75.8}},
+         6.0},
+        // An O whose stroke narrows below the first ring's distance: the ring and its run up the
+        // axis join into open pieces only, and such a pass ended the rings.
+        {"O",
+         {},
+         {{42.08, 56.89, 16.246}, {41.79, 56.71, 8.138}},
+         {{54.13, 56.8}, {29.74, 56.8}},
+         0.0,
+         60.0,
+         7.369,
+         0.386},
+    };
+    for (const FloorAxisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vbit =
+            VBit(c.diameter > 0.0 ? c.angle : 90.0, c.diameter > 0.0 ? c.diameter : 20.0, 50.0, c.step);
+        const double halfStep = 0.5 * vbit->GetStepover(true);
+        record.DoFlatBottom = c.diameter == 0.0;
+        record.FlatDepth = 3.0;
+        const double floor = c.diameter > 0.0 ? vbit->GetFullWidthDepth(true) : 3.0;
+        RecordingSink sink;
+        auto mill = CalcEndMill(c.flatToolDiameter > 0.0 ? c.flatToolDiameter : 1.0, 3.0);
+        calcGravixResult result = CalculateGravixToolpath(
+            FloorAxisRegions(c), Request(*vbit, sink, c.flatToolDiameter > 0.0 ? mill.get() : nullptr));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        EXPECT_EQ(result.flatArea != nullptr, c.flatToolDiameter > 0.0);
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.carving);
+        for (const gePoint2& a : c.axis) {
+            double nearest = 1e9;
+            for (size_t k = 0; k + 1 < motions.size(); ++k) {
+                const Rs274Motion &m0 = motions[k], &m1 = motions[k + 1];
+                // Moves along the floor, and plunges onto it.
+                if (m1.kind == Rs274Motion::traverse || m1.z > -floor + 0.01)
+                    continue;
+                nearest = std::min(nearest, m0.z > -floor + 0.01 ? std::hypot(m1.x - a.x, m1.y - a.y)
+                                                                 : DistanceToMove(m0, m1, a));
+            }
+            EXPECT_LE(nearest, halfStep + kDepthTol) << a.x << ", " << a.y;
+        }
+    }
+}
+
+// Along a curved stretch of the medial axis (beside a frame's inner corners) the carving path was
+// sampled and then merged within the whole tolerance each, so between its points it ran up to one
+// and a half tolerances below the depth of the clearance: into the walls.  And a wide bit's moves
+// were built at its own tolerance (1 % of its radius): the flat floor's arcs about the inner
+// corners (0.09 mm high) were cut as their chords.
+struct ToleranceCase {
+    double angle;     // degrees
+    double diameter;  // mm
+    double flatDepth; // mm, 0: none
+};
+
+TEST_F(Carving, CarvingBetweenItsPointsStaysWithinTheToleranceOfTheClearance) {
+    const Box outer{20, 20, 60, 60}, inner{27, 27, 53, 53};
+    const auto clearance = [&](double x, double y) {
+        const double dx = std::max({0.0, inner.x0 - x, x - inner.x1});
+        const double dy = std::max({0.0, inner.y0 - y, y - inner.y1});
+        return std::min({x - outer.x0, outer.x1 - x, y - outer.y0, outer.y1 - y, std::hypot(dx, dy)});
+    };
+    for (const ToleranceCase& c : {ToleranceCase{60.0, 20.0, 0.0}, ToleranceCase{90.0, 20.0, 0.0},
+                                   ToleranceCase{120.0, 20.0, 0.0}, ToleranceCase{90.0, 40.0, 0.3}}) {
+        const double angle = c.angle;
+        SCOPED_TRACE(testing::Message()
+                     << angle << " degrees, " << c.diameter << " mm, flat " << c.flatDepth);
+        auto vbit = VBit(angle, c.diameter);
+        record.DoFlatBottom = c.flatDepth > 0.0;
+        record.FlatDepth = c.flatDepth;
+        RecordingSink sink;
+        calcGravixResult result =
+            CalculateGravixToolpath(One(Rectangles({{outer.x0, outer.y0, outer.x1, outer.y1},
+                                                    {inner.x0, inner.y0, inner.x1, inner.y1}})),
+                                    Request(*vbit, sink));
+        ASSERT_TRUE(result.carving) << result.messageId;
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.carving);
+        double worst = 0.0;
+        for (size_t k = 0; k + 1 < motions.size(); ++k) {
+            const Rs274Motion &m0 = motions[k], &m1 = motions[k + 1];
+            if (m1.kind != Rs274Motion::feed || m0.z >= 0.0 || m1.z >= 0.0)
+                continue;
+            for (int i = 1; i < 64; ++i) {
+                const double t = i / 64.0;
+                const double x = m0.x + t * (m1.x - m0.x), y = m0.y + t * (m1.y - m0.y);
+                const double z = m0.z + t * (m1.z - m0.z);
+                worst = std::max(worst, -z - Slope(angle) * clearance(x, y));
+            }
+        }
+        EXPECT_LE(worst, record.Tolerance * std::min(1.0, Slope(angle)));
+    }
+}
+
+// A flat depth below the bit's cutting edge was cut at that depth: the bit's full width stood a
+// clearance of its radius from the walls, and the V above the floor was cut away.  The floor lies
+// at the edge's depth instead, and the user is told.
+TEST_F(Carving, FlatDepthBelowTheCuttingEdgeIsCutAtTheEdge) {
+    auto vbit = VBit(90.0, 6.0);
+    ASSERT_NEAR(vbit->GetFullWidthDepth(true), 3.0, 1e-5);
+    record.DoFlatBottom = true;
+    record.FlatDepth = 5.0;
+    const Box square{50, 30, 70, 50};
+    RecordingSink sink;
+    calcGravixResult result = CalculateGravixToolpath(BoxRegion(square), Request(*vbit, sink));
+    ASSERT_TRUE(result.carving) << result.messageId;
+    double lowest = 0.0;
+    for (const gePoint3& p : CutPoints(*result.carving)) {
+        lowest = std::min(lowest, p.z);
+        if (p.z < -kDepthTol) {
+            EXPECT_GE(p.z, -square.Clearance(p) - kDepthTol) << p.x << ", " << p.y;
+        }
+    }
+    EXPECT_NEAR(lowest, -3.0, kMoveTol);
+    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcFlatDepthPastEdgeId});
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcFlatDepthPastEdgeId});
+}
+
 TEST_F(Carving, FlatToolClearsTheFloorAtEachOfItsLevels) {
     auto vbit = VBit(90.0, 20.0);
     auto mill = CalcEndMill(6.0, 1.5);
@@ -351,7 +543,6 @@ public:
     std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override {
         return nullptr;
     }
-    std::unique_ptr<zdContourGroup> Band(double, double, double, double) override { return nullptr; }
     bool WasInterrupted() const override { return true; }
 };
 

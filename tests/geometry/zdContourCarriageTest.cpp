@@ -106,6 +106,30 @@ TEST(zdContourCarriage, ZeroLengthSpansAreSteppedOver) {
     EXPECT_TRUE(std::isfinite(at.SpanParameter()));
 }
 
+// Distances run along an arc's length, though its parameter does not run evenly with the angle:
+// moving by a share of a half circle's length went to a point at another angle (a 3D tab laid on
+// a circle's path came out shorter than asked).
+TEST(zdContourCarriage, MovesAlongAnArcByItsLength) {
+    zdContour halfCircle(0.001);
+    halfCircle.AppendPoint(10, 0);
+    ASSERT_TRUE(halfCircle.ArcTo(gePoint2(-10, 0), 1.0));
+    const double length = 10.0 * M_PI;
+    for (double share : {0.1, 0.25, 0.5, 0.8}) {
+        SCOPED_TRACE(share);
+        zdContourCarriage c(0, 0.0);
+        ASSERT_TRUE(c.Move(&halfCircle, share * length));
+        const double angle = share * M_PI;
+        ExpectNear2(c.Position(&halfCircle), 10 * std::cos(angle), 10 * std::sin(angle), 1e-3);
+        // And back from there by the same length, to the start.
+        ASSERT_TRUE(c.Move(&halfCircle, -share * length));
+        ExpectNear2(c.Position(&halfCircle), 10, 0, 1e-3);
+    }
+    // From a point found on the arc.
+    zdContourCarriage mid(&halfCircle, gePoint2(0, 12));
+    ASSERT_TRUE(mid.Move(&halfCircle, 0.25 * length));
+    ExpectNear2(mid.Position(&halfCircle), 10 * std::cos(0.75 * M_PI), 10 * std::sin(0.75 * M_PI), 1e-3);
+}
+
 TEST(zdContourCarriage, ArchiveForm) {
     const QByteArray fixture = QByteArray::fromHex("01000000 03000000 000000000000D03F");
     {

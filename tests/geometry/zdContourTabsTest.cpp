@@ -159,9 +159,8 @@ TEST(zdContourTabs, TabOnAnArcIsOneTabArcOnIt) {
     EXPECT_NEAR(centre.y, 0.0, 1e-9);
     EXPECT_EQ(tabs[0].start.z, -5.0);
     EXPECT_EQ(tabs[0].end.z, -5.0);
-    // Carriages measure a span's parameter as a fraction of its length, while the split takes the
-    // arc's own parameter: a tab on an arc comes out a little shorter than asked.
-    EXPECT_NEAR(TabLength(c), 5.0, 0.1);
+    // Measured along the arc's length, not its own parameter.
+    EXPECT_NEAR(TabLength(c), 5.0, 0.01);
     // A flat tab raises the arc whole.
     ASSERT_TRUE(c.AddZMovesToTabs(false));
     const auto raised = Tabs(c);

@@ -47,11 +47,53 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
 
 void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by,
                         double bz) {
+    if (az == bz) {
+        Level(tool, ax, ay, bx, by, az);
+        return;
+    }
     const double length = std::hypot(bx - ax, by - ay);
     const int steps = std::max(1, int(std::ceil(length / (0.5 * m_cell))));
     for (int k = 0; k <= steps; ++k) {
         const double t = double(k) / steps;
         Stamp(tool, ax + (bx - ax) * t, ay + (by - ay) * t, az + (bz - az) * t);
+    }
+}
+
+// A move at one height sweeps the tool's shape along it: each cell lies at the tool's edge height
+// for its distance to the move, computed directly instead of stamping the tool along it.
+void GougeGrid::Level(const GougeTool& tool, double ax, double ay, double bx, double by, double z) {
+    if (z >= m_surface)
+        return;
+    const double reach = tool.slope > 0.0 && !tool.ball
+                             ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
+                             : tool.radius;
+    const double dx = bx - ax, dy = by - ay, lenSq = dx * dx + dy * dy;
+    const int j0 = std::max(0, int(std::floor((std::min(ay, by) - reach - m_y0) / m_cell)));
+    const int j1 = std::min(m_ny - 1, int(std::floor((std::max(ay, by) + reach - m_y0) / m_cell)));
+    for (int j = j0; j <= j1; ++j) {
+        const double cy = m_y0 + (j + 0.5) * m_cell;
+        // The part of the move within reach of this row, in x, widened by the reach.
+        double t0 = 0.0, t1 = 1.0;
+        if (dy != 0.0) {
+            t0 = std::clamp((cy - reach - ay) / dy, 0.0, 1.0);
+            t1 = std::clamp((cy + reach - ay) / dy, 0.0, 1.0);
+        } else if (std::fabs(cy - ay) > reach) {
+            continue;
+        }
+        const double xa = ax + dx * t0, xb = ax + dx * t1;
+        const int i0 = std::max(0, int(std::floor((std::min(xa, xb) - reach - m_x0) / m_cell)));
+        const int i1 = std::min(m_nx - 1, int(std::floor((std::max(xa, xb) + reach - m_x0) / m_cell)));
+        for (int i = i0; i <= i1; ++i) {
+            const double cx = m_x0 + (i + 0.5) * m_cell;
+            const double t =
+                lenSq > 0.0 ? std::clamp(((cx - ax) * dx + (cy - ay) * dy) / lenSq, 0.0, 1.0) : 0.0;
+            const double ex = cx - (ax + dx * t), ey = cy - (ay + dy * t);
+            const double dSq = ex * ex + ey * ey;
+            if (dSq > reach * reach)
+                continue;
+            float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
+            h = std::min(h, float(z + tool.EdgeHeight(std::sqrt(dSq))));
+        }
     }
 }
 

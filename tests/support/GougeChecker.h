@@ -65,6 +65,7 @@ public:
 
 private:
     void Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz);
+    void Level(const GougeTool& tool, double ax, double ay, double bx, double by, double z);
 
     double m_x0, m_y0, m_cell, m_surface;
     int m_nx, m_ny;
