@@ -72,7 +72,7 @@ struct TolvaneAppCommands {
             {32898, 32898, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {32902, 32902, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {32957, 32957, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
-            {32913, 32913, &TolvaneApp::OnSimulateToolpaths, &TolvaneApp::OnUpdateNotWorking},
+            {32913, 32913, &TolvaneApp::OnSimulateToolpaths, &TolvaneApp::OnUpdateSimulateToolpaths},
             {57600, 57600, &TolvaneApp::OnFileNew, &TolvaneApp::OnUpdateNotWorking},
             {57601, 57601, &TolvaneApp::OnFileOpen, &TolvaneApp::OnUpdateNotWorking},
             {32849, 32849, &TolvaneApp::OnFileImportVectors, &TolvaneApp::OnUpdateImportVectors},

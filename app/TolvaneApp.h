@@ -254,6 +254,8 @@ private:
     // "Simulate Toolpaths": the form registered for it when there is one; otherwise the job's
     // simulation is cut afresh from every visible toolpath and shown in the 3D view.
     void OnSimulateToolpaths(int id);
+    // Greyed until the job has a toolpath to simulate (or the preview form registers).
+    void OnUpdateSimulateToolpaths(CommandUpdate& update);
     void OnUpdateNeedsDocument(CommandUpdate& update);
     // "Draw Material Block": shows or hides the job's material block in the 3D view; offered
     // only while the 3D view and both material-block drawables exist.

@@ -201,6 +201,11 @@ void TolvaneApp::OnSimulateToolpaths(int id) {
         Activate3dView();
 }
 
+void TolvaneApp::OnUpdateSimulateToolpaths(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && GetTolvaneCadDoc() &&
+                  (m_toolpathForms.count(update.id) != 0 || GetAppToolpathManager().GetCount() > 0));
+}
+
 void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)

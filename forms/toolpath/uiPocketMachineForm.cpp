@@ -443,7 +443,7 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
                                       });
     // The pocket's calculation makes no outline of its own: its cuts are the preview.
     if (pocket && createPreview)
-        uiShowToolpathPreview(document, *pocket, uiToolpathCutOutline(*pocket),
+        uiShowToolpathPreview(document, *pocket, uiToolpathCutOutline(*pocket, GetAppMaterialBlock()),
                               2.0 * m_tool->GetRadius(m_job.InMM()));
     return pocket;
 }

@@ -68,9 +68,9 @@ void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
     TolvaneCalcSelection(*job).ShowToolpathPreview(toolpath.GetId(), std::move(outline), width);
 }
 
-std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath) {
+std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath, const mcMaterialBlock& block) {
     uiCutPolylines cuts;
-    if (!toolpath.OutputMoves(&cuts))
+    if (!toolpath.OutputMoves(&cuts, block))
         return nullptr;
     cuts.EndOutput();
     return cuts.Take();

@@ -15,6 +15,7 @@
 #include <vector>
 
 class gxCadDocument;
+class mcMaterialBlock;
 class mcToolpath;
 class mcToolpathManager;
 class zdContourGroup;
@@ -42,8 +43,8 @@ void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
 
 // A toolpath's cuts seen from above: its feed moves (arcs in pieces) as polylines, broken where
 // it rapids, plunges or retracts; null when it cuts nothing.  The preview of calculations that
-// make no outline of their own.
-std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath);
+// make no outline of their own.  The moves are replayed over the job's block.
+std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath, const mcMaterialBlock& block);
 
 // The first toolpath made, owned by `toolpaths`; null without a document, without selected
 // vectors or when the calculation made nothing.

@@ -32,16 +32,12 @@ protected:
         snaps.snapGeometry = snaps.snapConstraints = snaps.snapVertHoriz = snaps.snapAngular =
             snaps.snapLengths = false;
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
         tool.Activate(&view);
     }
-    void TearDown() override {
-        gxSnapManager::Instance().Settings() = gxSnapSettings{};
-        SetAppCadDocument(nullptr);
-    }
+    void TearDown() override { gxSnapManager::Instance().Settings() = gxSnapSettings{}; }
 
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }

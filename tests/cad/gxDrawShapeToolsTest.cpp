@@ -68,15 +68,11 @@ protected:
         gxSnapManager::Instance().Settings() = gxSnapSettings{};
         gxSnapManager::Instance().Settings().snapGeometry = false;
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
     }
-    void TearDown() override {
-        gxCadTool::SetOpenFormProvider({});
-        SetAppCadDocument(nullptr);
-    }
+    void TearDown() override { gxCadTool::SetOpenFormProvider({}); }
 
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }

@@ -44,7 +44,6 @@ protected:
     void SetUp() override {
         utClearSettings();
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
@@ -52,10 +51,7 @@ protected:
         corner = ContourObject(Polyline({{5, 15}, {5, 5}, {15, 5}})).release();
         EXPECT_TRUE(document.manager.GetActiveLayer()->AddObject(corner, false));
     }
-    void TearDown() override {
-        gxCadTool::SetOpenFormProvider({});
-        SetAppCadDocument(nullptr);
-    }
+    void TearDown() override { gxCadTool::SetOpenFormProvider({}); }
     void ClickAt(const gePoint2& p) {
         const QPoint px = view.WorldToPixel(p);
         tool.OnLButtonDown(view, MK_LBUTTON, px, view.ScreenToWorld(px.x(), px.y()));

@@ -63,16 +63,12 @@ protected:
         utClearSettings();
         gxSnapManager::Instance().Settings() = gxSnapSettings{};
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
         tool.Activate(&view);
     }
-    void TearDown() override {
-        tool.Deactivate(&view);
-        SetAppCadDocument(nullptr);
-    }
+    void TearDown() override { tool.Deactivate(&view); }
 
     gxCadContour* Add(std::unique_ptr<zdContour> contour) {
         gxCadContour* object = ContourObject(std::move(contour)).release();

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         utClearSettings();
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
@@ -41,7 +40,6 @@ protected:
         gxCadContour* square = ContourObject(Square(10, 10, 10)).release();
         EXPECT_TRUE(document.manager.GetActiveLayer()->AddObject(square, false));
     }
-    void TearDown() override { SetAppCadDocument(nullptr); }
     void ClickAt(const QPoint& px) {
         tool.OnLButtonDown(view, MK_LBUTTON, px, view.ScreenToWorld(px.x(), px.y()));
         tool.OnLButtonUp(view, 0, px, view.ScreenToWorld(px.x(), px.y()));

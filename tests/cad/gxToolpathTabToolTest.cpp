@@ -38,7 +38,6 @@ protected:
         utClearSettings();
         gxSnapManager::Instance().Settings() = gxSnapSettings{};
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
@@ -47,10 +46,7 @@ protected:
         EXPECT_TRUE(document.manager.GetActiveLayer()->AddObject(line, false));
         EXPECT_TRUE(document.selection.Add(line, true, false));
     }
-    void TearDown() override {
-        tool.Deactivate(&view);
-        SetAppCadDocument(nullptr);
-    }
+    void TearDown() override { tool.Deactivate(&view); }
     QPoint Px(const gePoint2& p) const { return view.WorldToPixel(p); }
     gePoint2 Pt(const QPoint& p) const { return view.ScreenToWorld(p.x(), p.y()); }
     void Click(const QPoint& p, unsigned flags = 0) {

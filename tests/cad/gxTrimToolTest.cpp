@@ -34,12 +34,10 @@ protected:
     void SetUp() override {
         utClearSettings();
         document.manager.CreateDefaultLayer();
-        SetAppCadDocument(&document);
         ShowMaterial(view);
         view.SetDocument(&document);
         view.SetHost(&host);
     }
-    void TearDown() override { SetAppCadDocument(nullptr); }
 
     gxCadContour* Add(std::unique_ptr<zdContour> contour) {
         gxCadContour* object = ContourObject(std::move(contour)).release();

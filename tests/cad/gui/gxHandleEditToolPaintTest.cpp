@@ -31,7 +31,6 @@ TEST(gxHandleEditToolPaint, TheDragPictureIsRemovedWhenTheDragEndsAsAClick) {
     ImageHost host(image);
     TestDocument document;
     document.manager.CreateDefaultLayer();
-    SetAppCadDocument(&document);
     gxCadView view;
     ShowMaterial(view);
     view.SetDocument(&document);
@@ -57,7 +56,6 @@ TEST(gxHandleEditToolPaint, TheDragPictureIsRemovedWhenTheDragEndsAsAClick) {
     EXPECT_EQ(image, before) << "a click: the XOR picture is gone, nothing was changed";
     EXPECT_NEAR(zigzag->GetContour()->GetSpanByIndex(1)->StartPoint2D().x, 15, 1e-9);
     tool.Deactivate(&view);
-    SetAppCadDocument(nullptr);
 }
 
 } // namespace gxHandleEditToolPaintTest

@@ -4,10 +4,12 @@
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
 #include "support/utRecordingHooks.h"
@@ -504,6 +506,19 @@ struct Move {
     double x, y, z;
 };
 
+// The job the simulated toolpaths replay over: a 100 x 50 x 10 mm block, top at Z 0.
+mcToolpathManager& SimulatedJob() {
+    static mcMaterialBlock block;
+    static mcToolpathManager manager;
+    static const bool ready = [] {
+        block.Setup(true, 100.0, 50.0, 10.0, BLC, gePoint2(0.0, 0.0), Z_TOP);
+        manager.SetMaterialBlock(&block);
+        return true;
+    }();
+    (void)ready;
+    return manager;
+}
+
 std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std::vector<Move>& moves) {
     mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
@@ -511,6 +526,7 @@ std::unique_ptr<mcToolpath> MakeToolpath(std::unique_ptr<mcTool> tool, const std
     position.HomeZ = 20.0f;
     auto toolpath =
         std::make_unique<mcToolpath>(QStringLiteral("Simulated"), std::move(tool), position, nullptr);
+    toolpath->SetManager(&SimulatedJob());
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
