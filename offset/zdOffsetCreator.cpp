@@ -6,6 +6,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
 #include "geometry/zdSpan.h"
+#include "offset/zdCrossedRingEnds.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "offset/zdVoronoiKernel.h"
 #include "offset/zdVoronoiWalkCache.h"
@@ -836,6 +837,8 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffset(double distance, b
     if (!ok)
         return nullptr;
     std::unique_ptr<zdContourGroup> result = TakeResult(true);
+    if (!followAxis)
+        zdCloseCrossedRingEnds(*result);
     result->CloseEnds();
     if (distance > 0.0 && followAxis)
         result->LiftZeroHeightSpans(m_inMM ? kZdOffsetLiftMM : kZdOffsetLiftInch);
@@ -893,6 +896,8 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
             break;
         }
         std::unique_ptr<zdContourGroup> rings = m_rejoiner->DetachResult();
+        if (m_d2 == m_d)
+            zdCloseCrossedRingEnds(*rings);
         if (std::unique_ptr<zdContourGroup> points = m_rejoiner->DetachPoints())
             rings->AppendGroup(std::move(points));
         rings->SetZHeight(-depth);
