@@ -5,8 +5,8 @@
 
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
-#include "cad/gxCadObject.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/umLayerUndoRedoState.h"
 #include "cad/umUndoRedoManager.h"
