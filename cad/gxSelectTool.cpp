@@ -6,6 +6,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDuplicateObjects.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
@@ -477,29 +478,8 @@ bool gxSelectTool::CopySelectionTransformed(gxCadView& view) {
     gxCadLayerManager* layers = GetLayerManager();
     if (!selection || !layers || selection->IsEmpty())
         return false;
-    // Duplicate everything first: a copy that cannot be made leaves the drawing untouched.
-    std::vector<std::unique_ptr<gxCadObject>> copies;
-    std::vector<gxCadLayer*> targets;
-    for (const gxCadObject* source : *selection) {
-        gxCadLayer* layer = layers->GetLayerWithId(source->GetLayerId());
-        std::unique_ptr<gxCadObject> copy = source->Clone();
-        if (!copy || !layer)
-            return false;
-        copy->SetSheetIndex(source->GetSheetIndex());
-        copy->Transform(m_dragMatrix);
-        copies.push_back(std::move(copy));
-        targets.push_back(layer);
-    }
     gxCadObjectList added(false);
-    for (size_t i = 0; i < copies.size(); ++i) {
-        gxCadObject* copy = copies[i].release();
-        if (!targets[i]->AddObject(copy, false)) {
-            delete copy;
-            continue;
-        }
-        added.AddTail(copy);
-    }
-    if (added.IsEmpty())
+    if (!gxDuplicateObjects(*layers, *selection, {m_dragMatrix}, nullptr, added))
         return false;
     selection->Clear();
     for (gxCadObject* copy : added)

@@ -10,6 +10,7 @@
 #include "cad/gxCadToolpathOutline.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDuplicateObjects.h"
 #include "cad/gxGeometryFilter.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umUndoRedoState.h"
@@ -264,31 +265,8 @@ geBox2 TolvaneCadDoc::DeleteSelection() {
 
 int TolvaneCadDoc::DuplicateObjects(const gxCadObjectList& sources, const std::vector<geMatrix3>& placements,
                                     const TolvaneDuplicateOptions& options) {
-    // Every copy is made before any goes into the drawing: one that cannot be made changes
-    // nothing.
-    std::vector<std::unique_ptr<gxCadObject>> copies;
-    std::vector<gxCadLayer*> targets;
-    for (const geMatrix3& placement : placements)
-        for (const gxCadObject* source : sources) {
-            gxCadLayer* layer = options.layer ? options.layer : m_layers.GetLayerWithId(source->GetLayerId());
-            std::unique_ptr<gxCadObject> copy = source->Clone();
-            if (!copy || !layer)
-                return 0;
-            copy->SetSheetIndex(source->GetSheetIndex());
-            copy->Transform(placement);
-            copies.push_back(std::move(copy));
-            targets.push_back(layer);
-        }
     gxCadObjectList added(false);
-    for (size_t i = 0; i < copies.size(); ++i) {
-        gxCadObject* copy = copies[i].release();
-        if (!targets[i]->AddObject(copy, false)) {
-            delete copy;
-            continue;
-        }
-        added.AddTail(copy);
-    }
-    if (added.IsEmpty())
+    if (!gxDuplicateObjects(m_layers, sources, placements, options.layer, added))
         return 0;
     AddUndoState(std::make_unique<umVectorCreateState>(
         options.undoDescriptionId ? options.undoDescriptionId : kUmCreateVectorsId, &added));
