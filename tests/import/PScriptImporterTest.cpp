@@ -1,6 +1,7 @@
 #include "import/PScriptImporter.h"
 
 #include "geometry/ContourTestSupport.h"
+#include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
 #include "import/ioPstoeditTranslator.h"
 #include "util/utDiagnostics.h"
@@ -210,6 +211,29 @@ TEST_F(Converted, OurEpsAndIllustratorFilesImportBackWithinAThousandthOfAMillime
             EXPECT_LT(DirectedDistance(*back, *written), tolerance);
         }
     }
+}
+
+// The same drawing through PDF (our EPS made a PDF by Ghostscript's ps2pdf, cropped to its
+// bounding box) imports as the same shapes, within a thousandth of a millimetre.
+TEST_F(Converted, OurEpsThroughPdfImportsTheSameShapes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ps2pdf")).isEmpty())
+        GTEST_FAIL() << "ps2pdf (ghostscript) is not installed";
+    const auto source = SquareCircleAndLetter();
+    const QString eps = dir.filePath(QStringLiteral("round.eps"));
+    ASSERT_TRUE(source->WriteEps(eps, true));
+    const QString pdf = dir.filePath(QStringLiteral("round.pdf"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ps2pdf"), {QStringLiteral("-dEPSCrop"), eps, pdf}), 0);
+    auto fromEps = Import(eps, true);
+    auto fromPdf = Import(pdf, true);
+    ASSERT_TRUE(fromEps);
+    ASSERT_TRUE(fromPdf) << (sink.texts.empty() ? "" : sink.texts.back().toStdString());
+    ASSERT_EQ(fromPdf->Count(), fromEps->Count());
+    // The cropped page starts at the bounding box: compare the shapes, not their place.
+    const geBox2 epsBox = fromEps->BoundingBox2D(), pdfBox = fromPdf->BoundingBox2D();
+    ASSERT_TRUE(fromPdf->Transform(
+        TranslationMatrix2D(geVector2(epsBox.min.x - pdfBox.min.x, epsBox.min.y - pdfBox.min.y))));
+    EXPECT_LT(DirectedDistance(*fromEps, *fromPdf), 0.001);
+    EXPECT_LT(DirectedDistance(*fromPdf, *fromEps), 0.001);
 }
 
 TEST_F(Converted, PdfPagesBecomePageTagsAndTheBoundingBoxPlacesTheDrawing) {
