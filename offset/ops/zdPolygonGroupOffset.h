@@ -51,8 +51,7 @@ public:
     enum class Status {
         Done,     // a result
         Empty,    // nothing is left at this distance
-        TooLarge, // the coordinates do not fit the integer grid, or the distance spans too many of
-                  // many facets (Clipper's sweep grows with their square: the diagrams' work)
+        TooLarge, // the offset's coordinates do not fit the integer grid
         Failed,   // not ready, or a ring could not be built
     };
     struct Result {
