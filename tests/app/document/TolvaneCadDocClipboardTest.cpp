@@ -30,6 +30,8 @@ protected:
         document = std::make_unique<TolvaneCadDoc>(&shared);
         EXPECT_TRUE(document->OnNewDocument());
     }
+    // The document goes before the host it reports to.
+    ~ClipboardCommands() override { document.reset(); }
     QByteArray Block() { return shared.clipboard.Data(QString::fromLatin1(kDocClipboardMimeType)); }
 
     SharedClipboardHost shared;
