@@ -314,22 +314,26 @@ gxContourHandle* gxContourHandleList::NextHandle(const gxHandle* handle) const {
     return m_closed && Count() > 1 ? ContourHandleAt(0) : nullptr;
 }
 
+void gxContourHandleList::DrawHandleWithArm(gxCadView& view, const gxContourHandle& handle,
+                                            bool dragging) const {
+    handle.Draw(view, dragging);
+    const gxContourHandle* node = nullptr;
+    if (handle.Kind() == kGxFirstControl)
+        node = PreviousHandle(&handle);
+    else if (handle.Kind() == kGxSecondControl)
+        node = NextHandle(&handle);
+    if (!node)
+        return;
+    const gePoint2 line[2] = {node->Position(), handle.Position()};
+    view.SetPen(kGxHandleOutlineColour, false, false);
+    view.DrawPolyline(line, 2, dragging);
+}
+
 void gxContourHandleList::DrawAll(gxCadView& view, bool dragging) const {
     if (IsEmpty())
         return;
     for (int i = 0; i < Count(); ++i) {
-        const gxContourHandle* handle = ContourHandleAt(i);
-        handle->Draw(view, dragging);
-        const gxContourHandle* node = nullptr;
-        if (handle->Kind() == kGxFirstControl)
-            node = PreviousHandle(handle);
-        else if (handle->Kind() == kGxSecondControl)
-            node = NextHandle(handle);
-        if (node) {
-            const gePoint2 line[2] = {node->Position(), handle->Position()};
-            view.SetPen(kGxHandleOutlineColour, false, false);
-            view.DrawPolyline(line, 2, dragging);
-        }
+        DrawHandleWithArm(view, *ContourHandleAt(i), dragging);
     }
     const gxContourHandle* first = ContourHandleAt(0);
     if (!first->IsSelected() && !dragging)
@@ -342,17 +346,7 @@ void gxContourHandleList::DrawDragged(gxCadView& view) const {
         const gxContourHandle* handle = ContourHandleAt(i);
         if (!handle->IsSelected())
             continue;
-        handle->Draw(view, true);
-        const gxContourHandle* node = nullptr;
-        if (handle->Kind() == kGxFirstControl)
-            node = PreviousHandle(handle);
-        else if (handle->Kind() == kGxSecondControl)
-            node = NextHandle(handle);
-        if (node) {
-            const gePoint2 line[2] = {node->Position(), handle->Position()};
-            view.SetPen(kGxHandleOutlineColour, false, false);
-            view.DrawPolyline(line, 2, true);
-        }
+        DrawHandleWithArm(view, *handle, true);
     }
 }
 

@@ -140,6 +140,8 @@ public:
     // The neighbours in list order, wrapping round on a closed contour only.
     gxContourHandle* PreviousHandle(const gxHandle* handle) const;
     gxContourHandle* NextHandle(const gxHandle* handle) const;
+    // A handle, and for a control point the arm to the node it belongs to.
+    void DrawHandleWithArm(gxCadView& view, const gxContourHandle& handle, bool dragging) const;
     gxContourHandle* ContourHandleAt(int index) const;
     // The spans meeting at a node (null where there is none); false for a handle that is no node.
     bool GetNodeSpans(const gxContourHandle* node, zdSpan*& previous, zdSpan*& next, bool fromObject) const;
