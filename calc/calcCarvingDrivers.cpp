@@ -49,7 +49,7 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
         return result;
     }
     calcProfileRequest profile = calcRequestFromRecalc<calcProfileRequest>(request);
-    profile.tool = stored.GetTool();
+    profile.cutter = calcResolveCutter(stored.GetTool(), request.job);
     profile.record = &record;
     profile.tabs = &tabs;
     profile.ramping = &ramping;
@@ -100,8 +100,8 @@ calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& 
     std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(
         *vectors, request.job.ByUnits(kCalcRegionTreeToleranceMM, kCalcRegionTreeToleranceInch));
     calcGravixRequest carve = calcRequestFromRecalc<calcGravixRequest>(request);
-    carve.carveTool = carving->GetTool();
-    carve.flatTool = flat ? flat->GetTool() : nullptr;
+    carve.carveCutter = calcResolveCutter(carving->GetTool(), request.job);
+    carve.flatCutter = calcResolveCutter(flat ? flat->GetTool() : nullptr, request.job);
     carve.record = &record;
     carve.flatArea = &flatArea;
     carve.sequencing = hasSequencing ? &sequencing : nullptr;

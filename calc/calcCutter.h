@@ -1,13 +1,14 @@
 #pragma once
-// Where a calculation crosses from its request's tools to lengths: each tool is resolved into the
-// job's units once, when the calculation starts, and everything below reads the cutter
-// (mcCutter), never the tool with a unit.
+// Where a calculation crosses from tools to lengths: whoever builds a calculation request (a form,
+// a recalculation driver, a test) resolves each tool into the job's units once, here, and the
+// request carries the cutter (mcCutter).  Everything below reads the cutter, never the tool with
+// a unit.
 #include "machining/mcCutter.h"
+#include "machining/mcTool.h"
 #include "util/utJobContext.h"
 
+#include <memory>
 #include <optional>
-
-class mcTool;
 
 // The tool in the job's units; none for a null tool.
 inline std::optional<mcCutter> calcResolveCutter(const mcTool* tool, const utJobContext& job) {
@@ -19,4 +20,9 @@ inline std::optional<mcCutter> calcResolveCutter(const mcTool* tool, const utJob
 // The cutter's address, or null.
 inline const mcCutter* calcCutterOrNull(const std::optional<mcCutter>& cutter) {
     return cutter ? &*cutter : nullptr;
+}
+
+// The copy of the cutter's tool a toolpath keeps: in the tool's own units, as stored.
+inline std::unique_ptr<mcTool> calcToolCopy(const mcCutter& cutter) {
+    return cutter.Tool().Clone(cutter.Tool().InMM());
 }

@@ -42,15 +42,14 @@ void StoreDrillingParameters(const QString& typeText, mcToolpath& toolpath,
 calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
                                              const calcDrillingRequest& request) {
     calcDrillingResult result;
-    if (!request.tool || !request.record || !request.block) {
+    if (!request.cutter || !request.record || !request.block) {
         result.messageId = "NoDrillingInput";
         return result;
     }
     const mcDrillParameterData& record = *request.record;
     const mcMaterialBlock& block = *request.block;
     const double bottom = block.CalcAbsoluteZ(-std::fabs(record.CutDepth + record.StartDepth));
-    const mcDrillingHeights heights =
-        calcDrillingHeights(record, mcCutter::ForJob(*request.tool, request.job), request.posData, block);
+    const mcDrillingHeights heights = calcDrillingHeights(record, *request.cutter, request.posData, block);
 
     std::vector<gePoint3> holes;
     for (const zdContour* contour : contours.Contours()) {
@@ -68,9 +67,8 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         result.messageId = kCalcNoDrillPointsId;
         return result;
     }
-    auto toolpath =
-        std::make_unique<mcDrillingToolpath>(record.Name, request.tool->Clone(request.tool->InMM()), holes,
-                                             request.posData, heights, nullptr, *request.block);
+    auto toolpath = std::make_unique<mcDrillingToolpath>(record.Name, calcToolCopy(*request.cutter), holes,
+                                                         request.posData, heights, nullptr, *request.block);
     if (toolpath->IsEmpty()) {
         result.messageId = *toolpath->BuildMessageId() ? toolpath->BuildMessageId() : "NoToolpathGenerated";
         return result;

@@ -6,6 +6,7 @@
 //
 // With order settings the holes are then reordered by them (selection order alone keeps the
 // contours' order); without, they stay in the contours' order.
+#include "calc/calcCutter.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "util/utJobContext.h"
@@ -16,7 +17,6 @@ class mcDrillParameterData;
 class mcMaterialBlock;
 class mcSequencingData;
 class mcCutter;
-class mcTool;
 class utDiagnosticSink;
 class zdContourGroup;
 
@@ -30,7 +30,8 @@ struct calcDrillingRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData{utJobContext::Millimetres()};
-    const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
+    // The cutter in `job`'s units (calcResolveCutter); its tool is not owned, the toolpath gets a copy.
+    std::optional<mcCutter> cutter;
     const mcDrillParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // orders the holes, stored with the toolpath; may be null
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check

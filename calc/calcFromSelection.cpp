@@ -28,7 +28,7 @@ bool IsEmpty(const std::unique_ptr<zdContourGroup>& group) {
 
 mcToolpath* CreateProfileToolpathFromSelection(calcSelectionDocument& document, mcToolpathManager& manager,
                                                const calcProfileRequest& request) {
-    if (!request.tool || !request.record)
+    if (!request.cutter || !request.record)
         return nullptr;
     std::unique_ptr<zdContourGroup> contours = document.SelectedContours();
     if (IsEmpty(contours)) {
@@ -61,7 +61,7 @@ mcToolpath* CreateProfileToolpathFromSelection(calcSelectionDocument& document, 
 
 mcToolpath* CreateGravixToolpathFromSelection(calcSelectionDocument& document, mcToolpathManager& manager,
                                               const calcGravixRequest& request) {
-    if (!request.carveTool || !request.record)
+    if (!request.carveCutter || !request.record)
         return nullptr;
     std::vector<std::unique_ptr<zdContourGroup>> regions = document.SelectedCharacters();
     if (regions.empty()) {

@@ -118,12 +118,12 @@ void Finish(std::unique_ptr<zdContourGroup>& group, double tolerance) {
 }
 
 // The carving tool's clearing radius, or the flat tool's when there is one.
-double ClearingRadius(const calcGravixCutters& cutters) {
-    if (cutters.flat) {
-        const double flat = cutters.flat->FlatRadius();
-        return flat > 0.0 ? flat : cutters.flat->Radius();
+double ClearingRadius(const calcGravixRequest& request) {
+    if (request.flatCutter) {
+        const double flat = request.flatCutter->FlatRadius();
+        return flat > 0.0 ? flat : request.flatCutter->Radius();
     }
-    return cutters.carve.FlatRadius();
+    return request.carveCutter->FlatRadius();
 }
 
 // One region's carving and, with a flat tool, its flat-area toolpath.
@@ -145,9 +145,8 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     mcMaterialBlock noBlock;
     noBlock.SetInMM(request.job.InMM(), false);
     return std::make_unique<mcContourGroupToolpath>(
-        record.Name, request.carveTool->Clone(request.carveTool->InMM()), depths, true, false,
-        request.posData, noRamps, &paths, nullptr, request.block ? *request.block : noBlock,
-        record.Tolerance);
+        record.Name, calcToolCopy(*request.carveCutter), depths, true, false, request.posData, noRamps,
+        &paths, nullptr, request.block ? *request.block : noBlock, record.Tolerance);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {
@@ -210,11 +209,6 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
     return std::make_unique<CreatorWalks>(diagram, job, tolerance);
 }
 
-calcGravixCutters calcGravixCutters::Of(const calcGravixRequest& request) {
-    return {mcCutter::ForJob(*request.carveTool, request.job),
-            calcResolveCutter(request.flatTool, request.job)};
-}
-
 namespace {
 
 // Past the edge's full width the tool is no wider: deeper, its shank would cut the walls.
@@ -236,25 +230,24 @@ double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& 
 }
 
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline) {
+                                           const calcGravixRequest& request, bool reverse, bool wantOutline) {
     calcRegionPaths out;
     if (diagram.IsFailed() || diagram.IsReleased()) {
         out.status = calcRegionStatus::WalkFailed;
         return out;
     }
     const mcGravixParameterData& record = *request.record;
-    const mcCutter& carve = cutters.carve;
+    const mcCutter& carve = *request.carveCutter;
     const double tolerance = record.Tolerance;
     const double total = calcCarvingDepth(carve, record, diagram.GetMaxRadius());
-    zdPassDepthPlanner planner(diagram.GetMaxRadius(), total, &carve, calcCutterOrNull(cutters.flat));
+    zdPassDepthPlanner planner(diagram.GetMaxRadius(), total, &carve, calcCutterOrNull(request.flatCutter));
     if (planner.DepthListStatus() != zdPassPlanStatus::Ok) {
         out.status = calcRegionStatus::PlanFailed;
         return out;
     }
     // A tool with no angle that is not a ball nose gets no last pass: every level is cleared.
     const bool mayFollowAxis = carve.Angle() != 0.0 || carve.Type() == BALL_NOSE;
-    const double clearingRadius = ClearingRadius(cutters);
+    const double clearingRadius = ClearingRadius(request);
     out.paths = std::make_unique<zdContourGroup>(true);
     if (wantOutline)
         out.outline = std::make_unique<zdContourGroup>(true);
@@ -267,7 +260,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         const bool last = pass.isLast && mayFollowAxis;
         const double d = pass.depth, R = pass.ringOffset, s = pass.ringStep;
         const int n = pass.ringCount;
-        const double B = cutters.flat ? pass.clearOffset : 0.0;
+        const double B = request.flatCutter ? pass.clearOffset : 0.0;
         auto level = std::make_unique<zdContourGroup>(true);
 
         std::unique_ptr<zdContourGroup> boundary;
@@ -290,7 +283,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         std::unique_ptr<zdContourGroup> rings;
         const double first = last ? R + s : R;
         if (n > 0) {
-            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !cutters.flat);
+            rings = walks.Rings(first, s, d, n, clearingRadius, boundary != nullptr && !request.flatCutter);
             if (!rings || rings->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
                     return out;
@@ -431,12 +424,12 @@ namespace {
 
 // The flat tool's clearing record: the form's, or the carving's name and tolerance, always at the
 // carving's start and flat depth.
-mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request, const calcGravixCutters& cutters) {
+mcPocketParameterData FlatAreaRecord(const calcGravixRequest& request) {
     const mcGravixParameterData& record = *request.record;
     mcPocketParameterData flatRecord =
         request.flatArea ? *request.flatArea : mcPocketParameterData(request.job);
     flatRecord.StartDepth = record.StartDepth;
-    flatRecord.CutDepth = calcFlatDepth(cutters.carve, record);
+    flatRecord.CutDepth = calcFlatDepth(*request.carveCutter, record);
     if (!request.flatArea) {
         flatRecord.Name = record.Name;
         flatRecord.Tolerance = record.Tolerance;
@@ -457,8 +450,7 @@ void OrderRegions(std::vector<std::unique_ptr<zdContourGroup>>& regions) {
 }
 
 // Every region's diagram and carving paths, on the task pool; false when cancelled.
-bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& request,
-                    const calcGravixCutters& cutters, bool reverse) {
+bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& request, bool reverse) {
     const mcGravixParameterData& record = *request.record;
     const bool single = work.size() == 1;
     // The time limit is the program's setting, read here: workers must not read settings.
@@ -483,8 +475,7 @@ bool ComputeRegions(std::vector<RegionWork>& work, const calcGravixRequest& requ
         }
         std::unique_ptr<calcCarvingWalks> walks =
             calcMakeCarvingWalks(*w.diagram, request.job, record.Tolerance);
-        w.carving =
-            CalculateGravixRegionPaths(*w.diagram, *walks, request, cutters, reverse, request.makePreview);
+        w.carving = CalculateGravixRegionPaths(*w.diagram, *walks, request, reverse, request.makePreview);
     };
     utTaskPool::Options pool;
     pool.threads = single ? 1 : request.threads;
@@ -514,12 +505,11 @@ const char* RegionFailure(const RegionWork& w, const calcGravixRequest& request)
 
 // The flat tool's clearing of one region, through the pocket generator on the region's diagram.
 mcPocketResult ClearFlatArea(RegionWork& w, const calcGravixRequest& request,
-                             const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
-                             const mcRampingData& flatRamping) {
+                             const mcPocketParameterData& flatRecord, const mcRampingData& flatRamping) {
     mcPocketInputs inputs;
     inputs.diagram = w.diagram.get();
-    inputs.tool = calcCutterOrNull(cutters.flat);
-    inputs.shapingTool = &cutters.carve;
+    inputs.tool = calcCutterOrNull(request.flatCutter);
+    inputs.shapingTool = calcCutterOrNull(request.carveCutter);
     inputs.record = &flatRecord;
     inputs.ramping = &flatRamping;
     inputs.sequencing = request.sequencing;
@@ -538,8 +528,8 @@ struct CarvingToolpaths {
 // Joins the regions' carvings (and flat-area clearings) in region order; the message id of what
 // ended the calculation, or null.
 const char* CollectRegions(std::vector<RegionWork>& work, const calcGravixRequest& request,
-                           const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
-                           CarvingToolpaths& out, calcGravixResult& result) {
+                           const mcPocketParameterData& flatRecord, CarvingToolpaths& out,
+                           calcGravixResult& result) {
     const mcRampingData flatRamping = FlatRamping(flatRecord);
     for (RegionWork& w : work) {
         if (const char* failure = RegionFailure(w, request))
@@ -552,7 +542,7 @@ const char* CollectRegions(std::vector<RegionWork>& work, const calcGravixReques
                 result.outline->AppendGroup(std::move(w.carving.outline));
         }
         if (out.flat) {
-            mcPocketResult pocket = ClearFlatArea(w, request, cutters, flatRecord, flatRamping);
+            mcPocketResult pocket = ClearFlatArea(w, request, flatRecord, flatRamping);
             if (pocket.status == mcPocketStatus::Cancelled)
                 return kCalcCarvingCancelledId;
             if (pocket.toolpath && !pocket.toolpath->IsEmpty())
@@ -579,16 +569,15 @@ bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& reques
 
 // Names, ids and the records' parameters of the finished toolpaths, moved into the result.
 void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
-                    const calcGravixCutters& cutters, const mcPocketParameterData& flatRecord,
-                    calcGravixResult& result) {
+                    const mcPocketParameterData& flatRecord, calcGravixResult& result) {
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath)
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
-    if (record.DoFlatBottom && calcFlatDepth(cutters.carve, record) < record.FlatDepth)
+    if (record.DoFlatBottom && calcFlatDepth(*request.carveCutter, record) < record.FlatDepth)
         Tell(request, kCalcFlatDepthPastEdgeId,
              QString::fromUtf8(kFlatDepthPastEdgeText)
                  .arg(DepthText(record.FlatDepth, request.job),
-                      DepthText(calcFlatDepth(cutters.carve, record), request.job)),
+                      DepthText(calcFlatDepth(*request.carveCutter, record), request.job)),
              &result);
     if (paths.flat) {
         paths.flat->SetGroupId(record.GroupId);
@@ -603,7 +592,7 @@ void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
     if (carving.GetMemberCount() > 1)
         carving.OrderToolpaths(request.sequencing, false);
     if (result.outline)
-        SetGravixPreviewWidths(*result.outline, cutters.carve);
+        SetGravixPreviewWidths(*result.outline, *request.carveCutter);
     if (record.ToolpathId != GUID{})
         carving.SetId(record.ToolpathId);
     carving.SetGroupId(record.GroupId);
@@ -614,7 +603,7 @@ void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
 
 calcGravixRequest WithoutFlatTool(const calcGravixRequest& request) {
     calcGravixRequest carvingOnly = request;
-    carvingOnly.flatTool = nullptr;
+    carvingOnly.flatCutter.reset();
     return carvingOnly;
 }
 
@@ -626,43 +615,42 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
     regions.erase(std::remove_if(regions.begin(), regions.end(),
                                  [](const std::unique_ptr<zdContourGroup>& g) { return !g || g->IsEmpty(); }),
                   regions.end());
-    if (regions.empty() || !request.carveTool || !request.record) {
+    if (regions.empty() || !request.carveCutter || !request.record) {
         result.messageId = kCalcNoCarvingInputId;
         return result;
     }
     const mcGravixParameterData& record = *request.record;
-    const bool withFlatTool = record.DoFlatBottom && request.flatTool && record.FlatDepth > 0.0;
+    const bool withFlatTool = record.DoFlatBottom && request.flatCutter && record.FlatDepth > 0.0;
     // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.
-    if (request.flatTool && !withFlatTool)
+    if (request.flatCutter && !withFlatTool)
         return CalculateGravixToolpath(std::move(regions), WithoutFlatTool(request));
     // Kept for a second run without the flat tool, should it fit nowhere.
     std::vector<std::unique_ptr<zdContourGroup>> spare;
     if (withFlatTool)
         for (const auto& region : regions)
             spare.push_back(region->Clone());
-    const calcGravixCutters cutters = calcGravixCutters::Of(request);
-    const mcPocketParameterData flatRecord = FlatAreaRecord(request, cutters);
+    const mcPocketParameterData flatRecord = FlatAreaRecord(request);
     const bool reverse = flatRecord.CutDirection == CONVENTIONAL_DIRECTION;
 
     OrderRegions(regions);
     std::vector<RegionWork> work(regions.size());
     for (size_t i = 0; i < regions.size(); ++i)
         work[i].region = std::move(regions[i]);
-    if (!ComputeRegions(work, request, cutters, reverse)) {
+    if (!ComputeRegions(work, request, reverse)) {
         result.messageId = kCalcCarvingCancelledId;
         return result;
     }
 
     CarvingToolpaths paths;
-    paths.carving = std::make_unique<mcCompositeToolpath>(
-        record.Name, request.carveTool->Clone(request.carveTool->InMM()), request.posData, nullptr);
+    paths.carving = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(*request.carveCutter),
+                                                          request.posData, nullptr);
     if (withFlatTool)
         paths.flat = std::make_unique<mcCompositeToolpath>(
-            record.Name + QString::fromUtf8(kCalcPocketNameSuffix),
-            request.flatTool->Clone(request.flatTool->InMM()), request.posData, nullptr);
+            record.Name + QString::fromUtf8(kCalcPocketNameSuffix), calcToolCopy(*request.flatCutter),
+            request.posData, nullptr);
     if (request.makePreview)
         result.outline = std::make_unique<zdContourGroup>(true);
-    if (const char* failure = CollectRegions(work, request, cutters, flatRecord, paths, result)) {
+    if (const char* failure = CollectRegions(work, request, flatRecord, paths, result)) {
         result.messageId = failure;
         return result;
     }
@@ -691,6 +679,6 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         result.messageId = kCalcCutThroughMessageId;
         return result;
     }
-    StoreToolpaths(paths, request, cutters, flatRecord, result);
+    StoreToolpaths(paths, request, flatRecord, result);
     return result;
 }

@@ -14,8 +14,8 @@
 //
 // Depths: every carving contour carries its own Z (0 at the start depth, negative below); the
 // toolpath has the one pass depth 0 below the start depth.
+#include "calc/calcCutter.h"
 #include "machining/mcCompositeToolpath.h"
-#include "machining/mcCutter.h"
 #include "machining/mcToolpathPosData.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/utJobContext.h"
@@ -31,7 +31,6 @@ class mcGravixParameterData;
 class mcMaterialBlock;
 class mcPocketParameterData;
 class mcSequencingData;
-class mcTool;
 class mcToolpath;
 class utDiagnosticSink;
 class zdContourGroup;
@@ -67,8 +66,10 @@ struct calcGravixRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData{utJobContext::Millimetres()};
-    const mcTool* carveTool = nullptr; // not owned; the toolpaths get copies
-    const mcTool* flatTool = nullptr;  // the flat-area clearance tool; may be null
+    // The cutters in `job`'s units (calcResolveCutter); their tools are not owned, the toolpaths
+    // get copies.
+    std::optional<mcCutter> carveCutter;
+    std::optional<mcCutter> flatCutter; // the flat-area clearance cutter; may be empty
     const mcGravixParameterData* record = nullptr;
     const mcPocketParameterData* flatArea = nullptr; // the flat tool's clearing settings; may be null
     const mcSequencingData* sequencing = nullptr;    // may be null
@@ -108,14 +109,6 @@ std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram
 
 enum class calcRegionStatus { Done, Nothing, Cancelled, WalkFailed, PlanFailed };
 
-// The request's tools in the job's units, resolved once per calculation.
-struct calcGravixCutters {
-    mcCutter carve;
-    std::optional<mcCutter> flat; // with a flat-area tool
-    // The request must have its carving tool.
-    static calcGravixCutters Of(const calcGravixRequest& request);
-};
-
 struct calcRegionPaths {
     std::unique_ptr<zdContourGroup> paths;   // every pass, in cutting order; z below the start
     std::unique_ptr<zdContourGroup> outline; // copies of the last pass, when asked
@@ -133,8 +126,7 @@ double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
 // contour (conventional cutting).
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
-                                           const calcGravixRequest& request, const calcGravixCutters& cutters,
-                                           bool reverse, bool wantOutline);
+                                           const calcGravixRequest& request, bool reverse, bool wantOutline);
 
 // Regions of a shape: one group per outer contour with its holes; empty when the tree failed.
 std::vector<std::unique_ptr<zdContourGroup>> calcRegionsOfShape(const zdContourGroup& shape,

@@ -100,13 +100,13 @@ void StorePocketParameters(const QString& toolpathType, mcToolpath& toolpath,
 
 calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calcPocketRequest& request) {
     calcPocketResult result;
-    if (shape.IsEmpty() || !request.tool || !request.record || !request.block) {
+    if (shape.IsEmpty() || !request.cutter || !request.record || !request.block) {
         result.messageId = "NoPocketInput";
         return result;
     }
     const mcPocketParameterData& record = *request.record;
-    const mcCutter cutter = mcCutter::ForJob(*request.tool, request.job);
-    const std::optional<mcCutter> clearanceCutter = calcResolveCutter(request.clearanceTool, request.job);
+    const mcCutter& cutter = *request.cutter;
+    const std::optional<mcCutter>& clearanceCutter = request.clearanceCutter;
     std::unique_ptr<zdContourGroup> work = shape.Clone();
     if (!work || work->IsEmpty()) {
         result.messageId = "NoPocketInput";
@@ -135,13 +135,13 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
                          });
     }
 
-    auto composite = std::make_unique<mcCompositeToolpath>(
-        record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
+    auto composite =
+        std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
     std::unique_ptr<mcCompositeToolpath> clearance;
-    if (request.clearanceTool)
-        clearance = std::make_unique<mcCompositeToolpath>(
-            record.Name + QString::fromUtf8(kCalcClearNameSuffix),
-            request.clearanceTool->Clone(request.clearanceTool->InMM()), request.posData, nullptr);
+    if (clearanceCutter)
+        clearance =
+            std::make_unique<mcCompositeToolpath>(record.Name + QString::fromUtf8(kCalcClearNameSuffix),
+                                                  calcToolCopy(*clearanceCutter), request.posData, nullptr);
     // One task per region, each writing only its own slot; joined below in region order.
     struct RegionOutcome {
         bool diagramFailed = false;

@@ -9,6 +9,7 @@
 // ordering, so the result is the same for every thread count.  Left to itself it uses threads only
 // when at least two regions are large (a cold worker costs more than a small region's work).  A single region
 // keeps the progress display; several report none and are cancelled through it while the caller waits.
+#include "calc/calcCutter.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcPocketGenerator.h"
 #include "machining/mcToolpathPosData.h"
@@ -22,7 +23,6 @@
 class mcMaterialBlock;
 class mcPocketParameterData;
 class mcSequencingData;
-class mcTool;
 class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
@@ -36,10 +36,12 @@ struct calcPocketRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData{utJobContext::Millimetres()};
-    const mcTool* tool = nullptr; // not owned; the toolpaths get copies
-    // With it, this larger tool clears the inside and `tool` only what it cannot reach along the
-    // walls: two toolpaths of one group.  Not owned; may be null.
-    const mcTool* clearanceTool = nullptr;
+    // The cutters in `job`'s units (calcResolveCutter); their tools are not owned, the toolpaths
+    // get copies.
+    std::optional<mcCutter> cutter;
+    // With it, this larger cutter clears the inside and `cutter` only what it cannot reach along
+    // the walls: two toolpaths of one group.  May be empty.
+    std::optional<mcCutter> clearanceCutter;
     const mcPocketParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // may be null
     bool interactive = false;                     // messages are shown and the cut-through is asked

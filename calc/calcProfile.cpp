@@ -421,7 +421,6 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
                                    const mcCutter& cutter) {
     calcProfileResult result;
     const mcProfileParameterData& record = *request.record;
-    const mcTool& tool = *request.tool;
     const utJobContext& job = request.job;
     result.typeText = TypeTextOf(record.ProfileSide);
 
@@ -497,7 +496,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
 
     mcProfileToolpathArgs args(request.job);
     args.name = record.Name;
-    args.tool = tool.Clone(tool.InMM());
+    args.tool = calcToolCopy(cutter);
     args.profileData.Side = record.ProfileSide;
     args.profileData.Direction = record.CutDirection;
     mcToolpathDepths depths;
@@ -616,12 +615,12 @@ void StoreProfileParameters(const QString& typeText, mcToolpath& toolpath,
 calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
                                            const calcProfileRequest& request) {
     calcProfileResult result;
-    if (contours.IsEmpty() || !request.tool || !request.record) {
+    if (contours.IsEmpty() || !request.cutter || !request.record) {
         result.messageId = kCalcNoProfileInputId;
         return result;
     }
     const mcProfileParameterData& record = *request.record;
-    const mcCutter cutter = mcCutter::ForJob(*request.tool, request.job);
+    const mcCutter& cutter = *request.cutter;
     result = CalculateOnePass(contours, request, cutter);
     if (result.toolpath && record.ProfileMode == PROFILE_STEPPED_MALE_INLAY) {
         // The second pass: a male inlay from the step down to the cut depth.
@@ -634,8 +633,8 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         secondRequest.record = &second;
         calcProfileResult pass = CalculateOnePass(contours, secondRequest, cutter);
         if (pass.toolpath) {
-            auto composite = std::make_unique<mcCompositeToolpath>(
-                record.Name, request.tool->Clone(request.tool->InMM()), request.posData, nullptr);
+            auto composite = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
+                                                                   request.posData, nullptr);
             composite->AddToolpath(std::move(result.toolpath));
             composite->AddToolpath(std::move(pass.toolpath));
             StoreProfileParameters(result.typeText, *composite, record, request.tabs, request.ramping,

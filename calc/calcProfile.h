@@ -15,6 +15,7 @@
 //     when interactive and refused otherwise: no toolpath is ever made silently without them.
 //
 // Cost: one or two Voronoi diagrams of the contours and their offset walks, one move build.
+#include "calc/calcCutter.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "offset/zdVoronoiDiagram.h"
@@ -33,7 +34,6 @@ class mcRampingData;
 class mcSequencingData;
 class mcTabFormData;
 class mcCutter;
-class mcTool;
 class mcToolpath;
 class utDiagnosticSink;
 class zdContourGroup;
@@ -69,7 +69,8 @@ struct calcProfileRequest {
     utJobContext job = utJobContext::Millimetres();
     const mcMaterialBlock* block = nullptr; // the job's material; not owned
     mcToolpathPosData posData{utJobContext::Millimetres()};
-    const mcTool* tool = nullptr; // not owned; the toolpath gets a copy
+    // The cutter in `job`'s units (calcResolveCutter); its tool is not owned, the toolpath gets a copy.
+    std::optional<mcCutter> cutter;
     const mcProfileParameterData* record = nullptr;
     const mcTabFormData* tabs = nullptr;          // may be null
     const mcRampingData* ramping = nullptr;       // may be null: no ramps

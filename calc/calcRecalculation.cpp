@@ -95,9 +95,9 @@ calcRecalcResult RecalculatePocket(mcToolpath& stored, const calcRecalcRequest& 
         return result;
     }
     calcPocketRequest pocket = calcRequestFromRecalc<calcPocketRequest>(request);
-    pocket.tool = pocketMember.GetTool();
+    pocket.cutter = calcResolveCutter(pocketMember.GetTool(), request.job);
     const mcToolpath* clear = record.UseAreaClearTool ? AreaClearMember(request) : nullptr;
-    pocket.clearanceTool = clear ? clear->GetTool() : nullptr;
+    pocket.clearanceCutter = calcResolveCutter(clear ? clear->GetTool() : nullptr, request.job);
     pocket.record = &record;
     pocket.sequencing = hasSequencing ? &sequencing : nullptr;
     calcPocketResult made = CalculatePocketToolpath(*vectors, pocket);
@@ -129,7 +129,7 @@ calcRecalcResult RecalculateDrilling(mcToolpath& stored, const calcRecalcRequest
         return result;
     }
     calcDrillingRequest drilling = calcRequestFromRecalc<calcDrillingRequest>(request);
-    drilling.tool = stored.GetTool();
+    drilling.cutter = calcResolveCutter(stored.GetTool(), request.job);
     drilling.record = &record;
     drilling.sequencing = hasSequencing ? &sequencing : nullptr;
     calcDrillingResult made = CalculateDrillingToolpath(*vectors, drilling);

@@ -2,7 +2,6 @@
 
 #include "geometry/zdContourGroup.h"
 #include "machining/mcCutter.h"
-#include "machining/mcTool.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 
 namespace {
@@ -14,11 +13,11 @@ double OffsetTolerance(const utJobContext& job) {
 
 } // namespace
 
-calcToolOffsetResult calcOffsetByToolRadius(const mcTool& tool, const zdContourGroup& contours,
+calcToolOffsetResult calcOffsetByToolRadius(const mcCutter& cutter, const zdContourGroup& contours,
                                             const calcToolOffsetRequest& request) {
     calcToolOffsetResult result;
     const utJobContext& job = request.job;
-    const double reach = mcCutter::ForJob(tool, job).Radius() + request.allowance;
+    const double reach = cutter.Radius() + request.allowance;
     result.distance = request.side == calcOffsetSide::Outside ? reach : -reach;
     if (contours.IsEmpty() || !(reach > 0.0))
         return result;

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class mcTool;
+class mcCutter;
 class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
@@ -46,7 +46,7 @@ struct calcToolOffsetResult {
     bool diagramFailed = false;
 };
 
-// contours: closed contours in the job's units (not changed).  The cutter's radius is read once,
-// in the job's units (mcCutter).
-calcToolOffsetResult calcOffsetByToolRadius(const mcTool& tool, const zdContourGroup& contours,
+// contours: closed contours in the job's units (not changed); the cutter in the request's job's
+// units.
+calcToolOffsetResult calcOffsetByToolRadius(const mcCutter& cutter, const zdContourGroup& contours,
                                             const calcToolOffsetRequest& request);

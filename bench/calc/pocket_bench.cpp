@@ -120,7 +120,7 @@ void RunPocketSign(benchmark::State& state, SignKind kind) {
     SilentSink sink;
     calcPocketRequest request;
     request.block = &GetAppMaterialBlock();
-    request.tool = &mill;
+    request.cutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.diagnostics = &sink;
     request.timeLimit.timeoutSeconds = 600.0;

@@ -59,7 +59,7 @@ void BM_VCarveText(benchmark::State& state) {
     SilentSink sink;
     calcGravixRequest request;
     request.block = &GetAppMaterialBlock();
-    request.carveTool = &vbit;
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
     request.record = &record;
     request.diagnostics = &sink;
     request.threads = int(state.range(0));

@@ -233,7 +233,7 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
                                              request.block = &GetAppMaterialBlock();
                                              request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
-                                             request.tool = m_tool.get();
+                                             request.cutter = calcResolveCutter(m_tool.get(), request.job);
                                              request.record = &m_record;
                                              request.sequencing = &m_sequencing;
                                              std::vector<std::unique_ptr<mcToolpath>> made;

@@ -315,9 +315,9 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             request.block = &GetAppMaterialBlock();
             request.diagnostics = &utDefaultDiagnosticSink();
             request.posData = m_posData;
-            request.carveTool = m_carveTool.get();
-            request.flatTool =
-                m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr;
+            request.carveCutter = calcResolveCutter(m_carveTool.get(), request.job);
+            request.flatCutter = calcResolveCutter(
+                m_record.DoFlatBottom && m_record.UseAreaClearTool ? m_flatTool.get() : nullptr, request.job);
             request.record = &m_record;
             request.flatArea = &m_flatArea;
             request.sequencing = &m_sequencing;

@@ -418,29 +418,29 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
     gxCadDocument* document = GetAppCadDocument();
-    mcToolpath* pocket =
-        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                          calcPocketRequest request;
-                                          request.job = m_job;
-                                          request.block = &GetAppMaterialBlock();
-                                          request.diagnostics = &utDefaultDiagnosticSink();
-                                          request.posData = m_posData;
-                                          request.tool = m_tool.get();
-                                          request.clearanceTool = twoTools ? m_clearanceTool.get() : nullptr;
-                                          request.record = &m_record;
-                                          request.sequencing = &m_sequencing;
-                                          request.interactive = interactive;
-                                          std::vector<std::unique_ptr<mcToolpath>> made;
-                                          calcPocketResult result =
-                                              CalculatePocketToolpath(contours, request);
-                                          if (!result.toolpath)
-                                              return made;
-                                          made.push_back(std::move(result.toolpath));
-                                          if (result.clearanceToolpath)
-                                              made.push_back(std::move(result.clearanceToolpath));
-                                          return made;
-                                      });
+    mcToolpath* pocket = uiCreateToolpathFromSelection(
+        document, GetAppToolpathManager(), options,
+        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcPocketRequest request;
+            request.job = m_job;
+            request.block = &GetAppMaterialBlock();
+            request.diagnostics = &utDefaultDiagnosticSink();
+            request.posData = m_posData;
+            request.cutter = calcResolveCutter(m_tool.get(), request.job);
+            request.clearanceCutter =
+                calcResolveCutter(twoTools ? m_clearanceTool.get() : nullptr, request.job);
+            request.record = &m_record;
+            request.sequencing = &m_sequencing;
+            request.interactive = interactive;
+            std::vector<std::unique_ptr<mcToolpath>> made;
+            calcPocketResult result = CalculatePocketToolpath(contours, request);
+            if (!result.toolpath)
+                return made;
+            made.push_back(std::move(result.toolpath));
+            if (result.clearanceToolpath)
+                made.push_back(std::move(result.clearanceToolpath));
+            return made;
+        });
     // The pocket's calculation makes no outline of its own: its cuts are the preview.
     if (pocket && createPreview)
         uiShowToolpathPreview(document, *pocket, uiToolpathCutOutline(*pocket, GetAppMaterialBlock()),

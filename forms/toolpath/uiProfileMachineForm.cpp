@@ -794,7 +794,7 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
                                           request.block = &GetAppMaterialBlock();
                                           request.diagnostics = &utDefaultDiagnosticSink();
                                           request.posData = m_posData;
-                                          request.tool = m_tool.get();
+                                          request.cutter = calcResolveCutter(m_tool.get(), request.job);
                                           request.record = &m_records.profile;
                                           request.tabs = &m_records.tabs;
                                           request.ramping = &m_records.ramping;

@@ -22,7 +22,7 @@ inline std::unique_ptr<mcToolpath> DrilledToolpath(const QString& name, double c
     calcDrillingRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = drill.get();
+    request.cutter = calcResolveCutter(drill.get(), request.job);
     request.record = &record;
     request.diagnostics = &sink;
     calcDrillingResult result = CalculateDrillingToolpath(*Rectangles(boxes), request);

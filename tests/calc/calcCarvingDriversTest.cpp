@@ -57,7 +57,7 @@ TEST_F(CarvingRecalc, ProfileIsRebuiltWithTheSameMoves) {
     calcProfileRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = mill.get();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
     request.record = &record;
     request.diagnostics = &sink;
     calcProfileResult made = CalculateProfileToolpath(*Rectangles(boxes), request);
@@ -81,7 +81,7 @@ TEST_F(CarvingRecalc, ProfileWithTabsThatCannotBeLaidIsKept) {
     calcProfileRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = mill.get();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
     request.record = &record;
     request.diagnostics = &sink;
     calcProfileResult made = CalculateProfileToolpath(*Rectangles(boxes), request);
@@ -137,7 +137,7 @@ TEST_F(CarvingRecalc, TabbedProfileIsRebuiltWithItsTabs) {
     calcProfileRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = mill.get();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
     request.record = &record;
     request.tabTransfer = &tabs;
     request.diagnostics = &sink;
@@ -181,8 +181,8 @@ TEST_F(CarvingRecalc, VCarveAndItsFlatAreaAreRebuiltAsAGroup) {
     calcGravixRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.carveTool = &vbit;
-    request.flatTool = mill.get();
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
+    request.flatCutter = calcResolveCutter(mill.get(), request.job);
     request.record = &record;
     request.flatArea = &flatArea;
     request.diagnostics = &sink;

@@ -31,7 +31,7 @@ protected:
         request.job = utJobContext::Millimetres();
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
-        request.tool = m_tool.get();
+        request.cutter = calcResolveCutter(m_tool.get(), request.job);
         request.record = &record;
         request.diagnostics = &sink;
         return request;

@@ -102,7 +102,7 @@ TEST_F(FromSelection, ProfileOfARectangleAndACircle) {
     calcProfileRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = &mill;
+    request.cutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.diagnostics = &sink;
     mcToolpath* made = CreateProfileToolpathFromSelection(document, manager, request);
@@ -130,7 +130,7 @@ TEST_F(FromSelection, NothingSelectedIsSaidWhenInteractive) {
     const mcEndMillTool mill(Cutter(6.0, 3.0));
     mcProfileParameterData record(utJobContext::Millimetres());
     calcProfileRequest request;
-    request.tool = &mill;
+    request.cutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.diagnostics = &sink;
     for (bool interactive : {false, true}) {
@@ -160,7 +160,7 @@ TEST_F(FromSelection, VCarveOfALetter) {
     calcGravixRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.carveTool = &vbit;
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
     request.record = &record;
     request.diagnostics = &sink;
     mcToolpath* made = CreateGravixToolpathFromSelection(document, manager, request);

@@ -516,7 +516,7 @@ void RunPockets(bool raster, Failures& failures) {
         request.job = job.Context();
         request.block = &job.block;
         request.posData = job.Position();
-        request.tool = tool.get();
+        request.cutter = calcResolveCutter(tool.get(), request.job);
         request.record = &record;
         request.threads = 1;
         RecordingSink sink;
@@ -639,7 +639,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         request.job = job.Context();
         request.block = &job.block;
         request.posData = job.Position();
-        request.tool = &tool;
+        request.cutter = calcResolveCutter(&tool, request.job);
         request.record = &record;
         request.tabTransfer = &tabs;
         RecordingSink sink;
@@ -766,8 +766,8 @@ void RunCarvings(bool flatTool, Failures& failures) {
         request.job = job.Context();
         request.block = &job.block;
         request.posData = job.Position();
-        request.carveTool = &vbit;
-        request.flatTool = flatTool ? &mill : nullptr;
+        request.carveCutter = calcResolveCutter(&vbit, request.job);
+        request.flatCutter = calcResolveCutter(flatTool ? &mill : nullptr, request.job);
         request.flatArea = flatTool ? &flatArea : nullptr;
         request.record = &record;
         request.threads = 1;
@@ -865,7 +865,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
         request.job = job.Context();
         request.block = &job.block;
         request.posData = job.Position();
-        request.tool = &drill;
+        request.cutter = calcResolveCutter(&drill, request.job);
         request.record = &record;
         RecordingSink sink;
         request.diagnostics = &sink;

@@ -81,7 +81,7 @@ TEST_P(PostedProfile, OutsideProfileNeverCutsThePart) {
     calcProfileRequest request;
     request.block = &job.Block();
     request.posData = CalcJob::Position();
-    request.tool = mill.get();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
     request.record = &record;
     RecordingSink sink;
     request.diagnostics = &sink;
@@ -137,7 +137,7 @@ TEST_F(PostedCut, VCarvedSquareMatchesItsClearanceDepth) {
     calcGravixRequest request;
     request.block = &job.Block();
     request.posData = CalcJob::Position();
-    request.carveTool = &vbit;
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
     request.record = &record;
     RecordingSink sink;
     request.diagnostics = &sink;
@@ -193,8 +193,8 @@ TEST_F(PostedCut, FlatBottomWithAFlatToolLeavesAFlatFloorAndTrueWalls) {
     calcGravixRequest request;
     request.block = &job.Block();
     request.posData = CalcJob::Position();
-    request.carveTool = &vbit;
-    request.flatTool = &mill;
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
+    request.flatCutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.flatArea = &flatArea;
     RecordingSink sink;

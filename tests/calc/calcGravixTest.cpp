@@ -61,8 +61,8 @@ protected:
         request.job = utJobContext::Millimetres();
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
-        request.carveTool = &carve;
-        request.flatTool = flat;
+        request.carveCutter = calcResolveCutter(&carve, request.job);
+        request.flatCutter = calcResolveCutter(flat, request.job);
         request.record = &record;
         request.flatArea = &flatArea;
         request.interactive = true;
@@ -562,8 +562,7 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
     ASSERT_FALSE(diagram.IsFailed());
     BrokenWalks walks;
     const calcGravixRequest request = Request(*vbit, sink);
-    const calcRegionPaths paths =
-        CalculateGravixRegionPaths(diagram, walks, request, calcGravixCutters::Of(request), false, false);
+    const calcRegionPaths paths = CalculateGravixRegionPaths(diagram, walks, request, false, false);
     EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
     EXPECT_FALSE(paths.paths);
 }

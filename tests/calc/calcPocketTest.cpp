@@ -18,7 +18,7 @@ protected:
         request.job = utJobContext::Millimetres();
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
-        request.tool = &tool;
+        request.cutter = calcResolveCutter(&tool, request.job);
         request.record = &record;
         request.interactive = true;
         request.diagnostics = &sink;
@@ -125,7 +125,7 @@ TEST_F(PocketCalc, ClearanceToolGivesTwoToolpathsOfOneGroup) {
     record.GroupId = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     RecordingSink sink;
     calcPocketRequest request = Request(record, *small, sink);
-    request.clearanceTool = large.get();
+    request.clearanceCutter = calcResolveCutter(large.get(), request.job);
     calcPocketResult result =
         CalculatePocketToolpath(*Rectangles({{0, 0, 60, 40}, {80, 0, 140, 40}}), request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
@@ -172,7 +172,7 @@ TEST_F(PocketCalc, RegionsGiveTheSameToolpathOnAnyNumberOfThreads) {
             record.DoRasterClearance = raster;
             RecordingSink sink;
             calcPocketRequest request = Request(record, *small, sink);
-            request.clearanceTool = withClearance ? large.get() : nullptr;
+            request.clearanceCutter = calcResolveCutter(withClearance ? large.get() : nullptr, request.job);
             request.threads = 1;
             const calcPocketResult serial = CalculatePocketToolpath(*plate, request);
             ASSERT_TRUE(serial.toolpath) << serial.messageId;

@@ -104,7 +104,7 @@ TEST_P(ProfileArcs, OutsideProfileWithTabsWritesItsArcsAsArcs) {
     request.block = &job.Block();
     request.posData = CalcJob::Position();
     request.posData.InMM = u.inMM;
-    request.tool = &mill;
+    request.cutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.tabTransfer = &tabs;
     RecordingSink sink;

@@ -80,7 +80,7 @@ protected:
         request.job = utJobContext::Millimetres();
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
-        request.tool = &tool;
+        request.cutter = calcResolveCutter(&tool, request.job);
         request.record = &record;
         request.interactive = interactive;
         request.diagnostics = &sink;

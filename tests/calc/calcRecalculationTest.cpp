@@ -49,8 +49,8 @@ protected:
         calcPocketRequest request;
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
-        request.tool = small.get();
-        request.clearanceTool = large.get();
+        request.cutter = calcResolveCutter(small.get(), request.job);
+        request.clearanceCutter = calcResolveCutter(large.get(), request.job);
         request.record = &record;
         request.diagnostics = &sink;
         calcPocketResult made = CalculatePocketToolpath(*Rectangles(shape), request);

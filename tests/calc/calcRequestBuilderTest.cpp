@@ -61,12 +61,12 @@ TEST(calcRequestBuilder, EveryKindGetsTheSharedFields) {
 TEST(calcRequestBuilder, LeavesTheKindsOwnFieldsUnset) {
     Shared shared;
     const auto profile = calcRequestFromRecalc<calcProfileRequest>(shared.Recalc());
-    EXPECT_EQ(profile.tool, nullptr);
+    EXPECT_FALSE(profile.cutter);
     EXPECT_EQ(profile.record, nullptr);
     EXPECT_FALSE(profile.interactive);
     const auto carving = calcRequestFromRecalc<calcGravixRequest>(shared.Recalc());
-    EXPECT_EQ(carving.carveTool, nullptr);
-    EXPECT_EQ(carving.flatTool, nullptr);
+    EXPECT_FALSE(carving.carveCutter);
+    EXPECT_FALSE(carving.flatCutter);
 }
 
 TEST(calcRequestBuilder, AMadeToolpathTakesTheStoredIdsAndNoneTakesTheReason) {

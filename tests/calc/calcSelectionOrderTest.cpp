@@ -73,7 +73,7 @@ std::vector<int> VCarve(const mcSequencingData& sequencing, RecordingSink& sink)
     request.job = utJobContext::Millimetres();
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.carveTool = &vbit;
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
     request.record = &record;
     request.flatArea = &flatArea;
     request.sequencing = &sequencing;
@@ -92,7 +92,7 @@ Request RequestFor(const mcTool& tool, const Record& record, const mcSequencingD
     Request request;
     request.block = &GetAppMaterialBlock();
     request.posData = CalcJob::Position();
-    request.tool = &tool;
+    request.cutter = calcResolveCutter(&tool, request.job);
     request.record = &record;
     request.sequencing = &sequencing;
     request.diagnostics = &sink;

@@ -2,6 +2,7 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolData.h"
 #include "offset/zdVoronoiDiagram.h"
@@ -100,6 +101,12 @@ calcToolOffsetRequest Request(bool inMM) {
     return {.job = utJobContext::InUnits(inMM), .keepArcs = false};
 }
 
+// The offset by the tool resolved into the request's job units, as a calculation's caller does.
+calcToolOffsetResult OffsetByRadius(const mcTool& tool, const zdContourGroup& contours,
+                                    const calcToolOffsetRequest& request) {
+    return calcOffsetByToolRadius(mcCutter::ForJob(tool, request.job), contours, request);
+}
+
 } // namespace
 
 TEST(calcToolOffset, SquareOffsetLiesAtRadiusPlusAllowanceOnEitherSide) {
@@ -117,7 +124,7 @@ TEST(calcToolOffset, SquareOffsetLiesAtRadiusPlusAllowanceOnEitherSide) {
         calcToolOffsetRequest request = Request(true);
         request.side = c.side;
         request.allowance = c.allowance;
-        const calcToolOffsetResult result = calcOffsetByToolRadius(*tool, *square, request);
+        const calcToolOffsetResult result = OffsetByRadius(*tool, *square, request);
         ASSERT_TRUE(result.offsets);
         const double reach = 3.0 + c.allowance;
         EXPECT_DOUBLE_EQ(result.distance, c.side == calcOffsetSide::Outside ? reach : -reach);
@@ -135,7 +142,7 @@ TEST(calcToolOffset, CutterRadiusIsReadInTheJobsUnits) {
     // A quarter-inch cutter kept in millimetres, in an inch job: 0.125 inch reach.
     const auto tool = EndMill(6.35, true);
     const auto circle = Circle(1.0);
-    const calcToolOffsetResult result = calcOffsetByToolRadius(*tool, *circle, Request(false));
+    const calcToolOffsetResult result = OffsetByRadius(*tool, *circle, Request(false));
     ASSERT_TRUE(result.offsets);
     EXPECT_NEAR(result.distance, 0.125, 1e-6);
     for (const gePoint3& p : Points(*result.offsets))
@@ -155,12 +162,12 @@ TEST(calcToolOffset, JobUnitsWinOverTheProcessFlag) {
         std::unique_ptr<zdContourGroup> expected, other, got;
         {
             UnitFlagGuard flag(c.jobInMM);
-            expected = calcOffsetByToolRadius(*tool, *circle, Request(c.jobInMM)).offsets;
-            other = calcOffsetByToolRadius(*tool, *circle, Request(!c.jobInMM)).offsets;
+            expected = OffsetByRadius(*tool, *circle, Request(c.jobInMM)).offsets;
+            other = OffsetByRadius(*tool, *circle, Request(!c.jobInMM)).offsets;
         }
         {
             UnitFlagGuard flag(!c.jobInMM);
-            got = calcOffsetByToolRadius(*tool, *circle, Request(c.jobInMM)).offsets;
+            got = OffsetByRadius(*tool, *circle, Request(c.jobInMM)).offsets;
         }
         ASSERT_TRUE(expected && other && got);
         // The units make a difference here (the facetting of the circle), so the case can tell.
@@ -248,7 +255,7 @@ TEST(calcToolOffset, VoronoiFailureOnAWorkerReachesTheSinkAndOpensNoWindow) {
         request.timeLimit = {1.0, [] { return 2.0; }};
         request.side = calcOffsetSide::Inside;
         request.diagnostics = &sink;
-        result = calcOffsetByToolRadius(*tool, *star, request);
+        result = OffsetByRadius(*tool, *star, request);
     });
     thread.join();
     EXPECT_FALSE(workerIsGuiThread);
@@ -277,7 +284,7 @@ TEST(calcToolOffset, WithoutASinkAWorkerStillOpensNoWindow) {
         calcToolOffsetRequest request = Request(true);
         request.timeLimit = {1.0, [] { return 2.0; }};
         request.side = calcOffsetSide::Inside;
-        result = calcOffsetByToolRadius(*tool, *star, request);
+        result = OffsetByRadius(*tool, *star, request);
     });
     thread.join();
     EXPECT_TRUE(result.diagramFailed);

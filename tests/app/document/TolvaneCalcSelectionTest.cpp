@@ -77,7 +77,7 @@ protected:
         request.posData.InMM = true;
         request.posData.SafeZGap = 6.0;
         request.posData.StartZGap = 2.0;
-        request.tool = mill.get();
+        request.cutter = calcResolveCutter(mill.get(), request.job);
         request.record = &record;
     }
 

@@ -175,7 +175,7 @@ inline mcToolpath* AddDrillToolpath(const QString& name, const mcTool& tool,
     calcDrillingRequest request;
     request.block = &GetAppMaterialBlock();
     request.posData = position;
-    request.tool = &tool;
+    request.cutter = calcResolveCutter(&tool, request.job);
     request.record = &record;
     calcDrillingResult result = CalculateDrillingToolpath(contours, request);
     EXPECT_NE(result.toolpath, nullptr) << result.messageId;
@@ -280,7 +280,7 @@ protected:
                     calcDrillingRequest request;
                     request.block = &GetAppMaterialBlock();
                     request.posData = m_posData;
-                    request.tool = m_tool.get();
+                    request.cutter = calcResolveCutter(m_tool.get(), request.job);
                     request.record = &m_record;
                     calcDrillingResult result = CalculateDrillingToolpath(contours, request);
                     if (!result.toolpath)
