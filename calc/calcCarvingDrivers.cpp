@@ -16,15 +16,6 @@
 
 namespace {
 
-std::unique_ptr<zdContourGroup> StoredVectors(const mcToolpath& stored, const calcRecalcRequest& request) {
-    if (!request.vectors)
-        return nullptr;
-    std::unique_ptr<zdContourGroup> group = request.vectors(stored);
-    if (group && group->IsEmpty())
-        return nullptr;
-    return group;
-}
-
 QString TypeOf(const mcToolpath& toolpath) {
     // A read that adds nothing.
     return const_cast<mcToolpath&>(toolpath).GetString(QStringLiteral("ToolpathType"), QString(), false);
@@ -43,7 +34,7 @@ calcRecalcResult RecalculateProfile(mcToolpath& stored, const calcRecalcRequest&
         result.messageId = "RecalcNoProfileRecord";
         return result;
     }
-    std::unique_ptr<zdContourGroup> vectors = StoredVectors(stored, request);
+    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
     if (!vectors) {
         result.messageId = kCalcNoVectorsId;
         return result;
@@ -92,7 +83,7 @@ calcRecalcResult RecalculateGravix(mcToolpath& stored, const calcRecalcRequest& 
     const bool hasSequencing = sequencing.ReadParameters(&carvingHolder, request.job);
     record.ToolpathId = carving->GetId();
     record.GroupId = stored.GetGroupId();
-    std::unique_ptr<zdContourGroup> vectors = StoredVectors(stored, request);
+    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
     if (!vectors) {
         result.messageId = kCalcNoVectorsId;
         return result;

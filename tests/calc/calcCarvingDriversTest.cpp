@@ -3,6 +3,10 @@
 #include "CalcMoveSupport.h"
 #include "app/document/job/AppJob.h"
 
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGeometryFilter.h"
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcGravix.h"
 #include "calc/calcProfile.h"
@@ -201,6 +205,99 @@ TEST_F(CarvingRecalc, VCarveAndItsFlatAreaAreRebuiltAsAGroup) {
               QStringLiteral("AreaClearToolpath"));
     ExpectSameCuts(CutPoints(*manager.GetToolpath(0)), flat);
     ExpectSameCuts(CutPoints(*manager.GetToolpath(1)), carved);
+}
+
+// A drawing of two layers with a square on each; the toolpath's stored filter picks layer "A",
+// the square the toolpath was first calculated for.  The stored vectors answer the other square,
+// so a recalculation shows which of the two it took.
+class FilteredCarvingRecalc : public CarvingRecalc {
+protected:
+    void SetUp() override {
+        CarvingRecalc::SetUp();
+        AddSquare("A", boxes.front());
+        AddSquare("B", kOtherSquare);
+    }
+    void AddSquare(const char* layerName, const Box& box) {
+        auto layer = std::make_unique<gxCadLayer>(QString::fromLatin1(layerName));
+        gxCadLayer* raw = layer.get();
+        ASSERT_TRUE(drawing.AddLayer(std::move(layer), -1));
+        std::unique_ptr<zdContourGroup> shape = Rectangles({box});
+        auto object = std::make_unique<gxCadContour>((*shape->Contours().begin())->Clone());
+        ASSERT_TRUE(raw->AddObject(object.release(), true));
+    }
+    static void StoreFilterOfLayerA(mcToolpath& toolpath) {
+        gxGeometryFilter filter(utJobContext::Millimetres());
+        filter.FilterUsed = true;
+        filter.SelectClosed = true;
+        filter.OnlyOnLayers = true;
+        filter.LayerNames << QStringLiteral("A");
+        filter.WriteParameters(&toolpath);
+    }
+    // Recalculates `stored` with the drawing given and the other square as its stored vectors;
+    // the bounds of the toolpath then at `index`.
+    geBox2 RecalculatedBounds(mcToolpath* stored, int index) {
+        boxes = {kOtherSquare};
+        calcRecalcRequest request = Request();
+        request.layers = &drawing;
+        EXPECT_TRUE(RecalculateToolpath(manager, stored, drivers, request))
+            << (sink.reported.empty() ? "" : sink.reported.back());
+        return manager.GetToolpath(index)->GetXYBounds();
+    }
+    static void ExpectSameBounds(const geBox2& got, const geBox2& expected) {
+        EXPECT_DOUBLE_EQ(got.min.x, expected.min.x);
+        EXPECT_DOUBLE_EQ(got.min.y, expected.min.y);
+        EXPECT_DOUBLE_EQ(got.max.x, expected.max.x);
+        EXPECT_DOUBLE_EQ(got.max.y, expected.max.y);
+    }
+
+    static constexpr Box kOtherSquare{10, 10, 30, 20};
+    gxCadLayerManager drawing;
+};
+
+TEST_F(FilteredCarvingRecalc, ProfileTakesTheStoredFiltersVectors) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Profile 1");
+    record.CutDepth = 6.0;
+    record.Tolerance = 0.01;
+    calcProfileRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    calcProfileResult made = CalculateProfileToolpath(*Rectangles(boxes), request);
+    ASSERT_TRUE(made.toolpath) << made.messageId;
+    StoreFilterOfLayerA(*made.toolpath);
+    const geBox2 first = made.toolpath->GetXYBounds();
+    manager.AddToolpath(std::move(made.toolpath));
+    ExpectSameBounds(RecalculatedBounds(manager.GetToolpath(0), 0), first);
+}
+
+TEST_F(FilteredCarvingRecalc, VCarveTakesTheStoredFiltersVectors) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 20.0;
+    data.Stepdown = 50.0;
+    data.Stepover = 2.0;
+    const mcVBitTool vbit(90.0, data);
+    mcGravixParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("V-Carve 1");
+    record.Tolerance = 0.01;
+    calcGravixRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    regions.push_back(Rectangles(boxes));
+    calcGravixResult made = CalculateGravixToolpath(std::move(regions), request);
+    ASSERT_TRUE(made.carving) << made.messageId;
+    StoreFilterOfLayerA(*made.carving);
+    const geBox2 first = made.carving->GetXYBounds();
+    manager.AddToolpath(std::move(made.carving));
+    ExpectSameBounds(RecalculatedBounds(manager.GetToolpath(0), 0), first);
 }
 
 } // namespace calcCarvingDriversTest
