@@ -114,7 +114,8 @@ std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> 
     const geMatrix3 place =
         TranslationMatrix2D(geVector2(request.box.min.x, request.box.min.y)) * ScalingMatrix2D(pixel);
     for (const std::unique_ptr<imgBoundary>& boundary : boundaries) {
-        std::unique_ptr<zdContour> contour = ImgBoundaryToContour(*boundary, request.settings, request.inMM);
+        std::unique_ptr<zdContour> contour =
+            ImgBoundaryToContour(*boundary, request.settings, request.job.InMM());
         if (contour && !contour->IsEmpty()) {
             contour->Transform(place);
             group->AddTail(std::move(contour));

@@ -10,6 +10,7 @@
 #include "geometry/geBox2.h"
 #include "import/trace/imgFitCurve.h"
 #include "import/trace/imgIndexedImage.h"
+#include "util/utJobContext.h"
 
 #include <memory>
 #include <vector>
@@ -43,7 +44,7 @@ struct calcTraceRequest {
     double minimumBoundary = 2.0; // the noise filter: boundaries smaller than about this many pixels drop
     geBox2 box;                   // where the picture lies, drawing units
     imgTraceSettings settings;    // corner limit and pixel tolerance
-    bool inMM = true;             // the job's units
+    utJobContext job = utJobContext::Millimetres();
     utProgressBar* progress = nullptr;
 };
 

@@ -51,10 +51,6 @@ bool mcRadiusedEndMillTool::AcceptsType(int type) const {
     return type == RADIUSED_END_MILL;
 }
 
-float mcRadiusedEndMillTool::GetCornerRadius(bool inMM) const {
-    return ToUnit(m_cornerRadius, inMM);
-}
-
 QString mcRadiusedEndMillTool::NameText(double tip) const {
     return mcFillPattern(mcToolString(kRadiusedEndMillNameId, kRadiusedEndMillNamePattern),
                          {mcNameTip(tip), mcNameLength(2.0 * m_radius, InMM()), mcNameUnit(InMM(), true)});

@@ -13,7 +13,8 @@ public:
     mcRadiusedEndMillTool(double cornerRadius, const mcToolData& data);
 
     std::unique_ptr<mcTool> CreateEnlargedCopy(double allowance, bool inMM) const override;
-    float GetCornerRadius(bool inMM) const;
+    // The corner radius, in the tool's own units.
+    float CornerRadius() const { return m_cornerRadius; }
     void Serialize(Archive& ar) override;
     QString GetDescription() const override;
     std::unique_ptr<mcTool> Clone(bool inMM) const override;

@@ -27,7 +27,8 @@ public:
     float GetFullWidthDepth(bool inMM) const override;
     double GetAngle() const override { return m_angle; }
 
-    float GetTipRadius(bool inMM) const { return ToUnit(m_tipRadius, inMM); }
+    // The tip radius, in the tool's own units.
+    float TipRadius() const { return m_tipRadius; }
     // Where the tip's arc meets the cone, in the tool's own units.
     float TangentRadius() const { return m_tangentRadius; }
     float TangentHeight() const { return m_tangentHeight; }

@@ -511,7 +511,7 @@ void uiFitVectorsForm::OnFitVectors() {
     request.minimumBoundary = s.minBoundary;
     request.box = bitmap->GetBoundingBox();
     request.settings = s.trace;
-    request.inMM = m_document->IsJobInMM();
+    request.job = utJobContext::InUnits(m_document->IsJobInMM());
     request.progress = &progress;
     std::unique_ptr<zdContourGroup> contours = calcTraceImage(std::move(image), request);
     GetDlgItem(kFitVectorsFit)->setEnabled(true);

@@ -303,21 +303,23 @@ TEST(mcToolKinds, EndMillProfileHasItsFluteAndShank) {
 
 TEST(mcToolKinds, RadiusedEndMillCornerIsLimitedToTheRadius) {
     const mcRadiusedEndMillTool round(4.0, MMData(6));
-    EXPECT_FLOAT_EQ(round.GetCornerRadius(true), 3.0f);
+    EXPECT_FLOAT_EQ(round.CornerRadius(), 3.0f);
     ExpectPoints(ProfilePoints(round), {{0, 0}, {3, 3}, {3, 33}, {0, 33}}, "corner as large as the radius");
     EXPECT_NEAR(round.GetProfile()->GetRecord(0).a, 0.41421356237309515, 1e-12);
 
     const mcRadiusedEndMillTool mill(1.0, MMData(6));
     ExpectPoints(ProfilePoints(mill), {{0, 0}, {2, 0}, {3, 1}, {3, 31}, {0, 31}}, "corner 1");
     EXPECT_EQ(mill.GetDescription(), QStringLiteral("Radiused End Mill - Tip 1.0, 6mm Dia "));
-    EXPECT_FLOAT_EQ(mill.GetCornerRadius(false), float(1.0 / 25.4));
+    const std::unique_ptr<mcTool> inches = mill.Clone(false);
+    ASSERT_TRUE(inches);
+    EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEndMillTool&>(*inches).CornerRadius(), float(1.0 / 25.4));
 
     const mcRadiusedEndMillTool sharp(0.0, MMData(6));
     ExpectPoints(ProfilePoints(sharp), {{0, 0}, {3, 0}, {3, 30}, {0, 30}}, "no corner");
 
     const std::unique_ptr<mcTool> big = mill.CreateEnlargedCopy(0.5, true);
     ASSERT_TRUE(big);
-    EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEndMillTool&>(*big).GetCornerRadius(true), 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEndMillTool&>(*big).CornerRadius(), 1.5f);
     ExpectPoints(ProfilePoints(*big), {{0, 0}, {2, 0}, {3.5, 1.5}, {3.5, 36.5}, {0, 36.5}}, "enlarged");
 }
 
@@ -463,14 +465,14 @@ TEST(mcToolKinds, TaperedBallNoseAnglesTangentAndTip) {
                   {0, 22 - 2 * std::sqrt(0.5)}},
                  "tapered ball nose");
 
-    EXPECT_FLOAT_EQ(mcRadiusedEngravingTool(90.0, 5.0, MMData(6)).GetTipRadius(true), 3.0f);
+    EXPECT_FLOAT_EQ(mcRadiusedEngravingTool(90.0, 5.0, MMData(6)).TipRadius(), 3.0f);
     const mcRadiusedEngravingTool noTip(90.0, 0.0, MMData(6));
     EXPECT_EQ(noTip.TangentRadius(), 0.0f);
     ExpectPoints(ProfilePoints(noTip), {{0, 0}, {3, 3}, {3, 21}, {0, 21}}, "no tip");
 
     const std::unique_ptr<mcTool> big = tool.CreateEnlargedCopy(0.5, true);
     ASSERT_TRUE(big);
-    EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEngravingTool&>(*big).GetTipRadius(true), 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<const mcRadiusedEngravingTool&>(*big).TipRadius(), 1.5f);
     EXPECT_NEAR(static_cast<const mcRadiusedEngravingTool&>(*big).TangentRadius(), 1.5 * std::sqrt(0.5),
                 1e-6);
 }
