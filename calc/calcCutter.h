@@ -17,6 +17,15 @@ inline std::optional<mcCutter> calcResolveCutter(const mcTool* tool, const utJob
     return mcCutter::ForJob(*tool, job);
 }
 
+// Why a calculation made nothing: a cutter of its request answers in other units than the
+// request's job (it was resolved for another job).
+inline constexpr const char* kCalcCutterUnitsId = "CutterNotInJobUnits";
+
+// Whether the cutter, when there is one, answers in the job's units.
+inline bool calcInJobUnits(const std::optional<mcCutter>& cutter, const utJobContext& job) {
+    return !cutter || cutter->JobInMM() == job.InMM();
+}
+
 // The cutter's address, or null.
 inline const mcCutter* calcCutterOrNull(const std::optional<mcCutter>& cutter) {
     return cutter ? &*cutter : nullptr;

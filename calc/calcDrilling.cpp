@@ -46,6 +46,10 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         result.messageId = "NoDrillingInput";
         return result;
     }
+    if (!calcInJobUnits(request.cutter, request.job)) {
+        result.messageId = kCalcCutterUnitsId;
+        return result;
+    }
     const mcDrillParameterData& record = *request.record;
     const mcMaterialBlock& block = *request.block;
     const double bottom = block.CalcAbsoluteZ(-std::fabs(record.CutDepth + record.StartDepth));

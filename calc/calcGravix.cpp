@@ -619,6 +619,11 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         result.messageId = kCalcNoCarvingInputId;
         return result;
     }
+    if (!calcInJobUnits(request.carveCutter, request.job) ||
+        !calcInJobUnits(request.flatCutter, request.job)) {
+        result.messageId = kCalcCutterUnitsId;
+        return result;
+    }
     const mcGravixParameterData& record = *request.record;
     const bool withFlatTool = record.DoFlatBottom && request.flatCutter && record.FlatDepth > 0.0;
     // No flat area to clear: the carving tool must not leave the floor to a tool that never cuts.

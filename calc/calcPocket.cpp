@@ -104,6 +104,11 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         result.messageId = "NoPocketInput";
         return result;
     }
+    if (!calcInJobUnits(request.cutter, request.job) ||
+        !calcInJobUnits(request.clearanceCutter, request.job)) {
+        result.messageId = kCalcCutterUnitsId;
+        return result;
+    }
     const mcPocketParameterData& record = *request.record;
     const mcCutter& cutter = *request.cutter;
     const std::optional<mcCutter>& clearanceCutter = request.clearanceCutter;

@@ -619,6 +619,10 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         result.messageId = kCalcNoProfileInputId;
         return result;
     }
+    if (!calcInJobUnits(request.cutter, request.job)) {
+        result.messageId = kCalcCutterUnitsId;
+        return result;
+    }
     const mcProfileParameterData& record = *request.record;
     const mcCutter& cutter = *request.cutter;
     result = CalculateOnePass(contours, request, cutter);
