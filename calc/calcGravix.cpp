@@ -389,7 +389,7 @@ public:
 
 private:
     double Width(double z) const {
-        return z <= kPreviewSurfaceZ ? m_tool.RadiusAtHeight(std::fabs(z)) : -1.0;
+        return z <= kPreviewSurfaceZ ? m_tool.RadiusAtDepth(std::fabs(z), mcDepthWidth::KindRule) : -1.0;
     }
     const mcCutter& m_tool;
 };

@@ -53,10 +53,8 @@ public:
     // radius (height) or without samples.
     double ProfileHeight(double radius) const;
     double ProfileRadius(double height) const;
-    // The kind's height at a radius (the profile height beyond the radius) and radius at a height
-    // (the radius above the profile).
+    // The kind's height at a radius (the profile height beyond the radius).
     double HeightAtRadius(double radius) const;
-    double RadiusAtHeight(double height) const;
     double DepthAtRadius(double radius) const override { return HeightAtRadius(radius); }
 
     // The cutter's radius at `depth` (above the tip) by `rule`, never more than its radius.
@@ -67,6 +65,8 @@ public:
 
 private:
     mcCutter(const mcTool& tool, const utJobContext& job);
+    // The kind's radius at a height (the radius above the profile), uncapped.
+    double RadiusAtHeight(double height) const;
     double WidestRadiusAbove(double depth) const;
 
     const mcTool* m_tool;

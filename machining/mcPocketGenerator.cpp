@@ -384,7 +384,7 @@ double ShapingToolClearance(const mcCutter* tool, double depth) {
     const double flat = tool->FlatRadius();
     double clearance = 0.0;
     if (tool->Type() != END_MILL)
-        clearance = tool->RadiusAtHeight(std::fabs(depth)) - flat;
+        clearance = tool->RadiusAtDepth(std::fabs(depth), mcDepthWidth::KindRule) - flat;
     if (flat > 0.0)
         clearance += mcPocketGenerator::kShapingStepoverShare * tool->Stepover();
     return clearance;

@@ -99,7 +99,7 @@ bool zdPassDepthPlanner::BuildDepthList() {
 }
 
 double zdPassDepthPlanner::ShapingRadiusAt(double depth) const {
-    return m_shapingTool->RadiusAtHeight(depth);
+    return m_shapingTool->RadiusAtDepth(depth, mcDepthWidth::KindRule);
 }
 
 double zdPassDepthPlanner::FinalPassDepth() const {

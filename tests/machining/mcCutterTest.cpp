@@ -7,6 +7,7 @@
 #include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcVBitTool.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -81,7 +82,9 @@ TEST(mcCutter, EveryLengthIsTheToolsAnswerInTheJobsUnits) {
                 EXPECT_EQ(cutter.ProfileHeight(x), double(tool->GetProfileHeight(float(x), mm))) << share;
                 EXPECT_EQ(cutter.ProfileRadius(x), double(tool->GetProfileRadius(float(x), mm))) << share;
                 EXPECT_EQ(cutter.HeightAtRadius(x), double(tool->GetHeightAtRadius(float(x), mm))) << share;
-                EXPECT_EQ(cutter.RadiusAtHeight(x), double(tool->GetRadiusAtHeight(float(x), mm))) << share;
+                EXPECT_EQ(cutter.RadiusAtDepth(x, mcDepthWidth::KindRule),
+                          std::fmin(double(tool->GetRadiusAtHeight(float(x), mm)), cutter.Radius()))
+                    << share;
                 EXPECT_EQ(cutter.DepthAtRadius(x), double(tool->GetDepthAtRadius(float(x), mm))) << share;
             }
         }
