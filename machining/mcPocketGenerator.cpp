@@ -86,7 +86,7 @@ bool mcPocketGenerator::CheckCommon(mcPocketResult& result) const {
 std::optional<mcPocketGenerator::Start> mcPocketGenerator::Begin(mcPocketResult& result) const {
     if (!CheckCommon(result))
         return std::nullopt;
-    return Start{*m_in.tool, *m_in.record, m_in.job.InMM()};
+    return Start{*m_in.tool, *m_in.record};
 }
 
 double mcPocketGenerator::ClearanceRadius(const mcCutter& tool) const {
@@ -181,7 +181,7 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     const std::optional<Start> start = Begin(result);
     if (!start)
         return result;
-    const auto& [tool, record, inMM] = *start;
+    const auto& [tool, record] = *start;
     const double first =
         record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
     const double stepover = PocketStepover(record, tool);
@@ -201,7 +201,7 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     const std::optional<Start> start = Begin(result);
     if (!start)
         return result;
-    const auto& [tool, record, inMM] = *start;
+    const auto& [tool, record] = *start;
     zdPassDepthPlanner planner(m_in.diagram, record.CutDepth, m_in.shapingTool, &tool);
     const int passes = planner.GetNumberOfPasses();
     if (passes == 0) {
@@ -246,7 +246,7 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     const std::optional<Start> start = Begin(result);
     if (!start)
         return result;
-    const auto& [tool, record, inMM] = *start;
+    const auto& [tool, record] = *start;
     const double plain =
         record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::Sampled);
     const bool profile = record.ProfilePassType != mcPocketParameterData::PROFILE_NONE;
@@ -260,7 +260,7 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     mcToolpathDepths depths;
     if (!PassDepths(tool, depths, result))
         return result;
-    zdOffsetCreator creator(inMM, record.Tolerance);
+    zdOffsetCreator creator(m_in.job.InMM(), record.Tolerance);
     std::unique_ptr<zdContourGroup> boundary = creator.CreateOffset(reach + extraOffset, false, m_in.diagram);
     if (creator.IsAborted()) {
         result.status = mcPocketStatus::Cancelled;
@@ -331,7 +331,7 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcCutter& largeTool)
     const std::optional<Start> start = Begin(result);
     if (!start)
         return result;
-    const auto& [small, record, inMM] = *start;
+    const auto& [small, record] = *start;
 
     // The large tool, kept off the walls that the small one cuts.
     mcPocketInputs large = m_in;

@@ -108,12 +108,11 @@ private:
     // The inputs' block, else the application's.
     const mcMaterialBlock& Material() const;
     bool CheckCommon(mcPocketResult& result) const;
-    // What every variant starts from once the common checks have passed: the clearing tool, the
-    // record and the job's units.
+    // What every variant starts from once the common checks have passed: the clearing cutter (in
+    // the job's units) and the record.
     struct Start {
         const mcCutter& tool;
         const mcPocketParameterData& record;
-        bool inMM;
     };
     // The common checks; nothing with the status set when they fail.
     std::optional<Start> Begin(mcPocketResult& result) const;
