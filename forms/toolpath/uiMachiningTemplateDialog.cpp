@@ -12,6 +12,7 @@
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "geometry/mcSequencingData.h"
+#include "machining/mcCutter.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
@@ -175,13 +176,9 @@ void uiMachiningTemplateDialog::OnSelectorButton() {
         return;
     double cutDepth = 0.0;
     double diameter = 0.0;
-    if (const mcTool* tool = GetSelectorTool(&cutDepth)) {
-        const bool inMM = m_filter.Job().InMM();
-        float radius = tool->GetProfileRadius(float(cutDepth), inMM);
-        if (radius == kToolNoValue) // the depth lies above the tool's profile
-            radius = tool->GetRadius(inMM);
-        diameter = 2.0 * radius;
-    }
+    if (const mcTool* tool = GetSelectorTool(&cutDepth))
+        diameter =
+            2.0 * mcCutter::ForJob(*tool, m_filter.Job()).RadiusAtDepth(cutDepth, mcDepthWidth::Sampled);
     m_filter.SetToolDiameter(diameter);
     m_filter.AllowOpen = true;
     const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
