@@ -124,7 +124,7 @@ double calcFlatDepth(const mcCutter& carveTool, const mcGravixParameterData& rec
 double calcCarvingDepth(const mcCutter& carveTool, const mcGravixParameterData& record, double maxRadius);
 
 // One region's carving contours: the pass loop over the planner's depths.  reverse turns every
-// contour (conventional cutting).
+// contour (conventional cutting).  The request must have its carving cutter.
 calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvingWalks& walks,
                                            const calcGravixRequest& request, bool reverse, bool wantOutline);
 
