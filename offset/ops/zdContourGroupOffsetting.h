@@ -9,8 +9,8 @@
 // their results are joined in the group's order.
 //
 // Plain offsets and inward passes of groups of closed contours (no axis, no tool, arcs kept) go
-// through the polygon offset instead (zdPolygonGroupOffset): Clipper with the arcs put back, several
-// times faster than building the diagrams.
+// through the polygon offset instead (zdPolygonGroupOffset): Clipper with the arcs put back, on the
+// calling thread, several times faster than building the diagrams.
 //
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,

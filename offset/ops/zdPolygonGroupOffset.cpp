@@ -24,6 +24,10 @@ constexpr double kGridStepsPerTolerance = 1000.0;
 constexpr double kLargestGridCoordinate = 1.0e18;
 // Grid steps added to the distance for the rounding of the facets and of Clipper's vertices.
 constexpr double kBiasGridSteps = 4.0;
+// Crossings Clipper's sweep may meet, estimated as the facet vertices times the distance in mean
+// facet lengths (each offset edge crosses those within the distance of it): more are left to the
+// diagrams, whose work stays linear.
+constexpr double kMostCrossings = 3.0e7;
 // Most cells along either side of the restoration grid.
 constexpr int kMaxGridCells = 1024;
 // Restored arcs are split at this sweep (a quarter turn keeps bulges well inside [-1, 1]).
@@ -141,6 +145,7 @@ struct zdPolygonGroupOffset::Impl {
     // The facetted contours for outward (0) and inward (1) offsets, built on first need.
     ClipperLib::Paths paths[2];
     bool built[2] = {false, false};
+    double meanFacet[2] = {0.0, 0.0}; // document units, the facets' mean length per side
 
     gePoint2 ToWorld(const ClipperLib::IntPoint& p) const {
         return {double(p.X) / scale, double(p.Y) / scale};
@@ -197,6 +202,16 @@ const ClipperLib::Paths& zdPolygonGroupOffset::Impl::PathsFor(bool outwards) {
         }
         side.push_back(std::move(path));
     }
+    size_t vertices = 0;
+    double length = 0.0;
+    for (const ClipperLib::Path& path : side)
+        for (size_t k = 0; k < path.size(); ++k) {
+            const ClipperLib::IntPoint& a = path[k];
+            const ClipperLib::IntPoint& b = path[(k + 1) % path.size()];
+            length += std::hypot(double(b.X - a.X), double(b.Y - a.Y)) / scale;
+            ++vertices;
+        }
+    meanFacet[outwards ? 0 : 1] = vertices > 0 ? length / double(vertices) : 0.0;
     return side;
 }
 
@@ -319,6 +334,14 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
     if ((m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return {nullptr, Status::TooLarge};
     const ClipperLib::Paths& paths = m.PathsFor(distance > 0.0);
+    // Each offset edge crosses the others within the distance of it: many facets offset by many
+    // facet lengths make Clipper's sweep quadratic, where the diagrams stay linear.
+    size_t vertices = 0;
+    for (const ClipperLib::Path& path : paths)
+        vertices += path.size();
+    const double facet = m.meanFacet[distance > 0.0 ? 0 : 1];
+    if (facet > 0.0 && double(vertices) * std::fabs(distance) / facet > kMostCrossings)
+        return {nullptr, Status::TooLarge};
     // Clipper's sweep meets every edge across a beam: contours beyond each other's reach are offset
     // apart (their offsets cannot meet), which keeps the beams short.
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex

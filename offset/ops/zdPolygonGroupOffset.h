@@ -51,7 +51,8 @@ public:
     enum class Status {
         Done,     // a result
         Empty,    // nothing is left at this distance
-        TooLarge, // the offset's coordinates do not fit the integer grid
+        TooLarge, // the coordinates do not fit the integer grid, or the distance spans too many of
+                  // many facets (Clipper's sweep grows with their square: the diagrams' work)
         Failed,   // not ready, or a ring could not be built
     };
     struct Result {
