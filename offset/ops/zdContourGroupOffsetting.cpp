@@ -264,17 +264,26 @@ std::optional<zdGroupOffsetResult> zdContourGroupOffsetting::OffsetByPolygons(co
         : n > 0 ? n
                 : static_cast<int>(std::min(
                       1e7, std::ceil(std::max(box.max.x - box.min.x, box.max.y - box.min.y) / s) + 1));
+    // Clipper's work for the deepest pass stands for every pass; inward ones end by half the
+    // box's narrower side.
+    double deepest = std::fabs(d) + (count - 1) * s;
+    if (passes && d < 0.0)
+        deepest = std::min(
+            deepest,
+            std::fabs(d) + s * std::ceil(0.5 * std::min(box.max.x - box.min.x, box.max.y - box.min.y) / s));
+    const int reached = passes ? static_cast<int>(std::lround((deepest - std::fabs(d)) / s)) + 1 : 1;
+    if (!polygons->Affords(sign * deepest, reached))
+        return std::nullopt;
     std::unique_ptr<zdContourGroup> result;
     for (int pass = 0; pass < count; ++pass) {
         if (o.progress && !o.progress->Step())
             return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::WalkFailed};
         zdPolygonGroupOffset::Result r = polygons->Offset(sign * (std::fabs(d) + pass * s));
+        // Any pass the polygons cannot take (too costly for Clipper, or a ring not built) sends
+        // the whole call to the diagrams, so the passes never stop part way.
         if (r.status == zdPolygonGroupOffset::Status::TooLarge ||
-            r.status == zdPolygonGroupOffset::Status::Failed) {
-            if (pass == 0)
-                return std::nullopt;
-            return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::WalkFailed};
-        }
+            r.status == zdPolygonGroupOffset::Status::Failed)
+            return std::nullopt;
         if (r.status == zdPolygonGroupOffset::Status::Empty)
             break;
         if (!result)

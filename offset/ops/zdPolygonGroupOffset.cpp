@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -24,10 +25,9 @@ constexpr double kGridStepsPerTolerance = 1000.0;
 constexpr double kLargestGridCoordinate = 1.0e18;
 // Grid steps added to the distance for the rounding of the facets and of Clipper's vertices.
 constexpr double kBiasGridSteps = 4.0;
-// Crossings Clipper's sweep may meet, estimated as the facet vertices times the distance in mean
-// facet lengths (each offset edge crosses those within the distance of it): more are left to the
-// diagrams, whose work stays linear.
-constexpr double kMostCrossings = 3.0e7;
+// Spike pairs the union may meet (each run of spikes, from the facets of an arc offset past its
+// centre, crosses itself pairwise): more are left to the diagrams, whose work stays linear.
+constexpr double kMostSpikePairs = 3.0e5;
 // Most cells along either side of the restoration grid.
 constexpr int kMaxGridCells = 1024;
 // Restored arcs are split at this sweep (a quarter turn keeps bulges well inside [-1, 1]).
@@ -122,6 +122,174 @@ private:
     std::vector<uint32_t> m_items;
 };
 
+// Clipper's offset of closed polygons with round joins, built here so that a concave join inside
+// a smooth run of facets joins the two offset edges directly: Clipper routes every concave join
+// through the source vertex, and at distances of many facet lengths those spikes cross each other
+// and the offset edges so often that the union's sweep grows with their square.  A spike is only
+// needed where an offset edge may run backwards (its joins eat more than its length); elsewhere
+// the direct join leaves a small loop of the wrong winding, which the union drops just as well.
+class RawOffset {
+public:
+    // delta: grid units, positive to the right of each path's direction (outwards of an
+    // anticlockwise ring).  arcTolerance: grid units, the depth of the round joins' chords.
+    RawOffset(double delta, double arcTolerance) : m_delta(delta) {
+        double y = arcTolerance;
+        if (y > std::fabs(delta) * kClipperDefaultArcShare)
+            y = std::fabs(delta) * kClipperDefaultArcShare;
+        double steps = std::numbers::pi / std::acos(1.0 - y / std::fabs(delta));
+        if (steps > std::fabs(delta) * std::numbers::pi)
+            steps = std::fabs(delta) * std::numbers::pi;
+        m_sin = std::sin(2.0 * std::numbers::pi / steps);
+        m_cos = std::cos(2.0 * std::numbers::pi / steps);
+        m_stepsPerRad = steps / (2.0 * std::numbers::pi);
+        if (delta < 0.0)
+            m_sin = -m_sin;
+    }
+
+    // Appends the raw offset of one closed path (consecutive duplicates allowed).
+    void Add(const ClipperLib::Path& path, ClipperLib::Paths& out) {
+        m_src.clear();
+        for (const ClipperLib::IntPoint& p : path)
+            if (m_src.empty() || !(p == m_src.back()))
+                m_src.push_back(p);
+        while (m_src.size() > 1 && m_src.back() == m_src.front())
+            m_src.pop_back();
+        const size_t n = m_src.size();
+        if (n < 3)
+            return; // no area to offset
+        m_normals.resize(n);
+        m_lengths.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            const ClipperLib::IntPoint& a = m_src[j];
+            const ClipperLib::IntPoint& b = m_src[(j + 1) % n];
+            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+            const double len = std::hypot(dx, dy);
+            m_lengths[j] = len;
+            m_normals[j] =
+                len > 0.0 ? ClipperLib::DoublePoint(dy / len, -dx / len) : ClipperLib::DoublePoint(0, 0);
+        }
+        // How much of each edge its concave joins eat: a join turning by t between edges offset
+        // by |delta| cuts |delta| tan(t / 2) off both.
+        m_eaten.assign(n, 0.0);
+        for (size_t j = 0; j < n; ++j) {
+            const size_t k = (j + n - 1) % n;
+            const double sinA = Cross(k, j), cosA = Dot(k, j);
+            if (sinA * m_delta >= 0.0)
+                continue;
+            const double turn = std::atan2(std::fabs(sinA), cosA);
+            const double cut = turn < kSmoothTurn ? std::fabs(m_delta) * std::tan(turn / 2.0)
+                                                  : std::numeric_limits<double>::infinity();
+            m_eaten[k] += cut;
+            m_eaten[j] += cut;
+        }
+        m_dest.clear();
+        m_run = 0;
+        for (size_t j = 0; j < n; ++j)
+            Join(j, (j + n - 1) % n);
+        EndRun();
+        out.push_back(std::move(m_dest));
+        m_dest = {};
+    }
+
+    // Pairs of spikes within each run of consecutive spiked joins, over all paths added.
+    double SpikePairs() const { return m_spikePairs; }
+
+private:
+    // Clipper's default arc tolerance as a share of the distance (its cap on the join's depth).
+    static constexpr double kClipperDefaultArcShare = 0.25;
+    // Concave joins turning less than this (about 8 degrees) may skip the spike.
+    static constexpr double kSmoothTurn = 0.14;
+    // An edge keeps its direction while its joins eat less than this share of it.
+    static constexpr double kMostEaten = 0.9;
+
+    double Cross(size_t k, size_t j) const {
+        return m_normals[k].X * m_normals[j].Y - m_normals[j].X * m_normals[k].Y;
+    }
+    double Dot(size_t k, size_t j) const {
+        return m_normals[k].X * m_normals[j].X + m_normals[k].Y * m_normals[j].Y;
+    }
+    ClipperLib::IntPoint Along(size_t j, const ClipperLib::DoublePoint& normal) const {
+        return {Round(double(m_src[j].X) + normal.X * m_delta),
+                Round(double(m_src[j].Y) + normal.Y * m_delta)};
+    }
+    static ClipperLib::cInt Round(double v) {
+        return v < 0.0 ? static_cast<ClipperLib::cInt>(v - 0.5) : static_cast<ClipperLib::cInt>(v + 0.5);
+    }
+    bool Sound(size_t e) const { return m_eaten[e] < kMostEaten * m_lengths[e]; }
+    void EndRun() {
+        m_spikePairs += double(m_run) * double(m_run);
+        m_run = 0;
+    }
+
+    // The join at vertex j between edge k (into j) and edge j (out of j).
+    void Join(size_t j, size_t k) {
+        double sinA = Cross(k, j);
+        const double cosA = Dot(k, j);
+        if (std::fabs(sinA * m_delta) < 1.0) {
+            if (cosA > 0.0) {
+                m_dest.push_back(Along(j, m_normals[k]));
+                return;
+            }
+        } else {
+            sinA = std::clamp(sinA, -1.0, 1.0);
+        }
+        if (sinA * m_delta < 0.0) {
+            m_dest.push_back(Along(j, m_normals[k]));
+            if (!(std::atan2(std::fabs(sinA), cosA) < kSmoothTurn && Sound(k) && Sound(j))) {
+                m_dest.push_back(m_src[j]);
+                ++m_run;
+            } else {
+                EndRun();
+            }
+            m_dest.push_back(Along(j, m_normals[j]));
+            return;
+        }
+        EndRun();
+        // Round join: steps about the vertex from edge k's normal to edge j's.
+        const double a = std::atan2(sinA, cosA);
+        const int steps = std::max(int(Round(m_stepsPerRad * std::fabs(a))), 1);
+        double x = m_normals[k].X, y = m_normals[k].Y;
+        for (int i = 0; i < steps; ++i) {
+            m_dest.push_back(Along(j, ClipperLib::DoublePoint(x, y)));
+            const double x2 = x;
+            x = x * m_cos - m_sin * y;
+            y = x2 * m_sin + y * m_cos;
+        }
+        m_dest.push_back(Along(j, m_normals[j]));
+    }
+
+    double m_delta;
+    double m_sin = 0.0, m_cos = 1.0, m_stepsPerRad = 1.0;
+    ClipperLib::Path m_src, m_dest;
+    std::vector<ClipperLib::DoublePoint> m_normals;
+    std::vector<double> m_lengths, m_eaten;
+    size_t m_run = 0;
+    double m_spikePairs = 0.0;
+};
+
+// Unites raw offset rings by their winding as Clipper's own offset does: outwards the positive
+// region; inwards the negative region of the rings inside a reversed frame, less the frame.
+ClipperLib::Paths UniteRawOffset(const ClipperLib::Paths& raw, bool outwards) {
+    ClipperLib::Paths solution;
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(raw, ClipperLib::ptSubject, true);
+    if (outwards) {
+        clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        return solution;
+    }
+    const ClipperLib::IntRect r = clipper.GetBounds();
+    const ClipperLib::Path frame = {{r.left - 10, r.bottom + 10},
+                                    {r.right + 10, r.bottom + 10},
+                                    {r.right + 10, r.top - 10},
+                                    {r.left - 10, r.top - 10}};
+    clipper.AddPath(frame, ClipperLib::ptSubject, true);
+    clipper.ReverseSolution(true);
+    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNegative, ClipperLib::pftNegative);
+    if (!solution.empty())
+        solution.erase(solution.begin());
+    return solution;
+}
+
 } // namespace
 
 // One span of the oriented source: a line (bulge 0) or an arc.
@@ -145,7 +313,6 @@ struct zdPolygonGroupOffset::Impl {
     // The facetted contours for outward (0) and inward (1) offsets, built on first need.
     ClipperLib::Paths paths[2];
     bool built[2] = {false, false};
-    double meanFacet[2] = {0.0, 0.0}; // document units, the facets' mean length per side
 
     gePoint2 ToWorld(const ClipperLib::IntPoint& p) const {
         return {double(p.X) / scale, double(p.Y) / scale};
@@ -154,6 +321,9 @@ struct zdPolygonGroupOffset::Impl {
         return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
     }
     const ClipperLib::Paths& PathsFor(bool outwards);
+    // The raw offset rings of each cluster at `distance` (document units, signed), and the pairs
+    // of spikes within each run of them (each pair may cross in the union).
+    std::vector<ClipperLib::Paths> RawRings(double distance, double* spikePairs);
     // Contours whose boxes grown by reach overlap, transitively, in the order of their first.
     std::vector<std::vector<size_t>> Clusters(double reach) const;
     std::unique_ptr<zdContour> Restore(const ClipperLib::Path& path, double reach, const ItemGrid& grid,
@@ -202,16 +372,6 @@ const ClipperLib::Paths& zdPolygonGroupOffset::Impl::PathsFor(bool outwards) {
         }
         side.push_back(std::move(path));
     }
-    size_t vertices = 0;
-    double length = 0.0;
-    for (const ClipperLib::Path& path : side)
-        for (size_t k = 0; k < path.size(); ++k) {
-            const ClipperLib::IntPoint& a = path[k];
-            const ClipperLib::IntPoint& b = path[(k + 1) % path.size()];
-            length += std::hypot(double(b.X - a.X), double(b.Y - a.Y)) / scale;
-            ++vertices;
-        }
-    meanFacet[outwards ? 0 : 1] = vertices > 0 ? length / double(vertices) : 0.0;
     return side;
 }
 
@@ -268,7 +428,7 @@ zdPolygonGroupOffset::zdPolygonGroupOffset(const zdContourGroup& group, double t
         geBox2 contourBox;
         bool finite = true;
         c->ForEachSpan([&](const zdSpan& s) {
-            SourceSpan span{s.StartPoint2D(), s.EndPoint2D()};
+            SourceSpan span{s.StartPoint2D(), s.EndPoint2D(), 0.0, {}, 0.0};
             m.corners.push_back(span.a);
             for (const gePoint2& p : {span.a, span.b}) {
                 finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
@@ -327,40 +487,54 @@ double zdPolygonGroupOffset::Tolerance() const {
     return m_impl->tol;
 }
 
+std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, double* spikePairs) {
+    const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
+    // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
+    // comes nearer.  Its round joins (chords inside their circles) become exact arcs later.
+    const double bias = kBiasGridSteps / scale;
+    const double delta = (distance > 0.0 ? distance + bias : distance - bias) * scale;
+    // The union's sweep meets every edge across a beam: contours beyond each other's reach are
+    // offset apart (their offsets cannot meet), which keeps the beams short.
+    std::vector<ClipperLib::Paths> raw;
+    *spikePairs = 0.0;
+    for (const std::vector<size_t>& cluster : Clusters(std::fabs(distance) + tol)) {
+        RawOffset offset(delta, tol * kJoinShare * scale);
+        // Each contour on its own, oriented with the region on its left: the union takes the
+        // rings by their winding, and a shared side stays a wall between two pockets.
+        ClipperLib::Paths rings;
+        for (size_t i : cluster)
+            offset.Add(paths[i], rings);
+        *spikePairs += offset.SpikePairs();
+        raw.push_back(std::move(rings));
+    }
+    return raw;
+}
+
+bool zdPolygonGroupOffset::Affords(double distance, int offsets) {
+    Impl& m = *m_impl;
+    if (!m.ready || !std::isfinite(distance) || distance == 0.0 ||
+        (m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
+        return false;
+    double spikePairs = 0.0;
+    m.RawRings(distance, &spikePairs);
+    return spikePairs * std::max(offsets, 1) <= kMostSpikePairs;
+}
+
 zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
     Impl& m = *m_impl;
     if (!m.ready || !std::isfinite(distance) || distance == 0.0)
         return {nullptr, Status::Failed};
     if ((m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return {nullptr, Status::TooLarge};
-    const ClipperLib::Paths& paths = m.PathsFor(distance > 0.0);
-    // Each offset edge crosses the others within the distance of it: many facets offset by many
-    // facet lengths make Clipper's sweep quadratic, where the diagrams stay linear.
-    size_t vertices = 0;
-    for (const ClipperLib::Path& path : paths)
-        vertices += path.size();
-    const double facet = m.meanFacet[distance > 0.0 ? 0 : 1];
-    if (facet > 0.0 && double(vertices) * std::fabs(distance) / facet > kMostCrossings)
-        return {nullptr, Status::TooLarge};
-    // Clipper's sweep meets every edge across a beam: contours beyond each other's reach are offset
-    // apart (their offsets cannot meet), which keeps the beams short.
-    // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
-    // comes nearer.  Its round joins (chords inside their circles) become exact arcs below.
     const double bias = kBiasGridSteps / m.scale;
-    const double delta = (distance > 0.0 ? distance + bias : distance - bias) * m.scale;
+    double spikePairs = 0.0;
+    std::vector<ClipperLib::Paths> raw = m.RawRings(distance, &spikePairs);
+    if (spikePairs > kMostSpikePairs)
+        return {nullptr, Status::TooLarge};
     ClipperLib::Paths solution;
-    for (const std::vector<size_t>& cluster : m.Clusters(std::fabs(distance) + m.tol)) {
-        ClipperLib::ClipperOffset offset;
-        offset.ArcTolerance = m.tol * kJoinShare * m.scale;
-        // Each contour on its own, oriented with the region on its left: ClipperOffset unites the
-        // rings by their winding, and a shared side stays a wall between two pockets.
-        for (size_t i : cluster)
-            offset.AddPath(paths[i], ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-        ClipperLib::Paths part;
-        offset.Execute(part, delta);
-        for (ClipperLib::Path& ring : part)
+    for (const ClipperLib::Paths& rings : raw)
+        for (ClipperLib::Path& ring : UniteRawOffset(rings, distance > 0.0))
             solution.push_back(std::move(ring));
-    }
     if (solution.empty())
         return {nullptr, Status::Empty};
 

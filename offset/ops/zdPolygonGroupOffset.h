@@ -1,9 +1,9 @@
 #pragma once
 // Plain offsets of a group of closed contours through Clipper's polygon offset, with the arcs put
-// back: the group's contours are facetted once onto an integer grid, each distance is one
-// ClipperOffset run with round joins, and every run of result vertices on one circle the offset
-// must follow (a source arc's offset or the round join about a source corner) becomes one arc
-// about that circle's centre.
+// back: the group's contours are facetted once onto an integer grid, each distance is Clipper's
+// offset with round joins (its raw rings built here, united by Clipper), and every run of result
+// vertices on one circle the offset must follow (a source arc's offset or the round join about a
+// source corner) becomes one arc about that circle's centre.
 //
 // Why not the Voronoi diagram: a plain offset needs no medial axis, and building the diagram costs
 // several times Clipper's whole offset (2,500 gears of 40 sides: bare Boost.Polygon island by
@@ -19,8 +19,13 @@
 // the circle the offset follows there: Clipper's round joins (chords inside their circles) come
 // back as the arcs about the corners, a source arc's offset as the arc about its centre.
 // Cost: the facetting once per side (outwards, inwards), linear in the facet vertices; each
-// distance then Clipper's offset, O((n + k) log n), and the arc restoration, linear in the result
-// vertices through a grid of the source's corners and arcs.
+// distance then the raw rings, linear, their union, O((n + k) log n) for k crossings, and the arc
+// restoration, linear in the result vertices through a grid of the source's corners and arcs.
+// Clipper's own offset sends every concave join back through its source vertex; at distances of
+// many facet lengths those spikes cross by the million (1,600 facets of one arc offset past its
+// centre: 2.6 million pairs, seconds of sweep).  Here joins within a smooth run of facets whose
+// offset edges keep their direction join directly, and a distance that still leaves too many
+// spikes crossing is refused (TooLarge), for the diagrams to take.
 #include <memory>
 
 class zdContourGroup;
@@ -51,14 +56,20 @@ public:
     enum class Status {
         Done,     // a result
         Empty,    // nothing is left at this distance
-        TooLarge, // the coordinates do not fit the integer grid, or the distance spans too many of
-                  // many facets (Clipper's sweep grows with their square: the diagrams' work)
+        TooLarge, // the coordinates do not fit the integer grid, or the distance takes so many
+                  // facets of an arc past its centre that their spikes cross by the million
+                  // (Clipper's sweep grows with their square: the diagrams' work)
         Failed,   // not ready, or a ring could not be built
     };
     struct Result {
         std::unique_ptr<zdContourGroup> contours; // null unless Done
         Status status = Status::Failed;
     };
+    // Whether `offsets` offsets at distances up to `distance` (document units, signed as for
+    // Offset) stay within Clipper's reach: on the grid, and few enough crossing spikes (the raw
+    // rings are built to count them, linear in the facets).
+    bool Affords(double distance, int offsets);
+
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
     // lines and arcs at z 0, outer boundaries anticlockwise and holes clockwise, each with the
     // tolerance.  One call at a time.

@@ -190,6 +190,37 @@ TEST(zdGroupOffsetSession, PlainOffsetsShareOnePolygonOffset) {
     EXPECT_EQ(session.DiagramsBuilt(), 0);
 }
 
+// Inward passes of a 1 m circle until nothing is left: the last pass offsets the circle's 2,200
+// facets past its centre, where Clipper's spikes would cross by the million, so the whole call goes
+// to the diagrams from the start (never a pass stopped part way) and every ring is there.
+TEST(zdGroupOffsetSession, PassesPastAnArcsCentreAreLeftToTheDiagrams) {
+    zdContourGroup circle(true);
+    circle.AddTail(zdContour::CreateCircle(0, 0, 1000.0, 0.001, 0.0).release());
+    zdGroupOffsetSession session;
+    zdGroupOffsetOptions o = PassOptions(-300.0, 300.0, 0, 1);
+    o.session = &session;
+    const zdGroupOffsetResult r = zdContourGroupOffsetting(circle).OffsetWithOptions(o);
+    ASSERT_EQ(r.status, zdGroupOffsetStatus::Done);
+    ASSERT_TRUE(r.contours);
+    ASSERT_EQ(r.contours->Count(), 3);
+    std::vector<double> radii;
+    for (const zdContour* ring : r.contours->Contours()) {
+        EXPECT_TRUE(ring->IsClosed());
+        double least = std::numeric_limits<double>::max(), most = 0.0;
+        ring->ForEachSpan([&](const zdSpan& span) {
+            const double at = std::hypot(span.StartPoint2D().x, span.StartPoint2D().y);
+            least = std::min(least, at);
+            most = std::max(most, at);
+        });
+        EXPECT_LE(most - least, kTolMM);
+        radii.push_back(most);
+    }
+    std::sort(radii.begin(), radii.end());
+    for (size_t k = 0; k < radii.size(); ++k)
+        EXPECT_NEAR(radii[k], 100.0 + 300.0 * double(k), kTolMM) << "ring " << k;
+    EXPECT_EQ(session.DiagramsBuilt(), 1);
+}
+
 // The regions' diagrams and walks run on 1, 2 or 8 threads; the joined result never differs.
 TEST(zdGroupOffsetSession, ResultsDoNotDependOnTheThreadCount) {
     struct Case {

@@ -28,14 +28,26 @@ std::unique_ptr<zdContourGroup> Circle(double r) {
     return g;
 }
 
-std::unique_ptr<zdContourGroup> Square(double size) {
+// A square of `size` with its lower left corner at `corner`.
+std::unique_ptr<zdContourGroup> Square(double size, double corner = 0.0) {
     auto g = std::make_unique<zdContourGroup>(true);
     auto c = std::make_unique<zdContour>(0, 0.001);
-    c->AddLine(gePoint2(0, 0), gePoint2(size, 0));
-    c->AddLine(gePoint2(size, 0), gePoint2(size, size));
-    c->AddLine(gePoint2(size, size), gePoint2(0, size));
-    c->AddLine(gePoint2(0, size), gePoint2(0, 0));
+    const double a = corner, b = corner + size;
+    c->AddLine(gePoint2(a, a), gePoint2(b, a));
+    c->AddLine(gePoint2(b, a), gePoint2(b, b));
+    c->AddLine(gePoint2(b, b), gePoint2(a, b));
+    c->AddLine(gePoint2(a, b), gePoint2(a, a));
     g->AddTail(c.release());
+    return g;
+}
+
+// A square of `size` about the origin with a circular hole of `radius` (clockwise: the region on
+// its left).
+std::unique_ptr<zdContourGroup> SquareWithHole(double size, double radius) {
+    auto g = Square(size, -size / 2);
+    auto hole = zdContour::CreateCircle(0, 0, radius, 0.001, 0.0);
+    hole->Reverse();
+    g->AddTail(hole.release());
     return g;
 }
 
@@ -57,6 +69,9 @@ const Case kCases[] = {
     {"LetterWithIslandInwards", [] { return opstest::letterWithIsland(); }, -0.5, 0.01, 2, 2},
     {"LetterWithIslandOutwards", [] { return opstest::letterWithIsland(); }, 0.5, 0.01, 1, 2},
     {"LetterWithIslandInches", [] { return opstest::letterWithIsland(); }, -0.5, 0.01 / 25.4, 2, 2},
+    // Offsets of many facet lengths towards an arc's centre: the facets' offsets join directly.
+    {"LargeCircleInwardsNearItsCentre", [] { return Circle(1000.0); }, -850.0, 0.01, 1, 4},
+    {"HoleShrinksNearItsCentre", [] { return SquareWithHole(4000.0, 1000.0); }, 850.0, 0.01, 2, 8},
 };
 
 class PolygonOffset : public ::testing::TestWithParam<Case> {};
@@ -66,7 +81,7 @@ class PolygonOffset : public ::testing::TestWithParam<Case> {};
 TEST_P(PolygonOffset, StaysOnTheFarSideWithinHalfTheTolerance) {
     const Case& c = GetParam();
     std::unique_ptr<zdContourGroup> outline = c.outline();
-    if (c.rings == 2)
+    if (c.rings == 2 && outline->GetTail()->IsAntiClockwise())
         outline->GetTail()->Reverse(); // the island turns clockwise: the region on its left
     zdPolygonGroupOffset offset(*outline, c.tolerance);
     ASSERT_TRUE(offset.IsReady());
@@ -92,6 +107,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolygonOffset, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// An arc's 2,200 facets offset past its centre would send that many spikes crossing each other
+// through Clipper's sweep: refused, for the diagrams to take; short of it, affordable.
+TEST(zdPolygonGroupOffset, ArcOffsetPastItsCentreIsRefused) {
+    auto circle = Circle(1000.0);
+    zdPolygonGroupOffset offset(*circle, 0.01);
+    EXPECT_TRUE(offset.Affords(-850.0, 1));
+    EXPECT_TRUE(offset.Affords(850.0, 1)) << "outwards the facets' joins are round";
+    EXPECT_FALSE(offset.Affords(-999.0, 1));
+    EXPECT_EQ(offset.Offset(-999.0).status, zdPolygonGroupOffset::Status::TooLarge);
+    EXPECT_FALSE(offset.Affords(-999.0, 0)) << "no count is below one";
+}
 
 TEST(zdPolygonGroupOffset, NothingLeftAndBadInputSaySo) {
     auto square = Square(2.0);
