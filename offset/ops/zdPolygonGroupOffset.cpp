@@ -146,8 +146,9 @@ public:
             m_sin = -m_sin;
     }
 
-    // Appends the raw offset of one closed path (consecutive duplicates allowed).
-    void Add(const ClipperLib::Path& path, ClipperLib::Paths& out) {
+    // Appends the raw offset of one closed path (consecutive duplicates allowed) to `out`, or
+    // with `out` null only counts its spikes.
+    void Add(const ClipperLib::Path& path, ClipperLib::Paths* out) {
         m_src.clear();
         for (const ClipperLib::IntPoint& p : path)
             if (m_src.empty() || !(p == m_src.back()))
@@ -169,26 +170,30 @@ public:
                 len > 0.0 ? ClipperLib::DoublePoint(dy / len, -dx / len) : ClipperLib::DoublePoint(0, 0);
         }
         // How much of each edge its concave joins eat: a join turning by t between edges offset
-        // by |delta| cuts |delta| tan(t / 2) off both.
+        // by |delta| cuts |delta| tan(t / 2) = |delta| sin t / (1 + cos t) off both.
         m_eaten.assign(n, 0.0);
+        m_smooth.assign(n, 0);
         for (size_t j = 0; j < n; ++j) {
             const size_t k = (j + n - 1) % n;
             const double sinA = Cross(k, j), cosA = Dot(k, j);
             if (sinA * m_delta >= 0.0)
                 continue;
-            const double turn = std::atan2(std::fabs(sinA), cosA);
-            const double cut = turn < kSmoothTurn ? std::fabs(m_delta) * std::tan(turn / 2.0)
-                                                  : std::numeric_limits<double>::infinity();
+            m_smooth[j] = cosA > kSmoothTurnCos;
+            const double cut = m_smooth[j] ? std::fabs(m_delta * sinA) / (1.0 + cosA)
+                                           : std::numeric_limits<double>::infinity();
             m_eaten[k] += cut;
             m_eaten[j] += cut;
         }
+        m_out = out ? &m_dest : nullptr;
         m_dest.clear();
         m_run = 0;
         for (size_t j = 0; j < n; ++j)
             Join(j, (j + n - 1) % n);
         EndRun();
-        out.push_back(std::move(m_dest));
-        m_dest = {};
+        if (out) {
+            out->push_back(std::move(m_dest));
+            m_dest = {};
+        }
     }
 
     // Pairs of spikes within each run of consecutive spiked joins, over all paths added.
@@ -197,8 +202,9 @@ public:
 private:
     // Clipper's default arc tolerance as a share of the distance (its cap on the join's depth).
     static constexpr double kClipperDefaultArcShare = 0.25;
-    // Concave joins turning less than this (about 8 degrees) may skip the spike.
-    static constexpr double kSmoothTurn = 0.14;
+    // Concave joins turning less than about 8 degrees (the cosine of the turn above this) may skip
+    // the spike.
+    static constexpr double kSmoothTurnCos = 0.99;
     // An edge keeps its direction while its joins eat less than this share of it.
     static constexpr double kMostEaten = 0.9;
 
@@ -227,35 +233,41 @@ private:
         const double cosA = Dot(k, j);
         if (std::fabs(sinA * m_delta) < 1.0) {
             if (cosA > 0.0) {
-                m_dest.push_back(Along(j, m_normals[k]));
+                Emit(Along(j, m_normals[k]));
                 return;
             }
         } else {
             sinA = std::clamp(sinA, -1.0, 1.0);
         }
         if (sinA * m_delta < 0.0) {
-            m_dest.push_back(Along(j, m_normals[k]));
-            if (!(std::atan2(std::fabs(sinA), cosA) < kSmoothTurn && Sound(k) && Sound(j))) {
-                m_dest.push_back(m_src[j]);
+            Emit(Along(j, m_normals[k]));
+            if (!(m_smooth[j] && Sound(k) && Sound(j))) {
+                Emit(m_src[j]);
                 ++m_run;
             } else {
                 EndRun();
             }
-            m_dest.push_back(Along(j, m_normals[j]));
+            Emit(Along(j, m_normals[j]));
             return;
         }
         EndRun();
+        if (!m_out)
+            return;
         // Round join: steps about the vertex from edge k's normal to edge j's.
         const double a = std::atan2(sinA, cosA);
         const int steps = std::max(int(Round(m_stepsPerRad * std::fabs(a))), 1);
         double x = m_normals[k].X, y = m_normals[k].Y;
         for (int i = 0; i < steps; ++i) {
-            m_dest.push_back(Along(j, ClipperLib::DoublePoint(x, y)));
+            Emit(Along(j, ClipperLib::DoublePoint(x, y)));
             const double x2 = x;
             x = x * m_cos - m_sin * y;
             y = x2 * m_sin + y * m_cos;
         }
-        m_dest.push_back(Along(j, m_normals[j]));
+        Emit(Along(j, m_normals[j]));
+    }
+    void Emit(const ClipperLib::IntPoint& p) {
+        if (m_out)
+            m_out->push_back(p);
     }
 
     double m_delta;
@@ -263,6 +275,8 @@ private:
     ClipperLib::Path m_src, m_dest;
     std::vector<ClipperLib::DoublePoint> m_normals;
     std::vector<double> m_lengths, m_eaten;
+    std::vector<char> m_smooth; // concave joins turning little
+    ClipperLib::Path* m_out = nullptr;
     size_t m_run = 0;
     double m_spikePairs = 0.0;
 };
@@ -323,7 +337,8 @@ struct zdPolygonGroupOffset::Impl {
     const ClipperLib::Paths& PathsFor(bool outwards);
     // The raw offset rings of each cluster at `distance` (document units, signed), and the pairs
     // of spikes within each run of them (each pair may cross in the union).
-    std::vector<ClipperLib::Paths> RawRings(double distance, double* spikePairs);
+    // With `rings` false only the pairs are counted and nothing is returned.
+    std::vector<ClipperLib::Paths> RawRings(double distance, double* spikePairs, bool rings = true);
     // Contours whose boxes grown by reach overlap, transitively, in the order of their first.
     std::vector<std::vector<size_t>> Clusters(double reach) const;
     std::unique_ptr<zdContour> Restore(const ClipperLib::Path& path, double reach, const ItemGrid& grid,
@@ -487,7 +502,8 @@ double zdPolygonGroupOffset::Tolerance() const {
     return m_impl->tol;
 }
 
-std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, double* spikePairs) {
+std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, double* spikePairs,
+                                                                    bool rings) {
     const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
     // comes nearer.  Its round joins (chords inside their circles) become exact arcs later.
@@ -501,11 +517,12 @@ std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double dista
         RawOffset offset(delta, tol * kJoinShare * scale);
         // Each contour on its own, oriented with the region on its left: the union takes the
         // rings by their winding, and a shared side stays a wall between two pockets.
-        ClipperLib::Paths rings;
+        ClipperLib::Paths clusterRings;
         for (size_t i : cluster)
-            offset.Add(paths[i], rings);
+            offset.Add(paths[i], rings ? &clusterRings : nullptr);
         *spikePairs += offset.SpikePairs();
-        raw.push_back(std::move(rings));
+        if (rings)
+            raw.push_back(std::move(clusterRings));
     }
     return raw;
 }
@@ -516,7 +533,7 @@ bool zdPolygonGroupOffset::Affords(double distance, int offsets) {
         (m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return false;
     double spikePairs = 0.0;
-    m.RawRings(distance, &spikePairs);
+    m.RawRings(distance, &spikePairs, false);
     return spikePairs * std::max(offsets, 1) <= kMostSpikePairs;
 }
 
