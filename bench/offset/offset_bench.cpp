@@ -17,8 +17,11 @@
 // The islands job further down has its own baseline: BM_IslandsClipperPerIsland.
 #include "voronoi_bench_input.h"
 
+#include "calc/calcToolOffset.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcToolData.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/zdOffsetCreator.h"
@@ -366,6 +369,30 @@ void BM_GroupOffsetOneCallTenPasses(benchmark::State& state) {
     state.counters["contours"] = double(contours);
 }
 BENCHMARK(BM_GroupOffsetOneCallTenPasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ten inward offsets through the calculation library as a profile form asks for them: ten
+// calls of calcOffsetByToolRadius (a 0.2 mm end mill, allowances 0 to 0.9 mm), each cloning and
+// orienting the group afresh with no session kept.  Held against BM_GroupOffsetOneCallTenPasses/1.
+void BM_CalcToolOffsetTenCalls(benchmark::State& state) {
+    auto outline = TextOutline();
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 2.0 * kFirst;
+    const mcEndMillTool tool(data);
+    size_t contours = 0;
+    for (auto _ : state) {
+        contours = 0;
+        for (int k = 0; k < kOffsets; ++k) {
+            calcToolOffsetRequest request{.job = utJobContext::Millimetres(), .side = calcOffsetSide::Inside};
+            request.allowance = k * kStep;
+            const calcToolOffsetResult r = calcOffsetByToolRadius(tool, *outline, request);
+            contours += r.offsets ? static_cast<size_t>(r.offsets->Count()) : 0;
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_CalcToolOffsetTenCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The islands job: 2,500 gears of 40 sides (100k segments) offset inwards once.  Baseline:
 // BM_IslandsClipperPerIsland, Clipper offsetting each island at the same 0.01 mm arc tolerance on
