@@ -44,7 +44,7 @@ struct Circle {
 struct SourceArc {
     gePoint2 centre;
     double radius = 0.0;
-    gePoint2 start;
+    geVector2 from, to; // unit directions from the centre to the start and the end
     double sweep = 0.0; // radians, signed: positive anticlockwise
     geBox2 box;
 };
@@ -53,16 +53,27 @@ double AngleOf(const gePoint2& p, const gePoint2& c) {
     return std::atan2(p.y - c.y, p.x - c.x);
 }
 
-// Whether p's direction from the arc's centre lies within the arc's sweep (with a little slack).
+geVector2 UnitFrom(const gePoint2& c, const gePoint2& p) {
+    const geVector2 v = p - c;
+    const double len = std::hypot(v.x, v.y);
+    return len > 0.0 ? v * (1.0 / len) : geVector2(1, 0);
+}
+
+// Whether p's direction from the arc's centre lies within the arc's sweep (with a slack of a
+// nanoradian), by the sides of the directions to its ends: called once per result vertex on a
+// circle, where an arctangent each would cost a tenth of the offset.
 bool InSweep(const SourceArc& a, const gePoint2& p) {
     const double slack = 1e-9;
-    double t = AngleOf(p, a.centre) - AngleOf(a.start, a.centre);
-    if (a.sweep < 0.0)
-        t = -t;
-    t = std::remainder(t, 2.0 * std::numbers::pi);
-    if (t < -slack)
-        t += 2.0 * std::numbers::pi;
-    return t <= std::fabs(a.sweep) + slack || t >= 2.0 * std::numbers::pi - slack;
+    const geVector2 v = p - a.centre;
+    const double len = std::hypot(v.x, v.y);
+    if (len == 0.0)
+        return true;
+    const double turn = a.sweep < 0.0 ? -1.0 : 1.0;
+    auto cross = [](const geVector2& u, const geVector2& w) { return u.x * w.y - u.y * w.x; };
+    if (std::fabs(a.sweep) <= std::numbers::pi) // the wedge from `from` round to `to`
+        return turn * cross(a.from, v) >= -slack * len && turn * cross(v, a.to) >= -slack * len;
+    // Beyond a half turn: anywhere but strictly inside the wedge left over, from `to` to `from`.
+    return !(turn * cross(a.to, v) > slack * len && turn * cross(v, a.from) > slack * len);
 }
 
 // Source items (corners first, then arcs) by cells of a uniform grid, each item in every cell its
@@ -253,8 +264,12 @@ private:
         EndRun();
         if (!m_out)
             return;
-        // Round join: steps about the vertex from edge k's normal to edge j's.
-        const double a = std::atan2(sinA, cosA);
+        // Round join: steps about the vertex from edge k's normal to edge j's.  Between facets of
+        // an arc the turn is small: its arcsine series (to the seventh power, under 1e-7 of it)
+        // spares an arctangent per facet.
+        const double s = std::fabs(sinA);
+        const double a = cosA > kSmoothTurnCos ? s * (1.0 + s * s * (1.0 / 6.0 + s * s * (3.0 / 40.0)))
+                                               : std::atan2(sinA, cosA);
         const int steps = std::max(int(Round(m_stepsPerRad * std::fabs(a))), 1);
         double x = m_normals[k].X, y = m_normals[k].Y;
         for (int i = 0; i < steps; ++i) {
@@ -460,7 +475,8 @@ zdPolygonGroupOffset::zdPolygonGroupOffset(const zdContourGroup& group, double t
                 SourceArc a;
                 a.radius = span.radius;
                 a.centre = span.centre;
-                a.start = span.a;
+                a.from = UnitFrom(a.centre, span.a);
+                a.to = UnitFrom(a.centre, span.b);
                 a.sweep = 4.0 * std::atan(span.bulge);
                 a.box = geBox2(span.a, span.b);
                 for (const geVector2 axis :
