@@ -66,8 +66,8 @@ public:
         Status status = Status::Failed;
     };
     // Whether `offsets` offsets at distances up to `distance` (document units, signed as for
-    // Offset) stay within Clipper's reach: on the grid, and few enough crossing spikes (the raw
-    // rings are built to count them, linear in the facets).
+    // Offset) stay within Clipper's reach: on the grid, and few enough crossing spikes (counted
+    // along the facets without building the rings, linear in them).
     bool Affords(double distance, int offsets);
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
