@@ -55,7 +55,7 @@ double AngleOf(const gePoint2& p, const gePoint2& c) {
 
 geVector2 UnitFrom(const gePoint2& c, const gePoint2& p) {
     const geVector2 v = p - c;
-    const double len = std::hypot(v.x, v.y);
+    const double len = std::sqrt(v.x * v.x + v.y * v.y);
     return len > 0.0 ? v * (1.0 / len) : geVector2(1, 0);
 }
 
@@ -65,7 +65,7 @@ geVector2 UnitFrom(const gePoint2& c, const gePoint2& p) {
 bool InSweep(const SourceArc& a, const gePoint2& p) {
     const double slack = 1e-9;
     const geVector2 v = p - a.centre;
-    const double len = std::hypot(v.x, v.y);
+    const double len = std::sqrt(v.x * v.x + v.y * v.y);
     if (len == 0.0)
         return true;
     const double turn = a.sweep < 0.0 ? -1.0 : 1.0;
@@ -74,6 +74,19 @@ bool InSweep(const SourceArc& a, const gePoint2& p) {
         return turn * cross(a.from, v) >= -slack * len && turn * cross(v, a.to) >= -slack * len;
     // Beyond a half turn: anywhere but strictly inside the wedge left over, from `to` to `from`.
     return !(turn * cross(a.to, v) > slack * len && turn * cross(v, a.from) > slack * len);
+}
+
+// The sweep about `centre` from a to b turning `turn` (+1 anticlockwise, -1 clockwise), radians in
+// [0, 2 pi).  Result edges on a circle turn a few degrees at most: their arctangent series (to the
+// seventh power, within 1e-8 radians) spares an arctangent per edge; larger turns take the exact one.
+double EdgeSweep(const gePoint2& a, const gePoint2& b, const gePoint2& centre, int turn) {
+    const geVector2 u = a - centre, v = b - centre;
+    const double cross = turn * (u.x * v.y - u.y * v.x), dot = u.x * v.x + u.y * v.y;
+    if (dot > 0.0 && cross >= 0.0 && cross < 0.15 * dot) {
+        const double t = cross / dot, t2 = t * t;
+        return t * (1.0 - t2 * (1.0 / 3.0 - t2 * (1.0 / 5.0 - t2 * (1.0 / 7.0))));
+    }
+    return zdVoronoiEdgeGeometry::Sweep(a, b, centre, turn);
 }
 
 // Source items (corners first, then arcs) by cells of a uniform grid, each item in every cell its
@@ -175,7 +188,7 @@ public:
             const ClipperLib::IntPoint& a = m_src[j];
             const ClipperLib::IntPoint& b = m_src[(j + 1) % n];
             const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
-            const double len = std::hypot(dx, dy);
+            const double len = std::sqrt(dx * dx + dy * dy); // grid units: no overflow
             m_lengths[j] = len;
             m_normals[j] =
                 len > 0.0 ? ClipperLib::DoublePoint(dy / len, -dx / len) : ClipperLib::DoublePoint(0, 0);
@@ -680,11 +693,11 @@ std::unique_ptr<zdContour> zdPolygonGroupOffset::Impl::Restore(const ClipperLib:
         }
         const Circle& c = circles[size_t(edgeCircle[e])];
         const int turn = edgeTurn[e];
-        double sweep = zdVoronoiEdgeGeometry::Sweep(from, p[(e + 1) % n], c.centre, turn);
+        double sweep = EdgeSweep(from, p[(e + 1) % n], c.centre, turn);
         size_t m = k + 1;
         while (m < n && sameRun((start + m - 1) % n, (start + m) % n)) {
             const size_t f = (start + m) % n;
-            const double more = zdVoronoiEdgeGeometry::Sweep(p[f], p[(f + 1) % n], c.centre, turn);
+            const double more = EdgeSweep(p[f], p[(f + 1) % n], c.centre, turn);
             if (sweep + more > kMaxArcSweep)
                 break;
             sweep += more;
