@@ -1,14 +1,27 @@
 // Ten inward offsets of a line of 50 letter-like outlines made of arcs and lines (O, D and C
-// shapes with holes): the Voronoi offset creator, which keeps true arcs, against Clipper's
-// ClipperOffset with round joins at the same arc tolerance on the facetted outline, in one call for
-// the whole region and once per island, on both flattenings.  The creator's
-// time splits into the diagram (BM_DiagramOnly) and the ten walks over it (BM_WalksOnly).  The
-// diagram keeps what its walks record once (the visiting order, the edges' bisectors): BM_WalksOnly
-// reuses one diagram, so only BM_VoronoiOffsets pays for that recording, once per diagram.
+// shapes with holes): the Voronoi offset creator, which keeps true arcs, against Clipper.
+//
+// Baseline (the headline ratio): BM_ClipperOffsetsPerIsland, Clipper's ClipperOffset with round
+// joins fed each island's outline facetted at the offsets' own 0.01 mm tolerance and run at the
+// same arc tolerance, one thread: the work and the error bound the group offset promises.  The
+// group offset's single-thread figures to hold against it are BM_GroupOffsetOneCallTenPasses/1 and
+// BM_GroupOffsetTenCallsOneSession/1.  The "KernelChords" runs feed Clipper the 0.001 mm chords
+// the Voronoi kernel itself builds from arcs (three times the vertices): a kernel figure only,
+// like the bare Boost runs.
+//
+// The creator's time splits into the diagram (BM_DiagramOnly) and the ten walks over it
+// (BM_WalksOnly).  The diagram keeps what its walks record once (the visiting order, the edges'
+// bisectors): BM_WalksOnly reuses one diagram, so only BM_VoronoiOffsets pays for that recording,
+// once per diagram.
+//
+// The islands job further down has its own baseline: BM_IslandsClipperPerIsland.
 #include "voronoi_bench_input.h"
 
+#include "calc/calcToolOffset.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcToolData.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/zdOffsetCreator.h"
@@ -357,9 +370,36 @@ void BM_GroupOffsetOneCallTenPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupOffsetOneCallTenPasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The islands job: 2,500 gears of 40 sides (100k segments) offset inwards once.  Bare Boost on the
-// whole job is the single-thread floor; the whole-group diagram is how the offset ran before the
-// regions got diagrams of their own; the group offset runs on 1, 2, 8 and all hardware threads (0).
+// The same ten inward offsets through the calculation library as a profile form asks for them: ten
+// calls of calcOffsetByToolRadius (a 0.2 mm end mill, allowances 0 to 0.9 mm), each cloning and
+// orienting the group afresh with no session kept.  Held against BM_GroupOffsetOneCallTenPasses/1.
+void BM_CalcToolOffsetTenCalls(benchmark::State& state) {
+    auto outline = TextOutline();
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 2.0 * kFirst;
+    const mcEndMillTool tool(data);
+    size_t contours = 0;
+    for (auto _ : state) {
+        contours = 0;
+        for (int k = 0; k < kOffsets; ++k) {
+            calcToolOffsetRequest request{.job = utJobContext::Millimetres(), .side = calcOffsetSide::Inside};
+            request.allowance = k * kStep;
+            const calcToolOffsetResult r = calcOffsetByToolRadius(tool, *outline, request);
+            contours += r.offsets ? static_cast<size_t>(r.offsets->Count()) : 0;
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.counters["contours"] = double(contours);
+}
+BENCHMARK(BM_CalcToolOffsetTenCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The islands job: 2,500 gears of 40 sides (100k segments) offset inwards once.  Baseline:
+// BM_IslandsClipperPerIsland, Clipper offsetting each island at the same 0.01 mm arc tolerance on
+// one thread, against BM_IslandsGroupOffset/1.  Kernel figures only: bare Boost on the whole job in
+// one diagram (BM_IslandsBareBoost) and island by island (BM_IslandsBareBoostPerIsland); the
+// whole-group diagram is how the offset ran before the regions got diagrams of their own.  The
+// group offset also runs on 2, 8 and all hardware threads (0).
 constexpr int kIslandSegments = 100000;
 constexpr double kIslandOffset = 0.1; // mm inwards
 
@@ -375,6 +415,22 @@ void BM_IslandsBareBoost(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IslandsBareBoost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IslandsBareBoostPerIsland(benchmark::State& state) {
+    namespace bp = boost::polygon;
+    std::vector<bp::segment_data<int32_t>> segs;
+    for (const BenchGridSegment& s : SnapToKernelGrid(MakeGearSegments(kIslandSegments)))
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        for (size_t g = 0; g + kBenchSegmentsPerGear <= segs.size(); g += kBenchSegmentsPerGear) {
+            bp::voronoi_diagram<double> vd;
+            bp::construct_voronoi(segs.begin() + ptrdiff_t(g),
+                                  segs.begin() + ptrdiff_t(g + kBenchSegmentsPerGear), &vd);
+            benchmark::DoNotOptimize(vd.num_edges());
+        }
+    }
+}
+BENCHMARK(BM_IslandsBareBoostPerIsland)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IslandsWholeDiagram(benchmark::State& state) {
     auto group = MakeGearGroup(kIslandSegments);

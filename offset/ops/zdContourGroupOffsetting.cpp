@@ -10,6 +10,7 @@
 #include "geometry/zdContourTreeLinker.h"
 #include "geometry/zdSpan.h"
 #include "offset/ops/zdGroupOffsetSession.h"
+#include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
@@ -81,6 +82,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         Orient(*clone, tol, o.progress);
         return {std::move(clone), zdGroupOffsetStatus::Done};
     }
+    if (std::optional<zdGroupOffsetResult> plain = OffsetByPolygons(o))
+        return std::move(*plain);
     double grow = 0.0;
     if (d > 0.0) {
         const geBox2 box = m_group.BoundingBox2D();
@@ -223,6 +226,83 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     if (!LinkGeneratedContours(*result, d, &missing, o.progress))
         return {nullptr, zdGroupOffsetStatus::LinkFailed};
     return {std::move(result), missing ? zdGroupOffsetStatus::Incomplete : done};
+}
+
+std::optional<zdGroupOffsetResult> zdContourGroupOffsetting::OffsetByPolygons(const zdGroupOffsetOptions& o) {
+    const double d = o.distance, s = o.stepover;
+    const int n = o.passCount;
+    const bool passes = s > 0.0;
+    // Outward passes until the region is used up never end; the others need the diagrams.
+    if (o.followAxis || o.tool || o.bothSides || !o.keepArcs || !o.splitRegions ||
+        (passes && d > 0.0 && n <= 0))
+        return std::nullopt;
+    for (const zdContour* c : m_group.Contours())
+        if (!c->IsClosed() || c->IsSinglePoint())
+            return std::nullopt;
+    const zdGroupOffsetSession::Key key{.source = &m_group,
+                                        .contours = m_group.Count(),
+                                        .box = m_group.BoundingBox2D(),
+                                        .inMM = o.inMM,
+                                        .keepArcs = o.keepArcs,
+                                        .split = o.splitRegions};
+    std::unique_ptr<zdPolygonGroupOffset> own;
+    zdPolygonGroupOffset* polygons = o.session ? o.session->FindPolygons(key, o.tolerance) : nullptr;
+    if (!polygons) {
+        // The polygon offset reads the region on the left of every contour.
+        std::unique_ptr<zdContourGroup> oriented = m_group.Clone();
+        Orient(*oriented, o.tolerance, o.progress);
+        own = std::make_unique<zdPolygonGroupOffset>(*oriented, o.tolerance);
+        if (!own->IsReady())
+            return std::nullopt;
+        polygons = o.session ? &o.session->KeepPolygons(key, std::move(own)) : own.get();
+    }
+    const double sign = d > 0.0 ? 1.0 : -1.0;
+    // Inward passes until the region is used up: no more than the region's width allows.
+    const geBox2 box = m_group.BoundingBox2D();
+    const int count =
+        !passes ? 1
+        : n > 0 ? n
+                : static_cast<int>(std::min(
+                      1e7, std::ceil(std::max(box.max.x - box.min.x, box.max.y - box.min.y) / s) + 1));
+    // Clipper's work for the deepest pass stands for every pass; inward ones end by half the
+    // box's narrower side.
+    double deepest = std::fabs(d) + (count - 1) * s;
+    if (passes && d < 0.0)
+        deepest = std::min(
+            deepest,
+            std::fabs(d) + s * std::ceil(0.5 * std::min(box.max.x - box.min.x, box.max.y - box.min.y) / s));
+    const int reached = passes ? static_cast<int>(std::lround((deepest - std::fabs(d)) / s)) + 1 : 1;
+    if (!polygons->Affords(sign * deepest, reached))
+        return std::nullopt;
+    std::unique_ptr<zdContourGroup> result;
+    for (int pass = 0; pass < count; ++pass) {
+        if (o.progress && !o.progress->Step())
+            return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::WalkFailed};
+        zdPolygonGroupOffset::Result r = polygons->Offset(sign * (std::fabs(d) + pass * s));
+        // Any pass the polygons cannot take (too costly for Clipper, or a ring not built) sends
+        // the whole call to the diagrams, so the passes never stop part way.
+        if (r.status == zdPolygonGroupOffset::Status::TooLarge ||
+            r.status == zdPolygonGroupOffset::Status::Failed)
+            return std::nullopt;
+        if (r.status == zdPolygonGroupOffset::Status::Empty)
+            break;
+        if (!result)
+            result = std::move(r.contours);
+        else
+            result->AppendGroup(std::move(r.contours));
+    }
+    if (!result || result->IsEmpty())
+        return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::ZeroSize};
+    if (passes && d > 0.0)
+        result->Reverse();
+    result->SetZHeight(0.0);
+    if (passes || !o.linkIdentity)
+        return zdGroupOffsetResult{std::move(result), zdGroupOffsetStatus::Done};
+    bool missing = false;
+    if (!LinkGeneratedContours(*result, d, &missing, o.progress))
+        return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::LinkFailed};
+    return zdGroupOffsetResult{std::move(result),
+                               missing ? zdGroupOffsetStatus::Incomplete : zdGroupOffsetStatus::Done};
 }
 
 zdGroupOffsetResult zdContourGroupOffsetting::OffsetOpenAndClosed(const zdGroupOffsetOptions& o) {

@@ -8,12 +8,17 @@
 // of contours within reach of each other) get a diagram each, built and walked on a few threads;
 // their results are joined in the group's order.
 //
+// Plain offsets and inward passes of groups of closed contours (no axis, no tool, arcs kept) go
+// through the polygon offset instead (zdPolygonGroupOffset): Clipper with the arcs put back, on the
+// calling thread, several times faster than building the diagrams.
+//
 // Error bound: every offset point lies within the caller's tolerance of the distance, and the
 // tolerance never decides on which side of the true offset a piece lies (arcs come out as arcs,
 // the contours carry the caller's tolerance for later facetting).
 #include "offset/zdVoronoiDiagram.h"
 
 #include <memory>
+#include <optional>
 
 class utDiagnosticSink;
 class zdContour;
@@ -116,6 +121,9 @@ public:
 
 private:
     zdGroupOffsetResult OffsetClosed(const zdGroupOffsetOptions& options);
+    // Plain offsets and passes of closed contours through the polygon offset; nothing when the
+    // options need the diagrams or the coordinates do not fit the polygon offset's grid.
+    std::optional<zdGroupOffsetResult> OffsetByPolygons(const zdGroupOffsetOptions& options);
 
     zdContourGroup& m_group;
 };

@@ -1,5 +1,6 @@
 #include "offset/ops/zdGroupOffsetSession.h"
 
+#include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
 
 bool zdGroupOffsetSession::Key::operator==(const Key& o) const {
@@ -14,6 +15,7 @@ zdGroupOffsetSession::~zdGroupOffsetSession() = default;
 void zdGroupOffsetSession::Clear() {
     m_builtBefore += CurrentBuilt();
     m_diagrams.reset();
+    m_polygons.reset();
     m_key = Key{};
 }
 
@@ -30,4 +32,17 @@ zdRegionDiagrams& zdGroupOffsetSession::Keep(const Key& key, std::unique_ptr<zdR
 
 int zdGroupOffsetSession::CurrentBuilt() const {
     return m_diagrams ? m_diagrams->BuiltCount() : 0;
+}
+
+zdPolygonGroupOffset* zdGroupOffsetSession::FindPolygons(const Key& key, double tolerance) const {
+    return m_polygons && key == m_key && m_polygons->Tolerance() == tolerance ? m_polygons.get() : nullptr;
+}
+
+zdPolygonGroupOffset& zdGroupOffsetSession::KeepPolygons(const Key& key,
+                                                         std::unique_ptr<zdPolygonGroupOffset> polygons) {
+    Clear();
+    m_key = key;
+    m_polygons = std::move(polygons);
+    ++m_polygonsPrepared;
+    return *m_polygons;
 }

@@ -8,6 +8,9 @@
 // whatever their distance; outward ones only at the same reach, since the frame round the group
 // grows with it, and so do bands and groups with open contours, whose clusters depend on it.
 //
+// Plain offsets of closed contours keep the group's polygon offset instead (zdPolygonGroupOffset:
+// the facetted region on Clipper's grid), for the same group and tolerance whatever the distance.
+//
 // The session cannot see edits inside the group's contours: call Clear() after changing the group.
 // One session serves one call at a time.
 #include "geometry/geBox2.h"
@@ -15,6 +18,7 @@
 #include <memory>
 
 class zdContourGroup;
+class zdPolygonGroupOffset;
 class zdRegionDiagrams;
 
 class zdGroupOffsetSession {
@@ -38,7 +42,7 @@ public:
     zdGroupOffsetSession(const zdGroupOffsetSession&) = delete;
     zdGroupOffsetSession& operator=(const zdGroupOffsetSession&) = delete;
 
-    // Drops the kept diagrams.
+    // Drops the kept diagrams and polygon offset.
     void Clear();
     // Diagrams this session has built, over all calls (a reused diagram counts once).
     int DiagramsBuilt() const { return m_builtBefore + CurrentBuilt(); }
@@ -48,10 +52,19 @@ public:
     // Keeps diagrams for key (replacing any kept ones) and returns them.
     zdRegionDiagrams& Keep(const Key& key, std::unique_ptr<zdRegionDiagrams> diagrams);
 
+    // The kept polygon offset for key (its tolerance in document units), or null.
+    zdPolygonGroupOffset* FindPolygons(const Key& key, double tolerance) const;
+    // Keeps a polygon offset for key (replacing anything kept) and returns it.
+    zdPolygonGroupOffset& KeepPolygons(const Key& key, std::unique_ptr<zdPolygonGroupOffset> polygons);
+    // Polygon offsets this session has prepared, over all calls.
+    int PolygonsPrepared() const { return m_polygonsPrepared; }
+
 private:
     int CurrentBuilt() const;
 
     Key m_key;
     std::unique_ptr<zdRegionDiagrams> m_diagrams;
+    std::unique_ptr<zdPolygonGroupOffset> m_polygons;
     int m_builtBefore = 0;
+    int m_polygonsPrepared = 0;
 };

@@ -38,6 +38,10 @@ enum class Shape {
     SquareWithFlatArcBottom,
     // An L of 100 m legs: its medial axis runs along parabolas about the inner corner.
     LShape,
+    // A circle 2.6 km across (coordinates of a million millimetres).
+    HugeCircle,
+    // A square of side 2.6 km whose bottom is a biarc, bowing out then in by about 65 m.
+    HugeBiarcSquare,
 };
 
 std::unique_ptr<zdContourGroup> MakeShape(Shape shape, double unit) {
@@ -63,6 +67,17 @@ std::unique_ptr<zdContourGroup> MakeShape(Shape shape, double unit) {
         c->AddLine(p(2e4, 0), p(2e4, 2e4));
         c->AddLine(p(2e4, 2e4), p(0, 2e4));
         c->AddLine(p(0, 2e4), p(0, 0));
+        break;
+    case Shape::HugeCircle:
+        c->AddArc(p(2.6e6, 1.3e6), p(0, 1.3e6), 1.0);
+        c->AddArc(p(0, 1.3e6), p(2.6e6, 1.3e6), 1.0);
+        break;
+    case Shape::HugeBiarcSquare:
+        c->AddArc(p(0, 0), p(1.3e6, 0), -0.1);
+        c->AddArc(p(1.3e6, 0), p(2.6e6, 0), 0.1);
+        c->AddLine(p(2.6e6, 0), p(2.6e6, 2.6e6));
+        c->AddLine(p(2.6e6, 2.6e6), p(0, 2.6e6));
+        c->AddLine(p(0, 2.6e6), p(0, 0));
         break;
     case Shape::LShape:
         c->AddLine(p(0, 0), p(1e5, 0));
@@ -93,6 +108,12 @@ const OffsetCase kOffsetCases[] = {
     {"ConcaveArcInwardsBy1000", Shape::SquareWithConcaveTop, -1000.0, 1},
     {"HalfDiscNearlyVanished", Shape::HalfDisc, -24999.5, 1},
     {"FlatArcOutwards", Shape::SquareWithFlatArcBottom, 0.3, 1},
+    // Coordinates of a million millimetres and distances of 50 m, where the diagrams' grid runs
+    // out of precision; the polygon offset takes these.
+    {"HugeCircleOutwards", Shape::HugeCircle, 5e4, 1},
+    {"HugeCircleInwards", Shape::HugeCircle, -5e4, 1},
+    {"HugeBiarcSquareOutwards", Shape::HugeBiarcSquare, 5e4, 1},
+    {"HugeBiarcSquareInwards", Shape::HugeBiarcSquare, -5e4, 1},
 };
 
 class LargeOffset : public ::testing::TestWithParam<std::tuple<OffsetCase, bool>> {};

@@ -114,11 +114,13 @@ zdGroupOffsetOptions PassOptions(double distance, double stepover, int passes, i
 
 } // namespace
 
+// Follow-the-axis offsets need the diagrams: ten through one session build them once.
 TEST(zdGroupOffsetSession, TenOffsetsThroughOneSessionEqualTenFreshCalls) {
     auto group = RandomLayout(7, 6);
     zdGroupOffsetSession session;
     for (int k = 1; k <= 10; ++k) {
         zdGroupOffsetOptions o = Options(-0.5 * k, 1);
+        o.followAxis = true;
         const zdGroupOffsetResult fresh = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
         o.session = &session;
         o.threads = k % 2 ? 1 : 8; // walks of kept diagrams on the caller's thread or the workers
@@ -139,6 +141,7 @@ TEST(zdGroupOffsetSession, NewDiagramsWhenWhatShapesThemChanges) {
     zdGroupOffsetSession session;
     auto run = [&](zdContourGroup& g, zdGroupOffsetOptions o) {
         o.session = &session;
+        o.followAxis = true;
         const int before = session.DiagramsBuilt();
         const zdGroupOffsetResult r = zdContourGroupOffsetting(g).OffsetWithOptions(o);
         EXPECT_TRUE(r.contours);
@@ -156,6 +159,66 @@ TEST(zdGroupOffsetSession, NewDiagramsWhenWhatShapesThemChanges) {
     EXPECT_GT(run(*other, Options(-1.0, 2)), 0) << "another group";
     session.Clear();
     EXPECT_GT(run(*other, Options(-1.0, 2)), 0) << "after Clear";
+}
+
+// Plain offsets and passes of closed contours keep the group's polygon offset: prepared once for
+// the group and tolerance whatever the distance or side, again for another group, tolerance or
+// after Clear, and the same result as a fresh call.
+TEST(zdGroupOffsetSession, PlainOffsetsShareOnePolygonOffset) {
+    auto group = RandomLayout(3, 4);
+    auto other = RandomLayout(4, 4);
+    zdGroupOffsetSession session;
+    auto run = [&](zdContourGroup& g, zdGroupOffsetOptions o) {
+        const zdGroupOffsetResult fresh = zdContourGroupOffsetting(g).OffsetWithOptions(o);
+        o.session = &session;
+        const int before = session.PolygonsPrepared();
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(g).OffsetWithOptions(o);
+        EXPECT_TRUE(r.contours);
+        EXPECT_TRUE(TraceOf(fresh.contours.get()) == TraceOf(r.contours.get()));
+        return session.PolygonsPrepared() - before;
+    };
+    EXPECT_EQ(run(*group, Options(-1.0, 1)), 1);
+    EXPECT_EQ(run(*group, Options(-2.0, 1)), 0) << "inward offsets share it";
+    EXPECT_EQ(run(*group, PassOptions(-1.0, 0.5, 3, 1)), 0) << "passes too";
+    EXPECT_EQ(run(*group, Options(1.0, 1)), 0) << "and outward ones";
+    zdGroupOffsetOptions finer = Options(-1.0, 1);
+    finer.tolerance = kTolMM / 2;
+    EXPECT_EQ(run(*group, finer), 1) << "another tolerance";
+    EXPECT_EQ(run(*other, Options(-1.0, 1)), 1) << "another group";
+    session.Clear();
+    EXPECT_EQ(run(*other, Options(-1.0, 1)), 1) << "after Clear";
+    EXPECT_EQ(session.DiagramsBuilt(), 0);
+}
+
+// Inward passes of a 1 m circle until nothing is left: the last pass offsets the circle's 2,200
+// facets past its centre, where Clipper's spikes would cross by the million, so the whole call goes
+// to the diagrams from the start (never a pass stopped part way) and every ring is there.
+TEST(zdGroupOffsetSession, PassesPastAnArcsCentreAreLeftToTheDiagrams) {
+    zdContourGroup circle(true);
+    circle.AddTail(zdContour::CreateCircle(0, 0, 1000.0, 0.001, 0.0).release());
+    zdGroupOffsetSession session;
+    zdGroupOffsetOptions o = PassOptions(-300.0, 300.0, 0, 1);
+    o.session = &session;
+    const zdGroupOffsetResult r = zdContourGroupOffsetting(circle).OffsetWithOptions(o);
+    ASSERT_EQ(r.status, zdGroupOffsetStatus::Done);
+    ASSERT_TRUE(r.contours);
+    ASSERT_EQ(r.contours->Count(), 3);
+    std::vector<double> radii;
+    for (const zdContour* ring : r.contours->Contours()) {
+        EXPECT_TRUE(ring->IsClosed());
+        double least = std::numeric_limits<double>::max(), most = 0.0;
+        ring->ForEachSpan([&](const zdSpan& span) {
+            const double at = std::hypot(span.StartPoint2D().x, span.StartPoint2D().y);
+            least = std::min(least, at);
+            most = std::max(most, at);
+        });
+        EXPECT_LE(most - least, kTolMM);
+        radii.push_back(most);
+    }
+    std::sort(radii.begin(), radii.end());
+    for (size_t k = 0; k < radii.size(); ++k)
+        EXPECT_NEAR(radii[k], 100.0 + 300.0 * double(k), kTolMM) << "ring " << k;
+    EXPECT_EQ(session.DiagramsBuilt(), 1);
 }
 
 // The regions' diagrams and walks run on 1, 2 or 8 threads; the joined result never differs.
