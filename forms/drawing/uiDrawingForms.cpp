@@ -4,7 +4,11 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "forms/drawing/MirrorForm.h"
+#include "forms/drawing/MoveForm.h"
+#include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
+#include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
@@ -49,6 +53,32 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     };
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
+
+    // The transformation forms fold the command groups away under them.
+    auto registerTransform = [&app](int commandId, auto makeForm, int dialogId, int titleId) {
+        app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId](int) {
+            TolvaneApp::DrawingFormOpening opening;
+            opening.form = makeForm(app.GetTolvaneCadDoc());
+            opening.dialogId = dialogId;
+            opening.titleStringId = titleId;
+            opening.iconId = dialogId;
+            opening.overFoldedGroups = true;
+            opening.marksModified = true;
+            return opening;
+        });
+    };
+    registerTransform(
+        kMoveCommand, [](TolvaneCadDoc* document) { return new MoveForm(document); }, kMoveDialogId,
+        kMoveTitleId);
+    registerTransform(
+        kSizeCommand, [](TolvaneCadDoc* document) { return new SizeForm(document); }, kSizeDialogId,
+        kSizeTitleId);
+    registerTransform(
+        kRotateCommand, [](TolvaneCadDoc* document) { return new RotateForm(document); }, kRotateDialogId,
+        kRotateTitleId);
+    registerTransform(
+        kMirrorCommand, [](TolvaneCadDoc* document) { return new MirrorForm(document); }, kMirrorDialogId,
+        kMirrorTitleId);
 
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

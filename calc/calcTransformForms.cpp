@@ -1,0 +1,61 @@
+#include "calc/calcTransformForms.h"
+
+#include <cmath>
+
+gePoint2 calcAnchorOf(const geBox2& box, int anchor) {
+    switch (calcAnchorPoint(anchor)) {
+    case calcAnchorPoint::TopLeft:
+        return {box.min.x, box.max.y};
+    case calcAnchorPoint::TopRight:
+        return {box.max.x, box.max.y};
+    case calcAnchorPoint::BottomLeft:
+        return {box.min.x, box.min.y};
+    case calcAnchorPoint::BottomRight:
+        return {box.max.x, box.min.y};
+    case calcAnchorPoint::Centre:
+        return box.Centre();
+    }
+    return {0.0, 0.0};
+}
+
+std::optional<geVector2> calcMoveOffset(const geBox2& box, int anchor, bool absolute, double x, double y) {
+    geVector2 offset(x, y);
+    if (absolute) {
+        const gePoint2 from = calcAnchorOf(box, anchor);
+        offset = geVector2(x - from.x, y - from.y);
+    }
+    if (std::fabs(offset.x) < kCalcSmallestMove && std::fabs(offset.y) < kCalcSmallestMove)
+        return std::nullopt;
+    return offset;
+}
+
+std::optional<geVector2> calcSizeFactors(const calcSizeRequest& r) {
+    if (std::fabs(r.width - r.shownWidth) < kCalcSmallestSizeChange &&
+        std::fabs(r.height - r.shownHeight) < kCalcSmallestSizeChange)
+        return std::nullopt;
+    const bool widthUsable = r.width > 0.0 && r.shownWidth > 0.0;
+    const bool heightUsable = r.height > 0.0 && r.shownHeight > 0.0;
+    if (r.linkXY) {
+        double factor = 0.0;
+        if (r.widthEditedLast && widthUsable)
+            factor = r.width / r.shownWidth;
+        else if (heightUsable)
+            factor = r.height / r.shownHeight;
+        else if (widthUsable)
+            factor = r.width / r.shownWidth;
+        else
+            return std::nullopt;
+        return geVector2(factor, factor);
+    }
+    return geVector2(widthUsable ? r.width / r.shownWidth : 1.0,
+                     heightUsable ? r.height / r.shownHeight : 1.0);
+}
+
+std::optional<double> calcLinkedSize(double typed, double typedExtent, double linkedExtent) {
+    if (!(typedExtent != 0.0) || !std::isfinite(typed))
+        return std::nullopt;
+    const double linked = typed * (linkedExtent / typedExtent);
+    if (!std::isfinite(linked))
+        return std::nullopt;
+    return linked;
+}

@@ -1,0 +1,101 @@
+// The arithmetic behind the move, size and rotate forms, and where the mirror puts its image.
+#include "calc/calcTransformForms.h"
+
+#include "cad/gxMirror.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace calcTransformFormsTest {
+
+namespace {
+const geBox2 kBox(gePoint2(10, 10), gePoint2(20, 30));
+} // namespace
+
+TEST(calcTransformForms, AnchorsPickTheCornersAndTheCentre) {
+    const struct {
+        int anchor;
+        gePoint2 expected;
+    } cases[] = {{0, {10, 30}}, {1, {20, 30}}, {2, {10, 10}}, {3, {20, 10}}, {4, {15, 20}}, {7, {0, 0}}};
+    for (const auto& c : cases) {
+        const gePoint2 at = calcAnchorOf(kBox, c.anchor);
+        EXPECT_EQ(at.x, c.expected.x) << c.anchor;
+        EXPECT_EQ(at.y, c.expected.y) << c.anchor;
+    }
+}
+
+TEST(calcTransformForms, MovesGoToOrByTheTypedPositionAndTinyOnesAreNotMade) {
+    const auto relative = calcMoveOffset(kBox, 4, false, 3, 0);
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->x, 3);
+    const auto absolute = calcMoveOffset(kBox, 2, true, 0, 0);
+    ASSERT_TRUE(absolute);
+    EXPECT_EQ(absolute->x, -10);
+    EXPECT_EQ(absolute->y, -10);
+    EXPECT_FALSE(calcMoveOffset(kBox, 4, true, 15.00005, 19.99995)) << "below 0.0001 on both axes";
+    EXPECT_FALSE(calcMoveOffset(kBox, 4, false, 0, 0));
+}
+
+TEST(calcTransformForms, SizeFactorsFollowTheLinkAndNeverDivideByNothing) {
+    struct Case {
+        const char* what;
+        calcSizeRequest request;
+        bool made;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {"linked, width typed", {5, 10, 10, 20, true, true}, true, 0.5, 0.5},
+        {"linked, height typed", {10, 40, 10, 20, true, false}, true, 2, 2},
+        {"unlinked, width only", {5, 20, 10, 20, false, true}, true, 0.5, 1},
+        {"unchanged", {10.0005, 20, 10, 20, true, true}, false, 0, 0},
+        {"vertical line, linked: the height decides", {0, 40, 0, 20, true, true}, true, 2, 2},
+        {"unlinked, a box at zero keeps its axis", {0, 40, 10, 20, false, true}, true, 1, 2},
+        {"nothing usable", {-1, 0, 10, 20, true, true}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto factors = calcSizeFactors(c.request);
+        ASSERT_EQ(bool(factors), c.made) << c.what;
+        if (!factors)
+            continue;
+        EXPECT_DOUBLE_EQ(factors->x, c.sx) << c.what;
+        EXPECT_DOUBLE_EQ(factors->y, c.sy) << c.what;
+    }
+}
+
+TEST(calcTransformForms, TheLinkedBoxIsEmptyRatherThanInfinite) {
+    EXPECT_DOUBLE_EQ(*calcLinkedSize(5, 10, 20), 10);
+    EXPECT_FALSE(calcLinkedSize(5, 0, 20));
+    EXPECT_DOUBLE_EQ(*calcLinkedSize(5, 20, 0), 0);
+}
+
+TEST(gxMirror, EdgesMirrorBesideTheBoxWithTheGapAndFlipsStayInPlace) {
+    const struct {
+        gxMirrorKind kind;
+        geBox2 expected;
+    } cases[] = {
+        {gxMirrorKind::Left, {{-0.002, 10}, {9.998, 30}}},
+        {gxMirrorKind::Right, {{20.002, 10}, {30.002, 30}}},
+        {gxMirrorKind::Top, {{10, 30.002}, {20, 50.002}}},
+        {gxMirrorKind::Bottom, {{10, -10.002}, {20, 9.998}}},
+        {gxMirrorKind::FlipHorizontal, {{10, 10}, {20, 30}}},
+        {gxMirrorKind::FlipVertical, {{10, 10}, {20, 30}}},
+    };
+    for (const auto& c : cases) {
+        const auto m = gxMirrorMatrix(c.kind, kBox, 0.001);
+        ASSERT_TRUE(m) << int(c.kind);
+        geBox2 image;
+        image.Merge(*m * kBox.min);
+        image.Merge(*m * kBox.max);
+        EXPECT_NEAR(image.min.x, c.expected.min.x, 1e-9) << int(c.kind);
+        EXPECT_NEAR(image.min.y, c.expected.min.y, 1e-9) << int(c.kind);
+        EXPECT_NEAR(image.max.x, c.expected.max.x, 1e-9) << int(c.kind);
+        EXPECT_NEAR(image.max.y, c.expected.max.y, 1e-9) << int(c.kind);
+    }
+    const auto aboutJob = gxMirrorMatrix(gxMirrorKind::FlipHorizontal, kBox, 0, gePoint2(100, 50));
+    EXPECT_NEAR((*aboutJob * gePoint2(10, 10)).x, 190, 1e-9) << "about the job's centre line";
+    EXPECT_FALSE(gxMirrorMatrix(gxMirrorKind(9), kBox, 0));
+    EXPECT_FALSE(gxMirrorMatrix(gxMirrorKind::Left, geBox2(), 0));
+}
+
+} // namespace calcTransformFormsTest

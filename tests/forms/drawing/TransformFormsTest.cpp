@@ -1,0 +1,274 @@
+// The move, size, rotate and mirror forms as a user works them: each opened from its command over
+// the folded command groups, its boxes typed into, its buttons clicked, the result one undo step,
+// and Close bringing the command groups back.
+#include "forms/drawing/MirrorForm.h"
+#include "forms/drawing/MoveForm.h"
+#include "forms/drawing/RotateForm.h"
+#include "forms/drawing/SizeForm.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxBitmapImage.h"
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxSelectionList.h"
+#include "calc/calcTransformForms.h"
+#include "forms/drawing/uiDrawingForms.h"
+#include "geometry/zdContour.h"
+#include "support/AppTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace TransformFormsTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditUndo = 57643;
+
+class TransformForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MoveForm::Settings() = MoveFormSettings{};
+        SizeForm::Settings() = SizeFormSettings{};
+        RotateForm::Settings() = RotateFormSettings{};
+        ASSERT_TRUE(harness.Start());
+        // Clicks reach only laid-out, shown controls.
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        ASSERT_TRUE(harness.Run(kFileNew));
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        uiRegisterDrawingForms(harness.App());
+        ASSERT_TRUE(harness.App().GetMainFrame()->ShowDrawingCommands());
+    }
+
+    gxCadContour* AddRectangle(double x, double y, double width, double height) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(x, y);
+        contour->LineTo(gePoint3(x + width, y, 0));
+        contour->LineTo(gePoint3(x + width, y + height, 0));
+        contour->LineTo(gePoint3(x, y + height, 0));
+        contour->LineTo(gePoint3(x, y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
+        return object;
+    }
+    void Select(gxCadObject* object) { ASSERT_TRUE(document->GetSelectionList()->Add(object, true, false)); }
+    int Objects() {
+        int count = 0;
+        for (const auto& layer : document->Layers().Layers())
+            if (!layer->IsSystemLayer())
+                count += layer->GetCount();
+        return count;
+    }
+    int UndoCount() { return document->GetUndoManager().GetUndoCount(); }
+    QString UndoText() { return document->GetUndoManager().GetUndoDescription(); }
+
+    TolvaneAppToolbox& Toolbox() { return *harness.App().GetMainFrame()->DrawingToolbox(); }
+    bool CommandGroupsShown() {
+        auto* item = Toolbox().findChild<QToolButton*>(QStringLiteral("item%1").arg(kMoveCommand));
+        return item && item->isVisibleTo(&Toolbox());
+    }
+    template <class Form> Form* Open(int command) {
+        EXPECT_TRUE(harness.Run(command));
+        harness.ProcessEvents();
+        return dynamic_cast<Form*>(Toolbox().GetActiveForm());
+    }
+    void TypeInto(int id, const char* text) {
+        auto* edit = harness.Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        harness.ProcessEvents();
+    }
+    void Click(int id) {
+        auto* button = harness.Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        // Check boxes and radios answer on their indicator and text, at the left.
+        const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        const QPoint at = indicator ? QPoint(6, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+        harness.ProcessEvents();
+    }
+    QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
+    void ExpectBox(const gxCadObject* object, double x0, double y0, double x1, double y1,
+                   const char* why = "") {
+        SCOPED_TRACE(why);
+        const geBox2 box = object->GetBoundingBox();
+        EXPECT_NEAR(box.min.x, x0, 1e-6);
+        EXPECT_NEAR(box.min.y, y0, 1e-6);
+        EXPECT_NEAR(box.max.x, x1, 1e-6);
+        EXPECT_NEAR(box.max.y, y1, 1e-6);
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+};
+} // namespace
+
+TEST_F(TransformForms, MoveRelativeAndAbsoluteOverTheFoldedGroups) {
+    gxCadContour* box = AddRectangle(10, 10, 10, 20);
+    Select(box);
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(CommandGroupsShown());
+    auto* form = Open<MoveForm>(kMoveCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(CommandGroupsShown()) << "the groups fold away under the form";
+    EXPECT_TRUE(document->IsModified()) << "opening the move form marks the job modified";
+    bool handles = false;
+    EXPECT_TRUE(document->IsSelectToolActive(&handles));
+    EXPECT_TRUE(handles);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("15.0")) << "absolute shows the centre anchor";
+    EXPECT_EQ(Text(kMoveY), QStringLiteral("20.0"));
+
+    Click(kMoveRelative);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("0.0"));
+    EXPECT_FALSE(harness.Control<QRadioButton>(kTransformFirstAnchor)->isEnabled());
+    TypeInto(kMoveX, "3");
+    Click(kTransformApply);
+    ExpectBox(box, 13, 10, 23, 30);
+    EXPECT_EQ(UndoText(), QStringLiteral("Move Vectors"));
+
+    Click(kMoveAbsolute);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("18.0")) << "back to the anchor's coordinates";
+    const int steps = UndoCount();
+    Click(kTransformApply);
+    EXPECT_EQ(UndoCount(), steps) << "the centre typed unchanged moves nothing";
+    Click(kTransformFirstAnchor + int(calcAnchorPoint::BottomLeft));
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("13.0"));
+    TypeInto(kMoveX, "0");
+    TypeInto(kMoveY, "0");
+    Click(kTransformApply);
+    ExpectBox(box, 0, 0, 10, 20);
+
+    Click(kTransformClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    EXPECT_TRUE(CommandGroupsShown()) << "Close shows the command groups again";
+    EXPECT_TRUE(document->IsSelectToolActive(&handles));
+    EXPECT_FALSE(handles) << "the move form takes its handles with it";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ExpectBox(box, 10, 10, 20, 30);
+}
+
+TEST_F(TransformForms, SizeLinksItsBoxesAndScalesAboutTheAnchor) {
+    gxCadContour* box = AddRectangle(10, 10, 10, 20);
+    Select(box);
+    ASSERT_NE(Open<SizeForm>(kSizeCommand), nullptr);
+    EXPECT_EQ(Text(kSizeWidth), QStringLiteral("10.0"));
+    TypeInto(kSizeWidth, "5");
+    EXPECT_EQ(Text(kSizeHeight), QStringLiteral("10.0")) << "Link XY follows while typing";
+    Click(kTransformApply);
+    ExpectBox(box, 12.5, 15, 17.5, 25);
+    EXPECT_EQ(UndoText(), QStringLiteral("Size"));
+
+    Click(kSizeLinkXY);
+    Click(kTransformFirstAnchor + int(calcAnchorPoint::TopLeft));
+    TypeInto(kSizeWidth, "10");
+    EXPECT_EQ(Text(kSizeHeight), QStringLiteral("10.0")) << "unlinked, the height stays";
+    Click(kTransformApply);
+    ExpectBox(box, 12.5, 15, 22.5, 25, "only x doubled, the top-left corner kept");
+}
+
+TEST_F(TransformForms, SizeOfALineWithNoWidthNeverShowsAnInfiniteNumber) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(10, 10);
+    contour->LineTo(gePoint3(10, 30, 0));
+    auto* line = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(line, true);
+    Select(line);
+    ASSERT_NE(Open<SizeForm>(kSizeCommand), nullptr);
+    TypeInto(kSizeHeight, "40");
+    EXPECT_EQ(Text(kSizeWidth), QStringLiteral("0.0"));
+    TypeInto(kSizeWidth, "5");
+    for (int id : {kSizeWidth, kSizeHeight}) {
+        EXPECT_FALSE(Text(id).contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+        EXPECT_FALSE(Text(id).contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+    }
+    TypeInto(kSizeWidth, "0");
+    TypeInto(kSizeHeight, "40");
+    Click(kTransformApply);
+    ExpectBox(line, 10, 0, 10, 40, "the height decides; the line stays a line");
+}
+
+TEST_F(TransformForms, TwoRotationsOf45AboutTheKeptCentreMakeOneOf90) {
+    gxCadContour* turned = AddRectangle(10, 10, 10, 20);
+    Select(turned);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    EXPECT_EQ(Text(kRotateAngle), QStringLiteral("0.0"));
+    TypeInto(kRotateAngle, "45");
+    Click(kTransformApply);
+    Click(kTransformApply);
+    EXPECT_EQ(UndoText(), QStringLiteral("Rotate"));
+    ExpectBox(turned, 5, 15, 25, 25, "turned 90 degrees about (15, 20)");
+}
+
+TEST_F(TransformForms, RotatingABitmapAndAVectorDeselectsTheBitmapWithAMessage) {
+    gxCadContour* vector = AddRectangle(10, 10, 10, 20);
+    auto image = gxBitmapImage::Create(4, 2);
+    auto* bitmap = new gxCadBitmap(std::move(image), gePoint2(50, 50), 40, 20, 0.001, QString());
+    document->GetLayerManager()->GetActiveLayer()->AddObject(bitmap, true);
+    Select(vector);
+    Select(bitmap);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    TypeInto(kRotateAngle, "90");
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kTransformApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("Bitmaps cannot be rotated")));
+    ExpectBox(bitmap, 50, 50, 90, 70);
+    ExpectBox(vector, 5, 15, 25, 25);
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1);
+}
+
+TEST_F(TransformForms, MirrorButtonsMirrorBesideOrCopyWithAGap) {
+    gxCadContour* source = AddRectangle(10, 10, 10, 20);
+    Select(source);
+    auto* form = Open<MirrorForm>(kMirrorCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(harness.Control<QCheckBox>(kMirrorCopy)->isChecked());
+    Click(kMirrorCopy);
+    const int steps = UndoCount();
+    Click(kMirrorLeft);
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Mirror Vectors"));
+    ExpectBox(source, 10, 10, 20, 30);
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    const gxCadObject* copy = *document->GetSelectionList()->begin();
+    EXPECT_NE(copy, source) << "the copy is the selection";
+    ExpectBox(copy, -0.002, 10, 9.998, 30);
+
+    Click(kMirrorCopy);
+    Click(kMirrorTop);
+    EXPECT_EQ(Objects(), 2);
+    ExpectBox(copy, -0.002, 30, 9.998, 50, "without the copy the selection itself jumps over its edge");
+    Click(kMirrorFlipHorizontal);
+    ExpectBox(copy, -0.002, 30, 9.998, 50, "a flip keeps the box");
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1) << "one Undo takes the mirrored copy back";
+}
+
+TEST_F(TransformForms, OpeningAnotherFormReplacesTheFirst) {
+    Select(AddRectangle(10, 10, 10, 20));
+    ASSERT_NE(Open<MoveForm>(kMoveCommand), nullptr);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    EXPECT_FALSE(CommandGroupsShown());
+    Click(kTransformClose);
+    EXPECT_TRUE(CommandGroupsShown());
+}
+
+} // namespace TransformFormsTest
