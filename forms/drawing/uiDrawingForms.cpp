@@ -4,6 +4,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/RotateForm.h"
@@ -54,7 +55,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
 
-    // The transformation forms fold the command groups away under them.
+    // The transformation and array forms fold the command groups away under them.
     auto registerTransform = [&app](int commandId, auto makeForm, int dialogId, int titleId) {
         app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId](int) {
             TolvaneApp::DrawingFormOpening opening;
@@ -79,6 +80,9 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     registerTransform(
         kMirrorCommand, [](TolvaneCadDoc* document) { return new MirrorForm(document); }, kMirrorDialogId,
         kMirrorTitleId);
+    registerTransform(
+        kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
+        kBlockCopyDialogId, kBlockCopyTitleId);
 
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

@@ -2,6 +2,7 @@
 #include "calc/calcTransformForms.h"
 
 #include "cad/gxMirror.h"
+#include "calc/calcArrayCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -99,3 +100,77 @@ TEST(gxMirror, EdgesMirrorBesideTheBoxWithTheGapAndFlipsStayInPlace) {
 }
 
 } // namespace calcTransformFormsTest
+
+namespace calcArrayCopyTest {
+
+namespace {
+std::vector<gePoint2> Offsets(const std::vector<geMatrix3>& placements) {
+    std::vector<gePoint2> offsets;
+    for (const geMatrix3& m : placements)
+        offsets.push_back(m * gePoint2(0, 0));
+    return offsets;
+}
+} // namespace
+
+TEST(calcArrayCopy, RectangularArraysRunInASerpentine) {
+    calcRectangularArray array;
+    array.rows = 2;
+    array.columns = 3;
+    array.xSpacing = array.ySpacing = 10;
+    const auto offsets = Offsets(calcArrayPlacements(array, geBox2(gePoint2(0, 0), gePoint2(20, 5))));
+    const std::vector<gePoint2> expected = {{30, 0}, {60, 0}, {60, 15}, {30, 15}, {0, 15}};
+    ASSERT_EQ(offsets.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(offsets[i].x, expected[i].x, 1e-12) << i;
+        EXPECT_NEAR(offsets[i].y, expected[i].y, 1e-12) << i;
+    }
+}
+
+TEST(calcArrayCopy, ArraysThatStackEveryCopyOnTheSelectionCannotCopy) {
+    const struct {
+        const char* what;
+        calcRectangularArray array;
+        bool can;
+    } rectangles[] = {
+        {"one cell", {1, 1, true, 10, 10}, false},
+        {"pitch 0 across rows", {2, 1, false, 10, 0}, false},
+        {"gap 0 across rows: the copies touch", {2, 1, true, 10, 0}, true},
+        {"pitch 0 across columns of one row", {1, 2, false, 0, 10}, false},
+    };
+    for (const auto& c : rectangles)
+        EXPECT_EQ(calcCanCopy(c.array), c.can) << c.what;
+    calcCircularArray one;
+    one.items = 1;
+    EXPECT_FALSE(calcCanCopy(one));
+    calcCircularArray flat;
+    flat.angle = 0;
+    EXPECT_FALSE(calcCanCopy(flat));
+}
+
+TEST(calcArrayCopy, CircularCopiesTurnClockwiseOrOnlyMove) {
+    calcCircularArray array;
+    array.items = 4;
+    array.angleIsTotal = false;
+    array.angle = 90;
+    array.rotateCopies = false;
+    array.centre = gePoint2(0, 0);
+    const geBox2 box(gePoint2(9, -1), gePoint2(11, 1)); // centred on (10, 0)
+    const auto placements = calcArrayPlacements(array, box);
+    ASSERT_EQ(placements.size(), 3u);
+    const gePoint2 expected[] = {{0, -10}, {-10, 0}, {0, 10}}; // clockwise from (10, 0)
+    for (size_t i = 0; i < 3; ++i) {
+        const gePoint2 centre = placements[i] * gePoint2(10, 0);
+        EXPECT_NEAR(centre.x, expected[i].x, 1e-9) << i;
+        EXPECT_NEAR(centre.y, expected[i].y, 1e-9) << i;
+        const gePoint2 corner = placements[i] * gePoint2(11, 1);
+        EXPECT_NEAR(corner.x - centre.x, 1, 1e-9) << "the copy keeps its orientation";
+    }
+    array.angleIsTotal = true;
+    array.angle = 180;
+    array.rotateCopies = true;
+    const gePoint2 last = calcArrayPlacements(array, box).back() * gePoint2(10, 0);
+    EXPECT_NEAR(last.x, -10 * std::sqrt(0.5), 1e-9) << "180 over 4 items: the last at -135 degrees";
+    EXPECT_NEAR(last.y, -10 * std::sqrt(0.5), 1e-9);
+}
+
+} // namespace calcArrayCopyTest

@@ -1,6 +1,7 @@
 // The move, size, rotate and mirror forms as a user works them: each opened from its command over
 // the folded command groups, its boxes typed into, its buttons clicked, the result one undo step,
 // and Close bringing the command groups back.
+#include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/RotateForm.h"
@@ -19,6 +20,7 @@
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/utUpDownButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,39 @@ TEST_F(TransformForms, OpeningAnotherFormReplacesTheFirst) {
     EXPECT_FALSE(CommandGroupsShown());
     Click(kTransformClose);
     EXPECT_TRUE(CommandGroupsShown());
+}
+
+TEST_F(TransformForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
+    gxCadContour* source = AddRectangle(0, 0, 20, 5);
+    Select(source);
+    auto* form = Open<BlockCopyForm>(kBlockCopyCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(CommandGroupsShown());
+    EXPECT_EQ(Text(kBlockCopyWidth), QStringLiteral("20.0"));
+    Click(kBlockCopyRectangular);
+    TypeInto(kBlockCopyRows, "1");
+    TypeInto(kBlockCopyColumns, "1");
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kBlockCopyCopy)->isEnabled()) << "one cell copies nothing";
+    auto* rowsSpin = harness.Control<utUpDownButtons>(kBlockCopyRowsSpin);
+    ASSERT_NE(rowsSpin, nullptr);
+    QTest::mouseClick(rowsSpin->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kBlockCopyRows), QStringLiteral("2"));
+    TypeInto(kBlockCopyColumns, "3");
+    Click(kBlockCopyGap);
+    TypeInto(kBlockCopyXSpacing, "10");
+    TypeInto(kBlockCopyYSpacing, "10");
+    const int steps = UndoCount();
+    Click(kBlockCopyCopy);
+    EXPECT_EQ(Objects(), 6);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Array Copy"));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 6) << "the source and every copy";
+    ExpectBox(source, 0, 0, 20, 5);
+    const geBox2 all = document->GetSelectionList()->GetBoundingBox();
+    EXPECT_NEAR(all.max.x, 80, 1e-9);
+    EXPECT_NEAR(all.max.y, 20, 1e-9);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1);
 }
 
 } // namespace TransformFormsTest
