@@ -5,6 +5,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/RotateForm.h"
@@ -83,6 +84,15 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     registerTransform(
         kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
         kBlockCopyDialogId, kBlockCopyTitleId);
+
+    app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new COffsetForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kOffsetDialogId;
+        opening.titleStringId = kOffsetTitleId;
+        opening.iconId = kOffsetDialogId;
+        return opening;
+    });
 
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

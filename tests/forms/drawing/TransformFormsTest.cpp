@@ -1,7 +1,8 @@
-// The move, size, rotate and mirror forms as a user works them: each opened from its command over
-// the folded command groups, its boxes typed into, its buttons clicked, the result one undo step,
-// and Close bringing the command groups back.
+// The move, size, rotate, mirror, array-copy and offset forms as a user works them: each opened from its
+// command over the folded command groups, its boxes typed into, its buttons clicked, the result one undo
+// step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/RotateForm.h"
@@ -43,6 +44,7 @@ protected:
         MoveForm::Settings() = MoveFormSettings{};
         SizeForm::Settings() = SizeFormSettings{};
         RotateForm::Settings() = RotateFormSettings{};
+        COffsetForm::Settings() = COffsetSettings{};
         ASSERT_TRUE(harness.Start());
         // Clicks reach only laid-out, shown controls.
         harness.Frame().resize(1280, 800);
@@ -304,6 +306,35 @@ TEST_F(TransformForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
     EXPECT_NEAR(all.max.y, 20, 1e-9);
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(Objects(), 1);
+}
+
+TEST_F(TransformForms, OffsetAddsTheOffsetsAsOneStepAndSaysWhenNothingIsLeft) {
+    gxCadContour* square = AddRectangle(0, 0, 10, 10);
+    Select(square);
+    ASSERT_NE(Open<COffsetForm>(kOffsetCommand), nullptr);
+    EXPECT_EQ(Text(kOffsetDistance), QStringLiteral("1.0"));
+    TypeInto(kOffsetDistance, "0");
+    Click(kOffsetApply);
+    EXPECT_EQ(harness.Hooks().beeps.size(), 1u) << "distance 0: a beep only";
+    TypeInto(kOffsetDistance, "-1");
+    const int steps = UndoCount();
+    Click(kOffsetApply);
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Offset Vectors"));
+    EXPECT_TRUE(square->IsSelected()) << "the selection stays as it was";
+    Click(kOffsetInwards);
+    TypeInto(kOffsetDistance, "6");
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kOffsetApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QStringLiteral("Offsetting failed")));
+    EXPECT_EQ(Objects(), 2);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1);
+    Click(kOffsetClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    EXPECT_TRUE(CommandGroupsShown());
 }
 
 } // namespace TransformFormsTest

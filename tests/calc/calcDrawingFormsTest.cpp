@@ -1,14 +1,18 @@
-// The arithmetic behind the move, size and rotate forms, and where the mirror puts its image.
+// The arithmetic behind the drawing forms: move, size and rotate, where the mirror puts its image,
+// the array copy's placements and the offset of the selected vectors.
 #include "calc/calcTransformForms.h"
 
 #include "cad/gxMirror.h"
 #include "calc/calcArrayCopy.h"
+#include "calc/calcOffsetVectors.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace calcTransformFormsTest {
+namespace calcDrawingFormsTest {
 
 namespace {
 const geBox2 kBox(gePoint2(10, 10), gePoint2(20, 30));
@@ -99,7 +103,7 @@ TEST(gxMirror, EdgesMirrorBesideTheBoxWithTheGapAndFlipsStayInPlace) {
     EXPECT_FALSE(gxMirrorMatrix(gxMirrorKind::Left, geBox2(), 0));
 }
 
-} // namespace calcTransformFormsTest
+} // namespace calcDrawingFormsTest
 
 namespace calcArrayCopyTest {
 
@@ -174,3 +178,70 @@ TEST(calcArrayCopy, CircularCopiesTurnClockwiseOrOnlyMove) {
 }
 
 } // namespace calcArrayCopyTest
+
+namespace calcOffsetVectorsTest {
+
+namespace {
+std::unique_ptr<zdContourGroup> Square(double side) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 0);
+    contour->LineTo(gePoint3(side, 0, 0));
+    contour->LineTo(gePoint3(side, side, 0));
+    contour->LineTo(gePoint3(0, side, 0));
+    contour->LineTo(gePoint3(0, 0, 0));
+    auto group = std::make_unique<zdContourGroup>();
+    group->AddTail(std::move(contour));
+    return group;
+}
+
+// The area with the arcs facetted finely enough to tell a rounded corner from a chord.
+double Area(zdContourGroup& group) {
+    double area = 0.0;
+    for (zdContour* contour : group.Contours()) {
+        contour->SetTolerance(1e-7);
+        area += contour->Area();
+    }
+    return area;
+}
+} // namespace
+
+TEST(calcOffsetVectors, ASquareOutwardsIsRoundedOrSharpAndTooFarInwardsIsNothing) {
+    calcOffsetVectorsRequest request;
+    auto square = Square(10);
+    const auto rounded = calcOffsetVectors(*square, request);
+    ASSERT_TRUE(rounded);
+    EXPECT_NEAR(Area(*rounded), 140 + M_PI, 1e-5) << "12 x 12 with corners of radius 1";
+    request.sharpCorners = true;
+    const auto sharp = calcOffsetVectors(*square, request);
+    ASSERT_TRUE(sharp);
+    EXPECT_NEAR(Area(*sharp), 144, 1e-6);
+    request = {};
+    request.distance = -6; // the size counts, the side is `outwards`
+    request.outwards = false;
+    EXPECT_FALSE(calcOffsetVectors(*square, request)) << "nothing is left 6 inside a 10 x 10 square";
+    request.distance = 2;
+    const auto inside = calcOffsetVectors(*square, request);
+    ASSERT_TRUE(inside);
+    EXPECT_NEAR(Area(*inside), 36, 1e-6);
+    request.distance = 0;
+    EXPECT_FALSE(calcOffsetVectors(*square, request));
+}
+
+TEST(calcOffsetVectors, AnOpenLineGoesToItsRightOrLeft) {
+    for (const bool right : {true, false}) {
+        auto line = std::make_unique<zdContour>(0.001);
+        line->AppendPoint(0, 0);
+        line->LineTo(gePoint3(10, 0, 0));
+        zdContourGroup group;
+        group.AddTail(std::move(line));
+        calcOffsetVectorsRequest request;
+        request.outwards = right;
+        const auto offset = calcOffsetVectors(group, request);
+        ASSERT_TRUE(offset) << right;
+        const geBox2 box = offset->BoundingBox2D();
+        EXPECT_NEAR(right ? box.min.y : box.max.y, right ? -1 : 1, 1e-6) << right;
+        EXPECT_LT(right ? box.max.y : -box.min.y, 1e-6) << "the offset lies on one side only";
+    }
+}
+
+} // namespace calcOffsetVectorsTest
