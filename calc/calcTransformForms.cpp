@@ -59,3 +59,8 @@ std::optional<double> calcLinkedSize(double typed, double typedExtent, double li
         return std::nullopt;
     return linked;
 }
+
+bool calcShapePointMoved(const gePoint2& p, const gePoint2& q, double t) {
+    const auto snapped = [t](double v) { return double(static_cast<long long>(v / t + 0.5)) * t; };
+    return std::fabs(snapped(p.x) - q.x) > 2.0 * t || std::fabs(snapped(p.y) - q.y) > 2.0 * t;
+}

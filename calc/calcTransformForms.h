@@ -39,3 +39,11 @@ std::optional<geVector2> calcSizeFactors(const calcSizeRequest& request);
 // The linked box's value when the other was typed: typed × (linked extent / typed extent).
 // Empty when the typed side has no extent, so nothing infinite is ever shown.
 std::optional<double> calcLinkedSize(double typed, double typedExtent, double linkedExtent);
+
+// Whether a shape form's typed point q moved the selected shape's point p: p snapped to the
+// nearest multiple of the comparison tolerance t, then more than 2t away on either axis.
+bool calcShapePointMoved(const gePoint2& p, const gePoint2& q, double t);
+// The comparison tolerance of the shape forms: 0.001 in a millimetre job, 0.0001 in an inch job.
+inline double calcShapeCompareTolerance(bool inMM) {
+    return inMM ? 0.001 : 0.0001;
+}

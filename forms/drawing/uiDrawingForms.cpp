@@ -2,9 +2,12 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadTool.h"
 #include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
@@ -18,6 +21,13 @@
 #include "util/utUiHooks.h"
 
 void uiRegisterDrawingForms(TolvaneApp& app) {
+    // The drawing tools reach the form they work with (the circle tool its circle form ...)
+    // as the drawing toolbox's active form.
+    gxCadTool::SetOpenFormProvider([]() -> QObject* {
+        TolvaneApp* running = TolvaneApp::Instance();
+        MainFrame* frame = running ? running->GetMainFrame() : nullptr;
+        return frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
+    });
     TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
         uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());
         return utGetUiHooks().DoModal(&dialog) == IDOK;
@@ -85,6 +95,14 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
         kBlockCopyDialogId, kBlockCopyTitleId);
 
+    app.RegisterDrawingForm(kCircleCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new CCircleForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kCircleDialogId;
+        opening.titleStringId = kCircleTitleId;
+        opening.iconId = kCircleDialogId;
+        return opening;
+    });
     app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new COffsetForm(app.GetTolvaneCadDoc());

@@ -1,7 +1,8 @@
-// The move, size, rotate, mirror, array-copy and offset forms as a user works them: each opened from its
-// command over the folded command groups, its boxes typed into, its buttons clicked, the result one undo
-// step, and Close bringing the command groups back.
+// The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
+// offset and circle): each opened from its command, its boxes typed into, its buttons clicked, the
+// result one undo step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
@@ -12,6 +13,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxBitmapImage.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
@@ -22,29 +24,32 @@
 #include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utUpDownButtons.h"
+#include "util/utProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
-namespace TransformFormsTest {
+namespace EditingFormsTest {
 
 namespace {
 constexpr int kFileNew = 57600;
 constexpr int kEditUndo = 57643;
 
-class TransformForms : public ::testing::Test {
+class EditingForms : public ::testing::Test {
 protected:
     void SetUp() override {
         MoveForm::Settings() = MoveFormSettings{};
         SizeForm::Settings() = SizeFormSettings{};
         RotateForm::Settings() = RotateFormSettings{};
         COffsetForm::Settings() = COffsetSettings{};
+        CCircleForm::UseDiameter() = 0;
         ASSERT_TRUE(harness.Start());
         // Clicks reach only laid-out, shown controls.
         harness.Frame().resize(1280, 800);
@@ -121,7 +126,7 @@ protected:
 };
 } // namespace
 
-TEST_F(TransformForms, MoveRelativeAndAbsoluteOverTheFoldedGroups) {
+TEST_F(EditingForms, MoveRelativeAndAbsoluteOverTheFoldedGroups) {
     gxCadContour* box = AddRectangle(10, 10, 10, 20);
     Select(box);
     document->SetModifiedFlag(false);
@@ -166,7 +171,7 @@ TEST_F(TransformForms, MoveRelativeAndAbsoluteOverTheFoldedGroups) {
     ExpectBox(box, 10, 10, 20, 30);
 }
 
-TEST_F(TransformForms, SizeLinksItsBoxesAndScalesAboutTheAnchor) {
+TEST_F(EditingForms, SizeLinksItsBoxesAndScalesAboutTheAnchor) {
     gxCadContour* box = AddRectangle(10, 10, 10, 20);
     Select(box);
     ASSERT_NE(Open<SizeForm>(kSizeCommand), nullptr);
@@ -185,7 +190,7 @@ TEST_F(TransformForms, SizeLinksItsBoxesAndScalesAboutTheAnchor) {
     ExpectBox(box, 12.5, 15, 22.5, 25, "only x doubled, the top-left corner kept");
 }
 
-TEST_F(TransformForms, SizeOfALineWithNoWidthNeverShowsAnInfiniteNumber) {
+TEST_F(EditingForms, SizeOfALineWithNoWidthNeverShowsAnInfiniteNumber) {
     auto contour = std::make_unique<zdContour>(0.001);
     contour->AppendPoint(10, 10);
     contour->LineTo(gePoint3(10, 30, 0));
@@ -206,7 +211,7 @@ TEST_F(TransformForms, SizeOfALineWithNoWidthNeverShowsAnInfiniteNumber) {
     ExpectBox(line, 10, 0, 10, 40, "the height decides; the line stays a line");
 }
 
-TEST_F(TransformForms, TwoRotationsOf45AboutTheKeptCentreMakeOneOf90) {
+TEST_F(EditingForms, TwoRotationsOf45AboutTheKeptCentreMakeOneOf90) {
     gxCadContour* turned = AddRectangle(10, 10, 10, 20);
     Select(turned);
     ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
@@ -218,7 +223,7 @@ TEST_F(TransformForms, TwoRotationsOf45AboutTheKeptCentreMakeOneOf90) {
     ExpectBox(turned, 5, 15, 25, 25, "turned 90 degrees about (15, 20)");
 }
 
-TEST_F(TransformForms, RotatingABitmapAndAVectorDeselectsTheBitmapWithAMessage) {
+TEST_F(EditingForms, RotatingABitmapAndAVectorDeselectsTheBitmapWithAMessage) {
     gxCadContour* vector = AddRectangle(10, 10, 10, 20);
     auto image = gxBitmapImage::Create(4, 2);
     auto* bitmap = new gxCadBitmap(std::move(image), gePoint2(50, 50), 40, 20, 0.001, QString());
@@ -236,7 +241,7 @@ TEST_F(TransformForms, RotatingABitmapAndAVectorDeselectsTheBitmapWithAMessage) 
     EXPECT_EQ(document->GetSelectionList()->GetCount(), 1);
 }
 
-TEST_F(TransformForms, MirrorButtonsMirrorBesideOrCopyWithAGap) {
+TEST_F(EditingForms, MirrorButtonsMirrorBesideOrCopyWithAGap) {
     gxCadContour* source = AddRectangle(10, 10, 10, 20);
     Select(source);
     auto* form = Open<MirrorForm>(kMirrorCommand);
@@ -266,7 +271,7 @@ TEST_F(TransformForms, MirrorButtonsMirrorBesideOrCopyWithAGap) {
     EXPECT_EQ(Objects(), 1) << "one Undo takes the mirrored copy back";
 }
 
-TEST_F(TransformForms, OpeningAnotherFormReplacesTheFirst) {
+TEST_F(EditingForms, OpeningAnotherFormReplacesTheFirst) {
     Select(AddRectangle(10, 10, 10, 20));
     ASSERT_NE(Open<MoveForm>(kMoveCommand), nullptr);
     ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
@@ -275,7 +280,7 @@ TEST_F(TransformForms, OpeningAnotherFormReplacesTheFirst) {
     EXPECT_TRUE(CommandGroupsShown());
 }
 
-TEST_F(TransformForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
+TEST_F(EditingForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
     gxCadContour* source = AddRectangle(0, 0, 20, 5);
     Select(source);
     auto* form = Open<BlockCopyForm>(kBlockCopyCommand);
@@ -308,7 +313,7 @@ TEST_F(TransformForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
     EXPECT_EQ(Objects(), 1);
 }
 
-TEST_F(TransformForms, OffsetAddsTheOffsetsAsOneStepAndSaysWhenNothingIsLeft) {
+TEST_F(EditingForms, OffsetAddsTheOffsetsAsOneStepAndSaysWhenNothingIsLeft) {
     gxCadContour* square = AddRectangle(0, 0, 10, 10);
     Select(square);
     ASSERT_NE(Open<COffsetForm>(kOffsetCommand), nullptr);
@@ -337,4 +342,58 @@ TEST_F(TransformForms, OffsetAddsTheOffsetsAsOneStepAndSaysWhenNothingIsLeft) {
     EXPECT_TRUE(CommandGroupsShown());
 }
 
-} // namespace TransformFormsTest
+TEST_F(EditingForms, CircleFormCreatesFromTheBoxesAndTheToolAndEditsTheSelectedCircle) {
+    auto* form = Open<CCircleForm>(kCircleCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawCircleTool")));
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kCircleCreate)->isEnabled()) << "radius 0 the first time";
+    Click(kCircleDiameter);
+    EXPECT_EQ(harness.Control<QLabel>(kCircleSizeLabel)->text(), QStringLiteral("D:"));
+    TypeInto(kCircleCentreX, "50");
+    TypeInto(kCircleCentreY, "40");
+    TypeInto(kCircleSize, "20");
+    Click(kCircleCreate);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Circle"));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("uiCircleForm"), QStringLiteral("Radius"), 0), 10);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "the form's button does not select";
+
+    // A click of the circle tool makes one of the form's size where it is clicked, selected.
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->View().WorldToPixel(gePoint2(120, 60));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    harness.ProcessEvents();
+    ASSERT_EQ(Objects(), 2);
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* clicked = *document->GetSelectionList()->Objects().begin();
+    EXPECT_NEAR(clicked->GetBoundingBox().XLength(), 20, 1e-6);
+    EXPECT_EQ(harness.Control<QAbstractButton>(kCircleCreate)->text(), QStringLiteral("Apply"));
+
+    // Apply with the circle as it is changes nothing and leaves nothing selected.
+    const UUID id = clicked->GetId();
+    const double y = clicked->GetBoundingBox().Centre().y; // where the click's pixel put it
+    const int steps = UndoCount();
+    TypeInto(kCircleCentreX, Text(kCircleCentreX).toLatin1().constData());
+    Click(kCircleCreate);
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+
+    ASSERT_TRUE(document->GetSelectionList()->Add(clicked, true, false));
+    harness.ProcessEvents();
+    TypeInto(kCircleCentreX, "130");
+    TypeInto(kCircleSize, "30");
+    Click(kCircleCreate);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* edited = *document->GetSelectionList()->Objects().begin();
+    EXPECT_EQ(edited->GetId(), id) << "the replaced circle keeps its UUID";
+    ExpectBox(edited, 115, y - 15, 145, y + 15, "moved in x, resized, the untouched y kept");
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    Click(kCircleClose);
+    EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+} // namespace EditingFormsTest
