@@ -64,3 +64,35 @@ bool calcShapePointMoved(const gePoint2& p, const gePoint2& q, double t) {
     const auto snapped = [t](double v) { return double(static_cast<long long>(v / t + 0.5)) * t; };
     return std::fabs(snapped(p.x) - q.x) > 2.0 * t || std::fabs(snapped(p.y) - q.y) > 2.0 * t;
 }
+
+gePoint2 calcShapeAnchorOf(const geBox2& box, int anchor) {
+    switch (calcShapeAnchor(anchor)) {
+    case calcShapeAnchor::TopLeft:
+        return {box.min.x, box.max.y};
+    case calcShapeAnchor::TopRight:
+        return {box.max.x, box.max.y};
+    case calcShapeAnchor::BottomRight:
+        return {box.max.x, box.min.y};
+    case calcShapeAnchor::BottomLeft:
+        return {box.min.x, box.min.y};
+    case calcShapeAnchor::Centre:
+        break;
+    }
+    return box.Centre();
+}
+
+gePoint2 calcShapeBottomLeft(int anchor, const gePoint2& at, double width, double height) {
+    switch (calcShapeAnchor(anchor)) {
+    case calcShapeAnchor::TopLeft:
+        return {at.x, at.y - height};
+    case calcShapeAnchor::TopRight:
+        return {at.x - width, at.y - height};
+    case calcShapeAnchor::BottomRight:
+        return {at.x - width, at.y};
+    case calcShapeAnchor::BottomLeft:
+        return at;
+    case calcShapeAnchor::Centre:
+        break;
+    }
+    return {at.x - width / 2.0, at.y - height / 2.0};
+}

@@ -47,3 +47,10 @@ bool calcShapePointMoved(const gePoint2& p, const gePoint2& q, double t);
 inline double calcShapeCompareTolerance(bool inMM) {
     return inMM ? 0.001 : 0.0001;
 }
+
+// The rectangle and ellipse form's anchors, in its own radio order.
+enum class calcShapeAnchor : int { TopLeft = 0, TopRight = 1, BottomRight = 2, BottomLeft = 3, Centre = 4 };
+// That point of the box.
+gePoint2 calcShapeAnchorOf(const geBox2& box, int anchor);
+// The lower-left corner of a w × h shape whose anchor lies at `at`.
+gePoint2 calcShapeBottomLeft(int anchor, const gePoint2& at, double width, double height);

@@ -11,6 +11,7 @@
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/SizeForm.h"
@@ -103,6 +104,20 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.iconId = kCircleDialogId;
         return opening;
     });
+    // Rectangle and ellipse share one form; opening it marks the job modified.
+    auto openShape = [&app](int commandId) {
+        const bool rectangle = commandId == kRectangleCommand;
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new RectangleEllipseForm(app.GetTolvaneCadDoc(), rectangle);
+        opening.dialogId = rectangle ? kRectangleDialogId : kEllipseDialogId;
+        opening.titleStringId = rectangle ? kRectangleTitleId : kEllipseTitleId;
+        opening.iconId = rectangle ? kRectangleDialogId : kEllipseCommand;
+        opening.marksModified = true;
+        return opening;
+    };
+    app.RegisterDrawingForm(kRectangleCommand, openShape);
+    app.RegisterDrawingForm(kEllipseCommand, openShape);
+
     app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new COffsetForm(app.GetTolvaneCadDoc());

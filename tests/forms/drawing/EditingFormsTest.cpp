@@ -1,11 +1,12 @@
 // The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
-// offset and circle): each opened from its command, its boxes typed into, its buttons clicked, the
-// result one undo step, and Close bringing the command groups back.
+// offset, circle, rectangle and ellipse): each opened from its command, its boxes typed into, its buttons
+// clicked, the result one undo step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
 
@@ -394,6 +395,60 @@ TEST_F(EditingForms, CircleFormCreatesFromTheBoxesAndTheToolAndEditsTheSelectedC
     EXPECT_EQ(Objects(), 2);
     Click(kCircleClose);
     EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+TEST_F(EditingForms, RectangleFormPlacesByItsAnchorAndEditsTheSelectedRectangle) {
+    document->SetModifiedFlag(false);
+    auto* form = Open<RectangleEllipseForm>(kRectangleCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(document->IsModified()) << "opening the rectangle form marks the job modified";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawRectangleTool")));
+    Click(RectangleEllipseAnchorId(int(calcShapeAnchor::TopRight)));
+    TypeInto(kShapeAnchorX, "100");
+    TypeInto(kShapeAnchorY, "50");
+    TypeInto(kShapeWidth, "20");
+    TypeInto(kShapeHeight, "10");
+    EXPECT_FALSE(harness.Control<QLineEdit>(kShapeCornerRadius)->isEnabled()) << "square corners";
+    Click(kShapeApply);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Rectangle"));
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+    gxCadObject* made = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            made = object;
+    ASSERT_NE(made, nullptr);
+    ExpectBox(made, 80, 40, 100, 50);
+
+    Select(made);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Control<QAbstractButton>(kShapeApply)->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(Text(kShapeWidth), QStringLiteral("20.0"));
+    const UUID id = made->GetId();
+    Click(kShapeExternalCorners);
+    TypeInto(kShapeCornerRadius, "2");
+    TypeInto(kShapeWidth, "30");
+    Click(kShapeApply);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* edited = *document->GetSelectionList()->Objects().begin();
+    EXPECT_EQ(edited->GetId(), id);
+    ExpectBox(edited, 70, 40, 100, 50, "the top-right anchor kept");
+    EXPECT_EQ(edited->GetContour()->Count(), 8) << "radiused corners";
+}
+
+TEST_F(EditingForms, EllipseFormCreatesAnEllipseItTakesBackForEditing) {
+    ASSERT_NE(Open<RectangleEllipseForm>(kEllipseCommand), nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(kShapeCornerRadius), nullptr) << "no corners on an ellipse";
+    TypeInto(kShapeAnchorX, "50");
+    TypeInto(kShapeAnchorY, "50");
+    TypeInto(kShapeWidth, "20");
+    TypeInto(kShapeHeight, "10");
+    Click(kShapeApply);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Ellipse"));
+    TypeInto(kShapeWidth, "0");
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kShapeApply)->isEnabled());
 }
 
 } // namespace EditingFormsTest
