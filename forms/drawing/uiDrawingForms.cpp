@@ -11,6 +11,7 @@
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
@@ -118,6 +119,22 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     app.RegisterDrawingForm(kRectangleCommand, openShape);
     app.RegisterDrawingForm(kEllipseCommand, openShape);
 
+    app.RegisterDrawingForm(kPolygonCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new PolygonForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kPolygonDialogId;
+        opening.titleStringId = kPolygonTitleId;
+        opening.iconId = kPolygonDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kStarCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new StarForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kStarDialogId;
+        opening.titleStringId = kStarTitleId;
+        opening.iconId = kStarDialogId;
+        return opening;
+    });
     app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new COffsetForm(app.GetTolvaneCadDoc());

@@ -1,11 +1,12 @@
 // The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
-// offset, circle, rectangle and ellipse): each opened from its command, its boxes typed into, its buttons
+// offset and the shapes): each opened from its command, its boxes typed into, its buttons
 // clicked, the result one undo step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
@@ -449,6 +450,47 @@ TEST_F(EditingForms, EllipseFormCreatesAnEllipseItTakesBackForEditing) {
     EXPECT_EQ(UndoText(), QStringLiteral("Create Ellipse"));
     TypeInto(kShapeWidth, "0");
     EXPECT_FALSE(harness.Control<QAbstractButton>(kShapeApply)->isEnabled());
+}
+
+TEST_F(EditingForms, PolygonAndStarFormsKeepTheirCountsInRangeAndEditTheirShapes) {
+    ASSERT_NE(Open<PolygonForm>(kPolygonCommand), nullptr);
+    TypeInto(kRegularCount, "2");
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3"));
+    auto* spin = harness.Control<utUpDownButtons>(kRegularCountSpin);
+    QTest::mouseClick(spin->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3")) << "never below three";
+    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("4"));
+    TypeInto(kRegularCentreX, "50");
+    TypeInto(kRegularCentreY, "50");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Polygon"));
+    gxCadObject* square = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            square = object;
+    Select(square);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Control<QAbstractButton>(kRegularCreate)->text(), QStringLiteral("Apply"));
+    const int steps = UndoCount();
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoCount(), steps) << "nothing changed: nothing done";
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1) << "and the selection kept";
+    TypeInto(kRegularCount, "6");
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    EXPECT_EQ((*document->GetSelectionList()->Objects().begin())->GetContour()->Count(), 6);
+
+    ASSERT_NE(Open<StarForm>(kStarCommand), nullptr);
+    TypeInto(kStarInnerPercent, "120");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "read as 99 on the next exchange";
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Star"));
+    QTest::mouseClick(harness.Control<utUpDownButtons>(kStarInnerPercentSpin)->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "never 100";
 }
 
 } // namespace EditingFormsTest
