@@ -18,6 +18,7 @@
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
@@ -96,6 +97,15 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     registerTransform(
         kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
         kBlockCopyDialogId, kBlockCopyTitleId);
+    app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiPasteAlongVectors(app.GetTolvaneCadDoc());
+        opening.dialogId = kCopyAlongDialogId;
+        opening.titleStringId = kCopyAlongTitleId;
+        opening.iconId = kCopyAlongDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
 
     app.RegisterDrawingForm(kCircleCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

@@ -10,6 +10,7 @@
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -491,6 +492,51 @@ TEST_F(EditingForms, PolygonAndStarFormsKeepTheirCountsInRangeAndEditTheirShapes
     EXPECT_EQ(UndoText(), QStringLiteral("Create Star"));
     QTest::mouseClick(harness.Control<utUpDownButtons>(kStarInnerPercentSpin)->UpButton(), Qt::LeftButton);
     EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "never 100";
+}
+
+TEST_F(EditingForms, CopyAlongPlacesCopiesAlongThePathsAndASecondCopyReplacesTheFirst) {
+    gxCadContour* object = AddRectangle(-1, -1, 2, 2);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 50);
+    contour->LineTo(gePoint3(100, 50, 0));
+    auto* path = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(path, true);
+    ASSERT_NE(Open<uiPasteAlongVectors>(kCopyAlongCommand), nullptr);
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kCopyAlongCopy)->isEnabled()) << "nothing selected";
+    Select(object);
+    Select(path);
+    harness.ProcessEvents();
+    Click(kCopyAlongByDistance);
+    TypeInto(kCopyAlongDistance, "30");
+    if (!harness.Control<QCheckBox>(kCopyAlongEven)->isChecked())
+        Click(kCopyAlongEven);
+    if (harness.Control<QCheckBox>(kCopyAlongNewLayer)->isChecked())
+        Click(kCopyAlongNewLayer);
+    const int steps = UndoCount();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "0, 33.333, 66.667 and 100";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Copy Along Vectors"));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 2) << "the object and the path, not the copies";
+
+    Click(kCopyAlongEven);
+    Click(kCopyAlongNewLayer);
+    const int layers = int(document->Layers().Layers().size());
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "the first result went; 0, 30, 60, 90 came";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers + 1) << "on a new layer";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers);
+
+    Click(kCopyAlongCircles);
+    TypeInto(kCopyAlongDiameter, "0");
+    ASSERT_TRUE(document->GetSelectionList()->Remove(object, false));
+    harness.ProcessEvents();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Text(kCopyAlongDiameter), QStringLiteral("2.5")) << "diameter 0 reads as the default";
+    EXPECT_EQ(Objects(), 2 + 4);
 }
 
 } // namespace EditingFormsTest
