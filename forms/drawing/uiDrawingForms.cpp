@@ -18,6 +18,7 @@
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
@@ -97,6 +98,15 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     registerTransform(
         kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
         kBlockCopyDialogId, kBlockCopyTitleId);
+    app.RegisterDrawingForm(kMeasureCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiMeasureForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kMeasureDialogId;
+        opening.titleStringId = kMeasureTitleId;
+        opening.iconId = kMeasureDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
     app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new uiPasteAlongVectors(app.GetTolvaneCadDoc());

@@ -5,6 +5,7 @@
 #include "cad/gxMirror.h"
 #include "calc/calcArrayCopy.h"
 #include "calc/calcCopyAlong.h"
+#include "calc/calcMeasure.h"
 #include "calc/calcOffsetVectors.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -290,3 +291,18 @@ TEST(calcCopyAlong, AlignedCopiesTurnTheirYAxisAlongThePath) {
 }
 
 } // namespace calcCopyAlongTest
+
+namespace calcMeasureTest {
+
+TEST(calcMeasure, AnglesRunFromPlusXAndTextsCarryTheirUnits) {
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {-10, 0}).angle, 180);
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {0, -10}).angle, -90);
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {3, -4}).distance, 5);
+    EXPECT_EQ(calcMeasureLength(1, false), QStringLiteral("1.0 inches"));
+    EXPECT_EQ(calcMeasureLength(12.3456, true), QStringLiteral("12.346 mm"));
+    EXPECT_EQ(calcMeasureArea(2, false), QStringLiteral("2.0 inches\u00b2"));
+    EXPECT_EQ(calcMeasurePerimeter(40, true), QStringLiteral("40.0 mm"));
+    EXPECT_EQ(calcMeasureAngle(-90), QStringLiteral("-90.0 degrees"));
+}
+
+} // namespace calcMeasureTest

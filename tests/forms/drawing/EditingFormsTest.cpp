@@ -10,6 +10,7 @@
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 
 #include "app/MainFrame.h"
@@ -537,6 +538,40 @@ TEST_F(EditingForms, CopyAlongPlacesCopiesAlongThePathsAndASecondCopyReplacesThe
     Click(kCopyAlongCopy);
     EXPECT_EQ(Text(kCopyAlongDiameter), QStringLiteral("2.5")) << "diameter 0 reads as the default";
     EXPECT_EQ(Objects(), 2 + 4);
+}
+
+TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(100, 100);
+    contour->LineTo(gePoint3(140, 100, 0));
+    auto* line = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(line, true);
+    Select(line);
+    ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "opening the form deselects";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxMeasureTool")));
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const auto click = [&](double x, double y) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(x, y)));
+        harness.ProcessEvents();
+    };
+    const auto label = [&](int id) { return harness.Control<QLabel>(id)->text(); };
+    click(60, 60);
+    click(20, 60);
+    EXPECT_TRUE(label(kMeasureAngle).startsWith(QStringLiteral("180.0")))
+        << label(kMeasureAngle).toStdString();
+    EXPECT_TRUE(label(kMeasureDistance).endsWith(QStringLiteral(" mm")));
+
+    Click(kMeasureSpans);
+    click(120, 100);
+    EXPECT_EQ(label(kMeasureSpanType), QStringLiteral("Line"));
+    EXPECT_EQ(label(kMeasureArea), QStringLiteral("- Open Vector -"));
+    EXPECT_EQ(label(kMeasureSpanCount), QStringLiteral("1"));
+    EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
+    Click(kMeasureClose);
+    EXPECT_TRUE(document->IsSelectToolActive());
 }
 
 } // namespace EditingFormsTest
