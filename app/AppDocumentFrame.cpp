@@ -176,8 +176,13 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
         return false;
     switch (command.kind) {
     case gxToolRequest::Command:
-        if (command.commandId == kGxCmdMirror)
-            return m_document->MirrorSelection(command.mirrorAxis);
+        if (command.commandId == kGxCmdMirror) {
+            // Ctrl mirrors a copy, Shift flips about the job's centre line.
+            TolvaneMirrorOptions options;
+            options.copy = (command.keyFlags & MK_CONTROL) != 0;
+            options.aboutJobCentre = (command.keyFlags & MK_SHIFT) != 0;
+            return m_document->MirrorSelection(command.mirror, options);
+        }
         PostCommand(command.commandId);
         return true;
     case gxToolRequest::SelectionMenu: {

@@ -150,6 +150,11 @@ public:
         int dialogId = 0;
         int titleStringId = 0;
         int iconId = 0;
+        // Shown over the command groups folded away (they come back on Close) instead of in
+        // the cleared toolbox.
+        bool overFoldedGroups = false;
+        // Opening the form marks the job modified.
+        bool marksModified = false;
     };
     using DrawingFormFactory = std::function<DrawingFormOpening(int commandId)>;
     void RegisterDrawingForm(int commandId, DrawingFormFactory factory);

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
@@ -168,16 +169,32 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
     if (it == m_drawingForms.end() || !m_mainFrame)
         return false;
     TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
-    if (!toolbox->Clear())
+    // A form shown alone takes the place of everything in the toolbox; the others fold the
+    // command groups away under them once the form is made.
+    if (!toolbox->RemoveActiveForm())
         return false;
     const DrawingFormOpening opening = it->second(commandId);
     std::unique_ptr<utTaskPanelDlg> form(opening.form);
+    if (form) {
+        if (opening.overFoldedGroups) {
+            // After a form shown alone there are no groups to fold: build them first.
+            if (toolbox->IsEmpty())
+                m_mainFrame->ShowDrawingCommands();
+            toolbox->HideCommandGroups();
+        } else
+            toolbox->Clear();
+    }
     if (!form || !toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
+        if (opening.overFoldedGroups)
+            toolbox->ShowCommandGroups();
         m_mainFrame->ShowDrawingPane(false, false);
         return false;
     }
     form.release();
-    m_mainFrame->ShowDrawingPane(false, true);
+    m_mainFrame->ShowDrawingPane(false, !opening.overFoldedGroups);
+    if (opening.marksModified)
+        if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+            document->SetModifiedFlag(true);
     return true;
 }
 

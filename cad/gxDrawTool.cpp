@@ -1,5 +1,7 @@
 #include "cad/gxDrawTool.h"
 
+#include "cad/gxNewShape.h"
+
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -127,25 +129,9 @@ bool gxDrawTool::CanEditObject(const gxCadObject* object) const {
 }
 
 bool gxDrawTool::AddShape(gxCadView& view, std::unique_ptr<gxCadObject> object, int undoText) {
-    gxCadLayerManager* layers = GetLayerManager();
-    gxCadLayer* layer = layers ? layers->GetActiveLayer() : nullptr;
-    if (!object || !layer)
+    if (!gxAddNewShape(*GetDocument(), std::move(object), undoText, true))
         return false;
-    if (!layer->IsVisible()) {
-        layer->SetVisible(true);
-        layer->NotifyChanged();
-    }
-    gxCadObject* added = object.get();
-    if (!layer->AddObject(added, true))
-        return false;
-    object.release();
-    view.AddUndoState(std::make_unique<umVectorCreateState>(undoText, added));
     view.InvalidateView(true);
-    if (gxSelectionList* selection = GetDocument()->GetSelectionList()) {
-        selection->Clear();
-        selection->Add(added, true, false);
-    }
-    GetDocument()->UpdateSelectionStatus();
     return true;
 }
 

@@ -730,10 +730,14 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
         break;
     case 'H':
     case 'V': {
+        // Ctrl+V is Paste's key: with nothing of ours to paste it reaches the view, where it
+        // must not mirror a copy of the selection.
+        if (key == 'V' && SelectToolFlagSet(keyFlags, MK_CONTROL))
+            break;
         gxToolCommand request;
         request.commandId = kGxCmdMirror;
         request.keyFlags = keyFlags;
-        request.mirrorAxis = key == 'H' ? gxMirrorAxis::LeftRight : gxMirrorAxis::TopBottom;
+        request.mirror = key == 'H' ? gxMirrorKind::FlipHorizontal : gxMirrorKind::FlipVertical;
         if (GetDocument())
             GetDocument()->PostToolCommand(request);
         break;

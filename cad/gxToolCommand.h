@@ -2,6 +2,7 @@
 // A request an interactive tool hands to the application instead of running it itself: the
 // application posts it as the command with that id (so its update handler decides whether it
 // runs), or opens the menu or dialog named by the kind.
+#include "cad/gxMirror.h"
 #include "platform/Guid.h"
 
 #include <QPoint>
@@ -21,14 +22,11 @@ enum class gxToolRequest {
     EditToolpath,    // the editing form of the toolpath `id`
 };
 
-// How a mirror request mirrors.
-enum class gxMirrorAxis { LeftRight, TopBottom };
-
 struct gxToolCommand {
     gxToolRequest kind = gxToolRequest::Command;
     int commandId = 0;
     unsigned keyFlags = 0; // MK_SHIFT / MK_CONTROL at the time of the request
     QPoint pixel;
     UUID id{};
-    gxMirrorAxis mirrorAxis = gxMirrorAxis::LeftRight;
+    gxMirrorKind mirror = gxMirrorKind::FlipHorizontal;
 };

@@ -119,6 +119,15 @@ struct TolvaneDuplicateOptions {
     bool selectCopies = true;    // the copies become the selection
 };
 
+// How MirrorSelection mirrors.
+struct TolvaneMirrorOptions {
+    bool copy = false;           // mirror a copy and keep the selected objects
+    bool aboutJobCentre = false; // the flips turn about the job block's centre line
+    // The list the caller watches; a mirrored copy is refused (the selection itself is mirrored)
+    // while it holds a toolpath outline.  Null: the selection.
+    const gxCadObjectList* watched = nullptr;
+};
+
 // Command ids the document handles.
 inline constexpr int kDocCmdFileClose = 57602;
 inline constexpr int kDocCmdFileSave = 57603;
@@ -401,8 +410,17 @@ public:
     bool MoveSelectionToLayer(gxCadLayer* layer);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
     bool CopySelectionToLayer(gxCadLayer* layer);
-    // Mirrors the selection about its centre, left to right or top to bottom; one undo step.
-    bool MirrorSelection(gxMirrorAxis axis);
+    // Mirrors the selection (or, with `copy`, a copy of it made in memory, which becomes the
+    // selection) as the kind says; one "Mirror Vectors" step.  False with nothing selected,
+    // while the application works, or while a mirror runs.
+    bool MirrorSelection(gxMirrorKind kind, const TolvaneMirrorOptions& options = {});
+    // Transforms the selection by the matrix as one undo step with the text id, redraws the
+    // view and the selection's status read-out; false with nothing selected or an empty box.
+    bool TransformSelection(const geMatrix3& matrix, int undoDescriptionId);
+    // The shape a form replaces the selected one with: it takes over the old object's attributes,
+    // UUID and layer (the active one when that is gone), in one "Edit Shape" step, and becomes the
+    // selection.  Null (nothing changed) without a layer to put it on.
+    gxCadObject* ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape);
 
     // ---- Layers ---------------------------------------------------------------------------------
     // The first of "Layer 1" ... "Layer 100" no layer has; empty when all are taken.

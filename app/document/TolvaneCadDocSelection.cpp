@@ -308,15 +308,55 @@ bool TolvaneCadDoc::CopySelectionToLayer(gxCadLayer* layer) {
     return DuplicateObjects(sources, {IdentityMatrix2D()}, options) > 0;
 }
 
-bool TolvaneCadDoc::MirrorSelection(gxMirrorAxis axis) {
+namespace {
+bool HoldsToolpathOutline(const gxCadObjectList& list) {
+    for (const gxCadObject* object : list)
+        if (dynamic_cast<const gxCadToolpathOutline*>(object))
+            return true;
+    return false;
+}
+} // namespace
+
+bool TolvaneCadDoc::MirrorSelection(gxMirrorKind kind, const TolvaneMirrorOptions& options) {
+    // The select tool's keys and the form's buttons may fire while a mirror still redraws.
+    static char mirroring = 0;
     const geBox2 box = m_selection.GetBoundingBox();
-    if (IsAppWorking() || m_selection.IsEmpty() || box.IsInvalid())
+    if (mirroring || IsAppWorking() || m_selection.IsEmpty() || box.IsInvalid())
         return false;
-    const geVector2 flip = axis == gxMirrorAxis::LeftRight ? geVector2(-1.0, 1.0) : geVector2(1.0, -1.0);
-    const geMatrix3 mirror = ScalingMatrix2D(box.Centre(), flip);
-    AddUndoState(std::make_unique<umVectorTransformState>(kUmMirrorVectorsId, &m_selection, mirror));
-    m_selection.Transform(mirror);
+    const utWorkingFlag working(&mirroring, nullptr);
+    const gxCadObjectList& watched = options.watched ? *options.watched : m_selection;
+    const bool copy = options.copy && !HoldsToolpathOutline(watched);
+    const bool inMM = IsJobInMM();
+    const double gap = copy ? (inMM ? kGxMirrorCopyGapMM : kGxMirrorCopyGapInch) : 0.0;
+    std::optional<gePoint2> jobCentre;
+    if (options.aboutJobCentre && !GetAppMaterialBlock().GetBox().IsInvalid()) {
+        const geBox3& block = GetAppMaterialBlock().GetBox();
+        jobCentre = gePoint2((block.min.x + block.max.x) / 2.0, (block.min.y + block.max.y) / 2.0);
+    }
+    const std::optional<geMatrix3> mirror = gxMirrorMatrix(kind, box, gap, jobCentre);
+    if (!mirror)
+        return false;
+    if (copy) {
+        // The copies are made already mirrored and become the selection; the clipboard is left
+        // as the user had it.
+        TolvaneDuplicateOptions duplicate;
+        duplicate.undoDescriptionId = kUmMirrorVectorsId;
+        const gxCadObjectList sources(m_selection);
+        if (DuplicateObjects(sources, {*mirror}, duplicate) > 0) {
+            UpdateSelectionStatus();
+            return true;
+        }
+    }
+    return TransformSelection(*mirror, kUmMirrorVectorsId);
+}
+
+bool TolvaneCadDoc::TransformSelection(const geMatrix3& matrix, int undoDescriptionId) {
+    if (m_selection.IsEmpty() || m_selection.GetBoundingBox().IsInvalid())
+        return false;
+    AddUndoState(std::make_unique<umVectorTransformState>(undoDescriptionId, &m_selection, matrix));
+    m_selection.Transform(matrix);
     RedrawDrawingView(true);
+    UpdateSelectionStatus();
     return true;
 }
 

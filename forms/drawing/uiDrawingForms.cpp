@@ -2,16 +2,37 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadTool.h"
+#include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/COffsetForm.h"
+#include "forms/drawing/MirrorForm.h"
+#include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
+#include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
+#include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
+#include "forms/drawing/uiWrapTextDialog.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
 
 void uiRegisterDrawingForms(TolvaneApp& app) {
+    // The drawing tools reach the form they work with (the circle tool its circle form ...)
+    // as the drawing toolbox's active form.
+    gxCadTool::SetOpenFormProvider([]() -> QObject* {
+        TolvaneApp* running = TolvaneApp::Instance();
+        MainFrame* frame = running ? running->GetMainFrame() : nullptr;
+        return frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
+    });
     TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
         uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());
         return utGetUiHooks().DoModal(&dialog) == IDOK;
@@ -49,6 +70,108 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     };
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
+
+    // The transformation and array forms fold the command groups away under them.
+    auto registerTransform = [&app](int commandId, auto makeForm, int dialogId, int titleId) {
+        app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId](int) {
+            TolvaneApp::DrawingFormOpening opening;
+            opening.form = makeForm(app.GetTolvaneCadDoc());
+            opening.dialogId = dialogId;
+            opening.titleStringId = titleId;
+            opening.iconId = dialogId;
+            opening.overFoldedGroups = true;
+            opening.marksModified = true;
+            return opening;
+        });
+    };
+    registerTransform(
+        kMoveCommand, [](TolvaneCadDoc* document) { return new MoveForm(document); }, kMoveDialogId,
+        kMoveTitleId);
+    registerTransform(
+        kSizeCommand, [](TolvaneCadDoc* document) { return new SizeForm(document); }, kSizeDialogId,
+        kSizeTitleId);
+    registerTransform(
+        kRotateCommand, [](TolvaneCadDoc* document) { return new RotateForm(document); }, kRotateDialogId,
+        kRotateTitleId);
+    registerTransform(
+        kMirrorCommand, [](TolvaneCadDoc* document) { return new MirrorForm(document); }, kMirrorDialogId,
+        kMirrorTitleId);
+    registerTransform(
+        kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
+        kBlockCopyDialogId, kBlockCopyTitleId);
+    app.RegisterDrawingForm(kMeasureCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiMeasureForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kMeasureDialogId;
+        opening.titleStringId = kMeasureTitleId;
+        opening.iconId = kMeasureDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
+    app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiPasteAlongVectors(app.GetTolvaneCadDoc());
+        opening.dialogId = kCopyAlongDialogId;
+        opening.titleStringId = kCopyAlongTitleId;
+        opening.iconId = kCopyAlongDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
+
+    app.RegisterDrawingForm(kCircleCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new CCircleForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kCircleDialogId;
+        opening.titleStringId = kCircleTitleId;
+        opening.iconId = kCircleDialogId;
+        return opening;
+    });
+    // Rectangle and ellipse share one form; opening it marks the job modified.
+    auto openShape = [&app](int commandId) {
+        const bool rectangle = commandId == kRectangleCommand;
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new RectangleEllipseForm(app.GetTolvaneCadDoc(), rectangle);
+        opening.dialogId = rectangle ? kRectangleDialogId : kEllipseDialogId;
+        opening.titleStringId = rectangle ? kRectangleTitleId : kEllipseTitleId;
+        opening.iconId = rectangle ? kRectangleDialogId : kEllipseCommand;
+        opening.marksModified = true;
+        return opening;
+    };
+    app.RegisterDrawingForm(kRectangleCommand, openShape);
+    app.RegisterDrawingForm(kEllipseCommand, openShape);
+
+    app.RegisterDrawingForm(kPolygonCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new PolygonForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kPolygonDialogId;
+        opening.titleStringId = kPolygonTitleId;
+        opening.iconId = kPolygonDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kStarCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new StarForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kStarDialogId;
+        opening.titleStringId = kStarTitleId;
+        opening.iconId = kStarDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kWrapTextCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiWrapTextDialog(app.GetTolvaneCadDoc());
+        opening.dialogId = kWrapTextDialogId;
+        opening.titleStringId = kWrapTextTitleId;
+        opening.iconId = kWrapTextDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new COffsetForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kOffsetDialogId;
+        opening.titleStringId = kOffsetTitleId;
+        opening.iconId = kOffsetDialogId;
+        return opening;
+    });
 
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

@@ -1,7 +1,7 @@
 #include "forms/tools/mcToolEditPanel.h"
 
 #include "forms/tools/mcDrawVectorButton.h"
-#include "forms/tools/mcUpDownButtons.h"
+#include "util/gui/utUpDownButtons.h"
 
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
@@ -115,7 +115,7 @@ void mcToolEditPanel::BuildLayout() {
         auto* box = new QHBoxLayout(row);
         box->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QLineEdit(row);
-        auto* upDown = new mcUpDownButtons(row);
+        auto* upDown = new utUpDownButtons(row);
         box->addWidget(edit, 1);
         box->addWidget(upDown);
         AddRow(id, label, edit, row);
@@ -142,7 +142,7 @@ void mcToolEditPanel::BuildLayout() {
     connect(units, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnUnitsChanged);
     const auto [angle, angleUpDown] =
         withUpDown(TOOLPANEL_ANGLE, TOOLPANEL_ANGLE_UPDOWN, QStringLiteral("Included Angle (A)"));
-    connect(angleUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnAngleStepped);
+    connect(angleUpDown, &utUpDownButtons::Stepped, this, &mcToolEditPanel::OnAngleStepped);
     QLineEdit* flat = lineEdit(TOOLPANEL_FLAT, QStringLiteral("Flat Diameter (F)"));
     QLineEdit* passDepth = lineEdit(TOOLPANEL_PASS_DEPTH, QStringLiteral("Pass Depth"));
     // The geometry names the tool: its name follows while typing (the flat or tip through its
@@ -165,12 +165,12 @@ void mcToolEditPanel::BuildLayout() {
         auto* percentBox = new QHBoxLayout(percentRow);
         percentBox->setContentsMargins(0, 0, 0, 0);
         auto* percent = new QLineEdit(percentRow);
-        auto* percentUpDown = new mcUpDownButtons(percentRow);
+        auto* percentUpDown = new utUpDownButtons(percentRow);
         percentBox->addWidget(percent, 1);
         percentBox->addWidget(percentUpDown);
         AddRow(percentId, QStringLiteral("%"), percent, percentRow);
         Register(upDownId, percentUpDown);
-        connect(percentUpDown, &mcUpDownButtons::Stepped, this,
+        connect(percentUpDown, &utUpDownButtons::Stepped, this,
                 [this, percentId](int direction) { OnPercentStepped(percentId, direction); });
         connect(stepover, &QLineEdit::textChanged, this,
                 [this, stepoverId, percentId] { OnStepoverEdited(stepoverId, percentId); });
@@ -187,7 +187,7 @@ void mcToolEditPanel::BuildLayout() {
     connect(rates, &QComboBox::currentIndexChanged, this, &mcToolEditPanel::OnRateUnitsChanged);
     const auto [number, numberUpDown] =
         withUpDown(TOOLPANEL_TOOL_NUMBER, TOOLPANEL_TOOL_NUMBER_UPDOWN, QStringLiteral("Tool Number"));
-    connect(numberUpDown, &mcUpDownButtons::Stepped, this, &mcToolEditPanel::OnToolNumberStepped);
+    connect(numberUpDown, &utUpDownButtons::Stepped, this, &mcToolEditPanel::OnToolNumberStepped);
     auto* notes = new QPlainTextEdit(this);
     AddRow(TOOLPANEL_NOTES, QStringLiteral("Notes"), notes);
     connect(notes, &QPlainTextEdit::textChanged, this, &mcToolEditPanel::MarkModified);

@@ -17,6 +17,7 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
+#include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
 #include "util/utProfile.h"
 
@@ -258,6 +259,22 @@ TEST_F(SelectionMenu, HAndVMirrorTheSelectionAboutItsCentre) {
     EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Mirror Vectors"));
 }
 
+TEST_F(SelectionMenu, ShiftHFlipsAboutTheJobsCentreAndCtrlHMirrorsACopy) {
+    gxCadContour* square = AddSquare(10, 10, 10);
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    const geBox3& block = GetAppMaterialBlock().GetBox();
+    const double centreX = (block.min.x + block.max.x) / 2.0;
+    Type(Qt::Key_H, Qt::ShiftModifier);
+    EXPECT_NEAR(square->GetBoundingBox().min.x, 2 * centreX - 20, 1e-9);
+    EXPECT_EQ(Objects(), 1);
+    Type(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(Objects(), 2) << "Ctrl keeps the square and mirrors a copy";
+    EXPECT_NEAR(square->GetBoundingBox().min.x, 2 * centreX - 20, 1e-9);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Mirror Vectors"));
+    ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(Objects(), 1);
+}
+
 TEST_F(SelectionMenu, CopyAndPasteFromTheKeyboardGoThroughTheSystemClipboard) {
     AddSquare(50, 50, 40);
     Type(Qt::Key_A, Qt::ControlModifier);
@@ -275,6 +292,8 @@ TEST_F(SelectionMenu, CopyAndPasteFromTheKeyboardGoThroughTheSystemClipboard) {
     EXPECT_FALSE(harness.IsEnabled(kDocCmdEditPaste)) << "another program's text is not ours";
     Type(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Paste Vectors"))
+        << "Ctrl+V with nothing of ours to paste does nothing, not a mirror";
 }
 
 TEST_F(SelectionMenu, ARoadOfCommandsUndoesToTheStart) {

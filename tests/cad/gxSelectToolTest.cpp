@@ -395,7 +395,7 @@ TEST_F(gxSelectToolTest, KeysAndRightClicksPostTheirRequests) {
     for (const gxToolCommand& c : document.posted)
         ids.push_back(c.commandId);
     EXPECT_EQ(ids, (std::vector<int>{kGxCmdDelete, kGxCmdGroup, kGxCmdUngroupToGroupLayer, kGxCmdMirror}));
-    EXPECT_EQ(document.posted.back().mirrorAxis, gxMirrorAxis::TopBottom);
+    EXPECT_EQ(document.posted.back().mirror, gxMirrorKind::FlipVertical);
 
     document.posted.clear();
     gxGuideLine* guide = document.guides.AddGuide(std::make_unique<gxGuideLine>(30.0, 0.0, 90.0));

@@ -3,7 +3,6 @@
 #include "forms/tools/mcDrawVectorButton.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcToolEditPanel.h"
-#include "forms/tools/mcUpDownButtons.h"
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
 #include "machining/mcEndMillTool.h"
@@ -14,6 +13,7 @@
 #include "support/utRecordingHooks.h"
 #include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
+#include "util/gui/utUpDownButtons.h"
 #include "util/utProfile.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ protected:
         box->setCurrentIndex(box->findData(type));
     }
     void Step(int upDownId, int direction) const {
-        auto* upDown = panel->Item<mcUpDownButtons>(upDownId);
+        auto* upDown = panel->Item<utUpDownButtons>(upDownId);
         ASSERT_TRUE(upDown);
         (direction > 0 ? upDown->UpButton() : upDown->DownButton())->click();
     }
@@ -277,7 +277,7 @@ TEST_F(mcToolEditPanels, ButtonsStayPutWhenTheToolTypeChanges) {
 
 TEST_F(mcToolEditPanels, AngleAndToolNumberUpDownsStepTheirFields) {
     ASSERT_TRUE(dialog->SelectEntry(2)); // V-Bit 90, tool 2
-    ASSERT_FALSE(panel->Item<mcUpDownButtons>(TOOLPANEL_ANGLE_UPDOWN)->isHidden());
+    ASSERT_FALSE(panel->Item<utUpDownButtons>(TOOLPANEL_ANGLE_UPDOWN)->isHidden());
     Step(TOOLPANEL_ANGLE_UPDOWN, +1);
     EXPECT_EQ(Field(TOOLPANEL_ANGLE)->text(), QStringLiteral("100.0"));
     EXPECT_TRUE(panel->IsModified());

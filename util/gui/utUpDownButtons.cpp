@@ -1,9 +1,9 @@
-#include "forms/tools/mcUpDownButtons.h"
+#include "util/gui/utUpDownButtons.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
 
-mcUpDownButtons::mcUpDownButtons(QWidget* parent) : QWidget(parent) {
+utUpDownButtons::utUpDownButtons(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

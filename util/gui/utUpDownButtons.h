@@ -5,10 +5,10 @@
 
 class QToolButton;
 
-class mcUpDownButtons : public QWidget {
+class utUpDownButtons : public QWidget {
     Q_OBJECT
 public:
-    explicit mcUpDownButtons(QWidget* parent = nullptr);
+    explicit utUpDownButtons(QWidget* parent = nullptr);
 
     QToolButton* UpButton() const { return m_up; }
     QToolButton* DownButton() const { return m_down; }

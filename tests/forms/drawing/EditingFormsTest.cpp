@@ -1,0 +1,625 @@
+// The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
+// offset, the shapes, measure and text on a curve): each opened from its command, its boxes typed into, its
+// buttons clicked, the result one undo step, and Close bringing the command groups back.
+#include "forms/drawing/BlockCopyForm.h"
+#include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/COffsetForm.h"
+#include "forms/drawing/MirrorForm.h"
+#include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
+#include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/RotateForm.h"
+#include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiWrapTextDialog.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxBitmapImage.h"
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxSelectionList.h"
+#include "calc/calcTransformForms.h"
+#include "forms/drawing/uiDrawingForms.h"
+#include "geometry/zdContour.h"
+#include "support/AppTestHarness.h"
+#include "text/txtAutoLayoutData.h"
+#include "text/txtBlock.h"
+#include "util/gui/utUpDownButtons.h"
+#include "util/utProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace EditingFormsTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditUndo = 57643;
+
+class EditingForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MoveForm::Settings() = MoveFormSettings{};
+        SizeForm::Settings() = SizeFormSettings{};
+        RotateForm::Settings() = RotateFormSettings{};
+        COffsetForm::Settings() = COffsetSettings{};
+        CCircleForm::UseDiameter() = 0;
+        ASSERT_TRUE(harness.Start());
+        // Clicks reach only laid-out, shown controls.
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        ASSERT_TRUE(harness.Run(kFileNew));
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        uiRegisterDrawingForms(harness.App());
+        ASSERT_TRUE(harness.App().GetMainFrame()->ShowDrawingCommands());
+    }
+
+    gxCadContour* AddRectangle(double x, double y, double width, double height) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(x, y);
+        contour->LineTo(gePoint3(x + width, y, 0));
+        contour->LineTo(gePoint3(x + width, y + height, 0));
+        contour->LineTo(gePoint3(x, y + height, 0));
+        contour->LineTo(gePoint3(x, y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
+        return object;
+    }
+    void Select(gxCadObject* object) { ASSERT_TRUE(document->GetSelectionList()->Add(object, true, false)); }
+    int Objects() {
+        int count = 0;
+        for (const auto& layer : document->Layers().Layers())
+            if (!layer->IsSystemLayer())
+                count += layer->GetCount();
+        return count;
+    }
+    int UndoCount() { return document->GetUndoManager().GetUndoCount(); }
+    QString UndoText() { return document->GetUndoManager().GetUndoDescription(); }
+
+    TolvaneAppToolbox& Toolbox() { return *harness.App().GetMainFrame()->DrawingToolbox(); }
+    bool CommandGroupsShown() {
+        auto* item = Toolbox().findChild<QToolButton*>(QStringLiteral("item%1").arg(kMoveCommand));
+        return item && item->isVisibleTo(&Toolbox());
+    }
+    template <class Form> Form* Open(int command) {
+        EXPECT_TRUE(harness.Run(command));
+        harness.ProcessEvents();
+        return dynamic_cast<Form*>(Toolbox().GetActiveForm());
+    }
+    void TypeInto(int id, const char* text) {
+        auto* edit = harness.Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        harness.ProcessEvents();
+    }
+    void Click(int id) {
+        auto* button = harness.Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        // Check boxes and radios answer on their indicator and text, at the left.
+        const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        const QPoint at = indicator ? QPoint(6, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+        harness.ProcessEvents();
+    }
+    QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
+    void ExpectBox(const gxCadObject* object, double x0, double y0, double x1, double y1,
+                   const char* why = "") {
+        SCOPED_TRACE(why);
+        const geBox2 box = object->GetBoundingBox();
+        EXPECT_NEAR(box.min.x, x0, 1e-6);
+        EXPECT_NEAR(box.min.y, y0, 1e-6);
+        EXPECT_NEAR(box.max.x, x1, 1e-6);
+        EXPECT_NEAR(box.max.y, y1, 1e-6);
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+};
+} // namespace
+
+TEST_F(EditingForms, MoveRelativeAndAbsoluteOverTheFoldedGroups) {
+    gxCadContour* box = AddRectangle(10, 10, 10, 20);
+    Select(box);
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(CommandGroupsShown());
+    auto* form = Open<MoveForm>(kMoveCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(CommandGroupsShown()) << "the groups fold away under the form";
+    EXPECT_TRUE(document->IsModified()) << "opening the move form marks the job modified";
+    bool handles = false;
+    EXPECT_TRUE(document->IsSelectToolActive(&handles));
+    EXPECT_TRUE(handles);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("15.0")) << "absolute shows the centre anchor";
+    EXPECT_EQ(Text(kMoveY), QStringLiteral("20.0"));
+
+    Click(kMoveRelative);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("0.0"));
+    EXPECT_FALSE(harness.Control<QRadioButton>(kTransformFirstAnchor)->isEnabled());
+    TypeInto(kMoveX, "3");
+    Click(kTransformApply);
+    ExpectBox(box, 13, 10, 23, 30);
+    EXPECT_EQ(UndoText(), QStringLiteral("Move Vectors"));
+
+    Click(kMoveAbsolute);
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("18.0")) << "back to the anchor's coordinates";
+    const int steps = UndoCount();
+    Click(kTransformApply);
+    EXPECT_EQ(UndoCount(), steps) << "the centre typed unchanged moves nothing";
+    Click(kTransformFirstAnchor + int(calcAnchorPoint::BottomLeft));
+    EXPECT_EQ(Text(kMoveX), QStringLiteral("13.0"));
+    TypeInto(kMoveX, "0");
+    TypeInto(kMoveY, "0");
+    Click(kTransformApply);
+    ExpectBox(box, 0, 0, 10, 20);
+
+    Click(kTransformClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    EXPECT_TRUE(CommandGroupsShown()) << "Close shows the command groups again";
+    EXPECT_TRUE(document->IsSelectToolActive(&handles));
+    EXPECT_FALSE(handles) << "the move form takes its handles with it";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ExpectBox(box, 10, 10, 20, 30);
+}
+
+TEST_F(EditingForms, SizeLinksItsBoxesAndScalesAboutTheAnchor) {
+    gxCadContour* box = AddRectangle(10, 10, 10, 20);
+    Select(box);
+    ASSERT_NE(Open<SizeForm>(kSizeCommand), nullptr);
+    EXPECT_EQ(Text(kSizeWidth), QStringLiteral("10.0"));
+    TypeInto(kSizeWidth, "5");
+    EXPECT_EQ(Text(kSizeHeight), QStringLiteral("10.0")) << "Link XY follows while typing";
+    Click(kTransformApply);
+    ExpectBox(box, 12.5, 15, 17.5, 25);
+    EXPECT_EQ(UndoText(), QStringLiteral("Size"));
+
+    Click(kSizeLinkXY);
+    Click(kTransformFirstAnchor + int(calcAnchorPoint::TopLeft));
+    TypeInto(kSizeWidth, "10");
+    EXPECT_EQ(Text(kSizeHeight), QStringLiteral("10.0")) << "unlinked, the height stays";
+    Click(kTransformApply);
+    ExpectBox(box, 12.5, 15, 22.5, 25, "only x doubled, the top-left corner kept");
+}
+
+TEST_F(EditingForms, SizeOfALineWithNoWidthNeverShowsAnInfiniteNumber) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(10, 10);
+    contour->LineTo(gePoint3(10, 30, 0));
+    auto* line = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(line, true);
+    Select(line);
+    ASSERT_NE(Open<SizeForm>(kSizeCommand), nullptr);
+    TypeInto(kSizeHeight, "40");
+    EXPECT_EQ(Text(kSizeWidth), QStringLiteral("0.0"));
+    TypeInto(kSizeWidth, "5");
+    for (int id : {kSizeWidth, kSizeHeight}) {
+        EXPECT_FALSE(Text(id).contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+        EXPECT_FALSE(Text(id).contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+    }
+    TypeInto(kSizeWidth, "0");
+    TypeInto(kSizeHeight, "40");
+    Click(kTransformApply);
+    ExpectBox(line, 10, 0, 10, 40, "the height decides; the line stays a line");
+}
+
+TEST_F(EditingForms, TwoRotationsOf45AboutTheKeptCentreMakeOneOf90) {
+    gxCadContour* turned = AddRectangle(10, 10, 10, 20);
+    Select(turned);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    EXPECT_EQ(Text(kRotateAngle), QStringLiteral("0.0"));
+    TypeInto(kRotateAngle, "45");
+    Click(kTransformApply);
+    Click(kTransformApply);
+    EXPECT_EQ(UndoText(), QStringLiteral("Rotate"));
+    ExpectBox(turned, 5, 15, 25, 25, "turned 90 degrees about (15, 20)");
+}
+
+TEST_F(EditingForms, RotatingABitmapAndAVectorDeselectsTheBitmapWithAMessage) {
+    gxCadContour* vector = AddRectangle(10, 10, 10, 20);
+    auto image = gxBitmapImage::Create(4, 2);
+    auto* bitmap = new gxCadBitmap(std::move(image), gePoint2(50, 50), 40, 20, 0.001, QString());
+    document->GetLayerManager()->GetActiveLayer()->AddObject(bitmap, true);
+    Select(vector);
+    Select(bitmap);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    TypeInto(kRotateAngle, "90");
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kTransformApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("Bitmaps cannot be rotated")));
+    ExpectBox(bitmap, 50, 50, 90, 70);
+    ExpectBox(vector, 5, 15, 25, 25);
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1);
+}
+
+TEST_F(EditingForms, MirrorButtonsMirrorBesideOrCopyWithAGap) {
+    gxCadContour* source = AddRectangle(10, 10, 10, 20);
+    Select(source);
+    auto* form = Open<MirrorForm>(kMirrorCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(harness.Control<QCheckBox>(kMirrorCopy)->isChecked());
+    Click(kMirrorCopy);
+    const int steps = UndoCount();
+    Click(kMirrorLeft);
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Mirror Vectors"));
+    ExpectBox(source, 10, 10, 20, 30);
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    const gxCadObject* copy = *document->GetSelectionList()->begin();
+    EXPECT_NE(copy, source) << "the copy is the selection";
+    ExpectBox(copy, -0.002, 10, 9.998, 30);
+
+    Click(kMirrorCopy);
+    Click(kMirrorTop);
+    EXPECT_EQ(Objects(), 2);
+    ExpectBox(copy, -0.002, 30, 9.998, 50, "without the copy the selection itself jumps over its edge");
+    Click(kMirrorFlipHorizontal);
+    ExpectBox(copy, -0.002, 30, 9.998, 50, "a flip keeps the box");
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1) << "one Undo takes the mirrored copy back";
+}
+
+TEST_F(EditingForms, OpeningAnotherFormReplacesTheFirst) {
+    Select(AddRectangle(10, 10, 10, 20));
+    ASSERT_NE(Open<MoveForm>(kMoveCommand), nullptr);
+    ASSERT_NE(Open<RotateForm>(kRotateCommand), nullptr);
+    EXPECT_FALSE(CommandGroupsShown());
+    Click(kTransformClose);
+    EXPECT_TRUE(CommandGroupsShown());
+}
+
+TEST_F(EditingForms, ArrayCopyMakesTheWholeArrayAsOneStepAndSelectsIt) {
+    gxCadContour* source = AddRectangle(0, 0, 20, 5);
+    Select(source);
+    auto* form = Open<BlockCopyForm>(kBlockCopyCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(CommandGroupsShown());
+    EXPECT_EQ(Text(kBlockCopyWidth), QStringLiteral("20.0"));
+    Click(kBlockCopyRectangular);
+    TypeInto(kBlockCopyRows, "1");
+    TypeInto(kBlockCopyColumns, "1");
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kBlockCopyCopy)->isEnabled()) << "one cell copies nothing";
+    auto* rowsSpin = harness.Control<utUpDownButtons>(kBlockCopyRowsSpin);
+    ASSERT_NE(rowsSpin, nullptr);
+    QTest::mouseClick(rowsSpin->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kBlockCopyRows), QStringLiteral("2"));
+    TypeInto(kBlockCopyColumns, "3");
+    Click(kBlockCopyGap);
+    TypeInto(kBlockCopyXSpacing, "10");
+    TypeInto(kBlockCopyYSpacing, "10");
+    const int steps = UndoCount();
+    Click(kBlockCopyCopy);
+    EXPECT_EQ(Objects(), 6);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Array Copy"));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 6) << "the source and every copy";
+    ExpectBox(source, 0, 0, 20, 5);
+    const geBox2 all = document->GetSelectionList()->GetBoundingBox();
+    EXPECT_NEAR(all.max.x, 80, 1e-9);
+    EXPECT_NEAR(all.max.y, 20, 1e-9);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1);
+}
+
+TEST_F(EditingForms, OffsetAddsTheOffsetsAsOneStepAndSaysWhenNothingIsLeft) {
+    gxCadContour* square = AddRectangle(0, 0, 10, 10);
+    Select(square);
+    ASSERT_NE(Open<COffsetForm>(kOffsetCommand), nullptr);
+    EXPECT_EQ(Text(kOffsetDistance), QStringLiteral("1.0"));
+    TypeInto(kOffsetDistance, "0");
+    Click(kOffsetApply);
+    EXPECT_EQ(harness.Hooks().beeps.size(), 1u) << "distance 0: a beep only";
+    TypeInto(kOffsetDistance, "-1");
+    const int steps = UndoCount();
+    Click(kOffsetApply);
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Offset Vectors"));
+    EXPECT_TRUE(square->IsSelected()) << "the selection stays as it was";
+    Click(kOffsetInwards);
+    TypeInto(kOffsetDistance, "6");
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kOffsetApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QStringLiteral("Offsetting failed")));
+    EXPECT_EQ(Objects(), 2);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 1);
+    Click(kOffsetClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    EXPECT_TRUE(CommandGroupsShown());
+}
+
+TEST_F(EditingForms, CircleFormCreatesFromTheBoxesAndTheToolAndEditsTheSelectedCircle) {
+    auto* form = Open<CCircleForm>(kCircleCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawCircleTool")));
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kCircleCreate)->isEnabled()) << "radius 0 the first time";
+    Click(kCircleDiameter);
+    EXPECT_EQ(harness.Control<QLabel>(kCircleSizeLabel)->text(), QStringLiteral("D:"));
+    TypeInto(kCircleCentreX, "50");
+    TypeInto(kCircleCentreY, "40");
+    TypeInto(kCircleSize, "20");
+    Click(kCircleCreate);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Circle"));
+    EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("uiCircleForm"), QStringLiteral("Radius"), 0), 10);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "the form's button does not select";
+
+    // A click of the circle tool makes one of the form's size where it is clicked, selected.
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->View().WorldToPixel(gePoint2(120, 60));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    harness.ProcessEvents();
+    ASSERT_EQ(Objects(), 2);
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* clicked = *document->GetSelectionList()->Objects().begin();
+    EXPECT_NEAR(clicked->GetBoundingBox().XLength(), 20, 1e-6);
+    EXPECT_EQ(harness.Control<QAbstractButton>(kCircleCreate)->text(), QStringLiteral("Apply"));
+
+    // Apply with the circle as it is changes nothing and leaves nothing selected.
+    const UUID id = clicked->GetId();
+    const double y = clicked->GetBoundingBox().Centre().y; // where the click's pixel put it
+    const int steps = UndoCount();
+    TypeInto(kCircleCentreX, Text(kCircleCentreX).toLatin1().constData());
+    Click(kCircleCreate);
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+
+    ASSERT_TRUE(document->GetSelectionList()->Add(clicked, true, false));
+    harness.ProcessEvents();
+    TypeInto(kCircleCentreX, "130");
+    TypeInto(kCircleSize, "30");
+    Click(kCircleCreate);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* edited = *document->GetSelectionList()->Objects().begin();
+    EXPECT_EQ(edited->GetId(), id) << "the replaced circle keeps its UUID";
+    ExpectBox(edited, 115, y - 15, 145, y + 15, "moved in x, resized, the untouched y kept");
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    Click(kCircleClose);
+    EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+TEST_F(EditingForms, RectangleFormPlacesByItsAnchorAndEditsTheSelectedRectangle) {
+    document->SetModifiedFlag(false);
+    auto* form = Open<RectangleEllipseForm>(kRectangleCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(document->IsModified()) << "opening the rectangle form marks the job modified";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawRectangleTool")));
+    Click(RectangleEllipseAnchorId(int(calcShapeAnchor::TopRight)));
+    TypeInto(kShapeAnchorX, "100");
+    TypeInto(kShapeAnchorY, "50");
+    TypeInto(kShapeWidth, "20");
+    TypeInto(kShapeHeight, "10");
+    EXPECT_FALSE(harness.Control<QLineEdit>(kShapeCornerRadius)->isEnabled()) << "square corners";
+    Click(kShapeApply);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Rectangle"));
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+    gxCadObject* made = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            made = object;
+    ASSERT_NE(made, nullptr);
+    ExpectBox(made, 80, 40, 100, 50);
+
+    Select(made);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Control<QAbstractButton>(kShapeApply)->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(Text(kShapeWidth), QStringLiteral("20.0"));
+    const UUID id = made->GetId();
+    Click(kShapeExternalCorners);
+    TypeInto(kShapeCornerRadius, "2");
+    TypeInto(kShapeWidth, "30");
+    Click(kShapeApply);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    gxCadObject* edited = *document->GetSelectionList()->Objects().begin();
+    EXPECT_EQ(edited->GetId(), id);
+    ExpectBox(edited, 70, 40, 100, 50, "the top-right anchor kept");
+    EXPECT_EQ(edited->GetContour()->Count(), 8) << "radiused corners";
+}
+
+TEST_F(EditingForms, EllipseFormCreatesAnEllipseItTakesBackForEditing) {
+    ASSERT_NE(Open<RectangleEllipseForm>(kEllipseCommand), nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(kShapeCornerRadius), nullptr) << "no corners on an ellipse";
+    TypeInto(kShapeAnchorX, "50");
+    TypeInto(kShapeAnchorY, "50");
+    TypeInto(kShapeWidth, "20");
+    TypeInto(kShapeHeight, "10");
+    Click(kShapeApply);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Ellipse"));
+    TypeInto(kShapeWidth, "0");
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kShapeApply)->isEnabled());
+}
+
+TEST_F(EditingForms, PolygonAndStarFormsKeepTheirCountsInRangeAndEditTheirShapes) {
+    ASSERT_NE(Open<PolygonForm>(kPolygonCommand), nullptr);
+    TypeInto(kRegularCount, "2");
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3"));
+    auto* spin = harness.Control<utUpDownButtons>(kRegularCountSpin);
+    QTest::mouseClick(spin->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3")) << "never below three";
+    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("4"));
+    TypeInto(kRegularCentreX, "50");
+    TypeInto(kRegularCentreY, "50");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Polygon"));
+    gxCadObject* square = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            square = object;
+    Select(square);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Control<QAbstractButton>(kRegularCreate)->text(), QStringLiteral("Apply"));
+    const int steps = UndoCount();
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoCount(), steps) << "nothing changed: nothing done";
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1) << "and the selection kept";
+    TypeInto(kRegularCount, "6");
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    EXPECT_EQ((*document->GetSelectionList()->Objects().begin())->GetContour()->Count(), 6);
+
+    ASSERT_NE(Open<StarForm>(kStarCommand), nullptr);
+    TypeInto(kStarInnerPercent, "120");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "read as 99 on the next exchange";
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Star"));
+    QTest::mouseClick(harness.Control<utUpDownButtons>(kStarInnerPercentSpin)->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "never 100";
+}
+
+TEST_F(EditingForms, CopyAlongPlacesCopiesAlongThePathsAndASecondCopyReplacesTheFirst) {
+    gxCadContour* object = AddRectangle(-1, -1, 2, 2);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 50);
+    contour->LineTo(gePoint3(100, 50, 0));
+    auto* path = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(path, true);
+    ASSERT_NE(Open<uiPasteAlongVectors>(kCopyAlongCommand), nullptr);
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kCopyAlongCopy)->isEnabled()) << "nothing selected";
+    Select(object);
+    Select(path);
+    harness.ProcessEvents();
+    Click(kCopyAlongByDistance);
+    TypeInto(kCopyAlongDistance, "30");
+    if (!harness.Control<QCheckBox>(kCopyAlongEven)->isChecked())
+        Click(kCopyAlongEven);
+    if (harness.Control<QCheckBox>(kCopyAlongNewLayer)->isChecked())
+        Click(kCopyAlongNewLayer);
+    const int steps = UndoCount();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "0, 33.333, 66.667 and 100";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Copy Along Vectors"));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 2) << "the object and the path, not the copies";
+
+    Click(kCopyAlongEven);
+    Click(kCopyAlongNewLayer);
+    const int layers = int(document->Layers().Layers().size());
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "the first result went; 0, 30, 60, 90 came";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers + 1) << "on a new layer";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers);
+
+    Click(kCopyAlongCircles);
+    TypeInto(kCopyAlongDiameter, "0");
+    ASSERT_TRUE(document->GetSelectionList()->Remove(object, false));
+    harness.ProcessEvents();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Text(kCopyAlongDiameter), QStringLiteral("2.5")) << "diameter 0 reads as the default";
+    EXPECT_EQ(Objects(), 2 + 4);
+}
+
+TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(100, 100);
+    contour->LineTo(gePoint3(140, 100, 0));
+    auto* line = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(line, true);
+    Select(line);
+    ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "opening the form deselects";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxMeasureTool")));
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const auto click = [&](double x, double y) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(x, y)));
+        harness.ProcessEvents();
+    };
+    const auto label = [&](int id) { return harness.Control<QLabel>(id)->text(); };
+    click(60, 60);
+    click(20, 60);
+    EXPECT_TRUE(label(kMeasureAngle).startsWith(QStringLiteral("180.0")))
+        << label(kMeasureAngle).toStdString();
+    EXPECT_TRUE(label(kMeasureDistance).endsWith(QStringLiteral(" mm")));
+
+    Click(kMeasureSpans);
+    click(120, 100);
+    EXPECT_EQ(label(kMeasureSpanType), QStringLiteral("Line"));
+    EXPECT_EQ(label(kMeasureArea), QStringLiteral("- Open Vector -"));
+    EXPECT_EQ(label(kMeasureSpanCount), QStringLiteral("1"));
+    EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
+    Click(kMeasureClose);
+    EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
+    EXPECT_DOUBLE_EQ(uiWrapSpacingFactor(25), 1.0);
+    EXPECT_EQ(uiWrapSpacingPosition(3.0), 100);
+    EXPECT_EQ(uiWrapSpacingPosition(0.5), 0);
+    txtAutoLayoutData record;
+    record.fontName = QStringLiteral("Liberation Sans");
+    record.height = 10;
+    record.textAnchor = gePoint2(10, 10);
+    txtCreateResult made = record.CreateTextBlock(QStringLiteral("WRAP"), utJobContext::Millimetres());
+    ASSERT_NE(made.block, nullptr);
+    txtBlock* text = made.block.release();
+    document->GetLayerManager()->GetActiveLayer()->AddObject(text, true);
+    const geBox2 straight = text->GetBoundingBox();
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 100);
+    contour->LineTo(gePoint3(200, 100, 0));
+    auto* curve = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(curve, true);
+
+    ASSERT_NE(Open<uiWrapTextDialog>(kWrapTextCommand), nullptr);
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled()) << "nothing selected";
+    Select(text);
+    Select(curve);
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled());
+    const int steps = UndoCount();
+    Click(kWrapApply);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Text On A Curve"));
+    EXPECT_NEAR(text->GetBoundingBox().min.y, 100, 3) << "the text sits on the curve";
+    TypeInto(kWrapOffset, "5");
+    Click(kWrapApply);
+    EXPECT_EQ(UndoCount(), steps + 1) << "the second Apply replaced the first";
+    EXPECT_NEAR(text->GetBoundingBox().min.y, 105, 3);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    txtBlock* back = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            if (auto* block = dynamic_cast<txtBlock*>(object))
+                back = block;
+    ASSERT_NE(back, nullptr);
+    ExpectBox(back, straight.min.x, straight.min.y, straight.max.x, straight.max.y,
+              "one Undo: the straight text");
+}
+
+} // namespace EditingFormsTest
