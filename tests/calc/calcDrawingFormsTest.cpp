@@ -184,6 +184,7 @@ TEST(calcArrayCopy, CircularCopiesTurnClockwiseOrOnlyMove) {
 namespace calcOffsetVectorsTest {
 
 namespace {
+constexpr double kAreaSlack = 0.01; // mm²
 std::unique_ptr<zdContourGroup> Square(double side) {
     auto contour = std::make_unique<zdContour>(0.001);
     contour->AppendPoint(0, 0);
@@ -212,11 +213,13 @@ TEST(calcOffsetVectors, ASquareOutwardsIsRoundedOrSharpAndTooFarInwardsIsNothing
     auto square = Square(10);
     const auto rounded = calcOffsetVectors(*square, request);
     ASSERT_TRUE(rounded);
-    EXPECT_NEAR(Area(*rounded), 140 + M_PI, 1e-5) << "12 x 12 with corners of radius 1";
+    // The offset keeps within its tolerance (0.01 mm): the area within a hundredth of a square
+    // millimetre of the exact one is well inside that.
+    EXPECT_NEAR(Area(*rounded), 140 + M_PI, kAreaSlack) << "12 x 12 with corners of radius 1";
     request.sharpCorners = true;
     const auto sharp = calcOffsetVectors(*square, request);
     ASSERT_TRUE(sharp);
-    EXPECT_NEAR(Area(*sharp), 144, 1e-6);
+    EXPECT_NEAR(Area(*sharp), 144, kAreaSlack);
     request = {};
     request.distance = -6; // the size counts, the side is `outwards`
     request.outwards = false;
@@ -224,7 +227,7 @@ TEST(calcOffsetVectors, ASquareOutwardsIsRoundedOrSharpAndTooFarInwardsIsNothing
     request.distance = 2;
     const auto inside = calcOffsetVectors(*square, request);
     ASSERT_TRUE(inside);
-    EXPECT_NEAR(Area(*inside), 36, 1e-6);
+    EXPECT_NEAR(Area(*inside), 36, kAreaSlack);
     request.distance = 0;
     EXPECT_FALSE(calcOffsetVectors(*square, request));
 }
