@@ -3,6 +3,7 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxDrawTool.h"
@@ -11,6 +12,7 @@
 #include "cad/gxSelectionList.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <cmath>
@@ -83,6 +85,27 @@ bool gxHandleEditTool::StartEditing(gxCadView& view, gxCadObject* object) {
     m_editedObject = object;
     m_editedId = object->GetId();
     return true;
+}
+
+void gxHandleEditTool::OfferToMakeEditable(gxCadObject* object) {
+    gxCadDocument* document = GetDocument();
+    if (!document || !object)
+        return;
+    // Text blocks live in a library above this one: known by their class.
+    const SerialClass* textClass = SerialClass::Find("txtBlock");
+    const bool text = textClass && object->IsKindOf(textClass);
+    const bool group = dynamic_cast<const gxCadObjectGroup*>(object) != nullptr;
+    if (!text && !group)
+        return;
+    const unsigned question = text ? kGxTextNotNodeEditableId : kGxGroupNotNodeEditableId;
+    if (utMessageBoxRes(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ReleaseMouse();
+    ResetGrab();
+    if (text)
+        document->ConvertSelectionTextToCurves();
+    else
+        document->UngroupSelection(true, true);
 }
 
 void gxHandleEditTool::RebuildHandleList(gxCadView& view) {
@@ -383,8 +406,10 @@ void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint
     if (selection->IsEmpty()) {
         gxSelectTool::OnLButtonUp(view, flags, pixel, point);
         if (!selection->IsEmpty()) {
-            if (!StartEditing(view, selection->GetHead()))
+            if (!StartEditing(view, selection->GetHead())) {
+                OfferToMakeEditable(selection->GetHead());
                 selection->Clear();
+            }
             view.InvalidateView(false);
         }
         return;

@@ -30,6 +30,9 @@ inline constexpr int kGxKeyDeleteNodesAlt = 'L';
 inline constexpr int kGxKeySmoothNodes = 'S';
 inline constexpr int kGxKeyAlignX = 'X';
 inline constexpr int kGxKeyAlignY = 'Y';
+// Questions for a picked object node editing cannot edit (HTML Yes/No string ids).
+inline constexpr unsigned kGxTextNotNodeEditableId = 373;
+inline constexpr unsigned kGxGroupNotNodeEditableId = 382;
 // Handle boxes and clicks on handles repaint this many pixels around the handles.
 inline constexpr int kGxHandleRepaintMargin = 5;
 
@@ -76,6 +79,9 @@ public:
 
 private:
     bool StartEditing(gxCadView& view, gxCadObject* object);
+    // A picked text block or group that cannot be edited: asks to convert it to curves or to
+    // ungroup it, and does so on Yes.
+    void OfferToMakeEditable(gxCadObject* object);
     // The edited object when it is still in the drawing and selected first.
     gxCadObject* EditedAndSelected() const;
     double PickTolerance(const gxCadView& view) const;

@@ -445,14 +445,14 @@ public:
     // The selected objects (no bitmaps, previews) in one group on the active layer.
     bool GroupSelection();
     // The selected groups dissolved (all: nested ones too), their members selected.
-    bool UngroupSelection(bool all, bool toOriginalLayers);
+    bool UngroupSelection(bool all, bool toOriginalLayers) override;
     // Weld, subtract (keepClip: the last selected stays), overlap or difference of the selected
     // closed vectors; one undo step.
     bool BooleanSelection(TolvaneBooleanKind kind, bool keepClip);
     // The union of the selected closed vectors replacing them; tolerance in job units.
     bool WeldSelection(double tolerance);
     // The selected text blocks become their outlines, selected; one undo step.
-    bool ConvertSelectionTextToCurves();
+    bool ConvertSelectionTextToCurves() override;
 
     // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
     // Consumes the group.  Its contours become vectors (or one group object) on the active

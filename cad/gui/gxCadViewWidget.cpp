@@ -142,6 +142,10 @@ QPoint gxCadViewWidget::CursorClientPosition() const {
     return viewport()->mapFromGlobal(utGetUiHooks().CursorPosition());
 }
 
+QPoint gxCadViewWidget::ClientToScreen(const QPoint& client) const {
+    return viewport()->mapToGlobal(client);
+}
+
 gxCanvas* gxCadViewWidget::WindowCanvas() {
     if (m_image.isNull())
         return nullptr;

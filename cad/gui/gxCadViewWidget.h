@@ -47,6 +47,7 @@ public:
     bool IsMouseCapturedElsewhere() const override;
     void SetScrollBar(gxScrollBar bar, int page, int position) override;
     QPoint CursorClientPosition() const override;
+    QPoint ClientToScreen(const QPoint& client) const override;
     gxCanvas* WindowCanvas() override;
     void MappingChanged() override;
 
