@@ -34,6 +34,7 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "text/gxTxtKernTool.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -103,6 +104,7 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
+    m_tools.AddTool(std::make_unique<gxTxtKernTool>(this));
     // The tracing form's tool: one picture at a time.
     m_tools.AddTool(std::make_unique<gxBitmapSelectTool>(this, &utDefaultDiagnosticSink()));
     m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
