@@ -25,6 +25,7 @@
 #include "cad/gxSnapGrid.h"
 #include "cad/gxToolpathTabTool.h"
 #include "cad/gxTrimTool.h"
+#include "cad/gxTxtEntryTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -98,10 +99,9 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(select));
-    // The text form's tool: the select tool, whose click on empty drawing the form takes as the
-    // text's anchor.
-    auto textEntry =
-        std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
+    // The text form's tool: the select tool without rotation, whose click on empty drawing the
+    // form takes as the text's anchor.
+    auto textEntry = std::make_unique<gxTxtEntryTool>(this, selectOptions);
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
     m_tools.AddTool(std::make_unique<gxTxtKernTool>(this));

@@ -108,4 +108,26 @@ TEST_F(gxTxtKernToolTest, OnlyTextIsPickedAndEscReturnsToTheSelectTool) {
     EXPECT_EQ(document.posted, std::vector<int>{33049});
 }
 
+TEST_F(gxTxtKernToolTest, DraggingAnArcHandleIsOneEditTextStep) {
+    layer()->DeleteAllObjects();
+    block = new txtBlock(QStringLiteral("ab"), font, gePoint2(5, 10), geVector2(1, 0), false);
+    ASSERT_TRUE(layer()->AddObject(block, false));
+    ASSERT_TRUE(document.selection.Add(block, true, false));
+    ASSERT_TRUE(tool.Activate(&view));
+    ASSERT_NE(block->GetArcText(), nullptr) << "activation gives a one-line block its arc layout";
+    const gePoint2 handle = block->GetArcText()->GetHandlePosition(txtArcHandle::Move);
+    ASSERT_FALSE(handle.IsInvalid());
+    const double left = block->GetBoundingBox().min.x;
+    const QPoint from = view.WorldToPixel(handle);
+    const QPoint to = from + QPoint(50, 0);
+    tool.OnLButtonDown(view, MK_LBUTTON, from, view.ScreenToWorld(from.x(), from.y()));
+    EXPECT_EQ(tool.GetDraggedHandle(), txtArcHandle::Move);
+    tool.OnMouseMove(view, MK_LBUTTON, to, view.ScreenToWorld(to.x(), to.y()));
+    tool.OnLButtonUp(view, 0, to, view.ScreenToWorld(to.x(), to.y()));
+    EXPECT_NEAR(block->GetBoundingBox().min.x, left + 5, 1e-6) << "moved 50 pixels right";
+    ASSERT_EQ(document.undo.GetUndoCount(), 1);
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kTxtUndoEditText);
+    EXPECT_EQ(tool.GetDraggedHandle(), txtArcHandle::None);
+}
+
 } // namespace gxTxtKernToolTest
