@@ -106,6 +106,9 @@ inline constexpr int kDocCmdZoomSelected = 32958;
 class gxGeometryFilter;
 class TolvaneCadDoc;
 using TolvaneGeometrySelectorRunner = std::function<bool(TolvaneCadDoc& document, gxGeometryFilter& filter)>;
+// Runs the guide properties dialog on one guide of the document; the drawing forms register it.
+using TolvaneGuidePropertiesRunner =
+    std::function<void(TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view)>;
 
 // How the align commands move the other selected objects onto the last one selected.
 enum class TolvaneAlignKind { Centre, Left, Right, Top, Bottom, CentreHorizontally, CentreVertically };
@@ -397,6 +400,10 @@ public:
     static void SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner);
     static bool HasGeometrySelector();
     bool RunVectorSelector();
+    // The guide properties dialog for the guide with that id; false without the guide or the
+    // dialog.
+    static void SetGuidePropertiesRunner(TolvaneGuidePropertiesRunner runner);
+    bool ShowGuideProperties(const UUID& guideId, gxCadView* view);
     // The selected objects onto the layer (one undo step); nothing when they are all there.
     bool MoveSelectionToLayer(gxCadLayer* layer);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.

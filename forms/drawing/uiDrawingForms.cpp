@@ -4,9 +4,12 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxContourHandleList.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/drawing/uiGuidePropertiesDialog.h"
+#include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
@@ -15,6 +18,19 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
         uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());
         return utGetUiHooks().DoModal(&dialog) == IDOK;
+    });
+    TolvaneCadDoc::SetGuidePropertiesRunner(
+        [&app](TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view) {
+            uiGuidePropertiesDialog dialog(guide, view, document, document.IsJobInMM(), app.GetMainFrame());
+            utGetUiHooks().DoModal(&dialog);
+        });
+    // Node editing's position dialog.
+    gxSetNodePositionEditor([&app](gePoint2& position) {
+        uiNodePropertiesDialog dialog(position, GetAppMaterialBlock().IsInMM(), app.GetMainFrame());
+        if (utGetUiHooks().DoModal(&dialog) != IDOK || !dialog.IsChanged())
+            return false;
+        position = dialog.Position();
+        return true;
     });
     app.RegisterJobSetupForm([](const JobSetupRequest& request) -> utTaskPanelDlg* {
         if (SheetForm::IsOpen())
