@@ -2,13 +2,17 @@
 // an edit changes, then applies; a guide at 100 with offset 10 and number 3 gets guides at 110,
 // 120 and 130; an offset of 0 is refused; a new position within 0.001 cannot be applied; an
 // absolute guide takes over the dialog.
+#include "forms/drawing/uiDrawingForms.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
+#include "forms/drawing/uiSnappingDialog.h"
 
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
+#include "cad/gxSnapGrid.h"
+#include "cad/gxSnapManager.h"
 #include "support/AppTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +39,7 @@ protected:
         harness.ProcessEvents();
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
+        uiRegisterDrawingForms(harness.App());
         uiGuidePropertiesDialog::RememberedCount() = 1;
         uiGuidePropertiesDialog::RememberedOffset() = 1.0;
     }
@@ -127,6 +132,44 @@ TEST_F(PropertyDialogs, TheGuideDialogRunsForTheGuideTheSelectToolAsksFor) {
     EXPECT_TRUE(document->ShowGuideProperties(guide->GetId(), nullptr));
     EXPECT_EQ(harness.Hooks().modalRuns, 1);
     EXPECT_FALSE(document->ShowGuideProperties(UUID{}, nullptr)) << "no such guide";
+    EXPECT_EQ(harness.Hooks().modalRuns, 1);
+}
+
+TEST_F(PropertyDialogs, SnapSettingsTakeEffectAtOnceAndRefuseAnAngleStepAbove90) {
+    gxSnapManager& snaps = gxSnapManager::Instance();
+    const gxSnapSettings saved = snaps.Settings();
+    snaps.Settings().angleStepDeg = 15.0;
+    snaps.Settings().snapGeometry = true;
+    gxSnapGrid::Settings().visible = false;
+    {
+        uiSnappingDialog dialog(snaps, document);
+        auto* geometry = dialog.Item<QCheckBox>(kIdSnapGeometry);
+        auto* ends = dialog.Item<QCheckBox>(kIdSnapSpanEnds);
+        ASSERT_TRUE(geometry->isChecked());
+        QTest::mouseClick(geometry, Qt::LeftButton);
+        EXPECT_FALSE(snaps.Settings().snapGeometry) << "at once";
+        EXPECT_FALSE(ends->isEnabled());
+        EXPECT_TRUE(ends->isChecked()) << "disabled boxes keep their values";
+
+        EXPECT_FALSE(dialog.Item<QLineEdit>(kIdSnapGridSpacing)->isEnabled()) << "grid off";
+        QTest::mouseClick(dialog.Item<QCheckBox>(kIdSnapGrid), Qt::LeftButton);
+        EXPECT_TRUE(gxSnapGrid::IsSnapOn());
+        EXPECT_TRUE(dialog.Item<QLineEdit>(kIdSnapGridSpacing)->isEnabled());
+
+        auto* angle = dialog.Item<QLineEdit>(kIdSnapAngleStep);
+        Retype(angle, QStringLiteral("120"));
+        Retype(dialog.Item<QLineEdit>(kIdSnapGridSpacing), QStringLiteral("-2"));
+        dialog.DoDataExchange(true);
+        EXPECT_DOUBLE_EQ(snaps.Settings().angleStepDeg, 15.0);
+        EXPECT_EQ(angle->text(), QStringLiteral("15.0")) << "the edit goes back";
+        EXPECT_DOUBLE_EQ(gxSnapGrid::GetSpacing(), 2.0) << "its absolute value";
+    }
+    snaps.Settings() = saved;
+    gxSnapGrid::Settings().visible = gxSnapGrid::Settings().snapOn = false;
+}
+
+TEST_F(PropertyDialogs, F4OpensTheSnapSettings) {
+    ASSERT_TRUE(harness.Run(kSnapSettingsCommand));
     EXPECT_EQ(harness.Hooks().modalRuns, 1);
 }
 
