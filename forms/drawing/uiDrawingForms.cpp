@@ -11,6 +11,7 @@
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
+#include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "machining/mcMaterialBlock.h"
@@ -106,6 +107,14 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
 
+    app.RegisterDrawingForm(kPolylineCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiPolylineForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kPolylineDialogId;
+        opening.titleStringId = kPolylineTitleId;
+        opening.iconId = kPolylineDialogId;
+        return opening;
+    });
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new uiFitVectorsForm(app.GetTolvaneCadDoc());
