@@ -41,6 +41,7 @@ bool HandleEditFlagSet(unsigned flags, unsigned bit) {
 gxHandleEditTool::gxHandleEditTool(gxCadDocument* document, utDiagnosticSink* diagnostics)
     : gxSelectTool(document, QStringLiteral("gxHandleEditTool"), NodeEditOptions(diagnostics)) {
     SetSnappingEnabled(true);
+    SetCursorResource(kGxNodeEditCursor);
 }
 
 gxHandleEditTool::~gxHandleEditTool() {
@@ -266,6 +267,12 @@ void gxHandleEditTool::OnSelectionChanged() {
 
 void gxHandleEditTool::SetCursorForHandle(gxCadView& view, int code) {
     m_cursorCode = code;
+    // Guide lines keep the select tool's sizing shapes.
+    const bool overGuide = code == kGxHandleVerticalGuide || code == kGxHandleHorizontalGuide;
+    SetCursorResource(code == kGxHandleCodeOverHandle    ? kGxOverHandleCursor
+                      : code == kGxHandleCodeOverOutline ? kGxOverOutlineCursor
+                      : overGuide                        ? 0
+                                                         : kGxNodeEditCursor);
     gxSelectTool::SetCursorForHandle(view, code);
 }
 

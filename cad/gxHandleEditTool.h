@@ -22,6 +22,10 @@ class zCursorHitInfo;
 
 // Command ids the node-edit tool posts.
 inline constexpr int kGxCmdSelectToolId = 33049;
+// Its cursors: the node-edit arrow, over a handle, over the edited object's outline.
+inline constexpr int kGxNodeEditCursor = 306;
+inline constexpr int kGxOverHandleCursor = 313;
+inline constexpr int kGxOverOutlineCursor = 314;
 // Cursor codes of SetCursorForHandle.
 inline constexpr int kGxHandleCodeOverHandle = 22;
 inline constexpr int kGxHandleCodeOverOutline = 2;

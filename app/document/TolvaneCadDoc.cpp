@@ -88,6 +88,11 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     GetAppToolpathManager().SetModifiedHandler([this] { SetModifiedFlag(true); });
 }
 
+void TolvaneCadDoc::AddToolWithCursor(std::unique_ptr<gxCadTool> tool, int cursorResource) {
+    tool->SetCursorResource(cursorResource);
+    m_tools.AddTool(std::move(tool));
+}
+
 void TolvaneCadDoc::RegisterTools() {
     // The interactive tools in their registration order; the first is a new document's active
     // tool.  Only tools that exist are registered: the commands of the others stay disabled.
@@ -108,12 +113,12 @@ void TolvaneCadDoc::RegisterTools() {
     // The tracing form's tool: one picture at a time.
     m_tools.AddTool(std::make_unique<gxBitmapSelectTool>(this, &utDefaultDiagnosticSink()));
     m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
-    m_tools.AddTool(std::make_unique<gxDrawRectangleTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawEllipseTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawCircleTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawPolygonTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawStarTool>(this));
-    m_tools.AddTool(std::make_unique<gxZoomTool>(this));
+    AddToolWithCursor(std::make_unique<gxDrawRectangleTool>(this), 319);
+    AddToolWithCursor(std::make_unique<gxDrawEllipseTool>(this), 320);
+    AddToolWithCursor(std::make_unique<gxDrawCircleTool>(this), 321);
+    AddToolWithCursor(std::make_unique<gxDrawPolygonTool>(this), 477);
+    AddToolWithCursor(std::make_unique<gxDrawStarTool>(this), 478);
+    AddToolWithCursor(std::make_unique<gxZoomTool>(this), 325);
     m_tools.AddTool(std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawPolylineTool"), this, false));
     m_tools.AddTool(
         std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
@@ -121,7 +126,7 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
     m_tools.AddTool(std::make_unique<gxTrimTool>(this));
     m_tools.AddTool(std::make_unique<gxMeasureTool>(this));
-    m_tools.AddTool(std::make_unique<gxPanTool>(this));
+    AddToolWithCursor(std::make_unique<gxPanTool>(this), 326);
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

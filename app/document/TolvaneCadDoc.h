@@ -598,6 +598,8 @@ private:
     ProjectJob ProjectJobView();
     std::unique_ptr<ProjectFileOutcome> m_lastFileOutcome;
     void RegisterTools();
+    // Registers the tool with the program cursor it shows over the view.
+    void AddToolWithCursor(std::unique_ptr<gxCadTool> tool, int cursorResource);
     void RunUndoStep(bool undo);
     // Whether some selected object on a visible, unlocked layer copies into an open contour
     // together with others (open vectors inside groups).

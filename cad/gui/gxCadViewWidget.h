@@ -77,4 +77,5 @@ private:
     std::unique_ptr<gxRulerBarOrganizer> m_rulers;
     int m_wheelRemainder = 0;
     bool m_settingScrollBars = false;
+    int m_shownCursorResource = 0; // the program cursor shown, 0 for a shape
 };

@@ -471,4 +471,19 @@ TEST_F(gxHandleEditToolTest, PickingAGroupAsksToUngroupItAndLeavesNothingSelecte
     EXPECT_EQ(document.ungroups, (std::vector<std::pair<bool, bool>>{{true, true}})) << "only after Yes";
 }
 
+TEST_F(gxHandleEditToolTest, TheCursorTellsAHandleFromTheOutline) {
+    Zigzag();
+    EXPECT_EQ(tool.GetCursorResource(), kGxNodeEditCursor);
+    Edit({5, 0});
+    const struct {
+        gePoint2 at;
+        int cursor;
+    } cases[] = {
+        {{10, 0}, kGxOverHandleCursor}, {{5, 0}, kGxOverOutlineCursor}, {{30, 25}, kGxNodeEditCursor}};
+    for (const auto& c : cases) {
+        tool.OnMouseMove(view, 0, Px(c.at), Pt(Px(c.at)));
+        EXPECT_EQ(tool.GetCursorResource(), c.cursor) << c.at.x << "," << c.at.y;
+    }
+}
+
 } // namespace gxHandleEditToolTest

@@ -1,0 +1,230 @@
+#include "cad/gui/gxToolCursors.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygon>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kCursorSize = 32;
+// The crosshair of the drawing cursors: its centre is the hot spot, the tool's glyph sits below
+// and right of it.
+constexpr QPoint kCrossCentre(7, 7);
+constexpr int kCrossArm = 7;
+const QRect kGlyphBox(15, 15, 14, 12);
+
+enum class CursorGlyph {
+    NodeArrow,
+    OverHandle,
+    OverOutline,
+    Rectangle,
+    Ellipse,
+    Circle,
+    Polygon,
+    Star,
+    Zoom,
+    Pan,
+    Polyline,
+    PolylineClose,
+    SmoothPolyline,
+    SmoothPolylineClose,
+    Snap,
+};
+
+struct CursorSpec {
+    int resource;
+    CursorGlyph glyph;
+    QPoint hotSpot;
+};
+
+// The snap markers (465 to 476) share one crosshair with a small target square.
+constexpr CursorSpec kCursorSpecs[] = {
+    {306, CursorGlyph::NodeArrow, {1, 3}},
+    {313, CursorGlyph::OverHandle, {15, 15}},
+    {314, CursorGlyph::OverOutline, {1, 1}},
+    {319, CursorGlyph::Rectangle, kCrossCentre},
+    {320, CursorGlyph::Ellipse, kCrossCentre},
+    {321, CursorGlyph::Circle, kCrossCentre},
+    {477, CursorGlyph::Polygon, kCrossCentre},
+    {478, CursorGlyph::Star, kCrossCentre},
+    {325, CursorGlyph::Zoom, {12, 12}},
+    {326, CursorGlyph::Pan, {15, 15}},
+    {257, CursorGlyph::Polyline, kCrossCentre},
+    {327, CursorGlyph::PolylineClose, kCrossCentre},
+    {256, CursorGlyph::SmoothPolyline, kCrossCentre},
+    {328, CursorGlyph::SmoothPolylineClose, kCrossCentre},
+    {465, CursorGlyph::Snap, kCrossCentre},
+    {466, CursorGlyph::Snap, kCrossCentre},
+    {467, CursorGlyph::Snap, kCrossCentre},
+    {468, CursorGlyph::Snap, kCrossCentre},
+    {469, CursorGlyph::Snap, kCrossCentre},
+    {470, CursorGlyph::Snap, kCrossCentre},
+    {471, CursorGlyph::Snap, kCrossCentre},
+    {472, CursorGlyph::Snap, kCrossCentre},
+    {473, CursorGlyph::Snap, kCrossCentre},
+    {474, CursorGlyph::Snap, kCrossCentre},
+    {475, CursorGlyph::Snap, kCrossCentre},
+    {476, CursorGlyph::Snap, kCrossCentre},
+};
+
+const CursorSpec* FindCursorSpec(int resource) {
+    for (const CursorSpec& spec : kCursorSpecs)
+        if (spec.resource == resource)
+            return &spec;
+    return nullptr;
+}
+
+QPolygon ArrowShape(const QPoint& tip) {
+    return QPolygon({tip, tip + QPoint(0, 16), tip + QPoint(4, 12), tip + QPoint(7, 18), tip + QPoint(9, 17),
+                     tip + QPoint(6, 11), tip + QPoint(11, 11)});
+}
+
+void DrawCross(QPainter& p) {
+    p.drawLine(kCrossCentre - QPoint(kCrossArm, 0), kCrossCentre + QPoint(kCrossArm, 0));
+    p.drawLine(kCrossCentre - QPoint(0, kCrossArm), kCrossCentre + QPoint(0, kCrossArm));
+}
+
+QPolygon RegularShape(int corners, bool star) {
+    const QPointF centre = QRectF(kGlyphBox).center();
+    const double outer = kGlyphBox.height() / 2.0;
+    QPolygon shape;
+    const int steps = star ? corners * 2 : corners;
+    for (int i = 0; i < steps; ++i) {
+        const double r = star && i % 2 ? outer * 0.45 : outer;
+        const double a = -M_PI / 2 + 2 * M_PI * i / steps;
+        shape << QPoint(int(std::lround(centre.x() + r * std::cos(a))),
+                        int(std::lround(centre.y() + r * std::sin(a))));
+    }
+    return shape;
+}
+
+void DrawPolylineGlyph(QPainter& p, bool smooth, bool close) {
+    const QRect& b = kGlyphBox;
+    if (smooth) {
+        QPainterPath path(b.bottomLeft());
+        path.cubicTo(b.topLeft() + QPoint(4, 0), b.bottomRight() - QPoint(4, 0), b.topRight());
+        p.drawPath(path);
+    } else {
+        p.drawPolyline(QPolygon(
+            {b.bottomLeft(), b.topLeft() + QPoint(4, 2), b.bottomRight() - QPoint(4, 2), b.topRight()}));
+    }
+    if (close)
+        p.drawEllipse(QRect(b.left() - 3, b.bottom() - 3, 6, 6));
+}
+
+QPixmap DrawCursor(const CursorSpec& spec) {
+    QPixmap picture(kCursorSize, kCursorSize);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    // Black lines with a white halo read on any drawing.
+    const auto outlined = [&p](const auto& draw) {
+        p.setPen(QPen(Qt::white, 3));
+        draw();
+        p.setPen(QPen(Qt::black, 1));
+        draw();
+    };
+    p.setBrush(Qt::NoBrush);
+    switch (spec.glyph) {
+    case CursorGlyph::NodeArrow:
+    case CursorGlyph::OverOutline: {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(ArrowShape(spec.hotSpot));
+        p.setBrush(Qt::NoBrush);
+        if (spec.glyph == CursorGlyph::NodeArrow)
+            outlined([&p] { p.drawRect(QRect(16, 18, 5, 5)); });
+        else
+            outlined([&p] {
+                QPainterPath wave(QPointF(14, 22));
+                wave.cubicTo(QPointF(18, 16), QPointF(22, 28), QPointF(28, 22));
+                p.drawPath(wave);
+            });
+        break;
+    }
+    case CursorGlyph::OverHandle:
+        outlined([&p, &spec] {
+            const QPoint c = spec.hotSpot;
+            p.drawRect(QRect(c - QPoint(3, 3), QSize(7, 7)));
+            for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                p.drawLine(c + d * 6, c + d * 10);
+        });
+        break;
+    case CursorGlyph::Zoom:
+        outlined([&p] {
+            p.drawEllipse(QRect(5, 5, 14, 14));
+            p.drawLine(QPoint(17, 17), QPoint(26, 26));
+        });
+        break;
+    case CursorGlyph::Pan:
+        outlined([&p, &spec] {
+            const QPoint c = spec.hotSpot;
+            for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                p.drawLine(c, c + d * 11);
+                const QPoint side(d.y(), d.x());
+                p.drawLine(c + d * 11, c + d * 8 + side * 3);
+                p.drawLine(c + d * 11, c + d * 8 - side * 3);
+            }
+        });
+        break;
+    default:
+        outlined([&] {
+            DrawCross(p);
+            switch (spec.glyph) {
+            case CursorGlyph::Rectangle:
+                p.drawRect(kGlyphBox);
+                break;
+            case CursorGlyph::Ellipse:
+                p.drawEllipse(kGlyphBox);
+                break;
+            case CursorGlyph::Circle:
+                p.drawEllipse(QRect(kGlyphBox.topLeft(), QSize(kGlyphBox.height(), kGlyphBox.height())));
+                break;
+            case CursorGlyph::Polygon:
+                p.drawPolygon(RegularShape(6, false));
+                break;
+            case CursorGlyph::Star:
+                p.drawPolygon(RegularShape(5, true));
+                break;
+            case CursorGlyph::Polyline:
+            case CursorGlyph::PolylineClose:
+                DrawPolylineGlyph(p, false, spec.glyph == CursorGlyph::PolylineClose);
+                break;
+            case CursorGlyph::SmoothPolyline:
+            case CursorGlyph::SmoothPolylineClose:
+                DrawPolylineGlyph(p, true, spec.glyph == CursorGlyph::SmoothPolylineClose);
+                break;
+            default:
+                p.drawRect(QRect(kCrossCentre - QPoint(3, 3), QSize(7, 7)));
+                break;
+            }
+        });
+        break;
+    }
+    return picture;
+}
+
+} // namespace
+
+bool gxIsKnownCursorResource(int resource) {
+    return FindCursorSpec(resource) != nullptr;
+}
+
+QPoint gxCursorHotSpot(int resource) {
+    const CursorSpec* spec = FindCursorSpec(resource);
+    return spec ? spec->hotSpot : QPoint();
+}
+
+QCursor gxCursorForResource(int resource) {
+    static QHash<int, QCursor> made;
+    const CursorSpec* spec = FindCursorSpec(resource);
+    if (!spec)
+        return QCursor(Qt::ArrowCursor);
+    auto found = made.find(resource);
+    if (found == made.end())
+        found = made.insert(resource, QCursor(DrawCursor(*spec), spec->hotSpot.x(), spec->hotSpot.y()));
+    return *found;
+}
