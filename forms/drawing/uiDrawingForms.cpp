@@ -4,9 +4,11 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadBitmap.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxSnapManager.h"
 #include "forms/drawing/SheetForm.h"
+#include "forms/drawing/uiBitmapPropertiesDialog.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
@@ -63,6 +65,11 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     // The dialogs below find the application when they run: it may be another one by then.
     TolvaneCadDoc::SetGuidePropertiesRunner([](TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view) {
         uiGuidePropertiesDialog dialog(guide, view, document, document.IsJobInMM(), DrawingFormsOwner());
+        utGetUiHooks().DoModal(&dialog);
+    });
+    gxCadBitmap::SetPropertiesEditor([](gxCadBitmap& bitmap) {
+        TolvaneApp* app = TolvaneApp::Instance();
+        uiBitmapPropertiesDialog dialog(bitmap, app ? app->GetTolvaneCadDoc() : nullptr, DrawingFormsOwner());
         utGetUiHooks().DoModal(&dialog);
     });
     // Node editing's position dialog.

@@ -2,6 +2,7 @@
 // an edit changes, then applies; a guide at 100 with offset 10 and number 3 gets guides at 110,
 // 120 and 130; an offset of 0 is refused; a new position within 0.001 cannot be applied; an
 // absolute guide takes over the dialog.
+#include "forms/drawing/uiBitmapPropertiesDialog.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
@@ -9,6 +10,10 @@
 
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxBitmapImage.h"
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapGrid.h"
@@ -22,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -171,6 +177,30 @@ TEST_F(PropertyDialogs, SnapSettingsTakeEffectAtOnceAndRefuseAnAngleStepAbove90)
 TEST_F(PropertyDialogs, F4OpensTheSnapSettings) {
     ASSERT_TRUE(harness.Run(kSnapSettingsCommand));
     EXPECT_EQ(harness.Hooks().modalRuns, 1);
+}
+
+TEST_F(PropertyDialogs, TheBitmapFadingSliderCoversBrightnessUpTo230) {
+    EXPECT_EQ(uiBitmapFadePosition(128), 55);
+    EXPECT_EQ(uiBitmapFadePosition(255), 100);
+    EXPECT_EQ(uiBitmapFadeBrightness(100), 230);
+    std::unique_ptr<gxBitmapImage> image = gxBitmapImage::Create(4, 4);
+    ASSERT_NE(image, nullptr);
+    gxCadBitmap* bitmap = new gxCadBitmap();
+    ASSERT_TRUE(bitmap->SetImage(std::move(image), gePoint2(0, 0), 10, 10, 0.001));
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(bitmap, false));
+    bitmap->SetBrightness(128);
+    ASSERT_TRUE(document->GetSelectionList()->Add(bitmap, true, false));
+    ASSERT_TRUE(bitmap->HasProperties()) << "the drawing forms registered the dialog";
+
+    uiBitmapPropertiesDialog dialog(*bitmap, document);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "shown as it looks unselected";
+    auto* slider = dialog.Item<QSlider>(kIdBitmapFadeSlider);
+    EXPECT_EQ(slider->value(), 55);
+    EXPECT_EQ(dialog.Item<QLabel>(kIdBitmapFadePercent)->text(), QStringLiteral("55 %"));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(bitmap->GetBrightness(), 230);
+    EXPECT_EQ(dialog.Item<QLabel>(kIdBitmapFadePercent)->text(), QStringLiteral("100 %"));
 }
 
 } // namespace uiPropertyDialogsTest
