@@ -10,6 +10,7 @@
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxSnapManager.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "util/utMessageBox.h"
@@ -394,8 +395,12 @@ void gxHandleEditTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint
     gePoint2 cursor = point;
     gePoint2 snapped;
     int snapCursor = 0;
-    if (SnapPoint(view, point, snapped, snapCursor, reference))
+    if (SnapPoint(view, point, snapped, snapCursor, reference)) {
         cursor = snapped;
+        SetCursorResource(gxSnapCursorResource(snapCursor));
+    } else {
+        SetCursorResource(kGxOverHandleCursor);
+    }
     const geVector2 offset = DragOffset(cursor);
     m_handleList->MoveSelectedBy(offset.x, offset.y);
     gxCadViewMemDraw draw(view);

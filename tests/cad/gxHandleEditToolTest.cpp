@@ -486,4 +486,17 @@ TEST_F(gxHandleEditToolTest, TheCursorTellsAHandleFromTheOutline) {
     }
 }
 
+TEST_F(gxHandleEditToolTest, ADraggedNodeShowsTheCursorOfItsSnap) {
+    Zigzag();
+    Add(Polyline({{14, 3}, {18, 3}}));
+    Edit({5, 0});
+    Press(Px({10, 0}));
+    MoveTo(Px({12, 1}));
+    EXPECT_EQ(tool.GetCursorResource(), kGxOverHandleCursor) << "nothing to snap to";
+    MoveTo(Px({14, 3}) + QPoint(1, 0));
+    EXPECT_EQ(tool.GetCursorResource(), gxSnapCursorResource(kGxSnapSpanEnd)) << "onto the line's end";
+    Release(Px({14, 3}) + QPoint(1, 0));
+    ExpectAt(Edited()->GetContour()->GetSpanByIndex(0)->EndPoint2D(), 14, 3, "the node snapped");
+}
+
 } // namespace gxHandleEditToolTest
