@@ -22,24 +22,32 @@ QWidget* DrawingFormsOwner() {
     return app ? app->GetMainFrame() : nullptr;
 }
 
-// "Display snapping options dialog" (F4): the snap settings of the open document's view.
-class SnapSettingsCommand : public CommandTarget {
+// "Display snapping options dialog" (F4): the snap settings of the open document's view; "Text
+// Editing Mode": the kerning tool.
+class ToolDialogCommands : public CommandTarget {
 public:
-    explicit SnapSettingsCommand(TolvaneApp& app) : m_app(app) {}
+    explicit ToolDialogCommands(TolvaneApp& app) : m_app(app) {}
     bool UpdateCommand(int id, CommandUpdate& update) override {
-        if (id != kSnapSettingsCommand)
+        if (id == kSnapSettingsCommand)
+            update.Enable(!IsAppWorking());
+        else if (id == kTextEditingModeCommand)
+            update.Enable(!IsAppWorking() && m_app.GetTolvaneCadDoc() != nullptr);
+        else
             return false;
-        update.Enable(!IsAppWorking());
         return true;
     }
     bool RunCommand(int id) override {
-        if (id != kSnapSettingsCommand)
+        if (id != kSnapSettingsCommand && id != kTextEditingModeCommand)
             return false;
         if (IsAppWorking())
             return true;
         TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
         if (!document) {
             utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+            return true;
+        }
+        if (id == kTextEditingModeCommand) {
+            document->ActivateTool(QString::fromLatin1(kTextEditingToolName));
             return true;
         }
         uiSnappingDialog dialog(gxSnapManager::Instance(), document, m_app.GetMainFrame());
@@ -53,7 +61,7 @@ private:
 } // namespace
 
 void uiRegisterToolDialogs(TolvaneApp& app) {
-    app.RegisterCommands(std::make_unique<SnapSettingsCommand>(app));
+    app.RegisterCommands(std::make_unique<ToolDialogCommands>(app));
     // The dialogs below find the application when they run: it may be another one by then.
     TolvaneCadDoc::SetGuidePropertiesRunner([](TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view) {
         uiGuidePropertiesDialog dialog(guide, view, document, document.IsJobInMM(), DrawingFormsOwner());

@@ -7,6 +7,7 @@
 #include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiSnappingDialog.h"
+#include "forms/drawing/uiToolDialogs.h"
 
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -14,6 +15,7 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadTool.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapGrid.h"
@@ -201,6 +203,12 @@ TEST_F(PropertyDialogs, TheBitmapFadingSliderCoversBrightnessUpTo230) {
     QTest::keyClick(slider, Qt::Key_End);
     EXPECT_EQ(bitmap->GetBrightness(), 230);
     EXPECT_EQ(dialog.Item<QLabel>(kIdBitmapFadePercent)->text(), QStringLiteral("100 %"));
+}
+
+TEST_F(PropertyDialogs, TextEditingModeStartsTheKerningTool) {
+    ASSERT_TRUE(harness.Run(kTextEditingModeCommand));
+    ASSERT_NE(document->GetActiveTool(), nullptr);
+    EXPECT_EQ(document->GetActiveTool()->GetName(), QString::fromLatin1(kTextEditingToolName));
 }
 
 } // namespace uiPropertyDialogsTest
