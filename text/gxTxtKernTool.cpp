@@ -43,7 +43,50 @@ COLORREF ArcHandleFill(txtArcHandle kind) {
 } // namespace
 
 gxTxtKernTool::gxTxtKernTool(gxCadDocument* document)
-    : gxSelectTool(document, QStringLiteral("gxTextEditTool"), KernOptions()) {}
+    : gxSelectTool(document, QStringLiteral("gxTextEditTool"), KernOptions()) {
+    SetCursorResource(kTxtTextCursor);
+}
+
+void gxTxtKernTool::SetCursorForSpacingHandle(bool loosen, int kind) {
+    const int loosenStep = loosen ? 1 : 0;
+    switch (txtEditHitKind(kind)) {
+    case txtEditHitKind::LineGap:
+        SetCursorResource(kTxtLineSpacingCursor + loosenStep);
+        break;
+    case txtEditHitKind::Character:
+        SetCursorResource(kTxtCharSpacingCursor + loosenStep);
+        break;
+    case txtEditHitKind::Space:
+        SetCursorResource(kTxtWordSpacingCursor + loosenStep);
+        break;
+    default:
+        SetCursorResource(kTxtTextCursor);
+        break;
+    }
+}
+
+void gxTxtKernTool::SetCursorForArcHandle(txtArcHandle kind) {
+    switch (kind) {
+    case txtArcHandle::Bend:
+    case txtArcHandle::BendInside:
+        SetCursorResource(kTxtArcBendCursor);
+        break;
+    case txtArcHandle::RotateStart:
+    case txtArcHandle::RotateEnd:
+        SetCursorResource(kTxtArcRotateCursor);
+        break;
+    case txtArcHandle::RadiusStart:
+    case txtArcHandle::RadiusEnd:
+        SetCursorResource(kTxtArcRadiusCursor);
+        break;
+    case txtArcHandle::Move:
+        SetCursorResource(kTxtArcMoveCursor);
+        break;
+    default:
+        SetCursorResource(kTxtTextCursor);
+        break;
+    }
+}
 
 gxTxtKernTool::~gxTxtKernTool() = default;
 
@@ -151,6 +194,7 @@ void gxTxtKernTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
         if (GetSelection() && GetSelection()->IsEmpty())
             ResetDrag();
         gxSelectTool::OnMouseMove(view, flags, pixel, point);
+        SetCursorForSpacingHandle(false, int(txtEditHitKind::None));
         return;
     }
     if (HasMouseCapture()) {
@@ -168,6 +212,16 @@ void gxTxtKernTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
         return;
     }
     gxCadTool::OnMouseMove(view, flags, pixel, point);
+    if (txtArcText* arc = block->GetArcText()) {
+        const txtArcHandle kind = arc->HitTestHandles(point, view.GetDrawingTolerance());
+        if (kind != txtArcHandle::None) {
+            SetCursorForArcHandle(kind);
+            return;
+        }
+    }
+    txtEditHit hit;
+    const bool overGap = block->HitTestEdit(point, hit);
+    SetCursorForSpacingHandle(KernFlagSet(flags, MK_SHIFT), int(overGap ? hit.kind : txtEditHitKind::None));
 }
 
 void gxTxtKernTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {

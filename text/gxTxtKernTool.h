@@ -25,6 +25,17 @@ inline constexpr COLORREF kTxtArcBendFill = gxRGB(0, 200, 0);
 inline constexpr COLORREF kTxtArcRotateFill = gxRGB(200, 0, 0);
 inline constexpr COLORREF kTxtArcRadiusFill = gxRGB(0, 0, 200);
 
+// Its cursors: over text, over a spacing gap (tighten, or loosen with Shift held) and over the
+// arc handles (the move handle shows the four-way cursor).
+inline constexpr int kTxtTextCursor = 900;
+inline constexpr int kTxtLineSpacingCursor = 901; // +1: the loosen form
+inline constexpr int kTxtCharSpacingCursor = 903;
+inline constexpr int kTxtWordSpacingCursor = 905;
+inline constexpr int kTxtArcBendCursor = 907;
+inline constexpr int kTxtArcRotateCursor = 908;
+inline constexpr int kTxtArcRadiusCursor = 909;
+inline constexpr int kTxtArcMoveCursor = 326;
+
 class gxTxtKernTool : public gxSelectTool {
 public:
     explicit gxTxtKernTool(gxCadDocument* document);
@@ -39,6 +50,10 @@ public:
     void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
     bool CanPick(const gxCadObject& object) const override;
+
+    // The cursor over a spacing gap of the kind (txtEditHitKind; None: the text cursor).
+    void SetCursorForSpacingHandle(bool loosen, int kind);
+    void SetCursorForArcHandle(txtArcHandle kind);
 
     // The arc handle being dragged (None when idle).
     txtArcHandle GetDraggedHandle() const { return m_arcHandle; }

@@ -33,6 +33,16 @@ enum class CursorGlyph {
     SmoothPolyline,
     SmoothPolylineClose,
     Snap,
+    Text,
+    LineTighten,
+    LineLoosen,
+    CharTighten,
+    CharLoosen,
+    WordTighten,
+    WordLoosen,
+    ArcBend,
+    ArcRotate,
+    ArcRadius,
 };
 
 struct CursorSpec {
@@ -69,6 +79,17 @@ constexpr CursorSpec kCursorSpecs[] = {
     {474, CursorGlyph::Snap, kCrossCentre},
     {475, CursorGlyph::Snap, kCrossCentre},
     {476, CursorGlyph::Snap, kCrossCentre},
+    // The kerning tool's.
+    {900, CursorGlyph::Text, {15, 15}},
+    {901, CursorGlyph::LineTighten, {15, 15}},
+    {902, CursorGlyph::LineLoosen, {15, 15}},
+    {903, CursorGlyph::CharTighten, {15, 15}},
+    {904, CursorGlyph::CharLoosen, {15, 15}},
+    {905, CursorGlyph::WordTighten, {15, 15}},
+    {906, CursorGlyph::WordLoosen, {15, 15}},
+    {907, CursorGlyph::ArcBend, {15, 15}},
+    {908, CursorGlyph::ArcRotate, {15, 15}},
+    {909, CursorGlyph::ArcRadius, {15, 15}},
 };
 
 const CursorSpec* FindCursorSpec(int resource) {
@@ -114,6 +135,31 @@ void DrawPolylineGlyph(QPainter& p, bool smooth, bool close) {
     }
     if (close)
         p.drawEllipse(QRect(b.left() - 3, b.bottom() - 3, 6, 6));
+}
+
+// An arrow of `length` pixels ending at `tip`, pointing along `direction` (a unit step).
+void DrawArrow(QPainter& p, const QPoint& tip, const QPoint& direction, int length) {
+    const QPoint side(direction.y(), direction.x());
+    p.drawLine(tip - direction * length, tip);
+    p.drawLine(tip, tip - direction * 3 + side * 3);
+    p.drawLine(tip, tip - direction * 3 - side * 3);
+}
+
+// Two bars across `along` (horizontal bars for lines, vertical for characters) with arrows
+// pushing them together (tighten) or pulling them apart (loosen).
+void DrawSpacingGlyph(QPainter& p, bool lines, bool loosen, bool word) {
+    const QPoint c(15, 15);
+    const QPoint across = lines ? QPoint(0, 1) : QPoint(1, 0);
+    const QPoint along = lines ? QPoint(1, 0) : QPoint(0, 1);
+    for (int s : {-1, 1}) {
+        p.drawLine(c + across * (4 * s) - along * 7, c + across * (4 * s) + along * 7);
+        if (loosen)
+            DrawArrow(p, c + across * (13 * s), across * s, 6);
+        else
+            DrawArrow(p, c + across * (6 * s), across * -s, 6);
+    }
+    if (word)
+        p.drawLine(c + along * 9 - across * 3, c + along * 9 + across * 3);
 }
 
 QPixmap DrawCursor(const CursorSpec& spec) {
@@ -168,6 +214,46 @@ QPixmap DrawCursor(const CursorSpec& spec) {
                 p.drawLine(c + d * 11, c + d * 8 + side * 3);
                 p.drawLine(c + d * 11, c + d * 8 - side * 3);
             }
+        });
+        break;
+    case CursorGlyph::Text:
+        outlined([&p] {
+            p.drawLine(QPoint(15, 6), QPoint(15, 24));
+            p.drawLine(QPoint(11, 6), QPoint(19, 6));
+            p.drawLine(QPoint(11, 24), QPoint(19, 24));
+        });
+        break;
+    case CursorGlyph::LineTighten:
+    case CursorGlyph::LineLoosen:
+    case CursorGlyph::CharTighten:
+    case CursorGlyph::CharLoosen:
+    case CursorGlyph::WordTighten:
+    case CursorGlyph::WordLoosen: {
+        const bool lines = spec.glyph == CursorGlyph::LineTighten || spec.glyph == CursorGlyph::LineLoosen;
+        const bool loosen = spec.glyph == CursorGlyph::LineLoosen || spec.glyph == CursorGlyph::CharLoosen ||
+                            spec.glyph == CursorGlyph::WordLoosen;
+        const bool word = spec.glyph == CursorGlyph::WordTighten || spec.glyph == CursorGlyph::WordLoosen;
+        outlined([&] { DrawSpacingGlyph(p, lines, loosen, word); });
+        break;
+    }
+    case CursorGlyph::ArcBend:
+        outlined([&p] {
+            QPainterPath arc(QPointF(5, 20));
+            arc.quadTo(QPointF(15, 6), QPointF(25, 20));
+            p.drawPath(arc);
+            DrawArrow(p, QPoint(15, 8), QPoint(0, -1), 6);
+        });
+        break;
+    case CursorGlyph::ArcRotate:
+        outlined([&p] {
+            p.drawArc(QRect(6, 6, 18, 18), 30 * 16, 240 * 16);
+            DrawArrow(p, QPoint(23, 11), QPoint(0, -1), 4);
+        });
+        break;
+    case CursorGlyph::ArcRadius:
+        outlined([&p] {
+            DrawArrow(p, QPoint(4, 15), QPoint(-1, 0), 11);
+            DrawArrow(p, QPoint(26, 15), QPoint(1, 0), 11);
         });
         break;
     default:

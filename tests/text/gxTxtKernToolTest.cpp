@@ -130,4 +130,17 @@ TEST_F(gxTxtKernToolTest, DraggingAnArcHandleIsOneEditTextStep) {
     EXPECT_EQ(tool.GetDraggedHandle(), txtArcHandle::None);
 }
 
+TEST_F(gxTxtKernToolTest, TheCursorShowsWhatAClickWouldDo) {
+    ASSERT_TRUE(document.selection.Add(block, true, false));
+    ASSERT_TRUE(tool.Activate(&view));
+    const auto moveTo = [this](const gePoint2& at, unsigned flags) {
+        const QPoint p = view.WorldToPixel(at);
+        tool.OnMouseMove(view, flags, p, view.ScreenToWorld(p.x(), p.y()));
+        return tool.GetCursorResource();
+    };
+    EXPECT_EQ(moveTo({5, 17.5}, 0), kTxtLineSpacingCursor) << "the gap above the second line";
+    EXPECT_EQ(moveTo({5, 17.5}, MK_SHIFT), kTxtLineSpacingCursor + 1) << "Shift loosens";
+    EXPECT_EQ(moveTo({35, 2}, 0), kTxtTextCursor) << "away from the text";
+}
+
 } // namespace gxTxtKernToolTest

@@ -313,7 +313,8 @@ TEST_F(WidgetFixture, TheViewShowsTheActiveToolsOwnCursor) {
 
 TEST(gxToolCursors, EveryCursorTheToolsUseIsDrawnWithItsHotSpotInside) {
     utEnsureTestApp();
-    for (int resource : {306, 313, 314, 319, 320, 321, 477, 478, 325, 326, 256, 257, 327, 328, 465, 476}) {
+    for (int resource : {306, 313, 314, 319, 320, 321, 477, 478, 325, 326, 256, 257, 327,
+                         328, 465, 476, 900, 901, 902, 903, 904, 905, 906, 907, 908, 909}) {
         ASSERT_TRUE(gxIsKnownCursorResource(resource)) << resource;
         const QCursor cursor = gxCursorForResource(resource);
         const QImage picture = cursor.pixmap().toImage();
