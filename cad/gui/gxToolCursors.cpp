@@ -305,12 +305,13 @@ QPoint gxCursorHotSpot(int resource) {
 }
 
 QCursor gxCursorForResource(int resource) {
-    static QHash<int, QCursor> made;
+    // Never destroyed: a picture freed after the application object is gone may crash at exit.
+    static auto* made = new QHash<int, QCursor>();
     const CursorSpec* spec = FindCursorSpec(resource);
     if (!spec)
         return QCursor(Qt::ArrowCursor);
-    auto found = made.find(resource);
-    if (found == made.end())
-        found = made.insert(resource, QCursor(DrawCursor(*spec), spec->hotSpot.x(), spec->hotSpot.y()));
+    auto found = made->find(resource);
+    if (found == made->end())
+        found = made->insert(resource, QCursor(DrawCursor(*spec), spec->hotSpot.x(), spec->hotSpot.y()));
     return *found;
 }
