@@ -45,14 +45,14 @@ enum class CursorGlyph {
     ArcRadius,
 };
 
-struct CursorSpec {
+struct CursorEntry {
     int resource;
     CursorGlyph glyph;
     QPoint hotSpot;
 };
 
 // The snap markers (465 to 476) share one crosshair with a small target square.
-constexpr CursorSpec kCursorSpecs[] = {
+constexpr CursorEntry kCursorEntrys[] = {
     {306, CursorGlyph::NodeArrow, {1, 3}},
     {313, CursorGlyph::OverHandle, {15, 15}},
     {314, CursorGlyph::OverOutline, {1, 1}},
@@ -92,10 +92,10 @@ constexpr CursorSpec kCursorSpecs[] = {
     {909, CursorGlyph::ArcRadius, {15, 15}},
 };
 
-const CursorSpec* FindCursorSpec(int resource) {
-    for (const CursorSpec& spec : kCursorSpecs)
-        if (spec.resource == resource)
-            return &spec;
+const CursorEntry* FindCursorEntry(int resource) {
+    for (const CursorEntry& entry : kCursorEntrys)
+        if (entry.resource == resource)
+            return &entry;
     return nullptr;
 }
 
@@ -162,7 +162,7 @@ void DrawSpacingGlyph(QPainter& p, bool lines, bool loosen, bool word) {
         p.drawLine(c + along * 9 - across * 3, c + along * 9 + across * 3);
 }
 
-QPixmap DrawCursor(const CursorSpec& spec) {
+QPixmap DrawCursor(const CursorEntry& entry) {
     QPixmap picture(kCursorSize, kCursorSize);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
@@ -174,14 +174,14 @@ QPixmap DrawCursor(const CursorSpec& spec) {
         draw();
     };
     p.setBrush(Qt::NoBrush);
-    switch (spec.glyph) {
+    switch (entry.glyph) {
     case CursorGlyph::NodeArrow:
     case CursorGlyph::OverOutline: {
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::white);
-        p.drawPolygon(ArrowShape(spec.hotSpot));
+        p.drawPolygon(ArrowShape(entry.hotSpot));
         p.setBrush(Qt::NoBrush);
-        if (spec.glyph == CursorGlyph::NodeArrow)
+        if (entry.glyph == CursorGlyph::NodeArrow)
             outlined([&p] { p.drawRect(QRect(16, 18, 5, 5)); });
         else
             outlined([&p] {
@@ -192,8 +192,8 @@ QPixmap DrawCursor(const CursorSpec& spec) {
         break;
     }
     case CursorGlyph::OverHandle:
-        outlined([&p, &spec] {
-            const QPoint c = spec.hotSpot;
+        outlined([&p, &entry] {
+            const QPoint c = entry.hotSpot;
             p.drawRect(QRect(c - QPoint(3, 3), QSize(7, 7)));
             for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
                 p.drawLine(c + d * 6, c + d * 10);
@@ -206,8 +206,8 @@ QPixmap DrawCursor(const CursorSpec& spec) {
         });
         break;
     case CursorGlyph::Pan:
-        outlined([&p, &spec] {
-            const QPoint c = spec.hotSpot;
+        outlined([&p, &entry] {
+            const QPoint c = entry.hotSpot;
             for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                 p.drawLine(c, c + d * 11);
                 const QPoint side(d.y(), d.x());
@@ -229,10 +229,10 @@ QPixmap DrawCursor(const CursorSpec& spec) {
     case CursorGlyph::CharLoosen:
     case CursorGlyph::WordTighten:
     case CursorGlyph::WordLoosen: {
-        const bool lines = spec.glyph == CursorGlyph::LineTighten || spec.glyph == CursorGlyph::LineLoosen;
-        const bool loosen = spec.glyph == CursorGlyph::LineLoosen || spec.glyph == CursorGlyph::CharLoosen ||
-                            spec.glyph == CursorGlyph::WordLoosen;
-        const bool word = spec.glyph == CursorGlyph::WordTighten || spec.glyph == CursorGlyph::WordLoosen;
+        const bool lines = entry.glyph == CursorGlyph::LineTighten || entry.glyph == CursorGlyph::LineLoosen;
+        const bool loosen = entry.glyph == CursorGlyph::LineLoosen ||
+                            entry.glyph == CursorGlyph::CharLoosen || entry.glyph == CursorGlyph::WordLoosen;
+        const bool word = entry.glyph == CursorGlyph::WordTighten || entry.glyph == CursorGlyph::WordLoosen;
         outlined([&] { DrawSpacingGlyph(p, lines, loosen, word); });
         break;
     }
@@ -259,7 +259,7 @@ QPixmap DrawCursor(const CursorSpec& spec) {
     default:
         outlined([&] {
             DrawCross(p);
-            switch (spec.glyph) {
+            switch (entry.glyph) {
             case CursorGlyph::Rectangle:
                 p.drawRect(kGlyphBox);
                 break;
@@ -277,11 +277,11 @@ QPixmap DrawCursor(const CursorSpec& spec) {
                 break;
             case CursorGlyph::Polyline:
             case CursorGlyph::PolylineClose:
-                DrawPolylineGlyph(p, false, spec.glyph == CursorGlyph::PolylineClose);
+                DrawPolylineGlyph(p, false, entry.glyph == CursorGlyph::PolylineClose);
                 break;
             case CursorGlyph::SmoothPolyline:
             case CursorGlyph::SmoothPolylineClose:
-                DrawPolylineGlyph(p, true, spec.glyph == CursorGlyph::SmoothPolylineClose);
+                DrawPolylineGlyph(p, true, entry.glyph == CursorGlyph::SmoothPolylineClose);
                 break;
             default:
                 p.drawRect(QRect(kCrossCentre - QPoint(3, 3), QSize(7, 7)));
@@ -296,22 +296,22 @@ QPixmap DrawCursor(const CursorSpec& spec) {
 } // namespace
 
 bool gxIsKnownCursorResource(int resource) {
-    return FindCursorSpec(resource) != nullptr;
+    return FindCursorEntry(resource) != nullptr;
 }
 
 QPoint gxCursorHotSpot(int resource) {
-    const CursorSpec* spec = FindCursorSpec(resource);
-    return spec ? spec->hotSpot : QPoint();
+    const CursorEntry* entry = FindCursorEntry(resource);
+    return entry ? entry->hotSpot : QPoint();
 }
 
 QCursor gxCursorForResource(int resource) {
     // Never destroyed: a picture freed after the application object is gone may crash at exit.
     static auto* made = new QHash<int, QCursor>();
-    const CursorSpec* spec = FindCursorSpec(resource);
-    if (!spec)
+    const CursorEntry* entry = FindCursorEntry(resource);
+    if (!entry)
         return QCursor(Qt::ArrowCursor);
     auto found = made->find(resource);
     if (found == made->end())
-        found = made->insert(resource, QCursor(DrawCursor(*spec), spec->hotSpot.x(), spec->hotSpot.y()));
+        found = made->insert(resource, QCursor(DrawCursor(*entry), entry->hotSpot.x(), entry->hotSpot.y()));
     return *found;
 }
