@@ -85,6 +85,7 @@ struct TolvaneAppCommands {
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
             // Drawing commands whose forms the drawing forms' library registers.
+            {32848, 32848, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {32831, 32831, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33055, 33055, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33126, 33126, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},

@@ -61,6 +61,26 @@ bool gxCadBitmap::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2&
     return true;
 }
 
+namespace {
+std::function<void(gxCadBitmap&)>& BitmapPropertiesEditor() {
+    static std::function<void(gxCadBitmap&)> editor;
+    return editor;
+}
+} // namespace
+
+void gxCadBitmap::SetPropertiesEditor(std::function<void(gxCadBitmap&)> editor) {
+    BitmapPropertiesEditor() = std::move(editor);
+}
+
+bool gxCadBitmap::HasProperties() const {
+    return bool(BitmapPropertiesEditor());
+}
+
+void gxCadBitmap::EditProperties() {
+    if (BitmapPropertiesEditor())
+        BitmapPropertiesEditor()(*this);
+}
+
 void gxCadBitmap::SetBrightness(int value) {
     if (!m_image)
         return;

@@ -18,6 +18,7 @@
 #include "cad/gxCadObject.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class gxCadContour;
@@ -50,6 +51,11 @@ public:
                   double frameTolerance);
     // Clamped to 0..255; the faded palette is rebuilt.  Nothing without an image.
     void SetBrightness(int value);
+    // The properties dialog (its fading), which the drawing forms register; empty: none.
+    static void SetPropertiesEditor(std::function<void(gxCadBitmap&)> editor);
+    // True while a properties dialog is registered.
+    bool HasProperties() const override;
+    void EditProperties() override;
     int GetBrightness() const { return m_brightness; }
     const gxBitmapImage* GetImage() const { return m_image.get(); }
     int GetImageWidth() const { return m_image ? m_image->GetWidth() : 0; }

@@ -65,6 +65,15 @@ public:
         (void)command;
         return false;
     }
+    // Node editing offers these for the objects it cannot edit.  The selected text blocks become
+    // their outlines, selected; one undo step.
+    virtual bool ConvertSelectionTextToCurves() { return false; }
+    // The selected groups dissolved (all: nested ones too; toOriginalLayers: members go back to the
+    // layers they came from), their members selected.
+    virtual bool UngroupSelection(bool all, bool toOriginalLayers) {
+        (void)all, (void)toOriginalLayers;
+        return false;
+    }
     // Refreshes the status bar's read-out of the selection.
     virtual void UpdateSelectionStatus() {}
     // False while a form that owns the drawing (job setup) is open: releases then only end drags.

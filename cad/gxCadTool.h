@@ -106,6 +106,11 @@ public:
     // else / 5 when fine; up is +y.  (0, 0) for other keys.
     static geVector2 GetNudgeOffset(int key, const gxCadView& view, bool coarse, bool fine);
 
+    // The program cursor (its resource id) the window shows over the view while the tool is
+    // active; 0: the tool's default (the select tools' own shapes, else the arrow).
+    int GetCursorResource() const { return m_cursorResource; }
+    void SetCursorResource(int resource) { m_cursorResource = resource; }
+
     bool IsSnappingEnabled() const { return m_snappingEnabled; }
     void SetSnappingEnabled(bool enabled) { m_snappingEnabled = enabled; }
 
@@ -130,6 +135,7 @@ private:
     QString m_name;
     gxCadDocument* m_document;
     bool m_snappingEnabled = false;
+    int m_cursorResource = 0;
     int m_tipOffsetX = kGxTipOffsetPixels;
     int m_tipOffsetY = kGxTipOffsetPixels;
     std::unique_ptr<gxPixelPatch> m_tipBackground;

@@ -139,6 +139,10 @@ public:
     // The window showing the view; null headless.  Not owned.
     void SetHost(gxCadViewHost* host) { m_host = host; }
     gxCadViewHost* GetHost() const { return m_host; }
+    // A client pixel on the screen, through the host (the pixel itself without one).
+    QPoint ClientToScreen(const QPoint& client) const {
+        return m_host ? m_host->ClientToScreen(client) : client;
+    }
 
     // The surface drawn on; null between paints.  Setting it forgets the pen cache.
     void SetCanvas(gxCanvas* canvas);

@@ -28,6 +28,8 @@ public:
     }
     // The cursor in client pixels, wherever it is.
     virtual QPoint CursorClientPosition() const { return {-1, -1}; }
+    // A client pixel on the screen (where menus open); headless the same pixel.
+    virtual QPoint ClientToScreen(const QPoint& client) const { return client; }
     // The window's own surface, for feedback drawn outside a paint; null when there is none.
     virtual gxCanvas* WindowCanvas() { return nullptr; }
     // The rulers show the mapping: called after every change of it.

@@ -2,13 +2,17 @@
 
 #include "cad/gxCadContour.h"
 #include "cad/gxCadContourHitInfo.h"
+#include "cad/gxCadDocument.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHandleEditTool.h"
+#include "cad/gxSelectionList.h"
+#include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
+#include "util/utMenuModel.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
@@ -46,6 +50,49 @@ gxNodePositionEditor& NodePositionEditor() {
 
 void PushModify(gxCadView& view, int text, const gxCadObject* object) {
     view.AddUndoState(std::make_unique<umVectorModifyState>(text, object));
+}
+
+// Hands a command to the application, which runs it through its update handler.
+void PostNodeMenuCommand(gxHandleEditTool& tool, int commandId) {
+    gxCadDocument* document = tool.GetDocument();
+    if (!document)
+        return;
+    gxToolCommand request;
+    request.commandId = commandId;
+    document->PostToolCommand(request);
+}
+
+int RunNodeMenu(gxCadView& view, utMenuModel& menu, const QPoint& pixel) {
+    const QPoint offset(kGxNodeMenuOffset, kGxNodeMenuOffset);
+    return utGetUiHooks().TrackPopupMenu(&menu, view.ClientToScreen(pixel) + offset);
+}
+
+// "Close Vector ..." and, after a separator, leaving node editing: the end of both menus.
+void AddCloseAndExitItems(utMenuModel& menu, bool canClose) {
+    menu.AddSeparator();
+    utMenuItem& close = menu.AddPopup(QStringLiteral("Close Vector ..."));
+    menu.Add(kGxCmdCloseWithLine, QStringLiteral("With a &Line"), &close).enabled = canClose;
+    menu.Add(kGxCmdCloseWithCurve, QStringLiteral("With a Smooth &Curve"), &close).enabled = canClose;
+    menu.Add(kGxCmdCloseMoveEnds, QStringLiteral("&Move End Points"), &close).enabled = canClose;
+    menu.AddSeparator();
+    menu.Add(kGxCmdExitNodeEditing, QStringLiteral("Exit Node Edit Mode\tN"));
+}
+
+// Closing and leaving node editing go to the application: closing replaces the object, and the
+// application ends node editing of the old one and starts it on the closed one.
+bool PostedNodeMenuCommand(gxHandleEditTool& tool, int chosen) {
+    switch (chosen) {
+    case kGxCmdCloseWithLine:
+    case kGxCmdCloseWithCurve:
+    case kGxCmdCloseMoveEnds:
+        PostNodeMenuCommand(tool, chosen);
+        return true;
+    case kGxCmdExitNodeEditing:
+        PostNodeMenuCommand(tool, kGxCmdToggleNodeEditing);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -190,6 +237,45 @@ bool gxContourHandle::EditPosition(gxCadView& view, gxContourHandleList& list) {
     object->InvalidateBounds();
     view.InvalidateView(false);
     return true;
+}
+
+bool gxContourHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view,
+                                    unsigned flags, const QPoint& pixel, const gePoint2& point) {
+    (void)point;
+    auto* contourList = dynamic_cast<gxContourHandleList*>(&list);
+    gxCadContour* object = contourList ? contourList->ContourObject() : nullptr;
+    if (!object || !IsNode())
+        return false;
+    utMenuModel menu;
+    menu.Add(kGxCmdDeletePoint, QStringLiteral("Delete Point\tD"));
+    utMenuItem& smooth = menu.Add(kGxCmdSmoothPoint, QStringLiteral("Smooth Point\tS"));
+    smooth.checked = m_smooth;
+    smooth.enabled = CanSmooth(*contourList);
+    menu.Add(kGxCmdCutAtPoint, QStringLiteral("Cut Vector\tC"));
+    menu.Add(kGxCmdMakeStartPoint, QStringLiteral("Make Start Point\tP")).enabled =
+        contourList->IsClosed() || m_kind == kGxEndNode;
+    AddCloseAndExitItems(menu, contourList->CanCloseSelection(tool));
+    menu.Add(kGxCmdNodeProperties, QStringLiteral("Properties ...\tX"));
+    const int chosen = RunNodeMenu(view, menu, pixel);
+    if (PostedNodeMenuCommand(tool, chosen))
+        return false;
+    switch (chosen) {
+    case kGxCmdDeletePoint:
+        PushModify(view, kGxUndoNodeEditing, object);
+        contourList->DeleteNode(this);
+        return true;
+    case kGxCmdSmoothPoint:
+        OnKeyDown(tool, list, view, 'S', flags);
+        return false;
+    case kGxCmdCutAtPoint:
+        return OnKeyDown(tool, list, view, 'C', flags);
+    case kGxCmdMakeStartPoint:
+        return OnKeyDown(tool, list, view, 'P', flags);
+    case kGxCmdNodeProperties:
+        return EditPosition(view, *contourList);
+    default:
+        return false;
+    }
 }
 
 bool gxContourHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
@@ -792,6 +878,53 @@ bool gxContourHandleList::ConvertSpanAt(gxCadView& view, const zCursorHitInfo& h
     if (done)
         m_workingCopy.reset();
     return done;
+}
+
+bool gxContourHandleList::CanCloseSelection(gxHandleEditTool& tool) const {
+    gxSelectionList* selection = tool.GetSelection();
+    if (!m_object || !selection || selection->GetCount() != 1 || selection->GetHead() != m_object ||
+        m_object->IsClosed() || m_objectContour->Count() < 1)
+        return false;
+    const zdSpan* first = m_objectContour->GetFirstSpan();
+    return !(m_objectContour->Count() == 1 && first && first->IsStraight());
+}
+
+bool gxContourHandleList::OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit,
+                                            gxCadView& view, unsigned flags, const QPoint& pixel,
+                                            const gePoint2& point) {
+    (void)point;
+    const zdSpan* span = SpanOfHit(hit, nullptr);
+    if (!span)
+        return false;
+    // One conversion is greyed: the one that would give the span's own kind.
+    const int greyed = span->IsStraight()     ? kGxCmdSpanToLine
+                       : span->IsArcType()    ? kGxCmdSpanToArc
+                       : span->IsBezierType() ? kGxCmdSpanToBezier
+                                              : 0;
+    utMenuModel menu;
+    utMenuItem& convert = menu.AddPopup(QStringLiteral("Convert Span"));
+    menu.Add(kGxCmdSpanToLine, QStringLiteral("to &Line\tL"), &convert).enabled = greyed != kGxCmdSpanToLine;
+    menu.Add(kGxCmdSpanToBezier, QStringLiteral("to &Bezier\tB"), &convert).enabled =
+        greyed != kGxCmdSpanToBezier;
+    menu.Add(kGxCmdSpanToArc, QStringLiteral("to &Arc\tA"), &convert).enabled = greyed != kGxCmdSpanToArc;
+    menu.Add(kGxCmdInsertPoint, QStringLiteral("Insert a &Point\tI"));
+    menu.Add(kGxCmdCutVector, QStringLiteral("&Cut Vector\tC"));
+    menu.Add(kGxCmdDeleteSpan, QStringLiteral("&Delete Span\tD"));
+    AddCloseAndExitItems(menu, CanCloseSelection(tool));
+    const int chosen = RunNodeMenu(view, menu, pixel);
+    if (PostedNodeMenuCommand(tool, chosen))
+        return false;
+    // The items do what their letter keys do.
+    const struct {
+        int command;
+        int key;
+    } kSpanKeys[] = {{kGxCmdSpanToLine, 'L'},  {kGxCmdSpanToBezier, 'B'}, {kGxCmdSpanToArc, 'A'},
+                     {kGxCmdInsertPoint, 'I'}, {kGxCmdCutVector, 'C'},    {kGxCmdDeleteSpan, 'D'}};
+    for (const auto& entry : kSpanKeys) {
+        if (entry.command == chosen)
+            return OnSpanKeyDown(tool, hit, view, entry.key, flags);
+    }
+    return false;
 }
 
 bool gxContourHandleList::OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view,

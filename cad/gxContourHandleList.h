@@ -64,6 +64,27 @@ enum gxNodeEditText : int {
     kGxUndoEditNodePosition = 499,
 };
 
+// Commands of the node menu (a right click on a node) and the span menu (on the outline).
+enum gxNodeMenuCommand : int {
+    kGxCmdSpanToLine = 32811,
+    kGxCmdSpanToArc = 32812,
+    kGxCmdSpanToBezier = 32813,
+    kGxCmdInsertPoint = 32990,
+    kGxCmdDeletePoint = 33051,
+    kGxCmdSmoothPoint = 33052,
+    kGxCmdCutAtPoint = 33053,
+    kGxCmdMakeStartPoint = 33070,
+    kGxCmdCutVector = 33072,
+    kGxCmdDeleteSpan = 33073,
+    kGxCmdCloseWithCurve = 33095,
+    kGxCmdCloseWithLine = 33096,
+    kGxCmdCloseMoveEnds = 33097,
+    kGxCmdExitNodeEditing = 33098,
+    kGxCmdNodeProperties = 33140,
+};
+// The menus open this many pixels right of and below the click.
+inline constexpr int kGxNodeMenuOffset = 2;
+
 // Asks the user for a node's exact position (the node properties dialog, which the forms library
 // registers at start-up): true when the position was changed and accepted.  Empty: no dialog.
 using gxNodePositionEditor = std::function<bool(gePoint2& position)>;
@@ -80,6 +101,9 @@ public:
     void MoveBy(double dx, double dy, bool several, gxHandleList* list) override;
     void SetSelected(bool selected, gxHandleList* list, bool withNeighbours) override;
     bool IsArcMidHandle() const override { return m_kind == kGxArcMidPoint; }
+    // The node menu: delete, smooth, cut, make start, close, leave node editing, properties.
+    bool OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, unsigned flags,
+                       const QPoint& pixel, const gePoint2& point) override;
     // Node keys: C cut, D delete, P make start, S smooth, X the position dialog.
     bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
                    unsigned flags) override;
@@ -124,6 +148,9 @@ public:
     void DrawDragged(gxCadView& view) const override;
     void StoreStartPositions() override;
     void Detach() override;
+    // The span menu: convert, insert a node, cut, delete the span, close, leave node editing.
+    bool OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, unsigned flags,
+                           const QPoint& pixel, const gePoint2& point) override;
     // Span keys: A arc, B Bezier, L line, C cut, D delete span, I insert, P insert a start node.
     bool OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, int key,
                        unsigned flags) override;
@@ -162,6 +189,8 @@ public:
     bool InsertNode(const zCursorHitInfo& hit, bool makeStart, zdSpan** secondSpan);
     // Converts the hit span, pushing undo first; false for another object or no span.
     bool ConvertSpanAt(gxCadView& view, const zCursorHitInfo& hit, int undoText);
+    // The close commands apply: the selection is this one open vector, more than one straight span.
+    bool CanCloseSelection(gxHandleEditTool& tool) const;
 
     gxCadContour* ContourObject() const { return m_object; }
     zdContour* ObjectContour() const { return m_objectContour; }

@@ -29,6 +29,7 @@ gxPolylineFormLink* OpenPolylineForm() {
 gxDrawPolylineTool::gxDrawPolylineTool(const QString& name, gxCadDocument* document, bool smooth)
     : gxCadTool(name, document), m_smooth(smooth) {
     SetSnappingEnabled(true);
+    SetCursorResource(smooth ? kGxSmoothPolylineCursor : kGxPolylineCursor);
 }
 
 gxDrawPolylineTool::~gxDrawPolylineTool() = default;
@@ -57,9 +58,11 @@ bool gxDrawPolylineTool::SnapsToStart(const gxCadView& view, const gePoint2& poi
 bool gxDrawPolylineTool::SnapWithClose(gxCadView& view, const gePoint2& point, gePoint2& snapped,
                                        int& cursor) {
     m_closeCursorShown = false;
+    SetCursorResource(m_smooth ? kGxSmoothPolylineCursor : kGxPolylineCursor);
     if (SnapsToStart(view, point)) {
         snapped = m_polyline->GetStartPoint().XY();
         m_closeCursorShown = true;
+        SetCursorResource(m_smooth ? kGxSmoothPolylineCloseCursor : kGxPolylineCloseCursor);
         return true;
     }
     const gePoint2 reference =

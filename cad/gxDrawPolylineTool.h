@@ -13,6 +13,11 @@ class gxCadPolyline;
 
 inline constexpr COLORREF kGxRubberLineColour = gxRGB(128, 128, 128);
 inline constexpr int kGxUndoCreatePolyline = 360;
+// Cursors: drawing, and over the start point (a click there closes the polyline).
+inline constexpr int kGxPolylineCursor = 257;
+inline constexpr int kGxPolylineCloseCursor = 327;
+inline constexpr int kGxSmoothPolylineCursor = 256;
+inline constexpr int kGxSmoothPolylineCloseCursor = 328;
 inline constexpr int kGxKeySpace = 0x20;
 
 class gxDrawPolylineTool : public gxCadTool {

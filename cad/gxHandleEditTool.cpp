@@ -3,14 +3,17 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxDrawTool.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxSnapManager.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <cmath>
@@ -39,6 +42,7 @@ bool HandleEditFlagSet(unsigned flags, unsigned bit) {
 gxHandleEditTool::gxHandleEditTool(gxCadDocument* document, utDiagnosticSink* diagnostics)
     : gxSelectTool(document, QStringLiteral("gxHandleEditTool"), NodeEditOptions(diagnostics)) {
     SetSnappingEnabled(true);
+    SetCursorResource(kGxNodeEditCursor);
 }
 
 gxHandleEditTool::~gxHandleEditTool() {
@@ -83,6 +87,27 @@ bool gxHandleEditTool::StartEditing(gxCadView& view, gxCadObject* object) {
     m_editedObject = object;
     m_editedId = object->GetId();
     return true;
+}
+
+void gxHandleEditTool::OfferToMakeEditable(gxCadObject* object) {
+    gxCadDocument* document = GetDocument();
+    if (!document || !object)
+        return;
+    // Text blocks live in a library above this one: known by their class.
+    const SerialClass* textClass = SerialClass::Find("txtBlock");
+    const bool text = textClass && object->IsKindOf(textClass);
+    const bool group = dynamic_cast<const gxCadObjectGroup*>(object) != nullptr;
+    if (!text && !group)
+        return;
+    const unsigned question = text ? kGxTextNotNodeEditableId : kGxGroupNotNodeEditableId;
+    if (utMessageBoxRes(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ReleaseMouse();
+    ResetGrab();
+    if (text)
+        document->ConvertSelectionTextToCurves();
+    else
+        document->UngroupSelection(true, true);
 }
 
 void gxHandleEditTool::RebuildHandleList(gxCadView& view) {
@@ -243,6 +268,12 @@ void gxHandleEditTool::OnSelectionChanged() {
 
 void gxHandleEditTool::SetCursorForHandle(gxCadView& view, int code) {
     m_cursorCode = code;
+    // Guide lines keep the select tool's sizing shapes.
+    const bool overGuide = code == kGxHandleVerticalGuide || code == kGxHandleHorizontalGuide;
+    SetCursorResource(code == kGxHandleCodeOverHandle    ? kGxOverHandleCursor
+                      : code == kGxHandleCodeOverOutline ? kGxOverOutlineCursor
+                      : overGuide                        ? 0
+                                                         : kGxNodeEditCursor);
     gxSelectTool::SetCursorForHandle(view, code);
 }
 
@@ -364,8 +395,12 @@ void gxHandleEditTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint
     gePoint2 cursor = point;
     gePoint2 snapped;
     int snapCursor = 0;
-    if (SnapPoint(view, point, snapped, snapCursor, reference))
+    if (SnapPoint(view, point, snapped, snapCursor, reference)) {
         cursor = snapped;
+        SetCursorResource(gxSnapCursorResource(snapCursor));
+    } else {
+        SetCursorResource(kGxOverHandleCursor);
+    }
     const geVector2 offset = DragOffset(cursor);
     m_handleList->MoveSelectedBy(offset.x, offset.y);
     gxCadViewMemDraw draw(view);
@@ -383,8 +418,10 @@ void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint
     if (selection->IsEmpty()) {
         gxSelectTool::OnLButtonUp(view, flags, pixel, point);
         if (!selection->IsEmpty()) {
-            if (!StartEditing(view, selection->GetHead()))
+            if (!StartEditing(view, selection->GetHead())) {
+                OfferToMakeEditable(selection->GetHead());
                 selection->Clear();
+            }
             view.InvalidateView(false);
         }
         return;

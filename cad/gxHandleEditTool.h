@@ -22,6 +22,10 @@ class zCursorHitInfo;
 
 // Command ids the node-edit tool posts.
 inline constexpr int kGxCmdSelectToolId = 33049;
+// Its cursors: the node-edit arrow, over a handle, over the edited object's outline.
+inline constexpr int kGxNodeEditCursor = 306;
+inline constexpr int kGxOverHandleCursor = 313;
+inline constexpr int kGxOverOutlineCursor = 314;
 // Cursor codes of SetCursorForHandle.
 inline constexpr int kGxHandleCodeOverHandle = 22;
 inline constexpr int kGxHandleCodeOverOutline = 2;
@@ -30,6 +34,9 @@ inline constexpr int kGxKeyDeleteNodesAlt = 'L';
 inline constexpr int kGxKeySmoothNodes = 'S';
 inline constexpr int kGxKeyAlignX = 'X';
 inline constexpr int kGxKeyAlignY = 'Y';
+// Questions for a picked object node editing cannot edit (HTML Yes/No string ids).
+inline constexpr unsigned kGxTextNotNodeEditableId = 373;
+inline constexpr unsigned kGxGroupNotNodeEditableId = 382;
 // Handle boxes and clicks on handles repaint this many pixels around the handles.
 inline constexpr int kGxHandleRepaintMargin = 5;
 
@@ -76,6 +83,9 @@ public:
 
 private:
     bool StartEditing(gxCadView& view, gxCadObject* object);
+    // A picked text block or group that cannot be edited: asks to convert it to curves or to
+    // ungroup it, and does so on Yes.
+    void OfferToMakeEditable(gxCadObject* object);
     // The edited object when it is still in the drawing and selected first.
     gxCadObject* EditedAndSelected() const;
     double PickTolerance(const gxCadView& view) const;

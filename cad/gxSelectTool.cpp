@@ -22,6 +22,11 @@
 #include <vector>
 
 namespace {
+
+std::function<bool(const gePoint2&)>& TilePicker() {
+    static std::function<bool(const gePoint2&)> picker;
+    return picker;
+}
 // The transform kinds whose answers the tool caches per selection change.
 constexpr int kCachedKinds[] = {kGxTransformMove, kGxTransformRotate, kGxTransformKind4, kGxTransformScale,
                                 kGxTransformStretch};
@@ -616,9 +621,15 @@ void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& 
     document->PostToolCommand(request);
 }
 
+void gxSelectTool::SetTilePicker(std::function<bool(const gePoint2&)> picker) {
+    TilePicker() = std::move(picker);
+}
+
 void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
                                    const gePoint2& point) {
     (void)pixel;
+    if (TilePicker() && !point.IsInvalid() && TilePicker()(point))
+        return;
     gxCadDocument* document = GetDocument();
     gxCadLayerManager* layers = GetLayerManager();
     if (!document || !layers)

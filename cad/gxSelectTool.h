@@ -96,6 +96,9 @@ public:
     // A click on empty drawing (no object within the pick size, no box dragged, no Shift) goes
     // to this handler, with the drawing point, instead of clearing the selection: a form asking
     // for a point.  Empty: the usual click.
+    // While the toolpath tiling form exists it picks the tile under a double click: the picker
+    // answers true when it took the click (then the tool does nothing more).  Empty: no form.
+    static void SetTilePicker(std::function<bool(const gePoint2&)> picker);
     void SetEmptyClickHandler(std::function<void(const gePoint2&)> handler) {
         m_onEmptyClick = std::move(handler);
     }

@@ -69,3 +69,10 @@ public:
     virtual double GetFilletRadius() const = 0;
     virtual int GetFilletType() const = 0;
 };
+
+class gxTextFormLink {
+public:
+    virtual ~gxTextFormLink() = default;
+    // The box the form lays its text out in, when the form shows it; false otherwise.
+    virtual bool GetShownLayoutBox(geBox2& box) const = 0;
+};

@@ -61,8 +61,8 @@ public:
     virtual QString ChooseFile(QObject* owner, const utFileDialogOptions& options);
     // The chosen folder, or an empty text when cancelled or nothing can be shown.
     virtual QString ChooseFolder(QObject* owner, const QString& caption, const QString& startFolder);
-    // Runs `menu` (a QMenu whose actions carry their command id as data) at `screenPosition`;
-    // the chosen command id, or 0 when the menu was dismissed or cannot be shown.
+    // Runs `menu` (a QMenu whose actions carry their command id as data, or a utMenuModel) at
+    // `screenPosition`; the chosen command id, or 0 when the menu was dismissed or cannot be shown.
     virtual int TrackPopupMenu(QObject* menu, const QPoint& screenPosition);
     // True while the key of that virtual-key code is held down now (not when its event arrives).
     virtual bool IsKeyDown(int virtualKey);

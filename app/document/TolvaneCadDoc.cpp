@@ -25,6 +25,7 @@
 #include "cad/gxSnapGrid.h"
 #include "cad/gxToolpathTabTool.h"
 #include "cad/gxTrimTool.h"
+#include "cad/gxTxtEntryTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcDrawableMaterialBlock.h"
@@ -34,6 +35,7 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "text/gxTxtKernTool.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -86,6 +88,11 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     GetAppToolpathManager().SetModifiedHandler([this] { SetModifiedFlag(true); });
 }
 
+void TolvaneCadDoc::AddToolWithCursor(std::unique_ptr<gxCadTool> tool, int cursorResource) {
+    tool->SetCursorResource(cursorResource);
+    m_tools.AddTool(std::move(tool));
+}
+
 void TolvaneCadDoc::RegisterTools() {
     // The interactive tools in their registration order; the first is a new document's active
     // tool.  Only tools that exist are registered: the commands of the others stay disabled.
@@ -97,21 +104,21 @@ void TolvaneCadDoc::RegisterTools() {
         std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocSelectToolName), selectOptions);
     select->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(select));
-    // The text form's tool: the select tool, whose click on empty drawing the form takes as the
-    // text's anchor.
-    auto textEntry =
-        std::make_unique<gxSelectTool>(this, QString::fromLatin1(kDocTextEntryToolName), selectOptions);
+    // The text form's tool: the select tool without rotation, whose click on empty drawing the
+    // form takes as the text's anchor.
+    auto textEntry = std::make_unique<gxTxtEntryTool>(this, selectOptions);
     textEntry->SetSnappingEnabled(true);
     m_tools.AddTool(std::move(textEntry));
+    m_tools.AddTool(std::make_unique<gxTxtKernTool>(this));
     // The tracing form's tool: one picture at a time.
     m_tools.AddTool(std::make_unique<gxBitmapSelectTool>(this, &utDefaultDiagnosticSink()));
     m_tools.AddTool(std::make_unique<gxHandleEditTool>(this, &utDefaultDiagnosticSink()));
-    m_tools.AddTool(std::make_unique<gxDrawRectangleTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawEllipseTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawCircleTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawPolygonTool>(this));
-    m_tools.AddTool(std::make_unique<gxDrawStarTool>(this));
-    m_tools.AddTool(std::make_unique<gxZoomTool>(this));
+    AddToolWithCursor(std::make_unique<gxDrawRectangleTool>(this), 319);
+    AddToolWithCursor(std::make_unique<gxDrawEllipseTool>(this), 320);
+    AddToolWithCursor(std::make_unique<gxDrawCircleTool>(this), 321);
+    AddToolWithCursor(std::make_unique<gxDrawPolygonTool>(this), 477);
+    AddToolWithCursor(std::make_unique<gxDrawStarTool>(this), 478);
+    AddToolWithCursor(std::make_unique<gxZoomTool>(this), 325);
     m_tools.AddTool(std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawPolylineTool"), this, false));
     m_tools.AddTool(
         std::make_unique<gxDrawPolylineTool>(QStringLiteral("gxDrawSmoothPolylineTool"), this, true));
@@ -119,7 +126,7 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
     m_tools.AddTool(std::make_unique<gxTrimTool>(this));
     m_tools.AddTool(std::make_unique<gxMeasureTool>(this));
-    m_tools.AddTool(std::make_unique<gxPanTool>(this));
+    AddToolWithCursor(std::make_unique<gxPanTool>(this), 326);
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {

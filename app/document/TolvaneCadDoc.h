@@ -106,6 +106,9 @@ inline constexpr int kDocCmdZoomSelected = 32958;
 class gxGeometryFilter;
 class TolvaneCadDoc;
 using TolvaneGeometrySelectorRunner = std::function<bool(TolvaneCadDoc& document, gxGeometryFilter& filter)>;
+// Runs the guide properties dialog on one guide of the document; the drawing forms register it.
+using TolvaneGuidePropertiesRunner =
+    std::function<void(TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view)>;
 
 // How the align commands move the other selected objects onto the last one selected.
 enum class TolvaneAlignKind { Centre, Left, Right, Top, Bottom, CentreHorizontally, CentreVertically };
@@ -406,6 +409,10 @@ public:
     static void SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner);
     static bool HasGeometrySelector();
     bool RunVectorSelector();
+    // The guide properties dialog for the guide with that id; false without the guide or the
+    // dialog.
+    static void SetGuidePropertiesRunner(TolvaneGuidePropertiesRunner runner);
+    bool ShowGuideProperties(const UUID& guideId, gxCadView* view);
     // The selected objects onto the layer (one undo step); nothing when they are all there.
     bool MoveSelectionToLayer(gxCadLayer* layer);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
@@ -463,14 +470,14 @@ public:
     // The selected objects (no bitmaps, previews) in one group on the active layer.
     bool GroupSelection();
     // The selected groups dissolved (all: nested ones too), their members selected.
-    bool UngroupSelection(bool all, bool toOriginalLayers);
+    bool UngroupSelection(bool all, bool toOriginalLayers) override;
     // Weld, subtract (keepClip: the last selected stays), overlap or difference of the selected
     // closed vectors; one undo step.
     bool BooleanSelection(TolvaneBooleanKind kind, bool keepClip);
     // The union of the selected closed vectors replacing them; tolerance in job units.
     bool WeldSelection(double tolerance);
     // The selected text blocks become their outlines, selected; one undo step.
-    bool ConvertSelectionTextToCurves();
+    bool ConvertSelectionTextToCurves() override;
 
     // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
     // Consumes the group.  Its contours become vectors (or one group object) on the active
@@ -609,6 +616,8 @@ private:
     ProjectJob ProjectJobView();
     std::unique_ptr<ProjectFileOutcome> m_lastFileOutcome;
     void RegisterTools();
+    // Registers the tool with the program cursor it shows over the view.
+    void AddToolWithCursor(std::unique_ptr<gxCadTool> tool, int cursorResource);
     void RunUndoStep(bool undo);
     // Whether some selected object on a visible, unlocked layer copies into an open contour
     // together with others (open vectors inside groups).

@@ -12,6 +12,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxDuplicateObjects.h"
 #include "cad/gxGeometryFilter.h"
+#include "cad/gxGuideLineManager.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -366,6 +367,25 @@ TolvaneGeometrySelectorRunner& GeometrySelectorRunner() {
     return runner;
 }
 } // namespace
+
+namespace {
+TolvaneGuidePropertiesRunner& GuidePropertiesRunner() {
+    static TolvaneGuidePropertiesRunner runner;
+    return runner;
+}
+} // namespace
+
+void TolvaneCadDoc::SetGuidePropertiesRunner(TolvaneGuidePropertiesRunner runner) {
+    GuidePropertiesRunner() = std::move(runner);
+}
+
+bool TolvaneCadDoc::ShowGuideProperties(const UUID& guideId, gxCadView* view) {
+    gxGuideLine* guide = m_guides ? m_guides->FindGuideById(guideId) : nullptr;
+    if (!guide || !GuidePropertiesRunner())
+        return false;
+    GuidePropertiesRunner()(*this, *guide, view);
+    return true;
+}
 
 void TolvaneCadDoc::SetGeometrySelectorRunner(TolvaneGeometrySelectorRunner runner) {
     GeometrySelectorRunner() = std::move(runner);

@@ -1,4 +1,5 @@
 #include "cad/gui/gxCadViewWidget.h"
+#include "cad/gui/gxToolCursors.h"
 
 #include "cad/gxCadDocument.h"
 #include "util/gui/utVirtualKey.h"
@@ -142,6 +143,10 @@ QPoint gxCadViewWidget::CursorClientPosition() const {
     return viewport()->mapFromGlobal(utGetUiHooks().CursorPosition());
 }
 
+QPoint gxCadViewWidget::ClientToScreen(const QPoint& client) const {
+    return viewport()->mapToGlobal(client);
+}
+
 gxCanvas* gxCadViewWidget::WindowCanvas() {
     if (m_image.isNull())
         return nullptr;
@@ -215,12 +220,22 @@ Qt::CursorShape gxCadViewWidget::CursorShapeOf(gxToolCursor cursor) {
 
 void gxCadViewWidget::ShowToolCursor() {
     gxCadDocument* document = m_view.GetDocument();
-    const auto* select = dynamic_cast<const gxSelectTool*>(document ? document->GetActiveTool() : nullptr);
-    if (!select)
+    const gxCadTool* tool = document ? document->GetActiveTool() : nullptr;
+    if (!tool)
         return;
-    const Qt::CursorShape shape = CursorShapeOf(select->GetCursor());
-    if (viewport()->cursor().shape() != shape)
+    const int resource = tool->GetCursorResource();
+    if (resource != 0 && gxIsKnownCursorResource(resource)) {
+        if (m_shownCursorResource != resource) {
+            viewport()->setCursor(gxCursorForResource(resource));
+            m_shownCursorResource = resource;
+        }
+        return;
+    }
+    const auto* select = dynamic_cast<const gxSelectTool*>(tool);
+    const Qt::CursorShape shape = select ? CursorShapeOf(select->GetCursor()) : Qt::ArrowCursor;
+    if (m_shownCursorResource != 0 || viewport()->cursor().shape() != shape)
         viewport()->setCursor(shape);
+    m_shownCursorResource = 0;
 }
 
 // ---- Input --------------------------------------------------------------------------------------

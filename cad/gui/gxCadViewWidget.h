@@ -47,6 +47,7 @@ public:
     bool IsMouseCapturedElsewhere() const override;
     void SetScrollBar(gxScrollBar bar, int page, int position) override;
     QPoint CursorClientPosition() const override;
+    QPoint ClientToScreen(const QPoint& client) const override;
     gxCanvas* WindowCanvas() override;
     void MappingChanged() override;
 
@@ -76,4 +77,5 @@ private:
     std::unique_ptr<gxRulerBarOrganizer> m_rulers;
     int m_wheelRemainder = 0;
     bool m_settingScrollBars = false;
+    int m_shownCursorResource = 0; // the program cursor shown, 0 for a shape
 };

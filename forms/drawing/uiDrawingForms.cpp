@@ -22,6 +22,7 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
+#include "forms/drawing/uiToolDialogs.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
 
@@ -181,4 +182,5 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.iconId = kFitVectorsDialogId;
         return opening;
     });
+    uiRegisterToolDialogs(app);
 }

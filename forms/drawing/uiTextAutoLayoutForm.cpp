@@ -589,6 +589,13 @@ void uiTextAutoLayoutForm::OnApply() {
     session.editedTextId = placed.block->GetId();
 }
 
+bool uiTextAutoLayoutForm::GetShownLayoutBox(geBox2& box) const {
+    if (!m_record.autoLayout || m_record.textBox.IsInvalid())
+        return false;
+    box = m_record.textBox;
+    return true;
+}
+
 void uiTextAutoLayoutForm::OnClose() {
     Detach();
     if (MainFrame* frame = TextFormFrame())

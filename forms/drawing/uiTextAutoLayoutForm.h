@@ -14,6 +14,7 @@
 // Lengths in the edits and the record are in the job's units (the document's flag at the time
 // the form opens).  GUI thread only.
 #include "cad/gxSelectionMonitor.h"
+#include "cad/gxShapeFormLinks.h"
 #include "calc/calcText.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"
@@ -95,7 +96,7 @@ struct uiTextFormSession {
     bool warnMissingFont = true; // off for the run once the form opens with Ctrl held
 };
 
-class uiTextAutoLayoutForm : public uiDrawingPanelDialog, public gxSelectionMonitor {
+class uiTextAutoLayoutForm : public uiDrawingPanelDialog, public gxSelectionMonitor, public gxTextFormLink {
     Q_OBJECT
 public:
     uiTextAutoLayoutForm(TolvaneCadDoc* document, bool autoLayout);
@@ -123,6 +124,9 @@ public:
     void OnClose();
     // A click on the drawing with nothing selected (plain form): sets the anchor and applies.
     void SetAnchorAndApply(double x, double y);
+
+    // The auto-layout box, shown behind the selected text.
+    bool GetShownLayoutBox(geBox2& box) const override;
 
     // Selection monitor.
     void OnSelectionChanged() override;

@@ -5,6 +5,7 @@
 #include "app/document/TolvaneCalcSelection.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
+#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"
@@ -295,6 +296,7 @@ void uiProfileMachineForm::CreatePages(QWidget* box) {
     tabs->Row(kIdTabs3d, new QCheckBox(QStringLiteral("Create 3D tabs"), tabs));
     auto* editTabs = tabs->Row(kIdTabsEdit, new QPushButton(QStringLiteral("Edit Tabs ...."), tabs));
     connect(editTabs, &QPushButton::clicked, this, [this] { OnEditTabs(); });
+    connect(tabs->Item<QCheckBox>(kIdTabsUse), &QCheckBox::clicked, this, [this] { UpdateTabsPage(); });
     m_pages->addTab(tabs, QStringLiteral("Tabs"));
     m_pageForms[kPageTabs] = tabs;
     if (mode != PROFILE_STEPPED_MALE_INLAY)
@@ -382,6 +384,27 @@ void uiProfileMachineForm::CreateRampsPage() {
                 [this] { UpdateRampsPage(); });
     m_pages->addTab(ramps, QStringLiteral("Ramps"));
     m_pageForms[kPageRamps] = ramps;
+}
+
+namespace {
+// The vectors' tabs drawn in the 2D view (or not), redrawn when that changes.
+void ProfileShowTabsInDrawing(bool show) {
+    gxCadDocument* document = GetAppCadDocument();
+    gxCadView* view = document ? document->GetDrawingView() : nullptr;
+    if (!view || view->IsShowingTabs() == show)
+        return;
+    view->SetShowTabs(show);
+    document->RedrawDrawingView(true);
+}
+} // namespace
+
+void uiProfileMachineForm::UpdateTabsPage() {
+    auto* tabs = static_cast<ProfilePage*>(m_pageForms[kPageTabs]);
+    if (!tabs)
+        return;
+    const bool on = tabs->Checked(kIdTabsUse);
+    tabs->Enable({kIdTabsLength, kIdTabsThickness, kIdTabs3d, kIdTabsEdit}, on);
+    ProfileShowTabsInDrawing(on);
 }
 
 void uiProfileMachineForm::UpdateLeadsPage() {
@@ -719,6 +742,11 @@ void uiProfileMachineForm::OnEditTabs() {
     uiTabForm::Show(new uiTabForm(std::move(block)));
 }
 
+void uiProfileMachineForm::OnDestroy() {
+    ProfileShowTabsInDrawing(false);
+    uiMachiningTemplateDialog::OnDestroy();
+}
+
 bool uiProfileMachineForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
     auto* toolName = Item<QLabel>(kIdProfileToolName);
@@ -731,6 +759,7 @@ bool uiProfileMachineForm::UpdateControls() {
     }
     Item<QPushButton>(kIdProfileEditTool)->setEnabled(m_tool != nullptr);
     Item<QLineEdit>(kIdProfileAllowance)->setEnabled(!Item<QRadioButton>(kIdProfileSideOn)->isChecked());
+    UpdateTabsPage();
     UpdateLeadsPage();
     UpdateRampsPage();
     if (auto* calculate = Item<QPushButton>(kIdCalculate))

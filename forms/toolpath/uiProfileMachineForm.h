@@ -143,6 +143,8 @@ public:
 
     bool OnInitDialog() override;
     bool UpdateControls() override;
+    // The drawing stops showing tabs.
+    void OnDestroy() override;
     // The ids of the form's mode (the stored one after LoadFromToolpath).
     int GetDialogId() const { return uiProfileMode(m_records.profile.ProfileMode).dialogId; }
     int GetCaptionStringId() const { return uiProfileMode(m_records.profile.ProfileMode).titleStringId; }
@@ -182,6 +184,8 @@ private:
     void CreateLeadsPage();
     void CreateRampsPage();
     // The enabling rules of the leads and ramps pages, from their controls as they stand.
+    // Tab lengths and buttons follow "Add tabs"; the drawing shows the vectors' tabs meanwhile.
+    void UpdateTabsPage();
     void UpdateLeadsPage();
     void UpdateRampsPage();
     // One page's controls to a copy of the records (false: a field refused) or back.

@@ -1,6 +1,7 @@
 #include "CadViewTestSupport.h"
 #include "SnapTestSupport.h"
 
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHandleEditTool.h"
 #include "cad/gxSelectionList.h"
@@ -25,6 +26,10 @@ public:
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
         return undo.AddState(std::move(state));
     }
+    bool UngroupSelection(bool all, bool toOriginalLayers) override {
+        ungroups.push_back({all, toOriginalLayers});
+        return true;
+    }
     bool PostToolCommand(const gxToolCommand& command) override {
         posted.push_back(command.commandId);
         return true;
@@ -39,6 +44,7 @@ public:
 
     umUndoRedoManager undo;
     std::vector<int> posted;
+    std::vector<std::pair<bool, bool>> ungroups; // (all levels, onto the members' layers)
 };
 
 // A contour that counts how often its node editing begins and ends.
@@ -101,6 +107,26 @@ protected:
     // A letter or other key with the cursor at a drawing point.
     void KeyAt(int key, const gePoint2& at) { tool.OnKeyDown(view, key, 1, 0, Px(at), Pt(Px(at))); }
     void Key(int key) { tool.OnKeyDown(view, key, 1, 0, QPoint(-1, -1), gePoint2()); }
+    // A right click at a drawing point, the menu answered with `choice` (0: dismissed).
+    void RightClickAt(const gePoint2& at, int choice = 0) {
+        hooks.menuAnswers.push_back(choice);
+        tool.OnRButtonDown(view, MK_RBUTTON, Px(at), Pt(Px(at)));
+    }
+    // An item of the last menu shown; fails the test when there is none.
+    utMenuItem LastMenuItem(int id) const {
+        const utMenuItem* found = hooks.menus.empty() ? nullptr : FindItem(hooks.menus.back(), id);
+        EXPECT_NE(found, nullptr) << id;
+        return found ? *found : utMenuItem{};
+    }
+    static const utMenuItem* FindItem(const std::vector<utMenuItem>& items, int id) {
+        for (const utMenuItem& item : items) {
+            if (item.id == id)
+                return &item;
+            if (const utMenuItem* inner = FindItem(item.items, id))
+                return inner;
+        }
+        return nullptr;
+    }
     // Picks the object at the point and starts editing it.
     void Edit(const gePoint2& onObject) {
         Click(Px(onObject));
@@ -349,6 +375,128 @@ TEST_F(gxHandleEditToolTest, XOverANodeTypesItsPositionInOneStep) {
     EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoEditNodePosition);
     KeyAt('X', {12, 3});
     EXPECT_EQ(document.undo.GetUndoCount(), 1) << "without a dialog nothing happens";
+}
+
+// ---- Node and span menus ------------------------------------------------------------------------
+
+TEST_F(gxHandleEditToolTest, TheNodeMenuGreysWhatTheNodeCannotDo) {
+    Zigzag();
+    Edit({5, 0});
+    struct Case {
+        gePoint2 node;
+        bool smooth, makeStart;
+    } const cases[] = {
+        {{10, 0}, true, false},  // between two lines, inside an open vector
+        {{20, 10}, false, true}, // the end node: no span after it
+    };
+    for (const Case& c : cases) {
+        RightClickAt(c.node);
+        ASSERT_EQ(hooks.menus.size(), size_t(&c - cases) + 1);
+        EXPECT_EQ(hooks.menuPositions.back(), Px(c.node) + QPoint(2, 2));
+        EXPECT_TRUE(LastMenuItem(kGxCmdDeletePoint).enabled);
+        EXPECT_EQ(LastMenuItem(kGxCmdSmoothPoint).enabled, c.smooth) << c.node.x;
+        EXPECT_FALSE(LastMenuItem(kGxCmdSmoothPoint).checked);
+        EXPECT_EQ(LastMenuItem(kGxCmdMakeStartPoint).enabled, c.makeStart) << c.node.x;
+        EXPECT_TRUE(LastMenuItem(kGxCmdCloseWithLine).enabled) << "one open vector";
+        EXPECT_EQ(LastMenuItem(kGxCmdNodeProperties).text, QStringLiteral("Properties ...\tX"));
+    }
+    EXPECT_EQ(document.undo.GetUndoCount(), 0) << "dismissed menus change nothing";
+
+    Key(gxKey::Escape);
+    Add(Square(30, 0, 10));
+    Edit({35, 0});
+    RightClickAt({40, 10});
+    EXPECT_FALSE(LastMenuItem(kGxCmdCloseMoveEnds).enabled) << "a closed vector";
+    EXPECT_TRUE(LastMenuItem(kGxCmdMakeStartPoint).enabled);
+}
+
+TEST_F(gxHandleEditToolTest, NodeMenuCommandsEditTheVectorOrGoToTheApplication) {
+    gxCadContour* zigzag = Zigzag();
+    Edit({5, 0});
+    RightClickAt({10, 0}, kGxCmdDeletePoint);
+    EXPECT_EQ(zigzag->GetSpanCount(), 2);
+    ASSERT_EQ(document.undo.GetUndoCount(), 1);
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoNodeEditing);
+    ASSERT_NE(Handles(), nullptr);
+    EXPECT_EQ(Handles()->Count(), 3) << "the list was built again";
+
+    RightClickAt({20, 10}, kGxCmdMakeStartPoint);
+    ExpectAt(zigzag->GetContour()->StartPoint2D(), 20, 10);
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoMakeStartPoint) << "the newest step";
+
+    RightClickAt({20, 10}, kGxCmdCloseWithCurve);
+    RightClickAt({20, 10}, kGxCmdExitNodeEditing);
+    EXPECT_EQ(document.posted, (std::vector<int>{kGxCmdCloseWithCurve, kGxCmdToggleNodeEditing}));
+    EXPECT_EQ(document.undo.GetUndoCount(), 2) << "the application does those";
+}
+
+TEST_F(gxHandleEditToolTest, TheSpanMenuGreysTheSpansOwnKindAndItsItemsActLikeTheKeys) {
+    gxCadContour* zigzag = Zigzag();
+    Edit({5, 0});
+    RightClickAt({5, 0});
+    ASSERT_EQ(hooks.menus.size(), 1u) << "a click on the outline opens the span menu";
+    EXPECT_FALSE(LastMenuItem(kGxCmdSpanToLine).enabled);
+    EXPECT_TRUE(LastMenuItem(kGxCmdSpanToArc).enabled);
+    EXPECT_TRUE(LastMenuItem(kGxCmdSpanToBezier).enabled);
+
+    RightClickAt({5, 0}, kGxCmdSpanToBezier);
+    EXPECT_TRUE(zigzag->GetContour()->GetFirstSpan()->IsBezierType());
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoSpanToBezier);
+    RightClickAt({10, 5});
+    EXPECT_TRUE(LastMenuItem(kGxCmdSpanToBezier).enabled) << "the second span is still a line";
+
+    RightClickAt({10, 5}, kGxCmdInsertPoint);
+    EXPECT_EQ(zigzag->GetSpanCount(), 4);
+    EXPECT_EQ(document.undo.GetUndoState(0)->GetDescriptionId(), kGxUndoInsertPoint);
+
+    RightClickAt({15, 10}, kGxCmdDeleteSpan);
+    EXPECT_EQ(zigzag->GetSpanCount(), 3) << "the last span removed";
+    EXPECT_EQ(layer()->GetCount(), 1) << "nothing followed it";
+    EXPECT_EQ(document.undo.GetUndoCount(), 3);
+}
+
+TEST_F(gxHandleEditToolTest, PickingAGroupAsksToUngroupItAndLeavesNothingSelected) {
+    auto group = std::make_unique<gxCadObjectGroup>();
+    group->AddObject(ContourObject(Polyline({{0, 0}, {10, 0}})));
+    group->AddObject(ContourObject(Polyline({{0, 10}, {10, 10}})));
+    ASSERT_TRUE(layer()->AddObject(group.release(), false));
+    hooks.answers = {IDNO, IDYES};
+    for (int ask = 1; ask <= 2; ++ask) {
+        Click(Px({5, 0}));
+        ASSERT_EQ(hooks.boxes.size(), size_t(ask));
+        EXPECT_EQ(hooks.boxes.back().style & MB_TYPEMASK, unsigned(MB_YESNO));
+        EXPECT_TRUE(selection().IsEmpty());
+        EXPECT_EQ(Handles(), nullptr);
+    }
+    EXPECT_EQ(document.ungroups, (std::vector<std::pair<bool, bool>>{{true, true}})) << "only after Yes";
+}
+
+TEST_F(gxHandleEditToolTest, TheCursorTellsAHandleFromTheOutline) {
+    Zigzag();
+    EXPECT_EQ(tool.GetCursorResource(), kGxNodeEditCursor);
+    Edit({5, 0});
+    const struct {
+        gePoint2 at;
+        int cursor;
+    } cases[] = {
+        {{10, 0}, kGxOverHandleCursor}, {{5, 0}, kGxOverOutlineCursor}, {{30, 25}, kGxNodeEditCursor}};
+    for (const auto& c : cases) {
+        tool.OnMouseMove(view, 0, Px(c.at), Pt(Px(c.at)));
+        EXPECT_EQ(tool.GetCursorResource(), c.cursor) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST_F(gxHandleEditToolTest, ADraggedNodeShowsTheCursorOfItsSnap) {
+    Zigzag();
+    Add(Polyline({{14, 3}, {18, 3}}));
+    Edit({5, 0});
+    Press(Px({10, 0}));
+    MoveTo(Px({12, 1}));
+    EXPECT_EQ(tool.GetCursorResource(), kGxOverHandleCursor) << "nothing to snap to";
+    MoveTo(Px({14, 3}) + QPoint(1, 0));
+    EXPECT_EQ(tool.GetCursorResource(), gxSnapCursorResource(kGxSnapSpanEnd)) << "onto the line's end";
+    Release(Px({14, 3}) + QPoint(1, 0));
+    ExpectAt(Edited()->GetContour()->GetSpanByIndex(0)->EndPoint2D(), 14, 3, "the node snapped");
 }
 
 } // namespace gxHandleEditToolTest

@@ -573,6 +573,25 @@ TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
     EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
 
+TEST_F(gxSelectToolTest, TheTilingFormTakesADoubleClickFirst) {
+    Add(Square(5, 5, 5));
+    std::vector<gePoint2> asked;
+    bool takes = true;
+    gxSelectTool::SetTilePicker([&](const gePoint2& point) {
+        asked.push_back(point);
+        return takes;
+    });
+    tool.OnLButtonDblClk(view, MK_LBUTTON | MK_CONTROL, Px({5, 6}), Pt(Px({5, 6})));
+    EXPECT_TRUE(document.posted.empty()) << "the form took it";
+    takes = false;
+    tool.OnLButtonDblClk(view, MK_LBUTTON | MK_CONTROL, Px({5, 6}), Pt(Px({5, 6})));
+    gxSelectTool::SetTilePicker({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NEAR(asked[0].x, 5, 0.1);
+    EXPECT_NEAR(asked[0].y, 6, 0.1);
+    EXPECT_EQ(document.posted.size(), 1u) << "no tile there: the usual double click";
+}
+
 TEST_F(gxSelectToolTest, OutsideTransformModeDraggingASelectedObjectMovesIt) {
     gxCadContour* square = Add(Square(5, 5, 5));
     Add(Square(12, 6.5, 1));

@@ -2,6 +2,7 @@
 // Hooks for tests: record every message box, beep, dialog, menu and document opened, and
 // answer from scripts (then the default button, a cancelled dialog, a dismissed menu).  Keys
 // and the cursor report what the test sets.  Installed for the lifetime of the object.
+#include "util/utMenuModel.h"
 #include "util/utUiHooks.h"
 
 #include <QPoint>
@@ -44,8 +45,10 @@ public:
         folderDialogs.push_back(caption);
         return Next(folderAnswers, QString());
     }
-    int TrackPopupMenu(QObject*, const QPoint& screenPosition) override {
+    int TrackPopupMenu(QObject* menu, const QPoint& screenPosition) override {
         menuPositions.push_back(screenPosition);
+        const auto* model = dynamic_cast<const utMenuModel*>(menu);
+        menus.push_back(model ? model->Items() : std::vector<utMenuItem>{});
         return Next(menuAnswers, 0);
     }
     bool IsKeyDown(int virtualKey) override { return keysDown.count(virtualKey) != 0; }
@@ -61,6 +64,7 @@ public:
     std::vector<utFileDialogOptions> fileDialogs;
     std::vector<QString> folderDialogs;
     std::vector<QPoint> menuPositions;
+    std::vector<std::vector<utMenuItem>> menus; // the items of each menu model shown (empty: a QMenu)
     std::vector<QString> openedDocuments;
     int modalRuns = 0;
 

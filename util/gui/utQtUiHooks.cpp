@@ -4,6 +4,7 @@
 #include "util/gui/utProgressWidget.h"
 
 #include "util/gui/utVirtualKey.h"
+#include "util/utMenuModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,24 @@
 #include <QUrl>
 
 namespace {
+void FillMenu(QMenu& menu, const std::vector<utMenuItem>& items) {
+    for (const utMenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu.addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* popup = menu.addMenu(item.text);
+            FillMenu(*popup, item.items);
+            popup->setEnabled(item.enabled);
+        } else {
+            QAction* action = menu.addAction(item.text);
+            action->setData(item.id);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+        }
+    }
+}
+
 struct ButtonSet {
     QMessageBox::StandardButton buttons[3];
     int count;
@@ -185,6 +204,11 @@ QString utQtUiHooks::ChooseFolder(QObject* owner, const QString& caption, const 
 }
 
 int utQtUiHooks::TrackPopupMenu(QObject* menu, const QPoint& screenPosition) {
+    if (const auto* model = dynamic_cast<const utMenuModel*>(menu)) {
+        QMenu shown;
+        FillMenu(shown, model->Items());
+        return TrackPopupMenu(&shown, screenPosition);
+    }
     auto* m = qobject_cast<QMenu*>(menu);
     if (!m)
         return 0;

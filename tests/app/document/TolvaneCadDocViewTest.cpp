@@ -12,6 +12,8 @@
 #include "cad/gxSelectTool.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "cad/zeEntityGroup.h"
+#include "text/TextTestSupport.h"
+#include "text/txtBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -66,23 +68,12 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     bool mode = true;
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
-    const std::vector<const char*> names = {"gxSelectTool",
-                                            "gxTxtEntryTool",
-                                            "gxHandleEditTool",
-                                            "gxDrawRectangleTool",
-                                            "gxDrawEllipseTool",
-                                            "gxDrawCircleTool",
-                                            "gxDrawPolygonTool",
-                                            "gxDrawStarTool",
-                                            "gxZoomTool",
-                                            "gxDrawPolylineTool",
-                                            "gxDrawSmoothPolylineTool",
-                                            "gxFilletTool",
-                                            "gxToolpathTabTool",
-                                            "gxTrimTool",
-                                            "gxMeasureTool",
-                                            "gxPanTool",
-                                            "gxBitmapSelectTool"};
+    const std::vector<const char*> names = {
+        "gxSelectTool",        "gxTxtEntryTool",    "gxTextEditTool",     "gxHandleEditTool",
+        "gxDrawRectangleTool", "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",
+        "gxDrawStarTool",      "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool",
+        "gxFilletTool",        "gxToolpathTabTool", "gxTrimTool",         "gxMeasureTool",
+        "gxPanTool",           "gxBitmapSelectTool"};
     EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
     for (const char* name : names)
         EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;
@@ -122,6 +113,33 @@ TEST_F(DocumentView, TheNodeEditingCommandsEditTheSelectedVector) {
     EXPECT_EQ(tool->GetHandleList(), nullptr);
     ASSERT_TRUE(view.RunCommand(kGxCmdNodeEditTool));
     EXPECT_TRUE(document->IsHandleEditToolActive());
+}
+
+TEST_F(DocumentView, NodeEditingPickedTextAsksToConvertItToCurves) {
+    texttest::BoxFont font(10.0, 10.0);
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        ActiveLayer().DeleteAllObjects();
+        hooks.boxes.clear();
+        const geBox2 box =
+            Put(ActiveLayer(),
+                std::make_unique<txtBlock>(QStringLiteral("A"), font, gePoint2(0, 0), geVector2(1, 0), false))
+                ->GetBoundingBox();
+        ASSERT_TRUE(view.RunCommand(kGxCmdNodeEditTool));
+        hooks.answers.push_back(answer);
+        const QPoint onLetter = view.WorldToPixel({box.min.x, box.Centre().y}); // the letter's left side
+        view.OnLButtonDown(MK_LBUTTON, onLetter.x(), onLetter.y());
+        view.OnLButtonUp(0, onLetter.x(), onLetter.y());
+        ASSERT_EQ(hooks.boxes.size(), 1u);
+        EXPECT_EQ(hooks.boxes[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
+        int texts = 0;
+        for (const gxCadObject* object : ActiveLayer().Objects())
+            texts += dynamic_cast<const txtBlock*>(object) ? 1 : 0;
+        EXPECT_EQ(texts, answer == IDYES ? 0 : 1);
+        EXPECT_GE(ActiveLayer().GetCount(), 1);
+        EXPECT_TRUE(document->Selection().IsEmpty());
+        EXPECT_TRUE(document->IsHandleEditToolActive());
+    }
 }
 
 TEST_F(DocumentView, ActivatingTheSelectToolSetsItsTransformMode) {

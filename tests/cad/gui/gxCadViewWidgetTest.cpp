@@ -3,6 +3,7 @@
 
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gui/gxRulerBar.h"
+#include "cad/gui/gxToolCursors.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectTool.h"
@@ -287,6 +288,46 @@ TEST(gxCadViewWidget, ShowsTheSelectToolsCursor) {
     move({41, 40});
     EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(gxCadViewWidget::CursorShapeOf(gxToolCursor::SizeNWSE), Qt::SizeFDiagCursor);
+}
+
+TEST_F(WidgetFixture, TheViewShowsTheActiveToolsOwnCursor) {
+    const QPoint at(100, 100);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::ArrowCursor) << "a tool without a cursor of its own";
+    const struct {
+        int resource;
+        QPoint hotSpot;
+    } cases[] = {{306, {1, 3}}, {313, {15, 15}}, {314, {1, 1}}, {319, {7, 7}}, {326, {15, 15}}};
+    for (const auto& c : cases) {
+        tool->SetCursorResource(c.resource);
+        Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+        const QCursor shown = widget.viewport()->cursor();
+        EXPECT_EQ(shown.shape(), Qt::BitmapCursor) << c.resource;
+        EXPECT_EQ(shown.hotSpot(), c.hotSpot) << c.resource;
+        EXPECT_FALSE(shown.pixmap().isNull()) << c.resource;
+    }
+    tool->SetCursorResource(0);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    EXPECT_EQ(widget.viewport()->cursor().shape(), Qt::ArrowCursor) << "back to the arrow";
+}
+
+TEST(gxToolCursors, EveryCursorTheToolsUseIsDrawnWithItsHotSpotInside) {
+    utEnsureTestApp();
+    for (int resource : {306, 313, 314, 319, 320, 321, 477, 478, 325, 326, 256, 257, 327,
+                         328, 465, 476, 900, 901, 902, 903, 904, 905, 906, 907, 908, 909}) {
+        ASSERT_TRUE(gxIsKnownCursorResource(resource)) << resource;
+        const QCursor cursor = gxCursorForResource(resource);
+        const QImage picture = cursor.pixmap().toImage();
+        ASSERT_EQ(picture.size(), QSize(32, 32)) << resource;
+        EXPECT_TRUE(QRect(0, 0, 32, 32).contains(cursor.hotSpot())) << resource;
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, 20) << resource;
+    }
+    EXPECT_FALSE(gxIsKnownCursorResource(12345));
+    EXPECT_EQ(gxCursorForResource(12345).shape(), Qt::ArrowCursor);
 }
 
 } // namespace gxCadViewWidgetTest

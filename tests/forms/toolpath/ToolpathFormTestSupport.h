@@ -10,6 +10,7 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
 #include "calc/calcDefaultPosData.h"
@@ -58,6 +59,8 @@ public:
     FixtureDocument() { layer = manager.GetLayerWithName(QStringLiteral("Layer 1")); }
     gxCadLayerManager* GetLayerManager() override { return &manager; }
     gxSelectionList* GetSelectionList() override { return &selection; }
+    gxCadView* GetDrawingView() override { return &view; }
+    void RedrawDrawingView(bool) override { ++redraws; }
 
     // A closed axis-aligned rectangle on the layer.
     gxCadContour* AddRectangle(double x0, double y0, double x1, double y1) {
@@ -76,6 +79,8 @@ public:
     gxCadLayerManager manager;
     gxSelectionList selection;
     gxCadLayer* layer = nullptr;
+    gxCadView view; // headless: the forms switch what it shows
+    int redraws = 0;
 };
 
 // Metric cutting data of a test cutter (tool number 1).

@@ -140,6 +140,21 @@ TEST_F(ProfileForm, AdvancedPagesAreATabControl) {
     EXPECT_FALSE(PageCheck(*form, kPageTabs, kIdTabsUse)->isChecked()) << "a new form starts without tabs";
 }
 
+TEST_F(ProfileForm, AddingTabsShowsTheVectorsTabsInTheDrawingWhileTheFormIsOpen) {
+    uiProfileMachineForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const gxCadView& view = *document.GetDrawingView();
+    EXPECT_FALSE(view.IsShowingTabs());
+    EXPECT_FALSE(form->Page(kPageTabs)->Item<QLineEdit>(kIdTabsLength)->isEnabled());
+    PageCheck(*form, kPageTabs, kIdTabsUse)->click();
+    harness.ProcessEvents();
+    EXPECT_TRUE(view.IsShowingTabs());
+    EXPECT_TRUE(form->Page(kPageTabs)->Item<QLineEdit>(kIdTabsLength)->isEnabled());
+    EXPECT_GE(document.redraws, 1);
+    CloseForms();
+    EXPECT_FALSE(view.IsShowingTabs()) << "closing the form hides them";
+}
+
 TEST_F(ProfileForm, WithoutAToolCalculateIsDisabled) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(harness.Control<QLabel>(kIdProfileToolName)->text(), QStringLiteral("No tool selected"));

@@ -50,7 +50,7 @@ TEST_F(TabForm, AddCountDeleteAndBackToTheProfile) {
     uiProfileMachineForm* profile = OpenProfile();
     ASSERT_NE(profile, nullptr);
     Type(kIdProfileCutDepth, QStringLiteral("8"));
-    profile->Page(kPageTabs)->Item<QCheckBox>(kIdTabsUse)->setChecked(true);
+    profile->Page(kPageTabs)->Item<QCheckBox>(kIdTabsUse)->click(); // as the user does: the tab fields follow
     profile->Page(kPageTabs)->Item<QLineEdit>(kIdTabsThickness)->setText(QStringLiteral("2"));
     profile->Page(kPageTabs)->Item<QPushButton>(kIdTabsEdit)->click();
     harness.ProcessEvents();

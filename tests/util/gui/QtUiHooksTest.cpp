@@ -1,10 +1,12 @@
 #include "support/utGuiTestApp.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/gui/utVirtualKey.h"
+#include "util/utMenuModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -34,6 +36,45 @@ TEST(QtUiHooks, ContextMenuAnswersTheChosenCommandId) {
     });
     EXPECT_EQ(hooks.TrackPopupMenu(&menu, QPoint(10, 10)), 32926);
     EXPECT_EQ(hooks.TrackPopupMenu(nullptr, QPoint(10, 10)), 0) << "no menu";
+}
+
+TEST(QtUiHooks, AMenuModelShowsAsAMenuWithItsPopupsAndStates) {
+    utEnsureTestApp();
+    utQtUiHooks hooks;
+    utMenuModel model;
+    model.Add(10, QStringLiteral("&Delete\tD"));
+    model.Add(11, QStringLiteral("Greyed")).enabled = false;
+    model.AddSeparator();
+    utMenuItem& popup = model.AddPopup(QStringLiteral("Close ..."));
+    model.Add(12, QStringLiteral("Smooth"), &popup).checked = true;
+    QStringList seen;
+    // The menu shows inside TrackPopupMenu: look at it and choose from the event loop it runs.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&seen] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : shown->actions()) {
+                if (action->menu()) {
+                    for (QAction* inner : action->menu()->actions())
+                        seen << action->text() + QStringLiteral(">") + inner->text() +
+                                    (inner->isChecked() ? QStringLiteral(" checked") : QString());
+                } else if (!action->isSeparator()) {
+                    seen << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" greyed"));
+                }
+                if (action->data().toInt() == 10)
+                    chosen = action;
+            }
+            shown->setActiveAction(chosen);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(shown, &enter);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(hooks.TrackPopupMenu(&model, QPoint(10, 10)), 10);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("&Delete\tD"), QStringLiteral("Greyed greyed"),
+                                 QStringLiteral("Close ...>Smooth checked")}));
 }
 
 TEST(QtUiHooks, KeyStateKnowsOnlyModifiersAndButtons) {
