@@ -454,26 +454,8 @@ bool zdContour::ArcTo(const gePoint2& to, const gePoint2& centre, bool anticlock
     if (m_spans.empty())
         return false;
     const gePoint3 from = EndPoint3D();
-    // The sweep in the asked direction: past a half circle the arc goes in as two halves, since
-    // one span sweeps a half circle at most.
-    const double startAngle = std::atan2(from.y - centre.y, from.x - centre.x);
-    double sweep = std::atan2(to.y - centre.y, to.x - centre.x) - startAngle;
-    constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
-    if (anticlockwise && sweep <= 0.0)
-        sweep += kTwoPi;
-    else if (!anticlockwise && sweep >= 0.0)
-        sweep -= kTwoPi;
-    // A direction that disagrees only by rounding on a vanishing arc is no full circle.
-    constexpr double kVanishingSweep = 1e-9;
-    if (std::fabs(sweep) <= kTwoPi / 2.0 || kTwoPi - std::fabs(sweep) < kVanishingSweep) {
-        const zdArcSpan arc(from, gePoint3(to, 0.0), gePoint3(centre, from.z), anticlockwise);
-        return ArcTo(gePoint3(to, 0.0), arc.Bulge());
-    }
-    const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
-    const double middle = startAngle + sweep / 2.0;
-    const gePoint3 half(centre.x + radius * std::cos(middle), centre.y + radius * std::sin(middle), 0.0);
-    const double bulge = std::tan(sweep / 8.0);
-    return ArcTo(half, bulge) && ArcTo(gePoint3(to, 0.0), bulge);
+    const zdArcSpan arc(from, gePoint3(to, 0.0), gePoint3(centre, from.z), anticlockwise);
+    return ArcTo(gePoint3(to, 0.0), arc.Bulge());
 }
 
 bool zdContour::BezierTo(const gePoint3& to, const gePoint2& control1, const gePoint2& control2) {
