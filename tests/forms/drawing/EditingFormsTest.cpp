@@ -23,6 +23,7 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTransformForms.h"
 #include "forms/drawing/uiDrawingForms.h"
@@ -507,6 +508,23 @@ TEST_F(EditingForms, JoinPreviewsTheCountsAndJoinsTwoNearlyTouchingLinesInOneSte
     Click(kJoinClose);
     EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
     EXPECT_TRUE(CommandGroupsShown());
+}
+
+TEST_F(EditingForms, JoinDeselectsGroupsAtOnceAndLeavesClosedVectorsAlone) {
+    Select(AddRectangle(10, 10, 20, 20));
+    ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kJoinClosedAfter)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kJoinApply)->isEnabled()) << "nothing open to join";
+    auto holder = std::make_unique<gxCadObjectGroup>();
+    auto line = std::make_unique<zdContour>(0.001);
+    line->AppendPoint(50, 50);
+    line->LineTo(gePoint3(60, 50, 0));
+    holder->AddObject(std::make_unique<gxCadContour>(std::move(line)));
+    gxCadObjectGroup* group = holder.release();
+    document->GetLayerManager()->GetActiveLayer()->AddObject(group, true);
+    Select(group);
+    EXPECT_FALSE(group->IsSelected()) << "groups are never joined";
+    EXPECT_EQ(harness.Control<QLabel>(kJoinOpenBefore)->text(), QStringLiteral("0"));
 }
 
 TEST_F(EditingForms, JoinToleranceIsStoredInMillimetres) {
