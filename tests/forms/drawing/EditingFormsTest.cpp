@@ -638,9 +638,14 @@ TEST_F(EditingForms, CurveFitStaysWithinItsToleranceAndReplacesOnlyTheFittedVect
     document->GetLayerManager()->GetActiveLayer()->AddObject(polygon, true);
     auto* bitmap = new gxCadBitmap(gxBitmapImage::Create(4, 2), gePoint2(100, 100), 40, 20, 0.001, QString());
     document->GetLayerManager()->GetActiveLayer()->AddObject(bitmap, true);
-    Select(polygon);
     Select(bitmap);
     ASSERT_NE(Open<uiCurveFitForm>(kCurveFitCommand), nullptr);
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kCurveFitApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("No vectors selected")))
+        << "a bitmap alone is nothing to fit";
+    Select(polygon);
     EXPECT_TRUE(harness.Control<QRadioButton>(kCurveFitArcs)->isChecked());
     EXPECT_EQ(Text(kCurveFitTolerance), QStringLiteral("0.01"));
     TypeInto(kCurveFitTolerance, "0");
