@@ -6,12 +6,16 @@
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 constexpr double kQuarterBulgeSlack = 0.001;
 constexpr double kRoundedBulgeSlack = 0.00001;
+// How equal the edges and radii of a regular shape must be.
+constexpr double kRegularSlack = 0.0001;
+constexpr double kEdgeLengthTolerance = 1e-7;
 
 double DistanceSq(const gePoint2& a, const gePoint2& b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -174,4 +178,56 @@ bool IsRectangleContour(const zdContour& contour, double* signedRadius) {
     // Equal diagonals and a horizontal base also fit an isosceles trapezoid: a right angle
     // tells a rectangle from it.
     return IsRightAngle(p[3], p[0], p[1], t);
+}
+
+namespace {
+// The closed, all-straight contour of the object with its spans' lengths all equal, or null.
+const zdContour* EqualStraightEdges(const gxCadObject* object, std::vector<const zdSpan*>& spans) {
+    const zdContour* contour = object ? object->GetContour() : nullptr;
+    if (!contour || contour->IsEmpty() || !contour->IsClosed())
+        return nullptr;
+    spans = Spans(*contour);
+    const double first = spans.front()->GetLength(kEdgeLengthTolerance);
+    for (const zdSpan* span : spans)
+        if (!span->IsStraight() || std::fabs(span->GetLength(kEdgeLengthTolerance) - first) > kRegularSlack)
+            return nullptr;
+    return contour;
+}
+} // namespace
+
+bool GetRegularPolygon(const gxCadObject* object, gxRegularPolygonShape& shape) {
+    std::vector<const zdSpan*> spans;
+    const zdContour* contour = EqualStraightEdges(object, spans);
+    if (!contour || spans.size() <= 2)
+        return false;
+    const gePoint2 centre = contour->CentreOfGravity();
+    const double radius = std::sqrt(DistanceSq(centre, contour->StartPoint2D()));
+    for (const zdSpan* span : spans)
+        if (std::fabs(std::sqrt(DistanceSq(centre, span->EndPoint2D())) - radius) > kRegularSlack)
+            return false;
+    shape = {centre, radius, int(spans.size())};
+    return true;
+}
+
+bool GetStar(const gxCadObject* object, gxStarShape& shape) {
+    std::vector<const zdSpan*> spans;
+    const zdContour* contour = EqualStraightEdges(object, spans);
+    if (!contour || spans.size() / 2 <= 2)
+        return false;
+    const gePoint2 centre = contour->CentreOfGravity();
+    const auto radii = [&centre](const zdSpan& span) {
+        const double a = std::sqrt(DistanceSq(centre, span.StartPoint2D()));
+        const double b = std::sqrt(DistanceSq(centre, span.EndPoint2D()));
+        return std::pair{std::max(a, b), std::min(a, b)};
+    };
+    const auto [outer, inner] = radii(*spans.front());
+    for (const zdSpan* span : spans) {
+        const auto [far, near] = radii(*span);
+        if (std::fabs(far - outer) > kRegularSlack || std::fabs(near - inner) > kRegularSlack)
+            return false;
+    }
+    if (outer - inner < kRegularSlack)
+        return false;
+    shape = {centre, outer, inner, int(spans.size() / 2)};
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
@@ -20,6 +21,8 @@
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "machining/mcMaterialBlock.h"
@@ -99,6 +102,24 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     registerTransform(
         kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
         kBlockCopyDialogId, kBlockCopyTitleId);
+    app.RegisterDrawingForm(kMeasureCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiMeasureForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kMeasureDialogId;
+        opening.titleStringId = kMeasureTitleId;
+        opening.iconId = kMeasureDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
+    app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiPasteAlongVectors(app.GetTolvaneCadDoc());
+        opening.dialogId = kCopyAlongDialogId;
+        opening.titleStringId = kCopyAlongTitleId;
+        opening.iconId = kCopyAlongDialogId;
+        opening.overFoldedGroups = true;
+        return opening;
+    });
 
     app.RegisterDrawingForm(kCircleCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
@@ -122,6 +143,22 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     app.RegisterDrawingForm(kRectangleCommand, openShape);
     app.RegisterDrawingForm(kEllipseCommand, openShape);
 
+    app.RegisterDrawingForm(kPolygonCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new PolygonForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kPolygonDialogId;
+        opening.titleStringId = kPolygonTitleId;
+        opening.iconId = kPolygonDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kStarCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new StarForm(app.GetTolvaneCadDoc());
+        opening.dialogId = kStarDialogId;
+        opening.titleStringId = kStarTitleId;
+        opening.iconId = kStarDialogId;
+        return opening;
+    });
     app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;
         opening.form = new COffsetForm(app.GetTolvaneCadDoc());

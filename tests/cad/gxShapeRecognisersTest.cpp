@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace gxShapeRecognisersTest {
 
 namespace {
@@ -64,6 +68,39 @@ TEST(gxShapeRecognisers, RectanglesNeedSquareCornersAndNotJustEqualDiagonals) {
         << "an isosceles trapezoid has equal diagonals and a horizontal base";
     EXPECT_TRUE(IsRectangleContour(*Polygon({{0, 0}, {10, 0}, {10, 4}, {0, 4}})->GetContour(), &radius));
     EXPECT_FALSE(IsRectangleContour(*BuildEllipseContour(20, 10, {0, 0}, kMM)->GetContour(), &radius));
+}
+
+TEST(gxShapeRecognisers, RegularPolygonsAndStarsGiveBackWhatBuiltThem) {
+    auto triangle = CreatePolygonObject({0, 0}, 1, 3, kMM);
+    const std::vector<gePoint2> corners = {{0.8660254, -0.5}, {0, 1}, {-0.8660254, -0.5}};
+    std::vector<gePoint2> made;
+    triangle->GetContour()->ForEachSpan([&](const zdSpan& span) { made.push_back(span.StartPoint2D()); });
+    ASSERT_EQ(made.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        // The first corner is at -30 degrees; which span starts where depends on the start.
+        const bool found = std::any_of(made.begin(), made.end(), [&](const gePoint2& p) {
+            return std::fabs(p.x - corners[i].x) < 1e-7 && std::fabs(p.y - corners[i].y) < 1e-7;
+        });
+        EXPECT_TRUE(found) << i;
+    }
+    gxRegularPolygonShape polygon;
+    ASSERT_TRUE(GetRegularPolygon(triangle.get(), polygon));
+    EXPECT_EQ(polygon.sides, 3);
+    EXPECT_NEAR(polygon.radius, 1, 1e-9);
+    EXPECT_TRUE(GetRegularPolygon(Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}).get(), polygon)) << "a square";
+    EXPECT_FALSE(GetRegularPolygon(Polygon({{0, 0}, {6, 0}, {6, 4}, {0, 4}}).get(), polygon))
+        << "a rectangle";
+
+    auto star = CreateStarObject({0, 0}, 1, 0.5, 5, kMM);
+    EXPECT_EQ(star->GetContour()->Count(), 10);
+    EXPECT_NEAR(star->GetContour()->StartPoint2D().x, 0.29389, 1e-5);
+    EXPECT_NEAR(star->GetContour()->StartPoint2D().y, 0.40451, 1e-5);
+    gxStarShape shape;
+    ASSERT_TRUE(GetStar(star.get(), shape));
+    EXPECT_EQ(shape.points, 5);
+    EXPECT_NEAR(shape.outerRadius, 1, 1e-9);
+    EXPECT_NEAR(shape.innerRadius, 0.5, 1e-9);
+    EXPECT_FALSE(GetStar(triangle.get(), shape));
 }
 
 } // namespace gxShapeRecognisersTest

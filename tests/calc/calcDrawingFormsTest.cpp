@@ -1,11 +1,13 @@
 // The arithmetic behind the drawing forms: move, size and rotate, where the mirror puts its image,
-// the array copy's placements and the offset of the selected vectors.
+// the array copy's and copy-along's placements and the offset of the selected vectors.
 #include "calc/calcTransformForms.h"
 
 #include "cad/gxMirror.h"
 #include "calc/calcArrayCopy.h"
+#include "calc/calcCopyAlong.h"
 #include "calc/calcCurveFit.h"
 #include "calc/calcJoinVectors.h"
+#include "calc/calcMeasure.h"
 #include "calc/calcOffsetVectors.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -402,3 +404,61 @@ TEST(calcCurveFit, EachKindStaysWithinItsToleranceWithFewerSpans) {
 }
 
 } // namespace calcDrawingFormsTest
+namespace calcCopyAlongTest {
+
+TEST(calcCopyAlong, PositionsAlongAPathFollowTheSpacing) {
+    struct Case {
+        const char* what;
+        bool closed;
+        calcCopyAlongSpacing spacing;
+        std::vector<double> expected;
+    };
+    const double third = 100.0 / 3.0;
+    const Case cases[] = {
+        {"distance 30, even", false, {true, 30, true, 6}, {0, third, 2 * third, 100}},
+        {"distance 40, even: a remainder of half stays", false, {true, 40, true, 6}, {0, 50, 100}},
+        {"distance 30, not even", false, {true, 30, false, 6}, {0, 30, 60, 90}},
+        {"4 copies, closed", true, {false, 25, true, 4}, {0, 25, 50, 75}},
+        {"4 copies, open", false, {false, 25, true, 4}, {0, third, 2 * third, 100}},
+        {"one copy", false, {false, 25, true, 0}, {0}},
+    };
+    for (const Case& c : cases) {
+        const auto positions = calcCopyAlongPositions(100, c.closed, c.spacing);
+        ASSERT_EQ(positions.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_NEAR(positions[i], c.expected[i], 1e-9) << c.what << " " << i;
+    }
+}
+
+TEST(calcCopyAlong, AlignedCopiesTurnTheirYAxisAlongThePath) {
+    zdContour path(0.001);
+    path.AppendPoint(0, 0);
+    path.LineTo(gePoint3(100, 0, 0));
+    calcCopyAlongSpacing spacing;
+    spacing.distance = 50;
+    const auto placements = calcCopyAlongPlacements(path, gePoint2(5, 5), spacing, true);
+    ASSERT_EQ(placements.size(), 3u);
+    const gePoint2 reference = placements[1] * gePoint2(5, 5);
+    EXPECT_NEAR(reference.x, 50, 1e-9) << "the reference point lands on the path";
+    EXPECT_NEAR(reference.y, 0, 1e-9);
+    const gePoint2 up = placements[1] * gePoint2(5, 6);
+    EXPECT_NEAR(up.x - reference.x, 1, 1e-9) << "+Y now points along +X: turned 270 degrees";
+    EXPECT_NEAR(up.y - reference.y, 0, 1e-9);
+}
+
+} // namespace calcCopyAlongTest
+
+namespace calcMeasureTest {
+
+TEST(calcMeasure, AnglesRunFromPlusXAndTextsCarryTheirUnits) {
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {-10, 0}).angle, 180);
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {0, -10}).angle, -90);
+    EXPECT_DOUBLE_EQ(calcMeasureTwoPoints({0, 0}, {3, -4}).distance, 5);
+    EXPECT_EQ(calcMeasureLength(1, false), QStringLiteral("1.0 inches"));
+    EXPECT_EQ(calcMeasureLength(12.3456, true), QStringLiteral("12.346 mm"));
+    EXPECT_EQ(calcMeasureArea(2, false), QStringLiteral("2.0 inches\u00b2"));
+    EXPECT_EQ(calcMeasurePerimeter(40, true), QStringLiteral("40.0 mm"));
+    EXPECT_EQ(calcMeasureAngle(-90), QStringLiteral("-90.0 degrees"));
+}
+
+} // namespace calcMeasureTest

@@ -1,5 +1,5 @@
 // The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
-// offset, circle, rectangle and ellipse): each opened from its command, its boxes typed into, its buttons
+// offset and the shapes): each opened from its command, its boxes typed into, its buttons
 // clicked, the result one undo step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
@@ -7,11 +7,14 @@
 #include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
+#include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiCurveFitForm.h"
 #include "forms/drawing/uiFilletForm.h"
+#include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTrimForm.h"
 
 #include "app/MainFrame.h"
@@ -683,6 +686,126 @@ TEST_F(EditingForms, CurveFitStaysWithinItsToleranceAndReplacesOnlyTheFittedVect
             if (auto* vector = dynamic_cast<const gxCadContour*>(object))
                 restoredSpans = vector->GetSpanCount();
     EXPECT_EQ(restoredSpans, 180) << "one undo brings the fitted vector back";
+}
+
+TEST_F(EditingForms, PolygonAndStarFormsKeepTheirCountsInRangeAndEditTheirShapes) {
+    ASSERT_NE(Open<PolygonForm>(kPolygonCommand), nullptr);
+    TypeInto(kRegularCount, "2");
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3"));
+    auto* spin = harness.Control<utUpDownButtons>(kRegularCountSpin);
+    QTest::mouseClick(spin->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("3")) << "never below three";
+    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kRegularCount), QStringLiteral("4"));
+    TypeInto(kRegularCentreX, "50");
+    TypeInto(kRegularCentreY, "50");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    ASSERT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Polygon"));
+    gxCadObject* square = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            square = object;
+    Select(square);
+    harness.ProcessEvents();
+    EXPECT_EQ(harness.Control<QAbstractButton>(kRegularCreate)->text(), QStringLiteral("Apply"));
+    const int steps = UndoCount();
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoCount(), steps) << "nothing changed: nothing done";
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1) << "and the selection kept";
+    TypeInto(kRegularCount, "6");
+    Click(kRegularCreate);
+    EXPECT_EQ(UndoText(), QStringLiteral("Edit Shape"));
+    EXPECT_EQ((*document->GetSelectionList()->Objects().begin())->GetContour()->Count(), 6);
+
+    ASSERT_NE(Open<StarForm>(kStarCommand), nullptr);
+    TypeInto(kStarInnerPercent, "120");
+    TypeInto(kRegularRadius, "10");
+    Click(kRegularCreate);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "read as 99 on the next exchange";
+    EXPECT_EQ(UndoText(), QStringLiteral("Create Star"));
+    QTest::mouseClick(harness.Control<utUpDownButtons>(kStarInnerPercentSpin)->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(Text(kStarInnerPercent), QStringLiteral("99.0")) << "never 100";
+}
+
+TEST_F(EditingForms, CopyAlongPlacesCopiesAlongThePathsAndASecondCopyReplacesTheFirst) {
+    gxCadContour* object = AddRectangle(-1, -1, 2, 2);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 50);
+    contour->LineTo(gePoint3(100, 50, 0));
+    auto* path = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(path, true);
+    ASSERT_NE(Open<uiPasteAlongVectors>(kCopyAlongCommand), nullptr);
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kCopyAlongCopy)->isEnabled()) << "nothing selected";
+    Select(object);
+    Select(path);
+    harness.ProcessEvents();
+    Click(kCopyAlongByDistance);
+    TypeInto(kCopyAlongDistance, "30");
+    if (!harness.Control<QCheckBox>(kCopyAlongEven)->isChecked())
+        Click(kCopyAlongEven);
+    if (harness.Control<QCheckBox>(kCopyAlongNewLayer)->isChecked())
+        Click(kCopyAlongNewLayer);
+    const int steps = UndoCount();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "0, 33.333, 66.667 and 100";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Copy Along Vectors"));
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 2) << "the object and the path, not the copies";
+
+    Click(kCopyAlongEven);
+    Click(kCopyAlongNewLayer);
+    const int layers = int(document->Layers().Layers().size());
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Objects(), 2 + 4) << "the first result went; 0, 30, 60, 90 came";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers + 1) << "on a new layer";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(int(document->Layers().Layers().size()), layers);
+
+    Click(kCopyAlongCircles);
+    TypeInto(kCopyAlongDiameter, "0");
+    ASSERT_TRUE(document->GetSelectionList()->Remove(object, false));
+    harness.ProcessEvents();
+    Click(kCopyAlongCopy);
+    EXPECT_EQ(Text(kCopyAlongDiameter), QStringLiteral("2.5")) << "diameter 0 reads as the default";
+    EXPECT_EQ(Objects(), 2 + 4);
+}
+
+TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(100, 100);
+    contour->LineTo(gePoint3(140, 100, 0));
+    auto* line = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(line, true);
+    Select(line);
+    ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "opening the form deselects";
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxMeasureTool")));
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const auto click = [&](double x, double y) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(x, y)));
+        harness.ProcessEvents();
+    };
+    const auto label = [&](int id) { return harness.Control<QLabel>(id)->text(); };
+    click(60, 60);
+    click(20, 60);
+    EXPECT_TRUE(label(kMeasureAngle).startsWith(QStringLiteral("180.0")))
+        << label(kMeasureAngle).toStdString();
+    EXPECT_TRUE(label(kMeasureDistance).endsWith(QStringLiteral(" mm")));
+
+    Click(kMeasureSpans);
+    click(120, 100);
+    EXPECT_EQ(label(kMeasureSpanType), QStringLiteral("Line"));
+    EXPECT_EQ(label(kMeasureArea), QStringLiteral("- Open Vector -"));
+    EXPECT_EQ(label(kMeasureSpanCount), QStringLiteral("1"));
+    EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
+    Click(kMeasureClose);
+    EXPECT_TRUE(document->IsSelectToolActive());
 }
 
 } // namespace EditingFormsTest
