@@ -34,6 +34,8 @@
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "util/gui/utUpDownButtons.h"
 #include "util/utProfile.h"
 
@@ -513,7 +515,7 @@ TEST_F(EditingForms, JoinPreviewsTheCountsAndJoinsTwoNearlyTouchingLinesInOneSte
     EXPECT_TRUE(CommandGroupsShown());
 }
 
-TEST_F(EditingForms, JoinDeselectsGroupsAtOnceAndLeavesClosedVectorsAlone) {
+TEST_F(EditingForms, JoinDeselectsGroupsAndTextAtOnceAndLeavesClosedVectorsAlone) {
     Select(AddRectangle(10, 10, 20, 20));
     ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
     EXPECT_EQ(harness.Control<QLabel>(kJoinClosedAfter)->text(), QStringLiteral("1"));
@@ -528,6 +530,14 @@ TEST_F(EditingForms, JoinDeselectsGroupsAtOnceAndLeavesClosedVectorsAlone) {
     Select(group);
     EXPECT_FALSE(group->IsSelected()) << "groups are never joined";
     EXPECT_EQ(harness.Control<QLabel>(kJoinOpenBefore)->text(), QStringLiteral("0"));
+    txtLogicalFont logical;
+    logical.faceName = QStringLiteral("Liberation Sans");
+    txtTtfFont font(logical);
+    auto* text = new txtBlock(QStringLiteral("H"), font, gePoint2(50, 70), geVector2(1, 0), false);
+    document->GetLayerManager()->GetActiveLayer()->AddObject(text, true);
+    Select(text);
+    EXPECT_FALSE(text->IsSelected()) << "nor is text";
+    EXPECT_EQ(harness.Control<QLabel>(kJoinClosedBefore)->text(), QStringLiteral("1"));
 }
 
 TEST_F(EditingForms, JoinToleranceIsStoredInMillimetres) {
