@@ -114,7 +114,7 @@ void JoinForm::DoDataExchange(bool save) {
 }
 
 void JoinForm::OnSelectionChanged() {
-    if (!m_busy)
+    if (m_ready && !m_busy)
         UpdatePreview();
 }
 

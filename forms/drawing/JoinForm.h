@@ -60,6 +60,7 @@ private:
     double m_tolerance = kJoinDefaultToleranceMM;
     // Set while the form changes the selection or joins: its own changes are no news.
     bool m_busy = false;
-    // The form's own writing of the tolerance while opening is no edit.
+    // Set once the controls exist and hold the tolerance: before, neither the form's own writing
+    // of the tolerance nor a selection change previews.
     bool m_ready = false;
 };
