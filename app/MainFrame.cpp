@@ -7,7 +7,10 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
+#include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "machining/mcMaterialBlock.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
@@ -45,6 +48,9 @@ public:
 };
 
 constexpr int kPaneHeight = 140;
+// The drawing toolbox's height (pixels at 96 dots per inch) below which the job's dimensions
+// are not shown at its foot.
+constexpr int kJobDimensionsMinimumHeight = 560;
 constexpr int kStartupTopMargin = 132; // below the start-up picture when no margin is given
 constexpr int kDrawingGroupIconsPerRow = 7;
 constexpr int kToolpathGroupIconsPerRow = 8;
@@ -263,6 +269,11 @@ TolvaneAppToolbox* MainFrame::DrawingToolbox() {
         m_drawingToolbox->GetTaskPanel()->SetDoubleClickCommand(kComponentManagerCommandId);
         Pane(kDrawingPaneId)->setWidget(m_drawingToolbox);
         m_drawingToolbox->setProperty(kWorkingPaneProperty, true);
+        uiModelSizeTaskPanelPaintManager::Job job;
+        job.materialBox = [] { return &GetAppMaterialBlock().GetBox(); };
+        job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
+        m_drawingToolbox->SetFooter(new uiModelSizeTaskPanelPaintManager(m_drawingToolbox, std::move(job),
+                                                                         kJobDimensionsMinimumHeight));
         if (!m_formToolbox)
             m_formToolbox = m_drawingToolbox;
     }

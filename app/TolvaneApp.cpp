@@ -88,7 +88,8 @@ struct TolvaneAppCommands {
             {32831, 32831, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33055, 33055, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33126, 33126, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
-            // Move, Scale, Rotate, Mirror, Array Copy, Copy Along, Offset, Measure and the shapes.
+            // Move, Scale, Rotate, Mirror, Array Copy, Copy Along, Offset, Measure, Text On A Curve and the
+            // shapes.
             {32925, 32928, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33133, 33133, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {32867, 32867, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
@@ -104,6 +105,7 @@ struct TolvaneAppCommands {
             {33155, 33155, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33144, 33144, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {33127, 33127, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
+            {33134, 33134, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},
             {57606, 57606, &TolvaneApp::OnFilePrintSetup, nullptr},
             {32917, 32917, &TolvaneApp::OnDisplay3dView, &TolvaneApp::OnUpdateNeedsDocument},
             {32918, 32918, &TolvaneApp::OnDisplay2dView, &TolvaneApp::OnUpdateNeedsDocument},

@@ -88,6 +88,11 @@ TolvaneAppToolbox::~TolvaneAppToolbox() {
         m_activeForm->DestroyWindow();
 }
 
+void TolvaneAppToolbox::SetFooter(QWidget* footer) {
+    footer->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(footer);
+}
+
 QColor TolvaneAppToolbox::GetBackgroundColour() const {
     return m_background;
 }

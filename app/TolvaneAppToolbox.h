@@ -90,6 +90,8 @@ public:
     ~TolvaneAppToolbox() override;
 
     TolvaneTaskPanel* GetTaskPanel() const { return m_panel; }
+    // A widget kept at the foot of the toolbox, under the scrolling panel (the toolbox owns it).
+    void SetFooter(QWidget* footer);
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }

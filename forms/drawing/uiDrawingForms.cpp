@@ -25,6 +25,7 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiTrimForm.h"
+#include "forms/drawing/uiWrapTextDialog.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
 
@@ -157,6 +158,14 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.dialogId = kStarDialogId;
         opening.titleStringId = kStarTitleId;
         opening.iconId = kStarDialogId;
+        return opening;
+    });
+    app.RegisterDrawingForm(kWrapTextCommand, [&app](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new uiWrapTextDialog(app.GetTolvaneCadDoc());
+        opening.dialogId = kWrapTextDialogId;
+        opening.titleStringId = kWrapTextTitleId;
+        opening.iconId = kWrapTextDialogId;
         return opening;
     });
     app.RegisterDrawingForm(kOffsetCommand, [&app](int) {

@@ -18,8 +18,6 @@ public:
     explicit uiDrawingPanelDialog(QWidget* parent = nullptr);
 
     bool GetShowGroupBox() const { return m_showGroupBox; }
-    // The command groups of the toolbox give way to the form while it is shown.
-    bool ClearsCommandGroups() const { return m_clearsCommandGroups; }
     utXPGroupBox* GetGroupBox() const { return m_groupBox; }
 
     bool OnInitDialog() override;
@@ -28,11 +26,9 @@ protected:
     // Makes the framing group box (when shown) and returns the layout the form's controls go
     // into: the box's when there is one, else the form's own.
     QVBoxLayout* CreateFrame();
-    void SetClearsCommandGroups(bool clears) { m_clearsCommandGroups = clears; }
     void SetShowGroupBox(bool show) { m_showGroupBox = show; }
 
 private:
     utXPGroupBox* m_groupBox = nullptr;
     bool m_showGroupBox = true;
-    bool m_clearsCommandGroups = false;
 };

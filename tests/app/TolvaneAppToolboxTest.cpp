@@ -2,6 +2,9 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/document/job/AppJob.h"
+#include "app/uiModelSizeTaskPanelPaintManager.h"
+#include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
@@ -140,6 +143,27 @@ TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {
     EXPECT_EQ(frame.GetFormToolbox(), toolbox);
 }
 
+TEST_F(ToolboxFixture, JobDimensionsShowAtTheFootOnlyWhenThereIsRoom) {
+    const mcMaterialBlock saved = GetAppMaterialBlock();
+    GetAppMaterialBlock().Setup(true, 250, 120, 18, BLC, gePoint2(0, 0), Z_TOP);
+    auto* block = toolbox->findChild<uiModelSizeTaskPanelPaintManager*>(QStringLiteral("jobDimensions"));
+    ASSERT_NE(block, nullptr);
+    toolbox->resize(250, 900);
+    const QStringList lines = block->Lines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Job Dimensions"));
+    EXPECT_EQ(lines[1], QStringLiteral("Width  (X): 250.0 mm"));
+    EXPECT_EQ(lines[2], QStringLiteral("Height (Y): 120.0 mm"));
+    EXPECT_EQ(lines[3], QStringLiteral("Depth  (Z): 18.0 mm"));
+    toolbox->resize(250, 300);
+    EXPECT_TRUE(block->Lines().isEmpty()) << "too short a panel";
+    toolbox->resize(250, 900);
+    int destroyed = 0;
+    ASSERT_NE(toolbox->ShowForm(new CountingForm(&destroyed), 1, 0, 0), nullptr);
+    EXPECT_TRUE(block->Lines().isEmpty()) << "a form that keeps the command groups keeps the foot";
+    GetAppMaterialBlock() = saved;
+}
+
 } // namespace TolvaneAppToolboxTest
 
 namespace TolvaneAppToolboxTest {
@@ -162,5 +186,4 @@ TEST_F(ToolboxFixture, FormsGetTheApplicationsShortcuts) {
     EXPECT_EQ(posted, (std::vector<int>{57643, 32915, 33047}));
     utSetMainWindowCommandPoster(nullptr);
 }
-
 } // namespace TolvaneAppToolboxTest

@@ -161,8 +161,12 @@ public:
     // The tool box's colour for buttons; taken the first time it is set.
     void SetButtonBrushColour(const QColor& colour);
     utTaskPanelItem* GetTaskPanelItem() const { return m_item; }
+    // The command groups of the hosting toolbox give way to the form while it is shown (every
+    // drawing form sets it).
+    bool ClearsCommandGroups() const { return m_clearsCommandGroups; }
 
 protected:
+    void SetClearsCommandGroups(bool clears) { m_clearsCommandGroups = clears; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -199,6 +203,7 @@ private:
     int m_pressedImage = -1;
     bool m_pressTracked = false;
     bool m_autoDelete = false;
+    bool m_clearsCommandGroups = false;
     bool m_destroyed = false;
     bool m_exchangeFailed = false;
 };

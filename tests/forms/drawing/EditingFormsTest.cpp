@@ -1,6 +1,6 @@
 // The drawing toolbox's editing forms as a user works them (move, size, rotate, mirror, array copy,
-// offset and the shapes): each opened from its command, its boxes typed into, its buttons
-// clicked, the result one undo step, and Close bringing the command groups back.
+// offset, the shapes, measure and text on a curve): each opened from its command, its boxes typed into, its
+// buttons clicked, the result one undo step, and Close bringing the command groups back.
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
@@ -16,6 +16,7 @@
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTrimForm.h"
+#include "forms/drawing/uiWrapTextDialog.h"
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -34,6 +35,7 @@
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
+#include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
 #include "text/txtTtfFont.h"
 #include "util/gui/utUpDownButtons.h"
@@ -816,6 +818,51 @@ TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
     EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
     Click(kMeasureClose);
     EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
+    EXPECT_DOUBLE_EQ(uiWrapSpacingFactor(25), 1.0);
+    EXPECT_EQ(uiWrapSpacingPosition(3.0), 100);
+    EXPECT_EQ(uiWrapSpacingPosition(0.5), 0);
+    txtAutoLayoutData record;
+    record.fontName = QStringLiteral("Liberation Sans");
+    record.height = 10;
+    record.textAnchor = gePoint2(10, 10);
+    txtCreateResult made = record.CreateTextBlock(QStringLiteral("WRAP"), utJobContext::Millimetres());
+    ASSERT_NE(made.block, nullptr);
+    txtBlock* text = made.block.release();
+    document->GetLayerManager()->GetActiveLayer()->AddObject(text, true);
+    const geBox2 straight = text->GetBoundingBox();
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(0, 100);
+    contour->LineTo(gePoint3(200, 100, 0));
+    auto* curve = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(curve, true);
+
+    ASSERT_NE(Open<uiWrapTextDialog>(kWrapTextCommand), nullptr);
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled()) << "nothing selected";
+    Select(text);
+    Select(curve);
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled());
+    const int steps = UndoCount();
+    Click(kWrapApply);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Text On A Curve"));
+    EXPECT_NEAR(text->GetBoundingBox().min.y, 100, 3) << "the text sits on the curve";
+    TypeInto(kWrapOffset, "5");
+    Click(kWrapApply);
+    EXPECT_EQ(UndoCount(), steps + 1) << "the second Apply replaced the first";
+    EXPECT_NEAR(text->GetBoundingBox().min.y, 105, 3);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    txtBlock* back = nullptr;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            if (auto* block = dynamic_cast<txtBlock*>(object))
+                back = block;
+    ASSERT_NE(back, nullptr);
+    ExpectBox(back, straight.min.x, straight.min.y, straight.max.x, straight.max.y,
+              "one Undo: the straight text");
 }
 
 } // namespace EditingFormsTest
