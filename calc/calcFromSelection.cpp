@@ -1,4 +1,5 @@
 #include "calc/calcFromSelection.h"
+#include "calc/calcCutThrough.h"
 
 #include "geometry/zdContourGroup.h"
 #include "machining/mcGravixParameterData.h"

@@ -9,6 +9,7 @@
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
+#include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
@@ -16,11 +17,14 @@
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiCurveFitForm.h"
+#include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
+#include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
 #include "forms/drawing/uiToolDialogs.h"
 #include "machining/mcMaterialBlock.h"
@@ -173,6 +177,33 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.iconId = kOffsetDialogId;
         return opening;
     });
+
+    // Join, fillet, trim and curve fit each stand alone in the toolbox; opening the join form
+    // marks the job modified.
+    auto registerRepair = [&app](int commandId, auto makeForm, int dialogId, int titleId,
+                                 bool marksModified) {
+        app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId, marksModified](int) {
+            TolvaneApp::DrawingFormOpening opening;
+            opening.form = makeForm(app.GetTolvaneCadDoc());
+            opening.dialogId = dialogId;
+            opening.titleStringId = titleId;
+            opening.iconId = dialogId;
+            opening.marksModified = marksModified;
+            return opening;
+        });
+    };
+    registerRepair(
+        kJoinCommand, [](TolvaneCadDoc* document) { return new JoinForm(document); }, kJoinDialogId,
+        kJoinTitleId, true);
+    registerRepair(
+        kFilletCommand, [](TolvaneCadDoc* document) { return new uiFilletForm(document); }, kFilletDialogId,
+        kFilletTitleId, false);
+    registerRepair(
+        kTrimCommand, [](TolvaneCadDoc* document) { return new uiTrimForm(document); }, kTrimDialogId,
+        kTrimTitleId, false);
+    registerRepair(
+        kCurveFitCommand, [](TolvaneCadDoc* document) { return new uiCurveFitForm(document); },
+        kCurveFitDialogId, kCurveFitTitleId, false);
 
     app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
         TolvaneApp::DrawingFormOpening opening;

@@ -5,14 +5,19 @@
 #include "cad/gxMirror.h"
 #include "calc/calcArrayCopy.h"
 #include "calc/calcCopyAlong.h"
+#include "calc/calcCurveFit.h"
+#include "calc/calcJoinVectors.h"
 #include "calc/calcMeasure.h"
 #include "calc/calcOffsetVectors.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "util/utUuid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace calcDrawingFormsTest {
 
@@ -251,6 +256,157 @@ TEST(calcOffsetVectors, AnOpenLineGoesToItsRightOrLeft) {
 
 } // namespace calcOffsetVectorsTest
 
+namespace calcDrawingFormsTest {
+
+namespace {
+std::unique_ptr<zdContour> Line(gePoint2 from, gePoint2 to) {
+    auto line = std::make_unique<zdContour>(0.001);
+    line->AppendPoint(from.x, from.y);
+    line->LineTo(gePoint3(to.x, to.y, 0));
+    UUID id;
+    utUuidCreate(&id);
+    line->SetUuid(id);
+    return line;
+}
+
+std::unique_ptr<zdContourGroup> Lines(std::initializer_list<std::pair<gePoint2, gePoint2>> lines) {
+    auto group = std::make_unique<zdContourGroup>();
+    for (const auto& [from, to] : lines)
+        group->AddTail(Line(from, to));
+    return group;
+}
+
+struct JoinCase {
+    const char* name;
+    std::unique_ptr<zdContourGroup> (*make)();
+    double tolerance;
+    calcJoinCounts expected;
+};
+} // namespace
+
+TEST(calcJoinVectors, ThePreviewCountsWhatJoiningWouldLeave) {
+    const JoinCase cases[] = {
+        {"two lines 0.005 apart",
+         [] {
+             return Lines({{{0, 0}, {10, 0}}, {{10.005, 0}, {20, 5}}});
+         },
+         0.01,
+         {0, 2, 0, 1, true}},
+        {"the same gap beyond the tolerance",
+         [] {
+             return Lines({{{0, 0}, {10, 0}}, {{10.005, 0}, {20, 5}}});
+         },
+         0.001,
+         {0, 2, 0, 2, false}},
+        {"a square with tiny gaps",
+         [] {
+             return Lines({{{0, 0}, {10, 0}},
+                           {{10, 0.001}, {10, 10}},
+                           {{9.999, 10}, {0, 10}},
+                           {{0, 9.999}, {0, 0.001}}});
+         },
+         0.01,
+         {0, 4, 1, 0, true}},
+        {"no tolerance",
+         [] {
+             return Lines({{{0, 0}, {10, 0}}, {{10, 0}, {20, 5}}});
+         },
+         0,
+         {0, 2, 0, 2, false}},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vectors = c.make();
+        const calcJoinCounts counts = calcJoinPreview(*vectors, c.tolerance);
+        EXPECT_EQ(counts.closedBefore, c.expected.closedBefore);
+        EXPECT_EQ(counts.openBefore, c.expected.openBefore);
+        EXPECT_EQ(counts.closedAfter, c.expected.closedAfter);
+        EXPECT_EQ(counts.openAfter, c.expected.openAfter);
+        EXPECT_EQ(counts.canJoin, c.expected.canJoin);
+    }
+}
+
+TEST(calcJoinVectors, OnlyClosedVectorsHaveNothingToJoin) {
+    auto square = std::make_unique<zdContour>(0.001);
+    square->AppendPoint(0, 0);
+    for (const gePoint2 p : {gePoint2(5, 0), gePoint2(5, 5), gePoint2(0, 5), gePoint2(0, 0)})
+        square->LineTo(gePoint3(p.x, p.y, 0));
+    zdContourGroup group;
+    group.AddTail(std::move(square));
+    const calcJoinCounts counts = calcJoinPreview(group, 0.01);
+    EXPECT_EQ(counts.closedBefore, 1);
+    EXPECT_EQ(counts.closedAfter, 1);
+    EXPECT_EQ(counts.openAfter, 0);
+    EXPECT_FALSE(counts.canJoin);
+    EXPECT_FALSE(calcJoinOpenVectors(group, 0.01).joined);
+    EXPECT_EQ(group.Count(), 1) << "closed vectors stay where they were";
+}
+
+TEST(calcJoinVectors, JoiningReplacesEveryOpenVectorThatWentIn) {
+    auto vectors = Lines({{{0, 0}, {10, 0}}, {{10.005, 0}, {20, 5}}, {{50, 50}, {60, 60}}});
+    std::vector<UUID> ids;
+    for (const zdContour* contour : std::as_const(*vectors).Contours())
+        ids.push_back(contour->GetUuid());
+    const calcJoinResult result = calcJoinOpenVectors(*vectors, 0.01);
+    ASSERT_TRUE(result.joined);
+    EXPECT_EQ(result.joined->Count(), 2);
+    EXPECT_EQ(result.joined->OpenCount(), 2);
+    EXPECT_NEAR(result.joined->GetLength(), 10 + std::hypot(9.995, 5) + std::hypot(10, 10), 0.01);
+    ASSERT_EQ(result.replaced.size(), 3u) << "the joined pair and the lone line, which is not joined";
+    for (const UUID& id : ids)
+        EXPECT_NE(std::find(result.replaced.begin(), result.replaced.end(), id), result.replaced.end());
+    EXPECT_TRUE(vectors->IsEmpty());
+}
+
+namespace {
+// Largest distance from a point of `from`, finely facetted, to `to`.
+double WorstDistance(const zdContour& from, const zdContour& to) {
+    double worst = 0;
+    from.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            gePoint2 nearest;
+            to.FindClosestPoint(nearest, p.XY(), nullptr, nullptr, 1e-7);
+            worst = std::max(worst, std::hypot(nearest.x - p.x, nearest.y - p.y));
+            return true;
+        },
+        false, 1e-4);
+    return worst;
+}
+
+std::unique_ptr<zdContourGroup> FacettedCircle(double radius, int sides) {
+    auto circle = std::make_unique<zdContour>(0.0001);
+    circle->AppendPoint(radius, 0);
+    for (int i = 1; i <= sides; ++i) {
+        const double a = 2 * std::numbers::pi * i / sides;
+        circle->LineTo(
+            gePoint3(i == sides ? radius : radius * std::cos(a), i == sides ? 0 : radius * std::sin(a), 0));
+    }
+    auto group = std::make_unique<zdContourGroup>();
+    group->AddTail(std::move(circle));
+    return group;
+}
+} // namespace
+
+TEST(calcCurveFit, EachKindStaysWithinItsToleranceWithFewerSpans) {
+    for (const int kind : {kCalcFitArcs, kCalcFitBeziers, kCalcFitLines}) {
+        SCOPED_TRACE(kind);
+        auto source = FacettedCircle(20, 360);
+        calcCurveFitRequest request;
+        request.kind = kind;
+        request.toleranceJobUnits = 0.01;
+        const auto fitted = calcFitCurves(*source, request);
+        ASSERT_TRUE(fitted);
+        ASSERT_EQ(fitted->Count(), 1);
+        const zdContour& fit = *fitted->GetHead();
+        const zdContour& polyline = *source->GetHead();
+        EXPECT_LT(fit.Count(), polyline.Count());
+        EXPECT_NEAR(fit.Length(), polyline.Length(), 0.1) << fit.Count();
+        EXPECT_LE(WorstDistance(polyline, fit), 0.01 * 1.01);
+        EXPECT_LE(WorstDistance(fit, polyline), 0.01 * 1.01);
+    }
+}
+
+} // namespace calcDrawingFormsTest
 namespace calcCopyAlongTest {
 
 TEST(calcCopyAlong, PositionsAlongAPathFollowTheSpacing) {

@@ -4,14 +4,18 @@
 #include "forms/drawing/BlockCopyForm.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/COffsetForm.h"
+#include "forms/drawing/JoinForm.h"
 #include "forms/drawing/MirrorForm.h"
 #include "forms/drawing/MoveForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/RotateForm.h"
 #include "forms/drawing/SizeForm.h"
+#include "forms/drawing/uiCurveFitForm.h"
+#include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
 
 #include "app/MainFrame.h"
@@ -23,13 +27,17 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTransformForms.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "util/gui/utUpDownButtons.h"
 #include "util/utProfile.h"
 
@@ -41,7 +49,11 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
+
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace EditingFormsTest {
 
@@ -57,6 +69,9 @@ protected:
         RotateForm::Settings() = RotateFormSettings{};
         COffsetForm::Settings() = COffsetSettings{};
         CCircleForm::UseDiameter() = 0;
+        uiCurveFitForm::Settings() = uiCurveFitSettings{};
+        uiFilletForm::Radius() = 0;
+        uiTrimForm::AutoJoinVectors() = true;
         ASSERT_TRUE(harness.Start());
         // Clicks reach only laid-out, shown controls.
         harness.Frame().resize(1280, 800);
@@ -78,6 +93,21 @@ protected:
         auto* object = new gxCadContour(std::move(contour));
         document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
         return object;
+    }
+    gxCadContour* AddPolyline(std::initializer_list<gePoint2> points) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(points.begin()->x, points.begin()->y);
+        for (auto p = points.begin() + 1; p != points.end(); ++p)
+            contour->LineTo(gePoint3(p->x, p->y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
+        return object;
+    }
+    void ClickInView(gePoint2 at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        gxCadViewWidget* view = harness.App().Get2dView();
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->View().WorldToPixel(at));
+        harness.ProcessEvents();
     }
     void Select(gxCadObject* object) { ASSERT_TRUE(document->GetSelectionList()->Add(object, true, false)); }
     int Objects() {
@@ -455,6 +485,219 @@ TEST_F(EditingForms, EllipseFormCreatesAnEllipseItTakesBackForEditing) {
     EXPECT_EQ(UndoText(), QStringLiteral("Create Ellipse"));
     TypeInto(kShapeWidth, "0");
     EXPECT_FALSE(harness.Control<QAbstractButton>(kShapeApply)->isEnabled());
+}
+
+TEST_F(EditingForms, JoinPreviewsTheCountsAndJoinsTwoNearlyTouchingLinesInOneStep) {
+    Select(AddPolyline({{10, 10}, {30, 10}}));
+    Select(AddPolyline({{30.005, 10}, {40, 20}}));
+    ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
+    EXPECT_EQ(Text(kJoinTolerance), QStringLiteral("0.01"));
+    auto count = [this](int id) { return harness.Control<QLabel>(id)->text(); };
+    EXPECT_EQ(count(kJoinClosedBefore), QStringLiteral("0"));
+    EXPECT_EQ(count(kJoinOpenBefore), QStringLiteral("2"));
+    EXPECT_EQ(count(kJoinClosedAfter), QStringLiteral("0"));
+    EXPECT_EQ(count(kJoinOpenAfter), QStringLiteral("1"));
+    EXPECT_TRUE(harness.Control<QAbstractButton>(kJoinApply)->isEnabled());
+    TypeInto(kJoinTolerance, "0.001");
+    EXPECT_EQ(count(kJoinOpenAfter), QStringLiteral("2")) << "each keystroke previews again";
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kJoinApply)->isEnabled());
+    TypeInto(kJoinTolerance, "0");
+    EXPECT_TRUE(count(kJoinOpenBefore).isEmpty());
+    TypeInto(kJoinTolerance, "0.01");
+    const int steps = UndoCount();
+    Click(kJoinApply);
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Join Vectors"));
+    EXPECT_EQ(count(kJoinOpenBefore), QString()) << "nothing is selected after joining";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    Click(kJoinClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    EXPECT_TRUE(CommandGroupsShown());
+}
+
+TEST_F(EditingForms, JoinDeselectsGroupsAndTextAtOnceAndLeavesClosedVectorsAlone) {
+    Select(AddRectangle(10, 10, 20, 20));
+    ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kJoinClosedAfter)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(harness.Control<QAbstractButton>(kJoinApply)->isEnabled()) << "nothing open to join";
+    auto holder = std::make_unique<gxCadObjectGroup>();
+    auto line = std::make_unique<zdContour>(0.001);
+    line->AppendPoint(50, 50);
+    line->LineTo(gePoint3(60, 50, 0));
+    holder->AddObject(std::make_unique<gxCadContour>(std::move(line)));
+    gxCadObjectGroup* group = holder.release();
+    document->GetLayerManager()->GetActiveLayer()->AddObject(group, true);
+    Select(group);
+    EXPECT_FALSE(group->IsSelected()) << "groups are never joined";
+    EXPECT_EQ(harness.Control<QLabel>(kJoinOpenBefore)->text(), QStringLiteral("0"));
+    txtLogicalFont logical;
+    logical.faceName = QStringLiteral("Liberation Sans");
+    txtTtfFont font(logical);
+    auto* text = new txtBlock(QStringLiteral("H"), font, gePoint2(50, 70), geVector2(1, 0), false);
+    document->GetLayerManager()->GetActiveLayer()->AddObject(text, true);
+    Select(text);
+    EXPECT_FALSE(text->IsSelected()) << "nor is text";
+    EXPECT_EQ(harness.Control<QLabel>(kJoinClosedBefore)->text(), QStringLiteral("1"));
+}
+
+TEST_F(EditingForms, JoinToleranceIsStoredInMillimetres) {
+    mcMaterialBlock& block = GetAppMaterialBlock();
+    const bool inMM = block.IsInMM();
+    block.SetInMM(false, false);
+    Select(AddPolyline({{1, 1}, {2, 1}}));
+    Select(AddPolyline({{2.05, 1}, {3, 2}}));
+    ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kJoinUnits)->text(), QStringLiteral("inches"));
+    TypeInto(kJoinTolerance, "0.1");
+    Click(kJoinApply);
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_NEAR(utGetProfileDouble(QString::fromLatin1(kJoinSection), QStringLiteral("ToleranceInMM"), 0),
+                2.54, 1e-9);
+    Click(kJoinClose);
+    block.SetInMM(true, false);
+    ASSERT_NE(Open<JoinForm>(kJoinCommand), nullptr);
+    EXPECT_EQ(Text(kJoinTolerance), QStringLiteral("2.54"));
+    block.SetInMM(inMM, false);
+}
+
+TEST_F(EditingForms, FilletFormSetsTheToolsRadiusAndAlwaysOpensWithTheNormalFillet) {
+    gxCadContour* square = AddRectangle(20, 20, 40, 30);
+    Select(square);
+    auto* form = Open<uiFilletForm>(kFilletCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(document->IsToolActive(QString::fromLatin1(kFilletToolName)));
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty()) << "the selection is cleared for the tool";
+    EXPECT_EQ(Text(kFilletRadius), QStringLiteral("5.0")) << "no stored radius";
+    TypeInto(kFilletRadius, "3");
+    EXPECT_DOUBLE_EQ(form->GetFilletRadius(), 3);
+    Click(kFilletDogBone);
+    EXPECT_EQ(form->GetFilletType(), kGxFilletDogBone);
+    EXPECT_NEAR(form->GetFilletRadius(), 4.2426, 1e-4);
+    Click(kFilletNormal);
+    // A click on a corner rounds it with the form's radius, one undo step.
+    const int spans = square->GetSpanCount();
+    const int steps = UndoCount();
+    ClickInView({60, 50});
+    EXPECT_EQ(square->GetSpanCount(), spans + 1);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_NEAR(square->GetBoundingBox().max.x, 60, 1e-6);
+    Click(kFilletDogBone);
+    Click(kFilletClose);
+    EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+    bool transformMode = true;
+    EXPECT_TRUE(document->IsSelectToolActive(&transformMode));
+    EXPECT_FALSE(transformMode);
+    EXPECT_EQ(utGetProfileInt(QString::fromLatin1(kFilletSection), QStringLiteral("FilletType"), -1),
+              kGxFilletDogBone);
+    form = Open<uiFilletForm>(kFilletCommand);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kFilletNormal)->isChecked());
+    EXPECT_EQ(form->GetFilletType(), kGxFilletNormal);
+    EXPECT_EQ(Text(kFilletRadius), QStringLiteral("3.0"));
+}
+
+TEST_F(EditingForms, ClosingTheTrimFormRejoinsTheTrimmedPiecesOnlyWhenTicked) {
+    const struct {
+        bool autoJoin;
+        double y;
+    } cases[] = {{true, 20}, {false, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.autoJoin);
+        AddPolyline({{20, c.y}, {50, c.y}});
+        AddPolyline({{35, c.y - 5}, {35, c.y + 5}});
+        const int before = Objects();
+        ASSERT_NE(Open<uiTrimForm>(kTrimCommand), nullptr);
+        EXPECT_TRUE(document->IsToolActive(QString::fromLatin1(kTrimToolName)));
+        EXPECT_TRUE(harness.Control<QCheckBox>(kTrimAutoJoin)->isChecked());
+        if (!c.autoJoin)
+            Click(kTrimAutoJoin);
+        ClickInView({45, c.y});
+        ClickInView({35, c.y + 3});
+        EXPECT_EQ(Objects(), before) << "two overhangs cut back to the crossing";
+        Click(kTrimClose);
+        EXPECT_EQ(Objects(), c.autoJoin ? before - 1 : before) << "the two pieces meet at the cut";
+        EXPECT_EQ(Toolbox().GetActiveForm(), nullptr);
+        EXPECT_EQ(utGetProfileInt(QString::fromLatin1(kTrimSection), QStringLiteral("AutoJoinVectors"), -1),
+                  c.autoJoin ? 1 : 0);
+    }
+}
+
+namespace {
+// Largest distance from a point of `from`, finely facetted, to `to`.
+double WorstDistance(const zdContour& from, const zdContour& to) {
+    double worst = 0;
+    from.PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            gePoint2 nearest;
+            to.FindClosestPoint(nearest, p.XY(), nullptr, nullptr, 1e-7);
+            worst = std::max(worst, std::hypot(nearest.x - p.x, nearest.y - p.y));
+            return true;
+        },
+        false, 1e-4);
+    return worst;
+}
+} // namespace
+
+TEST_F(EditingForms, CurveFitStaysWithinItsToleranceAndReplacesOnlyTheFittedVectors) {
+    auto facets = std::make_unique<zdContour>(0.0001);
+    facets->AppendPoint(80, 50);
+    for (int i = 1; i <= 180; ++i) {
+        const double a = 2 * std::numbers::pi * i / 180;
+        facets->LineTo(
+            gePoint3(i == 180 ? 80 : 60 + 20 * std::cos(a), i == 180 ? 50 : 50 + 20 * std::sin(a), 0));
+    }
+    const std::unique_ptr<zdContour> original = facets->Clone();
+    auto* polygon = new gxCadContour(std::move(facets));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(polygon, true);
+    auto* bitmap = new gxCadBitmap(gxBitmapImage::Create(4, 2), gePoint2(100, 100), 40, 20, 0.001, QString());
+    document->GetLayerManager()->GetActiveLayer()->AddObject(bitmap, true);
+    Select(bitmap);
+    ASSERT_NE(Open<uiCurveFitForm>(kCurveFitCommand), nullptr);
+    const size_t boxes = harness.Hooks().boxes.size();
+    Click(kCurveFitApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("No vectors selected")))
+        << "a bitmap alone is nothing to fit";
+    Select(polygon);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kCurveFitArcs)->isChecked());
+    EXPECT_EQ(Text(kCurveFitTolerance), QStringLiteral("0.01"));
+    TypeInto(kCurveFitTolerance, "0");
+    Click(kCurveFitApply);
+    EXPECT_EQ(harness.Hooks().beeps.size(), 1u) << "tolerance 0: a beep only";
+    TypeInto(kCurveFitTolerance, "-0.01");
+    Click(kCurveFitPreserveCorners);
+    EXPECT_FALSE(harness.Control<QLineEdit>(kCurveFitCornerAngle)->isEnabled());
+    Click(kCurveFitReplace);
+    const int steps = UndoCount();
+    Click(kCurveFitApply);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoText(), QStringLiteral("Curve Fit Vectors"));
+    ASSERT_EQ(Objects(), 2) << "the bitmap stays; only the fitted vector is replaced";
+    const gxCadContour* fitted = nullptr;
+    bool bitmapKept = false;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects()) {
+            bitmapKept = bitmapKept || object == bitmap;
+            if (auto* vector = dynamic_cast<const gxCadContour*>(object))
+                fitted = vector;
+        }
+    EXPECT_TRUE(bitmapKept);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_LT(fitted->GetSpanCount(), 180);
+    EXPECT_LE(WorstDistance(*original, *fitted->GetContour()), 0.01 * 1.01);
+    EXPECT_LE(WorstDistance(*fitted->GetContour(), *original), 0.01 * 1.01);
+    EXPECT_NEAR(utGetProfileDouble(QString::fromLatin1(kCurveFitSection), QStringLiteral("Tolerance"), 0),
+                0.01, 1e-12);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(Objects(), 2);
+    int restoredSpans = 0;
+    for (const auto& layer : document->Layers().Layers())
+        for (gxCadObject* object : layer->Objects())
+            if (auto* vector = dynamic_cast<const gxCadContour*>(object))
+                restoredSpans = vector->GetSpanCount();
+    EXPECT_EQ(restoredSpans, 180) << "one undo brings the fitted vector back";
 }
 
 TEST_F(EditingForms, PolygonAndStarFormsKeepTheirCountsInRangeAndEditTheirShapes) {

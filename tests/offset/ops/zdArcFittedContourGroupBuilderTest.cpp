@@ -1,8 +1,11 @@
 #include "offset/ops/zdArcFittedContourGroupBuilder.h"
 
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdSpan.h"
 
 #include <gtest/gtest.h>
+
+#include <numbers>
 
 namespace zdArcFittedContourGroupBuilderTest {
 
@@ -43,6 +46,39 @@ TEST(zdArcFittedContourGroupBuilder, BuildsContoursOfLinesArcsAndBeziers) {
     const zdContour* d = g->GetTail();
     EXPECT_EQ(d->Count(), 1);
     EXPECT_NEAR(d->StartPoint2D().x, 0.0, 1e-9);
+}
+
+TEST(zdArcFittedContourGroupBuilder, ArcsPastAHalfCircleKeepTheirDirection) {
+    const struct {
+        const char* name;
+        int orientation;
+        int spans;
+        double length;
+    } cases[] = {
+        {"three quarters anticlockwise", 1, 2, 1.5 * std::numbers::pi * 10},
+        {"the quarter clockwise", 0, 1, 0.5 * std::numbers::pi * 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zdArcFittedContourGroupBuilder b(0.001);
+        apx::OutputHandler& out = b;
+        out.BeginOutput(1);
+        out.BeginCurve(1, 10, 0);
+        out.CircularArc(10, 0, 0, -10, 0, 0, c.orientation);
+        EXPECT_TRUE(out.EndCurve());
+        out.EndOutput();
+        std::unique_ptr<zdContourGroup> g = b.TakeResult();
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Count(), 1);
+        const zdContour* contour = g->GetHead();
+        ASSERT_EQ(contour->Count(), c.spans);
+        EXPECT_NEAR(contour->Length(), c.length, 0.01) << "a facetted length";
+        EXPECT_NEAR(contour->EndPoint2D().y, -10, 1e-9);
+        for (zdSpanPosition pos = contour->GetHeadPosition(); pos;) {
+            const auto* arc = static_cast<const zdArcSpan*>(contour->GetNext(pos));
+            EXPECT_EQ(arc->IsAntiClockwise(), c.orientation != 0);
+        }
+    }
 }
 
 } // namespace zdArcFittedContourGroupBuilderTest
