@@ -27,8 +27,7 @@ public:
     z3dGraphicsViewWidget* View() const { return m_view.data(); }
     QMdiSubWindow* Child() const { return m_child.data(); }
     // Restores the child window (maximised: the view fills its tab), makes it the active one and
-    // brings it to the top; while the MDI area is disabled (a calculation is running) this
-    // happens as soon as it is enabled again.
+    // brings it to the top.
     void ShowAndActivate();
     void SetFrameTitle(const QString& title);
 
@@ -51,7 +50,5 @@ private:
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_child;
     QPointer<z3dGraphicsViewWidget> m_view;
-    QPointer<QObject> m_enableFilter;
-    bool m_activationPending = false;
     std::function<void(int mode)> m_setWrapping;
 };
