@@ -482,8 +482,13 @@ void MainFrame::CloseDrawingForm(bool showCommands) {
 }
 
 bool MainFrame::EnableWindows(bool enable) {
-    if (!enable)
-        m_focusBeforeWorking = QApplication::focusWidget();
+    // Qt drops the focus of a widget it disables: one in a form pane gets it back afterwards.
+    // Elsewhere the focus stays, and the view the work brought forward keeps it.
+    if (!enable) {
+        QWidget* focus = QApplication::focusWidget();
+        const auto inPane = [focus](QWidget* pane) { return pane && focus && pane->isAncestorOf(focus); };
+        m_focusBeforeWorking = inPane(m_drawingToolbox) || inPane(m_toolpathSplitter) ? focus : nullptr;
+    }
     // While work runs off the GUI thread the menus, toolbars and views stay open to the user:
     // the router disables every command but those that only look, and the views take no input
     // that would edit.  The forms of the drawing and toolpath panes change the job.  The
