@@ -57,6 +57,21 @@ App3dViewFrame::~App3dViewFrame() {
     delete m_child.data();
 }
 
+void App3dViewFrame::SetPlayback(App3dPlayback playback) {
+    delete m_playBar.data();
+    if (!m_view)
+        return;
+    m_playBar = new App3dPlayBar(m_view, std::move(playback));
+    m_playBar->hide();
+}
+
+void App3dViewFrame::ShowPlayBar() {
+    if (m_playBar) {
+        m_playBar->show();
+        m_playBar->raise();
+    }
+}
+
 void App3dViewFrame::SetFrameTitle(const QString& title) {
     if (m_child)
         m_child->setWindowTitle(title);

@@ -4,6 +4,7 @@
 // The child window's close box only hides it, so the view and its camera live until the
 // document closes.  As a command target it offers the view's own commands (zoom, standard
 // views, display switches) while it is the active view.
+#include "app/App3dPlayBar.h"
 #include "app/document/CommandTarget.h"
 
 #include <QPointer>
@@ -30,6 +31,10 @@ public:
     // brings it to the top.
     void ShowAndActivate();
     void SetFrameTitle(const QString& title);
+    // The simulation's play controls over the view, hidden until shown; made by SetPlayback.
+    void SetPlayback(App3dPlayback playback);
+    void ShowPlayBar();
+    App3dPlayBar* PlayBar() const { return m_playBar.data(); }
 
     // The wrapping commands ("Wrapping Off", "Wrap X Values", "Wrap Y Values") switch the rotary
     // wrapping through `setWrapping` (mode 0, 1 or 2); without it they are not offered.
@@ -50,5 +55,6 @@ private:
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_child;
     QPointer<z3dGraphicsViewWidget> m_view;
+    QPointer<App3dPlayBar> m_playBar;
     std::function<void(int mode)> m_setWrapping;
 };

@@ -324,6 +324,9 @@ public:
     // toolpaths into it step by step (the play controls' run); null, with the message above, when
     // no material can be made.  The player lives until the simulation is rebuilt or reset.
     TolvaneSimulationPlayer* PlaySimulation();
+    // The run PlaySimulation made, or null once it ended (a toolpath changed, the simulation was
+    // rebuilt).
+    TolvaneSimulationPlayer* GetSimulationPlayer() const { return m_simulationPlayer.get(); }
     // The simulation grid over the job's material block: the grown box and the cells; false
     // (nx = ny = 0) for an empty block.  cellCount above 49999 overrides the quality's count.
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
