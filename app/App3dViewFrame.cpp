@@ -1,4 +1,5 @@
 #include "app/App3dViewFrame.h"
+#include "app/AppMdiTab.h"
 
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcRotaryWrapping.h"
@@ -81,8 +82,7 @@ void App3dViewFrame::ShowAndActivate() {
     if (!m_child || !m_area)
         return;
     // The 3D view is always a whole tab: never minimised, never a window of its own size.
-    if (!m_child->isMaximized() || m_child->isHidden())
-        m_child->showMaximized();
+    AppShowMaximisedTab(*m_child);
     m_area->setActiveSubWindow(m_child);
     m_child->raise();
     if (m_view)

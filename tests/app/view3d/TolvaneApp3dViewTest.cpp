@@ -515,6 +515,34 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 
+// Switching tabs leaves the 3D view at its size: resized away and back, an OpenGL view remakes
+// its framebuffer and renders again on every switch (seconds for a large job).
+TEST_F(App3dViewTest, SwitchingTabsKeepsTheViewsAtTheirSize) {
+    constexpr int kDisplay3dView = 32917;
+    NewJob();
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    QWidget* view2d = App().Get2dView();
+    ASSERT_TRUE(view3d && view2d);
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    const QSize size3d = view3d->size(), size2d = view2d->size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+        Settle();
+        EXPECT_EQ(ActiveViewWidget(), view3d);
+        EXPECT_EQ(view3d->size(), size3d);
+        EXPECT_EQ(view2d->size(), size2d) << "the drawing behind keeps its size";
+        ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+        Settle();
+        EXPECT_EQ(ActiveViewWidget(), view2d);
+        EXPECT_EQ(view3d->size(), size3d) << "the 3D view behind keeps its size";
+        EXPECT_EQ(view2d->size(), size2d);
+    }
+}
+
 // After Simulate Toolpaths the play controls over the 3D view run the simulation again move by
 // move: Play starts from the uncut material, each tick cuts the speed's moves, Pause holds, Stop
 // rewinds, and the end of the run stops the timer with every cut shown.
