@@ -1,4 +1,5 @@
 #include "app/App3dViewFrame.h"
+#include "app/AppMdiTab.h"
 
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcRotaryWrapping.h"
@@ -20,23 +21,6 @@ public:
         static_cast<QWidget*>(watched)->hide();
         return true;
     }
-};
-
-// Runs `onEnabled` after the watched MDI area is enabled again (a disabled area, held by the
-// working counter while a calculation runs, neither activates nor maximises a child): queued,
-// so that the focus the main frame gives back first does not bring its own child forward.
-class App3dViewFrameEnableFilter : public QObject {
-public:
-    App3dViewFrameEnableFilter(QObject* parent, std::function<void()> onEnabled)
-        : QObject(parent), m_onEnabled(std::move(onEnabled)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
-            QMetaObject::invokeMethod(this, m_onEnabled, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_onEnabled;
 };
 
 // The view's commands that carry a check mark.
@@ -68,17 +52,25 @@ App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, std::functi
     m_child->setAttribute(Qt::WA_DeleteOnClose, false);
     m_child->installEventFilter(new App3dViewFrameCloseFilter(m_child));
     SetFrameTitle(title);
-    m_enableFilter = new App3dViewFrameEnableFilter(m_child, [this] {
-        if (m_activationPending)
-            ShowAndActivate();
-    });
-    area.installEventFilter(m_enableFilter);
 }
 
 App3dViewFrame::~App3dViewFrame() {
-    if (m_area && m_enableFilter)
-        m_area->removeEventFilter(m_enableFilter);
     delete m_child.data();
+}
+
+void App3dViewFrame::SetPlayback(App3dPlayback playback) {
+    delete m_playBar.data();
+    if (!m_view)
+        return;
+    m_playBar = new App3dPlayBar(m_view, std::move(playback));
+    m_playBar->hide();
+}
+
+void App3dViewFrame::ShowPlayBar() {
+    if (m_playBar) {
+        m_playBar->show();
+        m_playBar->raise();
+    }
 }
 
 void App3dViewFrame::SetFrameTitle(const QString& title) {
@@ -89,14 +81,8 @@ void App3dViewFrame::SetFrameTitle(const QString& title) {
 void App3dViewFrame::ShowAndActivate() {
     if (!m_child || !m_area)
         return;
-    // Shown now, the child would come up as a title bar of its minimum size that stays behind the
-    // 2D view: it comes forward when the calculation lets the area go.
-    m_activationPending = !m_area->isEnabled();
-    if (m_activationPending)
-        return;
     // The 3D view is always a whole tab: never minimised, never a window of its own size.
-    if (!m_child->isMaximized() || m_child->isHidden())
-        m_child->showMaximized();
+    AppShowMaximisedTab(*m_child);
     m_area->setActiveSubWindow(m_child);
     m_child->raise();
     if (m_view)

@@ -4,6 +4,7 @@
 // The child window's close box only hides it, so the view and its camera live until the
 // document closes.  As a command target it offers the view's own commands (zoom, standard
 // views, display switches) while it is the active view.
+#include "app/App3dPlayBar.h"
 #include "app/document/CommandTarget.h"
 
 #include <QPointer>
@@ -27,10 +28,13 @@ public:
     z3dGraphicsViewWidget* View() const { return m_view.data(); }
     QMdiSubWindow* Child() const { return m_child.data(); }
     // Restores the child window (maximised: the view fills its tab), makes it the active one and
-    // brings it to the top; while the MDI area is disabled (a calculation is running) this
-    // happens as soon as it is enabled again.
+    // brings it to the top.
     void ShowAndActivate();
     void SetFrameTitle(const QString& title);
+    // The simulation's play controls over the view, hidden until shown; made by SetPlayback.
+    void SetPlayback(App3dPlayback playback);
+    void ShowPlayBar();
+    App3dPlayBar* PlayBar() const { return m_playBar.data(); }
 
     // The wrapping commands ("Wrapping Off", "Wrap X Values", "Wrap Y Values") switch the rotary
     // wrapping through `setWrapping` (mode 0, 1 or 2); without it they are not offered.
@@ -51,7 +55,6 @@ private:
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_child;
     QPointer<z3dGraphicsViewWidget> m_view;
-    QPointer<QObject> m_enableFilter;
-    bool m_activationPending = false;
+    QPointer<App3dPlayBar> m_playBar;
     std::function<void(int mode)> m_setWrapping;
 };

@@ -1,4 +1,5 @@
 #include "app/AppDocumentFrame.h"
+#include "app/AppMdiTab.h"
 #include "app/document/job/AppJob.h"
 #include "import/odaDwgImporter.h"
 
@@ -81,7 +82,7 @@ void AppDocumentFrame::MakeDocument(MainFrame* frame) {
 void AppDocumentFrame::ShowChild() {
     if (m_child) {
         m_child->setWindowTitle(m_document->GetTitle());
-        m_child->showMaximized();
+        AppShowMaximisedTab(*m_child);
     }
 }
 
@@ -154,8 +155,7 @@ gxCadViewWidget* AppDocumentFrame::ViewWidget() const {
 void AppDocumentFrame::ShowAndActivateView() {
     if (!m_child)
         return;
-    if (m_child->isMinimized() || m_child->isHidden())
-        m_child->showMaximized();
+    AppShowMaximisedTab(*m_child);
     m_child->mdiArea()->setActiveSubWindow(m_child);
     m_child->raise();
     if (m_view)

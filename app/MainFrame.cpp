@@ -493,18 +493,22 @@ void MainFrame::CloseDrawingForm(bool showCommands) {
 }
 
 bool MainFrame::EnableWindows(bool enable) {
-    if (!enable)
-        m_focusBeforeWorking = QApplication::focusWidget();
-    // The menus stay open to the user while work runs off the GUI thread: their commands are
-    // disabled by the working counter itself.
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        bar->setEnabled(enable);
-    // The start-up toolbox stays usable: it starts nothing long.
+    // Qt drops the focus of a widget it disables: one in a form pane gets it back afterwards.
+    // Elsewhere the focus stays, and the view the work brought forward keeps it.
+    if (!enable) {
+        QWidget* focus = QApplication::focusWidget();
+        const auto inPane = [focus](QWidget* pane) { return pane && focus && pane->isAncestorOf(focus); };
+        m_focusBeforeWorking = inPane(m_drawingToolbox) || inPane(m_toolpathSplitter) ? focus : nullptr;
+    }
+    // While work runs off the GUI thread the menus, toolbars and views stay open to the user:
+    // the router disables every command but those that only look, and the views take no input
+    // that would edit.  The forms of the drawing and toolpath panes change the job.  The
+    // start-up toolbox stays usable: it starts nothing long.
     if (m_drawingToolbox)
         m_drawingToolbox->setEnabled(enable);
     if (m_toolpathSplitter)
         m_toolpathSplitter->setEnabled(enable);
-    m_mdiArea->setEnabled(enable);
+    m_app.Registry().UpdateAll();
     if (enable) {
         if (m_focusBeforeWorking)
             m_focusBeforeWorking->setFocus();

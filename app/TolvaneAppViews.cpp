@@ -61,6 +61,16 @@ bool TolvaneApp::Create3dView() {
     m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
                                                 [frame](int id) { frame->PostCommand(id); });
     m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
+    App3dPlayback playback;
+    playback.rewind = [this] {
+        TolvaneCadDoc* document = GetTolvaneCadDoc();
+        return document && document->PlaySimulation() != nullptr;
+    };
+    playback.current = [this]() -> TolvaneSimulationPlayer* {
+        TolvaneCadDoc* document = GetTolvaneCadDoc();
+        return document ? document->GetSimulationPlayer() : nullptr;
+    };
+    m_3dView->SetPlayback(std::move(playback));
     if (z3dGraphicsViewWidget* view = m_3dView->View())
         QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
                          [frame](bool show, double x, double y, double z, bool omitZ) {
@@ -197,8 +207,12 @@ void TolvaneApp::OnSimulateToolpaths(int id) {
         utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
         return;
     }
-    if (document->SimulateToolpath())
-        Activate3dView();
+    if (!document->SimulateToolpath())
+        return;
+    Activate3dView();
+    // The whole run shows at once; the play controls run it again move by move.
+    if (m_3dView)
+        m_3dView->ShowPlayBar();
 }
 
 void TolvaneApp::OnUpdateSimulateToolpaths(CommandUpdate& update) {

@@ -1,4 +1,5 @@
 #include "cad/gxCadView.h"
+#include "util/utAppServices.h"
 
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
@@ -445,6 +446,10 @@ gxCadTool* gxCadView::ActiveTool() const {
     return m_document ? m_document->GetActiveTool() : nullptr;
 }
 
+gxCadTool* gxCadView::InputTool() const {
+    return IsAppWorking() ? nullptr : ActiveTool();
+}
+
 void gxCadView::CaptureMouse() {
     if (m_mouseCaptured)
         return;
@@ -464,21 +469,21 @@ void gxCadView::ReleaseMouse() {
 void gxCadView::OnLButtonDown(unsigned flags, int x, int y) {
     if (m_panning || m_dragZooming)
         return;
-    if (gxCadTool* tool = ActiveTool())
+    if (gxCadTool* tool = InputTool())
         tool->OnLButtonDown(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
 void gxCadView::OnLButtonUp(unsigned flags, int x, int y) {
     if (m_panning || m_dragZooming)
         return;
-    if (gxCadTool* tool = ActiveTool())
+    if (gxCadTool* tool = InputTool())
         tool->OnLButtonUp(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
 void gxCadView::OnLButtonDblClk(unsigned flags, int x, int y) {
     if (m_panning)
         return;
-    if (gxCadTool* tool = ActiveTool())
+    if (gxCadTool* tool = InputTool())
         tool->OnLButtonDblClk(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
@@ -498,7 +503,7 @@ void gxCadView::OnRButtonDown(unsigned flags, int x, int y) {
         m_panAnchor = ScreenToWorld(x, y);
         return;
     }
-    if (gxCadTool* tool = ActiveTool())
+    if (gxCadTool* tool = InputTool())
         tool->OnRButtonDown(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
@@ -517,7 +522,7 @@ void gxCadView::OnRButtonUp(unsigned flags, int x, int y) {
         ReleaseMouse();
         return;
     }
-    if (gxCadTool* tool = ActiveTool())
+    if (gxCadTool* tool = InputTool())
         tool->OnRButtonUp(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
@@ -561,7 +566,8 @@ void gxCadView::OnMouseMove(unsigned flags, int x, int y) {
         DragZoom(x, y);
         return;
     }
-    tool->OnMouseMove(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
+    if (InputTool())
+        tool->OnMouseMove(*this, flags, QPoint(x, y), ScreenToWorld(x, y));
 }
 
 bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
@@ -580,7 +586,7 @@ bool gxCadView::OnMouseWheel(unsigned flags, int delta, int x, int y) {
 }
 
 void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
-    gxCadTool* tool = ActiveTool();
+    gxCadTool* tool = InputTool();
     if (!tool)
         return;
     const QPoint pixel = m_host ? m_host->CursorClientPosition() : QPoint(-1, -1);
@@ -591,7 +597,7 @@ void gxCadView::OnKeyDown(int key, int repeatCount, unsigned flags) {
 }
 
 bool gxCadView::BeginGuideDrag(bool vertical, const QPoint& clientPixel) {
-    gxCadTool* tool = ActiveTool();
+    gxCadTool* tool = InputTool();
     if (!tool ||
         !(tool->IsNamed(QStringLiteral("gxSelectTool")) || tool->IsNamed(QStringLiteral("gxHandleEditTool"))))
         return false;

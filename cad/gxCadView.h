@@ -325,6 +325,9 @@ public:
 
 private:
     gxCadTool* ActiveTool() const;
+    // The tool that takes the mouse and keys: none while the application is working, when the
+    // job must stay as the work reads it (zooming, panning and scrolling go on).
+    gxCadTool* InputTool() const;
     QRect ClientRect() const { return QRect(0, 0, m_clientWidth, m_clientHeight); }
     void MappingChanged(); // size, scroll bars, rulers, repaint
     void DragZoom(int x, int y);

@@ -1,5 +1,7 @@
 #include "machining/mcMoveBuilder.h"
 
+#include <functional>
+
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMaterialBlock.h"
@@ -112,6 +114,20 @@ bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, 
 
 mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
                                      double zOffset) {
+    return WriteArc(arc, end, tolerance, zOffset + arc.ArcMidPoint().z,
+                    [zOffset](const gePoint3& p, double) { return float(zOffset + p.z); });
+}
+
+mcArcResult mcMoveBuilder::AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance) {
+    const double startZ = m_current.z;
+    const double drop = double(end.z) - startZ;
+    return WriteArc(arc, end, tolerance, startZ + 0.5 * drop,
+                    [startZ, drop](const gePoint3&, double share) { return float(startZ + drop * share); });
+}
+
+mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
+                                    double midZ,
+                                    const std::function<float(const gePoint3&, double)>& pieceZ) {
     if (Failed())
         return mcArcResult::Failed;
     if (std::fabs(arc.Bulge()) < kMoveFlatBulge)
@@ -136,21 +152,28 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
     }
     if (m_scratch.size() < 3)
         return mcArcResult::Straight;
+    // Each piece's share of the arc's length, for heights that change along it.
+    std::vector<double> shares(m_scratch.size(), 0.0);
+    for (size_t i = 1; i < m_scratch.size(); ++i)
+        shares[i] = shares[i - 1] +
+                    std::hypot(m_scratch[i].x - m_scratch[i - 1].x, m_scratch[i].y - m_scratch[i - 1].y);
+    for (double& share : shares)
+        share = shares.back() > 0.0 ? share / shares.back() : 1.0;
 
     double radius = 0.0;
     gePoint3 centre;
     const double sweep = arc.CalculateArcAngleInRadians(&radius, &centre);
     const int32_t pieces = int32_t(m_scratch.size() - 1);
+    const double zOffset = midZ - mid.z;
     if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
                                  gePoint3(centre.x, centre.y, zOffset + centre.z),
-                                 gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian,
-                                 pieces)))
+                                 gePoint3(mid.x, mid.y, midZ), sweep * kMoveDegreesPerRadian, pieces)))
         return mcArcResult::Failed;
     for (size_t i = 1; i < m_scratch.size(); ++i) {
         const gePoint3& p = m_scratch[i];
         const mcMovePoint next = i + 1 == m_scratch.size()
                                      ? mcMovePoint{end.x, end.y, end.z, m_current.a}
-                                     : mcMovePoint{float(p.x), float(p.y), float(zOffset + p.z), m_current.a};
+                                     : mcMovePoint{float(p.x), float(p.y), pieceZ(p, shares[i]), m_current.a};
         if (!Line(kMoveFeed, next))
             return mcArcResult::Failed;
     }

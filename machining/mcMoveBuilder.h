@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class mcMaterialBlock;
@@ -72,6 +73,9 @@ public:
     // The arc span from the current point to `end` as an arc header and pieces at zOffset plus
     // each arc point's own Z; Straight when it is too flat for an arc record at `tolerance`.
     mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset);
+    // The same as a helix: the pieces descend (or rise) evenly along the arc from the current Z to
+    // end's.  A ramp along an arc stays an arc where the output writes arcs.
+    mcArcResult AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance);
     // Plunge records along the portion's span ends (forward) or starts (backward), descending
     // from startZ by `descent` over `length` of path and never below a point's own Z.  Points
     // within the move tolerance of the current point are left out.
@@ -88,6 +92,10 @@ public:
 
 private:
     bool Check(int32_t written);
+    // The arc record with its pieces at pieceZ(point, share of the arc's length so far); the
+    // header's middle point at midZ.
+    mcArcResult WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double midZ,
+                         const std::function<float(const gePoint3&, double)>& pieceZ);
 
     mcMoveWriter& m_writer;
     const mcToolpath& m_toolpath;

@@ -188,7 +188,8 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
     ramp.mode = WalkMode::Ramp;
     ramp.rampLength = (m_ramp.RampsWholeLength() && c.IsClosed()) ? PathLength(c) : length;
     ramp.rampHeight = state.previous - state.level;
-    Walk(c, ramp, WalkTolerance(), false);
+    // Arcs stay arcs (helices) where the output writes arcs; facets keep the walk's tolerance.
+    Walk(c, ramp, WalkTolerance(), m_plan.arcTolerance > 0.0);
     state.skipLeadIns = onLeadIn;
     if (c.IsClosed() && !mcStartsWithLeadIn(c))
         MoveStartToRampEnd(c);
@@ -372,6 +373,11 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
+        if (state.mode == WalkMode::Ramp) {
+            if (!WriteRampArc(state, p, *arc) && !WriteArcFacets(state, p, span))
+                return false;
+            return !state.stopped && !m_out.Failed();
+        }
         // A lead arc raised over a tab, and a flat tab's own arc, run at the tab's height.
         const double z =
             IsRaisedLead(span) || span->IsTabType() ? PassZ(state, p, span, 0.0) : state.level + p.z;
@@ -401,6 +407,40 @@ bool mcProfileMoveBuilder::WriteArcFacets(PassState& state, const gePoint3& p, c
         if (state.stopped || m_out.Failed())
             return false;
     }
+    return true;
+}
+
+bool mcProfileMoveBuilder::WriteRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc) {
+    if (arc.IsTabType() || IsRaisedLead(&arc) || TabHeightOf(&arc, p) >= 0.0)
+        return false;
+    const double length = arc.GetLength(state.walkTolerance);
+    double run = state.run + length;
+    const zdArcSpan* along = &arc;
+    gePoint3 end = p;
+    std::unique_ptr<zdSpan> first, rest;
+    if (!(run < state.rampLength - m_out.Frame().moveTolerance)) {
+        // The ramp ends inside the arc: a helix along the arc's first part, to the ramp's end.
+        const double remainder = state.rampLength - state.run;
+        if (remainder < m_out.Frame().moveTolerance || !(length > 0.0))
+            return false;
+        if (!arc.SplitAtParameter(arc.ParameterAtLengthShare(remainder / length), first, rest) || !first ||
+            !first->IsArcType())
+            return false;
+        along = static_cast<const zdArcSpan*>(first.get());
+        end = gePoint3(along->EndPoint2D(), p.z);
+        run = state.rampLength;
+    }
+    const double fraction = state.rampLength > 0.0 ? std::min(run / state.rampLength, 1.0) : 1.0;
+    const float z = float(PassZ(state, end, &arc, (1.0 - fraction) * state.rampHeight));
+    if (z > m_out.Current().z)
+        return false;
+    const mcArcResult written =
+        m_out.AppendHelicalArc(*along, {float(end.x), float(end.y), z, 0.0f}, m_plan.arcTolerance);
+    if (written == mcArcResult::Straight)
+        return false;
+    state.run = run;
+    state.last = end;
+    state.stopped = run >= state.rampLength;
     return true;
 }
 

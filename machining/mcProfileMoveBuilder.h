@@ -76,6 +76,10 @@ private:
     void WriteLinePoint(PassState& state, gePoint3 p, const zdSpan* span);
     // Writes the facets of an arc from its start to just before its end p, away from the part.
     bool WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span);
+    // A ramp along an arc that it leaves no part of: one helical arc ending at `p`.  False (and
+    // nothing written) where the ramp ends inside the arc, on tabs and raised leads, and where
+    // the arc is too flat: its facets carry the ramp there.
+    bool WriteRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc);
     // Outside when the arc's centre lies on the part's side.
     zdFacetSide FacetSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;

@@ -1,6 +1,7 @@
 #include "util/uiFileLoadSaveProgress.h"
 
 #include "util/CSkinProgress.h"
+#include "util/utDiagnostics.h"
 
 #include <memory>
 
@@ -8,18 +9,22 @@ namespace {
 std::unique_ptr<CSkinProgress> g_activeBar;
 }
 
-uiFileLoadSaveProgress::uiFileLoadSaveProgress() : m_working(nullptr, nullptr) {
+uiFileLoadSaveProgress::uiFileLoadSaveProgress() {
+    if (!utIsGuiThread())
+        return;
+    m_working.emplace(nullptr, nullptr);
     g_activeBar = std::make_unique<CSkinProgress>(QString::fromLatin1(kTitle), false, true, kBouncePeriodMs);
     g_activeBar->SetRange(0, 100, 1, false, true);
     g_activeBar->SetStart(0, true);
 }
 
 uiFileLoadSaveProgress::~uiFileLoadSaveProgress() {
-    g_activeBar.reset();
+    if (utIsGuiThread())
+        g_activeBar.reset();
 }
 
 bool uiFileLoadSaveProgress::SetPercent(int percent) {
-    if (g_activeBar) {
+    if (utIsGuiThread() && g_activeBar) {
         g_activeBar->SetPercent(percent);
         g_activeBar->PumpMessages();
     }
@@ -48,21 +53,22 @@ void uiFileLoadSaveProgress::ShowComponentText() {
 }
 
 void uiFileLoadSaveProgress::ShowText(const QString& text) {
-    if (g_activeBar) {
+    if (utIsGuiThread() && g_activeBar) {
         g_activeBar->SetText(text, true);
         g_activeBar->PumpMessages();
     }
 }
 
 void uiFileLoadSaveProgress::StepActive() {
-    if (g_activeBar) {
+    if (utIsGuiThread() && g_activeBar) {
         g_activeBar->StepIt(true);
         g_activeBar->PumpMessages();
     }
 }
 
 void uiFileLoadSaveProgress::CloseBar() {
-    g_activeBar.reset();
+    if (utIsGuiThread())
+        g_activeBar.reset();
 }
 
 CSkinProgress* uiFileLoadSaveProgress::ActiveBar() {

@@ -2,10 +2,13 @@
 // The bouncing "Saving File" bar of a project save.  The writer holds one for the whole save,
 // which also keeps the program marked as working so that commands wait; the objects being
 // written know nothing of the writer and step the one active bar through the static calls.
+// Off the GUI thread (a save run by utBackgroundWork, which shows its own bar) it shows nothing.
 #include "util/utProgressBar.h"
 #include "util/utWorkingFlag.h"
 
 #include <QString>
+
+#include <optional>
 
 class CSkinProgress;
 
@@ -42,5 +45,5 @@ public:
 private:
     void ShowText(const QString& text);
 
-    utWorkingFlag m_working;
+    std::optional<utWorkingFlag> m_working;
 };

@@ -15,6 +15,7 @@
 
 namespace {
 thread_local bool t_onWorker = false;
+thread_local const std::atomic<bool>* t_cancel = nullptr;
 
 std::function<void()>& WorkerStartHook() {
     static std::function<void()> hook;
@@ -24,6 +25,19 @@ std::function<void()>& WorkerStartHook() {
 
 bool utBackgroundWork::OnWorker() {
     return t_onWorker;
+}
+
+bool utBackgroundWork::CancelRequested() {
+    return t_cancel && t_cancel->load();
+}
+
+void utBackgroundWork::OnGuiThread(const std::function<void()>& step) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || utIsGuiThread() || !t_onWorker) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(app, step, Qt::BlockingQueuedConnection);
 }
 
 void utBackgroundWork::SetWorkerStartHook(std::function<void()> hook) {
@@ -41,13 +55,23 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
     std::exception_ptr failure;
     QEventLoop loop;
     const std::function<void()> hook = WorkerStartHook();
+    const auto lookAtCancel = [&cancel] {
+        if (CSkinProgress* bar = zdProgress::GetControl(); bar && bar->IsCancelled())
+            cancel = true;
+    };
     std::thread worker([&] {
         t_onWorker = true;
+        t_cancel = &cancel;
         {
             const zdProgress::WorkerScope scope(cancel);
             try {
-                if (hook)
+                if (hook) {
                     hook();
+                    // Whatever the hook did on the GUI thread (a press on Cancel) is seen before
+                    // the work begins.
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), lookAtCancel,
+                                              Qt::BlockingQueuedConnection);
+                }
                 work();
             } catch (...) {
                 failure = std::current_exception();
@@ -59,11 +83,9 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
     QTimer tick;
     tick.setInterval(kPollMilliseconds);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (CSkinProgress* bar = zdProgress::GetControl()) {
+        if (CSkinProgress* bar = zdProgress::GetControl())
             bar->StepIt(true);
-            if (bar->IsCancelled())
-                cancel = true;
-        }
+        lookAtCancel();
     });
     tick.start();
     if (!finished)
@@ -71,8 +93,7 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
     tick.stop();
     worker.join();
     // A press on Cancel still waiting in the queue counts as well.
-    if (CSkinProgress* bar = zdProgress::GetControl(); bar && bar->IsCancelled())
-        cancel = true;
+    lookAtCancel();
     progress.Close();
     if (failure)
         std::rethrow_exception(failure);

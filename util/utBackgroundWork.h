@@ -29,6 +29,13 @@ public:
 
     // Whether the calling thread is the worker of a run.
     static bool OnWorker();
+    // On a run's worker: whether Cancel has been pressed, so the work should stop and leave
+    // nothing behind.  False anywhere else.
+    static bool CancelRequested();
+    // Runs `step` on the GUI thread and waits for it: in place there (or without an
+    // application), handed over from a run's worker.  For what the work must show or ask
+    // mid-way (an audit dialog, a question).
+    static void OnGuiThread(const std::function<void()>& step);
 
     // Tests: called on the worker before each run's work (null: none).  Lets a test act on the
     // GUI thread (press Cancel, look at the window) while the work has surely not ended.

@@ -9,6 +9,7 @@
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utAppServices.h"
 #include "util/utAtomicFile.h"
+#include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utParameterObject.h"
 #include "util/utSSFile.h"
@@ -42,6 +43,11 @@ const char* const kToolpathStorage = "Toolpaths";
 const char* const kToolpathStream = "ToolpathData";
 const char* const kPositionStream = "ToolpathPosData";
 const char* const kSimulationStream = "Simulation";
+
+// A save may run off the GUI thread: its messages go through the sink that shows them there.
+void ShowFileMessage(const QString& text) {
+    utDefaultDiagnosticSink().Report({"ProjectFileMessage", {}, text, kMessageBoxStyle});
+}
 
 // The program's wording of the texts the project file shows, for a table that lacks them.
 const std::map<unsigned, const char*>& OwnTexts() {
@@ -350,14 +356,14 @@ QString ComposeFileErrorText(const QString& path, int code, const FileVersionInf
 }
 
 void ReportFileError(const QString& path, int code, const FileVersionInfo* version, unsigned messageId) {
-    utMessageBox(ComposeFileErrorText(path, code, version, messageId), kMessageBoxStyle);
+    ShowFileMessage(ComposeFileErrorText(path, code, version, messageId));
 }
 
 void ReportSaveFailure(const QString& path, int code, const QString& reason) {
     QString text = ComposeFileErrorText(path, code, nullptr, kFileCreateFailedId);
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
-    utMessageBox(text, kMessageBoxStyle);
+    ShowFileMessage(text);
 }
 
 // ---- Records -----------------------------------------------------------------------------------
@@ -438,7 +444,8 @@ void ProjectFile::SerializeEmptyModelObjects(Archive& ar) {
 
 // ---- The file ----------------------------------------------------------------------------------
 
-ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
+ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
+                                      const ProjectWriteOptions& options) {
     ProjectFileOutcome outcome;
     const QString target = QFileInfo(path).absoluteFilePath();
     uiFileLoadSaveProgress progress;
@@ -517,11 +524,16 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
                writer.LeaveStorage();
     };
 
-    const bool written = writeVersion() && writeVectors() && writeComponents() && writeToolpaths();
+    const auto goOn = [&] {
+        outcome.cancelled = options.cancelRequested && options.cancelRequested();
+        return !outcome.cancelled;
+    };
+    const bool written = writeVersion() && goOn() && writeVectors() && goOn() && writeComponents() &&
+                         goOn() && writeToolpaths() && goOn();
     errno = 0;
     const bool closed = file.Close();
     const int closeError = errno;
-    if (!written)
+    if (!written || !goOn())
         return outcome; // reported where it failed; `saved` removes the temporary
     if (!closed) {
         outcome.code = ProjectFileCode::kCompoundFile;
@@ -537,7 +549,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job) {
             if (at >= 0)
                 text.replace(at, 2, part);
         }
-        utMessageBox(text, kMessageBoxStyle);
+        ShowFileMessage(text);
         outcome.code = ProjectFileCode::kCompoundFile;
         return outcome;
     }

@@ -101,6 +101,13 @@ struct ProjectFileOutcome {
     int documentVersion = 1;
     bool wizardFile = false;
     bool hasMaterialBlock = false; // the file held a material size
+    bool cancelled = false;        // a save abandoned on request: the old file is as it was
+};
+
+struct ProjectWriteOptions {
+    // Asked between the file's parts and before the new file takes the old one's place: true
+    // abandons the save silently (null: never).
+    std::function<bool()> cancelRequested;
 };
 
 class ProjectFile {
@@ -112,8 +119,10 @@ public:
     static constexpr int32_t kPositionStreamVersion = 1;
 
     // Writes the whole job to `path`.  Every failure is reported (message 150 with the stream's
-    // code); the file at `path` is then as it was before.
-    static ProjectFileOutcome Write(const QString& path, ProjectJob& job);
+    // code) through the default diagnostic sink, so the write may run off the GUI thread; the
+    // file at `path` is then as it was before, as it is after a cancelled write.
+    static ProjectFileOutcome Write(const QString& path, ProjectJob& job,
+                                    const ProjectWriteOptions& options = {});
     // Reads the file into the job.  Every failure is reported (message 151, or the Zenkor or
     // component messages) and leaves the job untouched.
     static ProjectFileOutcome Read(const QString& path, ProjectJob& job);

@@ -7,6 +7,7 @@
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
+#include "app/document/TolvaneSimulationPlayer.h"
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadLayer.h"
@@ -142,7 +143,7 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_selection.Clear();
     m_guides.reset();
     m_snapGrid.reset();
-    m_simulation.reset();
+    ResetSimulation();
     m_blockDrawable.reset();
     m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)
@@ -426,6 +427,7 @@ bool TolvaneCadDoc::HasMaterialBlock() const {
 // ---- Material simulation and the block in the 3D view --------------------------------------------
 
 void TolvaneCadDoc::ResetSimulation() {
+    m_simulationPlayer.reset();
     m_simulation.reset();
 }
 
@@ -439,8 +441,9 @@ bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBo
     return nx > 0 && ny > 0;
 }
 
-bool TolvaneCadDoc::SimulateToolpath() {
+bool TolvaneCadDoc::MakeUncutSimulation() {
     constexpr int kQualityCellCount = 0;
+    m_simulationPlayer.reset();
     const mcMaterialBlock& block = GetAppMaterialBlock();
     const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, 0);
     auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
@@ -456,7 +459,22 @@ bool TolvaneCadDoc::SimulateToolpath() {
     simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
-    return m_simulation->SimulateAll(GetAppToolpathManager(), block.IsInMM());
+    return true;
+}
+
+bool TolvaneCadDoc::SimulateToolpath() {
+    if (!MakeUncutSimulation())
+        return false;
+    return m_simulation->SimulateAll(GetAppToolpathManager(), GetAppMaterialBlock().IsInMM());
+}
+
+TolvaneSimulationPlayer* TolvaneCadDoc::PlaySimulation() {
+    if (!MakeUncutSimulation())
+        return nullptr;
+    m_simulationPlayer = std::make_unique<TolvaneSimulationPlayer>(*m_simulation, GetAppToolpathManager(),
+                                                                   GetAppMaterialBlock());
+    m_simulation->Redraw();
+    return m_simulationPlayer.get();
 }
 
 void TolvaneCadDoc::ShowMaterialBlock(bool show) {
@@ -564,8 +582,13 @@ void TolvaneCadDoc::OnUpdateEditRedo(CommandUpdate& update) {
 // ---- Notices ------------------------------------------------------------------------------------
 
 void TolvaneCadDoc::OnToolpathDeleted(mcToolpath* toolpath) {
+    m_simulationPlayer.reset();
     if (toolpath)
         DeleteToolpathPreviews(toolpath->GetId(), true);
+}
+
+void TolvaneCadDoc::OnToolpathChanged(mcToolpath*) {
+    m_simulationPlayer.reset();
 }
 
 bool TolvaneCadDoc::BeforeUndo(umUndoRedoManager* manager, const umUndoRedoState*) {

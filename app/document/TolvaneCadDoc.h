@@ -34,6 +34,7 @@
 class Archive;
 class TolvaneCadDocHost;
 class TolvaneSimulation;
+class TolvaneSimulationPlayer;
 class geBox3;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
@@ -331,6 +332,13 @@ public:
     // quality's cell count) and cuts every visible toolpath into it.  An empty block or a grid
     // that cannot be made shows "TolvaneCadDoc::SimulateToolpath error" and answers false.
     bool SimulateToolpath();
+    // Builds the simulation afresh as uncut material and answers a player that cuts the visible
+    // toolpaths into it step by step (the play controls' run); null, with the message above, when
+    // no material can be made.  The player lives until the simulation is rebuilt or reset.
+    TolvaneSimulationPlayer* PlaySimulation();
+    // The run PlaySimulation made, or null once it ended (a toolpath changed, the simulation was
+    // rebuilt).
+    TolvaneSimulationPlayer* GetSimulationPlayer() const { return m_simulationPlayer.get(); }
     // The simulation grid over the job's material block: the grown box and the cells; false
     // (nx = ny = 0) for an empty block.  cellCount above 49999 overrides the quality's count.
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
@@ -558,8 +566,10 @@ public:
     void ZoomToMaterial(double margin);
 
     // ---- Notices --------------------------------------------------------------------------------
-    // A toolpath's previews go with it.
+    // A toolpath's previews go with it; a toolpath deleted or changed also ends a simulation run
+    // that plays it.
     void OnToolpathDeleted(mcToolpath* toolpath) override;
+    void OnToolpathChanged(mcToolpath* toolpath) override;
     // Undo and redo start with nothing selected; the document never takes the step over.
     bool BeforeUndo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
     bool BeforeRedo(umUndoRedoManager* manager, const umUndoRedoState* state) override;
@@ -602,6 +612,9 @@ public:
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // The simulation afresh over the material block, nothing cut yet; false (with the message)
+    // when no material can be made.
+    bool MakeUncutSimulation();
     // Places read PostScript paths as ImportPostScript describes.
     bool PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
                          zeEntityGroup* objects);
@@ -645,6 +658,7 @@ private:
     std::unique_ptr<mcDrawableMaterialBlock> m_blockDrawable;
     std::unique_ptr<mcDrawableWrappedMaterialBlock> m_wrappedBlockDrawable;
     std::unique_ptr<TolvaneSimulation> m_simulation;
+    std::unique_ptr<TolvaneSimulationPlayer> m_simulationPlayer; // cuts into m_simulation
 };
 
 // The open document as a TolvaneCadDoc, or null.

@@ -85,6 +85,8 @@ struct TolvaneDocFamilyCommands {
 
     static bool NotWorking(TolvaneCadDoc&) { return !IsAppWorking(); }
     static bool HasSelection(TolvaneCadDoc& doc) { return !IsAppWorking() && !doc.m_selection.IsEmpty(); }
+    // Copy only looks: it stays enabled while work runs.
+    static bool CanCopy(TolvaneCadDoc& doc) { return !doc.m_selection.IsEmpty(); }
     static bool CanPaste(TolvaneCadDoc& doc) { return !IsAppWorking() && doc.CanPaste(); }
     static bool CanJoin(TolvaneCadDoc& doc) {
         return doc.IsSelectToolActive() &&
@@ -195,7 +197,7 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdAlignRight, kDocCmdAlignLeft, &Align, &NotWorking}, // 32945..32950
             {kDocCmdAlignCentreHorizontally, kDocCmdAlignCentreVertically, &Align, &NotWorking},
             {kDocCmdEditDelete, kDocCmdEditDelete, &Delete, &HasSelection},
-            {kDocCmdEditCopy, kDocCmdEditCopy, &Copy, &HasSelection},
+            {kDocCmdEditCopy, kDocCmdEditCopy, &Copy, &CanCopy},
             {kDocCmdEditCut, kDocCmdEditCut, &Cut, &HasSelection},
             {kDocCmdEditPaste, kDocCmdEditPaste, &Paste, &CanPaste},
             {kDocCmdJoinWithLine, kDocCmdJoinMoveEnds, &Join, &CanJoin},

@@ -10,6 +10,8 @@
 #include "calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
+#include "util/uiFileLoadSaveProgress.h"
+#include "util/utBackgroundWork.h"
 #include "util/utUiHooks.h"
 
 #include <QFileInfo>
@@ -47,7 +49,15 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
 
 bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
     ProjectJob job = ProjectJobView();
-    if (!ProjectFile::Write(path, job).ok)
+    // Written off the GUI thread, which keeps answering; the working counter keeps the job from
+    // changing meanwhile.  Cancel leaves the old file; a file written to its end counts even when
+    // Cancel came too late to stop it.
+    ProjectWriteOptions options;
+    options.cancelRequested = [] { return utBackgroundWork::CancelRequested(); };
+    ProjectFileOutcome outcome;
+    utBackgroundWork::Run(QString::fromLatin1(uiFileLoadSaveProgress::kTitle),
+                          [&] { outcome = ProjectFile::Write(path, job, options); });
+    if (!outcome.ok)
         return false;
     SetPathName(QFileInfo(path).absoluteFilePath());
     SetDocumentName();

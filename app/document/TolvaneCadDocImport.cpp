@@ -18,6 +18,7 @@
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
@@ -29,16 +30,18 @@ namespace {
 constexpr unsigned kImportMessageStyle = 0x80;
 
 // Asks the units of a drawing that declares none, once per session where the host keeps the
-// answer.
-std::optional<odaDrawingUnits> AskUndeclaredUnits(std::optional<bool>* session) {
+// answer.  Asked through `sink`: the read runs off the GUI thread.
+std::optional<odaDrawingUnits> AskUndeclaredUnits(std::optional<bool>* session, utDiagnosticSink& sink) {
     std::optional<bool> asked;
     std::optional<bool>& inMM = session ? *session : asked;
     if (!inMM) {
-        const int answer = utMessageBox(
-            QStringLiteral("The drawing does not say which units its numbers are in.\n\n"
-                           "Are they millimetres?  (Yes: millimetres, No: inches.  The answer is kept "
-                           "until the program closes.)"),
-            MB_YESNO | MB_ICONQUESTION);
+        const int answer =
+            sink.Ask({"DrawingUnitsQuestion",
+                      {},
+                      QStringLiteral("The drawing does not say which units its numbers are in.\n\n"
+                                     "Are they millimetres?  (Yes: millimetres, No: inches.  The answer is "
+                                     "kept until the program closes.)"),
+                      MB_YESNO | MB_ICONQUESTION});
         inMM = answer != IDNO;
     }
     return *inMM ? odaDrawingUnits::Millimetres : odaDrawingUnits::Inches;
@@ -96,35 +99,64 @@ private:
 
 // Offers to join the imported drawing's touching open vectors (within the import's tolerance):
 // one question, and the join becomes part of the import's own undo step.
-void OfferToJoinTouchingVectors(gxCadLayerManager& imported, bool jobInMM) {
+void OfferToJoinTouchingVectors(gxCadLayerManager& imported, bool jobInMM, utDiagnosticSink& sink) {
     TouchingVectorJoin join(imported, jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch);
     if (join.Pieces() == 0)
         return;
-    const int answer = utMessageBox(QStringLiteral("%1 open vectors of the drawing touch at their ends.\n\n"
-                                                   "Join them into as few vectors as their ends allow?")
-                                        .arg(join.Pieces()),
-                                    MB_YESNO | MB_ICONQUESTION);
+    const int answer = sink.Ask({"JoinTouchingVectorsQuestion",
+                                 {QString::number(join.Pieces())},
+                                 QStringLiteral("%1 open vectors of the drawing touch at their ends.\n\n"
+                                                "Join them into as few vectors as their ends allow?")
+                                     .arg(join.Pieces()),
+                                 MB_YESNO | MB_ICONQUESTION});
     if (answer == IDYES)
         join.Apply();
 }
 
 enum class DrawingUse { OpenAsJob, ImportIntoJob };
 
-// Reads the drawing; a failure is shown with the importer's reason.  An import into a job
-// converts the drawing's units into the job's.
+// Reads the drawing off the GUI thread: the window answers meanwhile, and Cancel drops what was
+// read, so the job stays as it was.  The read's questions (retry, units, joining touching
+// vectors) and notes go through the default sink and the audit rows through the GUI thread, in
+// the order the read meets them.  A failure is shown with the importer's reason; null after a
+// failure or a cancel.  An import into a job converts the drawing's units into the job's.
 std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, bool jobInMM, DrawingUse use,
                                             const std::function<void(const odaAuditReportList&)>& showAudit,
                                             std::optional<bool>* sessionUnitsInMM = nullptr) {
+    utDiagnosticSink& sink = utDefaultDiagnosticSink();
     auto importer = std::make_unique<odaDwgImporter>();
     odaImportOptions options;
     options.recover = recover;
     options.jobInMM = jobInMM;
     if (use == DrawingUse::ImportIntoJob) {
         options.convertToJobUnits = true;
-        options.undeclaredUnits = [sessionUnitsInMM] { return AskUndeclaredUnits(sessionUnitsInMM); };
+        options.undeclaredUnits = [sessionUnitsInMM, &sink] {
+            return AskUndeclaredUnits(sessionUnitsInMM, sink);
+        };
     }
-    options.diagnostics = &utDefaultDiagnosticSink();
-    if (importer->Import(path, options, kOdaRetryQuestionId, showAudit))
+    options.diagnostics = &sink;
+    options.progress = [](int) { return !utBackgroundWork::CancelRequested(); };
+    odaAuditPresenter auditOnGuiThread;
+    if (showAudit)
+        auditOnGuiThread = [&showAudit](const odaAuditReportList& rows) {
+            utBackgroundWork::OnGuiThread([&] { showAudit(rows); });
+        };
+    bool read = false;
+    const utBackgroundOutcome outcome = utBackgroundWork::Run(QStringLiteral("Reading drawing ..."), [&] {
+        read = importer->Import(path, options, kOdaRetryQuestionId, auditOnGuiThread);
+        if (!read || utBackgroundWork::CancelRequested())
+            return;
+        if (use == DrawingUse::ImportIntoJob && !importer->UnitsNote().isEmpty())
+            sink.Report({"DrawingUnitsNote",
+                         {importer->UnitsNote()},
+                         utHtmlEscape(importer->UnitsNote()),
+                         MB_OK | MB_ICONINFORMATION});
+        if (gxCadLayerManager* layers = importer->GetLayerManager())
+            OfferToJoinTouchingVectors(*layers, jobInMM, sink);
+    });
+    if (outcome == utBackgroundOutcome::Cancelled)
+        return nullptr;
+    if (read)
         return importer;
     if (importer->Status() != odaImportStatus::Cancelled)
         utMessageBox(QStringLiteral("Failed to import data\n\n") + importer->ErrorText(),
@@ -168,11 +200,7 @@ bool TolvaneCadDoc::OpenDrawingFile(const QString& path, bool recover,
 std::unique_ptr<odaDwgImporter>
 TolvaneCadDoc::ReadDrawingToOpen(const QString& path, bool recover, bool jobInMM,
                                  const std::function<void(const odaAuditReportList&)>& showAudit) {
-    std::unique_ptr<odaDwgImporter> importer =
-        ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
-    if (importer && importer->GetLayerManager())
-        OfferToJoinTouchingVectors(*importer->GetLayerManager(), jobInMM);
-    return importer;
+    return ReadDrawing(path, recover, jobInMM, DrawingUse::OpenAsJob, showAudit);
 }
 
 void TolvaneCadDoc::OpenReadDrawing(const QString& path, odaDwgImporter& importer) {
@@ -208,12 +236,9 @@ bool TolvaneCadDoc::ImportVectorFile(const QString& path, bool recover,
         path, recover, IsJobInMM(), DrawingUse::ImportIntoJob, showAudit, m_host->SessionDrawingUnitsInMM());
     if (!importer)
         return false;
-    if (!importer->UnitsNote().isEmpty())
-        utMessageBox(utHtmlEscape(importer->UnitsNote()), MB_OK | MB_ICONINFORMATION);
     std::unique_ptr<gxCadLayerManager> imported = importer->TakeLayerManager();
     if (!imported)
         return false;
-    OfferToJoinTouchingVectors(*imported, IsJobInMM());
     const ioMergeResult merged = ioMergeImportedLayers(*imported, m_layers);
     if (merged.objects.empty() && merged.newLayers.empty())
         return true;

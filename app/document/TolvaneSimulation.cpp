@@ -88,6 +88,10 @@ bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
     return clamped->Simulate(m_model, options);
 }
 
+void TolvaneSimulation::Redraw() {
+    m_list.Invalidate();
+}
+
 bool TolvaneSimulation::SimulateAll(const mcToolpathManager& manager, bool inMM) {
     bool allCut = true;
     for (int i = 0; i < manager.GetCount(); ++i) {

@@ -66,6 +66,9 @@ public:
     // The surface's colour (0x00BBGGRR).
     void SetColour(uint32_t colour) { m_surface.SetColour(colour); }
     const cmMeshModel& Model() const { return m_model; }
+    // The material a player cuts into (TolvaneSimulationPlayer), and the redraw after its cuts.
+    cmMeshModel& Material() { return m_model; }
+    void Redraw();
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
 
 private:

@@ -10,11 +10,16 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
+#include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QtTest/QTest>
 
 namespace DrawingViewMouseTest {
 
@@ -107,6 +112,73 @@ TEST_F(DrawingViewMouse, ZoomToDrawingShowsWhatLiesOutsideTheMaterial) {
     EXPECT_TRUE(client.contains(Pixel(box.max.x, box.max.y)));
     const geBox2 material = document->GetMaterialBox2D();
     EXPECT_TRUE(client.contains(Pixel(material.min.x, material.min.y))) << "and so is the material";
+}
+
+} // namespace DrawingViewMouseTest
+
+namespace DrawingViewMouseTest {
+
+// While work runs off the GUI thread the user may look: the views zoom, the look-only commands
+// and the toolbars stay enabled; whatever would change the job (commands, the tools' mouse
+// and keys) waits.
+TEST_F(DrawingViewMouse, WhileWorkRunsTheViewZoomsButNothingEditsTheJob) {
+    gxCadObject* square = AddSquare(50, 50, 40);
+    const QPoint edge = Pixel(50, 70);
+    Mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(square->IsSelected());
+    const int undoBefore = document->GetUndoManager().GetUndoCount();
+    const geBox2 before = square->GetBoundingBox();
+
+    SetAppWorking(true);
+    harness.ProcessEvents();
+    const struct {
+        int id;
+        bool enabled;
+    } commands[] = {
+        {kGxCmdZoomToDrawing, true},
+        {32917, true},  // Display 3D View
+        {32974, true},  // Show Drawing Tab
+        {57634, true},  // Copy
+        {57607, true},  // Print
+        {33061, false}, // Delete
+        {57600, false}, // New
+        {57602, false}, // Close
+        {57603, false}, // Save
+        {57643, false}, // Undo
+        {33259, false}, // Layer dialog
+        {57665, false}, // Exit
+    };
+    for (const auto& c : commands)
+        EXPECT_EQ(harness.IsEnabled(c.id), c.enabled) << c.id;
+    int toolbarsEnabled = 0, saveButtonsEnabled = 0;
+    for (QToolBar* bar : harness.Frame().findChildren<QToolBar*>()) {
+        toolbarsEnabled += bar->isEnabled() ? 1 : 0;
+        for (QAction* action : bar->actions())
+            saveButtonsEnabled += action == harness.App().Registry().FindAction(57603) && action->isEnabled();
+    }
+    EXPECT_GT(toolbarsEnabled, 0) << "the toolbars stay open for their look-only buttons";
+    EXPECT_EQ(saveButtonsEnabled, 0) << "the update pass greys what edits at once";
+
+    Drag(edge, edge + QPoint(60, -30));
+    QTest::keyClick(view->viewport(), Qt::Key_Right);
+    harness.ProcessEvents();
+    const geBox2 after = square->GetBoundingBox();
+    EXPECT_NEAR(after.min.x, before.min.x, kPositionTolerance) << "the drag moved nothing";
+    EXPECT_NEAR(after.min.y, before.min.y, kPositionTolerance);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore);
+
+    const double scale = view->View().GetScale();
+    const QPoint centre(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    QWheelEvent wheel(QPointF(centre), QPointF(view->viewport()->mapToGlobal(centre)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    harness.ProcessEvents();
+    EXPECT_GT(view->View().GetScale(), scale) << "the wheel zooms in";
+
+    SetAppWorking(false);
+    harness.ProcessEvents();
+    EXPECT_TRUE(harness.IsEnabled(33061)) << "Delete again";
 }
 
 } // namespace DrawingViewMouseTest

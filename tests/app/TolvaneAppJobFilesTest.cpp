@@ -13,15 +13,21 @@
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace TolvaneAppJobFilesTest {
 
@@ -30,6 +36,9 @@ constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
 constexpr int kImportVectors = 32849;
 constexpr int kImportBitmap = 33125;
+constexpr int kFileSave = 57603;
+constexpr int kFileSaveAs = 57604;
+constexpr int kEditUndo = 57643;
 constexpr double kSizeTolerance = 1e-6; // job units
 
 // A closed rectangle from (0, 0), w x h drawing units, after the given header variables.
@@ -76,10 +85,120 @@ protected:
         return box;
     }
 
+    int ObjectCount() {
+        int objects = 0;
+        for (int i = 0; i < Document()->GetLayerManager()->GetNumUserLayers(); ++i)
+            objects += Document()->GetLayerManager()->GetUserLayer(i)->GetCount();
+        return objects;
+    }
+
+    // What the GUI thread saw while a worker stood at the start of its work.
+    struct Seen {
+        bool ran = false; // the GUI thread handled an event while the work ran
+        bool working = false;
+        bool cancelButton = false;
+        bool menusOpen = false;
+        int objects = -1;
+    };
+    // Until the GUI thread has looked at the window (and pressed Cancel when asked), the worker
+    // waits before its work: what the test sees happens while the work surely runs.
+    void LookWhileWorking(Seen& seen, bool pressCancel) {
+        utBackgroundWork::SetWorkerStartHook([this, &seen, pressCancel] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, &seen, pressCancel] {
+                    seen.ran = true;
+                    seen.working = IsAppWorking();
+                    seen.menusOpen = harness.Frame().menuBar()->isEnabled();
+                    seen.objects = ObjectCount();
+                    auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+                    seen.cancelButton = bar && bar->CancelButton();
+                    if (pressCancel && seen.cancelButton)
+                        bar->CancelButton()->click();
+                },
+                Qt::BlockingQueuedConnection);
+        });
+    }
+    void TearDown() override { utBackgroundWork::SetWorkerStartHook(nullptr); }
+
     AppTestHarness harness;
     QTemporaryDir folder;
 };
 } // namespace
+
+// File > Import Vectors reads the drawing off the GUI thread: the window answers meanwhile with
+// the progress bar and its Cancel, the questions of the read still reach the user, and Cancel
+// leaves the job as it was.
+TEST_F(JobFiles, AnImportReadsWhileTheWindowAnswersAndCancelLeavesTheJob) {
+    SetJobUnits(true);
+    harness.App().UndeclaredDrawingUnitsInMM().reset();
+    const QString drawing = Write("plate.dxf", Rectangle(kNoUnitsHeader, 40, 20));
+    Document()->SetModifiedFlag(false);
+    Seen cancelled;
+    LookWhileWorking(cancelled, true);
+    Import(drawing);
+    EXPECT_TRUE(cancelled.ran) << "no event was handled while the drawing was read";
+    EXPECT_TRUE(cancelled.working);
+    EXPECT_TRUE(cancelled.cancelButton) << "the progress bar with its Cancel button";
+    EXPECT_TRUE(cancelled.menusOpen);
+    EXPECT_EQ(ObjectCount(), 0) << "a cancelled import adds nothing";
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_FALSE(IsAppWorking());
+
+    Seen read;
+    LookWhileWorking(read, false);
+    harness.App().UndeclaredDrawingUnitsInMM().reset();
+    harness.Hooks().boxes.clear();
+    harness.Hooks().answers = {IDYES};
+    ASSERT_TRUE(Import(drawing));
+    EXPECT_TRUE(read.ran);
+    EXPECT_EQ(read.objects, 0) << "the drawing joins the job only after the read";
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_NEAR(DrawingBounds().XLength(), 40.0, kSizeTolerance) << "answered millimetres";
+    ASSERT_FALSE(harness.Hooks().boxes.empty());
+    EXPECT_TRUE(harness.Hooks().boxes.front().text.contains(QStringLiteral("does not say which units")))
+        << "the read's question was asked on the GUI thread";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(ObjectCount(), 0) << "still one undo step";
+}
+
+// File > Save writes the job off the GUI thread; Cancel leaves the file saved before as it was
+// and the job still unsaved.
+TEST_F(JobFiles, ASaveWritesWhileTheWindowAnswersAndCancelLeavesThePreviousFile) {
+    SetJobUnits(true);
+    const QString path = folder.filePath(QStringLiteral("job.gvx"));
+    harness.Hooks().fileAnswers.push_back(path);
+    ASSERT_TRUE(harness.Run(kFileSaveAs));
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(Import(Write("part.dxf", Rectangle(kMillimetreHeader, 10, 10))));
+    ASSERT_TRUE(Document()->IsModified());
+    Seen cancelled;
+    LookWhileWorking(cancelled, true);
+    ASSERT_TRUE(harness.Run(kFileSave));
+    EXPECT_TRUE(cancelled.ran) << "no event was handled while the job was written";
+    EXPECT_TRUE(cancelled.working);
+    EXPECT_TRUE(cancelled.cancelButton);
+    EXPECT_TRUE(Document()->IsModified()) << "a cancelled save saved nothing";
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before) << "the previous file is as it was";
+    again.close();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+
+    Seen saved;
+    LookWhileWorking(saved, false);
+    ASSERT_TRUE(harness.Run(kFileSave));
+    EXPECT_TRUE(saved.ran);
+    EXPECT_FALSE(Document()->IsModified());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_NE(again.readAll(), before) << "the job with its new rectangle";
+    EXPECT_FALSE(IsAppWorking());
+}
 
 struct UnitsCase {
     const char* name;

@@ -60,20 +60,22 @@ protected:
 const utRecordingHooks::BeepRecord kNoDocumentBeep{3000, 250};
 } // namespace
 
-TEST_F(WorkingCount, RaisedTwiceDisablesTheWindowsOnceAndLoweredTwiceEnablesThemOnce) {
+TEST_F(WorkingCount, RaisedTwiceDisablesTheFormPanesOnceAndLoweredTwiceEnablesThemOnce) {
     MainFrame& frame = harness.Frame();
-    EnableChangeCounter area(frame.MdiArea());
+    ASSERT_NE(frame.DrawingToolbox(), nullptr);
+    EnableChangeCounter pane(frame.DrawingToolbox());
     SetAppWorking(true);
     SetAppWorking(true);
-    EXPECT_EQ(area.changes, 1);
-    EXPECT_FALSE(frame.MdiArea()->isEnabled());
-    EXPECT_TRUE(frame.menuBar()->isEnabled()) << "the menus open; their commands are disabled";
+    EXPECT_EQ(pane.changes, 1);
+    EXPECT_FALSE(frame.DrawingToolbox()->isEnabled());
+    EXPECT_TRUE(frame.menuBar()->isEnabled()) << "the menus open; the commands that edit are disabled";
+    EXPECT_TRUE(frame.MdiArea()->isEnabled()) << "the views stay open to look at";
     EXPECT_TRUE(frame.StartupToolbox()->isEnabled()) << "the start-up toolbox is never disabled";
     SetAppWorking(false);
-    EXPECT_FALSE(frame.MdiArea()->isEnabled());
+    EXPECT_FALSE(frame.DrawingToolbox()->isEnabled());
     SetAppWorking(false);
-    EXPECT_EQ(area.changes, 2);
-    EXPECT_TRUE(frame.MdiArea()->isEnabled());
+    EXPECT_EQ(pane.changes, 2);
+    EXPECT_TRUE(frame.DrawingToolbox()->isEnabled());
     EXPECT_TRUE(harness.Hooks().boxes.empty());
 }
 
@@ -190,16 +192,17 @@ namespace WorkingCountTest {
 
 TEST_F(WorkingCount, ProgressBarShowsInTheStatusBarAndHoldsTheWork) {
     MainFrame& frame = harness.Frame();
+    ASSERT_NE(frame.DrawingToolbox(), nullptr);
     {
         zdProgress progress(QStringLiteral("Calculating"));
         progress.SetPercent(40);
         EXPECT_TRUE(IsAppWorking());
-        EXPECT_FALSE(frame.MdiArea()->isEnabled());
+        EXPECT_FALSE(frame.DrawingToolbox()->isEnabled());
         EXPECT_NE(frame.statusBar()->findChild<utProgressWidget*>(), nullptr);
     }
     harness.ProcessEvents();
     EXPECT_FALSE(IsAppWorking());
-    EXPECT_TRUE(frame.MdiArea()->isEnabled());
+    EXPECT_TRUE(frame.DrawingToolbox()->isEnabled());
 }
 
 } // namespace WorkingCountTest

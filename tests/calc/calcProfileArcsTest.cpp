@@ -9,6 +9,7 @@
 #include "geometry/zdArcSpan.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcRampingData.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,75 @@ TEST_P(ProfileArcs, OutsideProfileWithTabsWritesItsArcsAsArcs) {
     EXPECT_NEAR(grid.HeightAt(u.U(85 + pathCorner * M_SQRT1_2), u.U(45 + pathCorner * M_SQRT1_2)), tabZ, tol);
     EXPECT_NEAR(grid.HeightAt(u.U(70), u.U(27)), tabZ, tol);
     EXPECT_NEAR(grid.HeightAt(u.U(120), u.U(51)), tabZ, tol);
+}
+
+// Ramped passes down the same part: each pass enters along the path at a slope, and where the
+// ramp runs along an arc it stays an arc (a helix), so the program holds about as many arcs and as
+// few feeds as without ramps, and the part is still never cut into.
+TEST_P(ProfileArcs, RampsAlongArcsStayArcs) {
+    const UnitsCase& u = GetParam();
+    CalcJob job;
+    const utJobContext units = u.inMM ? utJobContext::Millimetres() : utJobContext::Inches();
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(u.inMM, u.U(200), u.U(100), u.U(10), BLC, gePoint2(0, 0), Z_TOP));
+    SetAppInMM(u.inMM);
+    mcToolData millData;
+    millData.InMM = true;
+    millData.ToolDia = kToolDiameterMM;
+    millData.Stepdown = kStepDownMM;
+    millData.Stepover = 2.4;
+    millData.FeedRate = 1000.0;
+    millData.PlungeRate = 500.0;
+    millData.ToolNumber = 1;
+    const mcEndMillTool mill(millData);
+    mcProfileParameterData record{units};
+    record.Name = QStringLiteral("Profile 1");
+    record.ProfileSide = PROFILE_OUTSIDE;
+    record.CutDepth = u.U(kCutDepthMM);
+    mcRampingData ramping(units);
+    ramping.DoRamping = true;
+    ramping.RampType = RAMP_LINEAR;
+    ramping.RampConstraint = CONSTRAIN_DISTANCE;
+    ramping.RampDistance = u.U(40);
+
+    calcProfileRequest request;
+    request.job = units;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.posData.InMM = u.inMM;
+    request.tool = &mill;
+    request.record = &record;
+    request.ramping = &ramping;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    auto shapes = std::make_unique<zdContourGroup>(true);
+    shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5)));
+    shapes->AddTail(zdContour::CreateCircle(u.U(120), u.U(40), u.U(8), u.U(0.001), 0.0));
+    calcProfileResult result = CalculateProfileToolpath(*shapes, request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const QString program = Post(*result.toolpath, u.post);
+    const std::vector<Rs274Motion> motions = Interpret(program);
+    ASSERT_FALSE(motions.empty());
+    int feeds = 0, arcs = 0;
+    for (const Rs274Motion& m : motions) {
+        feeds += m.kind == Rs274Motion::feed;
+        arcs += m.kind == Rs274Motion::arc;
+    }
+    EXPECT_GE(arcs, 2 * (4 + 3));
+    EXPECT_LT(feeds, 2 * arcs) << feeds << " feed moves, " << arcs << " arcs";
+
+    GougeGrid grid(u.U(40), u.U(20), u.U(135), u.U(60), u.U(kGridCellMM));
+    grid.Replay(motions, GougeTool::EndMill(u.U(kToolDiameterMM)), 0, 0, u.U(20));
+    const auto inPart = [&](double x, double y) {
+        const double mx = x / u.U(1), my = y / u.U(1);
+        const double dx = std::max({50.0 + 5 - mx, mx - (90.0 - 5), 0.0});
+        const double dy = std::max({30.0 + 5 - my, my - (50.0 - 5), 0.0});
+        const bool inRectangle = mx > 50 && mx < 90 && my > 30 && my < 50 && std::hypot(dx, dy) < 5.0 - 0.01;
+        return inRectangle || std::hypot(mx - 120, my - 40) < 8.0 - 0.01;
+    };
+    const GougeGrid::Worst worst = grid.CutBelow(
+        inPart, [](double, double) { return 0.0; }, u.U(kGougeToleranceMM));
+    EXPECT_EQ(worst.cells, 0) << worst.excess << " at " << worst.x << ", " << worst.y;
+    EXPECT_NEAR(grid.HeightAt(u.U(131), u.U(40)), -u.U(kCutDepthMM), u.U(kGougeToleranceMM)) << "full depth";
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ProfileArcs,

@@ -1,4 +1,5 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
+#include "view3d/z3dSurfaceDetail.h"
 
 #include "geometry/z3dDrawableList.h"
 #include "util/AppDefaults.h"
@@ -432,14 +433,20 @@ bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
         m_stripVertices.clear();
         m_stripColours.clear();
     };
-    for (int j = 0; j + 1 < grid.ny; ++j) {
+    // About a grid point a pixel: finer detail would not show.
+    const int step = z3dSurfaceGridStep(m_camera, grid);
+    const auto next = [step](int at, int count) {
+        return at + 1 == count ? count : std::min(at + step, count - 1);
+    };
+    for (int j = 0; j + 1 < grid.ny; j = next(j, grid.ny)) {
+        const int k = next(j, grid.ny);
         const float y0 = float(grid.originY + j * grid.cellY);
-        const float y1 = float(grid.originY + (j + 1) * grid.cellY);
+        const float y1 = float(grid.originY + k * grid.cellY);
         const float* row0 = grid.heights + size_t(j) * size_t(grid.nx);
-        const float* row1 = row0 + grid.nx;
+        const float* row1 = grid.heights + size_t(k) * size_t(grid.nx);
         const uint32_t* colours0 = grid.colours + size_t(j) * size_t(grid.nx);
-        const uint32_t* colours1 = colours0 + grid.nx;
-        for (int i = 0; i < grid.nx; ++i) {
+        const uint32_t* colours1 = grid.colours + size_t(k) * size_t(grid.nx);
+        for (int i = 0; i < grid.nx; i = next(i, grid.nx)) {
             if (row0[i] == grid.noHeight || row1[i] == grid.noHeight) {
                 flush(); // a hole ends the strip
                 continue;

@@ -5,6 +5,7 @@
 
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulation.h"
+#include "app/document/TolvaneSimulationPlayer.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
@@ -187,6 +188,41 @@ TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
     EXPECT_NEAR(drawables[0]->GetBounds().max.x, 400.0, 1e-9);
     document.reset();
     EXPECT_TRUE(drawables.empty()) << "the document takes its drawables with it";
+}
+
+// Played, the simulation starts uncut and cuts the groove a few moves a step, in order, until it
+// looks as the whole run leaves it; a changed toolpath ends the run.
+TEST_F(SimulationTest, APlayedSimulationCutsStepByStepToTheWholeRunsResult) {
+    SetBlock(Z_TOP);
+    const double top = GetAppMaterialBlock().CalcAbsoluteZFromDepth(0.0);
+    mcToolpath* groove = GrooveToolpath(GetAppMaterialBlock()).release();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::unique_ptr<mcToolpath>(groove)));
+    TolvaneSimulationPlayer* player = document->PlaySimulation();
+    ASSERT_NE(player, nullptr);
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    const auto absolute = [&](double x, double y) { return grid.GetHeightAt(x, y) + grid.GetOriginZ(); };
+    EXPECT_NEAR(absolute(200, 150), top, 1e-3) << "uncut before the first step";
+    EXPECT_FALSE(player->AtEnd());
+
+    ASSERT_TRUE(player->Advance(2)); // the rapid and the plunge
+    EXPECT_NEAR(absolute(200, 150), top, 1e-3) << "the feed is still to come";
+    EXPECT_GE(player->MovesCut(), 2);
+    player->Advance(1); // the feed
+    EXPECT_NEAR(absolute(200, 150), top - 3.0, 1e-3) << "the feed's groove";
+    int steps = 1;
+    while (player->Advance(1) && steps < 100)
+        ++steps;
+    EXPECT_TRUE(player->AtEnd());
+    EXPECT_LT(steps, 10);
+    EXPECT_NEAR(absolute(200, 150), top - 3.0, 1e-3) << "the groove as the whole run cuts it";
+    EXPECT_NEAR(absolute(200, 155), top, 1e-3);
+    EXPECT_EQ(AppWorkingCount(), 0) << "playing leaves the program free";
+
+    player = document->PlaySimulation();
+    ASSERT_NE(player, nullptr);
+    GetAppToolpathManager().DeleteAllToolpaths();
+    ASSERT_NE(document->GetSimulation(), nullptr) << "the material stays as far as it was cut";
+    EXPECT_TRUE(hooks.boxes.empty());
 }
 
 } // namespace TolvaneSimulationTest

@@ -1,5 +1,6 @@
 // The 3D window in the main frame: made for a job, switched with the 2D view by the view
 // commands and their keys, zoomed to the workpiece, showing the simulated material.
+#include "app/App3dPlayBar.h"
 #include "app/CommandRegistry.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -41,6 +43,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 #include <numbers>
 
@@ -508,6 +512,92 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
         ASSERT_TRUE(m_harness->Run(kDisplay2dView));
         Settle();
     }
+    EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+// Switching tabs leaves the 3D view at its size: resized away and back, an OpenGL view remakes
+// its framebuffer and renders again on every switch (seconds for a large job).
+TEST_F(App3dViewTest, SwitchingTabsKeepsTheViewsAtTheirSize) {
+    constexpr int kDisplay3dView = 32917;
+    NewJob();
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    QWidget* view2d = App().Get2dView();
+    ASSERT_TRUE(view3d && view2d);
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    const QSize size3d = view3d->size(), size2d = view2d->size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+        Settle();
+        EXPECT_EQ(ActiveViewWidget(), view3d);
+        EXPECT_EQ(view3d->size(), size3d);
+        EXPECT_EQ(view2d->size(), size2d) << "the drawing behind keeps its size";
+        ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+        Settle();
+        EXPECT_EQ(ActiveViewWidget(), view2d);
+        EXPECT_EQ(view3d->size(), size3d) << "the 3D view behind keeps its size";
+        EXPECT_EQ(view2d->size(), size2d);
+    }
+}
+
+// After Simulate Toolpaths the play controls over the 3D view run the simulation again move by
+// move: Play starts from the uncut material, each tick cuts the speed's moves, Pause holds, Stop
+// rewinds, and the end of the run stops the timer with every cut shown.
+TEST_F(App3dViewTest, ThePlayControlsRunTheSimulationMoveByMove) {
+    constexpr int kSimulateToolpaths = 32913;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
+    Settle();
+    auto* bar = App().Get3dView(false)->findChild<App3dPlayBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible()) << "shown with the simulation";
+    auto* play = bar->Item<QToolButton>(App3dPlayBar::kPlayId);
+    auto* pause = bar->Item<QToolButton>(App3dPlayBar::kPauseId);
+    auto* stop = bar->Item<QToolButton>(App3dPlayBar::kStopId);
+    auto* speed = bar->Item<QComboBox>(App3dPlayBar::kSpeedId);
+    ASSERT_TRUE(play && pause && stop && speed);
+    // Delivered at once; no events are handled after it, so the timer ticks only when the test
+    // says.
+    const auto click = [](QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
+    ASSERT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3) << "the whole run first";
+
+    speed->setCurrentIndex(0); // a move a tick
+    click(play);
+    EXPECT_TRUE(bar->IsPlaying());
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), 0.0, 1e-3) << "played from the uncut material";
+    bar->Tick(); // the start, the rapid and the plunge
+    bar->Tick();
+    bar->Tick();
+    bar->Tick(); // the first feed, along y = 10
+    EXPECT_NEAR(SimulatedZ(document, 30, 10), -3.0, 1e-3) << "cut so far";
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), 0.0, 1e-3) << "the last side is still to come";
+
+    click(pause);
+    EXPECT_FALSE(bar->IsPlaying());
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_NEAR(SimulatedZ(document, 30, 10), -3.0, 1e-3) << "held as far as it was cut";
+
+    click(play); // on from where it was held
+    EXPECT_NEAR(SimulatedZ(document, 30, 10), -3.0, 1e-3);
+    for (int tick = 0; tick < 20 && bar->IsPlaying(); ++tick)
+        bar->Tick();
+    EXPECT_FALSE(bar->IsPlaying()) << "the end of the run stops the timer";
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3) << "every cut shows";
+
+    click(stop);
+    EXPECT_NEAR(SimulatedZ(document, 30, 10), 0.0, 1e-3) << "rewound to the uncut material";
+    speed->setCurrentIndex(3); // the fastest: the whole square in one tick
+    click(play);
+    bar->Tick();
+    EXPECT_FALSE(bar->IsPlaying());
+    EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3);
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 
