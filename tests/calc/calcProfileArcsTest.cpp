@@ -186,7 +186,7 @@ TEST_P(ProfileArcs, RampsAlongArcsStayArcs) {
     request.block = &job.Block();
     request.posData = CalcJob::Position();
     request.posData.InMM = u.inMM;
-    request.tool = &mill;
+    request.cutter = calcResolveCutter(&mill, request.job);
     request.record = &record;
     request.ramping = &ramping;
     RecordingSink sink;
