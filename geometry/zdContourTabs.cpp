@@ -96,6 +96,27 @@ std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double fa
     return points;
 }
 
+// A point picked at a sharp corner of the part lies at the centre of the path's arc round that
+// corner, and every point of the arc is nearest to it.  The tab is centred at the arc's middle,
+// not at whichever end the nearest-point search meets first; invalid when no arc of the contour
+// is centred at `point` at the distance of the nearest point.
+zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& point, double nearestDistance) {
+    const double tol = contour.Tolerance();
+    int index = 0;
+    for (zdSpanPosition pos = contour.GetHeadPosition(); pos; ++index) {
+        const zdSpan* span = contour.GetNext(pos);
+        if (!span->IsArcType())
+            continue;
+        const auto& arc = static_cast<const zdArcSpan&>(*span);
+        gePoint3 centre;
+        const double radius = arc.RadiusAndCentre(&centre);
+        if (std::isfinite(radius) && DistBetweenPointsSq(centre.XY(), point) <= tol * tol &&
+            std::fabs(radius - nearestDistance) <= tol)
+            return zdContourCarriage(index, arc.ParameterAtLengthShare(0.5));
+    }
+    return {};
+}
+
 zdTabSpan* AsTab(zdSpan* span) {
     return zdTabSpan::Of(span);
 }
@@ -138,13 +159,17 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
-    const zdContourCarriage centre(this, point);
+    zdContourCarriage centre(this, point);
     if (centre.IsInvalid())
         return false;
     const gePoint2 nearest = centre.Position(this);
     if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, point) > maxDistance * maxDistance)
         return false;
     const double half = std::min(length, kMaxTabFractionOfLength * contourLength) * 0.5;
+    const zdContourCarriage corner =
+        MiddleOfArcRound(*this, point, std::sqrt(DistBetweenPointsSq(nearest, point)));
+    if (!corner.IsInvalid())
+        centre = corner;
     zdContourCarriage back = centre;
     zdContourCarriage forward = centre;
     if (!back.Move(this, -half) || !forward.Move(this, half) || back.IsInvalid() || forward.IsInvalid())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace zdContourTabsTest {
 
@@ -121,6 +122,49 @@ TEST(zdContourTabs, TabAtACornerCoversBothSides) {
     ExpectPoint(tabs[0].end, 100.0, 0.0, -10.0);
     ExpectPoint(tabs[1].start, 100.0, 0.0, -10.0);
     ExpectPoint(tabs[1].end, 100.0, 5.0, -10.0);
+}
+
+// A path 5 outside the square 0..100: its corners are quarter arcs about the square's corners.
+std::unique_ptr<zdContour> PathRoundASquare() {
+    const double b = std::tan(std::numbers::pi / 8.0);
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, -5.0, -10.0);
+    c->LineTo(100.0, -5.0);
+    c->ArcTo(gePoint3(105.0, 0.0, -10.0), b);
+    c->LineTo(105.0, 100.0);
+    c->ArcTo(gePoint3(100.0, 105.0, -10.0), b);
+    c->LineTo(0.0, 105.0);
+    c->ArcTo(gePoint3(-5.0, 100.0, -10.0), b);
+    c->LineTo(-5.0, 0.0);
+    c->ArcTo(gePoint3(0.0, -5.0, -10.0), b);
+    return c;
+}
+
+// Every point of the path's arc round the part's corner is nearest to it: the tab is centred on
+// the corner, half its length each side of the arc's middle, for either kind of tab.
+TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
+    for (const bool triangular : {false, true}) {
+        auto c = PathRoundASquare();
+        ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
+        ASSERT_TRUE(c->AddZMovesToTabs(triangular));
+        const auto tabs = Tabs(*c);
+        ASSERT_FALSE(tabs.empty());
+        // Symmetric about the corner's diagonal: the ends mirror each other across x - 100 = -y.
+        const gePoint3 start = tabs.front().start, end = tabs.back().end;
+        EXPECT_NEAR(start.x - 100.0, -end.y, 1e-6) << triangular;
+        EXPECT_NEAR(-start.y, end.x - 100.0, 1e-6) << triangular;
+        if (triangular) {
+            // The peak lies at the arc's middle.
+            const gePoint3* peak = nullptr;
+            for (const SpanView& s : tabs)
+                if (!peak || s.end.z > peak->z)
+                    peak = &s.end;
+            ASSERT_NE(peak, nullptr);
+            EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), 0.01);
+            EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), 0.01);
+            EXPECT_NEAR(peak->z, -7.0, 1e-9);
+        }
+    }
 }
 
 TEST(zdContourTabs, TabAcrossTheStartWrapsRound) {
