@@ -259,6 +259,32 @@ TEST(zdContourTabs, TriangularRunOfTwoTabsRampsUpAndDown) {
     ExpectPoint(spans[2].end, 20, 0, -10);
 }
 
+// Two triangular tabs of 20 laid 10 apart make one run of 30: it ramps over half a tab and keeps
+// its top from one tab's middle to the other's, so that each tab keeps its own triangle.
+TEST(zdContourTabs, TriangularTabsLaidOverEachOtherKeepTheirTopBetweenTheirMiddles) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(40.0, 0.0), 20.0, 3.0, 1.0));
+    ASSERT_TRUE(c->CreateTab(gePoint2(50.0, 0.0), 20.0, 3.0, 1.0));
+    ASSERT_TRUE(c->AddZMovesToTabs(true, 20.0));
+    // The heights along the run, piece by piece.
+    std::vector<gePoint3> corners;
+    for (const SpanView& s : Tabs(*c)) {
+        if (corners.empty())
+            corners.push_back(s.start);
+        corners.push_back(s.end);
+    }
+    const std::vector<gePoint3> expected = {{30, 0, -10}, {40, 0, -7}, {50, 0, -7}, {60, 0, -10}};
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ExpectPoint(corners[k], expected[k].x, expected[k].y, expected[k].z);
+    // Without the laid length the run is one tab.
+    auto one = Square(100.0);
+    ASSERT_TRUE(one->CreateTab(gePoint2(45.0, 0.0), 30.0, 3.0, 1.0));
+    ASSERT_TRUE(one->AddZMovesToTabs(true));
+    ASSERT_EQ(Tabs(*one).size(), 2u);
+    ExpectPoint(Tabs(*one)[0].end, 45, 0, -7);
+}
+
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
