@@ -15,6 +15,9 @@
 namespace {
 // A tab may take at most this fraction of its contour's length.
 constexpr double kMaxTabFractionOfLength = 0.9;
+// An arc is centred on a picked point when its centre lies within this share of the contour's
+// tolerance of it.
+constexpr double kCornerCentreShare = 0.001;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;
@@ -104,7 +107,9 @@ std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double fa
 // not at whichever end the nearest-point search meets first; invalid when no arc of the contour
 // is centred at `point` at the distance of the nearest point.
 zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& point, double nearestDistance) {
-    const double tol = contour.Tolerance();
+    // The path's arc round a sharp corner is centred on the corner itself; one round a rounded
+    // corner is centred off the picked point, its nearest point is unique.
+    const double tol = kCornerCentreShare * contour.Tolerance();
     int index = 0;
     for (zdSpanPosition pos = contour.GetHeadPosition(); pos; ++index) {
         const zdSpan* span = contour.GetNext(pos);

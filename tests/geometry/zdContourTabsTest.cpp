@@ -167,6 +167,31 @@ TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
     }
 }
 
+// Round a corner rounded by 0.004 the path's arc is centred off the picked tangent point, and the
+// point's nearest path point is the arc's end: the tab's peak stays there.
+TEST(zdContourTabs, TabAtARoundedCornersEdgePeaksAtItsNearestPathPoint) {
+    const double rr = 0.004, b = std::tan(std::numbers::pi / 8.0);
+    zdContour c(kTol);
+    c.AppendPoint(0.0, -5.0, -10.0);
+    c.LineTo(100.0 - rr, -5.0);
+    c.ArcTo(gePoint3(105.0, rr, -10.0), b);
+    c.LineTo(105.0, 100.0);
+    c.LineTo(0.0, 100.0);
+    c.LineTo(0.0, -5.0);
+    ASSERT_TRUE(c.CreateTab(gePoint2(100.0, rr), 20.0, 3.0, 6.0));
+    ASSERT_TRUE(c.AddZMovesToTabs(true));
+    const gePoint3* peak = nullptr;
+    const auto tabs = Tabs(c);
+    for (const SpanView& s : tabs)
+        if (!peak || s.end.z > peak->z)
+            peak = &s.end;
+    ASSERT_NE(peak, nullptr);
+    EXPECT_NEAR(peak->x, 105.0, 1e-6);
+    EXPECT_NEAR(peak->y, rr, 1e-6);
+    // Within the band where a peak near a span's end is left at that end.
+    EXPECT_NEAR(peak->z, -7.0, 0.01);
+}
+
 TEST(zdContourTabs, TabAcrossTheStartWrapsRound) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
