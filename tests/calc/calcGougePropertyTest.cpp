@@ -729,16 +729,22 @@ private:
     std::vector<std::vector<Sample>> m_runs;
 };
 
+// Former failures with flat tabs: a path round one contour cutting through the tab of the path
+// round the next one (87 nested, 93 two shapes).
 void RunProfiles(bool tabs3d, Failures& failures) {
-    for (int index = 0; index < CaseCount(); ++index) {
+    for (const int index :
+         JobIndices(tabs3d ? std::initializer_list<int>{} : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
         Job job = MakeJob(random);
         Shape shape = MakeShape(RandomKind(random), random, job);
         const bool outside = shape.kind != ShapeKind::Circle || random() % 2 == 0;
-        // Paths round two contours stay apart: where they overlap, one cuts the other's tabs.
-        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.45 * shape.gap * (job.inMM ? 1 : 25.4)));
+        // The cutter fits between two contours.  With flat tabs the paths round them may come
+        // within a cutter's width of each other, where one would cut the other's tabs.
+        const double gapShare = tabs3d ? 0.45 : 0.9;
+        const double diameter =
+            Uniform(random, 3.0, std::min(8.0, gapShare * shape.gap * (job.inMM ? 1 : 25.4)));
         const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), 0.4);
         const mcEndMillTool tool(data);
         mcProfileParameterData record{job.Context()};
@@ -770,12 +776,12 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         failures.Count();
         Dump(shape);
         calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
-        // Tabs that would cover a whole path are refused, rightly.
+        // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
+        // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
         const double pathTabs = 2.0 * (record.TabLength + data.ToolDia);
-        const bool tabsFit = std::all_of(
-            shape.contours->Contours().begin(), shape.contours->Contours().end(), [&](const zdContour* c) {
-                return c->Length() - 2 * std::numbers::pi * data.ToolDia / 2 > pathTabs;
-            });
+        const bool tabsFit =
+            std::all_of(shape.contours->Contours().begin(), shape.contours->Contours().end(),
+                        [&](const zdContour* c) { return c->Length() - 4 * data.ToolDia > pathTabs; });
         if (!result.toolpath && !tabsFit && std::string(result.messageId) == kCalcTabsNotTransferredId)
             continue;
         if (!result.toolpath) {
