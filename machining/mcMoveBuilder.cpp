@@ -111,7 +111,7 @@ bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, 
 }
 
 mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
-                                     double zOffset) {
+                                     double zOffset, zdFacetSide side) {
     if (Failed())
         return mcArcResult::Failed;
     if (std::fabs(arc.Bulge()) < kMoveFlatBulge)
@@ -123,37 +123,42 @@ mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& en
         (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
     if (sagittaSq < tolerance * tolerance)
         return mcArcResult::Straight;
+    // The pieces' points between the ends: the arc's own polygon inside (chords on the arc), the
+    // corners of its tangents outside.
     m_scratch.clear();
-    const bool walked = arc.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            m_scratch.push_back(p);
-            return true;
-        },
-        false, tolerance);
-    if (!walked) {
-        Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
-        return mcArcResult::Failed;
+    if (side == zdFacetSide::Inside) {
+        const bool walked = arc.PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+                if (position == zdPointPosition::Inner)
+                    m_scratch.push_back(p);
+                return true;
+            },
+            false, tolerance);
+        if (!walked) {
+            Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+            return mcArcResult::Failed;
+        }
+    } else {
+        for (const gePoint2& q : arc.FacetPoints(tolerance, side))
+            m_scratch.emplace_back(q, arc.StartPoint().z);
     }
-    if (m_scratch.size() < 3)
+    if (m_scratch.empty())
         return mcArcResult::Straight;
 
     double radius = 0.0;
     gePoint3 centre;
     const double sweep = arc.CalculateArcAngleInRadians(&radius, &centre);
-    const int32_t pieces = int32_t(m_scratch.size() - 1);
+    const int32_t pieces = int32_t(m_scratch.size() + 1);
     if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
                                  gePoint3(centre.x, centre.y, zOffset + centre.z),
                                  gePoint3(mid.x, mid.y, zOffset + mid.z), sweep * kMoveDegreesPerRadian,
                                  pieces)))
         return mcArcResult::Failed;
-    for (size_t i = 1; i < m_scratch.size(); ++i) {
-        const gePoint3& p = m_scratch[i];
-        const mcMovePoint next = i + 1 == m_scratch.size()
-                                     ? mcMovePoint{end.x, end.y, end.z, m_current.a}
-                                     : mcMovePoint{float(p.x), float(p.y), float(zOffset + p.z), m_current.a};
-        if (!Line(kMoveFeed, next))
+    for (const gePoint3& p : m_scratch)
+        if (!Line(kMoveFeed, mcMovePoint{float(p.x), float(p.y), float(zOffset + p.z), m_current.a}))
             return mcArcResult::Failed;
-    }
+    if (!Line(kMoveFeed, mcMovePoint{end.x, end.y, end.z, m_current.a}))
+        return mcArcResult::Failed;
     return mcArcResult::Written;
 }
 

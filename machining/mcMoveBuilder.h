@@ -18,6 +18,7 @@ class mcMoveWriter;
 class mcToolpath;
 class zdArcSpan;
 class zdContour;
+enum class zdFacetSide;
 
 // Heights and tolerances of a build, in the toolpath's units, taken from its position data.
 struct mcMoveFrame {
@@ -70,8 +71,11 @@ public:
     // be divided fails the build rather than leaving the next feed to cut its chord.
     bool AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance);
     // The arc span from the current point to `end` as an arc header and pieces at zOffset plus
-    // each arc point's own Z; Straight when it is too flat for an arc record at `tolerance`.
-    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset);
+    // the arc's own Z; Straight when it is too flat for an arc record at `tolerance`.  The pieces
+    // (what a post-processor without arcs writes) stray at most `tolerance` to `side` of the arc:
+    // outside, tangents beyond it.
+    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset,
+                          zdFacetSide side);
     // Plunge records along the portion's span ends (forward) or starts (backward), descending
     // from startZ by `descent` over `length` of path and never below a point's own Z.  Points
     // within the move tolerance of the current point are left out.

@@ -416,9 +416,11 @@ void Dump(const Shape& shape) {
     }
 }
 
-// Cuts the toolpath's moves into the grid and returns them.
-std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
-    std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
+// Cuts the toolpath's moves (arcs whole, or as the lines of a post-processor without arcs) into the
+// grid and returns them.
+std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool,
+                             bool arcsAsLines = false) {
+    std::vector<Rs274Motion> motions = ToolpathMotions(toolpath, arcsAsLines);
     if (OnlyCase() >= 0) {
         printf("moves of a tool %.4f across\n", 2 * tool.radius);
         for (const Rs274Motion& m : motions)
@@ -789,8 +791,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
             continue;
         }
         GougeGrid grid = MakeGrid(job, *shape.contours);
+        // Every other job is written through a post-processor without arcs.
+        const bool arcsAsLines = index % 2 == 1;
         const std::vector<Rs274Motion> motions =
-            Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia));
+            Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia), arcsAsLines);
         RegionField region(*shape.contours);
         region.Sample(grid);
         const double tol = record.Tolerance + job.U(kCheckSlackMM);
@@ -799,9 +803,13 @@ void RunProfiles(bool tabs3d, Failures& failures) {
             const double c = region.At(x, y);
             return outside ? c > 0 : c < 0;
         };
+        // Nothing is cut into the part, not even within the tolerance: the facets written for
+        // arcs lie on the waste side.
         const GougeGrid::Worst gouge = grid.CutBelow(
-            [&](double x, double y) { return inPart(x, y) && std::fabs(region.At(x, y)) > tol; },
-            [&](double, double) { return job.Surface(); }, tol);
+            [&](double x, double y) {
+                return inPart(x, y) && std::fabs(region.At(x, y)) > job.U(kCheckSlackMM);
+            },
+            [&](double, double) { return job.Surface(); }, job.U(kCheckSlackMM));
         if (gouge.cells)
             failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
         // Every tab holds: across the cut's whole width at the tab's middle the material stands at

@@ -168,9 +168,19 @@ TEST_F(ProfileCalc, SquareCornersReachTheCornerOfTheOffsetBox) {
         calcProfileResult result =
             CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
         ASSERT_TRUE(result.toolpath);
+        // The nearest the level moves come to the box's corner (the arcs' pieces are tangents
+        // beyond them, whose ends need not lie on the corner's diagonal).
         double nearest = 1e9;
-        for (const gePoint3& p : CutPoints(*result.toolpath))
-            nearest = std::min(nearest, std::hypot(p.x - 47.0, p.y - 27.0));
+        const std::vector<gePoint3> points = CutPoints(*result.toolpath);
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            if (std::fabs(a.z - b.z) > 1e-9)
+                continue;
+            const double dx = b.x - a.x, dy = b.y - a.y, lengthSq = dx * dx + dy * dy;
+            const double t =
+                lengthSq > 0 ? std::clamp(((47.0 - a.x) * dx + (27.0 - a.y) * dy) / lengthSq, 0.0, 1.0) : 0.0;
+            nearest = std::min(nearest, std::hypot(a.x + t * dx - 47.0, a.y + t * dy - 27.0));
+        }
         // A round corner keeps the radius from the vector's corner: (3 sqrt 2 - 3) from the box's.
         if (square)
             EXPECT_LT(nearest, kOffsetTol);
