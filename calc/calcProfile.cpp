@@ -412,10 +412,11 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     }
     const double distance = offset + (record.CreateSquareCorners ? record.Allowance : 0.0);
     const double searchWidth = 2.0 * radius + record.TabLength;
-    // Paths crossing another path's flat tab keep to its top there: the tabs are laid on copies
-    // first to find the crossings.  Paths whose vectors have no tabs of their own are raised here.
+    // Paths crossing another path's tab keep to its top there: the tabs are laid on copies first
+    // to find the crossings.  A crossing is longer than a tab, so a 3D one keeps its top between
+    // ramps of half a tab.  Paths whose vectors have no tabs of their own are shaped here.
     std::vector<zdContour*> raiseHere;
-    if (!record.Use3dTabs) {
+    {
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
         if (laid &&
             request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false) &&
@@ -436,7 +437,7 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
         return kCalcTabsNotTransferredId;
     }
     for (zdContour* path : raiseHere)
-        path->AddZMovesToTabs(false);
+        path->AddZMovesToTabs(record.Use3dTabs, searchWidth);
     return "";
 }
 

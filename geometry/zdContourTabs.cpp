@@ -104,25 +104,46 @@ std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double fa
 
 // A point picked at a sharp corner of the part lies at the centre of the path's arc round that
 // corner, and every point of the arc is nearest to it.  The tab is centred at the arc's middle,
-// not at whichever end the nearest-point search meets first; invalid when no arc of the contour
-// is centred at `point` at the distance of the nearest point.
+// not at whichever end the nearest-point search meets first; an arc already split (by another
+// tab) counts whole, its pieces in a row.  Invalid when no arc of the contour is centred at
+// `point` at the distance of the nearest point.
 zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& point, double nearestDistance) {
     // The path's arc round a sharp corner is centred on the corner itself; one round a rounded
     // corner is centred off the picked point, its nearest point is unique.
     const double tol = kCornerCentreShare * contour.Tolerance();
-    int index = 0;
-    for (zdSpanPosition pos = contour.GetHeadPosition(); pos; ++index) {
-        const zdSpan* span = contour.GetNext(pos);
-        if (!span->IsArcType())
-            continue;
-        const auto& arc = static_cast<const zdArcSpan&>(*span);
+    const int count = contour.Count();
+    const auto roundPoint = [&](int index) {
+        const zdSpan* span = contour.GetSpanByIndex(index);
+        if (!span || !span->IsArcType())
+            return false;
         gePoint3 centre;
-        const double radius = arc.RadiusAndCentre(&centre);
-        if (std::isfinite(radius) && DistBetweenPointsSq(centre.XY(), point) <= tol * tol &&
-            std::fabs(radius - nearestDistance) <= tol)
-            return zdContourCarriage(index, arc.ParameterAtLengthShare(0.5));
-    }
-    return {};
+        const double radius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
+        return std::isfinite(radius) && DistBetweenPointsSq(centre.XY(), point) <= tol * tol &&
+               std::fabs(radius - nearestDistance) <= tol;
+    };
+    int first = -1;
+    for (int index = 0; index < count && first < 0; ++index)
+        if (roundPoint(index))
+            first = index;
+    if (first < 0)
+        return {};
+    // The row of pieces: back to its first, then its length forward.
+    const bool circular = contour.IsClosed() && !contour.IsSinglePoint();
+    const auto step = [&](int index, int by) {
+        index += by;
+        if (circular)
+            index = (index + count) % count;
+        return index;
+    };
+    for (int k = 0; k < count && roundPoint(step(first, -1)) && step(first, -1) != first; ++k)
+        first = step(first, -1);
+    double length = 0.0;
+    for (int k = 0, index = first; k < count && roundPoint(index); ++k, index = step(index, 1))
+        length += contour.GetSpanByIndex(index)->GetLength(contour.Tolerance());
+    zdContourCarriage middle(first, 0.0);
+    if (!middle.Move(&contour, 0.5 * length))
+        return {};
+    return middle;
 }
 
 zdTabSpan* AsTab(zdSpan* span) {

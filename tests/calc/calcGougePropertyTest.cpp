@@ -742,11 +742,9 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         Job job = MakeJob(random);
         Shape shape = MakeShape(RandomKind(random), random, job);
         const bool outside = shape.kind != ShapeKind::Circle || random() % 2 == 0;
-        // The cutter fits between two contours.  With flat tabs the paths round them may come
-        // within a cutter's width of each other, where one would cut the other's tabs.
-        const double gapShare = tabs3d ? 0.45 : 0.9;
-        const double diameter =
-            Uniform(random, 3.0, std::min(8.0, gapShare * shape.gap * (job.inMM ? 1 : 25.4)));
+        // The cutter fits between two contours; the paths round them may come within a cutter's
+        // width of each other, where one would cut the other's tabs.
+        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.9 * shape.gap * (job.inMM ? 1 : 25.4)));
         const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), 0.4);
         const mcEndMillTool tool(data);
         mcProfileParameterData record{job.Context()};

@@ -125,12 +125,20 @@ TEST(zdContourTabs, TabAtACornerCoversBothSides) {
 }
 
 // A path 5 outside the square 0..100: its corners are quarter arcs about the square's corners.
-std::unique_ptr<zdContour> PathRoundASquare() {
+// splitCorner: the arc round (100, 0) comes in two pieces, of 30 and 60 degrees.
+std::unique_ptr<zdContour> PathRoundASquare(bool splitCorner = false) {
     const double b = std::tan(std::numbers::pi / 8.0);
     auto c = std::make_unique<zdContour>(kTol);
     c->AppendPoint(0.0, -5.0, -10.0);
     c->LineTo(100.0, -5.0);
-    c->ArcTo(gePoint3(105.0, 0.0, -10.0), b);
+    if (splitCorner) {
+        c->ArcTo(gePoint3(100.0 + 5.0 * std::cos(-std::numbers::pi / 3),
+                          5.0 * std::sin(-std::numbers::pi / 3), -10.0),
+                 std::tan(std::numbers::pi / 24.0));
+        c->ArcTo(gePoint3(105.0, 0.0, -10.0), std::tan(std::numbers::pi / 12.0));
+    } else {
+        c->ArcTo(gePoint3(105.0, 0.0, -10.0), b);
+    }
     c->LineTo(105.0, 100.0);
     c->ArcTo(gePoint3(100.0, 105.0, -10.0), b);
     c->LineTo(0.0, 105.0);
@@ -143,8 +151,10 @@ std::unique_ptr<zdContour> PathRoundASquare() {
 // Every point of the path's arc round the part's corner is nearest to it: the tab is centred on
 // the corner, half its length each side of the arc's middle, for either kind of tab.
 TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
-    for (const bool triangular : {false, true}) {
-        auto c = PathRoundASquare();
+    for (const auto [triangular, split] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(split ? "the arc in two pieces" : "one arc");
+        auto c = PathRoundASquare(split);
         ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
         ASSERT_TRUE(c->AddZMovesToTabs(triangular));
         const auto tabs = Tabs(*c);
@@ -154,15 +164,17 @@ TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
         EXPECT_NEAR(start.x - 100.0, -end.y, 1e-6) << triangular;
         EXPECT_NEAR(-start.y, end.x - 100.0, 1e-6) << triangular;
         if (triangular) {
-            // The peak lies at the arc's middle.
+            // The peak lies at the arc's middle: on a facet's end there, or within the band of a
+            // run's hundredth (0.2 here) where a facet end near the middle is taken for it.
             const gePoint3* peak = nullptr;
             for (const SpanView& s : tabs)
                 if (!peak || s.end.z > peak->z)
                     peak = &s.end;
             ASSERT_NE(peak, nullptr);
-            EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), 0.01);
-            EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), 0.01);
-            EXPECT_NEAR(peak->z, -7.0, 1e-9);
+            const double along = split ? 0.2 : 0.01;
+            EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), along);
+            EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), along);
+            EXPECT_NEAR(peak->z, -7.0, split ? along * 2 * 3.0 / 20.0 : 1e-9);
         }
     }
 }
