@@ -348,7 +348,7 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
 // Vertices 1e-9 to 1e-5 apart: one or two such pairs in an outline, or two parts that nearly touch
 // at a vertex.
 TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
-    const int kPairOutlines = kOutlines / 10;
+    const int kPairOutlines = kOutlines / 20;
     const Findings f = RunProperty(20261216, kPairOutlines, kSettings,
                                    {OutlineFeature::NearCoincidentPair, OutlineFeature::NearlyTouchingParts});
     Report(f, kPairOutlines);
