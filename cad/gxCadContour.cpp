@@ -458,7 +458,7 @@ bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double
         if (!toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance,
                                         m_contour.get()))
             ++refusals;
-    toolpathContour->AddZMovesToTabs(flags != 0);
+    toolpathContour->AddZMovesToTabs(flags != 0, length);
     if (refused)
         *refused = refusals;
     return refusals == 0;

@@ -3,12 +3,14 @@
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
 #include "calc/calcGravix.h"
+#include "calc/calcTabCrossings.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdContourGroupSorter.h"
 #include "geometry/zdContourTree.h"
+#include "geometry/zdSpan.h"
 #include "machining/mcCutter.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
@@ -409,11 +411,33 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
         return kCalcInvalidTabSettingsId;
     }
     const double distance = offset + (record.CreateSquareCorners ? record.Allowance : 0.0);
-    if (!request.tabTransfer->TransferTabs(paths, distance, 2.0 * radius + record.TabLength,
-                                           record.TabThickness, record.Use3dTabs)) {
+    const double searchWidth = 2.0 * radius + record.TabLength;
+    // Paths crossing another path's tab keep to its top there: the tabs are laid on copies first
+    // to find the crossings.  A crossing is longer than a tab, so a 3D one keeps its top between
+    // ramps of half a tab.  Paths whose vectors have no tabs of their own are shaped here.
+    std::vector<zdContour*> raiseHere;
+    {
+        const std::unique_ptr<zdContourGroup> laid = paths.Clone();
+        if (laid &&
+            request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false) &&
+            calcLayTabCrossings(paths, *laid, radius, record.TabThickness) > 0) {
+            auto path = paths.Contours().begin();
+            for (const zdContour* copy : laid->Contours()) {
+                bool tabbed = false;
+                copy->ForEachSpan([&](const zdSpan& span) { tabbed = tabbed || span.IsTabType(); });
+                if (!tabbed)
+                    raiseHere.push_back(*path);
+                ++path;
+            }
+        }
+    }
+    if (!request.tabTransfer->TransferTabs(paths, distance, searchWidth, record.TabThickness,
+                                           record.Use3dTabs)) {
         text = QString::fromUtf8(kTabsNotTransferredText);
         return kCalcTabsNotTransferredId;
     }
+    for (zdContour* path : raiseHere)
+        path->AddZMovesToTabs(record.Use3dTabs, searchWidth);
     return "";
 }
 

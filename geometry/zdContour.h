@@ -482,12 +482,14 @@ public:
     // Tab lines in place of a curved span: tangents beyond an arc when asked for, else chords.
     bool ReplaceByTabLines(zdSpan* span, double thickness, bool tangents);
     // Gives every run of tab spans its heights: flat with vertical moves at its ends, or a
-    // triangle peaking at its middle (its tab arcs replaced by tab lines first).
-    bool AddZMovesToTabs(bool triangular);
-    bool ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular);
+    // triangle peaking at its middle (its tab arcs replaced by tab lines first).  laidLength (job
+    // units, 0 when unknown): the length the tabs were laid with; a triangular run longer than it
+    // is tabs laid over each other, which keeps its top between its first and last tab's middles.
+    bool AddZMovesToTabs(bool triangular, double laidLength = 0.0);
+    bool ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLength, bool triangular,
+                  double laidLength = 0.0);
     bool AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,
                       double thickness);
-    bool SplitTabAtPeak(zdSpan* tab, zdSpanPosition pos, double startFraction, double endFraction);
 
 private:
     // CreateTab without the whole-contour test.

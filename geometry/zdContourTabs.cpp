@@ -15,6 +15,9 @@
 namespace {
 // A tab may take at most this fraction of its contour's length.
 constexpr double kMaxTabFractionOfLength = 0.9;
+// An arc is centred on a picked point when its centre lies within this share of the contour's
+// tolerance of it.
+constexpr double kCornerCentreShare = 0.001;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;
@@ -31,9 +34,12 @@ constexpr double kTabFacetToleranceShare = 0.02;
 constexpr double kTabFacetToleranceFloor = 1e-6;
 // At most this many tangent lines replace one arc under a tab.
 constexpr double kMaxTangentFacets = 100000.0;
-// A triangular tab's peak lies in a span covering this band around the tab's middle.
-constexpr double kPeakBandLow = 0.49;
-constexpr double kPeakBandHigh = 0.51;
+// A triangular tab's peak (or a merged run's corner) within this share of the run's length of a
+// span's end is left at that end.
+constexpr double kPeakBand = 0.01;
+// A triangular run longer than the laid tab length by more than this share is tabs laid over
+// each other.
+constexpr double kMergedRunShare = 0.01;
 
 // An arc's chords lie on its centre's side.  When the part lies there too (the path wraps round
 // the part), lines replacing the arc must be tangents beyond it instead.
@@ -96,6 +102,50 @@ std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double fa
     return points;
 }
 
+// A point picked at a sharp corner of the part lies at the centre of the path's arc round that
+// corner, and every point of the arc is nearest to it.  The tab is centred at the arc's middle,
+// not at whichever end the nearest-point search meets first; an arc already split (by another
+// tab) counts whole, its pieces in a row.  Invalid when no arc of the contour is centred at
+// `point` at the distance of the nearest point.
+zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& point, double nearestDistance) {
+    // The path's arc round a sharp corner is centred on the corner itself; one round a rounded
+    // corner is centred off the picked point, its nearest point is unique.
+    const double tol = kCornerCentreShare * contour.Tolerance();
+    const int count = contour.Count();
+    const auto roundPoint = [&](int index) {
+        const zdSpan* span = contour.GetSpanByIndex(index);
+        if (!span || !span->IsArcType())
+            return false;
+        gePoint3 centre;
+        const double radius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
+        return std::isfinite(radius) && DistBetweenPointsSq(centre.XY(), point) <= tol * tol &&
+               std::fabs(radius - nearestDistance) <= tol;
+    };
+    int first = -1;
+    for (int index = 0; index < count && first < 0; ++index)
+        if (roundPoint(index))
+            first = index;
+    if (first < 0)
+        return {};
+    // The row of pieces: back to its first, then its length forward.
+    const bool circular = contour.IsClosed() && !contour.IsSinglePoint();
+    const auto step = [&](int index, int by) {
+        index += by;
+        if (circular)
+            index = (index + count) % count;
+        return index;
+    };
+    for (int k = 0; k < count && roundPoint(step(first, -1)) && step(first, -1) != first; ++k)
+        first = step(first, -1);
+    double length = 0.0;
+    for (int k = 0, index = first; k < count && roundPoint(index); ++k, index = step(index, 1))
+        length += contour.GetSpanByIndex(index)->GetLength(contour.Tolerance());
+    zdContourCarriage middle(first, 0.0);
+    if (!middle.Move(&contour, 0.5 * length))
+        return {};
+    return middle;
+}
+
 zdTabSpan* AsTab(zdSpan* span) {
     return zdTabSpan::Of(span);
 }
@@ -138,13 +188,17 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
-    const zdContourCarriage centre(this, point);
+    zdContourCarriage centre(this, point);
     if (centre.IsInvalid())
         return false;
     const gePoint2 nearest = centre.Position(this);
     if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, point) > maxDistance * maxDistance)
         return false;
     const double half = std::min(length, kMaxTabFractionOfLength * contourLength) * 0.5;
+    const zdContourCarriage corner =
+        MiddleOfArcRound(*this, point, std::sqrt(DistBetweenPointsSq(nearest, point)));
+    if (!corner.IsInvalid())
+        centre = corner;
     zdContourCarriage back = centre;
     zdContourCarriage forward = centre;
     if (!back.Move(this, -half) || !forward.Move(this, half) || back.IsInvalid() || forward.IsInvalid())
@@ -269,7 +323,7 @@ bool zdContour::ReplaceByTabLines(zdSpan* span, double thickness, bool tangents)
     return true;
 }
 
-bool zdContour::AddZMovesToTabs(bool triangular) {
+bool zdContour::AddZMovesToTabs(bool triangular, double laidLength) {
     if (IsEmpty())
         return true;
     // A ramped tab's heights change along each span, which an arc cannot follow: its arcs become
@@ -325,14 +379,15 @@ bool zdContour::AddZMovesToTabs(bool triangular) {
         }
         // pos is the span that ended the run (null past the end of an open contour); it stays
         // valid while the run is shaped, which only touches the run and its two ends.
-        if (!ShapeTab(runFirst, runLast, runLength, triangular))
+        if (!ShapeTab(runFirst, runLast, runLength, triangular, laidLength))
             return false;
     }
     return true;
 }
 
-bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLength, bool triangular) {
-    if (!first || !last || !(tabLength > 0.0))
+bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLength, bool triangular,
+                         double laidLength) {
+    if (!first || !last || !(runLength > 0.0))
         return false;
     zdTabSpan* firstTab = AsTab(GetAt(first));
     zdTabSpan* lastTab = AsTab(GetAt(last));
@@ -342,54 +397,54 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double tabLe
     if (!triangular)
         return AddTabZMoves(first, last, GetAt(first), GetAt(last), thickness);
 
+    // Tabs laid over each other make one run longer than a tab.  Its one triangle would sink
+    // below each tab's own peak; instead the run ramps up over half a tab, keeps its top from the
+    // middle of its first tab to the middle of its last one, and ramps down, so that every tab
+    // keeps at least its own triangle.
+    const bool merged = laidLength > 0.0 && runLength > laidLength * (1.0 + kMergedRunShare);
+    const double ramp = merged ? 0.5 * laidLength : 0.5 * runLength;
+    const auto height = [&](double walked) {
+        return std::clamp(std::min(walked, runLength - walked) / ramp, 0.0, 1.0);
+    };
+    const double corners[2] = {ramp, runLength - ramp};
+    // A corner this near a span's end is left there rather than split off.
+    const double band = kPeakBand * runLength;
+
     const bool circular = IsClosed() && !IsSinglePoint();
     double walked = 0.0;
     zdSpanPosition pos = first;
     for (int step = 0, budget = Count(); pos && step < budget; ++step) {
-        zdTabSpan* tab = AsTab(GetAt(pos));
-        if (!tab)
+        if (!AsTab(GetAt(pos)))
             return false;
         const bool isLast = pos == last;
         zdSpanPosition next = NextPosition(pos);
         if (!next && circular)
             next = GetHeadPosition();
-        tab->SetThickness(thickness);
-        const double own = GetAt(pos)->GetLength(m_tolerance);
-        const double f = walked / tabLength;
-        const double g = (walked + own) / tabLength;
-        if (f < kPeakBandLow && g > kPeakBandHigh) {
-            if (!SplitTabAtPeak(GetAt(pos), pos, f, g))
+        const double end = walked + GetAt(pos)->GetLength(m_tolerance);
+        // The span is split at each corner of the heights inside it; every piece follows them.
+        for (const double corner : corners) {
+            if (!(corner > walked + band && corner < end - band))
+                continue;
+            std::unique_ptr<zdSpan> before, after;
+            if (!GetAt(pos)->SplitAtParameter((corner - walked) / (end - walked), before, after) ||
+                !AsTab(before.get()) || !AsTab(after.get()))
                 return false;
-        } else {
-            tab->Set3dTabParameters(TabRampHeight(f), TabRampHeight(g));
-            tab->ApplyZParameters(false);
+            AsTab(before.get())->SetThickness(thickness);
+            AsTab(before.get())->Set3dTabParameters(height(walked), height(corner));
+            AsTab(before.get())->ApplyZParameters(false);
+            InsertBefore(pos, std::move(before));
+            SetNodeSpan(pos, std::move(after));
+            walked = corner;
         }
-        walked += own;
+        zdTabSpan* tab = AsTab(GetAt(pos));
+        tab->SetThickness(thickness);
+        tab->Set3dTabParameters(height(walked), height(end));
+        tab->ApplyZParameters(false);
+        walked = end;
         if (isLast)
             return true;
         pos = next;
     }
-    return true;
-}
-
-bool zdContour::SplitTabAtPeak(zdSpan* span, zdSpanPosition pos, double startFraction, double endFraction) {
-    if (!AsTab(span) || !pos || GetAt(pos) != span || !(endFraction > startFraction))
-        return false;
-    std::unique_ptr<zdSpan> firstHalf, secondHalf;
-    if (!span->SplitAtParameter((0.5 - startFraction) / (endFraction - startFraction), firstHalf,
-                                secondHalf) ||
-        !firstHalf || !secondHalf)
-        return false;
-    auto* rising = AsTab(firstHalf.get());
-    auto* falling = AsTab(secondHalf.get());
-    if (!rising || !falling)
-        return false;
-    rising->Set3dTabParameters(TabRampHeight(startFraction), 1.0);
-    rising->ApplyZParameters(false);
-    falling->Set3dTabParameters(1.0, TabRampHeight(endFraction));
-    falling->ApplyZParameters(false);
-    SetNodeSpan(pos, std::move(secondHalf));
-    InsertBefore(pos, std::move(firstHalf));
     return true;
 }
 

@@ -113,20 +113,21 @@ bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, 
 }
 
 mcArcResult mcMoveBuilder::AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
-                                     double zOffset) {
-    return WriteArc(arc, end, tolerance, zOffset + arc.ArcMidPoint().z,
+                                     double zOffset, zdFacetSide side) {
+    return WriteArc(arc, end, tolerance, zOffset + arc.ArcMidPoint().z, side,
                     [zOffset](const gePoint3& p, double) { return float(zOffset + p.z); });
 }
 
-mcArcResult mcMoveBuilder::AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance) {
+mcArcResult mcMoveBuilder::AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
+                                            zdFacetSide side) {
     const double startZ = m_current.z;
     const double drop = double(end.z) - startZ;
-    return WriteArc(arc, end, tolerance, startZ + 0.5 * drop,
+    return WriteArc(arc, end, tolerance, startZ + 0.5 * drop, side,
                     [startZ, drop](const gePoint3&, double share) { return float(startZ + drop * share); });
 }
 
-mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
-                                    double midZ,
+mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double midZ,
+                                    zdFacetSide side,
                                     const std::function<float(const gePoint3&, double)>& pieceZ) {
     if (Failed())
         return mcArcResult::Failed;
@@ -139,44 +140,56 @@ mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end
         (mid.x - chordMidX) * (mid.x - chordMidX) + (mid.y - chordMidY) * (mid.y - chordMidY);
     if (sagittaSq < tolerance * tolerance)
         return mcArcResult::Straight;
+    // The pieces' points between the ends: the arc's own polygon inside (chords on the arc), the
+    // corners of its tangents outside.
     m_scratch.clear();
-    const bool walked = arc.PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            m_scratch.push_back(p);
-            return true;
-        },
-        false, tolerance);
-    if (!walked) {
-        Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
-        return mcArcResult::Failed;
+    if (side == zdFacetSide::Inside) {
+        const bool walked = arc.PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+                if (position == zdPointPosition::Inner)
+                    m_scratch.push_back(p);
+                return true;
+            },
+            false, tolerance);
+        if (!walked) {
+            Fail(QStringLiteral("An arc could not be divided at tolerance %1").arg(tolerance));
+            return mcArcResult::Failed;
+        }
+    } else {
+        for (const gePoint2& q : arc.FacetPoints(tolerance, side))
+            m_scratch.emplace_back(q, arc.StartPoint().z);
     }
-    if (m_scratch.size() < 3)
+    if (m_scratch.empty())
         return mcArcResult::Straight;
-    // Each piece's share of the arc's length, for heights that change along it.
+    // Each piece point's share of the way along the pieces, for heights that change along it.
     std::vector<double> shares(m_scratch.size(), 0.0);
-    for (size_t i = 1; i < m_scratch.size(); ++i)
-        shares[i] = shares[i - 1] +
-                    std::hypot(m_scratch[i].x - m_scratch[i - 1].x, m_scratch[i].y - m_scratch[i - 1].y);
+    double run = 0.0;
+    gePoint2 previous = arc.StartPoint2D();
+    for (size_t i = 0; i < m_scratch.size(); ++i) {
+        run += std::hypot(m_scratch[i].x - previous.x, m_scratch[i].y - previous.y);
+        shares[i] = run;
+        previous = gePoint2(m_scratch[i].x, m_scratch[i].y);
+    }
+    const double total = run + std::hypot(double(end.x) - previous.x, double(end.y) - previous.y);
     for (double& share : shares)
-        share = shares.back() > 0.0 ? share / shares.back() : 1.0;
+        share = total > 0.0 ? share / total : 1.0;
 
     double radius = 0.0;
     gePoint3 centre;
     const double sweep = arc.CalculateArcAngleInRadians(&radius, &centre);
-    const int32_t pieces = int32_t(m_scratch.size() - 1);
+    const int32_t pieces = int32_t(m_scratch.size() + 1);
     const double zOffset = midZ - mid.z;
     if (!Check(m_writer.WriteArc(m_current.Point(), end.Point(), radius, arc.Bulge(),
                                  gePoint3(centre.x, centre.y, zOffset + centre.z),
                                  gePoint3(mid.x, mid.y, midZ), sweep * kMoveDegreesPerRadian, pieces)))
         return mcArcResult::Failed;
-    for (size_t i = 1; i < m_scratch.size(); ++i) {
+    for (size_t i = 0; i < m_scratch.size(); ++i) {
         const gePoint3& p = m_scratch[i];
-        const mcMovePoint next = i + 1 == m_scratch.size()
-                                     ? mcMovePoint{end.x, end.y, end.z, m_current.a}
-                                     : mcMovePoint{float(p.x), float(p.y), pieceZ(p, shares[i]), m_current.a};
-        if (!Line(kMoveFeed, next))
+        if (!Line(kMoveFeed, mcMovePoint{float(p.x), float(p.y), pieceZ(p, shares[i]), m_current.a}))
             return mcArcResult::Failed;
     }
+    if (!Line(kMoveFeed, mcMovePoint{end.x, end.y, end.z, m_current.a}))
+        return mcArcResult::Failed;
     return mcArcResult::Written;
 }
 

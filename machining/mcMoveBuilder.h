@@ -19,6 +19,7 @@ class mcMoveWriter;
 class mcToolpath;
 class zdArcSpan;
 class zdContour;
+enum class zdFacetSide;
 
 // Heights and tolerances of a build, in the toolpath's units, taken from its position data.
 struct mcMoveFrame {
@@ -71,11 +72,15 @@ public:
     // be divided fails the build rather than leaving the next feed to cut its chord.
     bool AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance);
     // The arc span from the current point to `end` as an arc header and pieces at zOffset plus
-    // each arc point's own Z; Straight when it is too flat for an arc record at `tolerance`.
-    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset);
+    // the arc's own Z; Straight when it is too flat for an arc record at `tolerance`.  The pieces
+    // (what a post-processor without arcs writes) stray at most `tolerance` to `side` of the arc:
+    // outside, tangents beyond it.
+    mcArcResult AppendArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double zOffset,
+                          zdFacetSide side);
     // The same as a helix: the pieces descend (or rise) evenly along the arc from the current Z to
     // end's.  A ramp along an arc stays an arc where the output writes arcs.
-    mcArcResult AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance);
+    mcArcResult AppendHelicalArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
+                                 zdFacetSide side);
     // Plunge records along the portion's span ends (forward) or starts (backward), descending
     // from startZ by `descent` over `length` of path and never below a point's own Z.  Points
     // within the move tolerance of the current point are left out.
@@ -95,7 +100,7 @@ private:
     // The arc record with its pieces at pieceZ(point, share of the arc's length so far); the
     // header's middle point at midZ.
     mcArcResult WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double midZ,
-                         const std::function<float(const gePoint3&, double)>& pieceZ);
+                         zdFacetSide side, const std::function<float(const gePoint3&, double)>& pieceZ);
 
     mcMoveWriter& m_writer;
     const mcToolpath& m_toolpath;

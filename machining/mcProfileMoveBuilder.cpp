@@ -13,6 +13,9 @@
 
 namespace {
 
+// A chord straying less than this share of the tolerance from its arc counts as on it.
+constexpr double kChordStrayShare = 0.01;
+
 double DistXY(const gePoint3& a, const gePoint3& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
@@ -382,13 +385,22 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
         const double z =
             IsRaisedLead(span) || span->IsTabType() ? PassZ(state, p, span, 0.0) : state.level + p.z;
         const mcMovePoint end{float(p.x), float(p.y), float(z), 0.0f};
-        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z);
+        // Its pieces keep off the part, as the walk's own facets do.
+        const zdFacetSide side =
+            m_plan.partSide != mcPartSide::None ? FacetSideOf(span) : zdFacetSide::Inside;
+        const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z, side);
         if (r == mcArcResult::Failed)
             return false;
         if (r == mcArcResult::Written) {
             state.last = p;
             return true;
         }
+        // Too flat for an arc: its chord would stray toward a part on the centre's side by the
+        // arc's sagitta.
+        const double sagitta = 0.5 * DistXY(arc->StartPoint3D(), arc->EndPoint3D()) * std::fabs(arc->Bulge());
+        if (m_plan.partSide != mcPartSide::None && sagitta > kChordStrayShare * state.walkTolerance &&
+            !WriteArcFacets(state, p, span))
+            return false;
     } else if (position == zdPointPosition::First) {
         if (state.mode == WalkMode::Collect && !state.collected) {
             state.collected = std::make_unique<zdContour>(-1, m_plan.tolerance);
@@ -434,8 +446,10 @@ bool mcProfileMoveBuilder::WriteRampArc(PassState& state, const gePoint3& p, con
     const float z = float(PassZ(state, end, &arc, (1.0 - fraction) * state.rampHeight));
     if (z > m_out.Current().z)
         return false;
+    // Its pieces keep off the part, as the walk's own facets do.
+    const zdFacetSide side = m_plan.partSide != mcPartSide::None ? FacetSideOf(along) : zdFacetSide::Inside;
     const mcArcResult written =
-        m_out.AppendHelicalArc(*along, {float(end.x), float(end.y), z, 0.0f}, m_plan.arcTolerance);
+        m_out.AppendHelicalArc(*along, {float(end.x), float(end.y), z, 0.0f}, m_plan.arcTolerance, side);
     if (written == mcArcResult::Straight)
         return false;
     state.run = run;

@@ -61,11 +61,13 @@ inline CutExtent CutBox(const mcToolpath& toolpath, double belowZ = 0.0) {
 }
 
 // Every move of a calculated toolpath (members in order) as the motions an interpreter would read
-// from a program of it, arcs whole: what the gouge checker replays without a post-processor.
-inline void AppendMotions(const mcToolpath& toolpath, std::vector<Rs274Motion>& motions) {
+// from a program of it, arcs whole (or as the lines a post-processor without arcs writes): what
+// the gouge checker replays without a post-processor.
+inline void AppendMotions(const mcToolpath& toolpath, std::vector<Rs274Motion>& motions,
+                          bool arcsAsLines = false) {
     if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(&toolpath)) {
         for (int i = 0; i < composite->GetMemberCount(); ++i)
-            AppendMotions(*composite->GetMember(i), motions);
+            AppendMotions(*composite->GetMember(i), motions, arcsAsLines);
         return;
     }
     const uint8_t* data = toolpath.GetMoveData();
@@ -73,7 +75,7 @@ inline void AppendMotions(const mcToolpath& toolpath, std::vector<Rs274Motion>& 
     if (!data || size <= 0)
         return;
     mcMoveWalkOptions options;
-    options.arcsWhole = true;
+    options.arcsWhole = !arcsAsLines;
     for (mcMoveWalker walk(data, size_t(size), options); !walk.AtEnd(); walk.Next()) {
         const uint8_t* record = walk.Current();
         const int kind = ReadRecordKind(record);
@@ -98,8 +100,8 @@ inline void AppendMotions(const mcToolpath& toolpath, std::vector<Rs274Motion>& 
     }
 }
 
-inline std::vector<Rs274Motion> ToolpathMotions(const mcToolpath& toolpath) {
+inline std::vector<Rs274Motion> ToolpathMotions(const mcToolpath& toolpath, bool arcsAsLines = false) {
     std::vector<Rs274Motion> motions;
-    AppendMotions(toolpath, motions);
+    AppendMotions(toolpath, motions, arcsAsLines);
     return motions;
 }

@@ -416,8 +416,11 @@ void Dump(const Shape& shape) {
     }
 }
 
-void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
-    const std::vector<Rs274Motion> motions = ToolpathMotions(toolpath);
+// Cuts the toolpath's moves (arcs whole, or as the lines of a post-processor without arcs) into the
+// grid and returns them.
+std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool,
+                             bool arcsAsLines = false) {
+    std::vector<Rs274Motion> motions = ToolpathMotions(toolpath, arcsAsLines);
     if (OnlyCase() >= 0) {
         printf("moves of a tool %.4f across\n", 2 * tool.radius);
         for (const Rs274Motion& m : motions)
@@ -426,6 +429,7 @@ void Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool) {
     }
     if (!motions.empty())
         grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
+    return motions;
 }
 
 // The failures of one operation's run, described for the report: each job's lines, and per kind
@@ -606,16 +610,141 @@ private:
     std::map<std::string, std::unique_ptr<gxCadContour>> m_vectors;
 };
 
+// The plan of the moves that reach into the tabs' height: runs of feeds between `low` and `high`,
+// sampled every `step` with the length walked from the run's start.  A 3D tab's triangle is laid
+// along the path, so where the path turns, the cutter beyond the turn comes nearer the peak than
+// the length along the path: the height the triangle leaves at its peak is found from this plan
+// and the triangle asked for, not from the heights of the moves.
+class PassPlan {
+public:
+    PassPlan(const std::vector<Rs274Motion>& motions, double low, double high, double step) {
+        bool open = false;
+        const auto within = [&](const Rs274Motion& m) { return m.z >= low && m.z <= high; };
+        for (size_t k = 1; k < motions.size(); ++k) {
+            const Rs274Motion &a = motions[k - 1], &b = motions[k];
+            if (b.kind == Rs274Motion::traverse || !within(a) || !within(b)) {
+                open = false;
+                continue;
+            }
+            if (!open)
+                m_runs.push_back({{gePoint2(a.x, a.y), 0.0}});
+            open = true;
+            Append(m_runs.back(), a, b, step);
+        }
+    }
+    struct Sample {
+        gePoint2 at;
+        double length; // along the run from its start
+    };
+    // The sample nearest `p`, its run and index (run -1 without samples); where a stretch of the
+    // run lies within `slack` of the nearest distance (the path's arc round a corner at `p`), the
+    // middle of that stretch.
+    std::pair<int, size_t> Nearest(const gePoint2& p, double slack) const {
+        std::pair<int, size_t> best{-1, 0};
+        double bestSq = 1e300;
+        for (size_t run = 0; run < m_runs.size(); ++run)
+            for (size_t k = 0; k < m_runs[run].size(); ++k)
+                if (const double d = (m_runs[run][k].at - p).LengthSq(); d < bestSq)
+                    bestSq = d, best = {int(run), k};
+        if (best.first < 0)
+            return best;
+        const std::vector<Sample>& run = m_runs[size_t(best.first)];
+        const double total = run.back().length, reach = std::sqrt(bestSq) + slack;
+        // Lengths of the stretch, those past the start of a closed run counted after its end.
+        std::vector<double> lengths;
+        for (const Sample& q : run)
+            if ((q.at - p).Length() <= reach)
+                lengths.push_back(q.length);
+        const double first = run[best.second].length;
+        double sum = 0.0;
+        for (double& length : lengths) {
+            if (Closed(run) && length < first - total / 2)
+                length += total;
+            else if (Closed(run) && length > first + total / 2)
+                length -= total;
+            sum += length;
+        }
+        double middle = sum / double(lengths.size());
+        if (Closed(run))
+            middle = std::fmod(middle + total, total);
+        size_t nearest = best.second;
+        for (size_t k = 0; k < run.size(); ++k)
+            if (std::fabs(run[k].length - middle) < std::fabs(run[nearest].length - middle))
+                nearest = k;
+        return {best.first, nearest};
+    }
+    const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
+    // The height above the bottom that a triangle of `height` and base `base` along the path, its
+    // peak at `peak`, leaves at the peak under a cutter of `radius`: the lowest of the triangle
+    // wherever the cutter's axis passes within its radius of the peak.
+    double TriangleLeftAtPeak(std::pair<int, size_t> peak, double radius, double base, double height) const {
+        const std::vector<Sample>& run = m_runs[size_t(peak.first)];
+        const Sample& top = run[peak.second];
+        const double total = run.back().length;
+        const bool closed = Closed(run);
+        double lowest = height;
+        for (const Sample& q : run) {
+            if ((q.at - top.at).Length() > radius)
+                continue;
+            double along = std::fabs(q.length - top.length);
+            if (closed)
+                along = std::min(along, total - along);
+            lowest = std::min(lowest, height * std::max(0.0, 1.0 - 2.0 * along / base));
+        }
+        return lowest;
+    }
+
+private:
+    static bool Closed(const std::vector<Sample>& run) {
+        return (run.back().at - run.front().at).Length() < 1e-6 * std::max(1.0, run.back().length);
+    }
+    static void Append(std::vector<Sample>& run, const Rs274Motion& a, const Rs274Motion& b, double step) {
+        const gePoint2 from(a.x, a.y), to(b.x, b.y);
+        double walked = run.back().length;
+        if (b.kind == Rs274Motion::arc) {
+            const gePoint2 centre(b.cx, b.cy);
+            const double radius = (from - centre).Length();
+            const double start = std::atan2(from.y - centre.y, from.x - centre.x);
+            double sweep = std::atan2(to.y - centre.y, to.x - centre.x) - start;
+            if (b.rotation > 0)
+                while (sweep <= 1e-12)
+                    sweep += 2 * std::numbers::pi;
+            else
+                while (sweep >= -1e-12)
+                    sweep -= 2 * std::numbers::pi;
+            const int n = std::max(1, int(std::ceil(std::fabs(sweep) * radius / step)));
+            for (int i = 1; i <= n; ++i) {
+                const double angle = start + sweep * i / n;
+                walked += std::fabs(sweep) * radius / n;
+                run.push_back(
+                    {gePoint2(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)),
+                     walked});
+            }
+            return;
+        }
+        const double length = (to - from).Length();
+        const int n = std::max(1, int(std::ceil(length / step)));
+        for (int i = 1; i <= n; ++i)
+            run.push_back({gePoint2(from.x + (to.x - from.x) * i / n, from.y + (to.y - from.y) * i / n),
+                           walked + length * i / n});
+    }
+    std::vector<std::vector<Sample>> m_runs;
+};
+
+// Former failures with flat tabs: a path round one contour cutting through the tab of the path
+// round the next one (87 nested, 93 two shapes).
 void RunProfiles(bool tabs3d, Failures& failures) {
-    for (int index = 0; index < CaseCount(); ++index) {
+    for (const int index :
+         JobIndices(tabs3d ? std::initializer_list<int>{} : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
         Job job = MakeJob(random);
         Shape shape = MakeShape(RandomKind(random), random, job);
         const bool outside = shape.kind != ShapeKind::Circle || random() % 2 == 0;
-        // Paths round two contours stay apart: where they overlap, one cuts the other's tabs.
-        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.45 * shape.gap * (job.inMM ? 1 : 25.4)));
+        // The cutter fits between two contours; the paths round them may come within a cutter's
+        // width of each other, where one would cut the other's tabs.
+        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.9 * shape.gap * (job.inMM ? 1 : 25.4)));
         const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), 0.4);
         const mcEndMillTool tool(data);
         mcProfileParameterData record{job.Context()};
@@ -647,12 +776,12 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         failures.Count();
         Dump(shape);
         calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
-        // Tabs that would cover a whole path are refused, rightly.
+        // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
+        // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
         const double pathTabs = 2.0 * (record.TabLength + data.ToolDia);
-        const bool tabsFit = std::all_of(
-            shape.contours->Contours().begin(), shape.contours->Contours().end(), [&](const zdContour* c) {
-                return c->Length() - 2 * std::numbers::pi * data.ToolDia / 2 > pathTabs;
-            });
+        const bool tabsFit =
+            std::all_of(shape.contours->Contours().begin(), shape.contours->Contours().end(),
+                        [&](const zdContour* c) { return c->Length() - 4 * data.ToolDia > pathTabs; });
         if (!result.toolpath && !tabsFit && std::string(result.messageId) == kCalcTabsNotTransferredId)
             continue;
         if (!result.toolpath) {
@@ -660,7 +789,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
             continue;
         }
         GougeGrid grid = MakeGrid(job, *shape.contours);
-        Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia));
+        // Every other job is written through a post-processor without arcs.
+        const bool arcsAsLines = index % 2 == 1;
+        const std::vector<Rs274Motion> motions =
+            Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia), arcsAsLines);
         RegionField region(*shape.contours);
         region.Sample(grid);
         const double tol = record.Tolerance + job.U(kCheckSlackMM);
@@ -669,9 +801,13 @@ void RunProfiles(bool tabs3d, Failures& failures) {
             const double c = region.At(x, y);
             return outside ? c > 0 : c < 0;
         };
+        // Nothing is cut into the part, not even within the tolerance: the facets written for
+        // arcs lie on the waste side.
         const GougeGrid::Worst gouge = grid.CutBelow(
-            [&](double x, double y) { return inPart(x, y) && std::fabs(region.At(x, y)) > tol; },
-            [&](double, double) { return job.Surface(); }, tol);
+            [&](double x, double y) {
+                return inPart(x, y) && std::fabs(region.At(x, y)) > job.U(kCheckSlackMM);
+            },
+            [&](double, double) { return job.Surface(); }, job.U(kCheckSlackMM));
         if (gouge.cells)
             failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
         // Every tab holds: across the cut's whole width at the tab's middle the material stands at
@@ -679,9 +815,29 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         const double r = data.ToolDia / 2;
         const double bottom = job.Surface() - record.CutDepth;
         const double pathLength = record.TabLength + 2 * r;
-        const double held =
-            record.Use3dTabs ? record.TabThickness * (1.0 - 2 * r / pathLength) : record.TabThickness;
+        const PassPlan plan(motions, bottom - tol, bottom + record.TabThickness + tol, 0.5 * grid.Cell());
         for (const gePoint2& tab : tabs.Points()) {
+            if (record.Use3dTabs) {
+                // The triangle's peak is on the path nearest the tab; a straight path keeps
+                // thickness * (1 - 2 r / (length + 2 r)) there.
+                // Arcs round the part's corners are written as tangent lines within a fiftieth of
+                // the tolerance under a tab.
+                const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
+                const double held = peak.first < 0
+                                        ? record.TabThickness
+                                        : plan.TriangleLeftAtPeak(peak, r, pathLength, record.TabThickness);
+                const gePoint2 top = peak.first < 0 ? tab : plan.At(peak).at;
+                const double height = grid.HeightAt(top.x, top.y);
+                if (height < bottom + held - tol - grid.Cell()) {
+                    std::ostringstream text;
+                    text << "3D tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
+                         << " above the bottom at its peak " << top.x << ", " << top.y << " (holds " << held
+                         << ")";
+                    failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
+                }
+                continue;
+            }
+            const double held = record.TabThickness;
             // The waste side: the direction whose point one radius away is deepest into the waste.
             geVector2 waste(1, 0);
             double best = 1e300;
@@ -693,26 +849,19 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                     best = c, waste = d;
             }
             // A flat tab holds its top across the cut, from the part's edge to the path, at its middle:
-            // somewhere within half its length of the tab's point (a tab on a sharp corner lies on
-            // the path's arc round the corner, centred at one of its ends).  A 3D tab's triangle is
-            // measured along the path, its peak at the middle of the path's run of tab spans: the
-            // highest point of the path's line within half the tab's length holds the triangle's
-            // height under the cutter.
+            // somewhere within half its length of the tab's point.
             const geVector2 along(-waste.y, waste.x);
             double height = -1e300;
             for (double u = -0.5 * record.TabLength; u <= 0.5 * record.TabLength; u += 0.5 * grid.Cell()) {
                 const gePoint2 onPath = tab + waste * r + along * u;
-                double here = grid.HeightAt(onPath.x, onPath.y);
-                if (!record.Use3dTabs) {
-                    const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
-                    here = std::min(here, grid.HeightAt(atPart.x, atPart.y));
-                }
-                height = std::max(height, here);
+                const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
+                height = std::max(
+                    height, std::min(grid.HeightAt(onPath.x, onPath.y), grid.HeightAt(atPart.x, atPart.y)));
             }
             if (height < bottom + held - tol - grid.Cell()) {
                 std::ostringstream text;
-                text << (record.Use3dTabs ? "3D " : "") << "tab at " << tab.x << ", " << tab.y << " cut to "
-                     << height - bottom << " above the bottom (holds " << held << ")";
+                text << "tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
+                     << " above the bottom (holds " << held << ")";
                 failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
             }
         }
@@ -725,10 +874,7 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-// Open: on contours of arcs only (an "O") the written triangle of a 3D tab comes out shorter than the
-// run laid on the path, and its middle is cut below the triangle's height under the cutter.  The
-// large run (scripts/gouge-property-run.sh) runs it.
-TEST(calcGougeProperty, DISABLED_ProfilesKeepTheTriangleOf3dTabs) {
+TEST(calcGougeProperty, ProfilesKeepTheTriangleOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();

@@ -1,5 +1,6 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "GougeChecker.h"
 #include "app/document/job/AppJob.h"
 
 #include "calc/calcCutThrough.h"
@@ -168,9 +169,19 @@ TEST_F(ProfileCalc, SquareCornersReachTheCornerOfTheOffsetBox) {
         calcProfileResult result =
             CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), Request(record, *mill, sink));
         ASSERT_TRUE(result.toolpath);
+        // The nearest the level moves come to the box's corner (the arcs' pieces are tangents
+        // beyond them, whose ends need not lie on the corner's diagonal).
         double nearest = 1e9;
-        for (const gePoint3& p : CutPoints(*result.toolpath))
-            nearest = std::min(nearest, std::hypot(p.x - 47.0, p.y - 27.0));
+        const std::vector<gePoint3> points = CutPoints(*result.toolpath);
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            if (std::fabs(a.z - b.z) > 1e-9)
+                continue;
+            const double dx = b.x - a.x, dy = b.y - a.y, lengthSq = dx * dx + dy * dy;
+            const double t =
+                lengthSq > 0 ? std::clamp(((47.0 - a.x) * dx + (27.0 - a.y) * dy) / lengthSq, 0.0, 1.0) : 0.0;
+            nearest = std::min(nearest, std::hypot(a.x + t * dx - 47.0, a.y + t * dy - 27.0));
+        }
         // A round corner keeps the radius from the vector's corner: (3 sqrt 2 - 3) from the box's.
         if (square)
             EXPECT_LT(nearest, kOffsetTol);
@@ -362,6 +373,60 @@ TEST_F(ProfileCalc, TabsAreCarriedToTheOffsetsAndRaiseTheLastPass) {
     for (const gePoint3& p : CutPoints(*result.toolpath))
         onTabTop += std::fabs(p.z + 4.0) < kMoveTol;
     EXPECT_GT(onTabTop, 0);
+}
+
+// One tab of the path tab length (the search width) at a point, on the path whose vector lies
+// left of x = 60 only.
+class LeftVectorTab : public calcTabTransfer {
+public:
+    explicit LeftVectorTab(gePoint2 at) : m_at(at) {}
+    bool SourceHasTabs() const override { return true; }
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
+                      bool tabs3d) const override {
+        for (zdContour* c : paths.Contours())
+            if (c->BoundingBox2D().min.x < 60.0 &&
+                (!c->CreateTab(m_at, searchWidth, thickness, searchWidth) ||
+                 !c->AddZMovesToTabs(tabs3d, searchWidth)))
+                return false;
+        return true;
+    }
+
+private:
+    gePoint2 m_at;
+};
+
+// Two bars 6 apart cut outside by a cutter of 6: their paths run together between them.  The path
+// round the bar without tabs keeps to the top of the other bar's tab where it crosses it, so the
+// tab still holds its bar, flat or ramped.
+TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (const bool tabs3d : {false, true}) {
+        SCOPED_TRACE(tabs3d ? "3D tab" : "flat tab");
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+        record.UseTabs = true;
+        record.Use3dTabs = tabs3d;
+        record.TabLength = 8.0;
+        record.TabThickness = 2.0;
+        const LeftVectorTab tabs(gePoint2(70.0, 50.0));
+        RecordingSink sink;
+        calcProfileRequest request = Request(record, *mill, sink);
+        request.tabTransfer = &tabs;
+        calcProfileResult result =
+            CalculateProfileToolpath(*Rectangles({{50, 10, 70, 90}, {76, 10, 96, 90}}), request);
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        const double surface = GetAppMaterialBlock().GetMaterialSurfaceZ();
+        GougeGrid grid(40, 0, 110, 100, 0.1, surface);
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.toolpath);
+        ASSERT_FALSE(motions.empty());
+        grid.Replay(motions, GougeTool::EndMill(6.0), motions.front().x, motions.front().y,
+                    motions.front().z);
+        // At the tab's middle on the path the material stands at the tab's top (a 3D tab's
+        // triangle of 14 under a cutter of 6 leaves 2 (1 - 6 / 14) there).
+        const double top = surface - 6.0 + (tabs3d ? 2.0 * (1.0 - 6.0 / 14.0) : 2.0);
+        EXPECT_GE(grid.HeightAt(73.0, 50.0), top - 0.05);
+        // Away from the tab both paths cut to the bottom.
+        EXPECT_NEAR(grid.HeightAt(73.0, 20.0), surface - 6.0, 1e-3);
+    }
 }
 
 TEST_F(ProfileCalc, CutThroughIsAskedWhenInteractiveAndRefusedOtherwise) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace zdContourTabsTest {
 
@@ -123,6 +124,86 @@ TEST(zdContourTabs, TabAtACornerCoversBothSides) {
     ExpectPoint(tabs[1].end, 100.0, 5.0, -10.0);
 }
 
+// A path 5 outside the square 0..100: its corners are quarter arcs about the square's corners.
+// splitCorner: the arc round (100, 0) comes in two pieces, of 30 and 60 degrees.
+std::unique_ptr<zdContour> PathRoundASquare(bool splitCorner = false) {
+    const double b = std::tan(std::numbers::pi / 8.0);
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, -5.0, -10.0);
+    c->LineTo(100.0, -5.0);
+    if (splitCorner) {
+        c->ArcTo(gePoint3(100.0 + 5.0 * std::cos(-std::numbers::pi / 3),
+                          5.0 * std::sin(-std::numbers::pi / 3), -10.0),
+                 std::tan(std::numbers::pi / 24.0));
+        c->ArcTo(gePoint3(105.0, 0.0, -10.0), std::tan(std::numbers::pi / 12.0));
+    } else {
+        c->ArcTo(gePoint3(105.0, 0.0, -10.0), b);
+    }
+    c->LineTo(105.0, 100.0);
+    c->ArcTo(gePoint3(100.0, 105.0, -10.0), b);
+    c->LineTo(0.0, 105.0);
+    c->ArcTo(gePoint3(-5.0, 100.0, -10.0), b);
+    c->LineTo(-5.0, 0.0);
+    c->ArcTo(gePoint3(0.0, -5.0, -10.0), b);
+    return c;
+}
+
+// Every point of the path's arc round the part's corner is nearest to it: the tab is centred on
+// the corner, half its length each side of the arc's middle, for either kind of tab.
+TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
+    for (const auto [triangular, split] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(split ? "the arc in two pieces" : "one arc");
+        auto c = PathRoundASquare(split);
+        ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
+        ASSERT_TRUE(c->AddZMovesToTabs(triangular));
+        const auto tabs = Tabs(*c);
+        ASSERT_FALSE(tabs.empty());
+        // Symmetric about the corner's diagonal: the ends mirror each other across x - 100 = -y.
+        const gePoint3 start = tabs.front().start, end = tabs.back().end;
+        EXPECT_NEAR(start.x - 100.0, -end.y, 1e-6) << triangular;
+        EXPECT_NEAR(-start.y, end.x - 100.0, 1e-6) << triangular;
+        if (triangular) {
+            // The peak lies at the arc's middle: on a facet's end there, or within the band of a
+            // run's hundredth (0.2 here) where a facet end near the middle is taken for it.
+            const gePoint3* peak = nullptr;
+            for (const SpanView& s : tabs)
+                if (!peak || s.end.z > peak->z)
+                    peak = &s.end;
+            ASSERT_NE(peak, nullptr);
+            const double along = split ? 0.2 : 0.01;
+            EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), along);
+            EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), along);
+            EXPECT_NEAR(peak->z, -7.0, split ? along * 2 * 3.0 / 20.0 : 1e-9);
+        }
+    }
+}
+
+// Round a corner rounded by 0.004 the path's arc is centred off the picked tangent point, and the
+// point's nearest path point is the arc's end: the tab's peak stays there.
+TEST(zdContourTabs, TabAtARoundedCornersEdgePeaksAtItsNearestPathPoint) {
+    const double rr = 0.004, b = std::tan(std::numbers::pi / 8.0);
+    zdContour c(kTol);
+    c.AppendPoint(0.0, -5.0, -10.0);
+    c.LineTo(100.0 - rr, -5.0);
+    c.ArcTo(gePoint3(105.0, rr, -10.0), b);
+    c.LineTo(105.0, 100.0);
+    c.LineTo(0.0, 100.0);
+    c.LineTo(0.0, -5.0);
+    ASSERT_TRUE(c.CreateTab(gePoint2(100.0, rr), 20.0, 3.0, 6.0));
+    ASSERT_TRUE(c.AddZMovesToTabs(true));
+    const gePoint3* peak = nullptr;
+    const auto tabs = Tabs(c);
+    for (const SpanView& s : tabs)
+        if (!peak || s.end.z > peak->z)
+            peak = &s.end;
+    ASSERT_NE(peak, nullptr);
+    EXPECT_NEAR(peak->x, 105.0, 1e-6);
+    EXPECT_NEAR(peak->y, rr, 1e-6);
+    // Within the band where a peak near a span's end is left at that end.
+    EXPECT_NEAR(peak->z, -7.0, 0.01);
+}
+
 TEST(zdContourTabs, TabAcrossTheStartWrapsRound) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
@@ -213,6 +294,32 @@ TEST(zdContourTabs, TriangularRunOfTwoTabsRampsUpAndDown) {
     ExpectPoint(spans[1].end, 15, 0, -7);
     ExpectPoint(spans[2].start, 15, 0, -7);
     ExpectPoint(spans[2].end, 20, 0, -10);
+}
+
+// Two triangular tabs of 20 laid 10 apart make one run of 30: it ramps over half a tab and keeps
+// its top from one tab's middle to the other's, so that each tab keeps its own triangle.
+TEST(zdContourTabs, TriangularTabsLaidOverEachOtherKeepTheirTopBetweenTheirMiddles) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(40.0, 0.0), 20.0, 3.0, 1.0));
+    ASSERT_TRUE(c->CreateTab(gePoint2(50.0, 0.0), 20.0, 3.0, 1.0));
+    ASSERT_TRUE(c->AddZMovesToTabs(true, 20.0));
+    // The heights along the run, piece by piece.
+    std::vector<gePoint3> corners;
+    for (const SpanView& s : Tabs(*c)) {
+        if (corners.empty())
+            corners.push_back(s.start);
+        corners.push_back(s.end);
+    }
+    const std::vector<gePoint3> expected = {{30, 0, -10}, {40, 0, -7}, {50, 0, -7}, {60, 0, -10}};
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ExpectPoint(corners[k], expected[k].x, expected[k].y, expected[k].z);
+    // Without the laid length the run is one tab.
+    auto one = Square(100.0);
+    ASSERT_TRUE(one->CreateTab(gePoint2(45.0, 0.0), 30.0, 3.0, 1.0));
+    ASSERT_TRUE(one->AddZMovesToTabs(true));
+    ASSERT_EQ(Tabs(*one).size(), 2u);
+    ExpectPoint(Tabs(*one)[0].end, 45, 0, -7);
 }
 
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {

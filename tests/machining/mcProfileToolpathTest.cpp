@@ -136,8 +136,9 @@ TEST_F(ProfileToolpathTest, OutsideClimbOfARectangleMoveByMove) {
 
     const mcToolpathStatistics& stats = tp->GetStatistics();
     const double loop = 300.0 + 2.0 * std::numbers::pi * 3.0;
-    EXPECT_NEAR(stats.feedLength, 2.0 * loop, 0.01); // arcs count as their chords
-    EXPECT_LT(stats.feedLength, 2.0 * loop);
+    // Arcs count as their pieces: tangents just outside them, which keep off the part.
+    EXPECT_NEAR(stats.feedLength, 2.0 * loop, 0.01);
+    EXPECT_GT(stats.feedLength, 2.0 * loop);
     EXPECT_NEAR(stats.plungeLength, 9.0 + 3.0, 1e-5);
     EXPECT_NEAR(stats.retractLength, 12.0, 1e-5);
     EXPECT_NEAR(stats.rapidLength, std::sqrt(3.0 * 3.0 + 14.0 * 14.0), 1e-5);

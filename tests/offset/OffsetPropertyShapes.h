@@ -27,6 +27,8 @@ enum class OutlineFeature {
     Count, // the features of clean outlines end here
     TouchingIsland,
     TouchingParts,
+    NearCoincidentPair,
+    NearlyTouchingParts,
 };
 
 inline const char* FeatureName(OutlineFeature f) {
@@ -45,6 +47,10 @@ inline const char* FeatureName(OutlineFeature f) {
         return "island touching the outline";
     case OutlineFeature::TouchingParts:
         return "parts touching at a vertex";
+    case OutlineFeature::NearCoincidentPair:
+        return "near-coincident vertex pair";
+    case OutlineFeature::NearlyTouchingParts:
+        return "parts 1e-9 to 1e-5 apart at a vertex";
     case OutlineFeature::Count:
         break;
     }
@@ -111,15 +117,18 @@ public:
         sides.insert(sides.begin() + k, notch.begin(), notch.end());
     }
 
-    // Splits side k (made straight) near its start, leaving a side of tiny length.
-    void InsertTinySide(std::vector<RawSide>& sides, int k) {
+    // Splits side k (made straight) near its start, leaving a side of tiny length: 10^lo to
+    // 10^hi long.
+    // kink: the tiny side's turn off the side, a share of its length to the right.
+    void InsertTinySide(std::vector<RawSide>& sides, int k, double lo = -5, double hi = -2.5,
+                        double kink = 0.3) {
         RawSide& s = sides[k];
         s.bulge = 0.0;
         const geVector2 t = s.b - s.a;
-        const double tiny = std::pow(10.0, Uniform(-5, -2.5)) / t.Length();
+        const double tiny = std::pow(10.0, Uniform(lo, hi)) / t.Length();
         const gePoint2 p = s.a + t * tiny;
         // A small kink so the tiny side is not collinear with the rest.
-        const gePoint2 q(p.x + 0.3 * tiny * t.y, p.y - 0.3 * tiny * t.x);
+        const gePoint2 q(p.x + kink * tiny * t.y, p.y - kink * tiny * t.x);
         const RawSide rest{q, s.b, 0.0};
         s.b = q;
         sides.insert(sides.begin() + k + 1, rest);
@@ -334,6 +343,18 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         out.contours.push_back(std::move(a));
         break;
     }
+    case OutlineFeature::NearCoincidentPair: {
+        // Two vertices 1e-9 to 1e-5 apart, at one or two places of a clean star (the sides either
+        // side of such a pair come nearer than any gap the clean test allows).
+        std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.3);
+        if (!IsCleanOutline({a}, 5e-4))
+            return out;
+        const int pairs = gen.Int(1, 2);
+        for (int p = 0; p < pairs; ++p)
+            gen.InsertTinySide(a, gen.Int(0, int(a.size()) - 1), -9, -5, gen.Uniform(-1, 1));
+        out.contours.push_back(std::move(a));
+        return out;
+    }
     case OutlineFeature::TinyArcNotch: {
         std::vector<RawSide> a = gen.Star({0, 0}, 4, 10, 3, 10, 0.3);
         const int k = gen.Int(0, int(a.size()) - 1);
@@ -343,7 +364,8 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         break;
     }
     case OutlineFeature::TouchingIsland:
-    case OutlineFeature::TouchingParts: {
+    case OutlineFeature::TouchingParts:
+    case OutlineFeature::NearlyTouchingParts: {
         // A star and a second ring that shares one point with it: an island whose vertex lies on
         // a straight side of the outline, or a part whose vertex is one of the outline's vertices.
         std::vector<RawSide> a = gen.Star({0, 0}, 5, 10, 5, 12, 0.25);
@@ -374,7 +396,10 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         const double size = gen.Uniform(0.5, 2.0);
         const gePoint2 centre = touch + away * size;
         // The ring's other vertices round its centre, clear of the touching point's direction.
-        std::vector<gePoint2> pts = {touch};
+        // Nearly touching: the second part's vertex a hair away from the outline's.
+        const double hair =
+            feature == OutlineFeature::NearlyTouchingParts ? std::pow(10.0, gen.Uniform(-9, -5)) : 0.0;
+        std::vector<gePoint2> pts = {touch + away * hair};
         const double base = std::atan2(-away.y, -away.x);
         const int n = gen.Int(3, 7);
         for (int v = 1; v <= n; ++v) {

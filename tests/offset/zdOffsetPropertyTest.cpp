@@ -345,6 +345,17 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
+// Vertices 1e-9 to 1e-5 apart: one or two such pairs in an outline, or two parts that nearly touch
+// at a vertex.
+TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
+    const int kPairOutlines = kOutlines / 20;
+    const Findings f = RunProperty(20261216, kPairOutlines, kSettings,
+                                   {OutlineFeature::NearCoincidentPair, OutlineFeature::NearlyTouchingParts});
+    Report(f, kPairOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
 // Coordinates of 1e3 to 1e5: closed rings at the distance, and follow-the-axis depths that hold the
 // clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
 // thousands of chords): fewer outlines here.
