@@ -131,7 +131,7 @@ void TolvaneApp::OnFileOpen(int) {
 }
 
 void TolvaneApp::OnUpdateImportVectors(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document());
+    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document() && !IsJobSetupOpen());
 }
 
 void TolvaneApp::OnFileImportVectors(int) {

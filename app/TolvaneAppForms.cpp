@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr int kWrappedDrawingQuestionId = 863;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
-constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
-                                         33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239,
+                                         33241, 33243, 32904, 32902, 32957, 32913, 33063};
 
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
@@ -152,6 +153,15 @@ bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
     return true;
 }
 
+bool TolvaneApp::IsJobSetupOpen() const {
+    if (!m_mainFrame)
+        return false;
+    for (const TolvaneAppToolbox* toolbox : {m_mainFrame->StartupToolbox(), m_mainFrame->DrawingToolbox()})
+        if (toolbox && toolbox->GetActiveDialogId() == kJobSetupDialogId)
+            return true;
+    return false;
+}
+
 bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
     JobSetupRequest request;
     request.origin = JobSetupOrigin::NewDocument;
@@ -167,17 +177,37 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
     const auto it = m_drawingForms.find(commandId);
     if (it == m_drawingForms.end() || !m_mainFrame)
         return false;
-    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
-    if (!toolbox->Clear())
-        return false;
     const DrawingFormOpening opening = it->second(commandId);
     std::unique_ptr<utTaskPanelDlg> form(opening.form);
-    if (!form || !toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
-        m_mainFrame->ShowDrawingPane(false, false);
+    if (!form)
+        return false;
+    // Every task-panel form fills its group: it is shown alone.
+    const bool fullPanel = form->IsFilled();
+    TolvaneAppToolbox* toolbox = nullptr;
+    if (opening.toolbox == DrawingFormToolbox::Drawing) {
+        toolbox = m_mainFrame->DrawingToolbox();
+        if (fullPanel && !toolbox->Clear())
+            return false;
+        m_mainFrame->ShowDrawingPane(false, true);
+    } else {
+        toolbox = m_mainFrame->GetFormToolbox();
+        if (fullPanel)
+            toolbox->HideCommandGroups();
+    }
+    if (!toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
+        // The toolbox gets its commands back.
+        if (opening.toolbox == DrawingFormToolbox::Drawing)
+            m_mainFrame->ShowDrawingPane(false, false);
+        else if (fullPanel)
+            toolbox->ShowCommandGroups();
         return false;
     }
     form.release();
-    m_mainFrame->ShowDrawingPane(false, true);
+    if (opening.toolbox == DrawingFormToolbox::Form)
+        m_mainFrame->ActivateDrawingPane();
+    if (opening.marksModified)
+        if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+            document->SetModifiedFlag(true);
     return true;
 }
 
@@ -192,9 +222,12 @@ void TolvaneApp::OnUpdateToolpathFormCommand(CommandUpdate& update) {
 }
 
 void TolvaneApp::OnUpdateJobSetup(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && m_jobSetupFactory != nullptr);
+    update.Enable(!IsAppWorking() && m_jobSetupFactory != nullptr && !IsJobSetupOpen());
 }
 
 void TolvaneApp::OnUpdateDrawingFormCommand(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0);
+    // Tracing replaces pictures of the job: not while its setup is open.
+    constexpr int kTraceBitmapCommand = 33126;
+    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0 &&
+                  !(update.id == kTraceBitmapCommand && IsJobSetupOpen()));
 }

@@ -296,6 +296,7 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
         frame->findChild<QLabel*>(QStringLiteral("caption"))->hide();
     m_activeForm = form;
     m_activeGroup = frame;
+    m_activeDialogId = dialogId;
     form->Create(frame);
     frame->layout()->addWidget(form);
     m_formWidth = form->width();
@@ -319,6 +320,7 @@ bool TolvaneAppToolbox::RemoveActiveForm() {
     QPointer<QFrame> group = m_activeGroup;
     m_activeForm = nullptr;
     m_activeGroup = nullptr;
+    m_activeDialogId = 0;
     m_formWidth = 0;
     if (form) {
         // Whatever became of its group, the form detaches its monitors and goes.

@@ -127,6 +127,8 @@ public:
     bool HasActiveForm() const { return m_activeForm != nullptr; }
     utTaskPanelDlg* GetActiveForm() const { return m_activeForm; }
     int GetFormWidth() const { return m_formWidth; }
+    // The dialog id the hosted form was shown with; 0 without a form.
+    int GetActiveDialogId() const { return m_activeForm ? m_activeDialogId : 0; }
 
     // The item's colour behind a hosted form.
     QColor GetBackgroundColour() const override;
@@ -151,6 +153,7 @@ private:
     QPointer<utTaskPanelDlg> m_activeForm;
     QPointer<QFrame> m_activeGroup;
     int m_formWidth = 0;
+    int m_activeDialogId = 0;
     bool m_iconLayout = false;
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;

@@ -101,6 +101,8 @@ inline constexpr int kDocCmdExportDxf = 33089;
 
 inline constexpr int kDocCmdVectorSelector = 33362;
 inline constexpr int kDocCmdZoomSelected = 32958;
+// "Draw Polyline": the smooth polyline tool, no form.
+inline constexpr int kDocCmdDrawPolyline = 32826;
 
 // Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
 class gxGeometryFilter;
@@ -286,6 +288,8 @@ public:
     // The select tool is active; `mode` (may be null) receives its transform mode.
     bool IsSelectToolActive(bool* mode = nullptr) const;
     bool IsHandleEditToolActive() const { return IsToolActive(QString::fromLatin1(kDocHandleEditToolName)); }
+    // The job-setup form is showing (the host knows): commands that change the job are greyed.
+    bool IsJobSetupOpen() const;
 
     // ---- Guides ---------------------------------------------------------------------------------
     // Takes the guide; redraws the view when asked.  The guide kept, or null.
@@ -551,6 +555,8 @@ public:
     bool SaveDocumentAs();
     void OnFileSave(int id);
     void OnFileSaveAs(int id);
+    // Save and Save As: greyed while working and while the job-setup form is open.
+    void OnUpdateFileSave(CommandUpdate& update);
     // What the last ReadNativeFile found (material size present, wizard file, version).
     const ProjectFileOutcome* GetLastFileOutcome() const { return m_lastFileOutcome.get(); }
 

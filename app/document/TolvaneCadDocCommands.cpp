@@ -85,6 +85,7 @@ struct TolvaneDocFamilyCommands {
 
     static bool NotWorking(TolvaneCadDoc&) { return !IsAppWorking(); }
     static bool HasSelection(TolvaneCadDoc& doc) { return !IsAppWorking() && !doc.m_selection.IsEmpty(); }
+    static bool CanExport(TolvaneCadDoc& doc) { return HasSelection(doc) && !doc.IsJobSetupOpen(); }
     static bool CanPaste(TolvaneCadDoc& doc) { return !IsAppWorking() && doc.CanPaste(); }
     static bool CanJoin(TolvaneCadDoc& doc) {
         return doc.IsSelectToolActive() &&
@@ -179,6 +180,10 @@ struct TolvaneDocFamilyCommands {
     static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
     static void VectorSelector(TolvaneCadDoc& doc, int) { doc.RunVectorSelector(); }
     static void ZoomSelected(TolvaneCadDoc& doc, int) { doc.ZoomSelected(); }
+    static void DrawPolyline(TolvaneCadDoc& doc, int) {
+        if (!IsAppWorking())
+            doc.ActivateTool(QStringLiteral("gxDrawSmoothPolylineTool"));
+    }
     static bool HasVectorSelector(TolvaneCadDoc&) { return TolvaneCadDoc::HasGeometrySelector(); }
 
     static std::span<const Entry> Map() {
@@ -205,9 +210,10 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdWeld, kDocCmdDifference, &Boolean, nullptr},
             {kDocCmdVectorSelector, kDocCmdVectorSelector, &VectorSelector, &HasVectorSelector},
             {kDocCmdZoomSelected, kDocCmdZoomSelected, &ZoomSelected, nullptr},
-            {kDocCmdExportEps, kDocCmdExportEps, &Export, &HasSelection},
-            {kDocCmdExportAi, kDocCmdExportAi, &Export, &HasSelection},
-            {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &HasSelection},
+            {kDocCmdDrawPolyline, kDocCmdDrawPolyline, &DrawPolyline, &NotWorking},
+            {kDocCmdExportEps, kDocCmdExportEps, &Export, &CanExport},
+            {kDocCmdExportAi, kDocCmdExportAi, &Export, &CanExport},
+            {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &CanExport},
         };
         return kMap;
     }

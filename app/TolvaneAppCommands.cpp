@@ -1,0 +1,201 @@
+// The application's smaller commands: help documents and the maker's pages, the interactive tools
+// of the drawing view, the simulation's quality and toggles, and the commands on the current
+// toolpath of the toolpath list.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
+#include "cad/gxCadToolManager.h"
+#include "calc/calcEditingForms.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/AppDefaults.h"
+#include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+
+namespace {
+// Documents of the program folder and the maker's pages, by command.
+struct TolvaneAppPlace {
+    int commandId;
+    const char* place; // relative to the program folder, or a web address
+    bool inProgramFolder;
+};
+constexpr TolvaneAppPlace kTolvaneAppPlaces[] = {
+    {kPostProcessorGuideCommand, "Help/Docs/Post_Processor_Guide.pdf", true},
+    {kWhatsNewCommand, "Help/WhatsNew/WhatsNew.pdf", true},
+    {kOnlineFaqCommand, "https://www.tolvane.com/gravix-pro/faq", false},
+    {kUserForumCommand, "https://www.tolvane.com/gravix-pro/forum", false},
+    {kSupportMaterialsCommand, "https://www.tolvane.com/gravix-pro/v6/tutorials", false},
+};
+
+// The tools the tool commands make active, by command.
+struct TolvaneAppToolCommand {
+    int commandId;
+    const char* toolName;
+};
+constexpr TolvaneAppToolCommand kTolvaneAppToolCommands[] = {
+    {kTextEditingModeCommand, "gxTextEditTool"},
+    {kZoomBoxCommand, "gxZoomTool"},
+    {kPanCommand, "gxPanTool"},
+};
+
+const char* ToolNameOf(int commandId) {
+    for (const TolvaneAppToolCommand& command : kTolvaneAppToolCommands)
+        if (command.commandId == commandId)
+            return command.toolName;
+    return nullptr;
+}
+} // namespace
+
+// ---- Help documents and the maker's pages --------------------------------------------------------
+
+void TolvaneApp::OpenPlace(const QString& pathOrUrl) {
+    if (!utGetUiHooks().OpenDocument(pathOrUrl))
+        utMessageBox(QString::fromLatin1(kOpenFailedText).arg(pathOrUrl), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TolvaneApp::OnOpenPlace(int id) {
+    for (const TolvaneAppPlace& place : kTolvaneAppPlaces)
+        if (place.commandId == id)
+            OpenPlace(place.inProgramFolder ? m_programFolder + QString::fromLatin1(place.place)
+                                            : QString::fromLatin1(place.place));
+}
+
+// ---- Interactive tools ------------------------------------------------------------------------------
+
+void TolvaneApp::OnSelectCursor(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    if (document->IsSelectToolActive()) {
+        document->ClearSelection();
+        document->RedrawDrawingView(true);
+    }
+    document->ActivateSelectTool(false, false);
+}
+
+void TolvaneApp::OnTransformCursor(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    document->ActivateSelectTool(true, false);
+    document->RedrawDrawingView(true);
+}
+
+void TolvaneApp::OnNodeEditingMode(int) {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->ActivateHandleEditTool();
+}
+
+void TolvaneApp::OnNamedTool(int id) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const char* name = ToolNameOf(id);
+    if (document && name)
+        document->ActivateTool(QString::fromLatin1(name));
+}
+
+void TolvaneApp::OnUpdateNamedTool(CommandUpdate& update) {
+    // A tool that is not registered yet leaves its command greyed.
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const char* name = ToolNameOf(update.id);
+    update.Enable(document && name && document->GetToolManager()->FindTool(QString::fromLatin1(name)));
+}
+
+// ---- The simulation ---------------------------------------------------------------------------------
+
+void TolvaneApp::OnSimulationQuality(int id) {
+    GetAppShadingSettings().SetQuality(id - kStandardQualityCommand);
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (document && document->HasSimulation()) {
+        document->ResetSimulation();
+        document->SimulateToolpath();
+        RedrawApp3dView();
+    }
+}
+
+void TolvaneApp::OnUpdateSimulationQuality(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().quality == update.id - kStandardQualityCommand);
+}
+
+void TolvaneApp::OnToggleTimingInfo(int) {
+    bool& on = GetAppShadingSettings().showTimingInfo;
+    on = !on;
+    utMessageBox(QString::fromLatin1(on ? kTimingOnText : kTimingOffText), MB_OK);
+}
+
+void TolvaneApp::OnUpdateTimingInfo(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().showTimingInfo);
+}
+
+void TolvaneApp::OnToggleUpdateEveryRetract(int) {
+    bool& on = GetAppShadingSettings().updateEveryRetract;
+    on = !on;
+}
+
+void TolvaneApp::OnUpdateUpdateEveryRetract(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().updateEveryRetract);
+}
+
+void TolvaneApp::OnToggleAutoOpen3dView(int) {
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(!AppDefaults::GetSwapTo3dWhenCalcToolpath());
+}
+
+void TolvaneApp::OnUpdateAutoOpen3dView(CommandUpdate& update) {
+    update.SetCheck(AppDefaults::GetSwapTo3dWhenCalcToolpath());
+}
+
+// ---- The current toolpath -----------------------------------------------------------------------------
+
+void TolvaneApp::OnCurrentToolpathCommand(int id) {
+    if (IsAppWorking())
+        return;
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    const int current = toolpaths.GetCurrentIndex();
+    mcToolpath* toolpath = toolpaths.GetToolpath(current);
+    if (!toolpath)
+        return;
+    switch (id) {
+    case kEditToolpathCommand: {
+        calcEditOptions options;
+        options.document = document;
+        options.diagnostics = &utDefaultDiagnosticSink();
+        options.wrappedDrawing = IsWrappedDrawingOn();
+        options.switchOffWrappedDrawing = [] {
+            ResetRotaryWrapping();
+            RedrawApp3dView();
+        };
+        EditToolpath(toolpaths, current, calcAppEditingForms(), options);
+        break;
+    }
+    case kCopyToolpathCommand: {
+        mcToolpathCopyOptions options;
+        options.document = document;
+        toolpaths.CopyToolpath(toolpath->GetId(), options);
+        break;
+    }
+    case kDeleteToolpathCommand:
+        toolpaths.DeleteToolpathAt(current);
+        break;
+    default:
+        break;
+    }
+}
+
+void TolvaneApp::OnUpdateCurrentToolpathCommand(CommandUpdate& update) {
+    // Without a current toolpath there is nothing to edit, copy or delete.
+    const mcToolpathManager& toolpaths = GetAppToolpathManager();
+    update.Enable(!IsAppWorking() && HasCadDoc() && toolpaths.GetToolpath(toolpaths.GetCurrentIndex()));
+}
+
+void TolvaneApp::OnUpdateNoJobSetup(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && !IsJobSetupOpen());
+}
