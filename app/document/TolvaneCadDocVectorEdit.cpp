@@ -357,11 +357,8 @@ bool TolvaneCadDoc::ConvertSelectionTextToCurves() {
     auto outlines = std::make_unique<zdContourGroup>(true);
     umUndoBatch batch(m_undo, kDocUndoConvertToCurvesId);
     for (gxCadObject* text : texts) {
-        m_selection.Remove(text, true);
-        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, text));
         text->AddContourCopy(*outlines, GetDefaultTolerance(), nullptr);
-        if (gxCadLayer* layer = m_layers.GetLayerWithId(text->GetLayerId()))
-            delete layer->RemoveObject(text);
+        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, this, text));
     }
     gxCadObjectList made(false);
     TolvaneAddContourOptions options;
