@@ -3,7 +3,8 @@
 // and moves between layers.  Each remembers the UUIDs of the objects concerned and keeps, in up
 // to two memory snapshots, exactly the objects that are out of the drawing at that moment.  A
 // step swaps objects between the drawing and a snapshot; identity survives because every object
-// stores its UUID, its layer's UUID and its sheet.
+// stores its UUID, its layer's UUID and its sheet.  The delete state is the exception: it holds
+// the deleted objects themselves (deleting many must not copy them all), with their places.
 //
 // A step reads the snapshot it restores and writes the snapshot of what it takes out before it
 // changes the drawing, and puts taken objects back when writing fails: a failed step leaves
