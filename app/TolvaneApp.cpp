@@ -119,6 +119,8 @@ struct TolvaneAppCommands {
             {33259, 33259, &TolvaneApp::OnDisplayLayerDialog, &TolvaneApp::OnUpdateNeedsDocument},
             {32991, 32991, &TolvaneApp::OnRefresh2dView, &TolvaneApp::OnUpdateNeedsDocument},
             {33063, 33063, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {kRecalculateAllCommand, kRecalculateAllCommand, &TolvaneApp::OnRecalculateAllToolpaths,
+             &TolvaneApp::OnUpdateRecalculateAll},
             {kPostProcessorGuideCommand, kPostProcessorGuideCommand, &TolvaneApp::OnOpenPlace, nullptr},
             {kWhatsNewCommand, kWhatsNewCommand, &TolvaneApp::OnOpenPlace, nullptr},
             {kOnlineFaqCommand, kUserForumCommand, &TolvaneApp::OnOpenPlace, nullptr},

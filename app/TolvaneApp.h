@@ -332,6 +332,9 @@ private:
     void OnUpdateCurrentToolpathCommand(CommandUpdate& update);
     // Not while working, nor while the job-setup form is open.
     void OnUpdateNoJobSetup(CommandUpdate& update);
+    // Every toolpath rebuilt from its stored parameters and the vectors it was made from.
+    void OnRecalculateAllToolpaths(int id);
+    void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);
 
@@ -398,6 +401,7 @@ inline constexpr int kAutoOpen3dViewCommand = 33163;
 inline constexpr int kEditToolpathCommand = 32900;
 inline constexpr int kCopyToolpathCommand = 33064;
 inline constexpr int kDeleteToolpathCommand = 32898;
+inline constexpr int kRecalculateAllCommand = 33129;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

@@ -3,19 +3,29 @@
 // toolpath of the toolpath list.
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxCadToolManager.h"
+#include "cad/zeEntityGroup.h"
 #include "calc/calcEditingForms.h"
+#include "calc/calcRecalculation.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/AppDefaults.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
+#include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
+#include "util/utWorkingFlag.h"
 
 namespace {
 // Documents of the program folder and the maker's pages, by command.
@@ -198,4 +208,93 @@ void TolvaneApp::OnUpdateCurrentToolpathCommand(CommandUpdate& update) {
 
 void TolvaneApp::OnUpdateNoJobSetup(CommandUpdate& update) {
     update.Enable(!IsAppWorking() && !IsJobSetupOpen());
+}
+
+// ---- Recalculate All Toolpaths ------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRecalcFailedId = 488;
+constexpr unsigned kRecalcAllOkId = 489;
+constexpr unsigned kNothingToRecalcId = 632;
+constexpr unsigned kRecalcCancelledId = 838;
+constexpr unsigned kRecalcWrappedQuestionId = 863;
+
+// The contours of the drawing objects a toolpath was made from, at the job's 2D tolerance; null
+// when none of them is left.
+std::unique_ptr<zdContourGroup> RecalcSourceVectors(const mcToolpath& toolpath,
+                                                    const gxCadLayerManager& layers, double tolerance) {
+    const zeEntityGroup* source = toolpath.GetEntityGroup();
+    if (!source)
+        return nullptr;
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < source->GetCount(); ++i) {
+        gxCadObject* object = source->IsIdForm() ? layers.FindObjectByIntId(int32_t(source->GetId(i)))
+                                                 : layers.FindObjectById(source->GetUuid(i));
+        if (object)
+            object->AddContourCopy(*group, tolerance, nullptr);
+    }
+    return group;
+}
+} // namespace
+
+void TolvaneApp::OnRecalculateAllToolpaths(int id) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (IsAppWorking() || !document || !m_mainFrame)
+        return;
+    if (IsWrappedDrawingOn()) {
+        if (utMessageBox(m_strings.Text(kRecalcWrappedQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+            return;
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
+    if (document->IsHandleEditToolActive())
+        document->ActivateSelectTool(false, false);
+    if (IsJobSetupOpen())
+        return;
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    if (toolpaths.GetCount() == 0) {
+        utMessageBox(m_strings.Text(kNothingToRecalcId), MB_OK);
+        return;
+    }
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    if (block.IsEmpty() || !(block.GetThickness() > 0.0)) {
+        // The material first; its form runs the command again once it is set.
+        if (!m_materialSetupForm.make)
+            return;
+        TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+        if (!toolbox->Clear())
+            return;
+        std::unique_ptr<utTaskPanelDlg> form(m_materialSetupForm.make(id));
+        if (form && toolbox->ShowForm(form.get(), m_materialSetupForm.dialogId,
+                                      m_materialSetupForm.titleStringId, m_materialSetupForm.iconId))
+            form.release();
+        m_mainFrame->ShowToolpathsPane(true);
+        return;
+    }
+    const utJobContext job = utJobContext::InUnits(document->IsJobInMM());
+    calcRecalcRequest request = calcMakeRecalcRequest(job, block, &utDefaultDiagnosticSink());
+    const gxCadLayerManager& layers = document->Layers();
+    const double tolerance = job.DefaultToolpathTolerance(kTolerance2d);
+    request.layers = document->GetLayerManager();
+    request.vectors = [&layers, tolerance](const mcToolpath& toolpath) {
+        return RecalcSourceVectors(toolpath, layers, tolerance);
+    };
+    request.wrappedDrawing = IsWrappedDrawingOn();
+    calcRecalcAllResult all;
+    {
+        utWorkingFlag working(nullptr, nullptr);
+        all = RecalculateAllToolpaths(toolpaths, calcAppRecalcDrivers(), request);
+    }
+    document->RedrawDrawingView(true);
+    RedrawApp3dView();
+    if (all.allSucceeded) {
+        utMessageBox(m_strings.Text(kRecalcAllOkId), MB_OK);
+        return;
+    }
+    const unsigned failure = all.cancelled ? kRecalcCancelledId : kRecalcFailedId;
+    utMessageBox(m_strings.Text(failure).replace(QStringLiteral("%s"), all.failedNames), MB_OK);
+}
+
+void TolvaneApp::OnUpdateRecalculateAll(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && HasCadDoc() && !IsJobSetupOpen());
 }

@@ -13,8 +13,11 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
 #include "calc/calcEditingForms.h"
+#include "calc/calcRecalculation.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -211,6 +214,42 @@ TEST_F(AppCommands, CurrentToolpathIsCopiedEditedAndDeleted) {
     EXPECT_FALSE(Enabled(kDeleteToolpathCommand));
 }
 
+TEST_F(AppCommands, RecalculateAllRebuildsEveryToolpathFromItsVectors) {
+    GetAppMaterialBlock().Setup(true, 300, 200, 10, BLC, gePoint2(0, 0), Z_TOP);
+    ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QLatin1String("No toolpaths to recalculate")));
+
+    gxCadContour* square = AddSquare(0, 0, 10);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    for (const char* name : {"Good", "Bad"}) {
+        auto toolpath = std::make_unique<mcToolpath>();
+        toolpath->SetName(QString::fromLatin1(name));
+        toolpath->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("TestRecalcForm"));
+        auto source = std::make_unique<zeEntityGroup>();
+        source->AddUuid(square->GetId());
+        toolpath->SetEntityGroup(std::move(source));
+        ASSERT_TRUE(toolpaths.AddToolpath(std::move(toolpath)));
+    }
+    std::vector<int> spanCounts;
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"),
+                                    [&spanCounts](mcToolpath& stored, const calcRecalcRequest& request) {
+                                        calcRecalcResult result;
+                                        std::unique_ptr<zdContourGroup> vectors = request.vectors(stored);
+                                        spanCounts.push_back(vectors ? vectors->Count() : 0);
+                                        if (stored.GetName() == QLatin1String("Good"))
+                                            result.toolpaths.push_back(
+                                                mcToolpathManager::CloneToolpath(&stored));
+                                        return result;
+                                    });
+    ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"), {});
+    EXPECT_EQ(spanCounts, (std::vector<int>{1, 1})) << "each got the square it was made from";
+    ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QLatin1String("One or more errors")));
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.endsWith(QLatin1String("Bad\n")));
+}
+
 namespace {
 // A drawing form that only shows.
 TolvaneApp::DrawingFormFactory PlainForm(TolvaneApp::DrawingFormToolbox toolbox, bool marksModified) {
@@ -262,7 +301,7 @@ TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
     harness.App().RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
     ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(0, 0, 10), true, false));
     const int greyed[] = {kFileSave,          kFileSaveAs, kImportVectors, kImportBitmap,
-                          kJobSetupCommandId, kExportEps,  kBumpCommand};
+                          kJobSetupCommandId, kExportEps,  kBumpCommand,   kRecalculateAllCommand};
     for (int id : greyed)
         EXPECT_TRUE(Enabled(id)) << id;
     ASSERT_TRUE(harness.Run(kJobSetupCommandId));
