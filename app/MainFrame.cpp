@@ -7,6 +7,8 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerSelection.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
@@ -439,7 +441,29 @@ bool MainFrame::ShowDrawingCommands() {
             return false;
     toolbox->SetMaxItemsPerRow(kCreateVectorsGroupId, kDrawingGroupIconsPerRow);
     toolbox->SetMaxItemsPerRow(kEditObjectsGroupId, kDrawingGroupIconsPerRow);
+    AddLayerControlGroup();
     return true;
+}
+
+uiLayerSelection* MainFrame::LayerSelection() const {
+    return m_layerSelection.data();
+}
+
+void MainFrame::AddLayerControlGroup() {
+    TolvaneAppToolbox* toolbox = DrawingToolbox();
+    constexpr int kLayerGroupToolbar = 128;
+    const std::vector<int> noCommands;
+    if (!toolbox->AddCommandGroup(kLayerGroupToolbar, uiLayerSelection::kGroupId, &noCommands))
+        return;
+    delete m_layerSelection.data();
+    TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+    auto* panel = new uiLayerSelection(document ? document->GetLayerManager() : nullptr);
+    panel->SetBackgroundColourOverride(toolbox->GetBackgroundColour());
+    panel->Create(toolbox->GetTaskPanel()->Content());
+    toolbox->AddControlItem(uiLayerSelection::kGroupId, panel);
+    toolbox->HideGroupCaption(uiLayerSelection::kGroupId);
+    panel->SetTaskPanelItem(toolbox);
+    m_layerSelection = panel;
 }
 
 bool MainFrame::ShowToolpathCommands(bool build) {

@@ -7,6 +7,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadLayerMonitor.h"
 #include "cad/gxCadTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
@@ -50,6 +51,9 @@ void TolvaneApp::OnFilePrintSetup(int) {
 
 void TolvaneApp::SetCadDoc(QObject* document) {
     m_cadDoc = document;
+    // The layer panel and dialogs made without layers follow the open job's.
+    if (TolvaneCadDoc* job = GetTolvaneCadDoc(); job && document)
+        gxCadLayerMonitor::AttachAllToManager(job->GetLayerManager());
 }
 
 bool TolvaneApp::SaveAllModified() {

@@ -269,6 +269,23 @@ bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& c
     return true;
 }
 
+bool TolvaneAppToolbox::AddControlItem(int groupId, QWidget* control) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group || !control)
+        return false;
+    group->grid->setContentsMargins(0, 0, 0, 0);
+    group->grid->addWidget(control, group->grid->count(), 0);
+    return true;
+}
+
+bool TolvaneAppToolbox::HideGroupCaption(int groupId) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group || !group->caption)
+        return false;
+    group->caption->hide();
+    return true;
+}
+
 bool TolvaneAppToolbox::RemoveGroupItems(int groupId) {
     TolvaneAppToolboxGroup* group = FindGroup(groupId);
     if (!group)

@@ -116,6 +116,9 @@ public:
     bool AddTextItem(int groupId, const QString& text);
     bool AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip);
     bool RemoveGroupItems(int groupId);
+    // A widget of the program's own as the group's item, without margins (the layer panel).
+    bool AddControlItem(int groupId, QWidget* control);
+    bool HideGroupCaption(int groupId);
 
     // Hosts `form` in a group of its own (caption string `titleStringId`), below the command
     // groups, after removing the hosted form.  The toolbox owns the form from then on.  Null
