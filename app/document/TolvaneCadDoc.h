@@ -103,6 +103,9 @@ inline constexpr int kDocCmdVectorSelector = 33362;
 inline constexpr int kDocCmdZoomSelected = 32958;
 // "Draw Polyline": the smooth polyline tool, no form.
 inline constexpr int kDocCmdDrawPolyline = 32826;
+inline constexpr int kDocCmdConvertToCurves = 33077;
+inline constexpr int kDocCmdBreakTextIntoLines = 33132;
+inline constexpr int kDocCmdObjectProperties = 33220;
 
 // Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
 class gxGeometryFilter;
@@ -457,6 +460,11 @@ public:
     bool WeldSelection(double tolerance);
     // The selected text blocks become their outlines, selected; one undo step.
     bool ConvertSelectionTextToCurves();
+    // Each selected text block of several lines becomes one block per line on the active layer
+    // (shown when hidden); one undo step.  False when no such block is selected.
+    bool ConvertTextBlocksToLines();
+    // The selection is one object whose properties can be edited.
+    bool CanEditSelectedProperties() const;
 
     // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
     // Consumes the group.  Its contours become vectors (or one group object) on the active

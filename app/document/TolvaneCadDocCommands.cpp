@@ -7,6 +7,7 @@
 #include "cad/gxCadView.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdSpan.h"
+#include "text/txtBlock.h"
 #include "util/utAppServices.h"
 #include "util/utUiHooks.h"
 
@@ -180,6 +181,37 @@ struct TolvaneDocFamilyCommands {
     static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
     static void VectorSelector(TolvaneCadDoc& doc, int) { doc.RunVectorSelector(); }
     static void ZoomSelected(TolvaneCadDoc& doc, int) { doc.ZoomSelected(); }
+    static bool HasTextBlock(TolvaneCadDoc& doc) {
+        if (IsAppWorking())
+            return false;
+        for (const gxCadObject* object : std::as_const(doc.m_selection).Objects())
+            if (dynamic_cast<const txtBlock*>(object))
+                return true;
+        return false;
+    }
+    static bool HasTextOfSeveralLines(TolvaneCadDoc& doc) {
+        if (IsAppWorking())
+            return false;
+        for (const gxCadObject* object : std::as_const(doc.m_selection).Objects())
+            if (const auto* block = dynamic_cast<const txtBlock*>(object); block && block->GetLineCount() > 1)
+                return true;
+        return false;
+    }
+    static bool CanEditProperties(TolvaneCadDoc& doc) {
+        return !IsAppWorking() && doc.CanEditSelectedProperties();
+    }
+    static void ConvertToCurves(TolvaneCadDoc& doc, int) {
+        if (HasTextBlock(doc))
+            doc.ConvertSelectionTextToCurves();
+    }
+    static void BreakIntoLines(TolvaneCadDoc& doc, int) {
+        if (HasTextOfSeveralLines(doc))
+            doc.ConvertTextBlocksToLines();
+    }
+    static void ObjectProperties(TolvaneCadDoc& doc, int) {
+        if (CanEditProperties(doc))
+            doc.m_selection.GetHead()->EditProperties();
+    }
     static void DrawPolyline(TolvaneCadDoc& doc, int) {
         if (!IsAppWorking())
             doc.ActivateTool(QStringLiteral("gxDrawSmoothPolylineTool"));
@@ -211,6 +243,9 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdVectorSelector, kDocCmdVectorSelector, &VectorSelector, &HasVectorSelector},
             {kDocCmdZoomSelected, kDocCmdZoomSelected, &ZoomSelected, nullptr},
             {kDocCmdDrawPolyline, kDocCmdDrawPolyline, &DrawPolyline, &NotWorking},
+            {kDocCmdConvertToCurves, kDocCmdConvertToCurves, &ConvertToCurves, &HasTextBlock},
+            {kDocCmdBreakTextIntoLines, kDocCmdBreakTextIntoLines, &BreakIntoLines, &HasTextOfSeveralLines},
+            {kDocCmdObjectProperties, kDocCmdObjectProperties, &ObjectProperties, &CanEditProperties},
             {kDocCmdExportEps, kDocCmdExportEps, &Export, &CanExport},
             {kDocCmdExportAi, kDocCmdExportAi, &Export, &CanExport},
             {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &CanExport},

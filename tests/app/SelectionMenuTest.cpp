@@ -183,6 +183,9 @@ TEST_F(WithMenuRecorder, RightClickOffersTheSelectionMenuAndRunsTheChoice) {
     EXPECT_TRUE(menus->offered[kDocCmdEditCopy].enabled);
     EXPECT_FALSE(menus->offered[kDocCmdGroup].enabled) << "one object";
     EXPECT_FALSE(menus->offered[kDocCmdJoinWithLine].enabled) << "a closed vector";
+    EXPECT_FALSE(menus->offered[kDocCmdConvertToCurves].enabled) << "no text";
+    EXPECT_FALSE(menus->offered[kDocCmdBreakTextIntoLines].enabled) << "no text";
+    EXPECT_FALSE(menus->offered[kDocCmdObjectProperties].enabled) << "a vector has no properties";
     EXPECT_TRUE(menus->offered[kAppMoveToLayerFirstId].checked) << "the selection's layer";
     EXPECT_EQ(Objects(), 0) << "Delete ran";
     ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
