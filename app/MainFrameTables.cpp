@@ -36,6 +36,7 @@ constexpr MenuEntry kEditMenu[] = {
     {32937, "Job &Size and Position"},
     {33151, "Snap Options"},
     {33251, "Options"},
+    {33255, "Notes"},
 };
 constexpr MenuEntry kViewMenu[] = {
     {32918, "Display 2D View"},    {32917, "Display 3D View"},

@@ -119,6 +119,7 @@ struct TolvaneAppCommands {
             {33259, 33259, &TolvaneApp::OnDisplayLayerDialog, &TolvaneApp::OnUpdateNeedsDocument},
             {32991, 32991, &TolvaneApp::OnRefresh2dView, &TolvaneApp::OnUpdateNeedsDocument},
             {33063, 33063, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {kNotesCommand, kNotesCommand, &TolvaneApp::OnNotes, &TolvaneApp::OnUpdateNeedsDocument},
             {kRecalculateAllCommand, kRecalculateAllCommand, &TolvaneApp::OnRecalculateAllToolpaths,
              &TolvaneApp::OnUpdateRecalculateAll},
             {kPostProcessorGuideCommand, kPostProcessorGuideCommand, &TolvaneApp::OnOpenPlace, nullptr},

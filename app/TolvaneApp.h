@@ -334,6 +334,8 @@ private:
     void OnUpdateNoJobSetup(CommandUpdate& update);
     // Every toolpath rebuilt from its stored parameters and the vectors it was made from.
     void OnRecalculateAllToolpaths(int id);
+    // Edit > Notes: the job's notes in their dialog.
+    void OnNotes(int id);
     void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);
@@ -402,6 +404,7 @@ inline constexpr int kEditToolpathCommand = 32900;
 inline constexpr int kCopyToolpathCommand = 33064;
 inline constexpr int kDeleteToolpathCommand = 32898;
 inline constexpr int kRecalculateAllCommand = 33129;
+inline constexpr int kNotesCommand = 33255;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

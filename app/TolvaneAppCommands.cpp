@@ -19,6 +19,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "util/AppDefaults.h"
+#include "util/gui/uiNotesDialog.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -297,4 +298,20 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
 
 void TolvaneApp::OnUpdateRecalculateAll(CommandUpdate& update) {
     update.Enable(!IsAppWorking() && HasCadDoc() && !IsJobSetupOpen());
+}
+
+// ---- Notes --------------------------------------------------------------------------------------
+
+void TolvaneApp::OnNotes(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    uiNotesDialog dialog(document->GetNotes(), document->GetNotesPlacement(), m_mainFrame.get());
+    if (utGetUiHooks().DoModal(&dialog) != IDOK)
+        return;
+    if (dialog.IsModified()) {
+        document->SetString(QStringLiteral("Notes"), dialog.Text());
+        document->SetModifiedFlag(true);
+    }
+    document->SetNotesPlacement(dialog.Placement());
 }

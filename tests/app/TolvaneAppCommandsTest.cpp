@@ -23,7 +23,13 @@
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
+#include "util/gui/uiNotesDialog.h"
 #include "util/gui/utTaskPanelDlg.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +254,57 @@ TEST_F(AppCommands, RecalculateAllRebuildsEveryToolpathFromItsVectors) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
     EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QLatin1String("One or more errors")));
     EXPECT_TRUE(harness.Hooks().boxes.back().text.endsWith(QLatin1String("Bad\n")));
+}
+
+namespace {
+// Recording hooks that let the test work a modal dialog before it closes.
+class ModalWorker : public utRecordingHooks {
+public:
+    int DoModal(QObject* dialog) override {
+        ++modalRuns;
+        return work ? work(dialog) : 0;
+    }
+    std::function<int(QObject*)> work;
+};
+} // namespace
+
+TEST_F(AppCommands, NotesKeepTheTypedTextAndTheDialogsPlace) {
+    ModalWorker modal;
+    document->SetString(QStringLiteral("Notes"), QStringLiteral("Oak"));
+    document->SetModifiedFlag(false);
+    const QRect moved(40, 50, 300, 200);
+    modal.work = [&moved](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return 0;
+        auto* edit = static_cast<QPlainTextEdit*>(dialog->GetDlgItem(kIdNotesText));
+        EXPECT_EQ(edit->toPlainText(), QStringLiteral("Oak"));
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, QStringLiteral(", 18 mm"));
+        dialog->setGeometry(moved);
+        static_cast<QPushButton*>(dialog->GetDlgItem(kIdNotesOk))->click();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    EXPECT_EQ(modal.modalRuns, 1);
+    EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetNotesPlacement().size(), moved.size());
+
+    // OK without typing: the job is not changed, the place is remembered.
+    document->SetModifiedFlag(false);
+    const QRect again(60, 70, 320, 220);
+    modal.work = [&again](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        dialog->setGeometry(again);
+        static_cast<QPushButton*>(dialog->GetDlgItem(kIdNotesOk))->click();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetNotesPlacement().size(), again.size());
+    EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
 }
 
 namespace {
