@@ -223,6 +223,10 @@ bool TolvaneApp::OpenProjectFile(const QString& path) {
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
     AddToRecentFiles(m_documentFrame->Document()->GetPathName());
+    // Notes that begin with a full stop open themselves with the job.
+    const QString notes = m_documentFrame->Document()->GetString(QStringLiteral("Notes"), QString(), false);
+    if (notes.startsWith(QLatin1Char('.')) && m_mainFrame)
+        m_mainFrame->PostCommand(kNotesCommand);
     return true;
 }
 

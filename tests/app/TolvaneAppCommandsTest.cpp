@@ -307,6 +307,29 @@ TEST_F(AppCommands, NotesKeepTheTypedTextAndTheDialogsPlace) {
     EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
 }
 
+TEST_F(AppCommands, NotesBeginningWithAFullStopOpenWithTheJob) {
+    ModalWorker modal;
+    const QString folder = harness.DataFolder();
+    const struct {
+        const char* notes;
+        int runs;
+    } cases[] = {{"Oak", 0}, {".Oak, read me", 1}};
+    int i = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        TolvaneCadDoc* job = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(job, nullptr);
+        job->SetString(QStringLiteral("Notes"), QString::fromLatin1(c.notes));
+        const QString path = folder + QStringLiteral("/notes%1.gvx").arg(i++);
+        ASSERT_TRUE(job->WriteNativeFile(path));
+        modal.modalRuns = 0;
+        ASSERT_NE(harness.App().OpenDocumentFile(path), nullptr);
+        harness.ProcessEvents();
+        EXPECT_EQ(modal.modalRuns, c.runs) << c.notes;
+    }
+}
+
 namespace {
 // A drawing form that only shows.
 TolvaneApp::DrawingFormFactory PlainForm(TolvaneApp::DrawingFormToolbox toolbox, bool marksModified) {
