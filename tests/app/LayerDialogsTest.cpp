@@ -226,6 +226,20 @@ TEST_F(LayerPanel, ListsTheDrawingLayersAndChoosesTheActiveOneByKey) {
     EXPECT_EQ(panel->Item<QComboBox>(kIdLayerPanelSheets)->count(), Layers().GetNumSheets());
 }
 
+TEST_F(LayerPanel, ChoosingASheetClearsTheSelectionAndMakesItActive) {
+    ASSERT_TRUE(Layers().SetupSheets(2, geBox2(gePoint2(0, 0), gePoint2(100, 100)), false));
+    panel->Fill();
+    auto* sheets = panel->Item<QComboBox>(kIdLayerPanelSheets);
+    ASSERT_EQ(sheets->count(), 2);
+    gxCadLayer* layer = Layers().GetActiveLayer();
+    Square(*layer, 0);
+    ASSERT_TRUE(document->GetSelectionList()->Add(layer->GetAt(layer->GetHeadPosition()), true, false));
+    QTest::keyClick(sheets, Qt::Key_Down);
+    EXPECT_EQ(Layers().GetActiveSheet(), 1u);
+    EXPECT_TRUE(document->Selection().IsEmpty());
+    EXPECT_TRUE(document->IsModified());
+}
+
 TEST_F(LayerPanel, VisibleAndLockedBoxesActOnTheChosenLayer) {
     gxCadLayer* layer = Layers().GetActiveLayer();
     Square(*layer, 0);
