@@ -248,6 +248,10 @@ void AppDocumentFrame::UpdateSelectionStatus() {
         frame->UpdateSelectionStatus();
 }
 
+bool AppDocumentFrame::IsJobSetupOpen() const {
+    return m_app.IsJobSetupOpen();
+}
+
 void AppDocumentFrame::OnDocumentDestroyed() {
     // The job's toolpaths belong to the application but end with the document.
     GetAppToolpathManager().DeleteAllToolpaths();

@@ -58,6 +58,7 @@ public:
     void CloseForms() override;
     void CloseDocument(TolvaneCadDoc& document) override;
     void UpdateSelectionStatus() override;
+    bool IsJobSetupOpen() const override;
     bool SaveDocument(TolvaneCadDoc& document) override;
     void ShowJobSetupForOpenedDrawing(TolvaneCadDoc& document) override;
     void OnDocumentDestroyed() override;

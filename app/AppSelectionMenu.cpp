@@ -42,6 +42,8 @@ constexpr AppMenuItem kSelectionMenu[] = {
     {0, "&Ungroup Objects"},
     {33370, "Ungroup back onto original object layers"},
     {33371, "Ungroup onto groups layer", true},
+    {33132, "Break Text Block Into Lines"},
+    {33077, "Con&vert To Curves"},
     {0, "&Join / Close Vectors ..."},
     {33091, "With a &Line"},
     {33092, "With a Smooth &Curve"},
@@ -59,6 +61,8 @@ constexpr AppMenuItem kSelectionMenu[] = {
     {32947, "Bottom"},
     {32953, "Center Horizontally"},
     {32954, "Center Vertically", true},
+    {0, nullptr},
+    {33220, "Object Properties ..."},
 };
 
 QString LayerMenuTitle(TolvaneApp& app, unsigned id, const char* fallback) {

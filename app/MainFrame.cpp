@@ -9,6 +9,8 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/job/AppJob.h"
 #include "app/uiModelSizeTaskPanelPaintManager.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerSelection.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/utProgressWidget.h"
@@ -450,7 +452,29 @@ bool MainFrame::ShowDrawingCommands() {
             return false;
     toolbox->SetMaxItemsPerRow(kCreateVectorsGroupId, kDrawingGroupIconsPerRow);
     toolbox->SetMaxItemsPerRow(kEditObjectsGroupId, kDrawingGroupIconsPerRow);
+    AddLayerControlGroup();
     return true;
+}
+
+uiLayerSelection* MainFrame::LayerSelection() const {
+    return m_layerSelection.data();
+}
+
+void MainFrame::AddLayerControlGroup() {
+    TolvaneAppToolbox* toolbox = DrawingToolbox();
+    constexpr int kLayerGroupToolbar = 128;
+    const std::vector<int> noCommands;
+    if (!toolbox->AddCommandGroup(kLayerGroupToolbar, uiLayerSelection::kGroupId, &noCommands))
+        return;
+    delete m_layerSelection.data();
+    TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+    auto* panel = new uiLayerSelection(document ? document->GetLayerManager() : nullptr);
+    panel->SetBackgroundColourOverride(toolbox->GetBackgroundColour());
+    panel->Create(toolbox->GetTaskPanel()->Content());
+    toolbox->AddControlItem(uiLayerSelection::kGroupId, panel);
+    toolbox->HideGroupCaption(uiLayerSelection::kGroupId);
+    panel->SetTaskPanelItem(toolbox);
+    m_layerSelection = panel;
 }
 
 bool MainFrame::ShowToolpathCommands(bool build) {

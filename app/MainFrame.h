@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+class uiLayerSelection;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -67,6 +68,9 @@ public:
     void SetupStartupToolbox(bool startupLook, int topMargin);
     bool FillRecentFilesGroup();
     bool ShowDrawingCommands();
+    // The layer panel in the drawing toolbox's "Layer Control" group; null before the drawing
+    // commands are built.
+    uiLayerSelection* LayerSelection() const;
     bool ShowToolpathCommands(bool build);
     TolvaneAppToolbox* GetFormToolbox();
     void SetFormToolbox(TolvaneAppToolbox* toolbox) { m_formToolbox = toolbox; }
@@ -113,6 +117,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Group 867 "Layer Control" of the drawing toolbox with a new layer panel for the open
+    // document's layers (the previous panel goes).
+    void AddLayerControlGroup();
     // The MDI client's last resize and the frame's size at that moment: a frame resize finds
     // the client's old size here, since the layout has already resized the client.
     QSize m_clientSizeBeforeResize;
@@ -157,6 +164,7 @@ private:
     QWidget* m_toolpathListPanel = nullptr; // the splitter's upper widget
     std::function<QWidget*()> m_makeToolpathListPanel;
     TolvaneAppToolbox* m_formToolbox = nullptr;
+    QPointer<uiLayerSelection> m_layerSelection; // lives in the drawing toolbox's layer group
     QPointer<QWidget> m_focusBeforeWorking;
     int m_toolboxWidth;
     bool m_startupMode = false;

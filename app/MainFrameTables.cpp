@@ -36,6 +36,7 @@ constexpr MenuEntry kEditMenu[] = {
     {32937, "Job &Size and Position"},
     {33151, "Snap Options"},
     {33251, "Options"},
+    {33255, "Notes"},
 };
 constexpr MenuEntry kViewMenu[] = {
     {32918, "Display 2D View"},    {32917, "Display 3D View"},
@@ -64,6 +65,12 @@ constexpr MenuEntry kToolpathMenu[] = {
     {0, nullptr},
     {33031, "Tool Database"},
     {32913, "Simulate Toolpaths"},
+    {32999, "Standard Quality"},
+    {33000, "High Quality"},
+    {33001, "Best Quality"},
+    {32890, "Display Simulation Time"},
+    {32892, "Update simulation every retract"},
+    {33163, "Auto Open 3D View"},
     {32957, "Toolpath Timing"},
     {32902, "Save Toolpath"},
 };
@@ -77,6 +84,14 @@ constexpr MenuEntry kWindowMenu[] = {
 };
 constexpr MenuEntry kHelpMenu[] = {
     {57670, "Help Contents"},
+    {33601, "Post Processor Editing Guide"},
+    {33042, "What's New"},
+    {0, nullptr},
+    {33022, "View the Gravix Pro Online FAQ ..."},
+    {33023, "Visit the Gravix Pro User Forum ..."},
+    {33041, "Download Support Materials ..."},
+    {33389, "Check for Updates"},
+    {0, nullptr},
     {33600, "Open Application Data Folder ..."},
     {0, nullptr},
     {57664, "&About Gravix Pro..."},

@@ -141,24 +141,34 @@ public:
     bool ShowJobSetupForm(const JobSetupRequest& request);
     // A new document's job setup in the start-up toolbox.
     bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
+    // The job-setup form is showing (in the start-up or the drawing toolbox): commands that
+    // change the job or its file are greyed meanwhile.
+    bool IsJobSetupOpen() const;
 
-    // ---- Drawing commands that open a drawing-toolbox form ----------------------------------
-    // Registered by the drawing forms' library at start-up.  The factory is given the command and
-    // answers the form with its dialog, title and icon ids (null form: nothing opens).
+    // ---- Drawing commands that open a form ----------------------------------------------------
+    // Registered by the form libraries at start-up (a command stays greyed until its form is).
+    // The factory is given the command and answers the form with its dialog, title and icon ids
+    // (null form: nothing opens).
+    enum class DrawingFormToolbox {
+        // The drawing toolbox, cleared for a full-panel form; the drawing pane shown without
+        // collapsing the toolpath pane.
+        Drawing,
+        // The toolbox drawing forms open in (the last clicked one unless that is the start-up or
+        // the toolpath toolbox, else the drawing toolbox), its command groups hidden for a
+        // full-panel form; the drawing pane activated.
+        Form,
+    };
     struct DrawingFormOpening {
         utTaskPanelDlg* form = nullptr;
         int dialogId = 0;
         int titleStringId = 0;
         int iconId = 0;
-        // Shown over the command groups folded away (they come back on Close) instead of in
-        // the cleared toolbox.
-        bool overFoldedGroups = false;
-        // Opening the form marks the job modified.
-        bool marksModified = false;
+        DrawingFormToolbox toolbox = DrawingFormToolbox::Drawing;
+        bool marksModified = false; // the open job counts as changed once the form shows
     };
     using DrawingFormFactory = std::function<DrawingFormOpening(int commandId)>;
     void RegisterDrawingForm(int commandId, DrawingFormFactory factory);
-    // Shows the command's form in the cleared drawing toolbox; false when none opened.
+    // Shows the command's form in its toolbox; false when none opened.
     bool ShowDrawingForm(int commandId);
     // ---- end of the drawing-form block ----------------------------------------------------------
     // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
@@ -298,6 +308,35 @@ private:
     void OnAppExit(int id);
     void OnUpdateStartupState(int id);
     void OnIgnored(int id) {}
+    // Help documents of the program folder and the maker's web pages (TolvaneAppCommands.cpp).
+    void OnOpenPlace(int id);
+    // Opens a file or address with the desktop; a failure is told.
+    void OpenPlace(const QString& pathOrUrl);
+    // The drawing view's tools.
+    void OnSelectCursor(int id);
+    void OnTransformCursor(int id);
+    void OnNodeEditingMode(int id);
+    void OnNamedTool(int id);
+    void OnUpdateNamedTool(CommandUpdate& update);
+    // The simulation's quality and its toggles.
+    void OnSimulationQuality(int id);
+    void OnUpdateSimulationQuality(CommandUpdate& update);
+    void OnToggleTimingInfo(int id);
+    void OnUpdateTimingInfo(CommandUpdate& update);
+    void OnToggleUpdateEveryRetract(int id);
+    void OnUpdateUpdateEveryRetract(CommandUpdate& update);
+    void OnToggleAutoOpen3dView(int id);
+    void OnUpdateAutoOpen3dView(CommandUpdate& update);
+    // Edit, Copy and Delete Toolpath on the toolpath list's current toolpath.
+    void OnCurrentToolpathCommand(int id);
+    void OnUpdateCurrentToolpathCommand(CommandUpdate& update);
+    // Not while working, nor while the job-setup form is open.
+    void OnUpdateNoJobSetup(CommandUpdate& update);
+    // Every toolpath rebuilt from its stored parameters and the vectors it was made from.
+    void OnRecalculateAllToolpaths(int id);
+    // Edit > Notes: the job's notes in their dialog.
+    void OnNotes(int id);
+    void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);
 
@@ -343,6 +382,32 @@ inline constexpr unsigned kDataFolderMissingStringId = 789;
 inline constexpr int kJobSetupCommandId = 32937;
 inline constexpr int kJobSetupDialogId = 208;
 inline constexpr int kJobSetupTitleStringId = 158;
+
+// Commands of the application's own (TolvaneAppCommands.cpp).
+inline constexpr int kPostProcessorGuideCommand = 33601;
+inline constexpr int kWhatsNewCommand = 33042;
+inline constexpr int kOnlineFaqCommand = 33022;
+inline constexpr int kUserForumCommand = 33023;
+inline constexpr int kSupportMaterialsCommand = 33041;
+inline constexpr int kSelectCursorCommand = 32923;
+inline constexpr int kTransformCursorCommand = 33142;
+inline constexpr int kNodeEditingModeCommand = 32924;
+inline constexpr int kTextEditingModeCommand = 33058;
+inline constexpr int kZoomBoxCommand = 32798;
+inline constexpr int kPanCommand = 32795;
+inline constexpr int kStandardQualityCommand = 32999; // High 33000, Best 33001
+inline constexpr int kBestQualityCommand = 33001;
+inline constexpr int kDisplaySimulationTimeCommand = 32890;
+inline constexpr int kUpdateEveryRetractCommand = 32892;
+inline constexpr int kAutoOpen3dViewCommand = 33163;
+inline constexpr int kEditToolpathCommand = 32900;
+inline constexpr int kCopyToolpathCommand = 33064;
+inline constexpr int kDeleteToolpathCommand = 32898;
+inline constexpr int kRecalculateAllCommand = 33129;
+inline constexpr int kNotesCommand = 33255;
+inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
+inline constexpr const char* kTimingOnText = "Displaying timing info";
+inline constexpr const char* kTimingOffText = "Not displaying timing info";
 inline constexpr int kJobSetupIconId = 208;
 // The top margin of the start-up toolbox while it hosts a new document's job setup (pixels).
 inline constexpr int kJobSetupStartupTopMargin = 10;

@@ -7,6 +7,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadLayerMonitor.h"
 #include "cad/gxCadTool.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
@@ -50,6 +51,9 @@ void TolvaneApp::OnFilePrintSetup(int) {
 
 void TolvaneApp::SetCadDoc(QObject* document) {
     m_cadDoc = document;
+    // The layer panel and dialogs made without layers follow the open job's.
+    if (TolvaneCadDoc* job = GetTolvaneCadDoc(); job && document)
+        gxCadLayerMonitor::AttachAllToManager(job->GetLayerManager());
 }
 
 bool TolvaneApp::SaveAllModified() {
@@ -131,7 +135,7 @@ void TolvaneApp::OnFileOpen(int) {
 }
 
 void TolvaneApp::OnUpdateImportVectors(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document());
+    update.Enable(!IsAppWorking() && m_documentFrame && m_documentFrame->Document() && !IsJobSetupOpen());
 }
 
 void TolvaneApp::OnFileImportVectors(int) {
@@ -219,6 +223,10 @@ bool TolvaneApp::OpenProjectFile(const QString& path) {
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
     AddToRecentFiles(m_documentFrame->Document()->GetPathName());
+    // Notes that begin with a full stop open themselves with the job.
+    const QString notes = m_documentFrame->Document()->GetString(QStringLiteral("Notes"), QString(), false);
+    if (notes.startsWith(QLatin1Char('.')) && m_mainFrame)
+        m_mainFrame->PostCommand(kNotesCommand);
     return true;
 }
 

@@ -19,8 +19,8 @@ namespace {
 constexpr int kWrappedDrawingQuestionId = 863;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
-constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
-                                         33243, 32904, 32900, 33064, 32898, 32902, 32957, 32913};
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239,
+                                         33241, 33243, 32904, 32902, 32957, 32913, 33063};
 
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=
@@ -153,6 +153,15 @@ bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
     return true;
 }
 
+bool TolvaneApp::IsJobSetupOpen() const {
+    if (!m_mainFrame)
+        return false;
+    for (const TolvaneAppToolbox* toolbox : {m_mainFrame->StartupToolbox(), m_mainFrame->DrawingToolbox()})
+        if (toolbox && toolbox->GetActiveDialogId() == kJobSetupDialogId)
+            return true;
+    return false;
+}
+
 bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
     JobSetupRequest request;
     request.origin = JobSetupOrigin::NewDocument;
@@ -168,30 +177,45 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
     const auto it = m_drawingForms.find(commandId);
     if (it == m_drawingForms.end() || !m_mainFrame)
         return false;
-    TolvaneAppToolbox* toolbox = m_mainFrame->DrawingToolbox();
-    // A form shown alone takes the place of everything in the toolbox; the others fold the
-    // command groups away under them once the form is made.
-    if (!toolbox->RemoveActiveForm())
+    TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox();
+    // The form shown before goes first, so that its closing (which hands the select tool back)
+    // cannot undo what the new form sets up.
+    if (!drawing->RemoveActiveForm())
         return false;
     const DrawingFormOpening opening = it->second(commandId);
     std::unique_ptr<utTaskPanelDlg> form(opening.form);
-    if (form) {
-        if (opening.overFoldedGroups) {
-            // After a form shown alone there are no groups to fold: build them first.
-            if (toolbox->IsEmpty())
+    if (!form)
+        return false;
+    // Every task-panel form fills its group: it is shown alone.
+    const bool fullPanel = form->IsFilled();
+    TolvaneAppToolbox* toolbox = nullptr;
+    if (opening.toolbox == DrawingFormToolbox::Drawing) {
+        toolbox = drawing;
+        if (fullPanel && !toolbox->Clear())
+            return false;
+        m_mainFrame->ShowDrawingPane(false, true);
+    } else {
+        toolbox = m_mainFrame->GetFormToolbox();
+        if (!toolbox->RemoveActiveForm())
+            return false;
+        if (fullPanel) {
+            // After a form that cleared the toolbox there are no groups to fold: build them.
+            if (toolbox == drawing && toolbox->IsEmpty())
                 m_mainFrame->ShowDrawingCommands();
             toolbox->HideCommandGroups();
-        } else
-            toolbox->Clear();
+        }
     }
-    if (!form || !toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
-        if (opening.overFoldedGroups)
+    if (!toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
+        // The toolbox gets its commands back.
+        if (opening.toolbox == DrawingFormToolbox::Drawing)
+            m_mainFrame->ShowDrawingPane(false, false);
+        else if (fullPanel)
             toolbox->ShowCommandGroups();
-        m_mainFrame->ShowDrawingPane(false, false);
         return false;
     }
     form.release();
-    m_mainFrame->ShowDrawingPane(false, !opening.overFoldedGroups);
+    if (opening.toolbox == DrawingFormToolbox::Form)
+        m_mainFrame->ActivateDrawingPane();
     if (opening.marksModified)
         if (TolvaneCadDoc* document = GetTolvaneCadDoc())
             document->SetModifiedFlag(true);
@@ -209,9 +233,12 @@ void TolvaneApp::OnUpdateToolpathFormCommand(CommandUpdate& update) {
 }
 
 void TolvaneApp::OnUpdateJobSetup(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && m_jobSetupFactory != nullptr);
+    update.Enable(!IsAppWorking() && m_jobSetupFactory != nullptr && !IsJobSetupOpen());
 }
 
 void TolvaneApp::OnUpdateDrawingFormCommand(CommandUpdate& update) {
-    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0);
+    // Tracing replaces pictures of the job: not while its setup is open.
+    constexpr int kTraceBitmapCommand = 33126;
+    update.Enable(!IsAppWorking() && HasCadDoc() && m_drawingForms.count(update.id) != 0 &&
+                  !(update.id == kTraceBitmapCommand && IsJobSetupOpen()));
 }

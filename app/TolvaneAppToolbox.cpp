@@ -274,6 +274,23 @@ bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& c
     return true;
 }
 
+bool TolvaneAppToolbox::AddControlItem(int groupId, QWidget* control) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group || !control)
+        return false;
+    group->grid->setContentsMargins(0, 0, 0, 0);
+    group->grid->addWidget(control, group->grid->count(), 0);
+    return true;
+}
+
+bool TolvaneAppToolbox::HideGroupCaption(int groupId) {
+    TolvaneAppToolboxGroup* group = FindGroup(groupId);
+    if (!group || !group->caption)
+        return false;
+    group->caption->hide();
+    return true;
+}
+
 bool TolvaneAppToolbox::RemoveGroupItems(int groupId) {
     TolvaneAppToolboxGroup* group = FindGroup(groupId);
     if (!group)
@@ -301,6 +318,7 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
         frame->findChild<QLabel*>(QStringLiteral("caption"))->hide();
     m_activeForm = form;
     m_activeGroup = frame;
+    m_activeDialogId = dialogId;
     form->Create(frame);
     frame->layout()->addWidget(form);
     m_formWidth = form->width();
@@ -324,6 +342,7 @@ bool TolvaneAppToolbox::RemoveActiveForm() {
     QPointer<QFrame> group = m_activeGroup;
     m_activeForm = nullptr;
     m_activeGroup = nullptr;
+    m_activeDialogId = 0;
     m_formWidth = 0;
     if (form) {
         // Whatever became of its group, the form detaches its monitors and goes.

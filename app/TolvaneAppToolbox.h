@@ -118,6 +118,9 @@ public:
     bool AddTextItem(int groupId, const QString& text);
     bool AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip);
     bool RemoveGroupItems(int groupId);
+    // A widget of the program's own as the group's item, without margins (the layer panel).
+    bool AddControlItem(int groupId, QWidget* control);
+    bool HideGroupCaption(int groupId);
 
     // Hosts `form` in a group of its own (caption string `titleStringId`), below the command
     // groups, after removing the hosted form.  The toolbox owns the form from then on.  Null
@@ -129,6 +132,8 @@ public:
     bool HasActiveForm() const { return m_activeForm != nullptr; }
     utTaskPanelDlg* GetActiveForm() const { return m_activeForm; }
     int GetFormWidth() const { return m_formWidth; }
+    // The dialog id the hosted form was shown with; 0 without a form.
+    int GetActiveDialogId() const { return m_activeForm ? m_activeDialogId : 0; }
 
     // The item's colour behind a hosted form.
     QColor GetBackgroundColour() const override;
@@ -153,6 +158,7 @@ private:
     QPointer<utTaskPanelDlg> m_activeForm;
     QPointer<QFrame> m_activeGroup;
     int m_formWidth = 0;
+    int m_activeDialogId = 0;
     bool m_iconLayout = false;
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;

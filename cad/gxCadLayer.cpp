@@ -133,6 +133,13 @@ bool gxCadLayer::AddObjectAfter(gxCadObject* object, const UUID& after, bool sta
     return m_objects.InsertAfter(pos, object);
 }
 
+bool gxCadLayer::InsertObjectBefore(gxCadObjectPosition pos, gxCadObject* object) {
+    if (!object)
+        return false;
+    object->SetLayer(this);
+    return pos ? m_objects.InsertBefore(pos, object) : m_objects.AddTail(object);
+}
+
 bool gxCadLayer::ReorderObject(gxCadObject* object, bool toBack) {
     const gxCadObjectPosition pos = m_objects.Find(object);
     if (!object || !pos)

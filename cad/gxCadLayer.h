@@ -49,6 +49,9 @@ public:
     // Right after the object with that UUID (true), or at the tail when there is none (false;
     // the layer takes over the object either way).
     bool AddObjectAfter(gxCadObject* object, const UUID& after, bool stampSheet);
+    // Puts the object back before `pos` (at the tail for a null position) as it is, sheet and
+    // all: the undo of a deletion.  The layer takes over the object.
+    bool InsertObjectBefore(gxCadObjectPosition pos, gxCadObject* object);
     // "Move To Back" (toBack) and "Move to Front" of one object of this layer.
     bool ReorderObject(gxCadObject* object, bool toBack);
     // Unlink and hand back (not deleted): the caller takes over the object.  Null when absent.

@@ -316,9 +316,6 @@ bool gxTrimTool::TrimAt(gxCadView& view, gxCadContour* object, int b, double c, 
         return false;
     const geBox2 oldBounds = object->GetBoundingBox();
     std::vector<std::unique_ptr<umUndoRedoState>> members;
-    members.push_back(std::make_unique<umVectorDeleteState>(kGxUndoTrimVector, object));
-    if (gxSelectionList* selection = GetSelection())
-        selection->Remove(object, false);
     std::vector<gxCadContour*> pieces;
     for (auto& contour : kept) {
         m_cutPoints.push_back(contour->StartPoint2D());
@@ -326,8 +323,8 @@ bool gxTrimTool::TrimAt(gxCadView& view, gxCadContour* object, int b, double c, 
         piece->CopyAttributes(object);
         pieces.push_back(piece.release());
     }
-    layers->RemoveObjectFromLayer(object);
-    delete object;
+    // The state takes the vector off its layer and out of the selection.
+    members.push_back(std::make_unique<umVectorDeleteState>(kGxUndoTrimVector, GetDocument(), object));
     for (gxCadContour* piece : pieces) {
         layer->AddObject(piece, false);
         members.push_back(std::make_unique<umVectorCreateState>(kGxUndoTrimVector, piece));
@@ -386,16 +383,10 @@ bool gxTrimTool::JoinAtCutPoints(gxCadView& view) {
                 if (!whole || !layer)
                     continue;
                 whole->CopyAttributes(a);
-                members.push_back(std::make_unique<umVectorDeleteState>(kGxUndoJoinVectors, a));
-                members.push_back(std::make_unique<umVectorDeleteState>(kGxUndoJoinVectors, b));
-                if (gxSelectionList* selection = GetSelection()) {
-                    selection->Remove(a, false);
-                    selection->Remove(b, false);
-                }
-                layers->RemoveObjectFromLayer(a);
-                layers->RemoveObjectFromLayer(b);
-                delete a;
-                delete b;
+                members.push_back(
+                    std::make_unique<umVectorDeleteState>(kGxUndoJoinVectors, GetDocument(), a));
+                members.push_back(
+                    std::make_unique<umVectorDeleteState>(kGxUndoJoinVectors, GetDocument(), b));
                 gxCadContour* added = whole.release();
                 layer->AddObject(added, false);
                 members.push_back(std::make_unique<umVectorCreateState>(kGxUndoJoinVectors, added));

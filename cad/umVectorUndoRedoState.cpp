@@ -9,9 +9,12 @@
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/gxSelectionList.h"
 #include "cad/zeEntityGroup.h"
+#include "geometry/zdContour.h"
 #include "platform/Archive.h"
 
+#include <QHashFunctions>
 #include <exception>
+#include <unordered_set>
 
 namespace {
 gxCadLayerManager* LayersOf(gxCadDocument* document) {
@@ -177,25 +180,138 @@ bool umVectorCreateState::Redo(gxCadDocument* document) {
 
 // ---- Delete -------------------------------------------------------------------------------------
 
-umVectorDeleteState::umVectorDeleteState(int32_t descriptionId, const gxCadObject* object)
-    : umVectorUndoRedoState(descriptionId, object) {
-    gxCadObjectList view(false);
-    if (object)
-        view.AddTail(const_cast<gxCadObject*>(object));
-    m_first = Snapshot(&view);
+namespace {
+struct UuidHash {
+    size_t operator()(const UUID& id) const noexcept { return qHashBits(&id, sizeof(UUID)); }
+};
+
+int HeldBytes(const gxCadObject* object) {
+    const zdContour* contour = object->GetContour();
+    return umVectorDeleteState::kHeldObjectBytes +
+           (contour ? umVectorDeleteState::kHeldSpanBytes * contour->Count() : 0);
+}
+} // namespace
+
+umVectorDeleteState::umVectorDeleteState(int32_t descriptionId, gxCadDocument* document,
+                                         const gxCadObjectList& objects)
+    : umVectorUndoRedoState(descriptionId, static_cast<const gxCadObjectList*>(nullptr)) {
+    std::unordered_set<const gxCadObject*> leaving;
+    leaving.reserve(size_t(objects.GetCount()));
+    for (const gxCadObject* object : objects)
+        leaving.insert(object);
+    TakeOut(document, [&leaving](const gxCadObject* object) { return leaving.count(object) != 0; });
+    m_ids.reserve(m_held.size());
+    for (const Held& held : m_held)
+        m_ids.push_back(held.object->GetId());
 }
 
-umVectorDeleteState::umVectorDeleteState(int32_t descriptionId, const gxCadObjectList* list)
-    : umVectorUndoRedoState(descriptionId, list) {
-    m_first = Snapshot(list);
+umVectorDeleteState::umVectorDeleteState(int32_t descriptionId, gxCadDocument* document, gxCadObject* object)
+    : umVectorUndoRedoState(descriptionId, static_cast<const gxCadObjectList*>(nullptr)) {
+    TakeOut(document, [object](const gxCadObject* candidate) { return candidate == object; });
+    if (!m_held.empty())
+        m_ids.push_back(m_held.front().object->GetId());
+}
+
+umVectorDeleteState::~umVectorDeleteState() {
+    DeleteHeld();
+}
+
+void umVectorDeleteState::DeleteHeld() {
+    for (Held& held : m_held)
+        delete held.object;
+    m_held.clear();
+    m_heldBytes = 0;
+}
+
+int umVectorDeleteState::GetSize() const {
+    return kBaseSize + kIdBytes * int(m_ids.size()) + m_heldBytes;
+}
+
+template <class Leaves> void umVectorDeleteState::TakeOut(gxCadDocument* document, Leaves&& leaves) {
+    gxCadLayerManager* layers = LayersOf(document);
+    if (!layers)
+        return;
+    std::vector<gxCadObject*> deselected;
+    for (const auto& layer : layers->Layers()) {
+        int index = 0;
+        for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos; ++index) {
+            const gxCadObjectPosition at = pos;
+            gxCadObject* object = layer->GetNext(pos);
+            if (!leaves(object))
+                continue;
+            layer->RemoveAt(at);
+            const bool selected = object->IsSelected();
+            if (selected)
+                deselected.push_back(object);
+            m_held.push_back({object, layer->GetId(), index, selected});
+            m_heldBytes += HeldBytes(object);
+        }
+    }
+    gxSelectionList* selection = document->GetSelectionList();
+    if (!selection || deselected.empty())
+        return;
+    if (int(deselected.size()) == selection->GetCount()) {
+        selection->Clear();
+        return;
+    }
+    for (gxCadObject* object : deselected)
+        selection->Remove(object, true);
+    selection->GroupSelectionFinished();
 }
 
 bool umVectorDeleteState::Undo(gxCadDocument* document) {
-    return Swap(document, {}, {&m_first, Expect::AtLeastOne});
+    gxCadLayerManager* layers = LayersOf(document);
+    if (!layers || m_held.empty())
+        return false;
+    gxSelectionList* selection = document->GetSelectionList();
+    // The held objects run layer by layer, each layer's in rising places: walking each layer once
+    // puts every object back where it was.
+    gxCadLayer* layer = nullptr;
+    gxCadObjectPosition pos;
+    int index = 0;
+    bool reselected = false;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        Held& held = m_held[i];
+        if (i == 0 || !(held.layerId == m_held[i - 1].layerId)) {
+            layer = layers->GetLayerWithId(held.layerId);
+            pos = layer ? layer->GetHeadPosition() : gxCadObjectPosition();
+            index = 0;
+        }
+        held.object->SetSelected(false);
+        if (!layer) {
+            // Its layer went meanwhile: the bitmap or the active layer takes it, as restoring does.
+            gxCadObjectList one(false);
+            one.AddTail(held.object);
+            layers->AddObjects(&one, true, true);
+        } else {
+            while (pos && index < held.index) {
+                layer->GetNext(pos);
+                ++index;
+            }
+            layer->InsertObjectBefore(pos, held.object);
+            ++index;
+        }
+        if (held.selected && selection) {
+            selection->Add(held.object, true, true);
+            reselected = true;
+        }
+    }
+    if (reselected)
+        selection->GroupSelectionFinished();
+    for (Held& held : m_held)
+        held.object->OnRestored();
+    m_held.clear();
+    m_heldBytes = 0;
+    return true;
 }
 
 bool umVectorDeleteState::Redo(gxCadDocument* document) {
-    return Swap(document, {&m_ids, &m_first, Expect::AtLeastOne}, {});
+    if (!LayersOf(document) || !m_held.empty() || m_ids.empty())
+        return false;
+    // The objects back in the drawing may be other instances with the same UUIDs.
+    std::unordered_set<UUID, UuidHash> leaving(m_ids.begin(), m_ids.end());
+    TakeOut(document, [&leaving](const gxCadObject* object) { return leaving.count(object->GetId()) != 0; });
+    return !m_held.empty();
 }
 
 // ---- Modify -------------------------------------------------------------------------------------

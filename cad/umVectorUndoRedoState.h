@@ -3,7 +3,8 @@
 // and moves between layers.  Each remembers the UUIDs of the objects concerned and keeps, in up
 // to two memory snapshots, exactly the objects that are out of the drawing at that moment.  A
 // step swaps objects between the drawing and a snapshot; identity survives because every object
-// stores its UUID, its layer's UUID and its sheet.
+// stores its UUID, its layer's UUID and its sheet.  The delete state is the exception: it holds
+// the deleted objects themselves (deleting many must not copy them all), with their places.
 //
 // A step reads the snapshot it restores and writes the snapshot of what it takes out before it
 // changes the drawing, and puts taken objects back when writing fails: a failed step leaves
@@ -91,13 +92,41 @@ public:
     bool Redo(gxCadDocument* document) override;
 };
 
-// Made before the objects are deleted; the first snapshot holds them.
+// Deleting objects: the state takes them off their layers and out of the selection itself and
+// keeps the objects (no copies), each with its layer, its place in that layer and whether it was
+// selected.  Undo puts them back at those places (selected again where they were), Redo takes
+// the objects with the state's UUIDs out again.  Costs one walk over the layers holding them.
 class umVectorDeleteState : public umVectorUndoRedoState {
 public:
-    umVectorDeleteState(int32_t descriptionId, const gxCadObject* object);
-    umVectorDeleteState(int32_t descriptionId, const gxCadObjectList* list);
+    // Estimated bytes of a held object besides its spans, and of each span, for GetSize.
+    static constexpr int kHeldObjectBytes = 256;
+    static constexpr int kHeldSpanBytes = 64;
+
+    // Top-level objects of the document's layers; objects on no layer stay where they are.  The
+    // list may be the selection itself.
+    umVectorDeleteState(int32_t descriptionId, gxCadDocument* document, const gxCadObjectList& objects);
+    umVectorDeleteState(int32_t descriptionId, gxCadDocument* document, gxCadObject* object);
+    ~umVectorDeleteState() override;
     bool Undo(gxCadDocument* document) override;
     bool Redo(gxCadDocument* document) override;
+    // Base size + 16 per id + an estimate of the objects held.
+    int GetSize() const override;
+    // How many objects the state holds out of the drawing (0 after Undo).
+    int GetHeldCount() const { return int(m_held.size()); }
+
+private:
+    struct Held {
+        gxCadObject* object = nullptr; // owned
+        UUID layerId{};
+        int index = 0; // its place among the layer's objects before any of them left
+        bool selected = false;
+    };
+    // Takes out every top-level object `leaves` accepts, layer by layer in list order.
+    template <class Leaves> void TakeOut(gxCadDocument* document, Leaves&& leaves);
+    void DeleteHeld();
+
+    std::vector<Held> m_held;
+    int m_heldBytes = 0;
 };
 
 // Made before the objects change; the first snapshot holds them as they were.

@@ -34,13 +34,9 @@ gxCadObject* FindEditedText(const calcTextRequest& request, gxCadLayerManager& l
 }
 
 // Takes the edited block off the drawing (recording it) and hands its id on to the new one.
-void TakeOutEditedText(gxCadDocument& document, gxCadLayerManager& layers, gxCadObject& old, txtBlock& made) {
-    if (old.IsSelected())
-        document.GetSelectionList()->Remove(&old, false);
-    document.AddUndoState(std::make_unique<umVectorDeleteState>(kCalcEditTextUndoId, &old));
+void TakeOutEditedText(gxCadDocument& document, gxCadObject& old, txtBlock& made) {
     const UUID oldId = old.GetId();
-    if (gxCadLayer* oldLayer = layers.GetLayerWithId(old.GetLayerId()))
-        std::unique_ptr<gxCadObject>(oldLayer->RemoveObject(&old));
+    document.AddUndoState(std::make_unique<umVectorDeleteState>(kCalcEditTextUndoId, &document, &old));
     made.SetId(oldId);
 }
 } // namespace
@@ -77,7 +73,7 @@ calcTextResult calcPlaceText(const calcTextRequest& request, const calcTextTarge
             layer = oldLayer;
         if (target.undo)
             batch.emplace(*target.undo, kCalcEditTextUndoId);
-        TakeOutEditedText(document, layers, *old, *made.block);
+        TakeOutEditedText(document, *old, *made.block);
     }
     if (!layer->IsVisible()) {
         layer->SetVisible(true);

@@ -41,6 +41,11 @@ void SimulationDisplaySettings::Load() {
     drawTool = ReadInt("DrawTool", Flag(drawTool)) != 0;
 }
 
+void SimulationDisplaySettings::SetQuality(int q) {
+    quality = (q >= 0 && q <= 2) ? q : 0;
+    WriteInt("SimulationQuality", quality);
+}
+
 void SimulationDisplaySettings::Save() const {
     WriteInt("DefaultMaterialIndex", textureIndex);
     WriteInt("InlayColour", globalFillColour);
@@ -89,9 +94,13 @@ void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& st
     Load();
     const bool keepAnimate = animate;
     const bool keepDrawTool = drawTool;
+    const int keepQuality = quality;
+    const bool keepTiming = showTimingInfo;
     *this = stored;
     animate = keepAnimate;
     drawTool = keepDrawTool;
+    quality = keepQuality;
+    showTimingInfo = keepTiming;
     Save();
 }
 
@@ -99,6 +108,8 @@ SimulationDisplaySettings& GetAppShadingSettings() {
     static SimulationDisplaySettings settings = [] {
         SimulationDisplaySettings loaded;
         loaded.Load();
+        const int quality = ReadInt("SimulationQuality", 0);
+        loaded.quality = (quality >= 0 && quality <= 2) ? quality : 0;
         return loaded;
     }();
     return settings;

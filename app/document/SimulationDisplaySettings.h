@@ -26,12 +26,19 @@ struct SimulationDisplaySettings {
     bool drawTool = true;
     bool updateEveryRetract = true;
     bool lightFollowsViewer = false;
+    // The simulation's fineness: 0 standard, 1 high, 2 best ("SimulationQuality", kept with the
+    // user's settings, not the job).
+    int quality = 0;
+    // The simulation reports the time it took; for this session only.
+    bool showTimingInfo = false;
 
     bool operator==(const SimulationDisplaySettings&) const = default;
 
     // Reads every value "Shading" holds, each with its current value as default.
     void Load();
     void Save() const;
+    // Stores the quality (0..2, others count as 0) and writes "SimulationQuality" at once.
+    void SetQuality(int q);
 
     // The project file's record.  Loading refuses a later version ("CSimulationForm::Serialize -
     // wrong version") before it changes anything; version 1 records end after the texture name.

@@ -56,8 +56,9 @@ struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
         static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
-            {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, nullptr},
-            {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs, nullptr},
+            {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
+            {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
+             &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
         }};
@@ -352,6 +353,10 @@ bool TolvaneCadDoc::IsSelectToolActive(bool* mode) const {
     return true;
 }
 
+bool TolvaneCadDoc::IsJobSetupOpen() const {
+    return m_host->IsJobSetupOpen();
+}
+
 bool TolvaneCadDoc::IsToolActive(const QString& name) const {
     const gxCadTool* tool = m_tools.GetActiveTool();
     return tool && tool->IsNamed(name);
@@ -432,9 +437,8 @@ void TolvaneCadDoc::ResetSimulation() {
 }
 
 bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const {
-    constexpr int kStandardQuality = 0; // the quality commands come with the preview form
-    const TolvaneSimulationGrid grid =
-        TolvaneSimulation::ComputeGrid(GetAppMaterialBlock(), withBorder, cellCount, kStandardQuality);
+    const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(
+        GetAppMaterialBlock(), withBorder, cellCount, GetAppShadingSettings().quality);
     box = grid.box;
     nx = grid.nx;
     ny = grid.ny;
@@ -445,8 +449,11 @@ bool TolvaneCadDoc::MakeUncutSimulation() {
     constexpr int kQualityCellCount = 0;
     m_simulationPlayer.reset();
     const mcMaterialBlock& block = GetAppMaterialBlock();
-    const TolvaneSimulationGrid grid = TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, 0);
+    const SimulationDisplaySettings& shading = GetAppShadingSettings();
+    const TolvaneSimulationGrid grid =
+        TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, shading.quality);
     auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
+    simulation->SetReportTiming(shading.showTimingInfo);
     if (!simulation->CreateMaterial(grid, block)) {
         m_simulation.reset(); // no material left over from before
         utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
@@ -455,7 +462,6 @@ bool TolvaneCadDoc::MakeUncutSimulation() {
     // One colour for the whole surface: the global fill colour in that fill mode, else the
     // material's (per-toolpath colours need the preview form's simulation).
     constexpr int kGlobalFillMode = 1;
-    const SimulationDisplaySettings& shading = GetAppShadingSettings();
     simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
@@ -537,6 +543,10 @@ bool TolvaneCadDoc::UpdateCommand(int id, CommandUpdate& update) {
 
 bool TolvaneCadDoc::RunCommand(int id) {
     return RunFromMap(this, DocCommands::Map(), id) || RunFamilyCommand(id);
+}
+
+void TolvaneCadDoc::OnUpdateFileSave(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && !IsJobSetupOpen());
 }
 
 void TolvaneCadDoc::OnEditUndo(int) {

@@ -102,6 +102,11 @@ inline constexpr int kDocCmdExportDxf = 33089;
 
 inline constexpr int kDocCmdVectorSelector = 33362;
 inline constexpr int kDocCmdZoomSelected = 32958;
+// "Draw Polyline": the smooth polyline tool, no form.
+inline constexpr int kDocCmdDrawPolyline = 32826;
+inline constexpr int kDocCmdConvertToCurves = 33077;
+inline constexpr int kDocCmdBreakTextIntoLines = 33132;
+inline constexpr int kDocCmdObjectProperties = 33220;
 
 // Runs the vector selector dialog on the filter; true for OK.  The drawing forms register it.
 class gxGeometryFilter;
@@ -299,6 +304,8 @@ public:
     // The select tool is active; `mode` (may be null) receives its transform mode.
     bool IsSelectToolActive(bool* mode = nullptr) const;
     bool IsHandleEditToolActive() const { return IsToolActive(QString::fromLatin1(kDocHandleEditToolName)); }
+    // The job-setup form is showing (the host knows): commands that change the job are greyed.
+    bool IsJobSetupOpen() const;
 
     // ---- Guides ---------------------------------------------------------------------------------
     // Takes the guide; redraws the view when asked.  The guide kept, or null.
@@ -486,6 +493,11 @@ public:
     bool WeldSelection(double tolerance);
     // The selected text blocks become their outlines, selected; one undo step.
     bool ConvertSelectionTextToCurves() override;
+    // Each selected text block of several lines becomes one block per line on the active layer
+    // (shown when hidden); one undo step.  False when no such block is selected.
+    bool ConvertTextBlocksToLines();
+    // The selection is one object whose properties can be edited.
+    bool CanEditSelectedProperties() const;
 
     // ---- Geometry services (contour groups, previews, tabs) -------------------------------------
     // Consumes the group.  Its contours become vectors (or one group object) on the active
@@ -586,6 +598,8 @@ public:
     bool SaveDocumentAs();
     void OnFileSave(int id);
     void OnFileSaveAs(int id);
+    // Save and Save As: greyed while working and while the job-setup form is open.
+    void OnUpdateFileSave(CommandUpdate& update);
     // What the last ReadNativeFile found (material size present, wizard file, version).
     const ProjectFileOutcome* GetLastFileOutcome() const { return m_lastFileOutcome.get(); }
 

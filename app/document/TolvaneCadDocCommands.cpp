@@ -7,6 +7,7 @@
 #include "cad/gxCadView.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdSpan.h"
+#include "text/txtBlock.h"
 #include "util/utAppServices.h"
 #include "util/utUiHooks.h"
 
@@ -87,6 +88,7 @@ struct TolvaneDocFamilyCommands {
     static bool HasSelection(TolvaneCadDoc& doc) { return !IsAppWorking() && !doc.m_selection.IsEmpty(); }
     // Copy only looks: it stays enabled while work runs.
     static bool CanCopy(TolvaneCadDoc& doc) { return !doc.m_selection.IsEmpty(); }
+    static bool CanExport(TolvaneCadDoc& doc) { return HasSelection(doc) && !doc.IsJobSetupOpen(); }
     static bool CanPaste(TolvaneCadDoc& doc) { return !IsAppWorking() && doc.CanPaste(); }
     static bool CanJoin(TolvaneCadDoc& doc) {
         return doc.IsSelectToolActive() &&
@@ -181,6 +183,41 @@ struct TolvaneDocFamilyCommands {
     static void Export(TolvaneCadDoc& doc, int id) { doc.ExportSelectionCommand(id); }
     static void VectorSelector(TolvaneCadDoc& doc, int) { doc.RunVectorSelector(); }
     static void ZoomSelected(TolvaneCadDoc& doc, int) { doc.ZoomSelected(); }
+    static bool HasTextBlock(TolvaneCadDoc& doc) {
+        if (IsAppWorking())
+            return false;
+        for (const gxCadObject* object : std::as_const(doc.m_selection).Objects())
+            if (dynamic_cast<const txtBlock*>(object))
+                return true;
+        return false;
+    }
+    static bool HasTextOfSeveralLines(TolvaneCadDoc& doc) {
+        if (IsAppWorking())
+            return false;
+        for (const gxCadObject* object : std::as_const(doc.m_selection).Objects())
+            if (const auto* block = dynamic_cast<const txtBlock*>(object); block && block->GetLineCount() > 1)
+                return true;
+        return false;
+    }
+    static bool CanEditProperties(TolvaneCadDoc& doc) {
+        return !IsAppWorking() && doc.CanEditSelectedProperties();
+    }
+    static void ConvertToCurves(TolvaneCadDoc& doc, int) {
+        if (HasTextBlock(doc))
+            doc.ConvertSelectionTextToCurves();
+    }
+    static void BreakIntoLines(TolvaneCadDoc& doc, int) {
+        if (HasTextOfSeveralLines(doc))
+            doc.ConvertTextBlocksToLines();
+    }
+    static void ObjectProperties(TolvaneCadDoc& doc, int) {
+        if (CanEditProperties(doc))
+            doc.m_selection.GetHead()->EditProperties();
+    }
+    static void DrawPolyline(TolvaneCadDoc& doc, int) {
+        if (!IsAppWorking())
+            doc.ActivateTool(QStringLiteral("gxDrawSmoothPolylineTool"));
+    }
     static bool HasVectorSelector(TolvaneCadDoc&) { return TolvaneCadDoc::HasGeometrySelector(); }
 
     static std::span<const Entry> Map() {
@@ -207,9 +244,13 @@ struct TolvaneDocFamilyCommands {
             {kDocCmdWeld, kDocCmdDifference, &Boolean, nullptr},
             {kDocCmdVectorSelector, kDocCmdVectorSelector, &VectorSelector, &HasVectorSelector},
             {kDocCmdZoomSelected, kDocCmdZoomSelected, &ZoomSelected, nullptr},
-            {kDocCmdExportEps, kDocCmdExportEps, &Export, &HasSelection},
-            {kDocCmdExportAi, kDocCmdExportAi, &Export, &HasSelection},
-            {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &HasSelection},
+            {kDocCmdDrawPolyline, kDocCmdDrawPolyline, &DrawPolyline, &NotWorking},
+            {kDocCmdConvertToCurves, kDocCmdConvertToCurves, &ConvertToCurves, &HasTextBlock},
+            {kDocCmdBreakTextIntoLines, kDocCmdBreakTextIntoLines, &BreakIntoLines, &HasTextOfSeveralLines},
+            {kDocCmdObjectProperties, kDocCmdObjectProperties, &ObjectProperties, &CanEditProperties},
+            {kDocCmdExportEps, kDocCmdExportEps, &Export, &CanExport},
+            {kDocCmdExportAi, kDocCmdExportAi, &Export, &CanExport},
+            {kDocCmdExportDxf, kDocCmdExportDxf, &Export, &CanExport},
         };
         return kMap;
     }

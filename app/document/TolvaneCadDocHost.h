@@ -45,6 +45,8 @@ public:
         (void)command;
         return false;
     }
+    // The job-setup form is showing: commands that change the job or write it are greyed.
+    virtual bool IsJobSetupOpen() const { return false; }
     // The selection read-out of the status bar.
     virtual void UpdateSelectionStatus() {}
     // The document is being destroyed: the application clears the toolpaths and its toolboxes.

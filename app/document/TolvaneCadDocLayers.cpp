@@ -81,10 +81,10 @@ bool TolvaneCadDoc::DeleteLayer(gxCadLayer* layer, gxCadLayer* target) {
                     std::make_unique<umVectorLayerMoveState>(kUmDeleteLayerId, &objects, layer, target));
                 layer->MoveAllObjectsTo(target);
             } else {
-                AddUndoState(std::make_unique<umVectorDeleteState>(kUmDeleteLayerId, &objects));
-                if (m_selection.RemoveOnLayer(layer->GetId()) > 0)
+                const bool hadSelected = m_selection.GetCount() > 0;
+                AddUndoState(std::make_unique<umVectorDeleteState>(kUmDeleteLayerId, this, objects));
+                if (hadSelected)
                     UpdateSelectionStatus();
-                layer->DeleteAllObjects();
             }
         }
         AddUndoState(std::make_unique<umLayerDeleteState>(kUmDeleteLayerId, layer, &m_layers));

@@ -229,19 +229,13 @@ void TolvaneCadDoc::DeleteSelectedObjects() {
     gxCadView* view = GetDrawingView();
     if (m_selection.IsEmpty())
         return;
-    geBox2 total;
+    geBox2 total = m_selection.GetBoundingBox();
     {
         utWorkingFlag working(nullptr, nullptr);
         umUndoBatch batch(m_undo, kDocUndoDeleteId);
-        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoDeleteId, &m_selection));
-        while (gxCadObject* object = m_selection.GetHead()) {
-            m_selection.Remove(object, true);
-            total.Merge(object->GetBoundingBox());
-            if (gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId()))
-                delete layer->RemoveObject(object);
-        }
+        // The state takes the objects off their layers and out of the selection and keeps them.
+        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoDeleteId, this, m_selection));
     }
-    m_selection.GroupSelectionFinished();
     if (view && !total.IsInvalid()) {
         total.Expand(2 * view->GetDrawingTolerance());
         view->InvalidateWorldRect(total, kDocRedrawMarginPixels);
@@ -253,14 +247,8 @@ geBox2 TolvaneCadDoc::DeleteSelection() {
     geBox2 box;
     if (m_selection.IsEmpty())
         return box;
-    AddUndoState(std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &m_selection));
     box = m_selection.GetBoundingBox();
-    while (gxCadObject* object = m_selection.GetHead()) {
-        m_selection.Remove(object, true);
-        if (gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId()))
-            delete layer->RemoveObject(object);
-    }
-    m_selection.GroupSelectionFinished();
+    AddUndoState(std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, this, m_selection));
     return box;
 }
 

@@ -357,11 +357,8 @@ bool TolvaneCadDoc::ConvertSelectionTextToCurves() {
     auto outlines = std::make_unique<zdContourGroup>(true);
     umUndoBatch batch(m_undo, kDocUndoConvertToCurvesId);
     for (gxCadObject* text : texts) {
-        m_selection.Remove(text, true);
-        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, text));
         text->AddContourCopy(*outlines, GetDefaultTolerance(), nullptr);
-        if (gxCadLayer* layer = m_layers.GetLayerWithId(text->GetLayerId()))
-            delete layer->RemoveObject(text);
+        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, this, text));
     }
     gxCadObjectList made(false);
     TolvaneAddContourOptions options;
@@ -372,4 +369,43 @@ bool TolvaneCadDoc::ConvertSelectionTextToCurves() {
         m_selection.Add(object, true, true);
     m_selection.GroupSelectionFinished();
     return true;
+}
+
+bool TolvaneCadDoc::ConvertTextBlocksToLines() {
+    std::vector<txtBlock*> blocks;
+    for (gxCadObject* object : m_selection.Objects())
+        if (auto* block = dynamic_cast<txtBlock*>(object); block && block->GetLineCount() > 1)
+            blocks.push_back(block);
+    gxCadLayer* active = m_layers.GetActiveLayer();
+    if (blocks.empty() || !active)
+        return false;
+    if (!active->IsVisible())
+        active->SetVisible(true);
+    const utJobContext job = utJobContext::InUnits(IsJobInMM());
+    gxCadObjectList made(false);
+    {
+        umUndoBatch batch(m_undo, kDocUndoTextToLinesId);
+        for (txtBlock* block : blocks) {
+            std::vector<std::unique_ptr<txtBlock>> lines = block->SplitIntoLines(job);
+            if (lines.empty())
+                continue;
+            for (std::unique_ptr<txtBlock>& line : lines) {
+                txtBlock* kept = line.release();
+                if (active->AddObject(kept, true))
+                    made.AddTail(kept);
+                else
+                    delete kept;
+            }
+            AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoTextToLinesId, this, block));
+        }
+        if (!made.IsEmpty())
+            AddUndoState(std::make_unique<umVectorCreateState>(kDocUndoTextToLinesId, &made));
+    }
+    UpdateSelectionStatus();
+    RedrawDrawingView(true);
+    return true;
+}
+
+bool TolvaneCadDoc::CanEditSelectedProperties() const {
+    return m_selection.GetCount() == 1 && m_selection.GetHead()->HasProperties();
 }

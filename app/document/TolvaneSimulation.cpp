@@ -78,6 +78,7 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
 bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
     mcSimulationOptions options;
     options.job = utJobContext::InUnits(inMM);
+    options.showTimingInfo = m_reportTiming;
     options.diagnostics = &utDefaultDiagnosticSink();
     if (!toolpath.ParameterExists(QString::fromLatin1(kMinZParameter), UTP_DOUBLE))
         return toolpath.Simulate(m_model, options);

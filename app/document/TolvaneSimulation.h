@@ -65,6 +65,8 @@ public:
 
     // The surface's colour (0x00BBGGRR).
     void SetColour(uint32_t colour) { m_surface.SetColour(colour); }
+    // Each toolpath cut reports the time it took through the default sink.
+    void SetReportTiming(bool on) { m_reportTiming = on; }
     const cmMeshModel& Model() const { return m_model; }
     // The material a player cuts into (TolvaneSimulationPlayer), and the redraw after its cuts.
     cmMeshModel& Material() { return m_model; }
@@ -75,4 +77,5 @@ private:
     z3dDrawableList& m_list;
     cmMeshModel m_model;
     z3dDrawableHeightGrid m_surface;
+    bool m_reportTiming = false;
 };

@@ -1,5 +1,6 @@
 // Undo and redo of one transform of 10,000 contour objects (the inverse and the matrix applied
-// to every object found by UUID), and of deleting them (snapshot written and read back).
+// to every object found by UUID), and of deleting them (the objects held by the state put back
+// in their places, then found by UUID and taken out again).
 #include "cad/gxCadContour.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
@@ -53,11 +54,8 @@ BENCHMARK(BM_Undo_TransformUndoRedo10k)->Unit(benchmark::kMillisecond);
 void BM_Undo_DeleteUndoRedo10k(benchmark::State& state) {
     UndoDrawing drawing;
     umUndoRedoManager undo;
-    auto deletion = std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &drawing.all);
-    umVectorDeleteState* raw = deletion.get();
-    undo.AddState(std::move(deletion));
-    drawing.all.DeleteAll();
-    benchmark::DoNotOptimize(raw->Redo(&drawing)); // the objects leave into the snapshot
+    // The state takes the objects out and holds them.
+    undo.AddState(std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &drawing, drawing.all));
     for (auto _ : state) {
         benchmark::DoNotOptimize(undo.Undo(&drawing));
         benchmark::DoNotOptimize(undo.Redo(&drawing));

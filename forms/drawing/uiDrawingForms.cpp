@@ -84,7 +84,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
             opening.dialogId = dialogId;
             opening.titleStringId = titleId;
             opening.iconId = dialogId;
-            opening.overFoldedGroups = true;
+            opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
             opening.marksModified = true;
             return opening;
         });
@@ -110,7 +110,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.dialogId = kMeasureDialogId;
         opening.titleStringId = kMeasureTitleId;
         opening.iconId = kMeasureDialogId;
-        opening.overFoldedGroups = true;
+        opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
         return opening;
     });
     app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
@@ -119,7 +119,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         opening.dialogId = kCopyAlongDialogId;
         opening.titleStringId = kCopyAlongTitleId;
         opening.iconId = kCopyAlongDialogId;
-        opening.overFoldedGroups = true;
+        opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
         return opening;
     });
 

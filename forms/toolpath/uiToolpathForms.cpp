@@ -12,6 +12,7 @@
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiTabForm.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
@@ -121,6 +122,14 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     summary.iconId = ToolpathSummaryForm::kDialogId;
     summary.keepCommandGroups = true;
     app.RegisterToolpathForm(kToolpathSummaryCommand, summary);
+
+    // "Add tabs to selected vectors": the tab form on its own, closing to the command groups.
+    TolvaneApp::FormSpec tabs;
+    tabs.make = [] { return new uiTabForm(nullptr); };
+    tabs.dialogId = uiTabForm::kDialogId;
+    tabs.titleStringId = uiTabForm::kTitleStringId;
+    tabs.iconId = uiTabForm::kDialogId;
+    app.RegisterToolpathForm(kAddTabsCommand, tabs);
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
     if (MainFrame* frame = app.GetMainFrame())

@@ -9,6 +9,7 @@ class TolvaneApp;
 inline constexpr int kToolpathSummaryCommand = 32957; // "Toolpath Timing"
 inline constexpr int kSetupMaterialCommand = 32904;
 inline constexpr int kSaveToolpathCommand = 32902;
+inline constexpr int kAddTabsCommand = 33063; // "Add tabs to selected vectors"
 inline constexpr int kProfileToolpathCommand = 32896;
 inline constexpr int kVCarveToolpathCommand = 32894;
 // Pocket (33029) and drilling (33067) forms, also the forms their stored toolpaths are edited in.

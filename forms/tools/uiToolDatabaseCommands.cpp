@@ -37,14 +37,16 @@ private:
     static std::span<const CommandEntry<ToolDatabaseCommands>> Map() {
         static const CommandEntry<ToolDatabaseCommands> map[] = {
             {kToolDatabaseCommandId, kToolDatabaseCommandId, &ToolDatabaseCommands::OnToolDatabase,
-             &ToolDatabaseCommands::OnUpdateNotWorking},
+             &ToolDatabaseCommands::OnUpdateToolDatabase},
             {kFirstMachineCommandId, kFirstMachineCommandId + kMachineCommandCount - 1,
              &ToolDatabaseCommands::OnMachineCommand, &ToolDatabaseCommands::OnUpdateMachineCommand},
         };
         return map;
     }
 
-    void OnUpdateNotWorking(CommandUpdate& update) { update.Enable(!IsAppWorking()); }
+    void OnUpdateToolDatabase(CommandUpdate& update) {
+        update.Enable(!IsAppWorking() && !m_app.IsJobSetupOpen());
+    }
 
     // The tool database dialog on the machine manager's current database.
     void OnToolDatabase(int) {

@@ -7,19 +7,23 @@
 #include "app/uiLayerDeleteDialog.h"
 #include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerNewDialog.h"
+#include "app/uiLayerSelection.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 
@@ -169,6 +173,122 @@ TEST_F(LayerDialogs, DeletingALayerWithDataMovedIsOneUndoStep) {
     ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
     ASSERT_NE(Layers().FindLayerByName(QStringLiteral("Parts")), nullptr);
     EXPECT_EQ(first->GetCount(), 0);
+}
+
+namespace {
+// The layer panel of the drawing toolbox, worked with the mouse and keys on a shown window.
+class LayerPanel : public LayerDialogs {
+protected:
+    void SetUp() override {
+        LayerDialogs::SetUp();
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        harness.ProcessEvents();
+        ASSERT_TRUE(harness.Frame().ShowDrawingCommands());
+        panel = harness.Frame().LayerSelection();
+        ASSERT_NE(panel, nullptr);
+        combo = panel->Item<QComboBox>(kIdLayerPanelCombo);
+        ASSERT_NE(combo, nullptr);
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (int i = 0; i < combo->count(); ++i)
+            names << combo->itemText(i);
+        return names;
+    }
+    void Type(const QString& text) {
+        QLineEdit* edit = combo->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        harness.ProcessEvents();
+    }
+    uiLayerSelection* panel = nullptr;
+    QComboBox* combo = nullptr;
+};
+} // namespace
+
+TEST_F(LayerPanel, ListsTheDrawingLayersAndChoosesTheActiveOneByKey) {
+    EXPECT_EQ(panel->GetManager(), document->GetLayerManager());
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("Layer 1")}) << "system layers never show";
+    gxCadLayer* first = Layers().GetActiveLayer();
+    auto parts = std::make_unique<gxCadLayer>(QStringLiteral("Parts"));
+    gxCadLayer* second = parts.get();
+    ASSERT_TRUE(Layers().AddLayer(std::move(parts), -1));
+    ASSERT_TRUE(Layers().SetActiveLayer(first));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Layer 1"), QStringLiteral("Parts")})) << "it follows";
+    EXPECT_EQ(panel->ChosenLayer(), first);
+    document->SetModifiedFlag(false);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(Layers().GetActiveLayer(), second);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(panel->Item<QComboBox>(kIdLayerPanelSheets)->count(), Layers().GetNumSheets());
+}
+
+TEST_F(LayerPanel, ChoosingASheetClearsTheSelectionAndMakesItActive) {
+    ASSERT_TRUE(Layers().SetupSheets(2, geBox2(gePoint2(0, 0), gePoint2(100, 100)), false));
+    panel->Fill();
+    auto* sheets = panel->Item<QComboBox>(kIdLayerPanelSheets);
+    ASSERT_EQ(sheets->count(), 2);
+    gxCadLayer* layer = Layers().GetActiveLayer();
+    Square(*layer, 0);
+    ASSERT_TRUE(document->GetSelectionList()->Add(layer->GetAt(layer->GetHeadPosition()), true, false));
+    QTest::keyClick(sheets, Qt::Key_Down);
+    EXPECT_EQ(Layers().GetActiveSheet(), 1u);
+    EXPECT_TRUE(document->Selection().IsEmpty());
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(LayerPanel, VisibleAndLockedBoxesActOnTheChosenLayer) {
+    gxCadLayer* layer = Layers().GetActiveLayer();
+    Square(*layer, 0);
+    ASSERT_TRUE(document->GetSelectionList()->Add(
+        layer->GetHeadPosition() ? layer->GetAt(layer->GetHeadPosition()) : nullptr, true, false));
+    auto* visible = panel->Item<QCheckBox>(kIdLayerPanelVisible);
+    ASSERT_TRUE(visible->isChecked());
+    QTest::mouseClick(visible, Qt::LeftButton);
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_TRUE(document->Selection().IsEmpty()) << "hidden objects leave the selection";
+    QTest::mouseClick(visible, Qt::LeftButton);
+    EXPECT_TRUE(layer->IsVisible());
+    QTest::mouseClick(panel->Item<QCheckBox>(kIdLayerPanelLocked), Qt::LeftButton);
+    EXPECT_TRUE(layer->IsLocked());
+}
+
+TEST_F(LayerPanel, RenamingInPlaceRefusesBlankAndTakenNames) {
+    gxCadLayer* layer = Layers().GetActiveLayer();
+    ASSERT_TRUE(Layers().AddLayer(std::make_unique<gxCadLayer>(QStringLiteral("Parts")), -1));
+    ASSERT_TRUE(Layers().SetActiveLayer(layer));
+    Type(QStringLiteral("Parts"));
+    EXPECT_EQ(layer->GetName(), QStringLiteral("Layer 1")) << "taken";
+    Type(QStringLiteral("  "));
+    EXPECT_EQ(layer->GetName(), QStringLiteral("Layer 1")) << "blank";
+    Type(QStringLiteral("Outlines"));
+    EXPECT_EQ(layer->GetName(), QStringLiteral("Outlines"));
+    EXPECT_TRUE(Names().contains(QStringLiteral("Outlines")));
+}
+
+TEST_F(LayerPanel, ButtonsOpenTheNewLayerDialogAndToggleTheLayerDialog) {
+    modal->work = [](QObject* object) {
+        auto* dialog = qobject_cast<uiLayerNewDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return 2;
+        dialog->Item<QLineEdit>(kIdLayerNewName)->setText(QStringLiteral("Parts"));
+        dialog->Item<QPushButton>(kIdLayerNewOk)->click();
+        return dialog->result() == QDialog::Accepted ? 1 : 2;
+    };
+    QTest::mouseClick(panel->Item<QPushButton>(kIdLayerPanelNew), Qt::LeftButton);
+    EXPECT_EQ(modal->modalRuns, 1);
+    EXPECT_NE(Layers().FindLayerByName(QStringLiteral("Parts")), nullptr);
+    EXPECT_TRUE(Names().contains(QStringLiteral("Parts")));
+
+    QTest::mouseClick(panel->Item<QPushButton>(kIdLayerPanelDialog), Qt::LeftButton);
+    ASSERT_NE(uiLayerManagementDialog::Instance(), nullptr);
+    EXPECT_TRUE(uiLayerManagementDialog::Instance()->isVisible());
+    QTest::mouseClick(panel->Item<QPushButton>(kIdLayerPanelDialog), Qt::LeftButton);
+    EXPECT_FALSE(uiLayerManagementDialog::Instance()->isVisible());
 }
 
 } // namespace LayerDialogsTest

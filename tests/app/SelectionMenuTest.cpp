@@ -7,6 +7,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/uiLayerNewDialog.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -14,6 +15,8 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectGroup.h"
+#include "cad/gxCadTool.h"
+#include "cad/gxCadToolManager.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
@@ -138,6 +141,8 @@ protected:
         harness.ProcessEvents();
     }
     QPoint Pixel(double x, double y) { return view->View().WorldToPixel(gePoint2(x, y)); }
+    // The simulation's settings outlive the application: the walk's toggles go back.
+    void TearDown() override { GetAppShadingSettings() = SimulationDisplaySettings{}; }
     // Right click on the drawing, the menu answered with `choice`.
     void RightClickChoosing(const QPoint& at, int choice) {
         menus->menuAnswers.push_back(choice);
@@ -158,7 +163,10 @@ protected:
         SelectionMenu::SetUp();
         menus = std::make_unique<MenuRecorder>();
     }
-    void TearDown() override { menus.reset(); }
+    void TearDown() override {
+        menus.reset();
+        SelectionMenu::TearDown();
+    }
 };
 } // namespace
 
@@ -176,6 +184,9 @@ TEST_F(WithMenuRecorder, RightClickOffersTheSelectionMenuAndRunsTheChoice) {
     EXPECT_TRUE(menus->offered[kDocCmdEditCopy].enabled);
     EXPECT_FALSE(menus->offered[kDocCmdGroup].enabled) << "one object";
     EXPECT_FALSE(menus->offered[kDocCmdJoinWithLine].enabled) << "a closed vector";
+    EXPECT_FALSE(menus->offered[kDocCmdConvertToCurves].enabled) << "no text";
+    EXPECT_FALSE(menus->offered[kDocCmdBreakTextIntoLines].enabled) << "no text";
+    EXPECT_FALSE(menus->offered[kDocCmdObjectProperties].enabled) << "a vector has no properties";
     EXPECT_TRUE(menus->offered[kAppMoveToLayerFirstId].checked) << "the selection's layer";
     EXPECT_EQ(Objects(), 0) << "Delete ran";
     ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
@@ -373,9 +384,10 @@ struct Observed {
     bool operator==(const Observed&) const = default;
 };
 
-Observed Observe(AppTestHarness& harness, int paints) {
+Observed Observe(AppTestHarness& harness, int paints, int id) {
     Observed o;
     o.values.push_back(paints);
+    o.values.push_back(harness.IsChecked(id) ? 1 : 0);
     utRecordingHooks& hooks = harness.Hooks();
     auto add = [&](double v) { o.values.push_back(v); };
     add(double(hooks.boxes.size()));
@@ -406,6 +418,8 @@ Observed Observe(AppTestHarness& harness, int paints) {
         add(box.IsInvalid() ? -1 : box.max.x);
         add(box.IsInvalid() ? -1 : box.max.y);
         add(document->IsSelectToolActive() ? 1 : 0);
+        const gxCadTool* tool = document->GetToolManager()->GetActiveTool();
+        add(tool ? double(reinterpret_cast<uintptr_t>(tool) & 0xffffff) : 0);
     }
     MainFrame& frame = harness.Frame();
     for (int pane : {kStartupPaneId, kDrawingPaneId, kToolpathPaneId})
@@ -480,10 +494,12 @@ TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
         if (!harness.IsEnabled(id))
             continue;
         harness.ProcessEvents();
-        const Observed before = Observe(harness, drawingPaints.paints);
+        const Observed before = Observe(harness, drawingPaints.paints, id);
+        // A radio choice chosen again (a quality already set) rightly changes nothing.
+        const bool checkedBefore = harness.IsChecked(id);
         harness.Run(id);
         harness.ProcessEvents();
-        if (Observe(harness, drawingPaints.paints) == before)
+        if (Observe(harness, drawingPaints.paints, id) == before && !checkedBefore)
             silent.push_back(id);
     }
     EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);

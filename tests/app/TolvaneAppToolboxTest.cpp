@@ -5,6 +5,7 @@
 #include "app/document/job/AppJob.h"
 #include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "machining/mcMaterialBlock.h"
+#include "app/uiLayerSelection.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
@@ -32,8 +33,9 @@ private:
 
 int HostedForms(const TolvaneAppToolbox* toolbox) {
     int count = 0;
+    // The layer panel is a group's item, not a hosted form.
     for (utTaskPanelDlg* form : toolbox->findChildren<utTaskPanelDlg*>())
-        count += form->isHidden() ? 0 : 1;
+        count += form->isHidden() || qobject_cast<uiLayerSelection*>(form) ? 0 : 1;
     return count;
 }
 
@@ -128,7 +130,7 @@ TEST_F(ToolboxFixture, DrawingToolboxHoldsItsDocumentedGroups) {
     std::vector<int> groups;
     for (const auto& group : toolbox->Groups())
         groups.push_back(group->groupId);
-    EXPECT_EQ(groups, (std::vector<int>{130, 131, 132, 133, 375}));
+    EXPECT_EQ(groups, (std::vector<int>{130, 131, 132, 133, 375, 867}));
     EXPECT_EQ(toolbox->GetTaskPanel()->GetDoubleClickCommand(), 33189);
     EXPECT_EQ(
         toolbox->FindGroup(130)->commandIds,

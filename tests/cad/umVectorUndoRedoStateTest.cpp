@@ -70,15 +70,19 @@ protected:
             places.push_back(Where(id));
         return places;
     }
-    // Deletes the objects as a delete command would: state first, then the objects go.
+    // Deletes the objects as a delete command does: the state takes them out.
     std::unique_ptr<umVectorDeleteState> DeleteObjects(const std::vector<gxCadObject*>& objects) {
         gxCadObjectList view(false);
         for (gxCadObject* object : objects)
             view.AddTail(object);
-        auto state = std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &view);
-        for (gxCadObject* object : objects)
-            delete doc.manager.DetachObjectById(object->GetId()).release();
-        return state;
+        return std::make_unique<umVectorDeleteState>(kUmDeleteVectorsId, &doc, view);
+    }
+    // The UUIDs of a layer's objects in order.
+    std::vector<UUID> Order(int layer) const {
+        std::vector<UUID> ids;
+        for (const gxCadObject* object : std::as_const(*layers[size_t(layer)]).Objects())
+            ids.push_back(object->GetId());
+        return ids;
     }
     double MinX(const UUID& id) const { return doc.manager.FindObjectById(id)->GetBoundingBox().min.x; }
 
@@ -194,13 +198,72 @@ TEST_F(VectorStateTest, TransformOfManyObjectsFindsEveryOne) {
         EXPECT_DOUBLE_EQ(MinX(object->GetId()), 20.0 * i++);
 }
 
-TEST_F(VectorStateTest, DeleteStateSizeCountsIdsAndSnapshot) {
+TEST_F(VectorStateTest, DeleteStateSizeCountsIdsAndTheObjectsItHolds) {
     gxCadObjectList two(false);
     two.AddTail(AddSquare(0, 0));
     two.AddTail(AddSquare(0, 20));
-    umVectorDeleteState state(kUmDeleteVectorsId, &two);
-    const int snapshotBytes = int(umVectorUndoRedoState::Snapshot(&two)->size());
-    EXPECT_EQ(state.GetSize(), 32 + 32 + snapshotBytes);
+    const int spans = two.GetHead()->GetContour()->Count() + two.GetTail()->GetContour()->Count();
+    umVectorDeleteState state(kUmDeleteVectorsId, &doc, two);
+    EXPECT_EQ(state.GetHeldCount(), 2);
+    EXPECT_EQ(state.GetSize(), 32 + 32 + 2 * umVectorDeleteState::kHeldObjectBytes +
+                                   spans * umVectorDeleteState::kHeldSpanBytes);
+    ASSERT_TRUE(state.Undo(&doc));
+    EXPECT_EQ(state.GetSize(), 32 + 32) << "nothing held while the objects are back";
+}
+
+TEST_F(VectorStateTest, DeleteUndoPutsObjectsBackInTheirPlacesLayersAndSelection) {
+    // Layer A: a0 a1 a2 a3 a4; layer B: b0 b1.  Delete a0, a2, a4 (a2 and a4 selected) and b1.
+    std::vector<gxCadObject*> a;
+    for (int i = 0; i < 5; ++i)
+        a.push_back(AddSquare(0, 20.0 * i));
+    gxCadObject* b0 = AddSquare(1, 0);
+    gxCadObject* b1 = AddSquare(1, 20, 2);
+    gxCadObject* kept = a[1];
+    for (gxCadObject* object : {a[2], kept, a[4]})
+        ASSERT_TRUE(doc.selection.Add(object, true, false));
+    const std::vector<UUID> orderA = Order(0), orderB = Order(1);
+    const UUID b1Id = b1->GetId();
+
+    umUndoRedoManager undo;
+    undo.AddState(DeleteObjects({a[4], b1, a[0], a[2]}));
+    EXPECT_EQ(Order(0), (std::vector<UUID>{orderA[1], orderA[3]}));
+    EXPECT_EQ(Order(1), (std::vector<UUID>{b0->GetId()}));
+    ASSERT_EQ(doc.selection.GetCount(), 1);
+    EXPECT_EQ(doc.selection.GetHead(), kept);
+
+    ASSERT_TRUE(undo.Undo(&doc));
+    EXPECT_EQ(Order(0), orderA);
+    EXPECT_EQ(Order(1), orderB);
+    EXPECT_EQ(Where(b1Id), "B/2") << "the sheet comes back too";
+    ASSERT_EQ(doc.selection.GetCount(), 3) << "the deleted members of the selection are selected again";
+    for (const gxCadObject* object : doc.selection.Objects()) {
+        EXPECT_TRUE(object->IsSelected());
+        EXPECT_TRUE(object->GetId() == orderA[1] || object->GetId() == orderA[2] ||
+                    object->GetId() == orderA[4]);
+    }
+
+    ASSERT_TRUE(undo.Redo(&doc));
+    EXPECT_EQ(Order(0), (std::vector<UUID>{orderA[1], orderA[3]}));
+    EXPECT_EQ(Order(1), (std::vector<UUID>{b0->GetId()}));
+    EXPECT_EQ(doc.selection.GetCount(), 1);
+    ASSERT_TRUE(undo.Undo(&doc));
+    EXPECT_EQ(Order(0), orderA) << "the same places the second time";
+    EXPECT_EQ(Order(1), orderB);
+}
+
+TEST_F(VectorStateTest, DeleteRedoFindsObjectsReplacedByOthersWithTheirIds) {
+    gxCadObject* first = AddSquare(0, 0);
+    AddSquare(0, 20);
+    const UUID id = first->GetId();
+    umUndoRedoManager undo;
+    undo.AddState(DeleteObjects({first}));
+    ASSERT_TRUE(undo.Undo(&doc));
+    // A modify state undone and redone meanwhile swaps the object for a copy read back.
+    umVectorModifyState modify(kUmDeleteVectorsId, doc.manager.FindObjectById(id));
+    ASSERT_TRUE(modify.Undo(&doc));
+    ASSERT_TRUE(undo.Redo(&doc));
+    EXPECT_EQ(Where(id), "gone");
+    EXPECT_EQ(doc.manager.GetObjectCount(), 1);
 }
 
 TEST_F(VectorStateTest, GroupUndoRedo) {

@@ -214,6 +214,48 @@ TEST_F(SelectionCommands, DeleteOfFiveObjectsIsUndoneByOneUndo) {
     SetAppWorking(false);
 }
 
+TEST_F(SelectionCommands, DeleteUndoAndRedoKeepOrderLayersAndSelection) {
+    // Two layers of three; the middle of the first and the last of the second are deleted.
+    std::vector<gxCadObject*> first;
+    for (int i = 0; i < 3; ++i)
+        first.push_back(Box({i * 20.0, 0, i * 20.0 + 10, 10}));
+    gxCadLayer& firstLayer = ActiveLayer();
+    auto other = std::make_unique<gxCadLayer>(QStringLiteral("Other"));
+    gxCadLayer* second = other.get();
+    ASSERT_TRUE(document->GetLayerManager()->AddLayer(std::move(other), -1));
+    std::vector<gxCadObject*> more;
+    for (int i = 0; i < 3; ++i)
+        more.push_back(PutContour(*second, cadtest::Polyline({{0, 50.0 + i * 20}, {10, 50.0 + i * 20}})));
+    auto ids = [](const gxCadLayer& layer) {
+        std::vector<UUID> list;
+        for (const gxCadObject* object : layer.Objects())
+            list.push_back(object->GetId());
+        return list;
+    };
+    const std::vector<UUID> firstIds = ids(firstLayer), secondIds = ids(*second);
+    Select(more[2]);
+    Select(first[1]);
+    ASSERT_TRUE(RunCommand(kDocCmdEditDelete));
+    EXPECT_EQ(ids(firstLayer), (std::vector<UUID>{firstIds[0], firstIds[2]}));
+    EXPECT_EQ(ids(*second), (std::vector<UUID>{secondIds[0], secondIds[1]}));
+    EXPECT_EQ(SelectedCount(), 0);
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(ids(firstLayer), firstIds);
+    EXPECT_EQ(ids(*second), secondIds);
+    ASSERT_EQ(SelectedCount(), 2) << "what was deleted is selected again";
+    EXPECT_TRUE(document->Selection().GetBoundingBox().min.y < 1 &&
+                document->Selection().GetBoundingBox().max.y > 80);
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditRedo));
+    EXPECT_EQ(ids(firstLayer), (std::vector<UUID>{firstIds[0], firstIds[2]}));
+    EXPECT_EQ(ids(*second), (std::vector<UUID>{secondIds[0], secondIds[1]}));
+    EXPECT_EQ(SelectedCount(), 0);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(ids(firstLayer), firstIds);
+    EXPECT_EQ(ids(*second), secondIds);
+}
+
 TEST_F(SelectionCommands, DuplicatesAreMadeInMemoryAsOneStepAndLeaveTheClipboardAlone) {
     Box({0, 0, 10, 10});
     Box({20, 0, 30, 10});

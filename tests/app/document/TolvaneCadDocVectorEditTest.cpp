@@ -186,4 +186,36 @@ TEST_F(VectorEditing, ABooleanOnTextAsksFirstAndOnlyConverts) {
     }
 }
 
+TEST_F(VectorEditing, TextCommandsBreakBlocksIntoLinesAndConvertThemToCurves) {
+    texttest::BoxFont font(10.0, 10.0);
+    auto texts = [this] {
+        int count = 0;
+        for (const gxCadObject* object : ActiveLayer().Objects())
+            count += dynamic_cast<const txtBlock*>(object) ? 1 : 0;
+        return count;
+    };
+    Select(Square(0, 0, 10));
+    for (int id : {kDocCmdBreakTextIntoLines, kDocCmdConvertToCurves})
+        EXPECT_FALSE(IsEnabled(id)) << id << ": no text selected";
+    EXPECT_FALSE(IsEnabled(kDocCmdObjectProperties)) << "a vector has no properties to edit";
+    document->ClearSelection();
+    auto* block = Put(ActiveLayer(), std::make_unique<txtBlock>(QStringLiteral("AB\nCD"), font,
+                                                                gePoint2(0, 0), geVector2(1, 0), false));
+    ASSERT_EQ(static_cast<txtBlock*>(block)->GetLineCount(), 2);
+    Select(block);
+    ASSERT_TRUE(IsEnabled(kDocCmdBreakTextIntoLines));
+    const int undoBefore = UndoCount();
+    ASSERT_TRUE(RunCommand(kDocCmdBreakTextIntoLines));
+    EXPECT_EQ(texts(), 2) << "one block a line";
+    EXPECT_EQ(UndoCount(), undoBefore + 1);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(texts(), 1);
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "the block comes back selected";
+    EXPECT_FALSE(IsEnabled(kDocCmdObjectProperties)) << "nor has a text block";
+
+    ASSERT_TRUE(RunCommand(kDocCmdConvertToCurves));
+    EXPECT_EQ(texts(), 0);
+    EXPECT_GT(ActiveLayer().GetCount(), 2) << "the square and the letters' outlines";
+}
+
 } // namespace TolvaneCadDocVectorEditTest

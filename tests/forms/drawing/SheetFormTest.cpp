@@ -408,7 +408,7 @@ TEST_F(SheetFormFixture, OpenedFileWithoutMaterialCannotCancel) {
 TEST_F(SheetFormFixture, SecondCommandWhileOpenKeepsTheForm) {
     SheetForm* form = OpenFromCommand(Block(true, 100, 50, 10, BLC, {0, 0}, Z_TOP));
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(harness.Run(kJobSetupCommandId));
+    EXPECT_FALSE(harness.Run(kJobSetupCommandId)) << "greyed while the form is open";
     EXPECT_EQ(harness.Frame().DrawingToolbox()->GetActiveForm(), form);
 }
 

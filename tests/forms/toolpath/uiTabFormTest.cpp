@@ -82,7 +82,8 @@ TEST_F(TabForm, AddCountDeleteAndBackToTheProfile) {
 }
 
 TEST_F(TabForm, NothingSelectedIsSaid) {
-    ASSERT_TRUE(uiTabForm::Show(new uiTabForm(nullptr)));
+    // "Add tabs to selected vectors" opens the form without a profile behind it.
+    ASSERT_TRUE(harness.Run(kAddTabsCommand));
     harness.ProcessEvents();
     ASSERT_NE(Active<uiTabForm>(), nullptr);
     Click(kIdTabAdd);

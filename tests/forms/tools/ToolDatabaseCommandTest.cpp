@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
@@ -13,6 +14,7 @@
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/utTaskPanelDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@
 #include <QMenuBar>
 
 namespace ToolDatabaseCommandTest {
+
+constexpr int kFileNewCommand = 57600;
 
 // Records the tool database each modal dialog was opened on.
 class DialogSpy : public utRecordingHooks {
@@ -46,6 +50,20 @@ bool PutDatabase(const QString& path) {
     const QByteArray bytes = mcToolDatabaseFile::ToBytes(entries);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST(ToolDatabaseCommand, IsGreyedWhileTheJobSetupFormIsOpen) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
+    harness.App().RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
+    EXPECT_TRUE(harness.IsEnabled(kToolDatabaseCommandId));
+    // A new job opens with its setup form.
+    ASSERT_TRUE(harness.Run(kFileNewCommand));
+    ASSERT_TRUE(harness.App().IsJobSetupOpen());
+    EXPECT_FALSE(harness.IsEnabled(kToolDatabaseCommandId));
+    ASSERT_TRUE(harness.Frame().StartupToolbox()->RemoveActiveForm());
+    EXPECT_TRUE(harness.IsEnabled(kToolDatabaseCommandId));
 }
 
 TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {

@@ -1,0 +1,317 @@
+// The application's smaller commands: help documents and the maker's pages, the interactive tools
+// of the drawing view, the simulation's quality and toggles, and the commands on the current
+// toolpath of the toolpath list.
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxCadToolManager.h"
+#include "cad/zeEntityGroup.h"
+#include "calc/calcEditingForms.h"
+#include "calc/calcRecalculation.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/AppDefaults.h"
+#include "util/gui/uiNotesDialog.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
+#include "util/utToolpathTolerances.h"
+#include "util/utUiHooks.h"
+#include "util/utWorkingFlag.h"
+
+namespace {
+// Documents of the program folder and the maker's pages, by command.
+struct TolvaneAppPlace {
+    int commandId;
+    const char* place; // relative to the program folder, or a web address
+    bool inProgramFolder;
+};
+constexpr TolvaneAppPlace kTolvaneAppPlaces[] = {
+    {kPostProcessorGuideCommand, "Help/Docs/Post_Processor_Guide.pdf", true},
+    {kWhatsNewCommand, "Help/WhatsNew/WhatsNew.pdf", true},
+    {kOnlineFaqCommand, "https://www.tolvane.com/gravix-pro/faq", false},
+    {kUserForumCommand, "https://www.tolvane.com/gravix-pro/forum", false},
+    {kSupportMaterialsCommand, "https://www.tolvane.com/gravix-pro/v6/tutorials", false},
+};
+
+// The tools the tool commands make active, by command.
+struct TolvaneAppToolCommand {
+    int commandId;
+    const char* toolName;
+};
+constexpr TolvaneAppToolCommand kTolvaneAppToolCommands[] = {
+    {kTextEditingModeCommand, "gxTextEditTool"},
+    {kZoomBoxCommand, "gxZoomTool"},
+    {kPanCommand, "gxPanTool"},
+};
+
+const char* ToolNameOf(int commandId) {
+    for (const TolvaneAppToolCommand& command : kTolvaneAppToolCommands)
+        if (command.commandId == commandId)
+            return command.toolName;
+    return nullptr;
+}
+} // namespace
+
+// ---- Help documents and the maker's pages --------------------------------------------------------
+
+void TolvaneApp::OpenPlace(const QString& pathOrUrl) {
+    if (!utGetUiHooks().OpenDocument(pathOrUrl))
+        utMessageBox(QString::fromLatin1(kOpenFailedText).arg(pathOrUrl), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TolvaneApp::OnOpenPlace(int id) {
+    for (const TolvaneAppPlace& place : kTolvaneAppPlaces)
+        if (place.commandId == id)
+            OpenPlace(place.inProgramFolder ? m_programFolder + QString::fromLatin1(place.place)
+                                            : QString::fromLatin1(place.place));
+}
+
+// ---- Interactive tools ------------------------------------------------------------------------------
+
+void TolvaneApp::OnSelectCursor(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    if (document->IsSelectToolActive()) {
+        document->ClearSelection();
+        document->RedrawDrawingView(true);
+    }
+    document->ActivateSelectTool(false, false);
+}
+
+void TolvaneApp::OnTransformCursor(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    document->ActivateSelectTool(true, false);
+    document->RedrawDrawingView(true);
+}
+
+void TolvaneApp::OnNodeEditingMode(int) {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->ActivateHandleEditTool();
+}
+
+void TolvaneApp::OnNamedTool(int id) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const char* name = ToolNameOf(id);
+    if (document && name)
+        document->ActivateTool(QString::fromLatin1(name));
+}
+
+void TolvaneApp::OnUpdateNamedTool(CommandUpdate& update) {
+    // A tool that is not registered yet leaves its command greyed.
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const char* name = ToolNameOf(update.id);
+    update.Enable(document && name && document->GetToolManager()->FindTool(QString::fromLatin1(name)));
+}
+
+// ---- The simulation ---------------------------------------------------------------------------------
+
+void TolvaneApp::OnSimulationQuality(int id) {
+    GetAppShadingSettings().SetQuality(id - kStandardQualityCommand);
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (document && document->HasSimulation()) {
+        document->ResetSimulation();
+        document->SimulateToolpath();
+        RedrawApp3dView();
+    }
+}
+
+void TolvaneApp::OnUpdateSimulationQuality(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().quality == update.id - kStandardQualityCommand);
+}
+
+void TolvaneApp::OnToggleTimingInfo(int) {
+    bool& on = GetAppShadingSettings().showTimingInfo;
+    on = !on;
+    utMessageBox(QString::fromLatin1(on ? kTimingOnText : kTimingOffText), MB_OK);
+}
+
+void TolvaneApp::OnUpdateTimingInfo(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().showTimingInfo);
+}
+
+void TolvaneApp::OnToggleUpdateEveryRetract(int) {
+    bool& on = GetAppShadingSettings().updateEveryRetract;
+    on = !on;
+}
+
+void TolvaneApp::OnUpdateUpdateEveryRetract(CommandUpdate& update) {
+    update.SetCheck(GetAppShadingSettings().updateEveryRetract);
+}
+
+void TolvaneApp::OnToggleAutoOpen3dView(int) {
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(!AppDefaults::GetSwapTo3dWhenCalcToolpath());
+}
+
+void TolvaneApp::OnUpdateAutoOpen3dView(CommandUpdate& update) {
+    update.SetCheck(AppDefaults::GetSwapTo3dWhenCalcToolpath());
+}
+
+// ---- The current toolpath -----------------------------------------------------------------------------
+
+void TolvaneApp::OnCurrentToolpathCommand(int id) {
+    if (IsAppWorking())
+        return;
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return;
+    }
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    const int current = toolpaths.GetCurrentIndex();
+    mcToolpath* toolpath = toolpaths.GetToolpath(current);
+    if (!toolpath)
+        return;
+    switch (id) {
+    case kEditToolpathCommand: {
+        calcEditOptions options;
+        options.document = document;
+        options.diagnostics = &utDefaultDiagnosticSink();
+        options.wrappedDrawing = IsWrappedDrawingOn();
+        options.switchOffWrappedDrawing = [] {
+            ResetRotaryWrapping();
+            RedrawApp3dView();
+        };
+        EditToolpath(toolpaths, current, calcAppEditingForms(), options);
+        break;
+    }
+    case kCopyToolpathCommand: {
+        mcToolpathCopyOptions options;
+        options.document = document;
+        toolpaths.CopyToolpath(toolpath->GetId(), options);
+        break;
+    }
+    case kDeleteToolpathCommand:
+        toolpaths.DeleteToolpathAt(current);
+        break;
+    default:
+        break;
+    }
+}
+
+void TolvaneApp::OnUpdateCurrentToolpathCommand(CommandUpdate& update) {
+    // Without a current toolpath there is nothing to edit, copy or delete.
+    const mcToolpathManager& toolpaths = GetAppToolpathManager();
+    update.Enable(!IsAppWorking() && HasCadDoc() && toolpaths.GetToolpath(toolpaths.GetCurrentIndex()));
+}
+
+void TolvaneApp::OnUpdateNoJobSetup(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && !IsJobSetupOpen());
+}
+
+// ---- Recalculate All Toolpaths ------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRecalcFailedId = 488;
+constexpr unsigned kRecalcAllOkId = 489;
+constexpr unsigned kNothingToRecalcId = 632;
+constexpr unsigned kRecalcCancelledId = 838;
+constexpr unsigned kRecalcWrappedQuestionId = 863;
+
+// The contours of the drawing objects a toolpath was made from, at the job's 2D tolerance; null
+// when none of them is left.
+std::unique_ptr<zdContourGroup> RecalcSourceVectors(const mcToolpath& toolpath,
+                                                    const gxCadLayerManager& layers, double tolerance) {
+    const zeEntityGroup* source = toolpath.GetEntityGroup();
+    if (!source)
+        return nullptr;
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < source->GetCount(); ++i) {
+        gxCadObject* object = source->IsIdForm() ? layers.FindObjectByIntId(int32_t(source->GetId(i)))
+                                                 : layers.FindObjectById(source->GetUuid(i));
+        if (object)
+            object->AddContourCopy(*group, tolerance, nullptr);
+    }
+    return group;
+}
+} // namespace
+
+void TolvaneApp::OnRecalculateAllToolpaths(int id) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (IsAppWorking() || !document || !m_mainFrame)
+        return;
+    if (IsWrappedDrawingOn()) {
+        if (utMessageBox(m_strings.Text(kRecalcWrappedQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+            return;
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    }
+    if (document->IsHandleEditToolActive())
+        document->ActivateSelectTool(false, false);
+    if (IsJobSetupOpen())
+        return;
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    if (toolpaths.GetCount() == 0) {
+        utMessageBox(m_strings.Text(kNothingToRecalcId), MB_OK);
+        return;
+    }
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    if (block.IsEmpty() || !(block.GetThickness() > 0.0)) {
+        // The material first; its form runs the command again once it is set.
+        if (!m_materialSetupForm.make)
+            return;
+        TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
+        if (!toolbox->Clear())
+            return;
+        std::unique_ptr<utTaskPanelDlg> form(m_materialSetupForm.make(id));
+        if (form && toolbox->ShowForm(form.get(), m_materialSetupForm.dialogId,
+                                      m_materialSetupForm.titleStringId, m_materialSetupForm.iconId))
+            form.release();
+        m_mainFrame->ShowToolpathsPane(true);
+        return;
+    }
+    const utJobContext job = utJobContext::InUnits(document->IsJobInMM());
+    calcRecalcRequest request = calcMakeRecalcRequest(job, block, &utDefaultDiagnosticSink());
+    const gxCadLayerManager& layers = document->Layers();
+    const double tolerance = job.DefaultToolpathTolerance(kTolerance2d);
+    request.layers = document->GetLayerManager();
+    request.vectors = [&layers, tolerance](const mcToolpath& toolpath) {
+        return RecalcSourceVectors(toolpath, layers, tolerance);
+    };
+    request.wrappedDrawing = IsWrappedDrawingOn();
+    calcRecalcAllResult all;
+    {
+        utWorkingFlag working(nullptr, nullptr);
+        all = RecalculateAllToolpaths(toolpaths, calcAppRecalcDrivers(), request);
+    }
+    document->RedrawDrawingView(true);
+    RedrawApp3dView();
+    if (all.allSucceeded) {
+        utMessageBox(m_strings.Text(kRecalcAllOkId), MB_OK);
+        return;
+    }
+    const unsigned failure = all.cancelled ? kRecalcCancelledId : kRecalcFailedId;
+    utMessageBox(m_strings.Text(failure).replace(QStringLiteral("%s"), all.failedNames), MB_OK);
+}
+
+void TolvaneApp::OnUpdateRecalculateAll(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && HasCadDoc() && !IsJobSetupOpen());
+}
+
+// ---- Notes --------------------------------------------------------------------------------------
+
+void TolvaneApp::OnNotes(int) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    uiNotesDialog dialog(document->GetNotes(), document->GetNotesPlacement(), m_mainFrame.get());
+    if (utGetUiHooks().DoModal(&dialog) != IDOK)
+        return;
+    if (dialog.IsModified()) {
+        document->SetString(QStringLiteral("Notes"), dialog.Text());
+        document->SetModifiedFlag(true);
+    }
+    document->SetNotesPlacement(dialog.Placement());
+}

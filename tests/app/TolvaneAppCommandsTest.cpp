@@ -1,0 +1,398 @@
+// The application's own commands as a user reaches them: help documents and web pages, the
+// drawing view's tools, the simulation's quality and toggles, the current toolpath's commands,
+// the forms of the drawing commands in their toolboxes, and the job-setup form greying the
+// commands that change the job.
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
+#include "calc/calcEditingForms.h"
+#include "calc/calcRecalculation.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "support/AppTestHarness.h"
+#include "util/AppDefaults.h"
+#include "util/gui/uiNotesDialog.h"
+#include "util/gui/utTaskPanelDlg.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace TolvaneAppCommandsTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kFileSave = 57603;
+constexpr int kFileSaveAs = 57604;
+constexpr int kImportVectors = 32849;
+constexpr int kImportBitmap = 33125;
+constexpr int kExportEps = 33088;
+constexpr int kBumpCommand = 33175;
+constexpr int kMoveCommand = 32925;
+constexpr int kRectangleCommand = 32827;
+constexpr int kDrawPolylineCommand = 32826;
+constexpr int kCheckForUpdatesCommand = 33389;
+constexpr int kMoveDialogId = 230;
+constexpr int kMoveTitleId = 164;
+
+class AppCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+    }
+    void TearDown() override {
+        // The simulation settings and the toolpaths outlive the application.
+        GetAppShadingSettings() = SimulationDisplaySettings{};
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
+    gxCadContour* AddSquare(double x, double y, double side) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(x, y);
+        contour->LineTo(gePoint3(x + side, y, 0));
+        contour->LineTo(gePoint3(x + side, y + side, 0));
+        contour->LineTo(gePoint3(x, y + side, 0));
+        contour->LineTo(gePoint3(x, y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
+        return object;
+    }
+    bool Enabled(int id) {
+        harness.App().ProcessIdle();
+        return harness.IsEnabled(id);
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+};
+} // namespace
+
+TEST_F(AppCommands, HelpDocumentsOpenFromTheProgramFolderAndPagesFromTheWeb) {
+    const struct {
+        int id;
+        const char* ending;
+    } cases[] = {
+        {kPostProcessorGuideCommand, "/Help/Docs/Post_Processor_Guide.pdf"},
+        {kWhatsNewCommand, "/Help/WhatsNew/WhatsNew.pdf"},
+        {kOnlineFaqCommand, "/faq"},
+        {kUserForumCommand, "/forum"},
+        {kSupportMaterialsCommand, "/tutorials"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(harness.Run(c.id)) << c.id;
+        ASSERT_FALSE(harness.Hooks().openedDocuments.empty());
+        const QString opened = harness.Hooks().openedDocuments.back();
+        EXPECT_TRUE(opened.endsWith(QLatin1String(c.ending))) << opened.toStdString();
+        if (c.id == kPostProcessorGuideCommand || c.id == kWhatsNewCommand)
+            EXPECT_TRUE(opened.startsWith(harness.App().GetProgramFolder())) << opened.toStdString();
+        else
+            EXPECT_TRUE(opened.startsWith(QLatin1String("https://"))) << opened.toStdString();
+    }
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    EXPECT_FALSE(Enabled(kCheckForUpdatesCommand)) << "no updater here";
+}
+
+TEST_F(AppCommands, AFileTheDesktopCannotOpenIsTold) {
+    harness.Hooks().openDocumentResult = false;
+    ASSERT_TRUE(harness.Run(kWhatsNewCommand));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QLatin1String("WhatsNew.pdf")));
+}
+
+TEST_F(AppCommands, ToolCommandsMakeTheirToolActive) {
+    const struct {
+        int id;
+        const char* tool;
+    } cases[] = {
+        {kZoomBoxCommand, "gxZoomTool"},
+        {kPanCommand, "gxPanTool"},
+        {kNodeEditingModeCommand, "gxHandleEditTool"},
+        {kDrawPolylineCommand, "gxDrawSmoothPolylineTool"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(harness.Run(c.id)) << c.id;
+        EXPECT_TRUE(document->IsToolActive(QString::fromLatin1(c.tool))) << c.tool;
+    }
+    ASSERT_TRUE(harness.Run(kTransformCursorCommand));
+    bool transform = false;
+    ASSERT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_TRUE(transform);
+    EXPECT_FALSE(Enabled(kTextEditingModeCommand)) << "no text editing tool yet";
+}
+
+TEST_F(AppCommands, SelectCursorClearsTheSelectionOfTheSelectTool) {
+    ASSERT_TRUE(harness.Run(kTransformCursorCommand));
+    ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(0, 0, 10), true, false));
+    ASSERT_TRUE(harness.Run(kSelectCursorCommand));
+    EXPECT_TRUE(document->Selection().IsEmpty());
+    bool transform = true;
+    ASSERT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_FALSE(transform);
+
+    // From another tool the selection stays.
+    ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(20, 0, 10), true, false));
+    ASSERT_TRUE(harness.Run(kPanCommand));
+    ASSERT_TRUE(harness.Run(kSelectCursorCommand));
+    EXPECT_EQ(document->Selection().GetCount(), 1);
+    EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+TEST_F(AppCommands, SimulationQualityIsCheckedAndSetsTheGrid) {
+    GetAppMaterialBlock().Setup(true, 500, 250, 10, BLC, gePoint2(0, 0), Z_TOP);
+    geBox3 box;
+    int standardX = 0, ny = 0;
+    ASSERT_TRUE(document->GetSimulationGrid(box, standardX, ny, false, 0));
+    EXPECT_TRUE(harness.IsChecked(kStandardQualityCommand));
+    for (int quality = 0; quality < 3; ++quality) {
+        ASSERT_TRUE(harness.Run(kStandardQualityCommand + quality));
+        harness.App().ProcessIdle();
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(harness.IsChecked(kStandardQualityCommand + other), other == quality) << quality;
+    }
+    int bestX = 0;
+    ASSERT_TRUE(document->GetSimulationGrid(box, bestX, ny, false, 0));
+    EXPECT_EQ(bestX, 2 * standardX) << "four times the cells: twice as many across";
+}
+
+TEST_F(AppCommands, DisplaySimulationTimeSaysWhatItDid) {
+    ASSERT_TRUE(harness.Run(kDisplaySimulationTimeCommand));
+    EXPECT_TRUE(harness.IsChecked(kDisplaySimulationTimeCommand));
+    ASSERT_TRUE(harness.Run(kDisplaySimulationTimeCommand));
+    EXPECT_FALSE(harness.IsChecked(kDisplaySimulationTimeCommand));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, QLatin1String("Displaying timing info"));
+    EXPECT_EQ(harness.Hooks().boxes[1].text, QLatin1String("Not displaying timing info"));
+}
+
+TEST_F(AppCommands, SimulationTogglesFlipTheirSettings) {
+    const bool autoOpen = AppDefaults::GetSwapTo3dWhenCalcToolpath();
+    ASSERT_TRUE(harness.Run(kAutoOpen3dViewCommand));
+    EXPECT_EQ(AppDefaults::GetSwapTo3dWhenCalcToolpath(), !autoOpen);
+    EXPECT_EQ(harness.IsChecked(kAutoOpen3dViewCommand), !autoOpen);
+    ASSERT_TRUE(harness.Run(kUpdateEveryRetractCommand));
+    EXPECT_FALSE(GetAppShadingSettings().updateEveryRetract);
+    EXPECT_FALSE(harness.IsChecked(kUpdateEveryRetractCommand));
+}
+
+TEST_F(AppCommands, CurrentToolpathIsCopiedEditedAndDeleted) {
+    for (int id : {kEditToolpathCommand, kCopyToolpathCommand, kDeleteToolpathCommand})
+        EXPECT_FALSE(Enabled(id)) << id << ": greyed without a toolpath";
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(QStringLiteral("Pocket 1"));
+    toolpath->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("TestEditingForm"));
+    ASSERT_TRUE(toolpaths.AddToolpath(std::move(toolpath)));
+    toolpaths.SetCurrentToolpath(0);
+
+    int opened = 0;
+    calcAppEditingForms().Register(QStringLiteral("TestEditingForm"), [&opened](mcToolpath&) {
+        ++opened;
+        return true;
+    });
+    ASSERT_TRUE(harness.Run(kEditToolpathCommand));
+    calcAppEditingForms().Unregister(QStringLiteral("TestEditingForm"));
+    EXPECT_EQ(opened, 1);
+
+    ASSERT_TRUE(harness.Run(kCopyToolpathCommand));
+    ASSERT_EQ(toolpaths.GetCount(), 2);
+    EXPECT_EQ(toolpaths.GetToolpath(1)->GetName(), QStringLiteral("Pocket 1 [1]"));
+    ASSERT_TRUE(harness.Run(kDeleteToolpathCommand));
+    ASSERT_TRUE(harness.Run(kDeleteToolpathCommand));
+    EXPECT_EQ(toolpaths.GetCount(), 0);
+    EXPECT_FALSE(Enabled(kDeleteToolpathCommand));
+}
+
+TEST_F(AppCommands, RecalculateAllRebuildsEveryToolpathFromItsVectors) {
+    GetAppMaterialBlock().Setup(true, 300, 200, 10, BLC, gePoint2(0, 0), Z_TOP);
+    ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QLatin1String("No toolpaths to recalculate")));
+
+    gxCadContour* square = AddSquare(0, 0, 10);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    for (const char* name : {"Good", "Bad"}) {
+        auto toolpath = std::make_unique<mcToolpath>();
+        toolpath->SetName(QString::fromLatin1(name));
+        toolpath->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("TestRecalcForm"));
+        auto source = std::make_unique<zeEntityGroup>();
+        source->AddUuid(square->GetId());
+        toolpath->SetEntityGroup(std::move(source));
+        ASSERT_TRUE(toolpaths.AddToolpath(std::move(toolpath)));
+    }
+    std::vector<int> spanCounts;
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"),
+                                    [&spanCounts](mcToolpath& stored, const calcRecalcRequest& request) {
+                                        calcRecalcResult result;
+                                        std::unique_ptr<zdContourGroup> vectors = request.vectors(stored);
+                                        spanCounts.push_back(vectors ? vectors->Count() : 0);
+                                        if (stored.GetName() == QLatin1String("Good"))
+                                            result.toolpaths.push_back(
+                                                mcToolpathManager::CloneToolpath(&stored));
+                                        return result;
+                                    });
+    ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"), {});
+    EXPECT_EQ(spanCounts, (std::vector<int>{1, 1})) << "each got the square it was made from";
+    ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QLatin1String("One or more errors")));
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.endsWith(QLatin1String("Bad\n")));
+}
+
+namespace {
+// Recording hooks that let the test work a modal dialog before it closes.
+class ModalWorker : public utRecordingHooks {
+public:
+    int DoModal(QObject* dialog) override {
+        ++modalRuns;
+        return work ? work(dialog) : 0;
+    }
+    std::function<int(QObject*)> work;
+};
+} // namespace
+
+TEST_F(AppCommands, NotesKeepTheTypedTextAndTheDialogsPlace) {
+    ModalWorker modal;
+    document->SetString(QStringLiteral("Notes"), QStringLiteral("Oak"));
+    document->SetModifiedFlag(false);
+    const QRect moved(40, 50, 300, 200);
+    modal.work = [&moved](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return 0;
+        auto* edit = static_cast<QPlainTextEdit*>(dialog->GetDlgItem(kIdNotesText));
+        EXPECT_EQ(edit->toPlainText(), QStringLiteral("Oak"));
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, QStringLiteral(", 18 mm"));
+        dialog->setGeometry(moved);
+        static_cast<QPushButton*>(dialog->GetDlgItem(kIdNotesOk))->click();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    EXPECT_EQ(modal.modalRuns, 1);
+    EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetNotesPlacement().size(), moved.size());
+
+    // OK without typing: the job is not changed, the place is remembered.
+    document->SetModifiedFlag(false);
+    const QRect again(60, 70, 320, 220);
+    modal.work = [&again](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        dialog->setGeometry(again);
+        static_cast<QPushButton*>(dialog->GetDlgItem(kIdNotesOk))->click();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetNotesPlacement().size(), again.size());
+    EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
+}
+
+TEST_F(AppCommands, NotesBeginningWithAFullStopOpenWithTheJob) {
+    ModalWorker modal;
+    const QString folder = harness.DataFolder();
+    const struct {
+        const char* notes;
+        int runs;
+    } cases[] = {{"Oak", 0}, {".Oak, read me", 1}};
+    int i = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        TolvaneCadDoc* job = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(job, nullptr);
+        job->SetString(QStringLiteral("Notes"), QString::fromLatin1(c.notes));
+        const QString path = folder + QStringLiteral("/notes%1.gvx").arg(i++);
+        ASSERT_TRUE(job->WriteNativeFile(path));
+        modal.modalRuns = 0;
+        ASSERT_NE(harness.App().OpenDocumentFile(path), nullptr);
+        harness.ProcessEvents();
+        EXPECT_EQ(modal.modalRuns, c.runs) << c.notes;
+    }
+}
+
+namespace {
+// A drawing form that only shows.
+TolvaneApp::DrawingFormFactory PlainForm(TolvaneApp::DrawingFormToolbox toolbox, bool marksModified) {
+    return [toolbox, marksModified](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new utTaskPanelDlg;
+        opening.dialogId = kMoveDialogId;
+        opening.titleStringId = kMoveTitleId;
+        opening.iconId = kMoveDialogId;
+        opening.toolbox = toolbox;
+        opening.marksModified = marksModified;
+        return opening;
+    };
+}
+} // namespace
+
+TEST_F(AppCommands, FormCommandsAreGreyedUntilTheirFormsRegister) {
+    EXPECT_FALSE(Enabled(kMoveCommand));
+    EXPECT_FALSE(Enabled(kRectangleCommand));
+    harness.App().RegisterDrawingForm(kMoveCommand, PlainForm(TolvaneApp::DrawingFormToolbox::Form, true));
+    EXPECT_TRUE(Enabled(kMoveCommand));
+}
+
+TEST_F(AppCommands, AFormOfTheFormToolboxOpensInTheDrawingToolboxAfterAToolpathClick) {
+    MainFrame& frame = harness.Frame();
+    harness.App().RegisterDrawingForm(kMoveCommand, PlainForm(TolvaneApp::DrawingFormToolbox::Form, true));
+    frame.SetFormToolbox(frame.ToolpathToolbox());
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(harness.Run(kMoveCommand));
+    harness.ProcessEvents();
+    EXPECT_EQ(frame.DrawingToolbox()->GetActiveDialogId(), kMoveDialogId);
+    EXPECT_FALSE(frame.ToolpathToolbox()->HasActiveForm());
+    EXPECT_TRUE(document->IsModified()) << "Move marks the job changed";
+    EXPECT_TRUE(frame.IsPaneVisible(kDrawingPaneId));
+}
+
+TEST_F(AppCommands, AFormOfTheDrawingToolboxLeavesTheJobUnchangedUnlessItSaysSo) {
+    MainFrame& frame = harness.Frame();
+    harness.App().RegisterDrawingForm(kRectangleCommand,
+                                      PlainForm(TolvaneApp::DrawingFormToolbox::Drawing, false));
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(harness.Run(kRectangleCommand));
+    harness.ProcessEvents();
+    EXPECT_EQ(frame.DrawingToolbox()->GetActiveDialogId(), kMoveDialogId);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
+    harness.App().RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
+    ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(0, 0, 10), true, false));
+    const int greyed[] = {kFileSave,          kFileSaveAs, kImportVectors, kImportBitmap,
+                          kJobSetupCommandId, kExportEps,  kBumpCommand,   kRecalculateAllCommand};
+    for (int id : greyed)
+        EXPECT_TRUE(Enabled(id)) << id;
+    ASSERT_TRUE(harness.Run(kJobSetupCommandId));
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.App().IsJobSetupOpen());
+    for (int id : greyed)
+        EXPECT_FALSE(Enabled(id)) << id;
+    ASSERT_TRUE(harness.Frame().DrawingToolbox()->RemoveActiveForm());
+    EXPECT_FALSE(harness.App().IsJobSetupOpen());
+    for (int id : greyed)
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+} // namespace TolvaneAppCommandsTest

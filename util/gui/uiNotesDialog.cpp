@@ -1,0 +1,48 @@
+#include "util/gui/uiNotesDialog.h"
+
+#include "util/utUiHooks.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+uiNotesDialog::uiNotesDialog(const QString& text, const QRect& placement, QWidget* parent)
+    : QDialog(parent), m_text(text), m_placement(placement) {
+    setWindowTitle(QStringLiteral("Notes"));
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    m_edit = new QPlainTextEdit(this);
+    m_edit->setPlainText(text);
+    layout->addWidget(m_edit, 1);
+    m_hint = new QLabel(
+        QStringLiteral("To have notes 'auto-open' when file is loaded start notes with a '.'"), this);
+    layout->addWidget(m_hint);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = ok;
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, &uiNotesDialog::accept);
+    // Only what the user types counts as a change, not the text put in above.
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
+    if (placement.width() > 0 && placement.height() > 0)
+        setGeometry(placement);
+}
+
+QWidget* uiNotesDialog::GetDlgItem(int id) const {
+    switch (id) {
+    case kIdNotesOk:
+        return m_ok;
+    case kIdNotesText:
+        return m_edit;
+    case kIdNotesHint:
+        return m_hint;
+    default:
+        return nullptr;
+    }
+}
+
+void uiNotesDialog::accept() {
+    m_text = m_edit->toPlainText();
+    m_placement = geometry();
+    done(IDOK);
+}
