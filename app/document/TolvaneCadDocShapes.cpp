@@ -9,7 +9,7 @@ namespace {
 constexpr int kEditShapeUndoId = 342; // "Edit Shape"
 } // namespace
 
-gxCadObject* TolvaneCadDoc::ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape) {
+gxCadObject* TolvaneCadDoc::ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape, int undoDescriptionId) {
     if (!old || !shape)
         return nullptr;
     gxCadLayer* layer = m_layers.GetLayerWithId(old->GetLayerId());
@@ -27,12 +27,12 @@ gxCadObject* TolvaneCadDoc::ReplaceShape(gxCadObject* old, std::unique_ptr<gxCad
     m_selection.Clear();
     gxCadObject* added = shape.get();
     {
-        umUndoBatch batch(m_undo, kEditShapeUndoId);
-        AddUndoState(std::make_unique<umVectorDeleteState>(kEditShapeUndoId, old));
-        m_layers.RemoveObjectFromLayer(old);
-        delete old;
+        const int text = undoDescriptionId ? undoDescriptionId : kEditShapeUndoId;
+        umUndoBatch batch(m_undo, text);
+        // The state takes the old object out of the drawing and keeps it for Undo.
+        AddUndoState(std::make_unique<umVectorDeleteState>(text, this, old));
         layer->AddObject(shape.release(), true);
-        AddUndoState(std::make_unique<umVectorCreateState>(kEditShapeUndoId, added));
+        AddUndoState(std::make_unique<umVectorCreateState>(text, added));
     }
     m_selection.Add(added, true, false);
     RedrawDrawingView(true);

@@ -22,32 +22,24 @@ QWidget* DrawingFormsOwner() {
     return app ? app->GetMainFrame() : nullptr;
 }
 
-// "Display snapping options dialog" (F4): the snap settings of the open document's view; "Text
-// Editing Mode": the kerning tool.
+// "Display snapping options dialog" (F4): the snap settings of the open document's view.
 class ToolDialogCommands : public CommandTarget {
 public:
     explicit ToolDialogCommands(TolvaneApp& app) : m_app(app) {}
     bool UpdateCommand(int id, CommandUpdate& update) override {
-        if (id == kSnapSettingsCommand)
-            update.Enable(!IsAppWorking());
-        else if (id == kTextEditingModeCommand)
-            update.Enable(!IsAppWorking() && m_app.GetTolvaneCadDoc() != nullptr);
-        else
+        if (id != kSnapSettingsCommand)
             return false;
+        update.Enable(!IsAppWorking());
         return true;
     }
     bool RunCommand(int id) override {
-        if (id != kSnapSettingsCommand && id != kTextEditingModeCommand)
+        if (id != kSnapSettingsCommand)
             return false;
         if (IsAppWorking())
             return true;
         TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
         if (!document) {
             utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
-            return true;
-        }
-        if (id == kTextEditingModeCommand) {
-            document->ActivateTool(QString::fromLatin1(kTextEditingToolName));
             return true;
         }
         uiSnappingDialog dialog(gxSnapManager::Instance(), document, m_app.GetMainFrame());

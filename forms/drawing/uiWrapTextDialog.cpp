@@ -5,7 +5,6 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxSelectionList.h"
-#include "cad/umVectorUndoRedoState.h"
 #include "geometry/zdContour.h"
 #include "text/txtBlock.h"
 #include "util/gui/CBoldCtrl.h"
@@ -241,6 +240,8 @@ bool uiWrapTextDialog::UpdateControls() {
 }
 
 void uiWrapTextDialog::OnSelectionChanged() {
+    if (m_applying)
+        return;
     utUuidCreateNil(&m_lastWrap);
     m_spacing = 1.0;
     const QSignalBlocker quiet(Item<QSlider>(kWrapSpacingSlider));
@@ -271,25 +272,30 @@ void uiWrapTextDialog::OnApply() {
         utMessageBoxRes(kWrapTextTooLongId, MB_OK);
         return;
     }
-    {
-        umUndoBatch batch(m_document->GetUndoManager(), kWrapTextUndoId);
-        m_document->AddUndoState(std::make_unique<umVectorDeleteState>(kWrapTextUndoId, text));
-        text->SetJustification(m_alignment);
-        text->SetFollowCurve(m_alignToCurve);
-        if (m_spacing != 1.0) {
-            const double kerning = m_spacing < 1.0 ? 1.0 - (m_spacing + 1.0) * kKerningShare
-                                                   : 1.0 + (m_spacing - 1.0) * kKerningShare;
-            text->ScaleLines({1.0, 1.0, kerning, m_spacing, m_spacing});
-        }
-        txtAlongVectorOptions options;
-        options.fit = !MaintainTextSize();
-        options.fitFactor = m_fillPercent / 100.0;
-        options.reverse = m_otherSide;
-        options.alignment = m_position;
-        options.offset = m_offset;
-        text->PlaceAlongVector(curve, options);
-        m_document->AddUndoState(std::make_unique<umVectorCreateState>(kWrapTextUndoId, text));
+    // The wrapped text is a changed copy that takes the text's place (and UUID) in one step.
+    std::unique_ptr<gxCadObject> copy = text->Clone();
+    auto* wrapped = dynamic_cast<txtBlock*>(copy.get());
+    if (!wrapped)
+        return;
+    wrapped->SetJustification(m_alignment);
+    wrapped->SetFollowCurve(m_alignToCurve);
+    if (m_spacing != 1.0) {
+        const double kerning =
+            m_spacing < 1.0 ? 1.0 - (m_spacing + 1.0) * kKerningShare : 1.0 + (m_spacing - 1.0) * kKerningShare;
+        wrapped->ScaleLines({1.0, 1.0, kerning, m_spacing, m_spacing});
     }
+    txtAlongVectorOptions options;
+    options.fit = !MaintainTextSize();
+    options.fitFactor = m_fillPercent / 100.0;
+    options.reverse = m_otherSide;
+    options.alignment = m_position;
+    options.offset = m_offset;
+    wrapped->PlaceAlongVector(curve, options);
+    // Text and curve stay selected, so that the next Apply can take this one back.
+    m_applying = true;
+    if (m_document->ReplaceShape(text, std::move(copy), kWrapTextUndoId))
+        m_document->GetSelectionList()->Add(curve, true, false);
+    m_applying = false;
     m_document->RedrawDrawingView(true);
     m_document->GetLastUndoStateId(m_lastWrap);
 }

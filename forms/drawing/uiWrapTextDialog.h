@@ -73,4 +73,5 @@ private:
     int m_fillPercent = 100;
     double m_spacing = 1.0;
     UUID m_lastWrap{};
+    bool m_applying = false; // the form's own selection changes while it wraps
 };

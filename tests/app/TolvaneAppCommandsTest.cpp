@@ -135,7 +135,7 @@ TEST_F(AppCommands, ToolCommandsMakeTheirToolActive) {
     bool transform = false;
     ASSERT_TRUE(document->IsSelectToolActive(&transform));
     EXPECT_TRUE(transform);
-    EXPECT_FALSE(Enabled(kTextEditingModeCommand)) << "no text editing tool yet";
+    EXPECT_TRUE(Enabled(kTextEditingModeCommand)) << "the kerning tool is registered";
 }
 
 TEST_F(AppCommands, SelectCursorClearsTheSelectionOfTheSelectTool) {

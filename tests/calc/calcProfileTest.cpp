@@ -395,7 +395,8 @@ private:
     gePoint2 m_at;
 };
 
-// Two bars 6 apart cut outside by a cutter of 6: their paths run together between them.  The path
+// Two bars 6.2 apart cut outside by a cutter of 6: their paths run side by side between them
+// (bars exactly a cutter apart would leave it to the offset whether the two paths merge).  The path
 // round the bar without tabs keeps to the top of the other bar's tab where it crosses it, so the
 // tab still holds its bar, flat or ramped.
 TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
@@ -412,7 +413,7 @@ TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
         calcProfileRequest request = Request(record, *mill, sink);
         request.tabTransfer = &tabs;
         calcProfileResult result =
-            CalculateProfileToolpath(*Rectangles({{50, 10, 70, 90}, {76, 10, 96, 90}}), request);
+            CalculateProfileToolpath(*Rectangles({{50, 10, 70, 90}, {76.2, 10, 96.2, 90}}), request);
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const double surface = GetAppMaterialBlock().GetMaterialSurfaceZ();
         GougeGrid grid(40, 0, 110, 100, 0.1, surface);
@@ -423,9 +424,9 @@ TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
         // At the tab's middle on the path the material stands at the tab's top (a 3D tab's
         // triangle of 14 under a cutter of 6 leaves 2 (1 - 6 / 14) there).
         const double top = surface - 6.0 + (tabs3d ? 2.0 * (1.0 - 6.0 / 14.0) : 2.0);
-        EXPECT_GE(grid.HeightAt(73.0, 50.0), top - 0.05);
+        EXPECT_GE(grid.HeightAt(73.1, 50.0), top - 0.05);
         // Away from the tab both paths cut to the bottom.
-        EXPECT_NEAR(grid.HeightAt(73.0, 20.0), surface - 6.0, 1e-3);
+        EXPECT_NEAR(grid.HeightAt(73.1, 20.0), surface - 6.0, 1e-3);
     }
 }
 

@@ -845,21 +845,26 @@ TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
     Select(curve);
     harness.ProcessEvents();
     ASSERT_TRUE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled());
+    // The wrapped text takes the place of the straight one.
+    const auto placedText = [this] {
+        txtBlock* found = nullptr;
+        for (const auto& layer : document->Layers().Layers())
+            for (gxCadObject* object : layer->Objects())
+                if (auto* block = dynamic_cast<txtBlock*>(object))
+                    found = block;
+        return found;
+    };
     const int steps = UndoCount();
     Click(kWrapApply);
     EXPECT_EQ(UndoCount(), steps + 1);
     EXPECT_EQ(UndoText(), QStringLiteral("Text On A Curve"));
-    EXPECT_NEAR(text->GetBoundingBox().min.y, 100, 3) << "the text sits on the curve";
+    EXPECT_NEAR(placedText()->GetBoundingBox().min.y, 100, 3) << "the text sits on the curve";
     TypeInto(kWrapOffset, "5");
     Click(kWrapApply);
     EXPECT_EQ(UndoCount(), steps + 1) << "the second Apply replaced the first";
-    EXPECT_NEAR(text->GetBoundingBox().min.y, 105, 3);
+    EXPECT_NEAR(placedText()->GetBoundingBox().min.y, 105, 3);
     ASSERT_TRUE(harness.Run(kEditUndo));
-    txtBlock* back = nullptr;
-    for (const auto& layer : document->Layers().Layers())
-        for (gxCadObject* object : layer->Objects())
-            if (auto* block = dynamic_cast<txtBlock*>(object))
-                back = block;
+    txtBlock* back = placedText();
     ASSERT_NE(back, nullptr);
     ExpectBox(back, straight.min.x, straight.min.y, straight.max.x, straight.max.y,
               "one Undo: the straight text");

@@ -208,7 +208,7 @@ TEST_F(PropertyDialogs, TheBitmapFadingSliderCoversBrightnessUpTo230) {
 TEST_F(PropertyDialogs, TextEditingModeStartsTheKerningTool) {
     ASSERT_TRUE(harness.Run(kTextEditingModeCommand));
     ASSERT_NE(document->GetActiveTool(), nullptr);
-    EXPECT_EQ(document->GetActiveTool()->GetName(), QString::fromLatin1(kTextEditingToolName));
+    EXPECT_EQ(document->GetActiveTool()->GetName(), QStringLiteral("gxTextEditTool"));
 }
 
 } // namespace uiPropertyDialogsTest
