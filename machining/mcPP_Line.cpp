@@ -33,9 +33,13 @@ int mcPP_Line::GetNumLines() {
 int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
     const size_t before = out.size();
     for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces) {
+        if (force || piece->IsAlwaysOutput()) {
+            out += piece->TakeString(lineIndex);
+            continue;
+        }
         bool changed = false;
         const std::string& text = piece->GetString(changed, lineIndex);
-        if (changed || force || piece->IsAlwaysOutput())
+        if (changed)
             out += text;
     }
     return int(out.size() - before);

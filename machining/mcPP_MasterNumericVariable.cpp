@@ -2,6 +2,7 @@
 
 #include "machining/mcPP_VariableRegistry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -87,13 +88,25 @@ std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
 }
 
 void mcPP_MasterNumericVariable::FormatValue() const {
-    m_text = m_prefix;
-    const double x = m_scale * m_value;
-    if (mcPP_NumberFormat::IsWritable(x)) {
-        m_format.Append(x, m_text);
-    } else {
+    if (m_writtenIsCurrent) {
+        m_current ^= 1;
+        m_writtenIsCurrent = false;
+    }
+    double x = m_scale * m_value;
+    if (!mcPP_NumberFormat::IsWritable(x)) {
         m_registry.ReportInvalidValue(this);
-        m_format.Append(0.0, m_text);
+        x = 0.0;
+    }
+    std::string& text = m_texts[m_current];
+    // Built in one piece and stored with one copy when the prefix is short (it nearly always is).
+    char buffer[64 + mcPP_NumberFormat::kMaxText];
+    if (m_prefix.size() <= 64) {
+        char* end = std::copy(m_prefix.begin(), m_prefix.end(), buffer);
+        end = m_format.Write(x, end);
+        text.assign(buffer, size_t(end - buffer));
+    } else {
+        text.assign(m_prefix);
+        m_format.Append(x, text);
     }
     m_textValid = true;
 }
@@ -101,27 +114,43 @@ void mcPP_MasterNumericVariable::FormatValue() const {
 const std::string& mcPP_MasterNumericVariable::GetText() const {
     if (!m_textValid)
         FormatValue();
-    return m_text;
+    return Current();
 }
 
 bool mcPP_MasterNumericVariable::IsPending() const {
     const std::string& text = GetText();
-    return m_changed || !m_written || text != m_lastWritten;
+    if (m_changed || !m_written)
+        return true;
+    if (m_writtenIsCurrent)
+        return false;
+    if (text != m_texts[m_current ^ 1])
+        return true;
+    // A new value that formats to the written text: no need to compare again.
+    m_writtenIsCurrent = true;
+    return false;
 }
 
 const std::string& mcPP_MasterNumericVariable::GetText(bool& changed) const {
     changed = IsPending();
-    return m_text;
+    return Current();
 }
 
 const std::string& mcPP_MasterNumericVariable::GetString(bool& changed, int) {
     changed = IsPending();
     if (changed) {
-        m_lastWritten = m_text;
+        m_writtenIsCurrent = true;
         m_written = true;
         m_changed = false;
     }
-    return m_text;
+    return Current();
+}
+
+const std::string& mcPP_MasterNumericVariable::TakeString(int) {
+    const std::string& text = GetText();
+    m_writtenIsCurrent = true;
+    m_written = true;
+    m_changed = false;
+    return text;
 }
 
 double mcPP_MasterNumericVariable::GetValue() {

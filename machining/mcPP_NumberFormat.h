@@ -30,6 +30,11 @@ public:
     // Appends the value as the field says.  A value that rounds to zero never shows a minus sign
     // (-0.0004 with three decimals is 0.000), except with no decimals (-0.4 gives -0).
     void Append(double value, std::string& out) const;
+    // Room Write needs.
+    static constexpr size_t kMaxText = 96;
+    // Writes the same text as Append to `out`, which has room for kMaxText characters; answers
+    // its end.
+    char* Write(double value, char* out) const;
 
     bool HasDecimalComma() const { return m_decimalComma; }
     int GetWidth() const { return m_width; }

@@ -14,6 +14,12 @@ public:
     // The text to write for output line `lineIndex` of the template line; `changed` tells
     // whether the value changed since it was last written, and the text now counts as written.
     virtual const std::string& GetString(bool& changed, int lineIndex) = 0;
+    // The same text, now counted as written, for a line that writes it whether or not it
+    // changed (so the change need not be worked out).
+    virtual const std::string& TakeString(int lineIndex) {
+        bool changed = false;
+        return GetString(changed, lineIndex);
+    }
     // The same text, nothing marked as written.
     virtual std::string PeekString(int lineIndex) const = 0;
     // Written whether or not it changed.
@@ -64,6 +70,7 @@ public:
     explicit mcPP_InstanceVariable(mcPP_MasterVariable* master) : m_master(master) {}
 
     const std::string& GetString(bool& changed, int lineIndex) override;
+    const std::string& TakeString(int lineIndex) override;
     std::string PeekString(int lineIndex) const override;
     bool IsAlwaysOutput() const override;
     int GetNumLines() const override;
