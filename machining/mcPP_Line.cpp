@@ -7,6 +7,7 @@ constexpr std::string_view kScriptMarker = "<!>";
 void mcPP_Line::Append(std::unique_ptr<mcPP_Variable> piece) {
     if (piece->IsMultiLine())
         m_hasMultiLine = true;
+    m_fixedTexts.push_back(piece->GetFixedText());
     m_pieces.push_back(std::move(piece));
     m_numLines = -1;
 }
@@ -15,6 +16,7 @@ void mcPP_Line::AppendAll(mcPP_Line&& other) {
     for (std::unique_ptr<mcPP_Variable>& piece : other.m_pieces)
         Append(std::move(piece));
     other.m_pieces.clear();
+    other.m_fixedTexts.clear();
     other.m_numLines = -1;
 }
 
@@ -32,7 +34,12 @@ int mcPP_Line::GetNumLines() {
 
 int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
     const size_t before = out.size();
-    for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces) {
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        if (const std::string* fixed = m_fixedTexts[i]) {
+            out += *fixed;
+            continue;
+        }
+        mcPP_Variable* piece = m_pieces[i].get();
         if (force || piece->IsAlwaysOutput()) {
             out += piece->TakeString(lineIndex);
             continue;

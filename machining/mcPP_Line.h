@@ -29,6 +29,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<mcPP_Variable>> m_pieces;
+    // For each piece, its text when it never changes (literal text and characters), else null:
+    // written without asking the piece.
+    std::vector<const std::string*> m_fixedTexts;
     int m_numLines = -1;
     bool m_hasMultiLine = false;
 };

@@ -28,14 +28,6 @@ mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(mcPP_VariableRegistry& re
     SetFormat(defaultFormat);
 }
 
-bool mcPP_MasterNumericVariable::SetValue(double value) {
-    const bool changed = value != m_value;
-    m_value = value;
-    if (changed)
-        m_textValid = false;
-    return changed;
-}
-
 std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
     if (format.empty() || format.front() != '[')
         return kFormatNoOpening;

@@ -20,7 +20,13 @@ public:
     mcPP_MasterNumericVariable(mcPP_VariableRegistry& registry, std::string name, const char* defaultFormat);
 
     // Stores the value; answers whether it differs from the old one.
-    bool SetValue(double value);
+    bool SetValue(double value) {
+        const bool changed = value != m_value;
+        m_value = value;
+        if (changed)
+            m_textValid = false;
+        return changed;
+    }
     // Parses a format; empty on success (short name, flag, prefix, number and scale replaced),
     // else the message.
     std::string SetFormat(std::string_view format);

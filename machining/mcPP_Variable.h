@@ -29,6 +29,8 @@ public:
     virtual int GetNumLines() const { return 1; }
     virtual bool IsMultiLine() const { return false; }
     virtual bool IsConstant() const { return false; }
+    // The text when it is the same on every line and always written (literal text), else null.
+    virtual const std::string* GetFixedText() const { return nullptr; }
 };
 
 class mcPP_ConstantVariable final : public mcPP_Variable {
@@ -43,6 +45,7 @@ public:
     // True when both texts are not empty and the given one occurs in the constant.
     bool ContainsText(const QString& text) const override;
     bool IsConstant() const override { return true; }
+    const std::string* GetFixedText() const override { return &m_text; }
     const std::string& GetText() const { return m_text; }
 
 private:
@@ -59,6 +62,7 @@ public:
         return m_text;
     }
     std::string PeekString(int) const override { return m_text; }
+    const std::string* GetFixedText() const override { return &m_text; }
 
 private:
     std::string m_text;
