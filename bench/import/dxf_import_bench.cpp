@@ -5,8 +5,9 @@
 // BM_DxfFirstAgainstRepeat: a drawing of a given number of entities, imported in a fresh process
 // (a forked child, so nothing the importer sets up or allocates is there yet) first, then again
 // in the same child.  Baseline: the repeat, the same work in a process that has imported once.
-// Counters: first_ms and repeat_ms (wall), first_per_repeat, and peak_bytes_per_entity, the
-// child's peak resident memory during the first import above what it held before, per entity.
+// Counters: first_ms and repeat_ms (wall), first_per_repeat, their CPU times and minor page
+// faults, and peak_bytes_per_entity, the child's peak resident memory during the first import
+// above what it held before, per entity.
 #include "import/odaDwgImporter.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,17 +188,41 @@ long long StatusBytes(const char* field) {
 struct FreshProcessFigures {
     double firstSeconds = 0.0;
     double repeatSeconds = 0.0;
+    double firstCpuSeconds = 0.0; // user and system
+    double repeatCpuSeconds = 0.0;
+    long firstFaults = 0; // minor page faults
+    long repeatFaults = 0;
     long long peakBytes = 0;
     long long objects = 0;
     bool ok = false;
 };
 
-double ImportSeconds(const QByteArray& drawing, long long& objects, bool& ok) {
+struct Usage {
+    double cpuSeconds = 0.0;
+    long faults = 0;
+};
+
+Usage UsageNow() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
+}
+
+double ImportSeconds(const QByteArray& drawing, long long& objects, bool& ok, double& cpuSeconds,
+                     long& faults) {
+    const Usage before = UsageNow();
     const auto start = std::chrono::steady_clock::now();
-    odaDwgImporter importer;
-    ok = importer.ImportDxfData(drawing, odaImportOptions());
-    objects = ok ? importer.GetLayerManager()->GetObjectCount() : 0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    {
+        odaDwgImporter importer;
+        ok = importer.ImportDxfData(drawing, odaImportOptions());
+        objects = ok ? importer.GetLayerManager()->GetObjectCount() : 0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Usage after = UsageNow();
+    cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+    faults = after.faults - before.faults;
+    return seconds;
 }
 
 // Both imports in a forked child; the figures come back through a pipe.
@@ -216,10 +242,12 @@ FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
         }
         const long long before = StatusBytes("VmRSS");
         bool firstOk = false, repeatOk = false;
-        measured.firstSeconds = ImportSeconds(drawing, measured.objects, firstOk);
+        measured.firstSeconds =
+            ImportSeconds(drawing, measured.objects, firstOk, measured.firstCpuSeconds, measured.firstFaults);
         measured.peakBytes = StatusBytes("VmHWM") - before;
         long long repeatObjects = 0;
-        measured.repeatSeconds = ImportSeconds(drawing, repeatObjects, repeatOk);
+        measured.repeatSeconds =
+            ImportSeconds(drawing, repeatObjects, repeatOk, measured.repeatCpuSeconds, measured.repeatFaults);
         measured.ok = firstOk && repeatOk && repeatObjects == measured.objects && before > 0;
         const ssize_t written = ::write(fds[1], &measured, sizeof measured);
         ::_exit(written == ssize_t(sizeof measured) ? 0 : 1);
@@ -248,6 +276,10 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
         state.SetIterationTime(figures.firstSeconds);
         total.firstSeconds += figures.firstSeconds;
         total.repeatSeconds += figures.repeatSeconds;
+        total.firstCpuSeconds += figures.firstCpuSeconds;
+        total.repeatCpuSeconds += figures.repeatCpuSeconds;
+        total.firstFaults += figures.firstFaults;
+        total.repeatFaults += figures.repeatFaults;
         total.peakBytes = std::max(total.peakBytes, figures.peakBytes);
         total.objects = figures.objects;
     }
@@ -258,6 +290,10 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     state.counters["first_ms"] = 1e3 * total.firstSeconds / n;
     state.counters["repeat_ms"] = 1e3 * total.repeatSeconds / n;
     state.counters["first_per_repeat"] = total.firstSeconds / total.repeatSeconds;
+    state.counters["first_cpu_ms"] = 1e3 * total.firstCpuSeconds / n;
+    state.counters["repeat_cpu_ms"] = 1e3 * total.repeatCpuSeconds / n;
+    state.counters["first_faults"] = double(total.firstFaults) / n;
+    state.counters["repeat_faults"] = double(total.repeatFaults) / n;
     state.counters["peak_bytes_per_entity"] = double(total.peakBytes) / double(entities);
 }
 BENCHMARK(BM_DxfFirstAgainstRepeat)
