@@ -93,7 +93,10 @@ void mcPP_MasterNumericVariable::FormatValue() const {
     // Built in one piece and stored with one copy when the prefix is short (it nearly always is).
     char buffer[64 + mcPP_NumberFormat::kMaxText];
     if (m_prefix.size() <= 64) {
-        char* end = std::copy(m_prefix.begin(), m_prefix.end(), buffer);
+        // Prefixes are a letter or two: copied by hand rather than by a library call.
+        char* end = buffer;
+        for (const char c : m_prefix)
+            *end++ = c;
         end = m_format.Write(x, end);
         text.assign(buffer, size_t(end - buffer));
     } else {

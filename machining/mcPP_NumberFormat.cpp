@@ -62,6 +62,19 @@ void mcPP_NumberFormat::Append(double value, std::string& out) const {
 }
 
 char* mcPP_NumberFormat::Write(double value, char* out) const {
+    if (m_width == 0 && !m_plusSign && !m_blankSign && !m_decimalComma &&
+        !(m_alternate && m_precision == 0)) {
+        // The plain field: the library's text of the signed value, but a value that rounds to
+        // zero with decimals loses its minus sign.
+        char* end = utToCharsFixed(out, out + kMaxText, value, m_precision).ptr;
+        if (*out == '-' && m_precision > 0 &&
+            std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+            for (char* p = out; p + 1 != end; ++p)
+                *p = p[1];
+            --end;
+        }
+        return end;
+    }
     // 1e30 with ten decimals and a sign fits with room to spare.
     char digits[64];
     const std::to_chars_result printed =

@@ -1,20 +1,37 @@
 #include "util/utFixedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 constexpr int kFastMostDecimals = 17;
 // Scaled magnitudes below this are integers that a double holds exactly.
 constexpr double kFastLargestScaled = 1e15;
-// Room the fast path needs: its text (at most a sign, 18 digits and the point) is copied as a
-// block of 32 bytes.
-constexpr std::ptrdiff_t kFastRoom = 32;
+// Room the fast path needs: a sign, 18 digits and the point at most.
+constexpr std::ptrdiff_t kFastRoom = 20;
 constexpr double kTwoToThe52 = 0x1p52;
 
 constexpr double kPowerOfTen[kFastMostDecimals + 1] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr uint64_t kIntegerPowerOfTen[kFastMostDecimals + 1] = {1ull,
+                                                                10ull,
+                                                                100ull,
+                                                                1000ull,
+                                                                10000ull,
+                                                                100000ull,
+                                                                1000000ull,
+                                                                10000000ull,
+                                                                100000000ull,
+                                                                1000000000ull,
+                                                                10000000000ull,
+                                                                100000000000ull,
+                                                                1000000000000ull,
+                                                                10000000000000ull,
+                                                                100000000000000ull,
+                                                                1000000000000000ull,
+                                                                10000000000000000ull,
+                                                                100000000000000000ull};
 } // namespace
 
 std::to_chars_result utToCharsFixed(char* first, char* last, double value, int decimals) {
@@ -28,11 +45,15 @@ std::to_chars_result utToCharsFixed(char* first, char* last, double value, int d
             // distance from `rounded` stays below a half when this holds, so `rounded` is the
             // correctly rounded result and no tie (near-ties go to std::to_chars).
             if (0.5 - std::fabs(scaled - rounded) > scaled * 0x1p-52) {
-                // Digits from the right, then one fixed-size copy (no call for a short copy).
-                char text[64];
-                char* const end = text + 32;
-                char* p = end;
+                // The length first, then the digits written in place from the right.
                 uint64_t digits = uint64_t(rounded);
+                int count = 1;
+                while (count < kFastMostDecimals + 1 && digits >= kIntegerPowerOfTen[count])
+                    ++count;
+                const int shown = std::max(count, decimals + 1); // "0.05" shows a leading zero
+                const bool negative = std::signbit(value);
+                char* const end = first + (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
+                char* p = end;
                 for (int i = 0; i < decimals; ++i) {
                     *--p = char('0' + digits % 10);
                     digits /= 10;
@@ -42,12 +63,10 @@ std::to_chars_result utToCharsFixed(char* first, char* last, double value, int d
                 do {
                     *--p = char('0' + digits % 10);
                     digits /= 10;
-                } while (digits != 0);
-                if (std::signbit(value))
-                    *--p = '-';
-                static_assert(kFastRoom >= 32);
-                std::memcpy(first, p, 32);
-                return {first + (end - p), std::errc()};
+                } while (p != first + (negative ? 1 : 0));
+                if (negative)
+                    *first = '-';
+                return {end, std::errc()};
             }
         }
     }
