@@ -8,6 +8,7 @@ void mcPP_Line::Append(std::unique_ptr<mcPP_Variable> piece) {
     if (piece->IsMultiLine())
         m_hasMultiLine = true;
     m_fixedTexts.push_back(piece->GetFixedText());
+    m_masters.push_back(piece->GetReferencedMaster());
     m_pieces.push_back(std::move(piece));
     m_numLines = -1;
 }
@@ -17,6 +18,7 @@ void mcPP_Line::AppendAll(mcPP_Line&& other) {
         Append(std::move(piece));
     other.m_pieces.clear();
     other.m_fixedTexts.clear();
+    other.m_masters.clear();
     other.m_numLines = -1;
 }
 
@@ -39,7 +41,11 @@ int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
             out += *fixed;
             continue;
         }
-        mcPP_Variable* piece = m_pieces[i].get();
+        if (mcPP_MasterVariable* master = m_masters[i]; master && (force || master->IsAlwaysOutput())) {
+            out += master->TakeString(lineIndex);
+            continue;
+        }
+        mcPP_Variable* piece = m_masters[i] ? m_masters[i] : m_pieces[i].get();
         if (force || piece->IsAlwaysOutput()) {
             out += piece->TakeString(lineIndex);
             continue;

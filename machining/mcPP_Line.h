@@ -1,6 +1,7 @@
 #pragma once
 // One template line of a post-processor section: its pieces in order.  A line that uses a
 // multi-line text variable is written once per line of that variable.
+#include "machining/mcPP_MasterVariable.h"
 #include "machining/mcPP_Variable.h"
 
 #include <memory>
@@ -32,6 +33,8 @@ private:
     // For each piece, its text when it never changes (literal text and characters), else null:
     // written without asking the piece.
     std::vector<const std::string*> m_fixedTexts;
+    // For each piece that refers to a master variable, the master (asked directly), else null.
+    std::vector<mcPP_MasterVariable*> m_masters;
     int m_numLines = -1;
     bool m_hasMultiLine = false;
 };

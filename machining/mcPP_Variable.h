@@ -31,6 +31,8 @@ public:
     virtual bool IsConstant() const { return false; }
     // The text when it is the same on every line and always written (literal text), else null.
     virtual const std::string* GetFixedText() const { return nullptr; }
+    // The master variable a reference stands for, else null.
+    virtual mcPP_MasterVariable* GetReferencedMaster() const { return nullptr; }
 };
 
 class mcPP_ConstantVariable final : public mcPP_Variable {
@@ -80,6 +82,7 @@ public:
     int GetNumLines() const override;
     bool IsMultiLine() const override;
     mcPP_MasterVariable* GetMaster() const { return m_master; }
+    mcPP_MasterVariable* GetReferencedMaster() const override { return m_master; }
 
 private:
     mcPP_MasterVariable* m_master; // owned by the post-processor
