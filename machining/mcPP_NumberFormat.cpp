@@ -52,10 +52,6 @@ std::optional<mcPP_NumberFormat> mcPP_NumberFormat::Parse(std::string_view field
     return format;
 }
 
-bool mcPP_NumberFormat::IsWritable(double value) {
-    return std::isfinite(value) && value <= kMaxValue && value >= -kMaxValue;
-}
-
 void mcPP_NumberFormat::Append(double value, std::string& out) const {
     char text[kMaxText];
     out.append(text, size_t(Write(value, text) - text));

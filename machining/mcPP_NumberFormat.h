@@ -3,6 +3,7 @@
 // a decimal comma) and the number of decimals, as in "1.3" or "+08,2".  Numbers are printed
 // without the C library's formatted output, so the machine's decimal point never depends on
 // the user's locale, and nothing a definition says ever becomes a format string.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ public:
     static std::optional<mcPP_NumberFormat> Parse(std::string_view field);
 
     // True for a value that can be written: finite and within kMaxValue.
-    static bool IsWritable(double value);
+    static bool IsWritable(double value) {
+        return std::isfinite(value) && value <= kMaxValue && value >= -kMaxValue;
+    }
     // Appends the value as the field says.  A value that rounds to zero never shows a minus sign
     // (-0.0004 with three decimals is 0.000), except with no decimals (-0.4 gives -0).
     void Append(double value, std::string& out) const;
