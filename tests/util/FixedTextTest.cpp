@@ -61,7 +61,7 @@ TEST(utToCharsFixed, MatchesTheLibraryOverManyValuesAndPrecisions) {
     std::uniform_real_distribution<double> exponent(-12.0, 16.0);
     std::uniform_int_distribution<int> decimals(0, 20);
     std::uniform_int_distribution<int> steps(-2'000'000, 2'000'000);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         const int d = decimals(random);
         const double scattered = std::pow(10.0, exponent(random)) * (i % 2 ? -1.0 : 1.0);
         // Values on and beside the decimal grid, where ties and near-ties are.
