@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // The leading number of a scale field, as the C library reads it (blanks and a plus sign
@@ -98,7 +99,12 @@ void mcPP_MasterNumericVariable::FormatValue() const {
         for (const char c : m_prefix)
             *end++ = c;
         end = m_format.Write(x, end);
-        text.assign(buffer, size_t(end - buffer));
+        const size_t length = size_t(end - buffer);
+        // The length seldom changes from one value to the next: then only the bytes are copied.
+        if (length == text.size())
+            std::memcpy(text.data(), buffer, length);
+        else
+            text.assign(buffer, length);
     } else {
         text.assign(m_prefix);
         m_format.Append(x, text);
