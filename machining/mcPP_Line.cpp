@@ -34,28 +34,28 @@ int mcPP_Line::GetNumLines() {
     return lines;
 }
 
-int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
-    const size_t before = out.size();
+int mcPP_Line::Write(mcTextBuffer& out, bool force, int lineIndex) {
+    const size_t before = out.Size();
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         if (const std::string* fixed = m_fixedTexts[i]) {
-            out += *fixed;
+            out.Append(*fixed);
             continue;
         }
         if (mcPP_MasterVariable* master = m_masters[i]; master && (force || master->IsAlwaysOutput())) {
-            out += master->TakeString(lineIndex);
+            out.Append(master->TakeString(lineIndex));
             continue;
         }
         mcPP_Variable* piece = m_masters[i] ? m_masters[i] : m_pieces[i].get();
         if (force || piece->IsAlwaysOutput()) {
-            out += piece->TakeString(lineIndex);
+            out.Append(piece->TakeString(lineIndex));
             continue;
         }
         bool changed = false;
         const std::string& text = piece->GetString(changed, lineIndex);
         if (changed)
-            out += text;
+            out.Append(text);
     }
-    return int(out.size() - before);
+    return int(out.Size() - before);
 }
 
 std::string mcPP_Line::Render(size_t maxLength) const {

@@ -3,6 +3,7 @@
 // multi-line text variable is written once per line of that variable.
 #include "machining/mcPP_MasterVariable.h"
 #include "machining/mcPP_Variable.h"
+#include "machining/mcTextBuffer.h"
 
 #include <memory>
 #include <optional>
@@ -20,7 +21,7 @@ public:
     int GetNumLines();
     // Appends output line `lineIndex` to `out`: each piece whose value changed, or every piece
     // with `force`, or that is always written.  Answers the number of bytes appended.
-    int Write(std::string& out, bool force, int lineIndex);
+    int Write(mcTextBuffer& out, bool force, int lineIndex);
     // The text of every piece whatever its changed state, cut to at most `maxLength` bytes;
     // nothing counts as written.
     std::string Render(size_t maxLength) const;

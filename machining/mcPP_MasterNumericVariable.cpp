@@ -1,6 +1,7 @@
 #include "machining/mcPP_MasterNumericVariable.h"
 
 #include "machining/mcPP_VariableRegistry.h"
+#include "machining/mcTextBuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -101,8 +102,8 @@ void mcPP_MasterNumericVariable::FormatValue() const {
         end = m_format.Write(x, end);
         const size_t length = size_t(end - buffer);
         // The length seldom changes from one value to the next: then only the bytes are copied.
-        if (length == text.size())
-            std::memcpy(text.data(), buffer, length);
+        if (length == text.size() && length <= mcTextBuffer::kShortText)
+            mcCopyShortText(text.data(), buffer, length);
         else
             text.assign(buffer, length);
     } else {
