@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr int kFastMostDecimals = 17;
@@ -32,6 +33,10 @@ constexpr uint64_t kIntegerPowerOfTen[kFastMostDecimals + 1] = {1ull,
                                                                 1000000000000000ull,
                                                                 10000000000000000ull,
                                                                 100000000000000000ull};
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 } // namespace
 
 std::to_chars_result utToCharsFixed(char* first, char* last, double value, int decimals) {
@@ -54,16 +59,23 @@ std::to_chars_result utToCharsFixed(char* first, char* last, double value, int d
                 const bool negative = std::signbit(value);
                 char* const end = first + (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
                 char* p = end;
-                for (int i = 0; i < decimals; ++i) {
-                    *--p = char('0' + digits % 10);
-                    digits /= 10;
-                }
+                // Two digits at a time from a table: half the divisions.
+                auto putDigits = [&](int positions) {
+                    for (; positions >= 2; positions -= 2) {
+                        const uint64_t next = digits / 100;
+                        p -= 2;
+                        std::memcpy(p, kDigitPairs + 2 * (digits - 100 * next), 2);
+                        digits = next;
+                    }
+                    if (positions == 1) {
+                        *--p = char('0' + digits % 10);
+                        digits /= 10;
+                    }
+                };
+                putDigits(decimals);
                 if (decimals > 0)
                     *--p = '.';
-                do {
-                    *--p = char('0' + digits % 10);
-                    digits /= 10;
-                } while (p != first + (negative ? 1 : 0));
+                putDigits(shown - decimals);
                 if (negative)
                     *first = '-';
                 return {end, std::errc()};
