@@ -8,11 +8,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <istream>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <utility>
 
 namespace {
+
+// The clean text as a stream, read where it is (an istringstream would copy it whole).
+class TextInPlace : public std::streambuf {
+public:
+    explicit TextInPlace(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 // Keeps what the vectoriser needs of dxflib's callbacks.  dxflib reports an entity when the
 // next one starts, so the groups it does not hand on (vertex flags, face indices, polyline
@@ -219,7 +230,8 @@ bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
         DL_Dxf dxf;
         std::istringstream nothing;
         dxf.in(nothing, &builder); // sets dxflib's reading state up
-        std::istringstream stream(text);
+        TextInPlace in(text);
+        std::istream stream(&in);
         size_t at = 0;
         auto nextLine = [&](std::string& line) {
             const size_t end = text.find('\n', at);

@@ -93,8 +93,8 @@ ioDxfVectoriser::Affine ioOcsToWcs(const geVector3& normal, double z) {
 
 // ---- Vectoriser -----------------------------------------------------------------------------
 
-ioDxfVectoriser::ioDxfVectoriser(const ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink,
-                                 odaAuditInfo* audit, ioVectoriseOptions options)
+ioDxfVectoriser::ioDxfVectoriser(ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink, odaAuditInfo* audit,
+                                 ioVectoriseOptions options)
     : m_drawing(drawing), m_sink(sink), m_audit(audit), m_options(std::move(options)),
       m_deviation(m_options.jobInMM ? kIoCurveDeviationMM : kIoCurveDeviationInch) {
     for (const ioDxfLayer& layer : m_drawing.layers)
@@ -116,9 +116,10 @@ bool ioDxfVectoriser::Run() {
     Context top;
     top.transform.a = m_options.unitScale;
     top.transform.e = m_options.unitScale;
-    const size_t count = m_drawing.entities.size();
+    ioDxfEntityList& entities = m_drawing.entities;
+    const size_t count = entities.size();
     size_t nextReport = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i, entities.pop_front()) {
         if (m_options.progress && i >= nextReport) {
             nextReport = i + std::max<size_t>(1, count / 100);
             if (!m_options.progress(int(i * 100 / std::max<size_t>(1, count)))) {
@@ -126,7 +127,7 @@ bool ioDxfVectoriser::Run() {
                 return false;
             }
         }
-        const ioDxfEntity& entity = m_drawing.entities[i];
+        const ioDxfEntity& entity = entities.front();
         if (entity.paperSpace)
             continue;
         if (!DrawEntity(entity, top))

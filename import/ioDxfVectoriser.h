@@ -54,10 +54,13 @@ struct ioVectoriseOptions {
 class ioDxfVectoriser {
 public:
     // audit may be null.
-    ioDxfVectoriser(const ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink, odaAuditInfo* audit,
+    ioDxfVectoriser(ioDxfDrawing& drawing, OdGiConveyorGeometryDumper& sink, odaAuditInfo* audit,
                     ioVectoriseOptions options);
 
-    // False when a budget was exceeded or the caller cancelled; ErrorText() says which.
+    // False when a budget was exceeded or the caller cancelled; ErrorText() says which.  The
+    // drawing's top-level entities are released as they are drawn (whether or not the run
+    // ends early), so that a big drawing is never held twice, read and drawn; its layers and
+    // blocks stay.
     bool Run();
     const QString& ErrorText() const { return m_error; }
     long long OutputPoints() const { return m_points; }
@@ -98,7 +101,7 @@ private:
     void Report(const QString& name, const QString& value, const QString& validation,
                 const QString& replacement);
 
-    const ioDxfDrawing& m_drawing;
+    ioDxfDrawing& m_drawing;
     OdGiConveyorGeometryDumper& m_sink;
     odaAuditInfo* m_audit;
     ioVectoriseOptions m_options;

@@ -247,7 +247,7 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
         }
         if (!m_file)
             continue;
-        std::string& out = m_file->Buffer();
+        mcTextBuffer& out = m_file->Buffer();
         const int count = line->GetNumLines();
         for (int i = 0; i < count; ++i) {
             line->Write(out, false, i);
@@ -255,7 +255,7 @@ bool mcConfigPostProcessor::WriteSection(Section section) {
             const double next = lineNumber.PeekValue() + m_lineNumberIncrement;
             lineNumber.SetValue(next > m_lineNumberMaximum ? double(m_lineNumberStart) : next);
         }
-        if (out.size() >= mcOutputFile::kBlockSize)
+        if (out.Size() >= mcOutputFile::kBlockSize)
             m_file->Flush();
     }
     return CheckRun();
@@ -725,10 +725,17 @@ bool mcConfigPostProcessor::HandleMove(const mcToolpathMove& move, bool forcePos
         m_previousKind = m_currentKind;
     else if (!rateChangeWritten)
         feed.SetValue(feedBefore);
-    m_lastX = m_variables.Number(V::X_POSITION).GetText();
-    m_lastY = m_variables.Number(V::Y_POSITION).GetText();
-    m_lastZ = m_variables.Number(V::Z_POSITION).GetText();
-    m_lastA = m_variables.Number(V::A_POSITION).GetText();
+    // Kept for the next move's HasMoved; these short texts are copied without a library call.
+    auto remember = [](std::string& last, const std::string& text) {
+        if (last.size() == text.size() && text.size() <= mcTextBuffer::kShortText)
+            mcCopyShortText(last.data(), text.data(), text.size());
+        else
+            last = text;
+    };
+    remember(m_lastX, m_variables.Number(V::X_POSITION).GetText());
+    remember(m_lastY, m_variables.Number(V::Y_POSITION).GetText());
+    remember(m_lastZ, m_variables.Number(V::Z_POSITION).GetText());
+    remember(m_lastA, m_variables.Number(V::A_POSITION).GetText());
     m_last = {move.x, move.y, move.z, move.a};
     return ok && CheckRun();
 }

@@ -13,7 +13,7 @@ bool mcOutputFile::Open(const QString& path) {
     m_path = path;
     m_error.clear();
     m_failed = false;
-    m_buffer.clear();
+    m_buffer.Clear();
     if (path.isEmpty()) {
         Fail(QStringLiteral("No file name"));
         return false;
@@ -24,7 +24,7 @@ bool mcOutputFile::Open(const QString& path) {
         return false;
     }
     m_file = std::move(file);
-    m_buffer.reserve(kBlockSize * 2);
+    m_buffer.Reserve(kBlockSize * 2);
     return true;
 }
 
@@ -35,21 +35,21 @@ void mcOutputFile::Fail(const QString& cause) {
 }
 
 void mcOutputFile::Write(std::string_view bytes) {
-    m_buffer.append(bytes);
-    if (m_buffer.size() >= kBlockSize)
+    m_buffer.Append(bytes);
+    if (m_buffer.Size() >= kBlockSize)
         Flush();
 }
 
 bool mcOutputFile::Flush() {
     if (!m_file) {
-        m_buffer.clear();
+        m_buffer.Clear();
         return false;
     }
-    if (!m_failed && !m_buffer.empty()) {
-        if (!m_file->Write(m_buffer))
+    if (!m_failed && !m_buffer.IsEmpty()) {
+        if (!m_file->Write(m_buffer.View()))
             Fail(m_file->ErrorText());
     }
-    m_buffer.clear();
+    m_buffer.Clear();
     return !m_failed;
 }
 
@@ -72,5 +72,5 @@ void mcOutputFile::Discard() {
     if (m_file)
         m_file->Discard();
     m_file.reset();
-    m_buffer.clear();
+    m_buffer.Clear();
 }

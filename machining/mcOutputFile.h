@@ -4,6 +4,8 @@
 // is discarded (or destroyed without Commit) leaves the target as it was.  Bytes are written as
 // they are (no line-ending translation).  A device target (a serial port) is written directly.
 // A failure keeps the system's reason ("No space left on device", "Permission denied").
+#include "machining/mcTextBuffer.h"
+
 #include <QString>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@ public:
     // Queues the bytes; they are written in large blocks.  A failure is kept and reported by
     // Flush and Commit.
     void Write(std::string_view bytes);
-    std::string& Buffer() { return m_buffer; }
+    mcTextBuffer& Buffer() { return m_buffer; }
     // Writes what is queued; false once any write failed.
     bool Flush();
     // Writes the rest, then replaces the target by the finished file; false with the cause.
@@ -44,7 +46,7 @@ private:
     void Fail(const QString& cause);
 
     std::unique_ptr<utAtomicFile> m_file;
-    std::string m_buffer;
+    mcTextBuffer m_buffer;
     QString m_path;
     QString m_error;
     bool m_failed = false;

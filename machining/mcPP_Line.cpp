@@ -7,6 +7,8 @@ constexpr std::string_view kScriptMarker = "<!>";
 void mcPP_Line::Append(std::unique_ptr<mcPP_Variable> piece) {
     if (piece->IsMultiLine())
         m_hasMultiLine = true;
+    m_fixedTexts.push_back(piece->GetFixedText());
+    m_masters.push_back(piece->GetReferencedMaster());
     m_pieces.push_back(std::move(piece));
     m_numLines = -1;
 }
@@ -15,6 +17,8 @@ void mcPP_Line::AppendAll(mcPP_Line&& other) {
     for (std::unique_ptr<mcPP_Variable>& piece : other.m_pieces)
         Append(std::move(piece));
     other.m_pieces.clear();
+    other.m_fixedTexts.clear();
+    other.m_masters.clear();
     other.m_numLines = -1;
 }
 
@@ -30,15 +34,28 @@ int mcPP_Line::GetNumLines() {
     return lines;
 }
 
-int mcPP_Line::Write(std::string& out, bool force, int lineIndex) {
-    const size_t before = out.size();
-    for (const std::unique_ptr<mcPP_Variable>& piece : m_pieces) {
+int mcPP_Line::Write(mcTextBuffer& out, bool force, int lineIndex) {
+    const size_t before = out.Size();
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        if (const std::string* fixed = m_fixedTexts[i]) {
+            out.Append(*fixed);
+            continue;
+        }
+        if (mcPP_MasterVariable* master = m_masters[i]; master && (force || master->IsAlwaysOutput())) {
+            out.Append(master->TakeString(lineIndex));
+            continue;
+        }
+        mcPP_Variable* piece = m_masters[i] ? m_masters[i] : m_pieces[i].get();
+        if (force || piece->IsAlwaysOutput()) {
+            out.Append(piece->TakeString(lineIndex));
+            continue;
+        }
         bool changed = false;
         const std::string& text = piece->GetString(changed, lineIndex);
-        if (changed || force || piece->IsAlwaysOutput())
-            out += text;
+        if (changed)
+            out.Append(text);
     }
-    return int(out.size() - before);
+    return int(out.Size() - before);
 }
 
 std::string mcPP_Line::Render(size_t maxLength) const {

@@ -1,7 +1,9 @@
 #pragma once
 // One template line of a post-processor section: its pieces in order.  A line that uses a
 // multi-line text variable is written once per line of that variable.
+#include "machining/mcPP_MasterVariable.h"
 #include "machining/mcPP_Variable.h"
+#include "machining/mcTextBuffer.h"
 
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@ public:
     int GetNumLines();
     // Appends output line `lineIndex` to `out`: each piece whose value changed, or every piece
     // with `force`, or that is always written.  Answers the number of bytes appended.
-    int Write(std::string& out, bool force, int lineIndex);
+    int Write(mcTextBuffer& out, bool force, int lineIndex);
     // The text of every piece whatever its changed state, cut to at most `maxLength` bytes;
     // nothing counts as written.
     std::string Render(size_t maxLength) const;
@@ -29,6 +31,11 @@ public:
 
 private:
     std::vector<std::unique_ptr<mcPP_Variable>> m_pieces;
+    // For each piece, its text when it never changes (literal text and characters), else null:
+    // written without asking the piece.
+    std::vector<const std::string*> m_fixedTexts;
+    // For each piece that refers to a master variable, the master (asked directly), else null.
+    std::vector<mcPP_MasterVariable*> m_masters;
     int m_numLines = -1;
     bool m_hasMultiLine = false;
 };

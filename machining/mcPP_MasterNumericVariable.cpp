@@ -1,9 +1,12 @@
 #include "machining/mcPP_MasterNumericVariable.h"
 
 #include "machining/mcPP_VariableRegistry.h"
+#include "machining/mcTextBuffer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // The leading number of a scale field, as the C library reads it (blanks and a plus sign
@@ -25,14 +28,6 @@ mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(mcPP_VariableRegistry& re
     : mcPP_MasterVariable(registry, std::move(name), " ") {
     m_numeric = true;
     SetFormat(defaultFormat);
-}
-
-bool mcPP_MasterNumericVariable::SetValue(double value) {
-    const bool changed = value != m_value;
-    m_value = value;
-    if (changed)
-        m_textValid = false;
-    return changed;
 }
 
 std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
@@ -87,13 +82,33 @@ std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
 }
 
 void mcPP_MasterNumericVariable::FormatValue() const {
-    m_text = m_prefix;
-    const double x = m_scale * m_value;
-    if (mcPP_NumberFormat::IsWritable(x)) {
-        m_format.Append(x, m_text);
-    } else {
+    if (m_writtenIsCurrent) {
+        m_current ^= 1;
+        m_writtenIsCurrent = false;
+    }
+    double x = m_scale * m_value;
+    if (!mcPP_NumberFormat::IsWritable(x)) {
         m_registry.ReportInvalidValue(this);
-        m_format.Append(0.0, m_text);
+        x = 0.0;
+    }
+    std::string& text = m_texts[m_current];
+    // Built in one piece and stored with one copy when the prefix is short (it nearly always is).
+    char buffer[64 + mcPP_NumberFormat::kMaxText];
+    if (m_prefix.size() <= 64) {
+        // Prefixes are a letter or two: copied by hand rather than by a library call.
+        char* end = buffer;
+        for (const char c : m_prefix)
+            *end++ = c;
+        end = m_format.Write(x, end);
+        const size_t length = size_t(end - buffer);
+        // The length seldom changes from one value to the next: then only the bytes are copied.
+        if (length == text.size() && length <= mcTextBuffer::kShortText)
+            mcCopyShortText(text.data(), buffer, length);
+        else
+            text.assign(buffer, length);
+    } else {
+        text.assign(m_prefix);
+        m_format.Append(x, text);
     }
     m_textValid = true;
 }
@@ -101,27 +116,43 @@ void mcPP_MasterNumericVariable::FormatValue() const {
 const std::string& mcPP_MasterNumericVariable::GetText() const {
     if (!m_textValid)
         FormatValue();
-    return m_text;
+    return Current();
 }
 
 bool mcPP_MasterNumericVariable::IsPending() const {
     const std::string& text = GetText();
-    return m_changed || !m_written || text != m_lastWritten;
+    if (m_changed || !m_written)
+        return true;
+    if (m_writtenIsCurrent)
+        return false;
+    if (text != m_texts[m_current ^ 1])
+        return true;
+    // A new value that formats to the written text: no need to compare again.
+    m_writtenIsCurrent = true;
+    return false;
 }
 
 const std::string& mcPP_MasterNumericVariable::GetText(bool& changed) const {
     changed = IsPending();
-    return m_text;
+    return Current();
 }
 
 const std::string& mcPP_MasterNumericVariable::GetString(bool& changed, int) {
     changed = IsPending();
     if (changed) {
-        m_lastWritten = m_text;
+        m_writtenIsCurrent = true;
         m_written = true;
         m_changed = false;
     }
-    return m_text;
+    return Current();
+}
+
+const std::string& mcPP_MasterNumericVariable::TakeString(int) {
+    const std::string& text = GetText();
+    m_writtenIsCurrent = true;
+    m_written = true;
+    m_changed = false;
+    return text;
 }
 
 double mcPP_MasterNumericVariable::GetValue() {

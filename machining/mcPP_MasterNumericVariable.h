@@ -20,7 +20,13 @@ public:
     mcPP_MasterNumericVariable(mcPP_VariableRegistry& registry, std::string name, const char* defaultFormat);
 
     // Stores the value; answers whether it differs from the old one.
-    bool SetValue(double value);
+    bool SetValue(double value) {
+        const bool changed = value != m_value;
+        m_value = value;
+        if (changed)
+            m_textValid = false;
+        return changed;
+    }
     // Parses a format; empty on success (short name, flag, prefix, number and scale replaced),
     // else the message.
     std::string SetFormat(std::string_view format);
@@ -35,6 +41,7 @@ public:
     double GetScale() const { return m_scale; }
 
     const std::string& GetString(bool& changed, int lineIndex) override;
+    const std::string& TakeString(int lineIndex) override;
     std::string PeekString(int) const override { return GetText(); }
     // The formatted text and whether it would be written by a modal line; nothing cleared.
     const std::string& GetText(bool& changed) const;
@@ -53,13 +60,18 @@ public:
     const std::string& GetPrefix() const { return m_prefix; }
 
 private:
+    const std::string& Current() const { return m_texts[m_current]; }
+
     double m_value = kInitialValue;
     double m_scale = 1.0;
     std::string m_prefix;
     mcPP_NumberFormat m_format;
-    mutable std::string m_text;
+    // The current text and the text last written.  While they are equal only the current one
+    // is kept (no copy per write); building a new text then moves to the other buffer.
+    mutable std::string m_texts[2];
+    mutable int m_current = 0;
     mutable bool m_textValid = false;
-    std::string m_lastWritten;
+    mutable bool m_writtenIsCurrent = false;
     bool m_written = false;
 };
 

@@ -15,7 +15,7 @@ public:
     const std::string& GetName() const { return m_name; }
     const std::string& GetShortName() const { return m_shortName; }
     bool IsNumeric() const { return m_numeric; }
-    bool IsAlwaysOutput() const override { return m_always; }
+    bool IsAlwaysOutput() const final { return m_always; }
 
     // Makes the value count as changed, so that the next line writes it even when modal.
     virtual void MarkChanged() { m_changed = true; }

@@ -1,5 +1,8 @@
 #include "machining/mcPP_NumberFormat.h"
 
+#include "util/utFixedText.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -49,16 +52,30 @@ std::optional<mcPP_NumberFormat> mcPP_NumberFormat::Parse(std::string_view field
     return format;
 }
 
-bool mcPP_NumberFormat::IsWritable(double value) {
-    return std::isfinite(value) && value <= kMaxValue && value >= -kMaxValue;
+void mcPP_NumberFormat::Append(double value, std::string& out) const {
+    char text[kMaxText];
+    out.append(text, size_t(Write(value, text) - text));
 }
 
-void mcPP_NumberFormat::Append(double value, std::string& out) const {
+char* mcPP_NumberFormat::Write(double value, char* out) const {
+    if (m_width == 0 && !m_plusSign && !m_blankSign && !m_decimalComma &&
+        !(m_alternate && m_precision == 0)) {
+        // The plain field: the library's text of the signed value, but a value that rounds to
+        // zero with decimals loses its minus sign.
+        char* end = utToCharsFixed(out, out + kMaxText, value, m_precision).ptr;
+        if (*out == '-' && m_precision > 0 &&
+            std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+            for (char* p = out; p + 1 != end; ++p)
+                *p = p[1];
+            --end;
+        }
+        return end;
+    }
     // 1e30 with ten decimals and a sign fits with room to spare.
     char digits[64];
-    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
-                                                       std::chars_format::fixed, m_precision);
-    const char* end = printed.ptr;
+    const std::to_chars_result printed =
+        utToCharsFixed(digits, digits + sizeof digits, std::fabs(value), m_precision);
+    char* const end = printed.ptr;
     bool negative = std::signbit(value);
     if (negative && m_precision > 0) {
         bool allZero = true;
@@ -66,20 +83,28 @@ void mcPP_NumberFormat::Append(double value, std::string& out) const {
             allZero = *p == '0' || *p == '.';
         negative = !allZero;
     }
+    if (m_decimalComma)
+        for (char* p = digits; p != end; ++p)
+            if (*p == '.')
+                *p = ',';
     const bool addPoint = m_alternate && m_precision == 0;
     const char sign = negative ? '-' : m_plusSign ? '+' : m_blankSign ? ' ' : '\0';
-    const int length = int(end - digits) + (sign ? 1 : 0) + (addPoint ? 1 : 0);
-    const int padding = m_width > length ? m_width - length : 0;
+    const size_t digitCount = size_t(end - digits);
+    const int length = int(digitCount) + (sign ? 1 : 0) + (addPoint ? 1 : 0);
+    const size_t padding = m_width > length ? size_t(m_width - length) : 0;
+    static_assert(sizeof digits + kMaxWidth + 2 <= kMaxText);
+
+    char* p = out;
     if (padding && !m_leftAlign && !m_zeroPad)
-        out.append(size_t(padding), ' ');
+        p = std::fill_n(p, padding, ' ');
     if (sign)
-        out.push_back(sign);
+        *p++ = sign;
     if (padding && !m_leftAlign && m_zeroPad)
-        out.append(size_t(padding), '0');
-    for (const char* p = digits; p != end; ++p)
-        out.push_back(*p == '.' && m_decimalComma ? ',' : *p);
+        p = std::fill_n(p, padding, '0');
+    p = std::copy(digits, end, p);
     if (addPoint)
-        out.push_back(m_decimalComma ? ',' : '.');
+        *p++ = m_decimalComma ? ',' : '.';
     if (padding && m_leftAlign)
-        out.append(size_t(padding), ' ');
+        p = std::fill_n(p, padding, ' ');
+    return p;
 }

@@ -3,6 +3,7 @@
 // a decimal comma) and the number of decimals, as in "1.3" or "+08,2".  Numbers are printed
 // without the C library's formatted output, so the machine's decimal point never depends on
 // the user's locale, and nothing a definition says ever becomes a format string.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,17 @@ public:
     static std::optional<mcPP_NumberFormat> Parse(std::string_view field);
 
     // True for a value that can be written: finite and within kMaxValue.
-    static bool IsWritable(double value);
+    static bool IsWritable(double value) {
+        return std::isfinite(value) && value <= kMaxValue && value >= -kMaxValue;
+    }
     // Appends the value as the field says.  A value that rounds to zero never shows a minus sign
     // (-0.0004 with three decimals is 0.000), except with no decimals (-0.4 gives -0).
     void Append(double value, std::string& out) const;
+    // Room Write needs.
+    static constexpr size_t kMaxText = 96;
+    // Writes the same text as Append to `out`, which has room for kMaxText characters; answers
+    // its end.
+    char* Write(double value, char* out) const;
 
     bool HasDecimalComma() const { return m_decimalComma; }
     int GetWidth() const { return m_width; }

@@ -96,11 +96,6 @@ mcPP_PostVariables::~mcPP_PostVariables() {
     m_registry.Clear();
 }
 
-mcPP_MasterNumericVariable& mcPP_PostVariables::Number(Id id) {
-    assert(Get(id).IsNumeric());
-    return static_cast<mcPP_MasterNumericVariable&>(Get(id));
-}
-
 mcPP_MasterStringVariable& mcPP_PostVariables::Text(Id id) {
     assert(!Get(id).IsNumeric());
     return static_cast<mcPP_MasterStringVariable&>(Get(id));

@@ -7,6 +7,7 @@
 #include "machining/mcPP_VariableRegistry.h"
 
 #include <array>
+#include <cassert>
 #include <initializer_list>
 #include <memory>
 
@@ -85,7 +86,10 @@ public:
     mcPP_VariableRegistry& Registry() { return m_registry; }
     mcPP_MasterVariable& Get(Id id) { return *m_variables[size_t(id)]; }
     // The variable as its kind; asking for the wrong kind is a programming error.
-    mcPP_MasterNumericVariable& Number(Id id);
+    mcPP_MasterNumericVariable& Number(Id id) {
+        assert(Get(id).IsNumeric());
+        return static_cast<mcPP_MasterNumericVariable&>(Get(id));
+    }
     mcPP_MasterStringVariable& Text(Id id);
     const mcPP_MasterStringVariable& Text(Id id) const;
 

@@ -15,6 +15,10 @@ const std::string& mcPP_InstanceVariable::GetString(bool& changed, int lineIndex
     return m_master->GetString(changed, lineIndex);
 }
 
+const std::string& mcPP_InstanceVariable::TakeString(int lineIndex) {
+    return m_master->TakeString(lineIndex);
+}
+
 std::string mcPP_InstanceVariable::PeekString(int lineIndex) const {
     return m_master->PeekString(lineIndex);
 }

@@ -14,6 +14,12 @@ public:
     // The text to write for output line `lineIndex` of the template line; `changed` tells
     // whether the value changed since it was last written, and the text now counts as written.
     virtual const std::string& GetString(bool& changed, int lineIndex) = 0;
+    // The same text, now counted as written, for a line that writes it whether or not it
+    // changed (so the change need not be worked out).
+    virtual const std::string& TakeString(int lineIndex) {
+        bool changed = false;
+        return GetString(changed, lineIndex);
+    }
     // The same text, nothing marked as written.
     virtual std::string PeekString(int lineIndex) const = 0;
     // Written whether or not it changed.
@@ -23,6 +29,10 @@ public:
     virtual int GetNumLines() const { return 1; }
     virtual bool IsMultiLine() const { return false; }
     virtual bool IsConstant() const { return false; }
+    // The text when it is the same on every line and always written (literal text), else null.
+    virtual const std::string* GetFixedText() const { return nullptr; }
+    // The master variable a reference stands for, else null.
+    virtual mcPP_MasterVariable* GetReferencedMaster() const { return nullptr; }
 };
 
 class mcPP_ConstantVariable final : public mcPP_Variable {
@@ -37,6 +47,7 @@ public:
     // True when both texts are not empty and the given one occurs in the constant.
     bool ContainsText(const QString& text) const override;
     bool IsConstant() const override { return true; }
+    const std::string* GetFixedText() const override { return &m_text; }
     const std::string& GetText() const { return m_text; }
 
 private:
@@ -53,6 +64,7 @@ public:
         return m_text;
     }
     std::string PeekString(int) const override { return m_text; }
+    const std::string* GetFixedText() const override { return &m_text; }
 
 private:
     std::string m_text;
@@ -64,11 +76,13 @@ public:
     explicit mcPP_InstanceVariable(mcPP_MasterVariable* master) : m_master(master) {}
 
     const std::string& GetString(bool& changed, int lineIndex) override;
+    const std::string& TakeString(int lineIndex) override;
     std::string PeekString(int lineIndex) const override;
     bool IsAlwaysOutput() const override;
     int GetNumLines() const override;
     bool IsMultiLine() const override;
     mcPP_MasterVariable* GetMaster() const { return m_master; }
+    mcPP_MasterVariable* GetReferencedMaster() const override { return m_master; }
 
 private:
     mcPP_MasterVariable* m_master; // owned by the post-processor

@@ -78,7 +78,11 @@ void Archive::RequireMode(Mode mode) const {
 
 void Archive::Write(const void* data, size_t size) {
     RequireMode(Mode::Store);
-    m_out->append(static_cast<const char*>(data), qsizetype(size));
+    if (size == 0)
+        return;
+    const qsizetype at = m_out->size();
+    m_out->resize(at + qsizetype(size));
+    std::memcpy(m_out->data() + at, data, size);
 }
 
 void Archive::Read(void* data, size_t size) {

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -163,7 +164,12 @@ public:
 
 private:
     template <class T> Archive& WriteScalar(T v) {
-        Write(&v, sizeof v);
+        if (!m_out)
+            RequireMode(Mode::Store);
+        // The buffer grows geometrically; a fixed-size copy into it is a few instructions.
+        const qsizetype at = m_out->size();
+        m_out->resize(at + qsizetype(sizeof v));
+        std::memcpy(m_out->data() + at, &v, sizeof v);
         return *this;
     }
     template <class T> Archive& ReadScalar(T& v) {

@@ -1,14 +1,19 @@
 #include "util/utUuid.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 #include <cstring>
 
 int utUuidCreate(GUID* uuid) {
-    const QUuid q = QUuid::createUuid();
-    uuid->Data1 = q.data1;
-    uuid->Data2 = q.data2;
-    uuid->Data3 = q.data3;
-    std::memcpy(uuid->Data4, q.data4, 8);
+    // A version 4 (random) UUID from the process's securely seeded generator: drawing objects
+    // take one each, and the system generator (one hardware instruction per word, slow in
+    // virtual machines) costs a large import several per cent of its time.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    uuid->Data1 = words[0];
+    uuid->Data2 = uint16_t(words[1]);
+    uuid->Data3 = uint16_t(((words[1] >> 16) & 0x0FFFu) | 0x4000u);
+    std::memcpy(uuid->Data4, &words[2], 8);
+    uuid->Data4[0] = uint8_t((uuid->Data4[0] & 0x3Fu) | 0x80u);
     return 0;
 }
 

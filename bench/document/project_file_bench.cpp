@@ -3,8 +3,8 @@
 //
 // Baseline of BM_SaveAgainstPlainWrite: the same file bytes written with write(), fsync() and
 // rename() over the target, timed in the same iterations, interleaved with the save; the counters
-// give the save's time, the plain write's, and their ratio.  Argument: vectors (10,000 and 100,000
-// for the linearity check), with 20 toolpaths of 50,000 moves each.
+// give the save's time, the plain write's, and their ratio.  Argument: vectors (10,000, 30,000 and
+// 100,000 for the linearity check), with 20 toolpaths of 50,000 moves each.
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadContour.h"
@@ -191,6 +191,7 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAgainstPlainWrite)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

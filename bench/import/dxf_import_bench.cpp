@@ -1,21 +1,40 @@
-// Import of a generated 50 MB DXF drawing (lines, arcs, circles, bulged polylines and block
-// inserts on a handful of layers), with progress reported as it goes.
+// Import of a generated DXF drawing (lines, arcs, circles, bulged polylines and block inserts
+// on a handful of layers), with progress reported as it goes.
+//
+// BM_ImportGenerated50MBDxf: repeated imports of a 50 MB drawing in this process.
+// BM_DxfFirstAgainstRepeat: a drawing of a given number of entities, imported in a fresh process
+// (a forked child, so nothing the importer sets up or allocates is there yet) first, then again
+// in the same child.  Baseline: the repeat, the same work in a process that has imported once.
+// Counters: first_ms and repeat_ms (wall), first_per_repeat, their CPU times and minor page
+// faults, and peak_bytes_per_entity, the child's peak resident memory during the first import
+// above what it held before, per entity.
 #include "import/odaDwgImporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qsizetype kTargetBytes = 50LL * 1024 * 1024;
 
-QByteArray MakeDrawing(qsizetype targetBytes) {
+// Stops at `targetBytes` of text or `targetEntities` model-space entities, whichever comes first.
+QByteArray MakeDrawing(qsizetype targetBytes, long long targetEntities = -1) {
     std::string out;
-    out.reserve(size_t(targetBytes) + 4096);
+    out.reserve(
+        size_t(targetEntities < 0 ? targetBytes : std::min<qsizetype>(targetBytes, targetEntities * 160)) +
+        4096);
     auto put = [&](int code, const std::string& value) {
         out += std::to_string(code);
         out += '\n';
@@ -68,7 +87,7 @@ QByteArray MakeDrawing(qsizetype targetBytes) {
     put(0, "SECTION");
     put(2, "ENTITIES");
     long long i = 0;
-    while (qsizetype(out.size()) < targetBytes) {
+    while (qsizetype(out.size()) < targetBytes && (targetEntities < 0 || i < targetEntities)) {
         const double x = double(i % 1000) * 12.0, y = double(i / 1000) * 12.0;
         const std::string layer = "L" + std::to_string(i % 8);
         switch (i % 5) {
@@ -154,5 +173,132 @@ void BM_ImportGenerated50MBDxf(benchmark::State& state) {
     state.counters["last_percent"] = lastPercent;
 }
 BENCHMARK(BM_ImportGenerated50MBDxf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A figure of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when it cannot be read.
+long long StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stoll(line.substr(length + 1)) * 1024;
+    return 0;
+}
+
+struct FreshProcessFigures {
+    double firstSeconds = 0.0;
+    double repeatSeconds = 0.0;
+    double firstCpuSeconds = 0.0; // user and system
+    double repeatCpuSeconds = 0.0;
+    long firstFaults = 0; // minor page faults
+    long repeatFaults = 0;
+    long long peakBytes = 0;
+    long long objects = 0;
+    bool ok = false;
+};
+
+struct Usage {
+    double cpuSeconds = 0.0;
+    long faults = 0;
+};
+
+Usage UsageNow() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
+}
+
+double ImportSeconds(const QByteArray& drawing, long long& objects, bool& ok, double& cpuSeconds,
+                     long& faults) {
+    // The import until its document is ready; freeing the document afterwards is not timed.
+    odaDwgImporter importer;
+    const Usage before = UsageNow();
+    const auto start = std::chrono::steady_clock::now();
+    ok = importer.ImportDxfData(drawing, odaImportOptions());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Usage after = UsageNow();
+    objects = ok ? importer.GetLayerManager()->GetObjectCount() : 0;
+    cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+    faults = after.faults - before.faults;
+    return seconds;
+}
+
+// Both imports in a forked child; the figures come back through a pipe.
+FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
+    FreshProcessFigures figures;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return figures;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        FreshProcessFigures measured;
+        // Peak memory from here on: the high-water mark starts again at the present size.
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+        }
+        const long long before = StatusBytes("VmRSS");
+        bool firstOk = false, repeatOk = false;
+        measured.firstSeconds =
+            ImportSeconds(drawing, measured.objects, firstOk, measured.firstCpuSeconds, measured.firstFaults);
+        measured.peakBytes = StatusBytes("VmHWM") - before;
+        long long repeatObjects = 0;
+        measured.repeatSeconds =
+            ImportSeconds(drawing, repeatObjects, repeatOk, measured.repeatCpuSeconds, measured.repeatFaults);
+        measured.ok = firstOk && repeatOk && repeatObjects == measured.objects && before > 0;
+        const ssize_t written = ::write(fds[1], &measured, sizeof measured);
+        ::_exit(written == ssize_t(sizeof measured) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (child > 0) {
+        if (::read(fds[0], &figures, sizeof figures) != ssize_t(sizeof figures))
+            figures.ok = false;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(fds[0]);
+    return figures;
+}
+
+void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
+    const long long entities = state.range(0);
+    const QByteArray drawing = MakeDrawing(qsizetype(1) << 40, entities);
+    FreshProcessFigures total;
+    for (auto _ : state) {
+        const FreshProcessFigures figures = MeasureInFreshProcess(drawing);
+        if (!figures.ok) {
+            state.SkipWithError("the import in a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(figures.firstSeconds);
+        total.firstSeconds += figures.firstSeconds;
+        total.repeatSeconds += figures.repeatSeconds;
+        total.firstCpuSeconds += figures.firstCpuSeconds;
+        total.repeatCpuSeconds += figures.repeatCpuSeconds;
+        total.firstFaults += figures.firstFaults;
+        total.repeatFaults += figures.repeatFaults;
+        total.peakBytes = std::max(total.peakBytes, figures.peakBytes);
+        total.objects = figures.objects;
+    }
+    const double n = double(state.iterations());
+    state.counters["entities"] = double(entities);
+    state.counters["objects"] = double(total.objects);
+    state.counters["MB"] = double(drawing.size()) / (1024.0 * 1024.0);
+    state.counters["first_ms"] = 1e3 * total.firstSeconds / n;
+    state.counters["repeat_ms"] = 1e3 * total.repeatSeconds / n;
+    state.counters["first_per_repeat"] = total.firstSeconds / total.repeatSeconds;
+    state.counters["first_cpu_ms"] = 1e3 * total.firstCpuSeconds / n;
+    state.counters["repeat_cpu_ms"] = 1e3 * total.repeatCpuSeconds / n;
+    state.counters["first_faults"] = double(total.firstFaults) / n;
+    state.counters["repeat_faults"] = double(total.repeatFaults) / n;
+    state.counters["peak_bytes_per_entity"] = double(total.peakBytes) / double(entities);
+}
+BENCHMARK(BM_DxfFirstAgainstRepeat)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -1,7 +1,10 @@
 // One million feed moves through the shipped generic millimetre definition, against writing the
 // same lines (line number, X, Y, Z and a feed on the first) with plain printf output, and with a
 // std::to_chars writer into a 64 KiB buffer (the fastest plain baseline; its bytes equal the
-// printf writer's).  Each runs once; the ratios are post_vs_printf and post_vs_to_chars.
+// printf writer's).  Each runs once; the ratios are post_vs_printf and post_vs_to_chars (wall
+// clock: the post-processor's time includes the fsync and rename of its safe file, which the
+// plain writers do not pay) and post_vs_to_chars_cpu (this thread's CPU time, steadier on a busy
+// machine).
 #include "app/document/job/AppJob.h"
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcMaterialBlock.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -58,18 +62,29 @@ std::unique_ptr<mcMoveListSource> MakeMoves() {
 double g_postSeconds = 0.0;
 double g_printfSeconds = 0.0;
 double g_toCharsSeconds = 0.0;
+double g_postCpuSeconds = 0.0;
+double g_toCharsCpuSeconds = 0.0;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
 
 void ReportRatio(benchmark::State& state) {
     if (g_postSeconds > 0 && g_printfSeconds > 0)
         state.counters["post_vs_printf"] = g_postSeconds / g_printfSeconds;
     if (g_postSeconds > 0 && g_toCharsSeconds > 0)
         state.counters["post_vs_to_chars"] = g_postSeconds / g_toCharsSeconds;
+    if (g_postCpuSeconds > 0 && g_toCharsCpuSeconds > 0)
+        state.counters["post_vs_to_chars_cpu"] = g_postCpuSeconds / g_toCharsCpuSeconds;
 }
 
 void BM_PostProcessorMillionMoves(benchmark::State& state) {
     QTemporaryDir dir;
     const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
     for (auto _ : state) {
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const mcMaterialBlock& block = GetAppMaterialBlock();
         const utJobContext job = utJobContext::InUnits(block.IsInMM());
@@ -83,6 +98,7 @@ void BM_PostProcessorMillionMoves(benchmark::State& state) {
         const bool ok = post.BeginOutput(&info, moves.get(), nullptr) &&
                         moves->OutputMoves(&post, GetAppMaterialBlock()) && post.EndOutput();
         g_postSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_postCpuSeconds = ThreadCpuSeconds() - cpuStart;
         if (!ok)
             state.SkipWithError("the output failed");
     }
@@ -157,6 +173,7 @@ void BM_ToCharsMillionLines(benchmark::State& state) {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("to_chars.nc")));
     for (auto _ : state) {
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         std::FILE* file = std::fopen(path.constData(), "wb");
         if (!file) {
@@ -185,6 +202,7 @@ void BM_ToCharsMillionLines(benchmark::State& state) {
         }
         std::fclose(file);
         g_toCharsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_toCharsCpuSeconds = ThreadCpuSeconds() - cpuStart;
     }
     state.counters["lines"] = kMoves;
     state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());

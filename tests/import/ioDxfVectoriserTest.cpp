@@ -31,7 +31,7 @@ double DistanceToPolyline(const gePoint2& p, const std::vector<gePoint2>& poly) 
 }
 
 // Vectorises the drawing in millimetres and returns the one contour's vertices.
-std::vector<gePoint2> Vectorise(const ioDxfDrawing& drawing) {
+std::vector<gePoint2> Vectorise(ioDxfDrawing& drawing) {
     gxCadLayerManager manager;
     {
         OdGiConveyorGeometryDumper sink(&manager, true);

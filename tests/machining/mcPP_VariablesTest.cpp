@@ -215,11 +215,11 @@ TEST(mcPP_Line, WritesChangedAlwaysAndForcedPieces) {
     line.Append(std::make_unique<mcPP_CharVariable>(10));
     x.SetValue(1);
     z.SetValue(2);
-    std::string out;
+    mcTextBuffer out;
     EXPECT_EQ(line.Write(out, false, 0), 13);
     line.Write(out, false, 0);
     line.Write(out, true, 0);
-    EXPECT_EQ(out, "G1 X1.0 Z2.0\nG1 X1.0\nG1 X1.0 Z2.0\n");
+    EXPECT_EQ(out.View(), "G1 X1.0 Z2.0\nG1 X1.0\nG1 X1.0 Z2.0\n");
     EXPECT_EQ(line.Render(7), "G1 X1.0");
 
     mcPP_Line notesLine;

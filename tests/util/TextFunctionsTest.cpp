@@ -69,15 +69,18 @@ TEST(utTextConvert, RoundTripsTextOfAnyLength) {
     EXPECT_EQ(utChar_LPCSTR(wide).size(), 200000);
 }
 
-TEST(utUuid, CreateIsUniqueAndNotNil) {
+TEST(utUuid, CreateIsUniqueRandomAndNotNil) {
     std::set<QString> seen;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         GUID g;
         EXPECT_EQ(utUuidCreate(&g), 0);
         EXPECT_FALSE(utUuidIsNil(&g));
+        // Version 4 (random), variant 10xx: "xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx".
+        EXPECT_EQ(g.Data3 >> 12, 4);
+        EXPECT_EQ(g.Data4[0] >> 6, 2);
         seen.insert(utUuidToString(g));
     }
-    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(seen.size(), 10000u);
     GUID nil;
     utUuidCreate(&nil);
     utUuidCreateNil(&nil);
