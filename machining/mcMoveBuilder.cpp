@@ -126,8 +126,8 @@ mcArcResult mcMoveBuilder::AppendHelicalArc(const zdArcSpan& arc, const mcMovePo
                     [startZ, drop](const gePoint3&, double share) { return float(startZ + drop * share); });
 }
 
-mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance, double midZ,
-                                    zdFacetSide side,
+mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end, double tolerance,
+                                    double midZ, zdFacetSide side,
                                     const std::function<float(const gePoint3&, double)>& pieceZ) {
     if (Failed())
         return mcArcResult::Failed;

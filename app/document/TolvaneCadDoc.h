@@ -442,7 +442,8 @@ public:
     // The shape a form replaces the selected one with: it takes over the old object's attributes,
     // UUID and layer (the active one when that is gone), in one step ("Edit Shape" unless another
     // text is given), and becomes the selection.  Null (nothing changed) without a layer for it.
-    gxCadObject* ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape, int undoDescriptionId = 0);
+    gxCadObject* ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape,
+                              int undoDescriptionId = 0);
 
     // ---- Layers ---------------------------------------------------------------------------------
     // The first of "Layer 1" ... "Layer 100" no layer has; empty when all are taken.

@@ -9,7 +9,8 @@ namespace {
 constexpr int kEditShapeUndoId = 342; // "Edit Shape"
 } // namespace
 
-gxCadObject* TolvaneCadDoc::ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape, int undoDescriptionId) {
+gxCadObject* TolvaneCadDoc::ReplaceShape(gxCadObject* old, std::unique_ptr<gxCadObject> shape,
+                                         int undoDescriptionId) {
     if (!old || !shape)
         return nullptr;
     gxCadLayer* layer = m_layers.GetLayerWithId(old->GetLayerId());

@@ -24,9 +24,9 @@
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
+#include "forms/drawing/uiToolDialogs.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
-#include "forms/drawing/uiToolDialogs.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
 

@@ -4,5 +4,4 @@
 // Called by uiRegisterDrawingForms.
 class TolvaneApp;
 
-
 void uiRegisterToolDialogs(TolvaneApp& app);

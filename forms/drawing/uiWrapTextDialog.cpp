@@ -280,8 +280,8 @@ void uiWrapTextDialog::OnApply() {
     wrapped->SetJustification(m_alignment);
     wrapped->SetFollowCurve(m_alignToCurve);
     if (m_spacing != 1.0) {
-        const double kerning =
-            m_spacing < 1.0 ? 1.0 - (m_spacing + 1.0) * kKerningShare : 1.0 + (m_spacing - 1.0) * kKerningShare;
+        const double kerning = m_spacing < 1.0 ? 1.0 - (m_spacing + 1.0) * kKerningShare
+                                               : 1.0 + (m_spacing - 1.0) * kKerningShare;
         wrapped->ScaleLines({1.0, 1.0, kerning, m_spacing, m_spacing});
     }
     txtAlongVectorOptions options;
