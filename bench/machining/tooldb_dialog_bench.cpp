@@ -1,7 +1,7 @@
-// The tool database through its dialog with 20,000 tools in 100 groups, shown (offscreen): open
-// it, rename one tool, Apply and OK (which saves).  Baseline: the save alone of the same
-// database (BM_SaveTwentyThousandTools in tooldb_bench.cpp); the dialog adds the load, the tree
-// and the panel.
+// The tool database through its dialog with 20,000 tools, shown (offscreen): open it, click a
+// tool, rename it, Apply and OK (which saves); and an import of 20,000 tools, then OK.
+// Baseline: the save alone of the same database (BM_SaveTwentyThousandTools in
+// tooldb_bench.cpp); the dialog adds the load, the tree and the panel.
 #include "ToolDbBenchEntries.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "forms/tools/mcToolEditPanel.h"
@@ -13,11 +13,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 
 namespace tooldb_dialog_bench {
 
 using namespace tooldb_bench;
+
+// Makes the node of `entry` the tree's current one, as a click on it does.
+bool Click(mcToolDatabaseDialog& dialog, const mcTool* entry) {
+    auto* tree = dialog.Item<QTreeWidget>(TOOLDB_TREE);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).value<quintptr>() == quintptr(entry)) {
+            tree->setCurrentItem(*it);
+            return dialog.SelectedIndex() >= 0;
+        }
+    }
+    return false;
+}
 
 void BM_DialogApplyAndOkWithTwentyThousandTools(benchmark::State& state) {
     utEnsureTestApp();
@@ -43,7 +57,8 @@ void BM_DialogApplyAndOkWithTwentyThousandTools(benchmark::State& state) {
         dialog.show();
         QCoreApplication::processEvents();
         const int middle = 10001; // a tool halfway
-        if (!dialog.SelectEntry(middle)) {
+        // Clicked in the tree, as the user picks a tool.
+        if (!Click(dialog, dialog.Database().Entries()[size_t(middle)].get())) {
             state.SkipWithError("the tool was not selected");
             break;
         }
