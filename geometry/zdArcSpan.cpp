@@ -13,8 +13,7 @@ GX_IMPLEMENT_SERIAL(zdArcSpan, zdSpan, 1)
 
 namespace {
 constexpr int32_t kArcVersion = 1;
-// The coarsest facet step, in radians (pi / 20).
-constexpr double kMaxFacetStep = 0.15707963267948966;
+constexpr double kMaxFacetStep = zdArcSpan::kCoarsestFacetStepRadians;
 // Facets per arc are bounded so that an absurdly fine tolerance cannot run away.
 constexpr double kMaxArcFacets = 1 << 20;
 // Below this squared sagitta the closest-point query treats the arc as its chord.
@@ -146,7 +145,7 @@ int zdArcSpan::PolygonFacets(double tol) const {
     const double count = std::ceil(sweep / step);
     if (!(count > 1.0) || !std::isfinite(count))
         return 1;
-    return int(std::min(count, kMaxArcFacets));
+    return int(std::min(count, double(kMostPolygonFacets)));
 }
 
 bool zdArcSpan::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const {

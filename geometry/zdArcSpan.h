@@ -37,7 +37,8 @@ public:
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
     // Facets at even steps of angle, their ends on the arc, straying at most tol inside it.
-    // The facets Polygonize makes at `tol`: 1 when the chord will do.
+    // The facets Polygonize makes at `tol`: 1 when the chord will do, never more than
+    // kMostPolygonFacets.
     int PolygonFacets(double tol) const;
     bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const override;
     // The inner facet points from start to end (both left out) straying at most tol (> 0) to
@@ -92,6 +93,12 @@ public:
     double FinestFacetTolerance() const;
     // Facet tolerance for an arc this high (sagitta, mm): the height times this.
     static constexpr double kFinestFacetTolerancePerHeight = 1e-8;
+    // More facets than any arc takes at its finest tolerance (2 pi / (4 sqrt(1e-8)), some 15,700,
+    // for a whole circle): what a contour's facet budget counts an arc as before asking it.
+    static constexpr int kMostPolygonFacets = 1 << 14;
+    // The coarsest facet step of Polygonize, in radians (pi / 20): even a coarse tolerance
+    // gives an arc this many facets per radian of sweep.
+    static constexpr double kCoarsestFacetStepRadians = 0.15707963267948966;
 
 private:
     // Facets for FacetPoints: 1 when the chord will do.

@@ -5,8 +5,10 @@
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
+#include "geometry/zdFacetBudget.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
+#include "util/utDiagnostics.h"
 #include "util/utUuid.h"
 
 #include <cmath>
@@ -83,6 +85,7 @@ void zdContour::Init(double tolerance, const utJobContext& job) {
     m_forcedOpen = false;
     utUuidCreateNil(&m_uuid);
     m_snapPoints.Invalidate();
+    m_coarseningLogged = false;
 }
 
 std::unique_ptr<zdContour> zdContour::Clone() const {
@@ -520,10 +523,30 @@ std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition pos, std::unique_p
 
 // ---- Point walk -----------------------------------------------------------------------------
 
-bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const {
+namespace {
+// Hears nothing: the log was told about this shape already.
+class zdAlreadyLoggedSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic&) override {}
+};
+} // namespace
+
+double zdContour::BudgetedTolerance(double tol, utDiagnosticSink* sink) const {
+    zdAlreadyLoggedSink silent;
+    utDiagnosticSink* hears = sink ? sink : m_coarseningLogged ? &silent : nullptr;
+    const zdFacetPlan plan = zdPlanContourFacets(*this, tol, hears);
+    if (plan.coarsened && !sink)
+        m_coarseningLogged = true;
+    return plan.toleranceMm;
+}
+
+bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol,
+                           utDiagnosticSink* sink) const {
     if (!(tol > 0.0) || m_spans.empty() || IsSinglePoint())
         return false;
     try {
+        if (!endsOnly)
+            tol = BudgetedTolerance(tol, sink);
         GuardedWalk walk{callback, user};
         for (const auto& span : m_spans) {
             if (!span->Polygonize(GuardedPoint, &walk, endsOnly, tol))
@@ -535,7 +558,7 @@ bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsO
     return true;
 }
 
-int zdContour::GetPolygon(std::vector<gePoint2>& points, double tol) const {
+int zdContour::GetPolygon(std::vector<gePoint2>& points, double tol, utDiagnosticSink* sink) const {
     size_t count = 0;
     const bool ok = PolygonizeWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
@@ -548,7 +571,7 @@ int zdContour::GetPolygon(std::vector<gePoint2>& points, double tol) const {
             ++count;
             return count < size_t(std::numeric_limits<int>::max());
         },
-        false, tol);
+        false, tol, sink);
     return ok ? int(count) : 0;
 }
 

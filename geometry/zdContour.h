@@ -30,6 +30,7 @@
 #include "platform/SerialObject.h"
 #include "util/utJobContext.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -38,6 +39,7 @@
 class zdArcSpan;
 class zdBezierSpan;
 class zdToolProfile;
+class utDiagnosticSink;
 
 using zdSpanList = std::list<std::unique_ptr<zdSpan>>;
 
@@ -101,8 +103,8 @@ public:
     virtual std::unique_ptr<zdContour> Clone() const;
     // Writes the first point of the walk at index 0 and every point whose position is not First
     // after it, growing `points` as needed (entries past the returned count keep their values).
-    // Returns the number of points written, 0 when the walk fails.
-    virtual int GetPolygon(std::vector<gePoint2>& points, double tol) const;
+    // Returns the number of points written, 0 when the walk fails.  Facetted as Polygonize is.
+    virtual int GetPolygon(std::vector<gePoint2>& points, double tol, utDiagnosticSink* sink = nullptr) const;
     // Clears the cached area, box, centre of gravity and snap points.
     virtual void InvalidateBoundingBox();
 
@@ -246,14 +248,19 @@ public:
 
     // ---- Point walk ---------------------------------------------------------------------------
     // Every span's facet walk in order, at tol (endsOnly passed through).  False for tol <= 0, an
-    // empty or single-point contour, or when the callback stops the walk.
-    bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol) const;
+    // empty or single-point contour, or when the callback stops the walk.  A contour that would
+    // facet past its budget at tol (zdFacetBudget.h) is walked at the coarser tolerance planned
+    // for it, and `sink` hears "FacettingCoarsened"; without a sink the log hears it once for
+    // each shape of the contour.
+    bool Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol,
+                    utDiagnosticSink* sink = nullptr) const;
     // Polygonize with any callable bool(const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType).
-    template <class F> bool PolygonizeWith(F&& f, bool endsOnly, double tol) const {
+    template <class F>
+    bool PolygonizeWith(F&& f, bool endsOnly, double tol, utDiagnosticSink* sink = nullptr) const {
         using Fn = std::remove_reference_t<F>;
         return Polygonize([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
                              void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
-                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol);
+                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
     }
 
     // ---- Path builder -------------------------------------------------------------------------
@@ -441,6 +448,9 @@ private:
     zdSpanList::iterator IteratorOf(const zdSpan* span);
     // The editable iterator of a position of this contour.
     zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.erase(pos.m_it, pos.m_it); }
+    // The tolerance Polygonize walks at when asked for `tol` (zdPlanContourFacets), telling `sink`
+    // or, once per shape, the log when it is coarser.
+    double BudgetedTolerance(double tol, utDiagnosticSink* sink) const;
     // The walk behind ExtendTempLine2Spans (forward: a short TempLine2 marker runs on over the
     // spans after it) and ExtendTempLine3Spans (backward: a TempLine3 marker over those before).
     int ExtendTempLineSpans(double radius, bool forward);
@@ -460,6 +470,8 @@ private:
     GUID m_uuid;
     int32_t m_orderIndex = -1;
     mutable zdSnapPointCache m_snapPoints{*this};
+    // The log has heard that this shape was facetted coarser than asked (cleared on any edit).
+    mutable std::atomic<bool> m_coarseningLogged{false};
 
     // ==== Holding tabs (zdContourTabs.cpp) =====================================================
 public:

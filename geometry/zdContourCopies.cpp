@@ -5,7 +5,6 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
-#include "geometry/zdFacetBudget.h"
 #include "geometry/zdLineSpan.h"
 
 #include <cmath>
@@ -180,8 +179,6 @@ std::unique_ptr<zdContour> zdContour::CreatePolygonizedCopy(double tol, double m
     if (!(tol > 0.0))
         tol = m_tolerance;
     try {
-        // A contour of many arcs at an absurdly fine tolerance is facetted coarser, not by the million.
-        tol = zdPlanContourFacets(*this, tol, nullptr).toleranceMm;
         std::vector<gePoint2> points;
         const int count = GetPolygon(points, tol);
         if (count <= 0)

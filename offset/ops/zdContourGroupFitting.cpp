@@ -24,7 +24,7 @@ void zdContourGroupFitting::FeedPoints(const zdContour& contour, double pointTol
             m_library.apxAddPoint(p.x, p.y);
             return true;
         },
-        false, pointTolerance);
+        false, pointTolerance, m_diagnostics);
 }
 
 zdContourGroupFitting::FitResult zdContourGroupFitting::Fit(const FitOptions& options) {

@@ -4,6 +4,7 @@
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdLineSpan.h"
 #include "platform/Archive.h"
+#include "support/RecordingSink.h"
 #include "util/utAppServices.h"
 #include "util/utUuid.h"
 
@@ -567,13 +568,12 @@ TEST(zdContour, PolygonOfHugeArcsIsBoundedPerContour) {
             x += 2 * c.radius;
         }
         std::vector<gePoint2> points;
-        const int count = contour.GetPolygon(points, contour.Tolerance());
-        if (c.withinBudget) {
-            EXPECT_GT(count, c.arcs) << c.what;
-            EXPECT_LE(count, kZdContourMaxWalkPoints) << c.what;
-            continue;
-        }
-        EXPECT_EQ(count, 0) << c.what;
+        RecordingSink sink;
+        const int count = contour.GetPolygon(points, contour.Tolerance(), &sink);
+        // Past the budget the contour is facetted coarser, with a message, rather than refused.
+        EXPECT_GT(count, c.arcs) << c.what;
+        EXPECT_LE(count, kZdContourMaxWalkPoints) << c.what;
+        EXPECT_EQ(sink.Has("FacettingCoarsened"), !c.withinBudget) << c.what;
         EXPECT_LE(points.size(), size_t(kZdContourMaxWalkPoints) + 1) << c.what;
         zdContour one(-1, 0.001);
         ASSERT_TRUE(one.AddArc(gePoint3(0, 0, 0), gePoint3(2 * c.radius, 0, 0), 1.0, 0.0));

@@ -6,12 +6,14 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "geometry/geConstants.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
 #include "machining/mcToolpathTestSupport.h"
 #include "platform/Archive.h"
+#include "support/RecordingSink.h"
 #include "support/utRecordingHooks.h"
 #include "util/CSkinProgress.h"
 #include "util/uiFileLoadSaveProgress.h"
@@ -262,6 +264,41 @@ TEST_F(ProjectFileFixture, RichJobRoundTripsStreamForStream) {
     file.start(QStringLiteral("file"), {path});
     if (file.waitForFinished(10000) && file.exitCode() == 0)
         EXPECT_TRUE(file.readAllStandardOutput().contains("Composite Document File"));
+}
+
+// Half circles at the finest tolerance a contour keeps asked for millions of facets: every walk
+// of the contour (drawing, measuring) made a million points and gave up, so the job opened slowly
+// and drew nothing.  It opens and draws within the facet budget, with a message.
+TEST_F(ProjectFileFixture, AContourOfManyArcsAtTheFinestToleranceOpensAndDrawsWithinItsBudget) {
+    constexpr int kArcs = 300;
+    constexpr double kRadius = 10.0; // mm
+    Job job;
+    auto arcs = std::make_unique<zdContour>(-1, kZdContourSmallestTolerance);
+    for (int i = 0; i < kArcs; ++i)
+        ASSERT_TRUE(arcs->AddArc(gePoint2(2 * kRadius * i, 0), gePoint2(2 * kRadius * (i + 1), 0), 1.0));
+    job.layers.GetLayerWithName(QStringLiteral("Arcs"))
+        ->AddObject(cadtest::ContourObject(std::move(arcs)).release(), false);
+    ASSERT_TRUE(Save(job, path).ok);
+
+    Job opened;
+    ASSERT_TRUE(Open(opened, path).ok);
+    const gxCadLayer* layer = opened.layers.FindLayerByName(QStringLiteral("Arcs"));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->GetCount(), 1);
+    gxCadObjectPosition at = layer->GetHeadPosition();
+    const auto* object = dynamic_cast<const gxCadContour*>(layer->GetNext(at));
+    ASSERT_TRUE(object);
+    const zdContour& contour = *object->GetContour();
+    ASSERT_EQ(contour.Count(), kArcs);
+    ASSERT_EQ(contour.Tolerance(), kZdContourSmallestTolerance);
+
+    std::vector<gePoint2> points;
+    RecordingSink sink;
+    const int drawn = contour.GetPolygon(points, contour.Tolerance(), &sink);
+    EXPECT_GT(drawn, 2 * kArcs) << "drawn, not refused";
+    EXPECT_LE(drawn, kZdContourMaxWalkPoints);
+    EXPECT_TRUE(sink.Has("FacettingCoarsened"));
+    EXPECT_NEAR(contour.Length(), kArcs * kGePi * kRadius, 1e-3);
 }
 
 TEST_F(ProjectFileFixture, SavingOverAFileReplacesItAndKeepsItsMode) {

@@ -1,6 +1,7 @@
 #include "ToolDatabaseTestSupport.h"
 
 #include "forms/tools/mcToolDatabaseDialog.h"
+#include "forms/tools/mcToolEditPanel.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcVBitTool.h"
@@ -11,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <ostream>
 
 namespace mcToolDatabaseDialogTest {
 
@@ -157,6 +161,90 @@ TEST_F(mcToolDatabaseDialogs, CopiesGoNextToTheirOriginalWithNewIdentifiers) {
     EXPECT_EQ(dialog.SelectedIndex(), 1);
     EXPECT_EQ(FindGroupEnd(entries, 1), 6);
     EXPECT_EQ(FindGroupEnd(entries, 0), 11);
+}
+
+// The tree as the user sees it: one node per entry but the group ends, in the database's order,
+// under their groups.
+struct TreeRow {
+    QString text;
+    int depth = 0;
+    bool expanded = false;
+    bool operator==(const TreeRow&) const = default;
+    friend void PrintTo(const TreeRow& row, std::ostream* out) {
+        *out << qPrintable(row.text) << " at depth " << row.depth << (row.expanded ? ", open" : "");
+    }
+};
+std::vector<TreeRow> TreeRows(const mcToolDatabaseDialog& dialog) {
+    std::vector<TreeRow> rows;
+    for (QTreeWidgetItemIterator it(dialog.Item<QTreeWidget>(TOOLDB_TREE)); *it; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        rows.push_back({(*it)->text(0), depth, (*it)->isExpanded()});
+    }
+    return rows;
+}
+// The rows `entries` make: groups open as their markers say, and the groups around the
+// selected entry open to show it.
+std::vector<TreeRow> EntryRows(const mcToolEntries& entries, int selected) {
+    std::vector<TreeRow> rows;
+    std::vector<size_t> open; // the rows of the groups around the entry
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const mcTool* entry = entries[i].get();
+        if (IsEnd(entry)) {
+            open.pop_back();
+            continue;
+        }
+        if (int(i) == selected)
+            for (const size_t group : open)
+                rows[group].expanded = true;
+        const bool group = IsStart(entry);
+        rows.push_back({entry->GetName(), int(open.size()),
+                        group && static_cast<const mcToolGroupMarker*>(entry)->GetFlag()});
+        if (group)
+            open.push_back(rows.size() - 1);
+    }
+    return rows;
+}
+
+TEST_F(mcToolDatabaseDialogs, TheTreeShowsEveryToolAfterApply) {
+    {
+        // Three more groups of fifty tools, the middle one closed and holding a group of its own.
+        mcToolEntries entries;
+        ASSERT_TRUE(mcToolDatabaseFile::FromBytes(original, entries).Complete());
+        for (int g = 0; g < 3; ++g) {
+            entries.push_back(Group(QStringLiteral("Group %1").arg(g), g != 1));
+            if (g == 1)
+                entries.push_back(Group(QStringLiteral("Inner"), true));
+            for (int t = 0; t < 50; ++t)
+                entries.push_back(std::make_unique<mcEndMillTool>(Data(1 + t % 12, 100 * g + t + 10)));
+            if (g == 1)
+                entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+            entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mcToolDatabaseFile::ToBytes(entries));
+    }
+    mcToolDatabaseDialog dialog(Options());
+    dialog.show();
+    const mcToolEntries& entries = dialog.Database().Entries();
+    ASSERT_EQ(entries.size(), 5u + 3 * 52 + 2);
+    const int renamed = 5 + 52 + 2 + 25; // a tool in the closed group's inner group
+    ASSERT_TRUE(dialog.SelectEntry(renamed));
+    dialog.Panel()->Item<QLineEdit>(TOOLPANEL_NAME)->setText(QStringLiteral("Renamed"));
+    Click(dialog, TOOLDB_APPLY);
+
+    EXPECT_EQ(entries[size_t(renamed)]->GetName(), QStringLiteral("Renamed"));
+    const std::vector<TreeRow> rows = TreeRows(dialog);
+    EXPECT_EQ(rows.size(), entries.size() - 5u) << "every entry but the group ends";
+    const std::vector<TreeRow> expected = EntryRows(entries, renamed);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+    EXPECT_EQ(dialog.SelectedIndex(), renamed) << "the applied tool stays selected";
+    EXPECT_EQ(dialog.Item<QTreeWidget>(TOOLDB_TREE)->currentItem()->text(0), QStringLiteral("Renamed"));
+    EXPECT_TRUE(hooks.boxes.empty());
 }
 
 TEST_F(mcToolDatabaseDialogs, ExportAndImportToolFiles) {
