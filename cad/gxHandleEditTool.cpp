@@ -13,7 +13,8 @@
 #include "cad/gxSnapManager.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umVectorUndoRedoState.h"
-#include "util/utMessageBox.h"
+#include "util/utAppServices.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
 #include <cmath>
@@ -99,8 +100,12 @@ void gxHandleEditTool::OfferToMakeEditable(gxCadObject* object) {
     const bool group = dynamic_cast<const gxCadObjectGroup*>(object) != nullptr;
     if (!text && !group)
         return;
-    const unsigned question = text ? kGxTextNotNodeEditableId : kGxGroupNotNodeEditableId;
-    if (utMessageBoxRes(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // The question goes to the caller's sink; without one the answer is the default, No.
+    utDiagnostic question;
+    question.messageId = text ? "GxTextNotNodeEditable" : "GxGroupNotNodeEditable";
+    question.text = LoadAppString(text ? kGxTextNotNodeEditableId : kGxGroupNotNodeEditableId);
+    question.style = MB_YESNO | MB_ICONQUESTION;
+    if (!m_options.diagnostics || m_options.diagnostics->Ask(question) != IDYES)
         return;
     ReleaseMouse();
     ResetGrab();

@@ -8,6 +8,7 @@
 #include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
 #include "support/utRecordingHooks.h"
+#include "util/utDiagnostics.h"
 
 namespace gxHandleEditToolTest {
 
@@ -138,7 +139,8 @@ protected:
     EditDocument document;
     gxCadView view;
     RecordingHost host;
-    gxHandleEditTool tool{&document};
+    // Questions reach the recording hooks as the program's sink shows them.
+    gxHandleEditTool tool{&document, &utDefaultDiagnosticSink()};
 };
 
 } // namespace
