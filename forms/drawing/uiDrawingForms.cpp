@@ -76,142 +76,68 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
     app.RegisterDrawingForm(kTextDrawTextCommand, openText);
     app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
 
-    // The transformation and array forms fold the command groups away under them.
-    auto registerTransform = [&app](int commandId, auto makeForm, int dialogId, int titleId) {
-        app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId](int) {
+    // Every other form has a command of its own.  The transformation, array, measure and copy-along
+    // forms fold the command groups away under them; the others stand alone in the toolbox.
+    using Box = TolvaneApp::DrawingFormToolbox;
+    struct FormRow {
+        int command;
+        utTaskPanelDlg* (*make)(TolvaneCadDoc* document);
+        int dialogId, titleId, iconId;
+        Box toolbox;
+        bool marksModified;
+    };
+    const FormRow rows[] = {
+        {kMoveCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MoveForm(d); }, kMoveDialogId,
+         kMoveTitleId, kMoveDialogId, Box::Form, true},
+        {kSizeCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new SizeForm(d); }, kSizeDialogId,
+         kSizeTitleId, kSizeDialogId, Box::Form, true},
+        {kRotateCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RotateForm(d); },
+         kRotateDialogId, kRotateTitleId, kRotateDialogId, Box::Form, true},
+        {kMirrorCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MirrorForm(d); },
+         kMirrorDialogId, kMirrorTitleId, kMirrorDialogId, Box::Form, true},
+        {kBlockCopyCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new BlockCopyForm(d); },
+         kBlockCopyDialogId, kBlockCopyTitleId, kBlockCopyDialogId, Box::Form, true},
+        {kMeasureCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiMeasureForm(d); },
+         kMeasureDialogId, kMeasureTitleId, kMeasureDialogId, Box::Form, false},
+        {kCopyAlongCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiPasteAlongVectors(d); },
+         kCopyAlongDialogId, kCopyAlongTitleId, kCopyAlongDialogId, Box::Form, false},
+        {kCircleCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new CCircleForm(d); },
+         kCircleDialogId, kCircleTitleId, kCircleDialogId, Box::Drawing, false},
+        {kRectangleCommand,
+         [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RectangleEllipseForm(d, true); },
+         kRectangleDialogId, kRectangleTitleId, kRectangleDialogId, Box::Drawing, true},
+        {kEllipseCommand,
+         [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RectangleEllipseForm(d, false); },
+         kEllipseDialogId, kEllipseTitleId, kEllipseCommand, Box::Drawing, true},
+        {kPolygonCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new PolygonForm(d); },
+         kPolygonDialogId, kPolygonTitleId, kPolygonDialogId, Box::Drawing, false},
+        {kStarCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new StarForm(d); }, kStarDialogId,
+         kStarTitleId, kStarDialogId, Box::Drawing, false},
+        {kWrapTextCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiWrapTextDialog(d); },
+         kWrapTextDialogId, kWrapTextTitleId, kWrapTextDialogId, Box::Drawing, false},
+        {kOffsetCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new COffsetForm(d); },
+         kOffsetDialogId, kOffsetTitleId, kOffsetDialogId, Box::Drawing, false},
+        {kJoinCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new JoinForm(d); }, kJoinDialogId,
+         kJoinTitleId, kJoinDialogId, Box::Drawing, true},
+        {kFilletCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFilletForm(d); },
+         kFilletDialogId, kFilletTitleId, kFilletDialogId, Box::Drawing, false},
+        {kTrimCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiTrimForm(d); }, kTrimDialogId,
+         kTrimTitleId, kTrimDialogId, Box::Drawing, false},
+        {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
+         kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
+        {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
+         kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, false},
+    };
+    for (const FormRow& row : rows)
+        app.RegisterDrawingForm(row.command, [&app, row](int) {
             TolvaneApp::DrawingFormOpening opening;
-            opening.form = makeForm(app.GetTolvaneCadDoc());
-            opening.dialogId = dialogId;
-            opening.titleStringId = titleId;
-            opening.iconId = dialogId;
-            opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
-            opening.marksModified = true;
+            opening.form = row.make(app.GetTolvaneCadDoc());
+            opening.dialogId = row.dialogId;
+            opening.titleStringId = row.titleId;
+            opening.iconId = row.iconId;
+            opening.toolbox = row.toolbox;
+            opening.marksModified = row.marksModified;
             return opening;
         });
-    };
-    registerTransform(
-        kMoveCommand, [](TolvaneCadDoc* document) { return new MoveForm(document); }, kMoveDialogId,
-        kMoveTitleId);
-    registerTransform(
-        kSizeCommand, [](TolvaneCadDoc* document) { return new SizeForm(document); }, kSizeDialogId,
-        kSizeTitleId);
-    registerTransform(
-        kRotateCommand, [](TolvaneCadDoc* document) { return new RotateForm(document); }, kRotateDialogId,
-        kRotateTitleId);
-    registerTransform(
-        kMirrorCommand, [](TolvaneCadDoc* document) { return new MirrorForm(document); }, kMirrorDialogId,
-        kMirrorTitleId);
-    registerTransform(
-        kBlockCopyCommand, [](TolvaneCadDoc* document) { return new BlockCopyForm(document); },
-        kBlockCopyDialogId, kBlockCopyTitleId);
-    app.RegisterDrawingForm(kMeasureCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiMeasureForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kMeasureDialogId;
-        opening.titleStringId = kMeasureTitleId;
-        opening.iconId = kMeasureDialogId;
-        opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
-        return opening;
-    });
-    app.RegisterDrawingForm(kCopyAlongCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiPasteAlongVectors(app.GetTolvaneCadDoc());
-        opening.dialogId = kCopyAlongDialogId;
-        opening.titleStringId = kCopyAlongTitleId;
-        opening.iconId = kCopyAlongDialogId;
-        opening.toolbox = TolvaneApp::DrawingFormToolbox::Form;
-        return opening;
-    });
-
-    app.RegisterDrawingForm(kCircleCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new CCircleForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kCircleDialogId;
-        opening.titleStringId = kCircleTitleId;
-        opening.iconId = kCircleDialogId;
-        return opening;
-    });
-    // Rectangle and ellipse share one form; opening it marks the job modified.
-    auto openShape = [&app](int commandId) {
-        const bool rectangle = commandId == kRectangleCommand;
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new RectangleEllipseForm(app.GetTolvaneCadDoc(), rectangle);
-        opening.dialogId = rectangle ? kRectangleDialogId : kEllipseDialogId;
-        opening.titleStringId = rectangle ? kRectangleTitleId : kEllipseTitleId;
-        opening.iconId = rectangle ? kRectangleDialogId : kEllipseCommand;
-        opening.marksModified = true;
-        return opening;
-    };
-    app.RegisterDrawingForm(kRectangleCommand, openShape);
-    app.RegisterDrawingForm(kEllipseCommand, openShape);
-
-    app.RegisterDrawingForm(kPolygonCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new PolygonForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kPolygonDialogId;
-        opening.titleStringId = kPolygonTitleId;
-        opening.iconId = kPolygonDialogId;
-        return opening;
-    });
-    app.RegisterDrawingForm(kStarCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new StarForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kStarDialogId;
-        opening.titleStringId = kStarTitleId;
-        opening.iconId = kStarDialogId;
-        return opening;
-    });
-    app.RegisterDrawingForm(kWrapTextCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiWrapTextDialog(app.GetTolvaneCadDoc());
-        opening.dialogId = kWrapTextDialogId;
-        opening.titleStringId = kWrapTextTitleId;
-        opening.iconId = kWrapTextDialogId;
-        return opening;
-    });
-    app.RegisterDrawingForm(kOffsetCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new COffsetForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kOffsetDialogId;
-        opening.titleStringId = kOffsetTitleId;
-        opening.iconId = kOffsetDialogId;
-        return opening;
-    });
-
-    // Join, fillet, trim and curve fit each stand alone in the toolbox; opening the join form
-    // marks the job modified.
-    auto registerRepair = [&app](int commandId, auto makeForm, int dialogId, int titleId,
-                                 bool marksModified) {
-        app.RegisterDrawingForm(commandId, [&app, makeForm, dialogId, titleId, marksModified](int) {
-            TolvaneApp::DrawingFormOpening opening;
-            opening.form = makeForm(app.GetTolvaneCadDoc());
-            opening.dialogId = dialogId;
-            opening.titleStringId = titleId;
-            opening.iconId = dialogId;
-            opening.marksModified = marksModified;
-            return opening;
-        });
-    };
-    registerRepair(
-        kJoinCommand, [](TolvaneCadDoc* document) { return new JoinForm(document); }, kJoinDialogId,
-        kJoinTitleId, true);
-    registerRepair(
-        kFilletCommand, [](TolvaneCadDoc* document) { return new uiFilletForm(document); }, kFilletDialogId,
-        kFilletTitleId, false);
-    registerRepair(
-        kTrimCommand, [](TolvaneCadDoc* document) { return new uiTrimForm(document); }, kTrimDialogId,
-        kTrimTitleId, false);
-    registerRepair(
-        kCurveFitCommand, [](TolvaneCadDoc* document) { return new uiCurveFitForm(document); },
-        kCurveFitDialogId, kCurveFitTitleId, false);
-
-    app.RegisterDrawingForm(kFitVectorsCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiFitVectorsForm(app.GetTolvaneCadDoc());
-        opening.dialogId = kFitVectorsDialogId;
-        opening.titleStringId = kFitVectorsTitleId;
-        opening.iconId = kFitVectorsDialogId;
-        return opening;
-    });
     uiRegisterToolDialogs(app);
 }
