@@ -3,6 +3,8 @@
 #include "cad/gxShapeRecognisers.h"
 
 #include "cad/gxShapeBuilders.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,30 @@ TEST(gxShapeRecognisers, RegularPolygonsAndStarsGiveBackWhatBuiltThem) {
     EXPECT_NEAR(shape.outerRadius, 1, 1e-9);
     EXPECT_NEAR(shape.innerRadius, 0.5, 1e-9);
     EXPECT_FALSE(GetStar(triangle.get(), shape));
+}
+
+TEST(gxShapeBuilders, EllipsesAndRoundedRectanglesAreBuiltAsTheFormsRecogniseThem) {
+    auto ellipse = BuildEllipseContour(20, 10, {0, 0}, kMM);
+    const zdContour& e = *ellipse->GetContour();
+    EXPECT_NEAR(e.StartPoint2D().x, 10, 1e-12) << "starts at the top";
+    EXPECT_NEAR(e.StartPoint2D().y, 10, 1e-12);
+    const auto* first = dynamic_cast<const zdBezierSpan*>(e.GetSpanByIndex(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->Control1().x, 4.477152501692, 1e-9);
+    EXPECT_NEAR(first->Control1().y, 10, 1e-12);
+    EXPECT_NEAR(first->Control2().x, 0, 1e-12);
+    EXPECT_NEAR(first->Control2().y, 7.761423749154, 1e-9);
+
+    EXPECT_EQ(BuildRectanglePolyline(10, 4, {0, 0}, 3, kMM)->GetContour()->Count(), 4)
+        << "a radius past half the height gives square corners";
+    auto rounded = BuildRectanglePolyline(10, 10, {0, 0}, 1, kMM);
+    const zdContour& r = *rounded->GetContour();
+    ASSERT_EQ(r.Count(), 8);
+    EXPECT_NEAR(r.StartPoint2D().x, 0, 1e-12);
+    EXPECT_NEAR(r.StartPoint2D().y, 1, 1e-12);
+    const auto* corner = dynamic_cast<const zdArcSpan*>(r.GetSpanByIndex(0));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_DOUBLE_EQ(corner->Bulge(), 0.41421356237309515);
 }
 
 } // namespace gxShapeRecognisersTest

@@ -839,8 +839,24 @@ TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
     auto* curve = new gxCadContour(std::move(contour));
     document->GetLayerManager()->GetActiveLayer()->AddObject(curve, true);
 
+    // A vector shorter than the text, while the text keeps its size: nothing changes.
+    auto shortContour = std::make_unique<zdContour>(0.001);
+    shortContour->AppendPoint(0, 150);
+    shortContour->LineTo(gePoint3(5, 150, 0));
+    auto* shortCurve = new gxCadContour(std::move(shortContour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(shortCurve, true);
     ASSERT_NE(Open<uiWrapTextDialog>(kWrapTextCommand), nullptr);
     EXPECT_FALSE(harness.Control<QAbstractButton>(kWrapApply)->isEnabled()) << "nothing selected";
+    Select(text);
+    Select(shortCurve);
+    harness.ProcessEvents();
+    const size_t boxes = harness.Hooks().boxes.size();
+    const int before = UndoCount();
+    Click(kWrapApply);
+    ASSERT_EQ(harness.Hooks().boxes.size(), boxes + 1);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("too long to fit")));
+    EXPECT_EQ(UndoCount(), before);
+    document->ClearSelection();
     Select(text);
     Select(curve);
     harness.ProcessEvents();
