@@ -126,7 +126,7 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
          kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
         {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
-         kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, false},
+         kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, true},
     };
     for (const FormRow& row : rows)
         app.RegisterDrawingForm(row.command, [&app, row](int) {

@@ -60,7 +60,9 @@ protected:
         harness.Hooks().fileAnswers.push_back(folder.filePath(QStringLiteral("disc.png")));
         ASSERT_TRUE(harness.Run(kImportBitmap));
         ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+        document->SetModifiedFlag(false);
         ASSERT_TRUE(harness.Run(kFitVectorsCommand));
+        ASSERT_TRUE(document->IsModified()) << "opening the tracing form marks the job modified";
         form = dynamic_cast<uiFitVectorsForm*>(harness.Frame().DrawingToolbox()->GetActiveForm());
         ASSERT_NE(form, nullptr);
     }
