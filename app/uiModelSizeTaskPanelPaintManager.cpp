@@ -3,6 +3,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "geometry/geBox3.h"
 #include "util/gui/utTaskPanelDlg.h"
+#include "util/utNumberText.h"
 
 #include <QPainter>
 
@@ -12,13 +13,6 @@ namespace {
 constexpr int kBaseUnit = 10;  // pixels at 96 dots per inch
 constexpr int kBlockUnits = 9; // the block's height in units
 constexpr double kCaptionShade = 0.75;
-
-QString Number(double value, bool inMM) {
-    QString text = QString::number(value, 'f', inMM ? 3 : 4);
-    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0")))
-        text.chop(1);
-    return text;
-}
 } // namespace
 
 uiModelSizeTaskPanelPaintManager::uiModelSizeTaskPanelPaintManager(TolvaneAppToolbox* toolbox, Job job,
@@ -44,7 +38,7 @@ QStringList uiModelSizeTaskPanelPaintManager::DimensionLines(const geBox3& box, 
     QStringList lines = {QStringLiteral("Job Dimensions")};
     for (int i = 0; i < 3; ++i)
         lines << labels[i].leftJustified(longest + 1) + QString::fromLatin1(axes[i]) +
-                     Number(extents[i], inMM) + QLatin1Char(' ') + unit;
+                     utDoubleToText(extents[i], 3, inMM ? 3 : 4, 1) + QLatin1Char(' ') + unit;
     return lines;
 }
 

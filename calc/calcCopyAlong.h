@@ -20,6 +20,7 @@ struct calcCopyAlongSpacing {
 std::vector<double> calcCopyAlongPositions(double length, bool closed, const calcCopyAlongSpacing& spacing);
 
 // The placement of each copy of an object whose reference point is `reference`, walking the
-// path's facets (ten times its tolerance).  Empty for an empty path or a spacing that gives none.
+// path's facets (ten times its tolerance) as text walks its baseline.  Empty for an empty path or a spacing
+// that gives none.
 std::vector<geMatrix3> calcCopyAlongPlacements(const zdContour& path, const gePoint2& reference,
                                                const calcCopyAlongSpacing& spacing, bool align);

@@ -1,5 +1,7 @@
 #include "calc/calcMeasure.h"
 
+#include "util/utNumberText.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -17,11 +19,7 @@ calcTwoPointReading calcMeasureTwoPoints(const gePoint2& first, const gePoint2& 
 }
 
 QString calcMeasureText(double value, int decimals, const QString& unit) {
-    QString text = QString::number(value, 'f', decimals);
-    // Trailing zeros go, down to one decimal.
-    if (text.contains(QLatin1Char('.')))
-        while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0")))
-            text.chop(1);
+    const QString text = utDoubleToText(value, 1, decimals, 1);
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
 

@@ -99,9 +99,7 @@ void CCircleForm::CreateControls() {
     connect(create, &QPushButton::clicked, this, [this] { Create(false); });
     connect(close, &QPushButton::clicked, this, [this] {
         Detach();
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
+        CloseShownAlone();
     });
 }
 

@@ -67,11 +67,7 @@ void COffsetForm::CreateControls() {
     buttons->addWidget(close);
     body->addLayout(buttons);
     connect(offset, &QPushButton::clicked, this, [this] { OnOffset(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseShownAlone(); });
 }
 
 bool COffsetForm::OnInitDialog() {

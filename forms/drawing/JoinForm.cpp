@@ -79,11 +79,7 @@ void JoinForm::CreateControls() {
     buttons->addWidget(close);
     body->addLayout(buttons);
     connect(join, &QPushButton::clicked, this, [this] { OnJoin(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseShownAlone(); });
     connect(Item<QLineEdit>(kJoinTolerance), &QLineEdit::textChanged, this, [this] {
         if (m_ready)
             UpdatePreview();

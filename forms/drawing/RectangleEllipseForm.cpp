@@ -125,9 +125,7 @@ void RectangleEllipseForm::CreateControls() {
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(close, &QPushButton::clicked, this, [this] {
         Detach();
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
+        CloseShownAlone();
     });
 }
 

@@ -105,11 +105,7 @@ void uiCurveFitForm::CreateControls() {
     buttons->addWidget(close);
     body->addLayout(buttons);
     connect(fit, &QPushButton::clicked, this, [this] { OnFit(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseShownAlone(); });
     connect(Item<QCheckBox>(kCurveFitPreserveCorners), &QCheckBox::clicked, this, [this] {
         UpdateData(true);
         UpdateControls();

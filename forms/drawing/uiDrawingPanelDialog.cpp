@@ -1,5 +1,8 @@
 #include "forms/drawing/uiDrawingPanelDialog.h"
 
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+
 #include "util/gui/utXPGroupBox.h"
 
 #include <QVBoxLayout>
@@ -34,4 +37,16 @@ bool uiDrawingPanelDialog::OnInitDialog() {
         m_groupBox->SetBold(true);
     }
     return true;
+}
+
+void uiDrawingPanelDialog::CloseShownAlone() {
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        if (MainFrame* frame = app->GetMainFrame())
+            frame->CloseDrawingForm(ClearsCommandGroups());
+}
+
+void uiDrawingPanelDialog::CloseOverFoldedGroups() {
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        if (MainFrame* frame = app->GetMainFrame())
+            frame->CloseForm(this);
 }

@@ -26,6 +26,11 @@ protected:
     // Makes the framing group box (when shown) and returns the layout the form's controls go
     // into: the box's when there is one, else the form's own.
     QVBoxLayout* CreateFrame();
+    // The Close of a form shown alone: it leaves the drawing toolbox, whose command groups come
+    // back when the form had cleared them.
+    void CloseShownAlone();
+    // The Close of a form shown over the folded command groups: they unfold again.
+    void CloseOverFoldedGroups();
     void SetShowGroupBox(bool show) { m_showGroupBox = show; }
 
 private:

@@ -139,9 +139,7 @@ void uiFilletForm::OnRadiusChanged() {
 
 void uiFilletForm::OnClose() {
     SaveSettings();
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseDrawingForm(ClearsCommandGroups());
+    CloseShownAlone();
 }
 
 void uiFilletForm::LoadSettings() {

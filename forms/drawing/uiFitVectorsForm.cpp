@@ -544,7 +544,5 @@ void uiFitVectorsForm::OnClose() {
     m_swatches.clear();
     Settings().checkedColours = 0;
     Detach();
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseDrawingForm(ClearsCommandGroups());
+    CloseShownAlone();
 }

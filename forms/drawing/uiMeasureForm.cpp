@@ -101,11 +101,7 @@ void uiMeasureForm::CreateControls() {
     body->addWidget(close);
     connect(twoPoints, &QRadioButton::clicked, this, [this] { OnTwoPoints(); });
     connect(spans, &QRadioButton::clicked, this, [this] { OnSpanProperties(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseForm(this);
-    });
+    connect(close, &QPushButton::clicked, this, [this] { CloseOverFoldedGroups(); });
 }
 
 bool uiMeasureForm::OnInitDialog() {

@@ -135,9 +135,7 @@ void uiPasteAlongVectors::CreateControls() {
         if (m_working)
             return;
         Detach();
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseForm(this);
+        CloseOverFoldedGroups();
     });
 }
 

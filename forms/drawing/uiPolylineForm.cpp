@@ -271,9 +271,7 @@ void uiPolylineForm::OnCursorMoved(const gePoint2& point) {
 }
 
 void uiPolylineForm::Close() {
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseDrawingForm(ClearsCommandGroups());
+    CloseShownAlone();
     if (m_document)
         m_document->ActivateSelectTool(false, false);
 }

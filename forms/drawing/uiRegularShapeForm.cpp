@@ -90,9 +90,7 @@ void uiRegularShapeForm::CreateControls() {
     connect(create, &QPushButton::clicked, this, [this] { OnCreate(); });
     connect(close, &QPushButton::clicked, this, [this] {
         Detach();
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            if (MainFrame* frame = app->GetMainFrame())
-                frame->CloseDrawingForm(ClearsCommandGroups());
+        CloseShownAlone();
     });
 }
 

@@ -68,9 +68,7 @@ void uiSelectionTransformForm::OnSelectionTransformed() {
 
 void uiSelectionTransformForm::OnClose() {
     Detach();
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseForm(this);
+    CloseOverFoldedGroups();
 }
 
 // ---- Shared controls ----------------------------------------------------------------------------

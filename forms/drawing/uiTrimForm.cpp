@@ -86,9 +86,7 @@ void uiTrimForm::OnAutoJoinClicked() {
 
 void uiTrimForm::OnClose() {
     utWriteProfileInt(TrimSection(), QStringLiteral("AutoJoinVectors"), AutoJoinVectors() ? 1 : 0);
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseDrawingForm(ClearsCommandGroups());
+    CloseShownAlone();
 }
 
 void uiTrimForm::PassToTool() const {
