@@ -9,6 +9,7 @@
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
 #include "util/utCQuantizer.h"
+#include "util/utNearestColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,23 +103,15 @@ int gxCadBitmap::ReduceColours(int colours) {
         const gxRgbQuad& c = m_savedPalette[index];
         quantizer.AddColour(c.red, c.green, c.blue);
     }
-    std::vector<gxRgbQuad> found;
-    for (const utRgbQuad& q : quantizer.FillPalette())
-        found.push_back({q.blue, q.green, q.red, 0});
+    std::vector<utRgbQuad> found = quantizer.FillPalette();
     n = std::max(std::min(n, int(found.size())), kFewestReducedColours);
     found.resize(size_t(std::max(n, int(found.size()))));
-    auto squaredDistance = [](const gxRgbQuad& a, const gxRgbQuad& b) {
-        const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
-        return dr * dr + dg * dg + db * db;
-    };
+    const std::vector<utRgbQuad> choices(found.begin(), found.begin() + n);
     gxPalette shown{};
     for (size_t i = 0; i < shown.size(); ++i) {
-        size_t nearest = 0;
-        for (size_t k = 1; k < size_t(n); ++k)
-            if (squaredDistance(m_savedPalette[i], found[k]) <
-                squaredDistance(m_savedPalette[i], found[nearest]))
-                nearest = k;
-        shown[i] = found[nearest];
+        const gxRgbQuad& c = m_savedPalette[i];
+        const utRgbQuad& nearest = choices[size_t(utNearestPaletteIndex(choices, c.red, c.green, c.blue))];
+        shown[i] = {nearest.blue, nearest.green, nearest.red, 0};
     }
     m_image->SetPalette(shown);
     return n;

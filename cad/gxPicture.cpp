@@ -1,10 +1,9 @@
 #include "cad/gxPicture.h"
 
 #include "util/utCQuantizer.h"
+#include "util/utNearestColour.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
 namespace {
 
@@ -16,37 +15,6 @@ bool HasTransparentPixel(const gxPicture& picture) {
     return std::any_of(picture.alpha.begin(), picture.alpha.end(),
                        [](uint8_t a) { return a < kGxPictureOpaqueAlpha; });
 }
-
-// The nearest palette entry of a colour (squared RGB distance, the first of equals), cached by
-// colour at 5 bits a component so that error diffusion over a large photo stays cheap.
-class NearestColour {
-public:
-    NearestColour(const std::vector<utRgbQuad>& palette) : m_palette(palette) { m_cache.fill(-1); }
-    uint8_t Of(int red, int green, int blue) {
-        const size_t key = size_t(red >> 3) << 10 | size_t(green >> 3) << 5 | size_t(blue >> 3);
-        if (m_cache[key] < 0)
-            m_cache[key] = Search(red, green, blue);
-        return uint8_t(m_cache[key]);
-    }
-
-private:
-    int16_t Search(int red, int green, int blue) const {
-        int best = 0;
-        int bestDistance = std::numeric_limits<int>::max();
-        for (size_t i = 0; i < m_palette.size(); ++i) {
-            const int dr = red - m_palette[i].red, dg = green - m_palette[i].green,
-                      db = blue - m_palette[i].blue;
-            const int distance = dr * dr + dg * dg + db * db;
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = int(i);
-            }
-        }
-        return int16_t(best);
-    }
-    const std::vector<utRgbQuad>& m_palette;
-    std::array<int16_t, 32768> m_cache;
-};
 
 std::unique_ptr<gxBitmapImage> IndexGrey(const gxPicture& picture, int transparentIndex) {
     std::unique_ptr<gxBitmapImage> image = gxBitmapImage::Create(picture.width, picture.height);
@@ -91,7 +59,7 @@ std::unique_ptr<gxBitmapImage> IndexColour(const gxPicture& picture, int transpa
         palette[size_t(transparentIndex)] = gxRgbQuad{255, 255, 255, 0};
     image->SetPalette(palette);
 
-    NearestColour nearest(colours);
+    utNearestColour nearest(colours);
     const size_t rowLength = 3 * (size_t(picture.width) + 2);
     std::vector<int> errorHere(rowLength, 0), errorBelow(rowLength, 0); // in 16ths, one pixel of margin
     for (int y = 0; y < picture.height; ++y) {

@@ -1,102 +1,12 @@
 #include "view3d/z3dGifEncoder.h"
 
+#include "util/utCQuantizer.h"
+#include "util/utNearestColour.h"
+
 #include <algorithm>
 #include <unordered_map>
 
 namespace {
-
-constexpr int kDepth = 8; // one level per bit of a channel
-
-struct OctreeNode {
-    uint64_t red = 0, green = 0, blue = 0, count = 0;
-    int children[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    bool leaf = false;
-    int paletteIndex = -1;
-};
-
-class Octree {
-public:
-    Octree() : m_nodes(1), m_reducible(kDepth) { m_reducible[0].push_back(0); }
-
-    void Add(uint8_t r, uint8_t g, uint8_t b) {
-        int node = 0;
-        for (int level = 0; level < kDepth && !m_nodes[size_t(node)].leaf; ++level) {
-            const int child = ChildIndex(r, g, b, level);
-            if (m_nodes[size_t(node)].children[child] < 0) {
-                m_nodes[size_t(node)].children[child] = int(m_nodes.size());
-                m_nodes.emplace_back();
-                if (level + 1 == kDepth) {
-                    m_nodes.back().leaf = true;
-                    ++m_leaves;
-                } else {
-                    m_reducible[size_t(level + 1)].push_back(int(m_nodes.size()) - 1);
-                }
-            }
-            node = m_nodes[size_t(node)].children[child];
-        }
-        OctreeNode& n = m_nodes[size_t(node)];
-        n.red += r;
-        n.green += g;
-        n.blue += b;
-        ++n.count;
-    }
-
-    // Merges the deepest reducible nodes' children into them until at most `maxLeaves` remain.
-    void Reduce(int maxLeaves) {
-        for (int level = kDepth - 1; level >= 0 && m_leaves > maxLeaves; --level) {
-            std::vector<int>& candidates = m_reducible[size_t(level)];
-            while (!candidates.empty() && m_leaves > maxLeaves) {
-                const int index = candidates.back();
-                candidates.pop_back();
-                OctreeNode& n = m_nodes[size_t(index)];
-                int merged = 0;
-                for (int& child : n.children) {
-                    if (child < 0)
-                        continue;
-                    OctreeNode& c = m_nodes[size_t(child)];
-                    n.red += c.red;
-                    n.green += c.green;
-                    n.blue += c.blue;
-                    n.count += c.count;
-                    c = OctreeNode(); // detached: no longer a leaf of the tree
-                    child = -1;
-                    ++merged;
-                }
-                n.leaf = true;
-                m_leaves -= merged - 1;
-            }
-        }
-    }
-
-    std::vector<uint32_t> MakePalette() {
-        std::vector<uint32_t> palette;
-        for (OctreeNode& n : m_nodes) {
-            if (!n.leaf || n.count == 0)
-                continue;
-            n.paletteIndex = int(palette.size());
-            palette.push_back(uint32_t(n.red / n.count) << 16 | uint32_t(n.green / n.count) << 8 |
-                              uint32_t(n.blue / n.count));
-        }
-        return palette;
-    }
-
-    int IndexOf(uint8_t r, uint8_t g, uint8_t b) const {
-        int node = 0;
-        for (int level = 0; level < kDepth && !m_nodes[size_t(node)].leaf; ++level)
-            node = m_nodes[size_t(node)].children[ChildIndex(r, g, b, level)];
-        return m_nodes[size_t(node)].paletteIndex;
-    }
-
-private:
-    static int ChildIndex(uint8_t r, uint8_t g, uint8_t b, int level) {
-        const int shift = 7 - level;
-        return ((r >> shift) & 1) << 2 | ((g >> shift) & 1) << 1 | ((b >> shift) & 1);
-    }
-
-    std::vector<OctreeNode> m_nodes;
-    std::vector<std::vector<int>> m_reducible; // nodes by level, newest last
-    int m_leaves = 0;
-};
 
 // Packs variable-width codes into bytes, least significant bit first.
 class BitWriter {
@@ -133,24 +43,24 @@ void PutLittle16(QByteArray& out, int value) {
 
 } // namespace
 
-z3dPalette z3dOctreeQuantizer::Quantize(const uint8_t* rgb, int width, int height, int stride,
-                                        int maxColours) {
+z3dPalette z3dGifEncoder::Quantize(const uint8_t* rgb, int width, int height, int stride, int maxColours) {
     z3dPalette result;
     if (!rgb || width <= 0 || height <= 0)
         return result;
-    Octree tree;
+    utCQuantizer quantizer(std::clamp(maxColours, 1, kMaxColours), utCQuantizer::kMaxColourBits);
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = rgb + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x, p += 3)
-            tree.Add(p[0], p[1], p[2]);
+            quantizer.AddColour(p[0], p[1], p[2]);
     }
-    tree.Reduce(std::clamp(maxColours, 1, kMaxColours));
-    result.colours = tree.MakePalette();
+    utNearestColour nearest(quantizer.FillPalette());
+    for (const utRgbQuad& c : nearest.Palette())
+        result.colours.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | uint32_t(c.blue));
     result.indices.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = rgb + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x, p += 3)
-            result.indices[size_t(y) * size_t(width) + size_t(x)] = uint8_t(tree.IndexOf(p[0], p[1], p[2]));
+            result.indices[size_t(y) * size_t(width) + size_t(x)] = nearest.Of(p[0], p[1], p[2]);
     }
     return result;
 }
@@ -196,7 +106,7 @@ std::vector<uint8_t> z3dGifEncoder::CompressIndices(const std::vector<uint8_t>& 
 }
 
 QByteArray z3dGifEncoder::Encode(const uint8_t* rgb, int width, int height, int stride) {
-    const z3dPalette palette = z3dOctreeQuantizer::Quantize(rgb, width, height, stride);
+    const z3dPalette palette = Quantize(rgb, width, height, stride);
     if (palette.colours.empty() || width > 0xFFFF || height > 0xFFFF)
         return {};
     int tableBits = 1; // the colour table holds 2^tableBits entries

@@ -1,4 +1,5 @@
 #include "util/utCQuantizer.h"
+#include "util/utNearestColour.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,20 @@ TEST(utCQuantizer, DibsItCannotReadAddNothing) {
         EXPECT_EQ(quantizer.GetColourCount(), 0);
         EXPECT_TRUE(quantizer.FillPalette().empty());
     }
+}
+
+TEST(utNearestColour, TakesTheFirstOfEquallyNearEntries) {
+    const std::vector<utRgbQuad> palette = {{0, 0, 10, 0}, {0, 0, 30, 0}, {0, 0, 200, 0}};
+    struct Case {
+        int red;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{20, 0}, Case{21, 1}, Case{110, 1}, Case{116, 2}, Case{255, 2}})
+        EXPECT_EQ(utNearestPaletteIndex(palette, c.red, 0, 0), c.expected) << c.red;
+    EXPECT_EQ(utNearestPaletteIndex({}, 1, 2, 3), 0);
+    utNearestColour cached(palette);
+    EXPECT_EQ(cached.Of(250, 0, 0), 2);
+    EXPECT_EQ(cached.Of(5, 0, 0), 0);
 }
 
 } // namespace utCQuantizerTest

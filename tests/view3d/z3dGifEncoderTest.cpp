@@ -1,4 +1,4 @@
-// The octree quantiser and the LZW coder of the GIF writer (the GIF files themselves are read
+// The quantising and the LZW coder of the GIF writer (the GIF files themselves are read
 // back by Qt's reader in the GUI tests).
 #include "view3d/z3dGifEncoder.h"
 
@@ -58,9 +58,9 @@ std::vector<uint8_t> Decompress(const std::vector<uint8_t>& data, int minCodeSiz
 
 } // namespace
 
-TEST(z3dOctreeQuantizer, FewColoursKeepTheirExactValues) {
+TEST(z3dGifEncoder, QuantisingKeepsFewColoursExactly) {
     const uint8_t rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 10, 20, 30, 0, 0, 255};
-    const z3dPalette palette = z3dOctreeQuantizer::Quantize(rgb, 3, 2, 9);
+    const z3dPalette palette = z3dGifEncoder::Quantize(rgb, 3, 2, 9);
     ASSERT_EQ(palette.colours.size(), 4u);
     ASSERT_EQ(palette.indices.size(), 6u);
     const uint32_t expected[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x0A141E, 0x0000FF};
@@ -68,7 +68,7 @@ TEST(z3dOctreeQuantizer, FewColoursKeepTheirExactValues) {
         EXPECT_EQ(palette.colours[palette.indices[size_t(i)]], expected[i]) << i;
 }
 
-TEST(z3dOctreeQuantizer, ManyColoursReduceToTheLimit) {
+TEST(z3dGifEncoder, QuantisingReducesManyColoursToTheLimit) {
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 5000; ++i) {
         rgb.push_back(uint8_t(i * 7));
@@ -76,7 +76,7 @@ TEST(z3dOctreeQuantizer, ManyColoursReduceToTheLimit) {
         rgb.push_back(uint8_t(i * 29));
     }
     for (int limit : {256, 16, 1}) {
-        const z3dPalette palette = z3dOctreeQuantizer::Quantize(rgb.data(), 5000, 1, 15000, limit);
+        const z3dPalette palette = z3dGifEncoder::Quantize(rgb.data(), 5000, 1, 15000, limit);
         EXPECT_LE(int(palette.colours.size()), limit);
         EXPECT_GT(palette.colours.size(), 0u);
         for (uint8_t index : palette.indices)
