@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +33,8 @@ std::unique_ptr<imgIndexedImage> DoubledImage(const gxBitmapImage& picture,
         for (int x = 0; x < width; ++x) {
             const uint8_t index = lookup[picture.GetPixel(x, y)];
             lower[2 * x] = lower[2 * x + 1] = index;
-            upper[2 * x] = upper[2 * x + 1] = index;
         }
+        std::memcpy(upper, lower, 2 * size_t(width));
     }
     return image;
 }

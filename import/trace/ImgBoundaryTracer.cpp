@@ -2,6 +2,8 @@
 
 #include "util/utProgressBar.h"
 
+#include <cstring>
+
 namespace {
 
 // Directions of a step: 0 to the next row (y + 1), 1 to the next column, 2 to the previous row,
@@ -61,17 +63,21 @@ ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumA
     if (index >= kVisited || !m_image.HasPixels())
         return list;
     const uint8_t value = uint8_t(index);
+    const size_t width = size_t(m_lastColumn) + 1;
     bool cancelled = false;
     for (int y = 0; y <= m_lastRow && !cancelled; ++y) {
-        bool covered = false;
-        for (int x = 0; x <= m_lastColumn; ++x) {
-            const uint8_t v = m_image.Get(x, y);
-            if (v != value) {
-                covered = v == kVisited;
-                continue;
-            }
-            if (!covered) {
-                if (std::unique_ptr<imgBoundary> boundary = TraceBoundaryFrom(x, y, value))
+        // A boundary starts at each pixel of the colour whose left neighbour is neither of the
+        // colour nor visited: scan for the colour, trace, then step over the run of the colour
+        // and visited pixels it starts.  Reads the row live, as walks mark pixels in it.
+        uint8_t* row = m_image.Row(y);
+        size_t x = 0;
+        while (x < width) {
+            const void* found = std::memchr(row + x, value, width - x);
+            if (!found)
+                break;
+            const size_t at = size_t(static_cast<const uint8_t*>(found) - row);
+            if (at == 0 || row[at - 1] != kVisited) {
+                if (std::unique_ptr<imgBoundary> boundary = TraceBoundaryFrom(int(at), y, value))
                     if (boundary->GetArea() >= minimumArea)
                         list.push_back(std::move(boundary));
                 if (progress && !progress->Step()) {
@@ -79,15 +85,18 @@ ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumA
                     break;
                 }
             }
-            covered = true;
+            x = at + 1;
+            while (x < width && (row[x] == value || row[x] == kVisited))
+                ++x;
         }
     }
-    // The image goes back to what it was, whatever happened.
+    // The image goes back to what it was, whatever happened.  Walks mark only boundary pixels,
+    // so the marks are few: find them rather than compare every pixel.
     for (int y = 0; y <= m_lastRow; ++y) {
         uint8_t* row = m_image.Row(y);
-        for (int x = 0; x <= m_lastColumn; ++x)
-            if (row[x] == kVisited)
-                row[x] = value;
+        for (uint8_t* at = row;
+             (at = static_cast<uint8_t*>(std::memchr(at, kVisited, size_t(row + width - at))));)
+            *at++ = value;
     }
     if (cancelled)
         list.clear();

@@ -126,15 +126,20 @@ void imgFitStraightRuns(imgFitPath& path) {
     const int n = path.n;
     const auto& pt = path.points;
     std::vector<int> pivot(size_t(n), 0);
+    // The class of the step leaving each point, looked up instead of recomputed in the inner
+    // loop, which runs over every point of each straight run.
+    std::vector<uint8_t> stepClass(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        stepClass[size_t(k)] = uint8_t(StepClass(pt[size_t(k)], pt[size_t(k + 1 < n ? k + 1 : 0)]));
     for (int i = n - 1; i >= 0; --i) {
         int classes[4] = {0, 0, 0, 0};
-        ++classes[StepClass(pt[size_t(i)], pt[size_t(Mod(i + 1, n))])];
+        ++classes[stepClass[size_t(i)]];
         int64_t c0x = 0, c0y = 0, c1x = 0, c1y = 0;
         int k = Mod(i + 2, n);
         while (k != i) {
             if (i < n - 1 && !CyclicInclusive(i + 1, k, pivot[size_t(i + 1)]))
                 break;
-            ++classes[StepClass(pt[size_t(Mod(k - 1, n))], pt[size_t(k)])];
+            ++classes[stepClass[size_t(k > 0 ? k - 1 : n - 1)]];
             if (classes[0] && classes[1] && classes[2] && classes[3])
                 break;
             const int64_t cx = pt[size_t(k)].x - pt[size_t(i)].x, cy = pt[size_t(k)].y - pt[size_t(i)].y;
@@ -154,9 +159,10 @@ void imgFitStraightRuns(imgFitPath& path) {
                     c1y = cy + by;
                 }
             }
-            k = Mod(k + 1, n);
+            if (++k == n)
+                k = 0;
         }
-        pivot[size_t(i)] = Mod(k - 1, n);
+        pivot[size_t(i)] = k > 0 ? k - 1 : n - 1;
     }
 
     path.lon.assign(size_t(n), 0);
