@@ -100,6 +100,10 @@ void gxCadToolpathOutline::RecalcBounds() const {
         m_bounds.Merge(m_frame->GetBoundingBox());
 }
 
+geBox2 gxCadToolpathOutline::GetImageBox() const {
+    return m_image && m_frame ? m_frame->GetBoundingBox() : geBox2();
+}
+
 gxPalette gxCadToolpathOutline::ShownPalette() const {
     gxPalette palette = m_image->GetPalette();
     for (gxRgbQuad& q : palette) {

@@ -48,6 +48,8 @@ public:
     void AddToolpathId(const UUID& id) { m_toolpathIds.push_back(id); }
     const std::vector<UUID>& GetToolpathIds() const { return m_toolpathIds; }
     const gxBitmapImage* GetImage() const { return m_image.get(); }
+    // Where the picture lies: its frame's box; empty without a picture.
+    geBox2 GetImageBox() const;
     bool IsShowingImage() const { return m_showImage; }
 
     // Moves and mirrors only.

@@ -126,3 +126,11 @@ std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> 
     }
     return group;
 }
+
+std::unique_ptr<imgIndexedImage> calcMakeOutlineImage(const gxBitmapImage& picture) {
+    std::array<uint8_t, 256> lookup;
+    lookup.fill(uint8_t(kCalcOutlineTracedIndex));
+    if (picture.GetTransparentIndex() >= 0)
+        lookup[size_t(picture.GetTransparentIndex() & 0xFF)] = 0;
+    return DoubledImage(picture, lookup, {0xFFFFFF, 0x000000});
+}

@@ -33,6 +33,11 @@ std::unique_ptr<imgIndexedImage> calcMakeColourImage(const gxBitmapImage& pictur
                                                      const std::vector<gxRgbQuad>& swatches,
                                                      uint32_t tickedMask, int* tracedIndex);
 
+// A toolpath outline's picture: its opaque pixels get 1, the index to trace, its transparent
+// ones 0.
+inline constexpr unsigned kCalcOutlineTracedIndex = 1;
+std::unique_ptr<imgIndexedImage> calcMakeOutlineImage(const gxBitmapImage& picture);
+
 // The picture split at a brightness threshold (0..1 of full brightness): pixels whose saved
 // colour's luminance (306 R + 601 G + 117 B) / 1024 exceeds trunc(threshold * 256), and
 // transparent pixels, get 1; the dark ones 0, the index to trace.

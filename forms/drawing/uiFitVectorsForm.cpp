@@ -5,6 +5,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadBitmap.h"
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTraceBitmap.h"
 #include "geometry/zdContourGroup.h"
@@ -333,6 +334,15 @@ gxCadBitmap* uiFitVectorsForm::GetCurrentBitmap() const {
     return selection->GetCount() == 1 ? dynamic_cast<gxCadBitmap*>(selection->GetHead()) : nullptr;
 }
 
+gxCadToolpathOutline* uiFitVectorsForm::GetSelectedOutline() const {
+    if (!m_document)
+        return nullptr;
+    gxSelectionList* selection = m_document->GetSelectionList();
+    auto* outline =
+        selection->GetCount() == 1 ? dynamic_cast<gxCadToolpathOutline*>(selection->GetHead()) : nullptr;
+    return outline && outline->GetImage() ? outline : nullptr;
+}
+
 bool uiFitVectorsForm::UpdateControls() {
     if (!m_document)
         return false;
@@ -346,8 +356,10 @@ bool uiFitVectorsForm::UpdateControls() {
     for (int id :
          {kFitVectorsLinkHeading, kFitVectorsLinkColour, kFitVectorsReset, kFitVectorsColoursHeading})
         GetDlgItem(id)->setVisible(colours);
-    GetDlgItem(kFitVectorsNoBitmap)->setVisible(!bitmap);
-    GetDlgItem(kFitVectorsFit)->setEnabled(bitmap != nullptr);
+    // A toolpath outline's picture traces as it is, with no colours to choose.
+    const bool tracesSomething = bitmap || GetSelectedOutline();
+    GetDlgItem(kFitVectorsNoBitmap)->setVisible(!tracesSomething);
+    GetDlgItem(kFitVectorsFit)->setEnabled(tracesSomething);
     m_swatches.clear();
     if (bitmap && s.useColours) {
         bitmap->ReduceColours(s.numColours);
@@ -485,23 +497,37 @@ void uiFitVectorsForm::SaveRegistry() const {
 // ---- Fit Vectors --------------------------------------------------------------------------------
 
 void uiFitVectorsForm::OnFitVectors() {
+    if (!m_document)
+        return;
     gxCadBitmap* bitmap = GetCurrentBitmap();
-    if (!m_document || !bitmap || !bitmap->GetImage())
+    gxCadToolpathOutline* outline = bitmap ? nullptr : GetSelectedOutline();
+    if (bitmap ? !bitmap->GetImage() : !outline)
         return;
     utWorkingFlag working(nullptr, nullptr);
     UpdateData(true);
     const uiFitVectorsSettings& s = Settings();
     int traced = 0;
-    std::unique_ptr<imgIndexedImage> image =
-        s.useColours
-            ? calcMakeColourImage(*bitmap->GetImage(), m_shownPalette, m_swatches, s.checkedColours, &traced)
-            : calcMakeThresholdImage(*bitmap->GetImage(), bitmap->GetSavedPalette(), s.threshold);
+    std::unique_ptr<imgIndexedImage> image;
+    geBox2 box;
+    if (bitmap) {
+        image = s.useColours
+                    ? calcMakeColourImage(*bitmap->GetImage(), m_shownPalette, m_swatches, s.checkedColours,
+                                          &traced)
+                    : calcMakeThresholdImage(*bitmap->GetImage(), bitmap->GetSavedPalette(), s.threshold);
+        box = bitmap->GetBoundingBox();
+    } else {
+        image = calcMakeOutlineImage(*outline->GetImage());
+        traced = int(kCalcOutlineTracedIndex);
+        // The picture lies in its frame; the outline's vectors may reach beyond it.
+        box = outline->GetImageBox();
+    }
     if (!image) {
         utMessageBox(QString::fromLatin1(kNoColoursText), 128);
         return;
     }
     SaveRegistry();
-    StoreBitmapSettings(*bitmap);
+    if (bitmap)
+        StoreBitmapSettings(*bitmap);
 
     GetDlgItem(kFitVectorsFit)->setEnabled(false);
     GetDlgItem(kFitVectorsClose)->setEnabled(false);
@@ -509,7 +535,7 @@ void uiFitVectorsForm::OnFitVectors() {
     calcTraceRequest request;
     request.index = unsigned(traced);
     request.minimumBoundary = s.minBoundary;
-    request.box = bitmap->GetBoundingBox();
+    request.box = box;
     request.settings = s.trace;
     request.job = utJobContext::InUnits(m_document->IsJobInMM());
     request.progress = &progress;

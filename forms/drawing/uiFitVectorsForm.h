@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <vector>
 
+class gxCadToolpathOutline;
+
 class QTimer;
 class TolvaneCadDoc;
 class gxCadBitmap;
@@ -75,6 +77,8 @@ public:
     static uiFitVectorsSettings& Settings();
     // The one selected bitmap, or null.
     gxCadBitmap* GetCurrentBitmap() const;
+    // The one selected object when it is a toolpath outline holding a picture.
+    gxCadToolpathOutline* GetSelectedOutline() const;
     int SwatchCount() const { return int(m_swatches.size()); }
     QColor SwatchColour(int k) const;
 

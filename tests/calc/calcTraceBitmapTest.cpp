@@ -100,4 +100,21 @@ TEST(calcMakeThresholdImage, TransparentPixelsCountAsBright) {
     EXPECT_EQ(image->Get(2, 0), 1);
 }
 
+TEST(calcMakeOutlineImage, OpaquePixelsAreTracedWhateverTheirColour) {
+    std::unique_ptr<gxBitmapImage> picture = Picture(3, 1, {kWhite, kRed, kBlue});
+    picture->SetPixel(1, 0, 1);
+    picture->SetPixel(2, 0, 2);
+    picture->SetTransparentIndex(2);
+    std::unique_ptr<imgIndexedImage> image = calcMakeOutlineImage(*picture);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->Width(), 6);
+    for (const auto& [x, expected] : {std::pair{0, 1}, std::pair{3, 1}, std::pair{4, 0}, std::pair{5, 0}})
+        for (int y : {0, 1})
+            EXPECT_EQ(image->Get(x, y), expected) << x << ", " << y;
+    EXPECT_EQ(kCalcOutlineTracedIndex, 1u);
+    picture->SetTransparentIndex(-1); // no transparency: the whole picture
+    image = calcMakeOutlineImage(*picture);
+    EXPECT_EQ(image->Get(5, 1), 1);
+}
+
 } // namespace calcTraceBitmapTest

@@ -7,10 +7,12 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/CadTestSupport.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/gxSelectionList.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "machining/mcMaterialBlock.h"
@@ -137,6 +139,42 @@ TEST_F(TraceRoad, ReplaceTakesBackOnlyTheFormsOwnNewestTrace) {
     Click(kFitVectorsFit);
     EXPECT_EQ(Vectors().size(), 1u);
     EXPECT_EQ(document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1) << "the import was not undone";
+}
+
+TEST_F(TraceRoad, ASelectedToolpathOutlineTracesItsOpaquePixelsWithinItsFrame) {
+    // A 20 x 10 picture whose left half is opaque, framed over (60, 10)-(100, 30); the outline's
+    // vectors reach far beyond the frame.
+    std::unique_ptr<gxBitmapImage> picture = gxBitmapImage::Create(20, 10);
+    gxPalette palette{};
+    palette[1] = gxRgbQuad{255, 255, 255, 0};
+    picture->SetPalette(palette);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x)
+            picture->SetPixel(x, y, 1);
+    picture->SetTransparentIndex(1);
+    auto outline = std::make_unique<gxCadToolpathOutline>();
+    outline->AddObject(cadtest::ContourObject(cadtest::Square(0, 0, 100)));
+    ASSERT_TRUE(outline->SetImage(std::move(picture), gePoint2(60, 10), 40, 20, 0.01, true));
+    gxCadToolpathOutline* placed = outline.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(outline.release(), true));
+    const size_t before = Vectors().size();
+    document->ClearSelection();
+    ASSERT_TRUE(document->GetSelectionList()->Add(placed, true, false));
+    // The form refreshes a moment after the selection changed: no colours to choose for an outline.
+    for (int waited = 0; waited < 3000 && Control<QWidget>(kFitVectorsColourMode)->isEnabled(); waited += 50)
+        QTest::qWait(50);
+    ASSERT_FALSE(Control<QWidget>(kFitVectorsColourMode)->isEnabled());
+    ASSERT_TRUE(Control<QWidget>(kFitVectorsFit)->isEnabled());
+    EXPECT_FALSE(Control<QWidget>(kFitVectorsNoBitmap)->isVisible());
+    Click(kFitVectorsFit);
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    const std::vector<const gxCadContour*> traced = Vectors();
+    ASSERT_EQ(traced.size(), before + 1);
+    const geBox2 box = traced.back()->GetBoundingBox();
+    EXPECT_NEAR(box.min.x, 60.0, 0.05);
+    EXPECT_NEAR(box.max.x, 80.0, 0.05);
+    EXPECT_NEAR(box.min.y, 10.0, 0.05);
+    EXPECT_NEAR(box.max.y, 30.0, 0.05);
 }
 
 } // namespace uiFitVectorsFormTest
