@@ -1,6 +1,7 @@
 #include "app/StartupSteps.h"
 
 #include "calc/calcCarvingDrivers.h"
+#include "calc/calcFluting.h"
 #include "calc/calcRecalculation.h"
 
 #include <QDir>
@@ -54,4 +55,5 @@ void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
     calcRegisterGravixDriver(registry);
     calcRegisterPocketDriver(registry);
     calcRegisterDrillingDriver(registry);
+    calcRegisterFlutingDriver(registry);
 }

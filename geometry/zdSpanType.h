@@ -21,7 +21,8 @@ enum class zdSpanType : int {
     OvercutArc = 13,    // arc overcut
     BridgeInLine = 14,  // line from a contour into an island contour joined into it
     BridgeOutLine = 15, // line leading back out of the joined contour
-    TabArc = 16         // arc under a holding tab
+    TabArc = 16,        // arc under a holding tab
+    PlungeLine = 17     // straight plunge between passes of one path, cut at the plunge rate
 };
 
 // Bit of the kind word marking a corner arc made by the offset clean-up's corner rounding.
@@ -45,6 +46,7 @@ constexpr bool zdIsLineType(zdSpanType t) {
     case zdSpanType::OvercutLine:
     case zdSpanType::BridgeInLine:
     case zdSpanType::BridgeOutLine:
+    case zdSpanType::PlungeLine:
         return true;
     default:
         return false;

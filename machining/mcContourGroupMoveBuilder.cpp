@@ -203,13 +203,12 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
     };
     for (zdSpanPosition pos = c.GetHeadPosition(); pos && !m_out.Failed();) {
         const zdSpan* span = c.GetNext(pos);
-        const int kind = int(span->Type());
         if (span->IsArcType()) {
             m_out.AppendArcSpan(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()),
                                 m_plan.tolerance);
         } else if (span->IsPointType()) {
             continue;
-        } else if (kind == kPlungeSpanKind) {
+        } else if (span->Type() == zdSpanType::PlungeLine) {
             m_out.Line(kMovePlunge, endOf(span->EndPoint3D()));
         } else if (span->IsBezierType()) {
             // A Bezier fed straight to its end would cut its chord.

@@ -30,8 +30,6 @@ inline constexpr double kMinRampDrop = 0.001;
 inline constexpr double kMinRampContourShare = 0.1;
 // XY distance within which a joined contour's start counts as straight below.
 inline constexpr double kJoinBelowXY = 1e-6;
-// Span kind written as a plunge (no geometry code makes it).
-inline constexpr int kPlungeSpanKind = 16;
 
 class mcContourGroupMoveBuilder {
 public:
