@@ -4,11 +4,13 @@
 #include "app/TolvaneApp.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcEditingForms.h"
+#include "calc/calcFluting.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/ToolpathSummaryForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -94,6 +96,23 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
             form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
+    });
+
+    // Fluting: new flutes, and stored ones opened again on their own values.
+    TolvaneApp::FormSpec fluting;
+    fluting.make = [] { return new uiFlutingForm(true); };
+    fluting.dialogId = uiFlutingForm::kDialogId;
+    fluting.titleStringId = uiFlutingForm::kTitleStringId;
+    fluting.iconId = uiFlutingForm::kDialogId;
+    app.RegisterToolpathForm(kFlutingToolpathCommand, fluting);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcFlutingEditingDialog), [](mcToolpath& toolpath) {
+        auto* form = new uiFlutingForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiFlutingForm::kDialogId, uiFlutingForm::kTitleStringId, uiFlutingForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;

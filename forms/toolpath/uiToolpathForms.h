@@ -15,5 +15,6 @@ inline constexpr int kVCarveToolpathCommand = 32894;
 // Pocket (33029) and drilling (33067) forms, also the forms their stored toolpaths are edited in.
 inline constexpr int kPocketToolpathCommand = 33029;
 inline constexpr int kDrillingToolpathCommand = 33067;
+inline constexpr int kFlutingToolpathCommand = 33243;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

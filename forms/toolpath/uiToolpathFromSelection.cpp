@@ -102,7 +102,7 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     if (made.empty()) {
         // Open vectors are the likelier reason than the tool's size: say so, and how many.
         const int open = contours.OpenCount();
-        if (open > 0 && options.interactive)
+        if (open > 0 && options.interactive && !options.acceptsOpenVectors)
             utMessageBox(
                 QStringLiteral("<h2><font color='maroon'>ERROR</font></h2>\nNo toolpath generated: %1 of "
                                "the %2 selected vectors are open.\nJoin them into closed shapes, or "

@@ -28,6 +28,9 @@ struct uiSelectionCalculationOptions {
     GUID toolpathId{};
     // Chord tolerance of the contour copies, job units.
     double contourTolerance = 0.001;
+    // A strategy that cuts along open vectors: when it makes nothing, open vectors are not
+    // named as the likely reason.
+    bool acceptsOpenVectors = false;
 };
 
 // The strategy's own work: the selected contours (and the vectors they came from) in, its
