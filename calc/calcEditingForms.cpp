@@ -62,6 +62,7 @@ calcEditOutcome EditToolpath(mcToolpathManager& manager, int index, const calcEd
     mcToolpath* toolpath = manager.GetToolpath(index);
     if (!toolpath)
         return calcEditOutcome::NoToolpath;
+    toolpath->PrepareForEditing();
     if (!toolpath->ParameterExists(QString::fromLatin1(kCalcEditingDialogKey), UTP_STRING)) {
         toolpath->Edit(options.document);
         return calcEditOutcome::OwnEdit;

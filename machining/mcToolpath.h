@@ -191,6 +191,9 @@ public:
     // The fallback edit for toolpaths without an editing form, on the open drawing (may be
     // null): nothing here.
     virtual bool Edit(gxCadDocument* document);
+    // Run before every edit, whether a form or Edit does it: a kind may set the parameters that
+    // name and fill its form.  Nothing here.
+    virtual void PrepareForEditing() {}
     // Maps XY of every record (arc headers' centres and mid points too) through the transform.
     virtual void Transform(const geMatrix3& matrix);
     // Adds this toolpath's move lengths to `record` and lowers its minimum Z; marks it valid.

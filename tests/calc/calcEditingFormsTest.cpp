@@ -1,6 +1,7 @@
 #include "RecalcTestSupport.h"
 
 #include "calc/calcEditingForms.h"
+#include "machining/mcGravixToolpath.h"
 #include "machining/mcToolpathManager.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ public:
 class EditingForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name :
-             {"uiPocketMachineForm", "uiProfileMachineForm", "uiDrillForm", "uiImportedToolpathForm"})
+        for (const char* name : {"uiPocketMachineForm", "uiProfileMachineForm", "uiDrillForm",
+                                 "uiImportedToolpathForm", "GravixFlatToolpathDialog"})
             forms.Register(QString::fromLatin1(name), [this, name](mcToolpath& t) {
                 opened.push_back(name);
                 openedWith.push_back(t.GetName());
@@ -69,6 +70,26 @@ TEST_F(EditingForms, UnknownNameIsReportedAndNothingOpens) {
     EXPECT_EQ(EditToolpath(manager, 0, forms, Options()), calcEditOutcome::UnknownForm);
     EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcUnknownEditFormId}));
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(EditingForms, AnOldCarvingOpensTheCarvingFormWithItsFlatAreaResetEveryTime) {
+    auto carving = std::make_unique<mcGravixToolpath>();
+    mcGravixToolpath* raw = carving.get();
+    manager.AddToolpath(std::move(carving));
+    for (int edit = 0; edit < 2; ++edit) {
+        raw->SetString(QStringLiteral("StartDepth"), QStringLiteral("deep")); // any type before
+        raw->SetDouble(QStringLiteral("FlatDepth"), 3.0);
+        raw->SetBool(QStringLiteral("DoFlatBottom"), true);
+        raw->SetBool(QStringLiteral("UseAreaClearTool"), true);
+        EXPECT_EQ(EditToolpath(manager, 0, forms, Options()), calcEditOutcome::FormOpened);
+        EXPECT_EQ(raw->GetString(QStringLiteral("ToolpathType"), QString(), false),
+                  QStringLiteral("GravixToolpath"));
+        EXPECT_EQ(raw->GetDouble(QStringLiteral("StartDepth"), -1.0, false), 0.0);
+        EXPECT_EQ(raw->GetDouble(QStringLiteral("FlatDepth"), -1.0, false), 0.0);
+        EXPECT_FALSE(raw->GetBool(QStringLiteral("DoFlatBottom"), true, false));
+        EXPECT_FALSE(raw->GetBool(QStringLiteral("UseAreaClearTool"), true, false));
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"GravixFlatToolpathDialog", "GravixFlatToolpathDialog"}));
 }
 
 TEST_F(EditingForms, IndexOutOfRangeDoesNothing) {
