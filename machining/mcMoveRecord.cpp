@@ -143,6 +143,9 @@ void SetRecordEnd(uint8_t* record, const gePoint3& point) {
 void SetArcRadius(uint8_t* record, double radius) {
     Put(record, kArcRadiusOffset, radius);
 }
+void SetArcBulge(uint8_t* record, double bulge) {
+    Put(record, kArcBulgeOffset, bulge);
+}
 void SetArcCentre(uint8_t* record, const gePoint3& point) {
     PutPoint(record, kArcCentreOffset, point);
 }

@@ -93,5 +93,6 @@ void SetRecordKind(uint8_t* record, int32_t kind);
 void SetRecordStart(uint8_t* record, const gePoint3& point);
 void SetRecordEnd(uint8_t* record, const gePoint3& point);
 void SetArcRadius(uint8_t* record, double radius);
+void SetArcBulge(uint8_t* record, double bulge);
 void SetArcCentre(uint8_t* record, const gePoint3& point);
 void SetArcMidPoint(uint8_t* record, const gePoint3& point);

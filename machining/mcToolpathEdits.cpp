@@ -193,9 +193,14 @@ void mcToolpath::Transform(const geMatrix3& matrix) {
         const gePoint2 q = matrix * gePoint2(p.x, p.y);
         return gePoint3(q.x, q.y, p.z);
     });
-    ForEachArcHeader(m_moves, [](uint8_t* r) {
+    // A mirror turns every arc the other way: the bulge's sign gives the direction an output
+    // writes (G2 or G3), so it turns with it.  The sweep is an unsigned angle and stays.
+    const bool mirrors = matrix[0][0] * matrix[1][1] - matrix[0][1] * matrix[1][0] < 0.0;
+    ForEachArcHeader(m_moves, [mirrors](uint8_t* r) {
         const gePoint3 centre = ReadArcCentre(r), mid = ReadArcMidPoint(r);
         SetArcRadius(r, std::hypot(mid.x - centre.x, mid.y - centre.y));
+        if (mirrors)
+            SetArcBulge(r, -ReadArcBulge(r));
     });
     MovesChanged();
 }

@@ -371,6 +371,36 @@ TEST_F(mcToolpathTest, BoundsScaleClampAndTransform) {
     EXPECT_EQ(toolpath->GetXYBounds().min, gePoint2(110, 0)) << "a factor of 0 does nothing";
 }
 
+TEST_F(mcToolpathTest, AMirrorTurnsItsArcsTheOtherWay) {
+    struct Case {
+        const char* name;
+        geMatrix3 matrix;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"mirror in X", ScalingMatrix2D(geVector2(-1, 1)), true},
+        {"mirror in Y", ScalingMatrix2D(geVector2(1, -1)), true},
+        {"half turn", ScalingMatrix2D(geVector2(-1, -1)), false},
+        {"move", TranslationMatrix2D(geVector2(5, 5)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto toolpath = MakeToolpath();
+        const uint8_t* arc = toolpath->GetMoveData() + 4 * 32;
+        ASSERT_EQ(ReadRecordKind(arc), kMoveArc);
+        const double bulge = ReadArcBulge(arc), sweep = ReadArcSweepDegrees(arc);
+        toolpath->Transform(c.matrix);
+        arc = toolpath->GetMoveData() + 4 * 32;
+        EXPECT_EQ(ReadArcBulge(arc), c.turns ? -bulge : bulge);
+        EXPECT_EQ(ReadArcSweepDegrees(arc), sweep);
+        // The direction agrees with the moved points: start, mid and end turn as the bulge says.
+        const gePoint3 s = ReadRecordStart(arc), m = ReadArcMidPoint(arc), e = ReadRecordEnd(arc);
+        const double turn = (m.x - s.x) * (e.y - s.y) - (m.y - s.y) * (e.x - s.x);
+        const bool anticlockwise = ReadArcBulge(arc) > 0.0;
+        EXPECT_EQ(anticlockwise, turn > 0.0) << "the mid point lies to the right of the chord";
+    }
+}
+
 TEST_F(mcToolpathTest, ScaleAndClampKeepArcHeadersWithTheirPieces) {
     // An output that takes arcs whole reads the header: after a unit change or a clamp it must
     // describe the same arc as the pieces.
