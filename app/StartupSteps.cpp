@@ -2,6 +2,7 @@
 
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFluting.h"
+#include "calc/calcPrism.h"
 #include "calc/calcRecalculation.h"
 
 #include <QDir>
@@ -56,4 +57,5 @@ void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
     calcRegisterPocketDriver(registry);
     calcRegisterDrillingDriver(registry);
     calcRegisterFlutingDriver(registry);
+    calcRegisterPrismDriver(registry);
 }

@@ -1,5 +1,7 @@
 #include "calc/calcFluting.h"
 
+#include "calc/calcCarvePasses.h"
+
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
@@ -68,16 +70,6 @@ bool IsSingleStraightSpan(const zdContour& vector) {
 
 double calcFluteTolerance(const utJobContext& job) {
     return job.InMM() ? 0.001 : 0.00004;
-}
-
-int calcFlutePassCount(double depth, double stepdown) {
-    if (!(stepdown > 0.0))
-        return 0;
-    const double u = std::fabs(depth);
-    int n = int(u / stepdown);
-    if (u - n * stepdown > 0.05 * stepdown)
-        ++n;
-    return std::max(n, 1);
 }
 
 std::unique_ptr<zdContour> BuildFluteRampProfile(const mcFlutingParameterData& record, double tol) {
@@ -216,7 +208,7 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
         return result;
     }
     const mcFlutingParameterData& record = *request.record;
-    const int passes = calcFlutePassCount(record.CutDepth, request.cutter->Stepdown());
+    const int passes = calcCarvePassCount(record.CutDepth, request.cutter->Stepdown());
     if (passes == 0) {
         // Forms check the pass depth; recalculation and scripts reach here without.
         utDiagnostic d;

@@ -48,10 +48,6 @@ struct calcFlutingResult {
 // The chord tolerance of the flute paths: 0.001 mm, 0.00004 inch.
 double calcFluteTolerance(const utJobContext& job);
 
-// Passes for a depth: depth / stepdown truncated, one more when the rest exceeds 5 % of the
-// stepdown, at least 1; 0 for a stepdown not above 0.
-int calcFlutePassCount(double depth, double stepdown);
-
 // The depth curve over x 0..100 (percent of the ramp) to y = -CutDepth: a line, or for the smooth
 // ramp a cubic Bezier with controls (12.5, -0.25 CutDepth) and (50, -CutDepth); polygonised.
 std::unique_ptr<zdContour> BuildFluteRampProfile(const mcFlutingParameterData& record, double tol);

@@ -8,6 +8,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
+#include "util/utParameter.h"
 #include "util/utUuid.h"
 
 #include <cmath>

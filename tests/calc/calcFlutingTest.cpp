@@ -2,6 +2,8 @@
 // joined by plunges, short vectors, sampling caps, and the toolpath cut at the start depth.
 #include "calc/calcFluting.h"
 
+#include "calc/calcCarvePasses.h"
+
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "calc/calcRecalculation.h"
@@ -64,7 +66,7 @@ TEST(calcFluting, PassCountsFollowTheStepdownWithAFivePercentAllowance) {
     };
     for (const Case& c : {Case{6, 2.5, 3}, Case{5, 2.5, 2}, Case{5.1, 2.5, 2}, Case{5.2, 2.5, 3},
                           Case{1, 5, 1}, Case{-6, 2.5, 3}, Case{6, 0, 0}, Case{6, -1, 0}})
-        EXPECT_EQ(calcFlutePassCount(c.depth, c.stepdown), c.passes) << c.depth << " / " << c.stepdown;
+        EXPECT_EQ(calcCarvePassCount(c.depth, c.stepdown), c.passes) << c.depth << " / " << c.stepdown;
 }
 
 TEST(calcFluting, ARampAtTheStartInThreePassesRunsBackAndForth) {

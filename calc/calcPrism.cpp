@@ -1,0 +1,292 @@
+#include "calc/calcPrism.h"
+
+#include "calc/calcCarvePasses.h"
+#include "calc/calcCutThrough.h"
+#include "calc/calcPocket.h"
+#include "calc/calcRecalculation.h"
+#include "calc/calcRequestBuilder.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdContourGroupList.h"
+#include "geometry/zdContourTree.h"
+#include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcLeadInOutData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileToolpath.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpathDepths.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kPrismSelectionOrderType = 10;
+// A closed vector with less area than this encloses nothing to carve.
+constexpr double kSmallestRegionArea = 1e-9;
+
+double BaseTolerance(const utJobContext& job) {
+    return job.InMM() ? 0.001 : 0.00004;
+}
+
+// The needed depth may exceed the prism depth by this much before the user is asked.
+double TruncationAllowance(const utJobContext& job) {
+    return job.InMM() ? 0.05 : 0.001968503937;
+}
+
+std::unique_ptr<zdContourGroup> ClosedContours(const zdContourGroup& vectors) {
+    auto closed = std::make_unique<zdContourGroup>();
+    for (const zdContour* contour : vectors.Contours())
+        if (contour->IsClosed() && std::fabs(contour->GetSignedArea()) >= kSmallestRegionArea)
+            if (std::unique_ptr<zdContour> copy = contour->Clone())
+                closed->AddTail(std::move(copy));
+    return closed;
+}
+
+// The largest radius of a circle inside the contours; negative when the diagram fails.
+double LargestInscribedRadius(zdContourGroup& contours, const utJobContext& job, zdProgress* progress,
+                              utDiagnosticSink* diagnostics) {
+    zdVoronoiDiagram diagram(&contours,
+                             {.job = job, .orient = true, .progress = progress, .diagnostics = diagnostics});
+    if (diagram.IsFailed())
+        return -1.0;
+    return diagram.GetMaxRadius();
+}
+
+bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
+    utDiagnostic d;
+    d.messageId = id;
+    d.text = QString::fromUtf8(text);
+    d.style = MB_USERICON;
+    utSinkOrLog(sink).Report(d);
+    return false;
+}
+
+// The band between the region and the line where the final faces cross a level: the region
+// with its inward offset by the bit's radius there as the band's inner edge.  Where the offset
+// leaves nothing the whole region is the band.
+std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double inset,
+                                          const utJobContext& job) {
+    std::unique_ptr<zdContourGroup> band = region.Clone();
+    if (!band)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> source = region.Clone();
+    zdGroupOffsetOptions options;
+    options.distance = -inset;
+    options.inMM = job.InMM();
+    options.tolerance = job.InMM() ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    zdGroupOffsetResult inner = zdContourGroupOffsetting(*source).OffsetWithOptions(options);
+    if (inner.contours && !inner.contours->IsEmpty())
+        band->AppendGroup(std::move(inner.contours));
+    return band;
+}
+
+} // namespace
+
+double CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
+                               const utJobContext& job) {
+    std::unique_ptr<zdContourGroup> closed = ClosedContours(closedVectors);
+    if (closed->IsEmpty())
+        return 0.0;
+    const double radius = LargestInscribedRadius(*closed, job, nullptr, nullptr);
+    return radius > 0.0 ? cutter.HeightAtRadius(radius) : 0.0;
+}
+
+void StoreBevelCarveParameters(const QString& typeText, mcToolpath& toolpath,
+                               const mcBevelCarveParameterData& record, const mcSequencingData* sequencing,
+                               const utJobContext& job) {
+    record.WriteParameters(&toolpath);
+    if (sequencing)
+        sequencing->WriteParameters(&toolpath, job);
+    toolpath.SetString(QStringLiteral("EditingDialog"), QString::fromLatin1(kCalcPrismEditingDialog));
+    toolpath.SetString(QStringLiteral("ToolpathType"), typeText);
+}
+
+calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const calcPrismRequest& request) {
+    calcPrismResult result;
+    if (vectors.IsEmpty() || !request.cutter || !request.record || !request.block) {
+        result.messageId = "NoPrismInput";
+        return result;
+    }
+    if (!calcInJobUnits(request.cutter, request.job)) {
+        result.messageId = kCalcCutterUnitsId;
+        return result;
+    }
+    const mcBevelCarveParameterData& record = *request.record;
+    const mcCutter& cutter = *request.cutter;
+    const utJobContext& job = request.job;
+    const double depth = std::fabs(record.CutDepth);
+    const int passes = calcCarvePassCount(depth, cutter.Stepdown());
+    if (passes == 0) {
+        // Forms check the pass depth; recalculation and scripts reach here without.
+        Report(request.diagnostics, kCalcNoPrismStepdownId, kCalcNoPrismStepdownText);
+        result.messageId = kCalcNoPrismStepdownId;
+        return result;
+    }
+
+    std::unique_ptr<zdContourGroup> work = ClosedContours(vectors);
+    if (work->IsEmpty()) {
+        result.messageId = "NoClosedVectorsForPrism";
+        return result;
+    }
+    const double radius = LargestInscribedRadius(*work, job, request.progress, request.diagnostics);
+    if (radius < 0.0) {
+        result.messageId = "PrismDiagramFailed";
+        return result;
+    }
+    const double fullDepth = cutter.HeightAtRadius(radius);
+    if (request.interactive && fullDepth - depth > TruncationAllowance(job)) {
+        utDiagnostic question;
+        question.messageId = kCalcPrismTruncatedId;
+        question.text = QString::fromUtf8(kCalcPrismTruncatedText)
+                            .arg(QString::number(fullDepth, 'f', 3),
+                                 job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches"));
+        question.style = MB_YESNO;
+        if (utSinkOrLog(request.diagnostics).Ask(question) != IDYES) {
+            result.userCancelled = true;
+            result.messageId = kCalcPrismTruncatedId;
+            return result;
+        }
+    }
+    if (request.interactive && !request.wrappedDrawing) {
+        const calcCutThroughCheck check = calcCheckCutThroughDepth(*request.block, record.StartDepth + depth);
+        if (check.cutsThrough && !calcConfirmCutThrough(check, request.diagnostics)) {
+            result.messageId = kCalcCutThroughMessageId;
+            return result;
+        }
+    }
+
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, 10.0 * BaseTolerance(job),
+                       nullptr);
+    std::unique_ptr<zdContourGroupList> regions = tree.Failed() ? nullptr : tree.CreateGroupList();
+    if (!regions || regions->GetCount() == 0) {
+        result.messageId = "PrismContourTreeFailed";
+        return result;
+    }
+    std::vector<const zdContourGroup*> ordered(regions->begin(), regions->end());
+    if (request.sequencing && request.sequencing->HasSequenceType(kPrismSelectionOrderType))
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const zdContourGroup* a, const zdContourGroup* b) {
+                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+                         });
+
+    mcSequencingData levelOrder;
+    levelOrder.SetPreset(mcSequencingData::kPresetAll);
+    const double step = depth / passes;
+    auto carving =
+        std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
+    for (const zdContourGroup* region : ordered) {
+        auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
+                                                            request.posData, nullptr);
+        // The levels from the top down; the final pass forms the faces below the last one.
+        for (int k = 1; k < passes; ++k) {
+            const double level = k * step;
+            std::unique_ptr<zdContourGroup> band =
+                LevelBand(*region, cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule), job);
+            if (!band)
+                continue;
+            mcPocketParameterData pocket(job);
+            pocket.Name = record.Name;
+            pocket.StartDepth = record.StartDepth + level;
+            pocket.CutDepth = 0.0;
+            pocket.CutDirection = record.CutDirection;
+            pocket.DoRasterClearance = false;
+            pocket.DoRamping = false;
+            pocket.ProfilePassType = mcPocketFields::PROFILE_LAST;
+            pocket.DoEngraving = true;
+            pocket.EngravingStepover = cutter.ClearStepover();
+            calcPocketRequest clear;
+            clear.job = job;
+            clear.block = request.block;
+            clear.posData = request.posData;
+            clear.cutter = cutter;
+            clear.record = &pocket;
+            clear.sequencing = &levelOrder;
+            clear.wrappedDrawing = request.wrappedDrawing;
+            clear.threads = 1;
+            // A band too thin for the bit is left to the final pass, without a message.
+            calcPocketResult made = CalculatePocketToolpath(*band, clear);
+            if (std::string_view(made.messageId) == mcPocketMessageId(mcPocketStatus::Cancelled)) {
+                result.messageId = made.messageId;
+                return result;
+            }
+            if (made.toolpath)
+                member->AddToolpath(std::move(made.toolpath));
+        }
+        mcProfileToolpathArgs args(job);
+        args.name = record.Name;
+        args.tool = calcToolCopy(cutter);
+        args.profileData.Direction = record.CutDirection;
+        mcToolpathDepths finalDepth;
+        finalDepth.SetStartDepth(record.StartDepth + record.CutDepth);
+        finalDepth.AddDepth(0.0);
+        args.profileData.SetDepths(finalDepth);
+        args.posData = request.posData;
+        args.group = region;
+        args.arcTolerance = 10.0 * BaseTolerance(job);
+        args.material = request.block;
+        mcProfileBuildResult profile = mcBuildProfileToolpath(args);
+        if (profile.toolpath && !profile.toolpath->IsEmpty())
+            member->AddToolpath(std::move(profile.toolpath));
+        if (!member->HasNoMembers())
+            carving->AddToolpath(std::move(member));
+    }
+    if (carving->HasNoMembers()) {
+        result.messageId = "NoToolpathGenerated";
+        return result;
+    }
+    // Regions in the user's order; within each the levels stay top down before its final pass.
+    carving->OrderToolpaths(request.sequencing, false);
+    carving->FlattenNested();
+    carving->FlattenNested();
+    StoreBevelCarveParameters(QStringLiteral("BevelCarving"), *carving, record, request.sequencing, job);
+    if (record.ToolpathId != GUID{})
+        carving->SetId(record.ToolpathId);
+    result.toolpath = std::move(carving);
+    return result;
+}
+
+namespace {
+
+calcRecalcResult RecalculatePrism(mcToolpath& stored, const calcRecalcRequest& request) {
+    calcRecalcResult result;
+    mcBevelCarveParameterData record(request.job);
+    if (!record.ReadParameters(&stored) || !stored.GetTool()) {
+        result.messageId = "RecalcNoPrismRecord";
+        return result;
+    }
+    record.Name = stored.GetName();
+    record.ToolpathId = stored.GetId();
+    mcSequencingData sequencing;
+    const bool hasSequencing = sequencing.ReadParameters(&stored, request.job);
+    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
+    if (!vectors) {
+        result.messageId = kCalcNoVectorsId;
+        return result;
+    }
+    vectors->NumberContours();
+    calcPrismRequest prism = calcRequestFromRecalc<calcPrismRequest>(request);
+    prism.cutter = calcResolveCutter(stored.GetTool(), request.job);
+    prism.record = &record;
+    prism.sequencing = hasSequencing ? &sequencing : nullptr;
+    calcPrismResult made = CalculateBevelCarveToolpath(*vectors, prism);
+    calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, stored.GetId(), stored.GetGroupId(),
+                            result);
+    return result;
+}
+
+} // namespace
+
+void calcRegisterPrismDriver(calcRecalcDriverRegistry& registry) {
+    registry.Register(QString::fromLatin1(kCalcPrismEditingDialog), RecalculatePrism);
+}

@@ -1,0 +1,162 @@
+// Prism carving: the depth of a full prism, the truncation question, the levels by the bit's
+// pass depth, every cut on or above the prism's faces, and a recalculation.
+#include "calc/calcPrism.h"
+
+#include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
+#include "calc/calcRecalculation.h"
+#include "geometry/mcSequencingData.h"
+#include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcVBitTool.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace calcPrismTest {
+
+namespace {
+
+// A 90 degree V-bit 30 mm across: its flank rises one unit for every unit out from the tip.
+std::unique_ptr<mcVBitTool> VBit(double stepdown) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 30.0;
+    data.Stepdown = stepdown;
+    data.Stepover = 2.0;
+    return std::make_unique<mcVBitTool>(90.0, data);
+}
+
+std::unique_ptr<zdContourGroup> Rectangle(double x0, double y0, double x1, double y1) {
+    auto contour = std::make_unique<zdContour>(0, 0.001);
+    contour->AppendPoint(x0, y0);
+    contour->LineTo(x1, y0);
+    contour->LineTo(x1, y1);
+    contour->LineTo(x0, y1);
+    contour->LineTo(x0, y0);
+    auto group = std::make_unique<zdContourGroup>();
+    group->AddTail(std::move(contour));
+    group->NumberContours();
+    return group;
+}
+
+class Prism : public ::testing::Test {
+protected:
+    calcPrismResult Carve(double depth, double stepdown, bool interactive = false) {
+        tool = VBit(stepdown);
+        record.CutDepth = depth;
+        record.Name = QStringLiteral("Prism Carve 1");
+        calcPrismRequest request;
+        request.block = &job.Block();
+        request.posData = CalcJob::Position();
+        request.cutter = calcResolveCutter(tool.get(), request.job);
+        request.record = &record;
+        request.sequencing = &sequencing;
+        request.interactive = interactive;
+        request.diagnostics = &sink;
+        return CalculateBevelCarveToolpath(*shape, request);
+    }
+    // The depths below the top at which the members cut, deepest last.
+    static std::vector<double> MemberDepths(const mcCompositeToolpath& carving) {
+        std::vector<double> depths;
+        for (int i = 0; i < carving.GetMemberCount(); ++i)
+            depths.push_back(-CutBox(*carving.GetMember(i)).minZ);
+        return depths;
+    }
+
+    CalcJob job;
+    std::unique_ptr<zdContourGroup> shape = Rectangle(10, 10, 30, 70); // 20 x 60: 10 in from the sides
+    std::unique_ptr<mcVBitTool> tool;
+    mcBevelCarveParameterData record{utJobContext::Millimetres()};
+    mcSequencingData sequencing;
+    RecordingSink sink{IDNO};
+};
+
+} // namespace
+
+TEST_F(Prism, AFullPrismIsAsDeepAsTheBitIsWideAcrossTheShape) {
+    tool = VBit(2.0);
+    const std::optional<mcCutter> cutter = calcResolveCutter(tool.get(), utJobContext::Millimetres());
+    EXPECT_NEAR(CalculateFullPrismDepth(*shape, *cutter, utJobContext::Millimetres()), 10.0, 1e-3);
+    zdContourGroup open;
+    auto line = std::make_unique<zdContour>(0, 0.001);
+    line->AppendPoint(0, 0);
+    line->LineTo(10, 0);
+    open.AddTail(std::move(line));
+    EXPECT_EQ(CalculateFullPrismDepth(open, *cutter, utJobContext::Millimetres()), 0.0) << "nothing closed";
+}
+
+TEST_F(Prism, ATruncatedPrismIsCarvedOnlyWhenTheUserAgrees) {
+    calcPrismResult made = Carve(9.96, 20.0, true);
+    EXPECT_TRUE(made.toolpath) << "0.04 short of a full prism is not asked";
+    EXPECT_TRUE(sink.asked.empty());
+    made = Carve(9.9, 20.0, true);
+    EXPECT_FALSE(made.toolpath);
+    EXPECT_TRUE(made.userCancelled);
+    EXPECT_EQ(sink.asked, std::vector<std::string>{kCalcPrismTruncatedId});
+    EXPECT_TRUE(sink.reported.empty()) << "no other message after No";
+    made = Carve(9.9, 20.0, false);
+    EXPECT_TRUE(made.toolpath) << "recalculation carves as set, without asking";
+}
+
+TEST_F(Prism, LevelsFollowThePassDepthWithAFivePercentAllowance) {
+    struct Case {
+        double depth, stepdown;
+        std::vector<double> levels; // the level pockets, then the final pass
+    };
+    const Case cases[] = {
+        {10.08, 2.0, {2.016, 4.032, 6.048, 8.064, 10.08}},
+        {10.2, 2.0, {1.7, 3.4, 5.1, 6.8, 8.5, 10.2}},
+        {1.5, 2.0, {1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        calcPrismResult made = Carve(c.depth, c.stepdown);
+        ASSERT_TRUE(made.toolpath) << made.messageId;
+        const std::vector<double> depths = MemberDepths(*made.toolpath);
+        ASSERT_EQ(depths.size(), c.levels.size());
+        for (size_t i = 0; i < depths.size(); ++i)
+            EXPECT_NEAR(depths[i], c.levels[i], 1e-3) << i;
+    }
+}
+
+TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
+    calcPrismResult made = Carve(8.0, 1.5);
+    ASSERT_TRUE(made.toolpath) << made.messageId;
+    int inside = 0;
+    for (const gePoint3& p : CutPoints(*made.toolpath)) {
+        if (p.z >= 0.0)
+            continue;
+        // The faces rise one to one from 8 deep at the sides.
+        const double fromSide = std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y});
+        ASSERT_GE(fromSide, -0.02) << "the tip stays inside the shape at " << p.x << ", " << p.y;
+        EXPECT_LE(-p.z, 8.0 - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
+        ++inside;
+    }
+    EXPECT_GT(inside, 100);
+}
+
+TEST_F(Prism, ARecalculationRebuildsTheStoredPrismAndABitWithoutPassDepthMakesNone) {
+    calcPrismResult made = Carve(4.0, 2.0);
+    ASSERT_TRUE(made.toolpath);
+    EXPECT_EQ(made.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiBevelCarveForm"));
+    calcRecalcDriverRegistry drivers;
+    calcRegisterPrismDriver(drivers);
+    const calcRecalcDriverRegistry::Driver* driver = drivers.Find(QStringLiteral("uiBevelCarveForm"));
+    ASSERT_TRUE(driver);
+    calcRecalcRequest recalc;
+    recalc.block = &job.Block();
+    recalc.posData = CalcJob::Position();
+    recalc.vectors = [](const mcToolpath&) { return Rectangle(110, 10, 130, 70); };
+    calcRecalcResult again = (*driver)(*made.toolpath, recalc);
+    ASSERT_EQ(again.toolpaths.size(), 1u) << again.messageId;
+    EXPECT_EQ(again.toolpaths[0]->GetId(), made.toolpath->GetId());
+    EXPECT_NEAR(CutBox(*again.toolpaths[0]).minX, 110.0, 1e-3);
+
+    made = Carve(4.0, 0.0);
+    EXPECT_FALSE(made.toolpath);
+    EXPECT_STREQ(made.messageId, kCalcNoPrismStepdownId);
+}
+
+} // namespace calcPrismTest
