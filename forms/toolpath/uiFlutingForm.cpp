@@ -19,6 +19,7 @@
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utUpDownButtons.h"
+#include "util/gui/utXPGroupBox.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
@@ -40,7 +41,7 @@ constexpr unsigned kFluteNameTemplateId = 705;
 constexpr unsigned kFluteNoToolId = 258;
 constexpr double kFluteDefaultDepth = 1.0; // job units, when the settings have none
 const char* const kFluteNameFallback = "Fluting %d";
-constexpr int kMessageStyle = 128;
+constexpr int kFluteMessageStyle = 128;
 
 calcFormSettings FlutingSettings(const utJobContext& job) {
     return calcFormSettings(QString::fromLatin1(kFlutingFormSection), job);
@@ -276,7 +277,7 @@ bool uiFlutingForm::CheckCalculation() {
         return false;
     if (m_record.FluteType != 0 && m_record.UseRampRatio &&
         !(m_record.RampRatio > 0.0 && m_record.RampRatio <= 1.0)) {
-        utMessageBox(uiToolpathText(kFlutingInvalidRampPercentId), kMessageStyle);
+        utMessageBox(uiToolpathText(kFlutingInvalidRampPercentId), kFluteMessageStyle);
         return false;
     }
     return true;

@@ -5,10 +5,12 @@
 #include "app/document/job/AppJob.h"
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
+#include "calc/calcPrism.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/ToolpathSummaryForm.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
@@ -113,6 +115,23 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
             form, uiFlutingForm::kDialogId, uiFlutingForm::kTitleStringId, uiFlutingForm::kDialogId);
+    });
+
+    // Prism carving: new prisms, and stored ones opened again on their own values.
+    TolvaneApp::FormSpec prism;
+    prism.make = [] { return new uiBevelCarveForm(true); };
+    prism.dialogId = uiBevelCarveForm::kDialogId;
+    prism.titleStringId = uiBevelCarveForm::kTitleStringId;
+    prism.iconId = uiBevelCarveForm::kDialogId;
+    app.RegisterToolpathForm(kPrismToolpathCommand, prism);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcPrismEditingDialog), [](mcToolpath& toolpath) {
+        auto* form = new uiBevelCarveForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiBevelCarveForm::kDialogId, uiBevelCarveForm::kTitleStringId, uiBevelCarveForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;

@@ -16,5 +16,6 @@ inline constexpr int kVCarveToolpathCommand = 32894;
 inline constexpr int kPocketToolpathCommand = 33029;
 inline constexpr int kDrillingToolpathCommand = 33067;
 inline constexpr int kFlutingToolpathCommand = 33243;
+inline constexpr int kPrismToolpathCommand = 33241;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

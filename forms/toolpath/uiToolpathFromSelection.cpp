@@ -76,6 +76,17 @@ std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath, const
     return cuts.Take();
 }
 
+std::unique_ptr<zdContourGroup> uiSelectedContours(gxCadDocument* document, double tolerance) {
+    if (!document)
+        return nullptr;
+    zeEntityGroup vectors(document, true);
+    auto contours = std::make_unique<zdContourGroup>();
+    bool allComplete = true;
+    if (vectors.GetCount() > 0)
+        vectors.AddContourCopies(document, contours.get(), tolerance, &allComplete);
+    return contours->IsEmpty() ? nullptr : std::move(contours);
+}
+
 mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
                                           const uiSelectionCalculationOptions& options,
                                           const uiCalculateToolpaths& calculate) {
@@ -99,6 +110,8 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     if (outcome == utBackgroundOutcome::Cancelled)
         return nullptr;
     std::erase(made, nullptr);
+    if (made.empty() && options.userDeclined && *options.userDeclined)
+        return nullptr;
     if (made.empty()) {
         // Open vectors are the likelier reason than the tool's size: say so, and how many.
         const int open = contours.OpenCount();

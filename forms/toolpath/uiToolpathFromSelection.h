@@ -31,6 +31,9 @@ struct uiSelectionCalculationOptions {
     // A strategy that cuts along open vectors: when it makes nothing, open vectors are not
     // named as the likely reason.
     bool acceptsOpenVectors = false;
+    // Set by the calculation when the user declined to go on (a question it asked): nothing
+    // more is said.  May be null.
+    const bool* userDeclined = nullptr;
 };
 
 // The strategy's own work: the selected contours (and the vectors they came from) in, its
@@ -48,6 +51,10 @@ void uiShowToolpathPreview(gxCadDocument* document, const mcToolpath& toolpath,
 // it rapids, plunges or retracts; null when it cuts nothing.  The preview of calculations that
 // make no outline of their own.  The moves are replayed over the job's block.
 std::unique_ptr<zdContourGroup> uiToolpathCutOutline(mcToolpath& toolpath, const mcMaterialBlock& block);
+
+// Copies of the selected vectors as contours in selection order; null without a document or a
+// selected vector.
+std::unique_ptr<zdContourGroup> uiSelectedContours(gxCadDocument* document, double tolerance);
 
 // The first toolpath made, owned by `toolpaths`; null without a document, without selected
 // vectors or when the calculation made nothing.

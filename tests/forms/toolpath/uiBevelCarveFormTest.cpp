@@ -1,0 +1,81 @@
+// The prism carving form as a user runs it: its command, "Set Depth for Full Prism" over the
+// selection, the truncation question answered No then Yes, and Edit Toolpath reopening the prism
+// on its values.
+#include "ToolpathFormTestSupport.h"
+
+#include "calc/calcPrism.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "machining/mcVBitTool.h"
+
+#include <QRadioButton>
+
+namespace uiBevelCarveFormTest {
+
+using namespace toolpathformtest;
+
+class BevelCarveForm : public ToolpathFormTest {
+protected:
+    void SetUp() override {
+        ToolpathFormTest::SetUp();
+        uiBevelCarveForm::NameCounter().SetValue(1);
+        QFile::remove(calcDefaultToolPath(kBevelCarveDefaultToolFile));
+        document.Select(document.AddRectangle(10, 10, 30, 70)); // 20 wide: a full prism is 10 deep
+    }
+    uiBevelCarveForm* OpenWithVBit() {
+        if (!harness.Run(kPrismToolpathCommand))
+            return nullptr;
+        auto* form = Active<uiBevelCarveForm>();
+        if (form) {
+            mcToolData data = TestCutterData(30.0, "90 deg V-Bit", 20.0);
+            form->UseTool(std::make_unique<mcVBitTool>(90.0, data));
+            form->UpdateControls();
+        }
+        return form;
+    }
+    QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
+};
+
+TEST_F(BevelCarveForm, TheFullPrismDepthComesFromTheSelectionAndTheBit) {
+    ASSERT_TRUE(harness.Run(kPrismToolpathCommand));
+    ASSERT_NE(Active<uiBevelCarveForm>(), nullptr);
+    EXPECT_EQ(Text(kIdPrismName), QStringLiteral("Prism Carve 1"));
+    EXPECT_FALSE(harness.Control<QWidget>(kIdCalculate)->isEnabled()) << "no V-bit yet";
+    CloseForms();
+    ASSERT_NE(OpenWithVBit(), nullptr);
+    Click(kIdPrismFullDepth);
+    EXPECT_NEAR(Text(kIdPrismDepth).toDouble(), 10.0, 1e-3);
+}
+
+TEST_F(BevelCarveForm, ATruncatedPrismIsAskedAboutAndEditingReplacesItInPlace) {
+    ASSERT_NE(OpenWithVBit(), nullptr);
+    Type(kIdPrismDepth, QStringLiteral("8"));
+    harness.Hooks().answers.push_back(IDNO);
+    Click(kIdCalculate);
+    ASSERT_EQ(harness_hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_TRUE(harness_hooks().boxes[0].text.contains(QStringLiteral("The prism will be truncated")));
+    EXPECT_TRUE(harness_hooks().boxes[0].text.contains(QStringLiteral("10.000 mm")));
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << "No: nothing made, nothing more said";
+
+    harness.Hooks().answers.push_back(IDYES);
+    Click(kIdCalculate);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    EXPECT_EQ(made->GetName(), QStringLiteral("Prism Carve 1"));
+    EXPECT_NEAR(made->GetStatistics().minZ, -8.0, 1e-4);
+    const GUID id = made->GetId();
+    CloseForms();
+
+    ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms(), calcEditOptions{}),
+              calcEditOutcome::FormOpened);
+    harness.ProcessEvents();
+    ASSERT_NE(Active<uiBevelCarveForm>(), nullptr);
+    EXPECT_DOUBLE_EQ(Text(kIdPrismDepth).toDouble(), 8.0);
+    Click(kIdPrismFullDepth);
+    Click(kIdCalculate);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
+    mcToolpath* replaced = GetAppToolpathManager().GetToolpath(0);
+    EXPECT_TRUE(utUuidEqual(&replaced->GetId(), &id));
+    EXPECT_NEAR(replaced->GetStatistics().minZ, -10.0, 1e-3);
+}
+
+} // namespace uiBevelCarveFormTest
