@@ -58,6 +58,11 @@ bool mcTextureParameterData::ReadParameters(utParameterObject* holder) {
     Stepover.ReadParameters(holder, kTextureStepover);
     Overlap.ReadParameters(holder, kTextureOverlap);
     Angle.ReadParameters(holder, kTextureAngle);
+    // The strokes' lengths follow the units as every other length does (a template made in a
+    // millimetre job must not cut 10-inch strokes in an inch job); their ratios, the overlap and
+    // the angle have none.
+    for (utRandomValue* length : {&Length, &Depth, &Stepover})
+        length->SetValue(mcConvertLength(length->GetValue(), reader.StoredInMM(), m_job.InMM()));
     LengthSlider = reader.Int(kTextureLengthSlider, LengthSlider);
     DepthSlider = reader.Int(kTextureDepthSlider, DepthSlider);
     StepoverSlider = reader.Int(kTextureStepoverSlider, StepoverSlider);

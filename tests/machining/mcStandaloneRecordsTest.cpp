@@ -85,8 +85,9 @@ TEST_F(StandaloneRecords, TextureVersionTwoLeavesTheBoundaryOffset) {
     EXPECT_EQ(read.BoundaryOffsetDist, 3.0);
 }
 
-// Only the start depth and the boundary offset follow the units; strokes are read as stored.
-TEST_F(StandaloneRecords, TextureScalesOnlyItsDepthAndOffset) {
+// The lengths follow the units: start depth, boundary offset and the strokes' length, depth and
+// stepover; their ratios, the overlap and the angle have no unit.
+TEST_F(StandaloneRecords, TextureScalesItsLengthsButNotItsRatios) {
     mcTextureParameterData written(kMM);
     written.StartDepth = 25.4;
     written.BoundaryOffsetDist = 50.8;
@@ -96,8 +97,12 @@ TEST_F(StandaloneRecords, TextureScalesOnlyItsDepthAndOffset) {
     ASSERT_TRUE(read.ReadParameters(&holder));
     EXPECT_NEAR(read.StartDepth, 1.0, 1e-12);
     EXPECT_NEAR(read.BoundaryOffsetDist, 2.0, 1e-12);
-    EXPECT_EQ(read.Length.GetValue(), 10.0);
+    EXPECT_NEAR(read.Length.GetValue(), 10.0 / 25.4, 1e-12);
+    EXPECT_NEAR(read.Depth.GetValue(), 4.0 / 25.4, 1e-12);
+    EXPECT_NEAR(read.Stepover.GetValue(), 3.0 / 25.4, 1e-12);
     EXPECT_EQ(read.Stepover.MinRatio(), -0.4);
+    EXPECT_EQ(read.Overlap.GetValue(), 0.3);
+    EXPECT_EQ(read.Angle.GetValue(), 0.0);
 }
 
 TEST_F(StandaloneRecords, TextureInchDefaultsUseTheRoundedFactor) {
