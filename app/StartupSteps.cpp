@@ -4,6 +4,7 @@
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
 #include "calc/calcRecalculation.h"
+#include "calc/calcTexture.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,4 +59,5 @@ void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
     calcRegisterDrillingDriver(registry);
     calcRegisterFlutingDriver(registry);
     calcRegisterPrismDriver(registry);
+    calcRegisterTextureDriver(registry);
 }
