@@ -6,6 +6,7 @@
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
+#include "calc/calcTexture.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
@@ -17,6 +18,7 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
@@ -132,6 +134,23 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
             form, uiBevelCarveForm::kDialogId, uiBevelCarveForm::kTitleStringId, uiBevelCarveForm::kDialogId);
+    });
+
+    // Textures: new ones, and stored ones opened again on their own values.
+    TolvaneApp::FormSpec texture;
+    texture.make = [] { return new uiTextureForm(true); };
+    texture.dialogId = uiTextureForm::kDialogId;
+    texture.titleStringId = uiTextureForm::kTitleStringId;
+    texture.iconId = uiTextureForm::kDialogId;
+    app.RegisterToolpathForm(kTextureToolpathCommand, texture);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcTextureEditingDialog), [](mcToolpath& toolpath) {
+        auto* form = new uiTextureForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;

@@ -17,5 +17,6 @@ inline constexpr int kPocketToolpathCommand = 33029;
 inline constexpr int kDrillingToolpathCommand = 33067;
 inline constexpr int kFlutingToolpathCommand = 33243;
 inline constexpr int kPrismToolpathCommand = 33241;
+inline constexpr int kTextureToolpathCommand = 33059;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

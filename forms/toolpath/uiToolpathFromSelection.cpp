@@ -97,7 +97,7 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     bool allComplete = true;
     if (vectors.GetCount() > 0)
         vectors.AddContourCopies(document, &contours, options.contourTolerance, &allComplete);
-    if (contours.IsEmpty()) {
+    if (contours.IsEmpty() && !options.selectionOptional) {
         Tell(options.interactive, kTextNoVectorsSelected);
         return nullptr;
     }

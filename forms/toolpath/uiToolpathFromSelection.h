@@ -34,6 +34,9 @@ struct uiSelectionCalculationOptions {
     // Set by the calculation when the user declined to go on (a question it asked): nothing
     // more is said.  May be null.
     const bool* userDeclined = nullptr;
+    // The strategy works without a selection (a texture covers the whole job): nothing selected
+    // calculates with no contours instead of saying so.
+    bool selectionOptional = false;
 };
 
 // The strategy's own work: the selected contours (and the vectors they came from) in, its

@@ -1,0 +1,438 @@
+#include "forms/toolpath/uiTextureForm.h"
+
+#include "app/document/job/AppJob.h"
+#include "cad/gxCadDocument.h"
+#include "calc/calcDefaultPosData.h"
+#include "calc/calcFormSettings.h"
+#include "calc/calcTexture.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "forms/toolpath/uiToolpathTexts.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utAppFolders.h"
+#include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+#include "util/utUuid.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kTextureNameTemplateId = 332;
+constexpr unsigned kTextureNoToolId = 258;
+constexpr unsigned kTextureDefaultNameId = 334;
+constexpr unsigned kTextureInvalidParametersId = 338;
+const char* const kTextureNameFallback = "Texture %d";
+constexpr int kTextureMessageStyle = 128;
+
+calcFormSettings TextureSettings(const utJobContext& job) {
+    return calcFormSettings(QString::fromLatin1(kTextureFormSection), job);
+}
+
+// The lower ratio of a length or depth slider: no variation at 0, down to 5 % at 100.
+double ShrinkRatio(int position) {
+    return int(100 - 0.95 * position) / 100.0;
+}
+
+double StepoverSpread(int position) {
+    return int(0.5 * position) / 100.0;
+}
+
+double OverlapRatio(int position) {
+    return int(100 - position) / 100.0;
+}
+
+void ReadRandom(const calcFormSettings& s, const QString& prefix, utRandomValue& value) {
+    value.Set(s.ReadDouble(prefix + QStringLiteral("_Value"), value.GetValue()),
+              s.ReadDouble(prefix + QStringLiteral("_MinRatio"), value.MinRatio()),
+              s.ReadDouble(prefix + QStringLiteral("_MaxRatio"), value.MaxRatio()));
+}
+
+void WriteRandom(const calcFormSettings& s, const QString& prefix, const utRandomValue& value) {
+    s.WriteDouble(prefix + QStringLiteral("_Value"), value.GetValue());
+    s.WriteDouble(prefix + QStringLiteral("_MinRatio"), value.MinRatio());
+    s.WriteDouble(prefix + QStringLiteral("_MaxRatio"), value.MaxRatio());
+}
+
+std::vector<int> TextureToolTypes() {
+    return {END_MILL,  RADIUSED_END_MILL,  VBIT,      BALL_NOSE,
+            ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, RADIUSED_FLAT_ENGRAVING};
+}
+
+} // namespace
+
+uiTextureForm::uiTextureForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
+    m_posData = GetDefaultToolpathPosData(m_job);
+    QString nameTemplate = uiToolpathText(kTextureNameTemplateId);
+    if (nameTemplate.isEmpty())
+        nameTemplate = QString::fromLatin1(kTextureNameFallback);
+    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+}
+
+uiTextureForm::~uiTextureForm() = default;
+
+void uiTextureForm::UseTool(std::unique_ptr<mcTool> tool) {
+    m_tool = std::move(tool);
+}
+
+void uiTextureForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
+    UseTool(std::move(tool));
+}
+
+uiToolpathNameCounter& uiTextureForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
+    const auto bold = [&](const QString& text) { return new CBoldCtrl<QLabel>(text, box); };
+    const auto slider = [&](int id) {
+        auto* s = Add(id, new QSlider(Qt::Horizontal, box));
+        s->setRange(0, 100);
+        return s;
+    };
+    grid->addWidget(Add(kIdTexturePattern,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Use selected vectors as pattern"), box)),
+                    row++, 0, 1, 3);
+    grid->addWidget(Add(kIdTextureToolLabel, bold(QStringLiteral("Tool:"))), row, 0);
+    grid->addWidget(label(kIdTextureToolName, QString()), row++, 1, 1, 2);
+    auto* select = Add(kIdTextureSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(kIdTextureEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid->addWidget(select, row, 0);
+    grid->addWidget(edit, row++, 1);
+    grid->addWidget(bold(QStringLiteral("Start Depth (D)")), row, 0);
+    grid->addWidget(Add(kIdTextureStartDepth, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureStartUnits, QString()), row++, 2);
+    grid->addWidget(bold(QStringLiteral("Texture Settings")), row++, 0, 1, 3);
+    grid->addWidget(bold(QStringLiteral("Max. Cut Depth")), row, 0);
+    grid->addWidget(Add(kIdTextureDepth, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureDepthUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Min. Depth"), box), row, 0);
+    grid->addWidget(slider(kIdTextureDepthSlider), row, 1);
+    grid->addWidget(label(kIdTextureDepthReadout, QString()), row++, 2);
+    grid->addWidget(bold(QStringLiteral("Max. Cut Length")), row, 0);
+    grid->addWidget(Add(kIdTextureLength, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureLengthUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Min. Length"), box), row, 0);
+    grid->addWidget(slider(kIdTextureLengthSlider), row, 1);
+    grid->addWidget(label(kIdTextureLengthReadout, QString()), row++, 2);
+    grid->addWidget(bold(QStringLiteral("Max Overlap %")), row, 0);
+    grid->addWidget(Add(kIdTextureOverlap, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureOverlapReadout, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Variation"), box), row, 0);
+    grid->addWidget(slider(kIdTextureOverlapSlider), row++, 1);
+    grid->addWidget(bold(QStringLiteral("Stepover")), row, 0);
+    grid->addWidget(Add(kIdTextureStepover, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureStepoverUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Variation"), box), row, 0);
+    grid->addWidget(slider(kIdTextureStepoverSlider), row, 1);
+    grid->addWidget(label(kIdTextureStepoverReadout, QString()), row++, 2);
+    grid->addWidget(bold(QStringLiteral("Angle")), row, 0);
+    grid->addWidget(Add(kIdTextureAngle, new CCalcEdit(box)), row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("degrees"), box), row++, 2);
+    auto* save = Add(kIdTextureSave, new QPushButton(QStringLiteral("Save ..."), box));
+    auto* load = Add(kIdTextureLoad, new QPushButton(QStringLiteral("Load ..."), box));
+    grid->addWidget(save, row, 0);
+    grid->addWidget(load, row++, 1);
+    grid->addWidget(bold(QStringLiteral("Boundary Vector Offset")), row, 0);
+    grid->addWidget(Add(kIdTextureBoundaryOffset, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdTextureBoundaryUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
+    grid->addWidget(label(kIdTextureSafeZText, QString()), row++, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
+    grid->addWidget(label(kIdTextureHomeText, QString()), row++, 1, 1, 2);
+    grid->addWidget(Add(kIdTextureProjectToolpath,
+                        new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
+                    row++, 0, 1, 3);
+    grid->addWidget(Add(kIdTextureName, new QLineEdit(box)), row++, 0, 1, 3);
+    upper->addLayout(grid);
+
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(TextureToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(TextureToolTypes(), true);
+        UpdateControls();
+    });
+    connect(save, &QPushButton::clicked, this, [this] { ChooseDefinition(true); });
+    connect(load, &QPushButton::clicked, this, [this] { ChooseDefinition(false); });
+    connect(Item<QCheckBox>(kIdTexturePattern), &QCheckBox::clicked, this, [this] { UpdateControls(); });
+    for (int id : {kIdTextureLength, kIdTextureDepth, kIdTextureStepover, kIdTextureOverlap})
+        connect(Item<QLineEdit>(id), &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    for (int id :
+         {kIdTextureLengthSlider, kIdTextureDepthSlider, kIdTextureStepoverSlider, kIdTextureOverlapSlider})
+        connect(Item<QSlider>(id), &QSlider::valueChanged, this, [this] { ShowReadouts(); });
+}
+
+void uiTextureForm::LoadSettings() {
+    const calcFormSettings s = TextureSettings(m_job);
+    ReadRandom(s, QStringLiteral("Length"), m_record.Length);
+    ReadRandom(s, QStringLiteral("Depth"), m_record.Depth);
+    ReadRandom(s, QStringLiteral("Stepover"), m_record.Stepover);
+    ReadRandom(s, QStringLiteral("Stepalong"), m_record.Overlap);
+    ReadRandom(s, QStringLiteral("Angle"), m_record.Angle);
+    m_record.StartDepth = s.ReadLength(QStringLiteral("StartDepth"), m_record.StartDepth);
+    m_record.LengthSlider =
+        std::clamp(s.ReadInt(QStringLiteral("LengthSliderVal"), m_record.LengthSlider), 0, 100);
+    m_record.DepthSlider =
+        std::clamp(s.ReadInt(QStringLiteral("DepthSliderVal"), m_record.DepthSlider), 0, 100);
+    m_record.StepoverSlider =
+        std::clamp(s.ReadInt(QStringLiteral("StepoverSliderVal"), m_record.StepoverSlider), 0, 100);
+    m_record.OverlapSlider =
+        std::clamp(s.ReadInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider), 0, 100);
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_posData.Validate(GetAppMaterialBlock());
+    m_tool = LoadDefaultTool(kTextureDefaultToolFile);
+}
+
+void uiTextureForm::SaveSettings() {
+    const calcFormSettings s = TextureSettings(m_job);
+    WriteRandom(s, QStringLiteral("Depth"), m_record.Depth);
+    WriteRandom(s, QStringLiteral("Length"), m_record.Length);
+    WriteRandom(s, QStringLiteral("Stepover"), m_record.Stepover);
+    WriteRandom(s, QStringLiteral("Stepalong"), m_record.Overlap);
+    WriteRandom(s, QStringLiteral("Angle"), m_record.Angle);
+    s.WriteLength(QStringLiteral("StartDepth"), m_record.StartDepth);
+    s.WriteInt(QStringLiteral("LengthSliderVal"), m_record.LengthSlider);
+    s.WriteInt(QStringLiteral("DepthSliderVal"), m_record.DepthSlider);
+    s.WriteInt(QStringLiteral("StepoverSliderVal"), m_record.StepoverSlider);
+    s.WriteInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider);
+    SaveDefaultTool(kTextureDefaultToolFile, m_tool.get());
+}
+
+bool uiTextureForm::OnInitDialog() {
+    if (utUuidIsNil(&m_record.ToolpathId))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    ShowUnits({kIdTextureLengthUnits, kIdTextureDepthUnits, kIdTextureStepoverUnits, kIdTextureStartUnits,
+               kIdTextureBoundaryUnits},
+              m_job.InMM());
+    UpdateControls();
+    return true;
+}
+
+void uiTextureForm::DoDataExchange(bool save) {
+    const bool inMM = m_job.InMM();
+    auto* overlap = Item<QLineEdit>(kIdTextureOverlap);
+    if (!save) {
+        utSetEditDouble(Item<QLineEdit>(kIdTextureStartDepth), m_record.StartDepth, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdTextureLength), m_record.Length.GetValue(), inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdTextureDepth), m_record.Depth.GetValue(), inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdTextureStepover), m_record.Stepover.GetValue(), inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdTextureAngle), m_record.Angle.GetValue(), inMM, 1);
+        utSetEditDouble(Item<QLineEdit>(kIdTextureBoundaryOffset), m_record.BoundaryOffsetDist, inMM, -1);
+        utSetEditInt(overlap, int(std::lround(m_record.Overlap.GetValue() * 100.0)));
+        Item<QSlider>(kIdTextureLengthSlider)->setValue(m_record.LengthSlider);
+        Item<QSlider>(kIdTextureDepthSlider)->setValue(m_record.DepthSlider);
+        Item<QSlider>(kIdTextureStepoverSlider)->setValue(m_record.StepoverSlider);
+        Item<QSlider>(kIdTextureOverlapSlider)->setValue(m_record.OverlapSlider);
+        Item<QCheckBox>(kIdTexturePattern)->setChecked(m_record.SelectionIsPattern);
+        Item<QCheckBox>(kIdTextureProjectToolpath)->setChecked(m_record.ProjectToolpath);
+        Item<QLineEdit>(kIdTextureName)->setText(m_record.Name);
+        ShowPositionTexts(kIdTextureSafeZText, kIdTextureHomeText, m_posData);
+        return;
+    }
+    double start = 0.0, length = 0.0, depth = 0.0, stepover = 0.0, angle = 0.0, percent = 0.0, offset = 0.0;
+    if (!TakeNumber(kIdTextureStartDepth, start) || !TakeNumber(kIdTextureLength, length) ||
+        !TakeNumber(kIdTextureDepth, depth) || !TakeNumber(kIdTextureStepover, stepover) ||
+        !TakeNumber(kIdTextureAngle, angle) || !TakeNumber(kIdTextureOverlap, percent) ||
+        !TakeNumber(kIdTextureBoundaryOffset, offset))
+        return;
+    m_record.StartDepth = std::fabs(start);
+    m_record.Length.SetValue(length);
+    m_record.Depth.SetValue(depth);
+    m_record.Stepover.SetValue(stepover);
+    m_record.Angle.SetValue(angle);
+    // Strokes overlapping by all their length would never move on.
+    if (percent / 100.0 > 0.99) {
+        percent = 99.0;
+        utSetEditInt(overlap, 99);
+    }
+    m_record.Overlap.SetValue(percent / 100.0);
+    m_record.BoundaryOffsetDist = offset;
+    m_record.LengthSlider = Item<QSlider>(kIdTextureLengthSlider)->value();
+    m_record.DepthSlider = Item<QSlider>(kIdTextureDepthSlider)->value();
+    m_record.StepoverSlider = Item<QSlider>(kIdTextureStepoverSlider)->value();
+    m_record.OverlapSlider = Item<QSlider>(kIdTextureOverlapSlider)->value();
+    m_record.SelectionIsPattern = Item<QCheckBox>(kIdTexturePattern)->isChecked();
+    m_record.ProjectToolpath = Item<QCheckBox>(kIdTextureProjectToolpath)->isChecked();
+    m_record.Name = Item<QLineEdit>(kIdTextureName)->text().trimmed();
+}
+
+bool uiTextureForm::ValuesValid() const {
+    const auto positive = [this](int id) { return utGetEditDouble(Item<QLineEdit>(id)) > 0.0; };
+    return positive(kIdTextureLength) && positive(kIdTextureDepth) && positive(kIdTextureStepover) &&
+           utGetEditDouble(Item<QLineEdit>(kIdTextureOverlap)) <= 99.0;
+}
+
+void uiTextureForm::ShowReadouts() {
+    const bool inMM = m_job.InMM();
+    const QString unit = inMM ? QStringLiteral(" mm") : QStringLiteral("\"");
+    const auto length = [&](int editId, int sliderId) {
+        const double value =
+            utGetEditDouble(Item<QLineEdit>(editId)) * ShrinkRatio(Item<QSlider>(sliderId)->value());
+        return QString::number(value, 'f', inMM ? 3 : 4) + unit;
+    };
+    Item<QLabel>(kIdTextureLengthReadout)->setText(length(kIdTextureLength, kIdTextureLengthSlider));
+    Item<QLabel>(kIdTextureDepthReadout)->setText(length(kIdTextureDepth, kIdTextureDepthSlider));
+    const double spread = utGetEditDouble(Item<QLineEdit>(kIdTextureStepover)) *
+                          StepoverSpread(Item<QSlider>(kIdTextureStepoverSlider)->value());
+    Item<QLabel>(kIdTextureStepoverReadout)
+        ->setText(QChar(0xB1) + QString::number(spread, 'f', inMM ? 3 : 4) + unit);
+    const int overlapPercent = 100 - int(100 - Item<QSlider>(kIdTextureOverlapSlider)->value());
+    Item<QLabel>(kIdTextureOverlapReadout)->setText(QStringLiteral("%1 %").arg(overlapPercent));
+}
+
+bool uiTextureForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    auto* toolName = Item<QLabel>(kIdTextureToolName);
+    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kTextureNoToolId));
+    toolName->setEnabled(m_tool != nullptr);
+    Item<QPushButton>(kIdTextureSelectTool)->setEnabled(true);
+    Item<QPushButton>(kIdTextureEditTool)->setEnabled(m_tool != nullptr);
+    const bool valid = ValuesValid();
+    Item<QPushButton>(kIdTextureSave)->setEnabled(m_tool && valid);
+    Item<QPushButton>(kIdTextureLoad)->setEnabled(m_tool != nullptr);
+    if (auto* calculate = Item<QPushButton>(kIdCalculate))
+        calculate->setEnabled(m_tool && valid);
+    ShowReadouts();
+    // A pattern brings its own strokes: only their depth is the form's.
+    const bool strokes = !Item<QCheckBox>(kIdTexturePattern)->isChecked();
+    for (int id : {kIdTextureLength, kIdTextureLengthSlider, kIdTextureLengthReadout, kIdTextureOverlap,
+                   kIdTextureOverlapSlider, kIdTextureOverlapReadout, kIdTextureStepover,
+                   kIdTextureStepoverSlider, kIdTextureStepoverReadout, kIdTextureAngle})
+        Item<QWidget>(id)->setEnabled(strokes);
+    Item<QCheckBox>(kIdTextureProjectToolpath)->setVisible(false);
+    return m_tool && valid;
+}
+
+bool uiTextureForm::CheckCalculation() {
+    return m_record.Length.GetValue() > 0.0 && m_record.Stepover.GetValue() > 0.0 &&
+           uiMachiningTemplateDialog::CheckCalculation();
+}
+
+void uiTextureForm::ApplySliders() {
+    m_record.Length.SetRatios(ShrinkRatio(m_record.LengthSlider), 1.0);
+    m_record.Depth.SetRatios(ShrinkRatio(m_record.DepthSlider), 1.0);
+    m_record.Stepover.SetRatios(0.0, StepoverSpread(m_record.StepoverSlider));
+    m_record.Overlap.SetRatios(OverlapRatio(m_record.OverlapSlider), 1.0);
+}
+
+mcTool* uiTextureForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = m_record.Depth.GetValue();
+    return m_tool.get();
+}
+
+mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
+    ApplySliders();
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_record.ToolpathId;
+    options.acceptsOpenVectors = true;
+    options.selectionOptional = !m_record.SelectionIsPattern;
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calcTextureRequest request;
+                                             request.job = m_job;
+                                             request.block = &GetAppMaterialBlock();
+                                             request.diagnostics = &utDefaultDiagnosticSink();
+                                             request.posData = m_posData;
+                                             request.cutter = calcResolveCutter(m_tool.get(), request.job);
+                                             request.record = &m_record;
+                                             request.selection = &contours;
+                                             std::vector<std::unique_ptr<mcToolpath>> toolpaths;
+                                             calcTextureResult result = CalculateTextureToolpath(request);
+                                             if (result.toolpath) {
+                                                 result.toolpath->SetName(m_record.Name);
+                                                 toolpaths.push_back(std::move(result.toolpath));
+                                             }
+                                             return toolpaths;
+                                         });
+}
+
+void uiTextureForm::ChooseDefinition(bool save) {
+    if (!m_tool)
+        return;
+    utFileDialogOptions dialog;
+    dialog.mode = save ? utFileDialogOptions::Mode::Save : utFileDialogOptions::Mode::Open;
+    dialog.filter = QStringLiteral("Vector Textures (*.ztexture)");
+    dialog.defaultSuffix = QStringLiteral("ztexture");
+    dialog.folder = m_texturePath.isEmpty() ? utGetVectorTexturesFolder() : QString();
+    dialog.fileName = m_texturePath.isEmpty() ? uiToolpathText(kTextureDefaultNameId) : m_texturePath;
+    const QString path = utGetUiHooks().ChooseFile(this, dialog);
+    if (path.isEmpty())
+        return;
+    if (save ? SaveTextureDefinition(path) : LoadTextureDefinition(path))
+        m_texturePath = path;
+}
+
+bool uiTextureForm::SaveTextureDefinition(const QString& path) {
+    if (!UpdateData(true) || !CheckCalculation()) {
+        utMessageBox(uiToolpathText(kTextureInvalidParametersId), kTextureMessageStyle);
+        return false;
+    }
+    QString error;
+    const std::optional<mcCutter> cutter = calcResolveCutter(m_tool.get(), m_job);
+    if (!calcSaveTextureDefinition(path, m_record, cutter->Radius(), m_job.InMM(), &error)) {
+        utMessageBox(error, kTextureMessageStyle);
+        return false;
+    }
+    return true;
+}
+
+bool uiTextureForm::LoadTextureDefinition(const QString& path) {
+    if (!m_tool)
+        return false;
+    const std::optional<mcCutter> cutter = calcResolveCutter(m_tool.get(), m_job);
+    mcTextureParameterData loaded = m_record;
+    QString error;
+    if (!calcLoadTextureDefinition(path, loaded, cutter->Radius(), &error)) {
+        utMessageBox(error, kTextureMessageStyle);
+        return false;
+    }
+    m_record = loaded;
+    UpdateData(false);
+    UpdateControls();
+    return true;
+}
+
+bool uiTextureForm::LoadFromToolpath(mcToolpath* toolpath) {
+    if (!toolpath || !toolpath->GetTool())
+        return false;
+    mcTextureParameterData record(m_job);
+    record.ReadParameters(toolpath);
+    record.Name = toolpath->GetName().trimmed();
+    record.ToolpathId = toolpath->GetId();
+    m_record = record;
+    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    GetFilter().ReadParameters(toolpath);
+    SelectToolpathVectors(&GetFilter(), toolpath);
+    return true;
+}
