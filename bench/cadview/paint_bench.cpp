@@ -5,7 +5,8 @@
 // 500,000 under 300 ms.  "kept": the same whole view repainted as the view's window does it when
 // neither the drawing nor the mapping changed since the last paint: the objects' stamp checked and
 // the kept picture of the unselected objects laid down (what a tool's feedback, a selection
-// handle or an exposed window repaints over).
+// handle or an exposed window repaints over); "kept after a change": the same paint when the
+// drawing changed since the last one (the picture drawn afresh, then laid down).
 //
 // Baseline: QPainter drawing the same lines, mapped to the same pixels, with the same one-pixel
 // pen onto the same image, one drawLine call per line (no culling: the raw cost of the strokes).
@@ -93,25 +94,37 @@ void PaintLayer(benchmark::State& state, double zoom) {
     state.counters["lines"] = double(state.range(0));
 }
 
-// The whole view repainted with the picture kept from the paint before.
-void BM_RepaintKeptWhole(benchmark::State& state) {
+// The whole view painted as the view's window paints it, keeping the picture: `changing`, after a
+// change to the drawing each time (the stamp, the picture drawn afresh and laid down); else with
+// the picture kept from the paint before.
+void PaintKeptWhole(benchmark::State& state, bool changing) {
     const Drawing drawing(int(state.range(0)));
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     gxCadView view;
     MapView(view, 1.0);
     gxKeptPicture kept;
+    uint64_t revision = 0;
     for (auto _ : state) {
+        if (changing)
+            ++revision;
         image.fill(Qt::white);
         gxPainterCanvas canvas(image);
         canvas.SetKeptPicture(&kept);
         view.SetCanvas(&canvas);
-        drawing.manager.DrawUnselectedObjects(view, 0);
+        drawing.manager.DrawUnselectedObjects(view, revision);
         canvas.End();
         view.SetCanvas(nullptr);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["lines"] = double(state.range(0));
     state.counters["recordings"] = double(kept.recordings);
+}
+
+void BM_RepaintKeptWhole(benchmark::State& state) {
+    PaintKeptWhole(state, false);
+}
+void BM_PaintKeptWholeAfterAChange(benchmark::State& state) {
+    PaintKeptWhole(state, true);
 }
 
 void BM_PaintLayerWhole(benchmark::State& state) {
@@ -148,6 +161,7 @@ void BM_QPainterLinesZoomed(benchmark::State& state) {
 
 BENCHMARK(BM_PaintLayerWhole)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintKeptWhole)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintKeptWholeAfterAChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterLinesWhole)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintLayerZoomed)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterLinesZoomed)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
