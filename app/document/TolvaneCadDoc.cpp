@@ -562,6 +562,8 @@ void TolvaneCadDoc::OnEditRedo(int) {
 void TolvaneCadDoc::RunUndoStep(bool undo) {
     if (IsAppWorking() || (undo ? m_undo.GetUndoCount() : m_undo.GetRedoCount()) == 0)
         return;
+    // The step puts objects back as they were, in place: the view draws them afresh.
+    ++m_drawingRevision;
     // The selection is cleared by the step; what survives of it is selected again afterwards.
     zeEntityGroup previous(this, false);
     if (undo)
