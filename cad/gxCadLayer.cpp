@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 GX_IMPLEMENT_SERIAL(gxCadLayer, SerialObject, 1)
 
@@ -248,6 +249,34 @@ void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
         if (draw)
             object->Draw(view, this, nullptr);
     }
+}
+
+uint64_t gxCadLayer::UnselectedDrawingStamp(uint64_t stamp) const {
+    const auto mix = [&stamp](uint64_t word) { stamp = gxCadView::MixStamp(stamp, word); };
+    const auto mixLength = [&mix](double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix(bits);
+    };
+    mix(uint64_t(reinterpret_cast<uintptr_t>(this)));
+    mix(uint64_t(m_visible));
+    if (!m_visible)
+        return stamp;
+    mix(uint64_t(m_colour));
+    mix(uint64_t(int64_t(ActiveSheet())));
+    mix(uint64_t(m_objects.GetCount()));
+    for (const gxCadObject* object : m_objects) {
+        mix(uint64_t(reinterpret_cast<uintptr_t>(object)));
+        mix(uint64_t(object->GetStateFlags()) << 32 | object->GetDrawFlags());
+        if (object->IsSelected() && !object->IsBitmap())
+            continue;
+        mix(uint64_t(object->GetColour()) << 32 | uint32_t(object->GetSheetIndex()));
+        mix(uint64_t(int64_t(object->GetModificationCount())));
+        const geBox2& bounds = object->GetBoundingBox();
+        for (const double length : {bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y})
+            mixLength(length);
+    }
+    return stamp;
 }
 
 bool gxCadLayer::HitTest(gxHitTestRequest& request) const {

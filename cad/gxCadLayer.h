@@ -90,6 +90,10 @@ public:
     // Nothing when hidden.  Bitmaps draw in the unselected pass only; other objects in the pass
     // that matches their selected state.
     void Draw(gxCadView& view, bool selectedPass) const;
+    // Mixes into `stamp` what the unselected pass draws: the layer's look and, object by object,
+    // identity, flags, colour, sheet, modification count and bounds (selected objects by identity
+    // and flags only, as their pass is drawn apart).
+    uint64_t UnselectedDrawingStamp(uint64_t stamp) const;
     // The first visible object hit, in list order.
     bool HitTest(gxHitTestRequest& request) const;
     void GetBounds(geBox2& box, bool visibleOnly) const;

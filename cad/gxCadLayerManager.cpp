@@ -552,6 +552,16 @@ QString gxCadLayerManager::SheetLabel(int index, const QString& format, const QS
     return QString(format).replace(QStringLiteral("%d"), QString::number(index));
 }
 
+void gxCadLayerManager::DrawUnselectedObjects(gxCadView& view, uint64_t documentRevision) const {
+    uint64_t stamp = gxCadView::MixStamp(0, documentRevision);
+    for (const auto& layer : m_layers)
+        stamp = layer->UnselectedDrawingStamp(stamp);
+    view.DrawKeptPicture(stamp, [&] {
+        for (const auto& layer : m_layers)
+            layer->Draw(view, false);
+    });
+}
+
 void gxCadLayerManager::DrawSheets(gxCadView& view, const QString& labelFormat,
                                    const QString& sheet0Name) const {
     const gePoint2 origin = m_sheets.GetOrigin();

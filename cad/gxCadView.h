@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -315,6 +316,12 @@ public:
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state);
 
     // ---- Painting -------------------------------------------------------------------------------
+    // Draws what `draw` draws through the view as a picture the paint's canvas may keep between
+    // paints: it is drawn afresh only when `contentStamp` (what the caller draws) or the view's
+    // mapping, size and display switches changed.
+    void DrawKeptPicture(uint64_t contentStamp, const std::function<void()>& draw);
+    // Mixes a word into a running stamp (for the content stamps of kept pictures).
+    static uint64_t MixStamp(uint64_t stamp, uint64_t word);
     // Background, machine bed, material, origin axes, then the document, onto `target`;
     // `clip` in client pixels (empty: the whole client area).
     void OnDraw(gxCanvas& target, const QRect& clip = QRect());

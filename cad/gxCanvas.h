@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,16 @@ public:
     }
     // Puts saved pixels back where they came from.
     virtual void RestoreBackground(const gxPixelPatch& patch) { (void)patch; }
+
+    // Part of the picture that stays the same over many paints (the drawing's unselected
+    // objects): `render` draws it onto the canvas it is given.  A canvas that keeps pictures
+    // between paints draws the one kept under `key` instead, and records a new one when the key
+    // differs; this one simply renders.  The picture must be drawn in Copy mode (it is laid over
+    // what lies below it).
+    virtual void DrawKeptPicture(uint64_t key, const std::function<void(gxCanvas&)>& render) {
+        (void)key;
+        render(*this);
+    }
 
     // Text extent a canvas without fonts assumes, in pixels.
     static constexpr int kGxEstimatedCharWidth = 7;

@@ -80,6 +80,12 @@ inline constexpr double kZdClosureToleranceFactor = 0.0001;
 inline constexpr double kZdCircleMinRadius = 1e-11;
 inline constexpr double kZdCircleMaxRadius = 99999999.0;
 
+// How CreateLeadingCopy copies.
+struct zdLeadingCopyOptions {
+    bool wrap = false;     // a closed contour is gone round again until the length is reached
+    bool keepArcs = false; // arcs stay arcs (a ramp that follows them as helices); else lines at tol
+};
+
 class zdContour : public SerialObject, public zdVoronoiPathBuilder {
     GX_DECLARE_SERIAL(zdContour)
 public:
@@ -433,7 +439,10 @@ public:
     bool IsMergeableRun(zdSpanPosition first, zdSpanPosition last, double tolSq) const;
     bool AppendRunCopy(zdContour& target, zdSpanPosition first, zdSpanPosition last, bool lastRun) const;
     std::unique_ptr<zdContour> CreatePolygonizedCopy(double tol, double maxSegmentLength) const;
-    std::unique_ptr<zdContour> CreateLeadingCopy(double length, double tol, bool wrap) const;
+    // The first `length` of the contour (job units; arcs and curves measured at `tol`), cut inside
+    // the span it ends in; null for a length <= 0, an empty or a single-point contour.
+    std::unique_ptr<zdContour> CreateLeadingCopy(double length, double tol,
+                                                 const zdLeadingCopyOptions& options) const;
     bool AppendSpanAsLines(const zdSpan* span, double tol);
     bool ReplaceSpanByLines(zdSpanPosition pos, double tol);
     bool Smash(double tol, bool keepArcs);

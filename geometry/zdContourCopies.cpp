@@ -211,14 +211,15 @@ std::unique_ptr<zdContour> zdContour::CreatePolygonizedCopy(double tol, double m
     }
 }
 
-std::unique_ptr<zdContour> zdContour::CreateLeadingCopy(double length, double tol, bool wrap) const {
+std::unique_ptr<zdContour> zdContour::CreateLeadingCopy(double length, double tol,
+                                                        const zdLeadingCopyOptions& options) const {
     if (!(length > 0.0) || m_spans.empty() || IsSinglePoint())
         return nullptr;
     try {
         auto copy = std::make_unique<zdContour>(-1, m_tolerance);
-        const bool circular = wrap && IsClosed();
+        const bool circular = options.wrap && IsClosed();
         auto appendWhole = [&](const zdSpan& span) {
-            if (span.IsLineType()) {
+            if (span.IsLineType() || (options.keepArcs && span.IsArcType())) {
                 std::unique_ptr<zdSpan> clone = span.Clone();
                 return clone && copy->AppendSpan(std::move(clone));
             }

@@ -170,7 +170,9 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
         top.z = previous;
     m_out.AppendLink(top);
 
-    std::unique_ptr<zdContour> portion = c.CreateLeadingCopy(m_ramp.RampDistance, m_plan.tolerance, true);
+    // Arcs stay arcs: the ramp follows them as helices, as the cut writes them as arc records.
+    std::unique_ptr<zdContour> portion =
+        c.CreateLeadingCopy(m_ramp.RampDistance, m_plan.tolerance, {.wrap = true, .keepArcs = true});
     if (!portion || portion->IsEmpty()) {
         m_out.AppendLink(target);
         return;
@@ -185,16 +187,17 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
         m_out.AppendLink(target);
         return;
     }
+    const mcRampArcs arcs{m_plan.tolerance, nullptr};
     if (count == 0) {
         // A linear or spiral ramp: descend along the portion over the ramp length, then come back
         // to the start at the level when the portion does not end there.  Leaving the descent to
         // the contour's first span would plunge the whole drop over that span alone.
-        m_out.RampAlong(*portion, true, m_out.Current().z, float(drop), length);
+        m_out.RampAlong(*portion, true, m_out.Current().z, float(drop), length, arcs);
         if (!IsCoincidentXY(m_out.Current(), target, m_out.Frame().moveTolerance))
-            m_out.RampAlong(*portion, false, target.z, 0.0f, length);
+            m_out.RampAlong(*portion, false, target.z, 0.0f, length, arcs);
         return;
     }
-    m_out.ZigZag(*portion, count, drop, length);
+    m_out.ZigZag(*portion, count, drop, length, arcs);
 }
 
 void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {

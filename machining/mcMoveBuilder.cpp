@@ -194,39 +194,79 @@ mcArcResult mcMoveBuilder::WriteArc(const zdArcSpan& arc, const mcMovePoint& end
 }
 
 void mcMoveBuilder::RampAlong(const zdContour& portion, bool forward, float startZ, float descent,
-                              double length) {
+                              double length, const mcRampArcs& arcs) {
     double run = 0.0;
     gePoint3 last = m_current.Point();
-    auto visit = [&](const gePoint3& p) {
-        run += std::hypot(p.x - last.x, p.y - last.y);
-        last = p;
+    auto heightAt = [&](const gePoint3& p) {
         // A run within the tolerance of the length has arrived: the copy's length may fall a
         // rounding short of it, which would leave the ramp a hair above its level.
         const double fraction = run >= length - m_frame.moveTolerance ? 1.0 : run / length;
-        const float z = float(std::max(p.z, double(startZ) - double(descent) * fraction));
-        const mcMovePoint to{float(p.x), float(p.y), z, m_current.a};
+        return float(std::max(p.z, double(startZ) - double(descent) * fraction));
+    };
+    auto visit = [&](const gePoint3& p) {
+        run += std::hypot(p.x - last.x, p.y - last.y);
+        last = p;
+        const mcMovePoint to{float(p.x), float(p.y), heightAt(p), m_current.a};
         if (!IsCoincident3D(m_current, to, m_frame.moveTolerance))
             Line(kMovePlunge, to);
     };
+    // An arc of the portion run from its start (forward) or its end (backward) to `p`: a helix.
+    auto visitArc = [&](const zdArcSpan& arc, const gePoint3& p) {
+        const zdFacetSide side = arcs.sideOf ? arcs.sideOf(arc) : zdFacetSide::Inside;
+        std::unique_ptr<zdSpan> reversed;
+        const zdArcSpan* along = &arc;
+        if (!forward) {
+            reversed = arc.Clone();
+            if (!reversed || !reversed->Reverse() || !reversed->IsArcType())
+                return visit(p);
+            along = static_cast<const zdArcSpan*>(reversed.get());
+        }
+        const double before = run;
+        run += along->GetLength(arcs.tolerance);
+        const mcMovePoint to{float(p.x), float(p.y), heightAt(p), m_current.a};
+        const mcArcResult written = IsCoincident3D(m_current, to, m_frame.moveTolerance)
+                                        ? mcArcResult::Straight
+                                        : AppendHelicalArc(*along, to, arcs.tolerance, side);
+        if (written != mcArcResult::Straight) {
+            last = p;
+            return;
+        }
+        // Too flat for an arc record: its facets (none where the chord will do) carry the ramp.
+        run = before;
+        for (const gePoint2& q : along->FacetPoints(arcs.tolerance, side))
+            visit(gePoint3(q, p.z));
+        visit(p);
+    };
+    const bool followArcs = arcs.tolerance > 0.0;
     if (forward) {
-        portion.ForEachSpan([&](const zdSpan& span) { visit(span.EndPoint3D()); });
+        portion.ForEachSpan([&](const zdSpan& span) {
+            if (followArcs && span.IsArcType())
+                visitArc(static_cast<const zdArcSpan&>(span), span.EndPoint3D());
+            else
+                visit(span.EndPoint3D());
+        });
     } else {
-        std::vector<gePoint3> starts;
-        portion.ForEachSpan([&](const zdSpan& span) { starts.push_back(span.StartPoint3D()); });
-        for (auto it = starts.rbegin(); it != starts.rend(); ++it)
-            visit(*it);
+        std::vector<const zdSpan*> spans;
+        portion.ForEachSpan([&](const zdSpan& span) { spans.push_back(&span); });
+        for (auto it = spans.rbegin(); it != spans.rend() && !Failed(); ++it) {
+            if (followArcs && (*it)->IsArcType())
+                visitArc(static_cast<const zdArcSpan&>(**it), (*it)->StartPoint3D());
+            else
+                visit((*it)->StartPoint3D());
+        }
     }
 }
 
-void mcMoveBuilder::ZigZag(const zdContour& portion, int count, double drop, double length) {
+void mcMoveBuilder::ZigZag(const zdContour& portion, int count, double drop, double length,
+                           const mcRampArcs& arcs) {
     if (count < 1)
         return;
     const float half = float(drop / (2.0 * count));
     float s = m_current.z;
     for (int i = 0; i < count && !Failed(); ++i) {
-        RampAlong(portion, true, s, half, length);
+        RampAlong(portion, true, s, half, length, arcs);
         s -= half;
-        RampAlong(portion, false, s, half, length);
+        RampAlong(portion, false, s, half, length, arcs);
         s -= half;
     }
 }

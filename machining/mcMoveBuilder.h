@@ -37,6 +37,16 @@ enum class mcArcResult {
     Failed,   // the span could not be flattened; nothing was written
 };
 
+// How a ramp writes the arcs of the portion it follows.
+struct mcRampArcs {
+    // > 0 (job units): each arc span is a helical arc record at this tolerance; 0: the portion
+    // holds lines only (its arcs' ends are joined straight).
+    double tolerance = 0.0;
+    // The side the pieces of an arc keep to, asked of the arc as the portion runs forward; null:
+    // chords on the arc.
+    std::function<zdFacetSide(const zdArcSpan&)> sideOf;
+};
+
 // Bulge magnitude below which an arc is written as a line.
 inline constexpr double kMoveFlatBulge = 1e-6;
 // Radians to degrees, as the arc records store their sweep.
@@ -83,10 +93,12 @@ public:
                                  zdFacetSide side);
     // Plunge records along the portion's span ends (forward) or starts (backward), descending
     // from startZ by `descent` over `length` of path and never below a point's own Z.  Points
-    // within the move tolerance of the current point are left out.
-    void RampAlong(const zdContour& portion, bool forward, float startZ, float descent, double length);
+    // within the move tolerance of the current point are left out.  Arcs of the portion follow
+    // `arcs`: helices descending evenly along them.
+    void RampAlong(const zdContour& portion, bool forward, float startZ, float descent, double length,
+                   const mcRampArcs& arcs = {});
     // `count` times forward and back along the portion, each half descending drop / (2 count).
-    void ZigZag(const zdContour& portion, int count, double drop, double length);
+    void ZigZag(const zdContour& portion, int count, double drop, double length, const mcRampArcs& arcs = {});
 
     // Bytes written (or, sizing, needed) so far.
     size_t Size() const;

@@ -176,9 +176,16 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
         collect.previous = state.previous;
         collect.mode = WalkMode::Collect;
         collect.rampLength = length;
-        Walk(c, collect, WalkTolerance(), false);
+        // Arcs stay arcs (helices each way) where the output writes arcs.
+        const bool arcsWhole = m_plan.arcTolerance > 0.0;
+        Walk(c, collect, WalkTolerance(), arcsWhole);
         if (collect.collected && !collect.collected->IsEmpty() && !collect.collected->IsSinglePoint()) {
-            m_out.ZigZag(*collect.collected, count, drop, length);
+            mcRampArcs arcs;
+            if (arcsWhole) {
+                arcs.tolerance = m_plan.arcTolerance;
+                arcs.sideOf = [this](const zdArcSpan& arc) { return PieceSideOf(&arc); };
+            }
+            m_out.ZigZag(*collect.collected, count, drop, length, arcs);
         } else {
             const gePoint3 s = c.StartPoint3D();
             m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
@@ -373,12 +380,21 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
             return false;
     } else if (zdIsArcType(code)) {
         // Only reported when arcs are kept: both ends arrive, the arc is written at its end.
+        if (position == zdPointPosition::First && state.mode == WalkMode::Collect && !state.collected)
+            StartCollecting(state, p);
         if (position != zdPointPosition::Last)
             return true;
         const auto* arc = static_cast<const zdArcSpan*>(span);
-        if (state.mode == WalkMode::Ramp) {
-            if (!WriteRampArc(state, p, *arc) && !WriteArcFacets(state, p, span))
-                return false;
+        if (state.mode == WalkMode::Ramp || state.mode == WalkMode::Collect) {
+            const bool whole =
+                state.mode == WalkMode::Ramp ? WriteRampArc(state, p, *arc) : CollectRampArc(state, p, *arc);
+            if (!whole) {
+                // Its facets carry the ramp, up to the arc's end.
+                if (!WriteArcFacets(state, p, span))
+                    return false;
+                if (!state.stopped)
+                    WriteLinePoint(state, p, span);
+            }
             return !state.stopped && !m_out.Failed();
         }
         // A lead arc raised over a tab, and a flat tab's own arc, run at the tab's height.
@@ -386,8 +402,7 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
             IsRaisedLead(span) || span->IsTabType() ? PassZ(state, p, span, 0.0) : state.level + p.z;
         const mcMovePoint end{float(p.x), float(p.y), float(z), 0.0f};
         // Its pieces keep off the part, as the walk's own facets do.
-        const zdFacetSide side =
-            m_plan.partSide != mcPartSide::None ? FacetSideOf(span) : zdFacetSide::Inside;
+        const zdFacetSide side = PieceSideOf(span);
         const mcArcResult r = m_out.AppendArc(*arc, end, m_plan.arcTolerance, z - p.z, side);
         if (r == mcArcResult::Failed)
             return false;
@@ -402,10 +417,8 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
             !WriteArcFacets(state, p, span))
             return false;
     } else if (position == zdPointPosition::First) {
-        if (state.mode == WalkMode::Collect && !state.collected) {
-            state.collected = std::make_unique<zdContour>(-1, m_plan.tolerance);
-            state.collected->AppendPoint(gePoint3(p.x, p.y, m_plan.finalLevel + p.z));
-        }
+        if (state.mode == WalkMode::Collect && !state.collected)
+            StartCollecting(state, p);
         return true;
     }
     WriteLinePoint(state, p, span);
@@ -447,13 +460,56 @@ bool mcProfileMoveBuilder::WriteRampArc(PassState& state, const gePoint3& p, con
     if (z > m_out.Current().z)
         return false;
     // Its pieces keep off the part, as the walk's own facets do.
-    const zdFacetSide side = m_plan.partSide != mcPartSide::None ? FacetSideOf(along) : zdFacetSide::Inside;
+    const zdFacetSide side = PieceSideOf(along);
     const mcArcResult written =
         m_out.AppendHelicalArc(*along, {float(end.x), float(end.y), z, 0.0f}, m_plan.arcTolerance, side);
     if (written == mcArcResult::Straight)
         return false;
     state.run = run;
     state.last = end;
+    state.stopped = run >= state.rampLength;
+    return true;
+}
+
+void mcProfileMoveBuilder::StartCollecting(PassState& state, const gePoint3& p) const {
+    state.collected = std::make_unique<zdContour>(-1, m_plan.tolerance);
+    state.collected->AppendPoint(gePoint3(p.x, p.y, m_plan.finalLevel + p.z));
+}
+
+zdFacetSide mcProfileMoveBuilder::PieceSideOf(const zdSpan* arc) const {
+    return m_plan.partSide != mcPartSide::None ? FacetSideOf(arc) : zdFacetSide::Inside;
+}
+
+bool mcProfileMoveBuilder::CollectRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc) {
+    if (!state.collected || arc.IsTabType() || IsRaisedLead(&arc) || TabHeightOf(&arc, p) >= 0.0)
+        return false;
+    const double length = arc.GetLength(state.walkTolerance);
+    double run = state.run + length;
+    std::unique_ptr<zdSpan> piece, rest;
+    if (!(run < state.rampLength - m_out.Frame().moveTolerance)) {
+        // The zig-zag turns inside the arc: its first part, to the ramp's end.
+        const double remainder = state.rampLength - state.run;
+        if (remainder < m_out.Frame().moveTolerance || !(length > 0.0) ||
+            !arc.SplitAtParameter(arc.ParameterAtLengthShare(remainder / length), piece, rest))
+            return false;
+        run = state.rampLength;
+    } else {
+        piece = arc.Clone();
+    }
+    if (!piece || !piece->IsArcType())
+        return false;
+    // At the heights the pass keeps to, from where the collected path ends.
+    const double z = m_plan.finalLevel + p.z;
+    const gePoint3 from = state.collected->EndPoint3D();
+    piece->SetStartPoint3D(gePoint3(from.x, from.y, z));
+    const gePoint3 end = piece->EndPoint3D();
+    piece->SetEndPoint3D(gePoint3(end.x, end.y, z));
+    if (state.collected->IsSinglePoint())
+        state.collected->RemoveAll();
+    if (!state.collected->AppendSpan(std::move(piece)))
+        return false;
+    state.run = run;
+    state.last = gePoint3(end.x, end.y, p.z);
     state.stopped = run >= state.rampLength;
     return true;
 }

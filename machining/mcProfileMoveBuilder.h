@@ -80,6 +80,13 @@ private:
     // nothing written) where the ramp ends inside the arc, on tabs and raised leads, and where
     // the arc is too flat: its facets carry the ramp there.
     bool WriteRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc);
+    // The same for the path a zig-zag runs along: the arc (or its part up to the ramp's end)
+    // appended to the collected path whole.  False (nothing collected) where WriteRampArc is.
+    bool CollectRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc);
+    // The collected path of a zig-zag, starting at p at the pass's heights.
+    void StartCollecting(PassState& state, const gePoint3& p) const;
+    // Where an arc's pieces keep to: off the part where there is one, else chords on the arc.
+    zdFacetSide PieceSideOf(const zdSpan* arc) const;
     // Outside when the arc's centre lies on the part's side.
     zdFacetSide FacetSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;

@@ -47,12 +47,15 @@ z3dDepthCue z3dDrawableHeightGrid::MakeDepthCue() const {
         return cue;
     const mcHeightGridFrame f = m_grid->GetFrame();
     float low = 0.0f, high = 0.0f;
-    if (!m_grid->ComputeHeightRange(low, high))
-        return cue;
+    // The grid's own range is scanned (every cell, each frame) only for a grid without material.
     if (m_grid->GetMaterialThickness() > 0.0f) {
+        if (!m_grid->GetHeightArray().IsAllocated())
+            return cue;
         cue.top = m_grid->GetMaterialTop();
         cue.depth = m_grid->GetMaterialThickness();
     } else {
+        if (!m_grid->ComputeHeightRange(low, high))
+            return cue;
         cue.top = f.originZ + high;
         cue.depth = high - low;
     }

@@ -264,8 +264,9 @@ void TolvaneCadDoc::DrawCadData(gxCadView& view) {
     gxCadTool* tool = m_tools.GetActiveTool();
     if (tool)
         tool->Draw(view, true);
-    for (const auto& layer : m_layers.Layers())
-        layer->Draw(view, false);
+    // The unselected objects are the bulk of a large drawing: the view keeps their picture while
+    // neither they nor the mapping change (tools' feedback and the selection repaint over it).
+    m_layers.DrawUnselectedObjects(view, m_drawingRevision);
     // Selected objects lie on top of every layer's unselected ones.
     if (!m_selection.IsEmpty())
         for (const auto& layer : m_layers.Layers())
@@ -283,6 +284,7 @@ void TolvaneCadDoc::DrawCadData(gxCadView& view) {
 }
 
 void TolvaneCadDoc::RedrawDrawingView(bool erase) {
+    ++m_drawingRevision;
     if (gxCadView* view = GetDrawingView())
         view->InvalidateView(erase);
 }
@@ -560,6 +562,8 @@ void TolvaneCadDoc::OnEditRedo(int) {
 void TolvaneCadDoc::RunUndoStep(bool undo) {
     if (IsAppWorking() || (undo ? m_undo.GetUndoCount() : m_undo.GetRedoCount()) == 0)
         return;
+    // The step puts objects back as they were, in place: the view draws them afresh.
+    ++m_drawingRevision;
     // The selection is cleared by the step; what survives of it is selected again afterwards.
     zeEntityGroup previous(this, false);
     if (undo)

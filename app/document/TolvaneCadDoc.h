@@ -234,7 +234,14 @@ public:
     // and the job-setup form), "Layer 1" and the toolpath-preview layer; posts the view commands.
     bool OnNewDocument();
     bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    void SetModifiedFlag(bool modified) {
+        m_modified = modified;
+        if (modified)
+            ++m_drawingRevision;
+    }
+    // Counts the changes that may alter how the drawing looks (modifications and redraw requests);
+    // the 2D view keeps its picture of the unselected objects while it and their stamp hold.
+    uint64_t GetDrawingRevision() const { return m_drawingRevision; }
     const QString& GetTitle() const { return m_title; }
     void SetTitle(const QString& title) { m_title = title; }
     const QString& GetPathName() const { return m_pathName; }
@@ -667,6 +674,7 @@ private:
     QString m_pathName;
     QRect m_notesPlacement{QPoint(-1, -1), QPoint(-1, -1)};
     bool m_modified = false;
+    uint64_t m_drawingRevision = 0;
     bool m_destroying = false;
     bool m_paneLayoutSavable = true;
     // The 3D view's share of the job.

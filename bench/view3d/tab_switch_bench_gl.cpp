@@ -4,8 +4,10 @@
 // four holes, a star, a rounded pocket with a boss) with its profile, pocket, V-carve and drilling
 // toolpaths (about 17,000 moves together, shaped as those calculations leave them) and the
 // material simulation of all four, in a 1280 x 800 window on Mesa's software renderer.  Goal:
-// under 0.5 s.  Baseline: the same view's frame alone (BM_RepaintOf3dTab), the least a switch
-// can cost.  Needs an X server: run under xvfb-run (scripts/gravix.sh bench does).
+// under 0.5 s.  A switch back to an unchanged scene shows the frame the view kept; one after the
+// scene changed (a Calculate, a simulation) draws it afresh (BM_SwitchTo3dTabAfterASceneChange).
+// Baseline: the same view's frame drawn afresh alone (BM_RepaintOf3dTab), the least a switch that
+// draws can cost.  Needs an X server: run under xvfb-run (scripts/gravix.sh bench does).
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/NewJobTemplate.h"
@@ -208,10 +210,17 @@ public:
         AppTestHarness::ProcessEvents();
         Finish();
     }
-    // One full frame of the view as it stands, read back.
+    // One full frame of the view as it stands, drawn afresh and read back.
     void Frame3d() {
-        if (z3dGraphicsViewWidget* view = m_harness.App().Get3dView(false))
+        if (z3dGraphicsViewWidget* view = m_harness.App().Get3dView(false)) {
+            view->Redraw(true);
             benchmark::DoNotOptimize(view->grabFramebuffer());
+        }
+    }
+    // What a Calculate or a simulation does to the scene while the drawing tab is in front.
+    void ChangeScene() {
+        if (z3dGraphicsViewWidget* view = m_harness.App().Get3dView(false))
+            view->Invalidate();
     }
     void Finish() {
         if (z3dGraphicsViewWidget* view = m_harness.App().Get3dView(false)) {
@@ -255,6 +264,20 @@ void BM_SwitchTo3dTab(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchTo3dTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Switches back from the drawing tab after the scene changed: the frame is drawn afresh.
+void BM_SwitchTo3dTabAfterASceneChange(benchmark::State& state) {
+    RoadJob job;
+    job.SwitchTo3d();
+    for (auto _ : state) {
+        state.PauseTiming();
+        job.SwitchTo2d();
+        job.ChangeScene();
+        state.ResumeTiming();
+        job.SwitchTo3d();
+    }
+}
+BENCHMARK(BM_SwitchTo3dTabAfterASceneChange)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Baseline: one full frame of the 3D tab already in front.
 void BM_RepaintOf3dTab(benchmark::State& state) {

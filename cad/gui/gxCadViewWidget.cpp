@@ -51,6 +51,7 @@ void gxCadViewWidget::ResizeImage() {
     const QSize size = viewport()->size();
     m_image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     m_image.fill(Qt::white);
+    m_kept = gxKeptPicture{QImage(), 0, false, m_kept.recordings};
     m_dirty = QRegion(m_image.rect());
 }
 
@@ -63,6 +64,7 @@ void gxCadViewWidget::RenderDirty() {
     m_dirty = QRegion();
     // One pass clipped to the region: the strips a pan uncovers are thin, their bounding box is not.
     gxPainterCanvas canvas(m_image, dirty);
+    canvas.SetKeptPicture(&m_kept);
     for (const QRect& r : dirty)
         canvas.FillRect(QRectF(r), kGxWhite, gxRasterMode::Copy); // the window's background
     m_view.OnDraw(canvas, dirty.boundingRect());

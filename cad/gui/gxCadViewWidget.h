@@ -7,7 +7,8 @@
 // The persistent QImage is the window surface: invalidation marks regions dirty, a paint
 // re-renders the dirty part (background, bed, material, then the document) and copies the image
 // to the screen.  Feedback drawn between paints (XOR rubber bands, tips) goes straight into the
-// image through WindowCanvas().
+// image through WindowCanvas().  The drawing's unselected objects are kept as a picture of their
+// own, so a repaint that changes neither them nor the mapping lays it down instead of drawing them.
 #include "cad/gui/gxMouseKeyFlags.h"
 #include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBarOrganizer.h"
@@ -27,6 +28,8 @@ public:
 
     gxCadView& View() { return m_view; }
     const QImage& Image() const { return m_image; }
+    // The picture of the drawing's unselected objects kept between paints.
+    const gxKeptPicture& KeptPicture() const { return m_kept; }
     gxRulerBarOrganizer& Rulers() { return *m_rulers; }
     // Re-renders what is dirty into the image now (what a paint does before showing it).
     void RenderDirty();
@@ -73,6 +76,7 @@ private:
     gxCadView m_view;
     QImage m_image;
     QRegion m_dirty;
+    gxKeptPicture m_kept;
     std::unique_ptr<gxPainterCanvas> m_windowCanvas;
     std::unique_ptr<gxRulerBarOrganizer> m_rulers;
     int m_wheelRemainder = 0;

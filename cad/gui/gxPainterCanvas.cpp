@@ -93,6 +93,33 @@ void gxPainterCanvas::DrawArc(const QPointF& centre, double radius, double start
     Changed();
 }
 
+void gxPainterCanvas::DrawKeptPicture(uint64_t key, const std::function<void(gxCanvas&)>& render) {
+    QPainter& p = Painter();
+    if (!p.isActive())
+        return;
+    const bool current =
+        m_kept && m_kept->valid && m_kept->key == key && m_kept->image.size() == m_image.size();
+    const bool wholeImage = m_clip.isEmpty() || QRegion(m_image.rect()).subtracted(m_clip).isEmpty();
+    if (!current && !(m_kept && wholeImage)) {
+        render(*this);
+        return;
+    }
+    if (!current) {
+        if (m_kept->image.size() != m_image.size())
+            m_kept->image = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+        m_kept->image.fill(Qt::transparent);
+        gxPainterCanvas recorder(m_kept->image);
+        render(recorder);
+        recorder.End();
+        m_kept->key = key;
+        m_kept->valid = true;
+        ++m_kept->recordings;
+    }
+    SetMode(gxRasterMode::Copy);
+    p.drawImage(QPoint(0, 0), m_kept->image);
+    Changed();
+}
+
 void gxPainterCanvas::FillRect(const QRectF& rect, COLORREF fill, gxRasterMode mode) {
     QPainter& p = Painter();
     if (!p.isActive())

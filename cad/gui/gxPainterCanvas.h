@@ -16,6 +16,17 @@
 
 QColor gxToQColor(COLORREF colour);
 
+// A picture kept between paints by the window that shows it: transparent where nothing was drawn,
+// valid for the key it was recorded under.  `recordings` counts how often it was drawn afresh.
+struct gxKeptPicture {
+    QImage image;
+    uint64_t key = 0;
+    bool valid = false;
+    int recordings = 0;
+
+    void Forget() { valid = false; }
+};
+
 class gxPainterCanvas : public gxCanvas {
 public:
     // clip: client pixels drawing is confined to; empty: the whole image.
@@ -29,6 +40,8 @@ public:
     void End();
     // Called after every drawing operation (the window schedules a repaint of its image).
     void SetChangedHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+    // Where DrawKeptPicture keeps its picture (not owned); null: it renders every time.
+    void SetKeptPicture(gxKeptPicture* kept) { m_kept = kept; }
 
     void SetPen(COLORREF colour, gxPenStyle style) override;
     void DrawPolyline(const QPointF* points, int count, gxRasterMode mode) override;
@@ -42,6 +55,9 @@ public:
     QSize TextExtent(const QString& line) override;
     std::unique_ptr<gxPixelPatch> SaveBackground(const QRect& rect) override;
     void RestoreBackground(const gxPixelPatch& patch) override;
+    // Records the picture over the whole image when its key changed and the paint covers the whole
+    // image; a paint of a part with a stale picture renders that part directly (a pan's strip).
+    void DrawKeptPicture(uint64_t key, const std::function<void(gxCanvas&)>& render) override;
 
     // The label font: a serif face 12 pixels high.
     static QFont LabelFont();
@@ -57,4 +73,5 @@ private:
     QPen m_pen;
     QFont m_font;
     std::function<void()> m_changed;
+    gxKeptPicture* m_kept = nullptr;
 };

@@ -85,7 +85,7 @@ TEST(zdContourCopies, LeadingCopyOfASquare) {
         {10.0, false, {10}},
     };
     for (const Case& k : cases) {
-        const auto copy = square->CreateLeadingCopy(k.length, 0.001, k.wrap);
+        const auto copy = square->CreateLeadingCopy(k.length, 0.001, {.wrap = k.wrap});
         ASSERT_NE(copy, nullptr) << k.length;
         const auto lengths = SpanLengths(*copy);
         ASSERT_EQ(lengths.size(), k.sides.size()) << k.length;
@@ -93,10 +93,10 @@ TEST(zdContourCopies, LeadingCopyOfASquare) {
             EXPECT_NEAR(lengths[i], k.sides[i], 1e-9) << k.length;
         ExpectChainedWithin(*copy);
     }
-    EXPECT_EQ(square->CreateLeadingCopy(0.0, 0.001, true), nullptr);
+    EXPECT_EQ(square->CreateLeadingCopy(0.0, 0.001, {.wrap = true}), nullptr);
     zdContour point;
     point.AppendPoint(0, 0);
-    EXPECT_EQ(point.CreateLeadingCopy(5.0, 0.001, true), nullptr);
+    EXPECT_EQ(point.CreateLeadingCopy(5.0, 0.001, {.wrap = true}), nullptr);
 }
 
 TEST(zdContourCopies, LeadingCopyWrapsAZeroLengthLoopOnlyOnce) {
@@ -104,7 +104,7 @@ TEST(zdContourCopies, LeadingCopyWrapsAZeroLengthLoopOnlyOnce) {
     Append(c, Line({1, 1, 0}, {1, 1, 0}));
     Append(c, Line({1, 1, 0}, {1, 1, 0}));
     ASSERT_TRUE(c.IsClosed());
-    const auto copy = c.CreateLeadingCopy(5.0, 0.001, true);
+    const auto copy = c.CreateLeadingCopy(5.0, 0.001, {.wrap = true});
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Count(), 2);
 }
@@ -114,7 +114,7 @@ TEST(zdContourCopies, LeadingCopyTurnsCurvesIntoLinesAtTheirHeight) {
     Append(c, Line({-5, 0, -3}, {0, 0, -3}));
     Append(c, Arc({0, 0, -3}, {10, 0, -3}, 1.0));
     Append(c, Line({10, 0, -3}, {15, 0, -3}));
-    const auto copy = c.CreateLeadingCopy(100.0, 0.01, false);
+    const auto copy = c.CreateLeadingCopy(100.0, 0.01, {});
     ASSERT_NE(copy, nullptr);
     EXPECT_GT(copy->Count(), 10);
     EXPECT_NEAR(copy->Length(), 10.0 + 5.0 * M_PI, 0.05);
@@ -126,13 +126,36 @@ TEST(zdContourCopies, LeadingCopyTurnsCurvesIntoLinesAtTheirHeight) {
     ExpectChainedWithin(*copy);
 }
 
+TEST(zdContourCopies, LeadingCopyKeepsArcsAsArcsWhenAsked) {
+    zdContour c(-1, 0.001);
+    Append(c, Line({-5, 0, -3}, {0, 0, -3}));
+    Append(c, Arc({0, 0, -3}, {10, 0, -3}, 1.0));
+    Append(c, Line({10, 0, -3}, {15, 0, -3}));
+    // Whole: the arc itself; ending inside it: its first part, still an arc on the same circle.
+    for (const double length : {100.0, 5.0 + 2.5 * M_PI}) {
+        const auto copy = c.CreateLeadingCopy(length, 0.001, {.keepArcs = true});
+        ASSERT_NE(copy, nullptr);
+        ASSERT_GE(copy->Count(), 2);
+        int arcs = 0;
+        copy->ForEachSpan([&](const zdSpan& s) {
+            if (!s.IsArcType())
+                return;
+            ++arcs;
+            EXPECT_NEAR(std::hypot(s.EndPoint3D().x - 5.0, s.EndPoint3D().y), 5.0, 1e-9) << length;
+        });
+        EXPECT_EQ(arcs, 1) << length;
+        EXPECT_NEAR(copy->Length(), std::min(length, 10.0 + 5.0 * M_PI), 0.01) << length;
+        ExpectChainedWithin(*copy);
+    }
+}
+
 TEST(zdContourCopies, LeadingCopyEndsAtTheLengthAlongAnArc) {
     // An arc's parameter does not run evenly with its length: a quarter of the length of a half
     // circle ends at 45 degrees, not at the arc's parameter 0.25.
     zdContour c(-1, 0.0001);
     Append(c, Arc({1, 0, 0}, {-1, 0, 0}, 1.0));
     Append(c, Line({-1, 0, 0}, {1, 0, 0}));
-    const auto copy = c.CreateLeadingCopy(M_PI / 4.0, 0.0001, false);
+    const auto copy = c.CreateLeadingCopy(M_PI / 4.0, 0.0001, {});
     ASSERT_NE(copy, nullptr);
     EXPECT_NEAR(copy->Length(), M_PI / 4.0, 1e-4);
     ExpectNear3(copy->EndPoint3D(), {std::sqrt(0.5), std::sqrt(0.5), 0}, 1e-4);

@@ -275,6 +275,35 @@ TEST(mcProfileMoveBuilder, ArcsKeptAsArcRecordsAtTheArcTolerance) {
         EXPECT_NE(m.kind, kMoveArc);
 }
 
+// A ramp along an arc too flat for an arc record goes on along the contour from the arc's end:
+// never across to the next span's end, skipping the corner after the arc.
+TEST(mcProfileMoveBuilder, RampOverAFlatArcKeepsToTheCornerAfterIt) {
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    ASSERT_TRUE(c->AddArc(gePoint2(0, 0), gePoint2(40, 0), 1e-4)); // sagitta 0.002
+    c->LineTo(gePoint2(40, 30));
+    c->LineTo(gePoint2(0, 30));
+    c->LineTo(gePoint2(0, 0));
+    zdContourGroup group;
+    group.AddTail(c.release());
+    mcProfilePassPlan plan = Plan({-3});
+    plan.arcTolerance = 0.01;
+    const auto moves = Build(group, plan, Ramp(RAMP_LINEAR, 60.0), true);
+    const auto offTheRectangle = [](const gePoint3& p) {
+        const double inside = std::min({p.x, 40.0 - p.x, p.y, 30.0 - p.y});
+        return std::fabs(inside);
+    };
+    int cutting = 0;
+    for (const auto& m : moves) {
+        if ((m.kind != kMoveFeed && m.kind != kMovePlunge) || DistXY(m.start, m.end) == 0.0)
+            continue;
+        ++cutting;
+        const gePoint3 middle((m.start.x + m.end.x) / 2, (m.start.y + m.end.y) / 2, 0);
+        EXPECT_LT(offTheRectangle(middle), 0.01)
+            << m.start.x << ", " << m.start.y << " to " << m.end.x << ", " << m.end.y;
+    }
+    EXPECT_GT(cutting, 4);
+}
+
 // A closed contour of tab spans alone has nothing cut through: refused with a message, never cut
 // round at full depth.
 TEST(mcProfileMoveBuilder, ContourOfTabsAloneIsRefused) {

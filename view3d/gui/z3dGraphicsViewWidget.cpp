@@ -1,6 +1,7 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "view3d/z3dSurfaceDetail.h"
 
+#include "geometry/z3dDrawable.h"
 #include "geometry/z3dDrawableList.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
@@ -55,6 +56,8 @@ constexpr int Blue(z3dColour c) {
 
 z3dGraphicsViewWidget::z3dGraphicsViewWidget(z3dDrawableList* list, QWidget* parent)
     : QOpenGLWidget(parent), m_list(list) {
+    // The framebuffer keeps its frame between paints, for the paints that can show it again.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     z3dViewDisplay& display = z3dViewDisplay::Global();
     display.ResetFromSettings();
     m_savedOrthographic = display.orthographic;
@@ -78,7 +81,50 @@ z3dGraphicsViewWidget::~z3dGraphicsViewWidget() {
 
 // ---- window and paint -----------------------------------------------------------------------------
 
+void z3dGraphicsViewWidget::RequestFrame() {
+    ++m_frameRequests;
+    update();
+}
+
+namespace {
+// Mixes a word into a running key (the finaliser of splitmix64).
+uint64_t FrameKeyMix(uint64_t key, uint64_t word) {
+    uint64_t z = key ^ (word + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+} // namespace
+
+uint64_t z3dGraphicsViewWidget::FrameKey() const {
+    uint64_t key = FrameKeyMix(0, m_frameRequests);
+    const auto mixDouble = [&key](double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        key = FrameKeyMix(key, bits);
+    };
+    double matrix[16];
+    m_camera.GetProjectionGL(matrix);
+    for (const double m : matrix)
+        mixDouble(m);
+    m_camera.GetModelViewGL(matrix);
+    for (const double m : matrix)
+        mixDouble(m);
+    for (const uint64_t word :
+         {uint64_t(m_camera.GetWidth()), uint64_t(m_camera.GetHeight()), uint64_t(GetClearColour()),
+          uint64_t(m_shaded), uint64_t(m_showBar), uint64_t(m_sizedOnce),
+          uint64_t(AppDefaults::Get3dViewDrawOrigin()), uint64_t(reinterpret_cast<uintptr_t>(m_list))})
+        key = FrameKeyMix(key, word);
+    if (m_list)
+        for (const z3dDrawable* drawable : m_list->GetDrawables()) {
+            key = FrameKeyMix(key, uint64_t(reinterpret_cast<uintptr_t>(drawable)));
+            key = FrameKeyMix(key, uint64_t(drawable->IsVisibleFlagSet()));
+        }
+    return key;
+}
+
 void z3dGraphicsViewWidget::initializeGL() {
+    ++m_frameRequests; // a new context: nothing of an earlier frame is left
     ApplyColour(GetClearColour());
     glClearDepth(1.0);
     glDisable(GL_DEPTH_TEST);
@@ -104,6 +150,7 @@ void z3dGraphicsViewWidget::ApplyColour(z3dColour colour) const {
 }
 
 void z3dGraphicsViewWidget::resizeGL(int w, int h) {
+    ++m_frameRequests; // the framebuffer was made anew
     const int width = int(std::lround(w * devicePixelRatioF()));
     const int height = int(std::lround(h * devicePixelRatioF()));
     if (width == m_camera.GetWidth() && height == m_camera.GetHeight())
@@ -119,6 +166,12 @@ void z3dGraphicsViewWidget::resizeGL(int w, int h) {
 }
 
 void z3dGraphicsViewWidget::paintGL() {
+    const uint64_t key = FrameKey();
+    if (m_frameShown && key == m_shownFrameKey && m_exportType == 0)
+        return; // the framebuffer still holds this very frame
+    m_frameShown = true;
+    m_shownFrameKey = key;
+    ++m_framesDrawn;
     ApplyColour(GetClearColour());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!m_sizedOnce || !m_list || !m_camera.HasArea())
@@ -200,7 +253,7 @@ bool z3dGraphicsViewWidget::RequestImageExport(const QString& path) {
     m_exportType = type;
     utWriteProfileInt(QLatin1String(kSaveImageSection), QLatin1String(kImageTypeKey),
                       FilterIndexOfType(type));
-    update();
+    RequestFrame();
     return true;
 }
 
@@ -316,7 +369,7 @@ void z3dGraphicsViewWidget::DrawButtonBar() {
 
 void z3dGraphicsViewWidget::SetButtonBarShown(bool on) {
     m_showBar = on;
-    update();
+    RequestFrame();
 }
 
 void z3dGraphicsViewWidget::PostCommand(int id) {
@@ -353,7 +406,7 @@ void z3dGraphicsViewWidget::DrawScene() {
 
 void z3dGraphicsViewWidget::Invalidate() {
     m_sceneListValid = false;
-    update();
+    RequestFrame();
 }
 
 void z3dGraphicsViewWidget::SetNavigating(bool on) {
@@ -363,7 +416,7 @@ void z3dGraphicsViewWidget::SetNavigating(bool on) {
 }
 
 void z3dGraphicsViewWidget::Redraw(bool) {
-    update();
+    RequestFrame();
 }
 
 // ---- drawing services -----------------------------------------------------------------------------
@@ -754,7 +807,7 @@ void z3dGraphicsViewWidget::mouseReleaseEvent(QMouseEvent* event) {
         if (moved)
             Redraw(true);
         else
-            update(); // the model-view was rebuilt
+            RequestFrame(); // the model-view was rebuilt
     } else if (event->button() == Qt::RightButton) {
         const bool redraw = m_navigator.RightUp(x, y);
         SetNavigating(m_navigator.IsRotating());

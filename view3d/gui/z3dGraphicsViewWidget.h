@@ -8,6 +8,11 @@
 // the standard view chosen before it) and fits the scene.  Strokes that the original drew straight into the
 // front buffer are repaints here, and no swap-hint extension is used.  Commands are handled by id
 // (UpdateCommand / RunCommand) so that the application's router can offer them.
+//
+// A paint that nothing asked for (the tab coming forward again, the window exposed, a grab) keeps
+// the frame already in the framebuffer when neither the camera, the size, the drawables nor any
+// repaint request changed since it was drawn: a software renderer takes a large part of a second
+// over a big simulation.
 #include "geometry/z3dGraphicsView.h"
 #include "view3d/z3dCamera.h"
 #include "view3d/z3dNavigator.h"
@@ -142,6 +147,8 @@ public:
     const z3dCamera& Camera() const { return m_camera; }
     z3dDrawableList* GetDrawableList() const { return m_list; }
     bool IsSizedOnce() const { return m_sizedOnce; }
+    // Frames drawn afresh so far (paints that kept the frame do not count).
+    int FramesDrawn() const { return m_framesDrawn; }
 
 Q_SIGNALS:
     // The status bar's coordinate read-out ("X:%8.4f Y:%8.4f Z:%8.4f"; a blank when cleared).
@@ -181,6 +188,11 @@ private:
     int PixelX(double logicalX) const;
     int PixelY(double logicalY) const;
     unsigned KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
+    // Asks for a frame drawn afresh at the next paint.
+    void RequestFrame();
+    // What the frame shown depends on: the repaint requests, the camera, the size, the
+    // background, the drawables shown and the display switches.
+    uint64_t FrameKey() const;
 
     z3dDrawableList* m_list;
     z3dCamera m_camera;
@@ -206,4 +218,9 @@ private:
     // Reused between surface strips.
     std::vector<float> m_stripVertices;
     std::vector<uint32_t> m_stripColours;
+    // The frame in the framebuffer and what it was drawn for.
+    uint64_t m_frameRequests = 0;
+    uint64_t m_shownFrameKey = 0;
+    bool m_frameShown = false;
+    int m_framesDrawn = 0;
 };

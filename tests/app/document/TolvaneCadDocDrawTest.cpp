@@ -6,6 +6,7 @@
 
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxCadView.h"
+#include "cad/umVectorUndoRedoState.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,31 @@ TEST_F(DocumentDrawing, RegisteringTwiceIsRefused) {
     EXPECT_FALSE(document->AddDrawCallback(nullptr));
     EXPECT_TRUE(document->RemoveDrawCallback(&callback));
     EXPECT_FALSE(document->RemoveDrawCallback(&callback));
+}
+
+// What may change how the unselected objects look counts as a drawing change (the 2D view then
+// draws its kept picture of them afresh): a modification, a redraw request, an undo step and its
+// redo.
+TEST_F(DocumentDrawing, ChangesRedrawsAndUndoStepsCountAsDrawingChanges) {
+    gxCadContour* square = PutContour(*first, cadtest::Square(0, 0, 10));
+    uint64_t seen = document->GetDrawingRevision();
+    const auto changed = [&] {
+        const uint64_t now = document->GetDrawingRevision();
+        const bool moved = now != seen;
+        seen = now;
+        return moved;
+    };
+    EXPECT_FALSE(changed());
+    Draw();
+    EXPECT_FALSE(changed()) << "drawing is no change";
+    document->RedrawDrawingView(true);
+    EXPECT_TRUE(changed()) << "a redraw request";
+    ASSERT_TRUE(document->AddUndoState(std::make_unique<umVectorModifyState>(kDocCmdEditUndo, square)));
+    EXPECT_TRUE(changed()) << "a modification";
+    EXPECT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_TRUE(changed()) << "undo";
+    EXPECT_TRUE(RunCommand(kDocCmdEditRedo));
+    EXPECT_TRUE(changed()) << "redo";
 }
 
 TEST(DrawCallbackWithoutDocument, StaysUnregisteredUntilReattached) {

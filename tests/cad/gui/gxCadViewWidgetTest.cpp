@@ -2,8 +2,12 @@
 #include "cad/CadViewTestSupport.h"
 
 #include "cad/gui/gxCadViewWidget.h"
+#include "cad/gui/gxPainterCanvas.h"
 #include "cad/gui/gxRulerBar.h"
 #include "cad/gui/gxToolCursors.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectTool.h"
@@ -15,6 +19,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace gxCadViewWidgetTest {
 
@@ -228,6 +234,114 @@ TEST_F(WidgetFixture, PaintShowsTheRenderedImage) {
     EXPECT_EQ(widget.Image().pixel(inMaterial), qRgb(255, 255, 255));
     const QPoint outside = widget.View().WorldToPixel(widget.View().GetVisibleBox().min) + QPoint(1, -1);
     EXPECT_EQ(widget.Image().pixel(outside), qRgb(220, 220, 220));
+}
+
+// A layer of squares drawn through the layers' kept picture, with the selected ones over it.
+struct KeptPictureFixture : WidgetFixture {
+    KeptPictureFixture() {
+        auto owned = std::make_unique<gxCadLayer>(QStringLiteral("Squares"));
+        layer = owned.get();
+        EXPECT_TRUE(document.manager.AddLayer(std::move(owned), -1));
+        for (int i = 0; i < 4; ++i)
+            squares.push_back(Add(Square(2 + 9 * i, 4 + 5 * i, 6)));
+        document.drawContent = [this](gxCadView& view) {
+            document.manager.DrawUnselectedObjects(view, revision);
+            for (const auto& each : document.manager.Layers())
+                each->Draw(view, true);
+        };
+        widget.View().InvalidateView(true);
+        widget.RenderDirty();
+    }
+
+    gxCadObject* Add(std::unique_ptr<zdContour> contour) {
+        gxCadObject* object = ContourObject(std::move(contour)).release();
+        EXPECT_TRUE(layer->AddObject(object, false));
+        return object;
+    }
+    // The whole view repainted as the widget does it.
+    QImage Repainted() {
+        widget.View().InvalidateView(true);
+        widget.RenderDirty();
+        return widget.Image().copy();
+    }
+    // The same view drawn afresh, without any kept picture.
+    QImage DrawnAfresh() {
+        QImage image(widget.Image().size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        gxPainterCanvas canvas(image);
+        widget.View().OnDraw(canvas);
+        canvas.End();
+        return image;
+    }
+    int Recordings() const { return widget.KeptPicture().recordings; }
+
+    gxCadLayer* layer = nullptr;
+    std::vector<gxCadObject*> squares;
+    uint64_t revision = 0;
+};
+
+TEST_F(KeptPictureFixture, ARepaintOfAnUnchangedDrawingLaysDownTheKeptPicture) {
+    const int recorded = Recordings();
+    const QImage first = Repainted();
+    EXPECT_EQ(first, DrawnAfresh());
+    EXPECT_EQ(Repainted(), first);
+    EXPECT_EQ(Recordings(), recorded) << "nothing changed: the picture is laid down, not drawn";
+    EXPECT_TRUE(widget.KeptPicture().valid);
+}
+
+// Every change to what the unselected objects look like shows on the next paint.
+TEST_F(KeptPictureFixture, AChangeToTheDrawingShowsOnTheNextPaint) {
+    struct Change {
+        const char* what;
+        std::function<void(KeptPictureFixture&)> make;
+    };
+    const Change changes[] = {
+        {"an object added", [](KeptPictureFixture& f) { f.Add(Square(30, 2, 5)); }},
+        {"an object moved",
+         [](KeptPictureFixture& f) { f.squares[1]->Transform(TranslationMatrix2D(geVector2(3, 1))); }},
+        {"an object selected", [](KeptPictureFixture& f) { f.squares[2]->SetSelected(true); }},
+        {"an object unselected", [](KeptPictureFixture& f) { f.squares[2]->SetSelected(false); }},
+        {"an object's contour edited in place, the document told",
+         [](KeptPictureFixture& f) {
+             zdContour* contour = f.squares[0]->GetContour();
+             ASSERT_NE(contour, nullptr);
+             // Same bounds, same count, no modification counted: only the document's revision tells.
+             contour->RemoveAll();
+             EXPECT_TRUE(contour->AddLine(gePoint2(2, 4), gePoint2(8, 10)));
+             EXPECT_TRUE(contour->AddLine(gePoint2(8, 10), gePoint2(2, 10)));
+             EXPECT_TRUE(contour->AddLine(gePoint2(2, 10), gePoint2(8, 4)));
+             ++f.revision;
+         }},
+        {"an object removed", [](KeptPictureFixture& f) { delete f.layer->RemoveObject(f.squares[3]); }},
+        {"the layer hidden", [](KeptPictureFixture& f) { f.layer->SetVisible(false); }},
+    };
+    for (const Change& change : changes) {
+        const QImage before = Repainted();
+        const int recorded = Recordings();
+        change.make(*this);
+        const QImage after = Repainted();
+        EXPECT_NE(after, before) << change.what;
+        EXPECT_EQ(after, DrawnAfresh()) << change.what;
+        EXPECT_EQ(Recordings(), recorded + 1) << change.what;
+    }
+}
+
+TEST_F(KeptPictureFixture, PansAndZoomsRepaintAsTheViewDrawnAfresh) {
+    gxCadView& view = widget.View();
+    Wheel(120, {120, 90});
+    widget.RenderDirty();
+    EXPECT_EQ(widget.Image(), DrawnAfresh()) << "zoomed in";
+    const int recorded = Recordings();
+    view.Pan(view.ScreenToWorld(100, 100), view.ScreenToWorld(117, 91));
+    widget.RenderDirty();
+    EXPECT_EQ(widget.Image(), DrawnAfresh()) << "a small pan draws its strips directly";
+    EXPECT_EQ(Recordings(), recorded);
+    Wheel(-240, {200, 150});
+    widget.RenderDirty();
+    EXPECT_EQ(widget.Image(), DrawnAfresh()) << "zoomed out";
+    EXPECT_EQ(Recordings(), recorded + 1);
+    EXPECT_EQ(Repainted(), DrawnAfresh());
+    EXPECT_EQ(Recordings(), recorded + 1);
 }
 
 class GuideDocument : public ViewDocument {

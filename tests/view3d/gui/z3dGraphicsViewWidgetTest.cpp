@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -425,6 +426,51 @@ TEST_F(GlViewTest, DragFramesReplayTheSceneAndSceneChangesStillShow) {
     view->SetNavigating(false);
     block.SetVisible(true, true);
     EXPECT_GE(DrawnExtent(Grab(*view)).right, 0);
+}
+
+// A paint nobody asked for (a grab, the tab shown again) keeps the frame in the framebuffer; the
+// camera, a drawable shown or hidden, a repaint request and a new size each draw it afresh.
+TEST_F(GlViewTest, UnaskedPaintsKeepTheFrameAndChangesDrawItAfresh) {
+    z3dDrawableList list;
+    BlockOutline block(geBox3(gePoint3(0, 0, 0), gePoint3(100, 50, 10)));
+    list.Add(&block, true, false);
+    auto view = ShowView(list, true);
+    const QImage first = Grab(*view);
+    const int drawn = view->FramesDrawn();
+    EXPECT_EQ(Grab(*view), first);
+    EXPECT_EQ(view->FramesDrawn(), drawn) << "nothing changed: the frame is kept";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    BlockOutline added(geBox3(gePoint3(-40, -40, 0), gePoint3(-20, -20, 5)));
+    const Change changes[] = {
+        {"the camera zoomed",
+         [&] {
+             view->Camera().Zoom(+1, 0.2);
+             view->Camera().UpdateModelView();
+         }},
+        {"a drawable hidden without a repaint", [&] { block.SetVisible(false, false); }},
+        {"a drawable shown again", [&] { block.SetVisible(true, false); }},
+        {"a drawable added without a repaint", [&] { list.Add(&added, true, false); }},
+        {"a repaint asked for", [&] { view->Invalidate(); }},
+        {"a new size",
+         [&] {
+             view->resize(kWidth - 40, kHeight - 20);
+             QApplication::processEvents();
+         }},
+    };
+    for (const Change& change : changes) {
+        const int before = view->FramesDrawn();
+        change.make();
+        const QImage image = Grab(*view);
+        EXPECT_EQ(view->FramesDrawn(), before + 1) << change.what;
+        const int after = view->FramesDrawn();
+        EXPECT_EQ(Grab(*view), image) << change.what;
+        EXPECT_EQ(view->FramesDrawn(), after) << change.what << ": kept again";
+    }
+    list.Remove(&added);
 }
 
 TEST_F(GlViewTest, CommandsTurnTheCameraAndSwitchTheMoveDisplay) {
