@@ -43,13 +43,14 @@ bool utLineMerger::AddPoint(const gePoint3& p) {
     if (lineLengthSquared <= 0.0)
         return false;
     const double along = Dot(fromStart, line) / lineLengthSquared;
-    const gePoint3 foot = m_start + geVector3{line.x * along, line.y * along, line.z * along};
-    const geVector3 offLine = p - foot;
-    const geVector3 footFromStart = foot - m_start;
+    const geVector3 offLine = fromStart - line * along; // from the foot of the perpendicular to p
     const double deviation = std::sqrt(Dot(offLine, offLine));
     const double length = std::sqrt(Dot(fromStart, fromStart));
-    const double alongLength = std::sqrt(Dot(footFromStart, footFromStart));
-    if (std::atan2(deviation, alongLength) > std::atan2(m_allowance, length))
+    const double alongLength = std::abs(along) * std::sqrt(lineLengthSquared);
+    // The point must stay inside the cone the allowance leaves: atan2(deviation, alongLength)
+    // at most atan2(allowance, length), compared without the arc tangents (both legs of each
+    // angle are non-negative, except a spent allowance, which leaves no cone).
+    if (m_allowance < 0.0 || deviation * length > m_allowance * alongLength)
         return false;
     m_allowance = std::min(m_allowance / length * alongLength - deviation, m_tolerance);
     m_end = p;

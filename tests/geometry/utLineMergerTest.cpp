@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace utLineMergerTest {
 
@@ -69,6 +71,78 @@ TEST(utLineMerger, RefusesUnsetPointsAndShortSegments) {
     ASSERT_TRUE(merger.AddPoint({0.001, 0, 0})); // within the tolerance of the start: ignored
     EXPECT_EQ(merger.PointCount(), 1);
     EXPECT_FALSE(merger.TakeSegment(&start, &end));
+}
+
+// The merger's rule written out plainly, with the arc tangents of its cone test.
+class ReferenceMerger {
+public:
+    explicit ReferenceMerger(double tolerance) : m_tolerance(tolerance), m_allowance(tolerance) {}
+    bool AddPoint(const gePoint3& p) {
+        if (m_count == 0) {
+            m_start = p;
+            m_count = 1;
+            return true;
+        }
+        if (m_count == 1) {
+            if (p.IsCoincident(m_start, m_tolerance))
+                return true;
+            m_end = p;
+            m_count = 2;
+            return true;
+        }
+        if (p.IsCoincident(m_end, 1e-8)) {
+            m_end = p;
+            return true;
+        }
+        if (Dot(p - m_start, p - m_end) < 0)
+            return false;
+        const geVector3 line = m_end - m_start;
+        const double t = Dot(p - m_start, line) / Dot(line, line);
+        const gePoint3 foot = m_start + line * t;
+        const double d = Length(p - foot), L = Length(p - m_start), A = Length(foot - m_start);
+        if (std::atan2(d, A) > std::atan2(m_allowance, L))
+            return false;
+        m_allowance = std::min(m_allowance / L * A - d, m_tolerance);
+        m_end = p;
+        ++m_count;
+        return true;
+    }
+    void Restart() {
+        const gePoint3 end = m_end;
+        *this = ReferenceMerger(m_tolerance);
+        AddPoint(end);
+    }
+
+private:
+    static double Length(const geVector3& v) { return std::sqrt(Dot(v, v)); }
+    double m_tolerance;
+    gePoint3 m_start, m_end;
+    int m_count = 0;
+    double m_allowance;
+};
+
+TEST(utLineMerger, AcceptsAsThePlainRuleOverANoisyStream) {
+    utLineMerger merger(kToleranceMm);
+    ReferenceMerger reference(kToleranceMm);
+    uint32_t state = 7;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (double(state >> 8) / double(1u << 24) - 0.5) * kToleranceMm;
+    };
+    int segments = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const gePoint3 p(i * 0.05 + noise(), 0.3 * std::sin(i * 0.002) + noise(), noise());
+        const bool taken = merger.AddPoint(p);
+        ASSERT_EQ(taken, reference.AddPoint(p)) << i;
+        if (!taken) {
+            gePoint3 start, end;
+            ASSERT_TRUE(merger.TakeSegment(&start, &end));
+            reference.Restart();
+            ++segments;
+            ASSERT_EQ(merger.AddPoint(p), reference.AddPoint(p)) << i;
+        }
+    }
+    EXPECT_GT(segments, 10);
 }
 
 } // namespace utLineMergerTest
