@@ -6,16 +6,20 @@
 #include "app/TolvaneApp.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/AppDefaults.h"
+#include "util/utProfile.h"
 #include "util/utSettings.h"
+#include "util/utWindowPlacement.h"
 
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QUrl>
 #include <algorithm>
 
@@ -26,7 +30,6 @@ constexpr int kMainFrameWindowMinClientPixels = 100;
 constexpr int kMainFrameWindowZoomToFitCommand = 32800;
 constexpr const char* kMainFrameWindowLayoutSection = "DockingPaneLayouts";
 constexpr const char* kMainFrameWindowLayoutKey = "AppPaneLayout";
-constexpr const char* kMainFrameWindowPlacementKey = "WindowPlacement";
 // A sibling product's model file, read into the open job rather than opened as one.
 constexpr const char* kMainFrameWindowModelSuffix = ".Z3M";
 
@@ -43,6 +46,10 @@ QStringList MainFrameWindowLocalFiles(const QMimeData* data) {
         if (url.isLocalFile())
             paths << url.toLocalFile();
     return paths;
+}
+
+z3dScreenRect MainFrameScreenRect(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 } // namespace
 
@@ -143,15 +150,33 @@ void MainFrame::SavePaneLayout() {
 }
 
 void MainFrame::SaveWindowPlacement() {
-    utSettings::SetValue(QString::fromLatin1(kMainFrameWindowLayoutSection),
-                         QString::fromLatin1(kMainFrameWindowPlacementKey), saveGeometry());
+    utWindowPlacement placement;
+    placement.flags = isMaximized() ? kPlacementRestoreToMaximised : 0;
+    placement.showCommand = isMaximized() ? kShowMaximised : isMinimized() ? kShowMinimised : kShowNormal;
+    placement.normal = MainFrameScreenRect(normalGeometry().isValid() ? normalGeometry() : geometry());
+    utWriteProfileString(QString::fromLatin1(kMainWindowPlacementSection),
+                         QString::fromLatin1(kMainWindowPlacementKey), utPlacementToText(placement));
 }
 
-void MainFrame::RestoreWindowPlacement(const QSize& defaultSize) {
-    const QVariant placement = utSettings::Value(QString::fromLatin1(kMainFrameWindowLayoutSection),
-                                                 QString::fromLatin1(kMainFrameWindowPlacementKey));
-    if (!placement.isValid() || !restoreGeometry(placement.toByteArray()))
+int MainFrame::RestoreWindowPlacement(const QSize& defaultSize, int requestedShowCommand) {
+    const std::optional<utWindowPlacement> placement =
+        utPlacementFromText(utGetProfileString(QString::fromLatin1(kMainWindowPlacementSection),
+                                               QString::fromLatin1(kMainWindowPlacementKey), QString()));
+    if (!placement || placement->normal.IsEmpty()) {
         resize(defaultSize);
+        return requestedShowCommand;
+    }
+    // A placement saved on a monitor since removed would put the window off every screen.
+    const z3dScreenRect onScreen = utKeepOnScreen(placement->normal, CurrentMonitors());
+    setGeometry(QRect(QPoint(onScreen.left, onScreen.top), QPoint(onScreen.right - 1, onScreen.bottom - 1)));
+    return utPlacementShowCommand(requestedShowCommand, *placement);
+}
+
+std::vector<z3dScreenRect> MainFrame::CurrentMonitors() {
+    std::vector<z3dScreenRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(MainFrameScreenRect(screen->geometry()));
+    return monitors;
 }
 
 bool MainFrame::RestorePaneLayout() {

@@ -83,6 +83,8 @@ struct TolvaneAppCommands {
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateJobSetup},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
+            {kRestoreWindowLayoutCommand, kRestoreWindowLayoutCommand, &TolvaneApp::OnRestoreWindowLayout,
+             nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},

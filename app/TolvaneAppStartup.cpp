@@ -298,9 +298,12 @@ void TolvaneApp::LoadNewJobMaterial() {
 }
 
 void TolvaneApp::ShowMainWindow() {
+    m_windowLayout.Reset(MainFrame::CurrentMonitors());
     if (m_options.showMainWindow) {
-        m_mainFrame->RestoreWindowPlacement(QSize(1280, 800));
-        m_mainFrame->show();
+        if (m_mainFrame->RestoreWindowPlacement(QSize(1280, 800)) == kShowMaximised)
+            m_mainFrame->showMaximized();
+        else
+            m_mainFrame->show();
     }
     m_registry->UpdateAll();
 }

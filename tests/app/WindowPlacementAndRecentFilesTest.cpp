@@ -5,10 +5,13 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "support/AppTestHarness.h"
+#include "util/utProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace WindowPlacementAndRecentFilesTest {
@@ -38,6 +41,46 @@ TEST(SessionMemory, WithoutAKeptPlacementTheWindowTakesTheDefaultSize) {
     ASSERT_TRUE(harness.Start());
     harness.Frame().RestoreWindowPlacement(QSize(1280, 800));
     EXPECT_EQ(harness.Frame().size(), QSize(1280, 800));
+}
+
+TEST(SessionMemory, TheStoredPlacementIsTextAndAMaximisedWindowOpensMaximised) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    const QString section = QStringLiteral("Settings");
+    const QString key = QStringLiteral("MainWndPos");
+    utWriteProfileString(section, key, QStringLiteral("2,3,-1,-1,-1,-1,10,20,810,620"));
+    EXPECT_EQ(harness.Frame().RestoreWindowPlacement(QSize(1280, 800), kShowNormal), kShowMaximised);
+    EXPECT_EQ(harness.Frame().geometry(), QRect(10, 20, 800, 600));
+
+    utWriteProfileString(section, key, QStringLiteral("2,3,-1,-1,-1,-1,10,20,810")); // nine numbers
+    EXPECT_EQ(harness.Frame().RestoreWindowPlacement(QSize(640, 480), kShowNormal), kShowNormal);
+    EXPECT_EQ(harness.Frame().size(), QSize(640, 480));
+}
+
+// A placement saved on a monitor since removed must not put the window off every screen.
+TEST(SessionMemory, APlacementOffEveryScreenIsBroughtOntoOne) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("MainWndPos"),
+                         QStringLiteral("0,1,-1,-1,-1,-1,5000,3000,5400,3300"));
+    EXPECT_EQ(harness.Frame().RestoreWindowPlacement(QSize(1280, 800), kShowNormal), kShowNormal);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(harness.Frame().geometry()))
+        << screen.width() << "x" << screen.height() << " screen";
+    EXPECT_EQ(harness.Frame().size(), QSize(400, 300));
+}
+
+TEST(SessionMemory, AWindowClosedMaximisedIsSavedSo) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    frame.setGeometry(30, 40, 500, 400);
+    frame.showMaximized();
+    harness.ProcessEvents();
+    frame.SaveWindowPlacement();
+    const QString text =
+        utGetProfileString(QStringLiteral("Settings"), QStringLiteral("MainWndPos"), QString());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("2,3,"))) << text.toStdString();
 }
 
 TEST(SessionMemory, ASavedJobEntersTheRecentFiles) {
