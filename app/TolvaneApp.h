@@ -317,6 +317,7 @@ private:
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);
     void OnAppExit(int id);
+    void OnAppAbout(int id);
     void OnUpdateStartupState(int id);
     void OnIgnored(int id) {}
     // Help documents of the program folder and the maker's web pages (TolvaneAppCommands.cpp).
