@@ -21,7 +21,7 @@ class QLabel;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
-class QSplitter;
+class uiTolvaneSplitterWnd;
 class QToolBar;
 class TolvaneApp;
 class TolvaneAppToolbox;
@@ -165,7 +165,7 @@ private:
     TolvaneAppToolbox* m_startupToolbox = nullptr;
     TolvaneAppToolbox* m_drawingToolbox = nullptr;
     TolvaneAppToolbox* m_toolpathToolbox = nullptr;
-    QSplitter* m_toolpathSplitter = nullptr;
+    uiTolvaneSplitterWnd* m_toolpathSplitter = nullptr;
     QListWidget* m_toolpathList = nullptr;
     QWidget* m_toolpathListPanel = nullptr; // the splitter's upper widget
     std::function<QWidget*()> m_makeToolpathListPanel;
