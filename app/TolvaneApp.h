@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class App3dViewFrame;
 class AppDocumentFrame;
@@ -175,6 +176,13 @@ public:
     // ---- The window layout kept between jobs and sessions -----------------------------------------
     // The store of window states, reset to the monitors of start-up.
     zwmStateList& WindowLayout() { return m_windowLayout; }
+    // A window of a library above the application that keeps its place in the store: `save`
+    // puts its entry in, `restore` places the window from it.  Called in registration order.
+    struct WindowLayoutPart {
+        std::function<void(zwmStateList& store)> save;
+        std::function<void(zwmStateList& store)> restore;
+    };
+    void AddWindowLayoutPart(WindowLayoutPart part) { m_windowLayoutParts.push_back(std::move(part)); }
     // Saves the open job's pane layout, its dialogs' places and (with the default
     // WindowPreserveViewLayout) the main window into the store and the store under
     // "WindowLayout"; nothing without a job.
@@ -362,6 +370,7 @@ private:
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<MainFrame> m_mainFrame;
     zwmStateList m_windowLayout;
+    std::vector<WindowLayoutPart> m_windowLayoutParts;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn

@@ -45,6 +45,9 @@ void TolvaneApp::SaveWindowLayout() {
     if (m_mainFrame && document->IsPaneLayoutSavable())
         m_mainFrame->SavePaneLayout();
     document->SaveDialogLayout(m_windowLayout);
+    for (const WindowLayoutPart& part : m_windowLayoutParts)
+        if (part.save)
+            part.save(m_windowLayout);
     if (m_mainFrame && AppDefaults::GetWindowPreserveViewLayout()) {
         zwmState mainWindow(QString::fromLatin1(kMainWindowLayoutName));
         mainWindow.visible = m_mainFrame->isVisible();
@@ -64,6 +67,9 @@ void TolvaneApp::RestoreWindowLayout() {
     if (m_windowLayout.Load(QString::fromLatin1(kWindowLayoutSection))) {
         m_mainFrame->RestorePaneLayout();
         document->RestoreDialogLayout(m_windowLayout);
+        for (const WindowLayoutPart& part : m_windowLayoutParts)
+            if (part.restore)
+                part.restore(m_windowLayout);
         return;
     }
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
