@@ -600,7 +600,6 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    SaveWindowPlacement();
     event->accept();
     Q_EMIT closed();
 }

@@ -6,13 +6,11 @@
 // collapsed pane is hidden behind a tab on a bar at the window's edge.  While the program
 // works the frame's panes, toolboxes and views are disabled and the close box is refused.
 #include "app/document/CommandTarget.h"
-#include "util/utWindowPlacement.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>
-#include <vector>
 
 class uiLayerSelection;
 class QAction;
@@ -105,14 +103,6 @@ public:
     // WindowPreserveTabLayout is on.
     void SavePaneLayout();
     bool RestorePaneLayout();
-    // The window's size, position and maximised state, kept from one run to the next under
-    // "Settings"/"MainWndPos": written when the window closes, read before it is first shown
-    // (the default size when none) and kept on one of the current screens.  Answers the show
-    // command to show the window with (kShowMaximised when it closed maximised).
-    void SaveWindowPlacement();
-    int RestoreWindowPlacement(const QSize& defaultSize, int requestedShowCommand = kShowNormal);
-    // The desktop's monitors in the order the GUI lists them.
-    static std::vector<z3dScreenRect> CurrentMonitors();
     // Runs `id` on a child window's view once the current event has been handled.
     static void PostCommandToChild(QMdiSubWindow* child, int id);
 

@@ -6,20 +6,16 @@
 #include "app/TolvaneApp.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/AppDefaults.h"
-#include "util/utProfile.h"
 #include "util/utSettings.h"
-#include "util/utWindowPlacement.h"
 
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QUrl>
 #include <algorithm>
 
@@ -46,10 +42,6 @@ QStringList MainFrameWindowLocalFiles(const QMimeData* data) {
         if (url.isLocalFile())
             paths << url.toLocalFile();
     return paths;
-}
-
-z3dScreenRect MainFrameScreenRect(const QRect& rect) {
-    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 } // namespace
 
@@ -147,36 +139,6 @@ void MainFrame::SavePaneLayout() {
         return;
     utSettings::SetValue(QString::fromLatin1(kMainFrameWindowLayoutSection),
                          QString::fromLatin1(kMainFrameWindowLayoutKey), saveState());
-}
-
-void MainFrame::SaveWindowPlacement() {
-    utWindowPlacement placement;
-    placement.flags = isMaximized() ? kPlacementRestoreToMaximised : 0;
-    placement.showCommand = isMaximized() ? kShowMaximised : isMinimized() ? kShowMinimised : kShowNormal;
-    placement.normal = MainFrameScreenRect(normalGeometry().isValid() ? normalGeometry() : geometry());
-    utWriteProfileString(QString::fromLatin1(kMainWindowPlacementSection),
-                         QString::fromLatin1(kMainWindowPlacementKey), utPlacementToText(placement));
-}
-
-int MainFrame::RestoreWindowPlacement(const QSize& defaultSize, int requestedShowCommand) {
-    const std::optional<utWindowPlacement> placement =
-        utPlacementFromText(utGetProfileString(QString::fromLatin1(kMainWindowPlacementSection),
-                                               QString::fromLatin1(kMainWindowPlacementKey), QString()));
-    if (!placement || placement->normal.IsEmpty()) {
-        resize(defaultSize);
-        return requestedShowCommand;
-    }
-    // A placement saved on a monitor since removed would put the window off every screen.
-    const z3dScreenRect onScreen = utKeepOnScreen(placement->normal, CurrentMonitors());
-    setGeometry(QRect(QPoint(onScreen.left, onScreen.top), QPoint(onScreen.right - 1, onScreen.bottom - 1)));
-    return utPlacementShowCommand(requestedShowCommand, *placement);
-}
-
-std::vector<z3dScreenRect> MainFrame::CurrentMonitors() {
-    std::vector<z3dScreenRect> monitors;
-    for (const QScreen* screen : QGuiApplication::screens())
-        monitors.push_back(MainFrameScreenRect(screen->geometry()));
-    return monitors;
 }
 
 bool MainFrame::RestorePaneLayout() {
