@@ -357,6 +357,10 @@ private:
     // Edit > Notes: the job's notes in their dialog.
     void OnNotes(int id);
     void OnRestoreWindowLayout(int) { RestoreWindowLayout(); }
+    // The layer dialog's entry "LayerManagementDialog" of the window layout, while the default
+    // WindowPreserveDialogLayout is on.
+    void SaveLayerDialogLayout();
+    void RestoreLayerDialogLayout();
     void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);

@@ -45,6 +45,7 @@ void TolvaneApp::SaveWindowLayout() {
     if (m_mainFrame && document->IsPaneLayoutSavable())
         m_mainFrame->SavePaneLayout();
     document->SaveDialogLayout(m_windowLayout);
+    SaveLayerDialogLayout();
     for (const WindowLayoutPart& part : m_windowLayoutParts)
         if (part.save)
             part.save(m_windowLayout);
@@ -52,9 +53,7 @@ void TolvaneApp::SaveWindowLayout() {
         zwmState mainWindow(QString::fromLatin1(kMainWindowLayoutName));
         mainWindow.visible = m_mainFrame->isVisible();
         mainWindow.maximised = m_mainFrame->isMaximized();
-        const QRect frame = m_mainFrame->frameGeometry();
-        mainWindow.rectangle = {frame.left(), frame.top(), frame.left() + frame.width(),
-                                frame.top() + frame.height()};
+        mainWindow.rectangle = z3dScreenRectOf(m_mainFrame->frameGeometry());
         m_windowLayout.Update(mainWindow);
     }
     m_windowLayout.Save(QString::fromLatin1(kWindowLayoutSection));
@@ -67,6 +66,7 @@ void TolvaneApp::RestoreWindowLayout() {
     if (m_windowLayout.Load(QString::fromLatin1(kWindowLayoutSection))) {
         m_mainFrame->RestorePaneLayout();
         document->RestoreDialogLayout(m_windowLayout);
+        RestoreLayerDialogLayout();
         for (const WindowLayoutPart& part : m_windowLayoutParts)
             if (part.restore)
                 part.restore(m_windowLayout);

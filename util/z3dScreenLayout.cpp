@@ -20,6 +20,16 @@ z3dScreenRect UnionOf(const z3dScreenRect& a, const z3dScreenRect& b) {
 }
 } // namespace
 
+z3dScreenRect z3dScreenRectOf(const QRect& rect) {
+    if (rect.isEmpty())
+        return {};
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+QRect z3dQRectOf(const z3dScreenRect& rect) {
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
 QString z3dScreenRectToText(const z3dScreenRect& rect) {
     return QStringLiteral("%1 %2 %3 %4").arg(rect.left).arg(rect.top).arg(rect.right).arg(rect.bottom);
 }

@@ -2,6 +2,7 @@
 // The monitor arrangement of the desktop: every monitor's rectangle, in the order the desktop
 // lists them, and their union (the virtual screen).  Saved window positions are reused only on
 // the same arrangement.  The caller reads the monitors (the GUI's screens) and hands them in.
+#include <QRect>
 #include <QString>
 
 #include <vector>
@@ -50,3 +51,8 @@ private:
 // "left top right bottom"; and back: false unless the text starts with four integers.
 QString z3dScreenRectToText(const z3dScreenRect& rect);
 bool z3dScreenRectFromText(const QString& text, z3dScreenRect* rect);
+
+// Between Qt's rectangles and the stored form (right and bottom one past the last pixel); an
+// empty QRect is the all-zero rectangle.
+z3dScreenRect z3dScreenRectOf(const QRect& rect);
+QRect z3dQRectOf(const z3dScreenRect& rect);

@@ -3,16 +3,6 @@
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "util/AppDefaults.h"
 
-z3dScreenRect uiScreenRectOf(const QRect& rect) {
-    if (rect.isEmpty())
-        return {};
-    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
-}
-
-QRect uiRectOf(const z3dScreenRect& rect) {
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
 bool uiSaveToolpathControlLayout(zwmStateList& store) {
     if (!AppDefaults::GetWindowPreserveDialogLayout())
         return false;
@@ -20,7 +10,7 @@ bool uiSaveToolpathControlLayout(zwmStateList& store) {
     state.dialog = true;
     if (const uiToolpathManagementDialog* window = uiToolpathManagementDialog::Instance()) {
         state.visible = window->isVisible();
-        state.rectangle = uiScreenRectOf(window->geometry());
+        state.rectangle = z3dScreenRectOf(window->geometry());
     }
     store.Update(state);
     return true;
@@ -32,7 +22,7 @@ bool uiRestoreToolpathControlLayout(zwmStateList& store) {
     const zwmState* entry = store.Find(QString::fromLatin1(kToolpathControlWindowName));
     if (!entry || entry->rectangle.IsEmpty())
         return false;
-    const QRect rectangle = uiRectOf(entry->rectangle);
+    const QRect rectangle = z3dQRectOf(entry->rectangle);
     if (uiToolpathManagementDialog* window = uiToolpathManagementDialog::Instance()) {
         // An existing window only moves: it stays shown or hidden as it is.
         window->setGeometry(rectangle);

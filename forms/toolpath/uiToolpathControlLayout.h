@@ -5,8 +5,6 @@
 // program option WindowPreserveDialogLayout is on.
 #include "util/zwmStateList.h"
 
-#include <QRect>
-
 inline constexpr const char* kToolpathControlWindowName = "ToolpathManagementDialog";
 
 // Puts the window's entry into the store: visible and the rectangle when the window exists, the
@@ -16,7 +14,3 @@ bool uiSaveToolpathControlLayout(zwmStateList& store);
 // moved there, a missing one made there and shown or kept hidden as recorded.  False when the
 // option is off or there is no such entry.
 bool uiRestoreToolpathControlLayout(zwmStateList& store);
-
-// Screen rectangles between the store's form (right and bottom one past the last pixel) and Qt's.
-z3dScreenRect uiScreenRectOf(const QRect& rect);
-QRect uiRectOf(const z3dScreenRect& rect);

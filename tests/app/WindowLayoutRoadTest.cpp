@@ -4,6 +4,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/uiLayerManagementDialog.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/gui/uiNotesDialog.h"
@@ -24,6 +25,8 @@ constexpr int kFileSaveAs = 57604;
 constexpr int kShowToolpathsTab = 32915;
 constexpr int kShowDrawingTab = 32974;
 const QRect kNotesPlace(QPoint(150, 120), QSize(420, 300));
+const QRect kLayerDialogPlace(600, 100, 220, 420);
+constexpr int kDisplayLayerDialog = 33259;
 } // namespace
 
 class WindowLayoutRoad : public ::testing::Test {
@@ -59,6 +62,10 @@ TEST_F(WindowLayoutRoad, TheNotesPlaceAndTheCollapsedToolpathPaneComeBackWithThe
     ASSERT_TRUE(harness.Frame().IsPaneCollapsed(kToolpathPaneId));
     MoveNotes(kNotesPlace);
     ASSERT_EQ(harness.App().GetTolvaneCadDoc()->GetNotesPlacement(), kNotesPlace);
+    ASSERT_TRUE(harness.Run(kDisplayLayerDialog));
+    ASSERT_NE(uiLayerManagementDialog::Instance(), nullptr);
+    uiLayerManagementDialog::Instance()->setGeometry(kLayerDialogPlace);
+    AppTestHarness::ProcessEvents();
     harness.Hooks().fileAnswers.push_back(path);
     ASSERT_TRUE(harness.Run(kFileSaveAs));
     ASSERT_TRUE(harness.Run(kFileClose));
@@ -66,9 +73,11 @@ TEST_F(WindowLayoutRoad, TheNotesPlaceAndTheCollapsedToolpathPaneComeBackWithThe
     ASSERT_FALSE(harness.App().HasCadDoc());
 
     const QString section = QStringLiteral("WindowLayout");
-    EXPECT_EQ(utGetProfileInt(section, QStringLiteral("WindowInfoCount"), 0), 1);
+    EXPECT_EQ(utGetProfileInt(section, QStringLiteral("WindowInfoCount"), 0), 2);
     EXPECT_EQ(utGetProfileString(section, QStringLiteral("WindowInfo0"), QString()),
               QStringLiteral("1|NoteEditingDialog|0|0|0|150 120 569 419|"));
+    EXPECT_EQ(utGetProfileString(section, QStringLiteral("WindowInfo1"), QString()),
+              QStringLiteral("1|LayerManagementDialog|1|1|0|600 100 820 520|"));
     EXPECT_FALSE(utGetProfileString(section, QStringLiteral("ScreenLayout"), QString()).isEmpty());
 
     ASSERT_NE(harness.App().OpenDocumentFile(path), nullptr);
@@ -76,6 +85,11 @@ TEST_F(WindowLayoutRoad, TheNotesPlaceAndTheCollapsedToolpathPaneComeBackWithThe
     EXPECT_EQ(harness.App().GetTolvaneCadDoc()->GetNotesPlacement(), kNotesPlace);
     EXPECT_TRUE(harness.Frame().IsPaneCollapsed(kToolpathPaneId));
     EXPECT_TRUE(harness.Frame().IsPaneVisible(kDrawingPaneId));
+    const uiLayerManagementDialog* layers = uiLayerManagementDialog::Instance();
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->GetManager(), harness.App().GetTolvaneCadDoc()->GetLayerManager());
+    EXPECT_TRUE(layers->isVisible());
+    EXPECT_EQ(layers->geometry(), kLayerDialogPlace);
 }
 
 TEST_F(WindowLayoutRoad, ALayoutSavedOnOtherMonitorsIsIgnored) {

@@ -49,6 +49,12 @@ TEST(z3dScreenLayout, RefusesMalformedText) {
     }
 }
 
+TEST(z3dScreenLayout, RectanglesConvertWithQtBothWays) {
+    EXPECT_EQ(z3dScreenRectOf(QRect(40, 60, 300, 500)), (z3dScreenRect{40, 60, 340, 560}));
+    EXPECT_EQ(z3dQRectOf({40, 60, 340, 560}), QRect(40, 60, 300, 500));
+    EXPECT_EQ(z3dScreenRectOf(QRect()), z3dScreenRect{});
+}
+
 TEST(zwmState, TextRoundTrips) {
     const QString text = QStringLiteral("1|MainWindow|1|0|1|0 0 1280 1024|");
     const std::optional<zwmState> state = zwmState::FromText(text);

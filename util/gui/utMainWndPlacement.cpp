@@ -7,9 +7,6 @@
 #include <QScreen>
 
 namespace {
-z3dScreenRect PlacementRectOf(const QRect& rect) {
-    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
-}
 
 void ShowWith(QWidget* window, int showCommand) {
     if (showCommand == kShowMaximised)
@@ -37,7 +34,7 @@ utMainWndPlacement::utMainWndPlacement(QWidget* window, int showCommand, const Q
 std::vector<z3dScreenRect> utMainWndPlacement::CurrentMonitors() {
     std::vector<z3dScreenRect> monitors;
     for (const QScreen* screen : QGuiApplication::screens())
-        monitors.push_back(PlacementRectOf(screen->geometry()));
+        monitors.push_back(z3dScreenRectOf(screen->geometry()));
     return monitors;
 }
 
@@ -58,7 +55,7 @@ void utMainWndPlacement::WritePlacement() const {
                             : window->isMinimized() ? kShowMinimised
                                                     : kShowNormal;
     const QRect normal = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
-    placement.normal = PlacementRectOf(normal);
+    placement.normal = z3dScreenRectOf(normal);
     utWriteProfileString(m_section, m_key, utPlacementToText(placement));
 }
 

@@ -29,12 +29,6 @@ protected:
     zwmStateList store;
 };
 
-TEST_F(ControlLayout, RectanglesConvertBothWays) {
-    EXPECT_EQ(uiScreenRectOf(QRect(40, 60, 300, 500)), (z3dScreenRect{40, 60, 340, 560}));
-    EXPECT_EQ(uiRectOf({40, 60, 340, 560}), QRect(40, 60, 300, 500));
-    EXPECT_EQ(uiScreenRectOf(QRect()), z3dScreenRect{});
-}
-
 // Saving replaces the window's own entry (whatever its letter case) and keeps the others.
 TEST_F(ControlLayout, SaveKeepsTheOtherEntries) {
     const zwmState layers = Entry("1|LayerManagementDialog|1|1|0|10 10 200 400|");
@@ -69,7 +63,7 @@ TEST_F(ControlLayout, RestorePlacesTheWindow) {
         zwmState state(QString::fromLatin1(kToolpathControlWindowName));
         state.visible = visible;
         state.dialog = true;
-        state.rectangle = uiScreenRectOf(placed);
+        state.rectangle = z3dScreenRectOf(placed);
         store.Update(Entry("1|MainWindow|1|0|0|0 0 800 600|"));
         store.Update(state);
         ASSERT_TRUE(uiRestoreToolpathControlLayout(store));
@@ -79,7 +73,7 @@ TEST_F(ControlLayout, RestorePlacesTheWindow) {
         EXPECT_EQ(window->geometry().size(), placed.size());
 
         // The window that exists is moved and keeps its state.
-        state.rectangle = uiScreenRectOf(QRect(50, 70, 360, 520));
+        state.rectangle = z3dScreenRectOf(QRect(50, 70, 360, 520));
         store.Update(state);
         ASSERT_TRUE(uiRestoreToolpathControlLayout(store));
         EXPECT_EQ(uiToolpathManagementDialog::Instance(), window);
