@@ -1,5 +1,6 @@
 #include "util/z3dScreenLayout.h"
 
+#include "platform/Archive.h"
 #include "util/utProfile.h"
 
 #include <QStringList>
@@ -110,4 +111,25 @@ bool z3dScreenLayout::LoadFromProfile(const QString& section, const QString& key
         return false;
     const QString text = utGetProfileString(section, key, QString());
     return !text.isEmpty() && AppendFromText(text);
+}
+
+void z3dScreenLayout::Serialize(Archive& ar) {
+    constexpr int32_t kArchiveVersion = 1;
+    constexpr size_t kMonitorBytes = 4 * sizeof(int32_t);
+    if (ar.IsStoring()) {
+        ar << kArchiveVersion << int32_t(m_monitors.size());
+        for (const z3dScreenRect& monitor : m_monitors)
+            ar << int32_t(monitor.left) << int32_t(monitor.top) << int32_t(monitor.right)
+               << int32_t(monitor.bottom);
+        return;
+    }
+    Clear();
+    ar.ReadVersion(kArchiveVersion, "z3dScreenLayout::Serialize");
+    const int32_t count = ar.ReadBoundedCount(kMonitorBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t edges[4] = {};
+        for (int32_t& edge : edges)
+            ar >> edge;
+        m_monitors.push_back({edges[0], edges[1], edges[2], edges[3]});
+    }
 }

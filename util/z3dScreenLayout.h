@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class Archive;
+
 // A rectangle in screen pixels: right and bottom are one past the last pixel.
 struct z3dScreenRect {
     int left = 0;
@@ -39,6 +41,11 @@ public:
     // absent or malformed).
     bool SaveToProfile(const QString& section, const QString& key) const;
     bool LoadFromProfile(const QString& section, const QString& key);
+
+    // Archive form (version 1): int 1, int count, then left, top, right, bottom per monitor.  The
+    // virtual screen is not stored: read back it is empty.  Reading clears first; a newer
+    // version throws "z3dScreenLayout::Serialize - wrong version".
+    void Serialize(Archive& ar);
 
     const std::vector<z3dScreenRect>& Monitors() const { return m_monitors; }
     const z3dScreenRect& VirtualScreen() const { return m_virtualScreen; }

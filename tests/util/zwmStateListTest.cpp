@@ -1,4 +1,5 @@
 #include "util/zwmStateList.h"
+#include "platform/Archive.h"
 #include "support/utTestFolders.h"
 #include "util/utProfile.h"
 
@@ -53,6 +54,36 @@ TEST(z3dScreenLayout, RectanglesConvertWithQtBothWays) {
     EXPECT_EQ(z3dScreenRectOf(QRect(40, 60, 300, 500)), (z3dScreenRect{40, 60, 340, 560}));
     EXPECT_EQ(z3dQRectOf({40, 60, 340, 560}), QRect(40, 60, 300, 500));
     EXPECT_EQ(z3dScreenRectOf(QRect()), z3dScreenRect{});
+}
+
+TEST(z3dScreenLayout, ArchiveKeepsTheMonitorsButNotTheVirtualScreen) {
+    z3dScreenLayout captured;
+    captured.Capture(kTwoMonitors);
+    QByteArray bytes;
+    {
+        Archive out(bytes, Archive::Mode::Store);
+        captured.Serialize(out);
+    }
+    EXPECT_EQ(bytes.size(), 4 + 4 + 2 * 16);
+    z3dScreenLayout read;
+    read.Capture(kOneMonitor); // cleared before reading
+    Archive in(bytes, Archive::Mode::Load);
+    read.Serialize(in);
+    EXPECT_TRUE(read.IsSameLayout(captured)) << "the same desktop, though the virtual screen is empty";
+    EXPECT_EQ(read.VirtualScreen(), z3dScreenRect{});
+
+    bytes[0] = 2;
+    Archive newer(bytes, Archive::Mode::Load);
+    try {
+        read.Serialize(newer);
+        FAIL() << "version 2 read";
+    } catch (const WrongVersionError& e) {
+        EXPECT_STREQ(e.what(), "z3dScreenLayout::Serialize - wrong version");
+    }
+    for (int n = 0; n < int(bytes.size()); ++n) {
+        Archive cut(bytes.left(n), Archive::Mode::Load);
+        EXPECT_ANY_THROW(read.Serialize(cut)) << n;
+    }
 }
 
 TEST(zwmState, TextRoundTrips) {
