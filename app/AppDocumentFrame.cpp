@@ -237,8 +237,7 @@ void AppDocumentFrame::CloseForms() {
 }
 
 void AppDocumentFrame::CloseDocument(TolvaneCadDoc&) {
-    if (MainFrame* frame = m_app.GetMainFrame())
-        frame->SavePaneLayout(); // the job's pane layout is kept for the next job
+    m_app.SaveWindowLayout(); // the job's window layout is kept for the next job
     // Asked from inside the document's own command: it goes once that has returned.
     m_app.DropDocumentLater();
 }

@@ -60,3 +60,10 @@ bool AppPrinting::Preview(gxCadView& view, QWidget* parent) {
     utGetUiHooks().DoModal(&dialog);
     return true;
 }
+
+utPrinterList AppPrinting::SystemPrinters() {
+    std::vector<std::pair<QString, QString>> printers;
+    for (const QPrinterInfo& printer : QPrinterInfo::availablePrinters())
+        printers.emplace_back(printer.printerName(), printer.makeAndModel());
+    return utPrinterList(std::move(printers));
+}

@@ -6,6 +6,8 @@
 // and the preview need a printer: an installed one, or the printer set to print into a named
 // file.  Without one they say so (message kAppNoPrinterStringId) and do nothing else; a page
 // that cannot be printed is reported too (kAppPrintFailedStringId).
+#include "util/utPrinterList.h"
+
 #include <memory>
 
 class QPrinter;
@@ -24,6 +26,9 @@ public:
     AppPrinting& operator=(const AppPrinting&) = delete;
 
     QPrinter& Printer();
+
+    // The system's printers (CUPS), each with its driver (make and model).
+    static utPrinterList SystemPrinters();
 
     // The page setup dialog; false when cancelled.
     bool PageSetup(QWidget* parent);

@@ -13,6 +13,7 @@
 #include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/gui/uiTolvaneSplitterWnd.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
@@ -30,7 +31,6 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -286,15 +286,18 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
     if (!m_toolpathToolbox) {
         m_toolpathToolbox = MakeToolbox(true);
         m_toolpathToolbox->setObjectName(QStringLiteral("toolpathToolbox"));
-        m_toolpathSplitter = new QSplitter(Qt::Vertical);
+        m_toolpathSplitter = new uiTolvaneSplitterWnd;
         m_toolpathSplitter->setObjectName(QStringLiteral("toolpathSplitter"));
         m_toolpathList = new QListWidget;
         m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
         m_toolpathListPanel = m_toolpathList;
-        m_toolpathSplitter->addWidget(m_toolpathList);
-        m_toolpathSplitter->addWidget(m_toolpathToolbox);
-        m_toolpathSplitter->setStretchFactor(1, 3);
-        m_toolpathToolbox->SetFullPanelHandler([this](bool hide) { m_toolpathListPanel->setVisible(!hide); });
+        m_toolpathSplitter->AttachPanes(m_toolpathList, m_toolpathToolbox, QStringLiteral("Toolpaths"));
+        m_toolpathToolbox->SetFullPanelHandler([this](bool hide) {
+            if (hide)
+                m_toolpathSplitter->HideTopPane();
+            else
+                m_toolpathSplitter->ShowTopPane();
+        });
         if (m_makeToolpathListPanel)
             SetToolpathListPanel(m_makeToolpathListPanel);
         Pane(kToolpathPaneId)->setWidget(m_toolpathSplitter);
@@ -310,11 +313,9 @@ void MainFrame::SetToolpathListPanel(const std::function<QWidget*()>& make) {
     QWidget* panel = make();
     if (!panel)
         return;
-    QWidget* old = m_toolpathSplitter->replaceWidget(0, panel);
+    m_toolpathSplitter->ReplaceTopPane(panel);
     m_toolpathListPanel = panel;
     m_toolpathList = panel->findChild<QListWidget*>();
-    if (old)
-        old->deleteLater();
 }
 
 void MainFrame::ShowPane(int paneId) {
@@ -599,7 +600,6 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    SaveWindowPlacement();
     event->accept();
     Q_EMIT closed();
 }

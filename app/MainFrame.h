@@ -19,7 +19,7 @@ class QLabel;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
-class QSplitter;
+class uiTolvaneSplitterWnd;
 class QToolBar;
 class TolvaneApp;
 class TolvaneAppToolbox;
@@ -103,10 +103,6 @@ public:
     // WindowPreserveTabLayout is on.
     void SavePaneLayout();
     bool RestorePaneLayout();
-    // The window's size, position and maximised state, kept from one run to the next: written
-    // when the window closes, read before it is first shown (the default size when none).
-    void SaveWindowPlacement();
-    void RestoreWindowPlacement(const QSize& defaultSize);
     // Runs `id` on a child window's view once the current event has been handled.
     static void PostCommandToChild(QMdiSubWindow* child, int id);
 
@@ -159,7 +155,7 @@ private:
     TolvaneAppToolbox* m_startupToolbox = nullptr;
     TolvaneAppToolbox* m_drawingToolbox = nullptr;
     TolvaneAppToolbox* m_toolpathToolbox = nullptr;
-    QSplitter* m_toolpathSplitter = nullptr;
+    uiTolvaneSplitterWnd* m_toolpathSplitter = nullptr;
     QListWidget* m_toolpathList = nullptr;
     QWidget* m_toolpathListPanel = nullptr; // the splitter's upper widget
     std::function<QWidget*()> m_makeToolpathListPanel;

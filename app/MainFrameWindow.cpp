@@ -26,7 +26,6 @@ constexpr int kMainFrameWindowMinClientPixels = 100;
 constexpr int kMainFrameWindowZoomToFitCommand = 32800;
 constexpr const char* kMainFrameWindowLayoutSection = "DockingPaneLayouts";
 constexpr const char* kMainFrameWindowLayoutKey = "AppPaneLayout";
-constexpr const char* kMainFrameWindowPlacementKey = "WindowPlacement";
 // A sibling product's model file, read into the open job rather than opened as one.
 constexpr const char* kMainFrameWindowModelSuffix = ".Z3M";
 
@@ -140,18 +139,6 @@ void MainFrame::SavePaneLayout() {
         return;
     utSettings::SetValue(QString::fromLatin1(kMainFrameWindowLayoutSection),
                          QString::fromLatin1(kMainFrameWindowLayoutKey), saveState());
-}
-
-void MainFrame::SaveWindowPlacement() {
-    utSettings::SetValue(QString::fromLatin1(kMainFrameWindowLayoutSection),
-                         QString::fromLatin1(kMainFrameWindowPlacementKey), saveGeometry());
-}
-
-void MainFrame::RestoreWindowPlacement(const QSize& defaultSize) {
-    const QVariant placement = utSettings::Value(QString::fromLatin1(kMainFrameWindowLayoutSection),
-                                                 QString::fromLatin1(kMainFrameWindowPlacementKey));
-    if (!placement.isValid() || !restoreGeometry(placement.toByteArray()))
-        resize(defaultSize);
 }
 
 bool MainFrame::RestorePaneLayout() {

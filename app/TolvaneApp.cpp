@@ -83,9 +83,12 @@ struct TolvaneAppCommands {
             {32922, 32922, &TolvaneApp::OnSetDocumentName, nullptr},
             {32937, 32937, &TolvaneApp::OnJobSetup, &TolvaneApp::OnUpdateJobSetup},
             {33251, 33251, &TolvaneApp::OnOptions, nullptr},
+            {kRestoreWindowLayoutCommand, kRestoreWindowLayoutCommand, &TolvaneApp::OnRestoreWindowLayout,
+             nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
+            {57664, 57664, &TolvaneApp::OnAppAbout, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
             // Drawing commands whose forms the drawing forms' library registers.
             {32925, 32925, &TolvaneApp::OnDrawingFormCommand, &TolvaneApp::OnUpdateDrawingFormCommand},

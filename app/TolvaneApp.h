@@ -7,6 +7,7 @@
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
 #include "app/document/CommandTarget.h"
+#include "util/zwmStateList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class App3dViewFrame;
 class AppDocumentFrame;
@@ -171,6 +173,23 @@ public:
     // Shows the command's form in its toolbox; false when none opened.
     bool ShowDrawingForm(int commandId);
     // ---- end of the drawing-form block ----------------------------------------------------------
+    // ---- The window layout kept between jobs and sessions -----------------------------------------
+    // The store of window states, reset to the monitors of start-up.
+    zwmStateList& WindowLayout() { return m_windowLayout; }
+    // A window of a library above the application that keeps its place in the store: `save`
+    // puts its entry in, `restore` places the window from it.  Called in registration order.
+    struct WindowLayoutPart {
+        std::function<void(zwmStateList& store)> save;
+        std::function<void(zwmStateList& store)> restore;
+    };
+    void AddWindowLayoutPart(WindowLayoutPart part) { m_windowLayoutParts.push_back(std::move(part)); }
+    // Saves the open job's pane layout, its dialogs' places and (with the default
+    // WindowPreserveViewLayout) the main window into the store and the store under
+    // "WindowLayout"; nothing without a job.
+    void SaveWindowLayout();
+    // Command 33250, posted once a job is opened or set up: the saved layout when it was saved
+    // on these monitors, else the drawing pane with the toolpath pane collapsed.
+    void RestoreWindowLayout();
     // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
     // File > Open does); null when the user kept the open job or the file could not be read.
     TolvaneCadDoc* OpenDocumentFile(const QString& path);
@@ -306,6 +325,7 @@ private:
     void OnOpenDataFolder(int id);
     void OnHelpContents(int id);
     void OnAppExit(int id);
+    void OnAppAbout(int id);
     void OnUpdateStartupState(int id);
     void OnIgnored(int id) {}
     // Help documents of the program folder and the maker's web pages (TolvaneAppCommands.cpp).
@@ -336,6 +356,11 @@ private:
     void OnRecalculateAllToolpaths(int id);
     // Edit > Notes: the job's notes in their dialog.
     void OnNotes(int id);
+    void OnRestoreWindowLayout(int) { RestoreWindowLayout(); }
+    // The layer dialog's entry "LayerManagementDialog" of the window layout, while the default
+    // WindowPreserveDialogLayout is on.
+    void SaveLayerDialogLayout();
+    void RestoreLayerDialogLayout();
     void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);
@@ -348,6 +373,8 @@ private:
     CommandRouter m_router;
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<MainFrame> m_mainFrame;
+    zwmStateList m_windowLayout;
+    std::vector<WindowLayoutPart> m_windowLayoutParts;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
@@ -405,6 +432,7 @@ inline constexpr int kCopyToolpathCommand = 33064;
 inline constexpr int kDeleteToolpathCommand = 32898;
 inline constexpr int kRecalculateAllCommand = 33129;
 inline constexpr int kNotesCommand = 33255;
+inline constexpr int kRestoreWindowLayoutCommand = 33250;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

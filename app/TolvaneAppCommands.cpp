@@ -1,6 +1,7 @@
 // The application's smaller commands: help documents and the maker's pages, the interactive tools
 // of the drawing view, the simulation's quality and toggles, and the commands on the current
 // toolpath of the toolpath list.
+#include "app/CAboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
@@ -27,6 +28,10 @@
 #include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
 #include "util/utWorkingFlag.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 namespace {
 // Documents of the program folder and the maker's pages, by command.
@@ -314,4 +319,31 @@ void TolvaneApp::OnNotes(int) {
         document->SetModifiedFlag(true);
     }
     document->SetNotesPlacement(dialog.Placement());
+}
+
+// ---- About ----------------------------------------------------------------------------------------
+
+namespace {
+// Which OpenGL the 3D view draws with: software renderers name themselves so.
+CAboutOpenGl AboutOpenGlOf(z3dGraphicsViewWidget* view) {
+    if (!view || !view->context())
+        return CAboutOpenGl::NoView;
+    view->makeCurrent();
+    const auto* renderer =
+        reinterpret_cast<const char*>(view->context()->functions()->glGetString(GL_RENDERER));
+    const QString name = renderer ? QString::fromLatin1(renderer) : QString();
+    view->doneCurrent();
+    const bool software = name.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive) ||
+                          name.contains(QLatin1String("softpipe"), Qt::CaseInsensitive) ||
+                          name.contains(QLatin1String("software"), Qt::CaseInsensitive);
+    return software ? CAboutOpenGl::Software : CAboutOpenGl::System;
+}
+} // namespace
+
+void TolvaneApp::OnAppAbout(int) {
+    CAboutDlg::Options options;
+    options.openGl = AboutOpenGlOf(Get3dView(false));
+    options.withStaff = utIsKeyDown(gxKey::Shift);
+    CAboutDlg dialog(options, m_mainFrame.get());
+    utGetUiHooks().DoModal(&dialog);
 }

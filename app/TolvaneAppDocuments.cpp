@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayerMonitor.h"
@@ -16,6 +17,7 @@
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/AppDefaults.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -28,12 +30,52 @@
 
 namespace {
 constexpr const char* kRecentFileSection = "Recent File List";
+constexpr const char* kMainWindowLayoutName = "MainWindow";
 
 // The rows of a recover read, in the audit report dialog over the main window.
 void ShowImportAuditRows(const odaAuditReportList& rows) {
     odaAuditDialog::ShowIfAny(rows, nullptr);
 }
 } // namespace
+
+void TolvaneApp::SaveWindowLayout() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document)
+        return;
+    if (m_mainFrame && document->IsPaneLayoutSavable())
+        m_mainFrame->SavePaneLayout();
+    document->SaveDialogLayout(m_windowLayout);
+    SaveLayerDialogLayout();
+    for (const WindowLayoutPart& part : m_windowLayoutParts)
+        if (part.save)
+            part.save(m_windowLayout);
+    if (m_mainFrame && AppDefaults::GetWindowPreserveViewLayout()) {
+        zwmState mainWindow(QString::fromLatin1(kMainWindowLayoutName));
+        mainWindow.visible = m_mainFrame->isVisible();
+        mainWindow.maximised = m_mainFrame->isMaximized();
+        mainWindow.rectangle = z3dScreenRectOf(m_mainFrame->frameGeometry());
+        m_windowLayout.Update(mainWindow);
+    }
+    m_windowLayout.Save(QString::fromLatin1(kWindowLayoutSection));
+}
+
+void TolvaneApp::RestoreWindowLayout() {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    if (!document || !m_mainFrame)
+        return;
+    if (m_windowLayout.Load(QString::fromLatin1(kWindowLayoutSection))) {
+        m_mainFrame->RestorePaneLayout();
+        document->RestoreDialogLayout(m_windowLayout);
+        RestoreLayerDialogLayout();
+        for (const WindowLayoutPart& part : m_windowLayoutParts)
+            if (part.restore)
+                part.restore(m_windowLayout);
+        return;
+    }
+    if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
+        drawing->RemoveActiveForm();
+    m_mainFrame->ShowDrawingPane(true, false);
+}
 
 TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {
     return OpenProjectFile(path) ? GetTolvaneCadDoc() : nullptr;
@@ -70,9 +112,8 @@ bool TolvaneApp::CloseCadDoc(bool closeDocument) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)
         return true;
-    // The job's pane layout is kept for the next job.
-    if (m_mainFrame)
-        m_mainFrame->SavePaneLayout();
+    // The job's window layout is kept for the next job.
+    SaveWindowLayout();
     if (!document->AskToSaveChanges()) {
         if (m_mainFrame)
             m_mainFrame->ShowDrawingCommands();
@@ -223,6 +264,9 @@ bool TolvaneApp::OpenProjectFile(const QString& path) {
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
     AddToRecentFiles(m_documentFrame->Document()->GetPathName());
+    // The layout saved with the last job comes back once the job shows.
+    if (kind == ioDrawingFileKind::Project && m_mainFrame)
+        m_mainFrame->PostCommand(kRestoreWindowLayoutCommand);
     // Notes that begin with a full stop open themselves with the job.
     const QString notes = m_documentFrame->Document()->GetString(QStringLiteral("Notes"), QString(), false);
     if (notes.startsWith(QLatin1Char('.')) && m_mainFrame)

@@ -20,6 +20,7 @@
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utCSplashWnd.h"
+#include "util/gui/utMainWndPlacement.h"
 #include "util/gui/utSplashScreen.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
@@ -298,10 +299,10 @@ void TolvaneApp::LoadNewJobMaterial() {
 }
 
 void TolvaneApp::ShowMainWindow() {
-    if (m_options.showMainWindow) {
-        m_mainFrame->RestoreWindowPlacement(QSize(1280, 800));
-        m_mainFrame->show();
-    }
+    m_windowLayout.Reset(utMainWndPlacement::CurrentMonitors());
+    // The hook lives as long as the main window.  Without showing, the stored placement is
+    // applied when the window first paints.
+    new utMainWndPlacement(m_mainFrame.get(), m_options.showMainWindow ? kShowNormal : -1, QSize(1280, 800));
     m_registry->UpdateAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -42,9 +43,16 @@ QSize TolvaneTaskPanel::minimumSizeHint() const {
     return hint;
 }
 
+void TolvaneTaskPanel::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    m_toolbox->CentreFormGroup();
+}
+
 bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
+        m_toolbox->CentreFormGroup();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -326,6 +334,7 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     m_panel->updateGeometry();
     form->SetTaskPanelItem(this);
     form->show();
+    CentreFormGroup();
     if (form->IsFilled() && m_fullPanelHandler)
         m_fullPanelHandler(true);
     return frame;
@@ -359,4 +368,23 @@ bool TolvaneAppToolbox::RemoveActiveForm() {
     if (group)
         group->deleteLater();
     return true;
+}
+
+int TolvaneAppToolbox::GetFormGroupLeftMargin() const {
+    // A form that grows with the pane takes the room; only one of fixed width is centred.
+    if (!m_activeGroup || !m_activeForm || m_activeForm->maximumWidth() >= QWIDGETSIZE_MAX)
+        return -1;
+    const int formWidth = m_activeForm->maximumWidth();
+    const bool scrollBar = m_panel->verticalScrollBar()->isVisible();
+    const int panelWidth = m_panel->width();
+    return m_iconLayout
+               ? uiTolvaneInfoTaskPanelPaintManager::FormGroupLeftMargin(panelWidth, formWidth, scrollBar)
+               : StartupTaskPanelPaintManager::FormGroupLeftMargin(panelWidth, m_activeGroup->frameWidth(),
+                                                                   formWidth, scrollBar);
+}
+
+void TolvaneAppToolbox::CentreFormGroup() {
+    const int left = GetFormGroupLeftMargin();
+    if (left >= 0 && m_activeGroup->contentsMargins().left() != left)
+        m_activeGroup->setContentsMargins(left, 0, 0, 0);
 }

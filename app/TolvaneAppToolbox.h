@@ -51,6 +51,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A new layout of the content (a form arrived, grew or left) changes the panel's hints.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -132,6 +133,10 @@ public:
     bool HasActiveForm() const { return m_activeForm != nullptr; }
     utTaskPanelDlg* GetActiveForm() const { return m_activeForm; }
     int GetFormWidth() const { return m_formWidth; }
+    // A hosted form of fixed width is centred in the panel by its paint manager's margin
+    // (pixels); -1 when there is none (no form, or one that grows with the pane).
+    void CentreFormGroup();
+    int GetFormGroupLeftMargin() const;
     // The dialog id the hosted form was shown with; 0 without a form.
     int GetActiveDialogId() const { return m_activeForm ? m_activeDialogId : 0; }
 

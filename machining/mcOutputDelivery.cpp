@@ -212,7 +212,7 @@ mcDeliveryText mcParseDeliveryText(const QString& text) {
 }
 
 bool mcIsControllerTarget(const QString& target) {
-    return target == QLatin1String(kMcControllerTarget);
+    return target == QLatin1String(kMcControllerTarget) || target == QLatin1String(kMcLinuxCncTarget);
 }
 
 mcDeliveryStatus mcReadCommandFile(const QString& definitionFolder, const QString& name,

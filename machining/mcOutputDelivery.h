@@ -58,8 +58,9 @@ struct mcDeliveryText {
 };
 mcDeliveryText mcParseDeliveryText(const QString& text);
 
-// The DIRECT_OUTPUT target reserved for the machine-control program: matched exactly, so that a
-// command file whose name merely contains it is still a command file.
+// The DIRECT_OUTPUT targets reserved for the machine-control programs ("Mach", and LinuxCNC's
+// kMcLinuxCncTarget): matched exactly, so that a command file whose name merely contains one is
+// still a command file.
 inline constexpr const char* kMcControllerTarget = "Mach";
 bool mcIsControllerTarget(const QString& target);
 

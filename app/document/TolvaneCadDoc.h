@@ -22,6 +22,7 @@
 #include "cad/umUndoRedoMonitor.h"
 #include "machining/mcToolpathMonitor.h"
 #include "util/utParameterObject.h"
+#include "util/zwmStateList.h"
 
 #include <QObject>
 #include <QRect>
@@ -373,6 +374,11 @@ public:
     // Where the notes dialog last stood (left, top, right, bottom); all -1 until set.
     const QRect& GetNotesPlacement() const { return m_notesPlacement; }
     void SetNotesPlacement(const QRect& placement) { m_notesPlacement = placement; }
+    // The job's entries of the application's window-layout store: the notes dialog's
+    // placement as "NoteEditingDialog", while the application default WindowPreserveDialogLayout
+    // is on (an empty placement keeps an empty rectangle).  Restoring takes a non-empty one back.
+    void SaveDialogLayout(zwmStateList& store) const;
+    void RestoreDialogLayout(zwmStateList& store);
     // Closing saves the main frame's pane layout while this holds; the job-setup form clears
     // it when the user cancels the set-up of a new job.
     bool IsPaneLayoutSavable() const { return m_paneLayoutSavable; }

@@ -19,9 +19,12 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTextureForm.h"
+#include "forms/toolpath/uiToolpathControlLayout.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
+    app.AddWindowLayoutPart({[](zwmStateList& store) { uiSaveToolpathControlLayout(store); },
+                             [](zwmStateList& store) { uiRestoreToolpathControlLayout(store); }});
     TolvaneApp::MaterialFormSpec material;
     material.make = [](int nextCommand) {
         auto* form = new ToolpathPosForm(true);

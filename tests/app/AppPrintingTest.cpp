@@ -81,6 +81,16 @@ protected:
 };
 } // namespace
 
+// The system's printers: this machine's CUPS list, possibly empty, which is no error.
+TEST(SystemPrinters, EveryListedPrinterIsFoundByItsOwnDriver) {
+    const utPrinterList printers = AppPrinting::SystemPrinters();
+    QString name;
+    EXPECT_FALSE(printers.FindPrinterByDriver(QStringLiteral("no driver is called this"), &name));
+    for (const QPrinterInfo& printer : QPrinterInfo::availablePrinters())
+        EXPECT_TRUE(printers.FindPrinterByDriver(printer.makeAndModel(), &name))
+            << printer.printerName().toStdString();
+}
+
 TEST_F(Printing, ViewCommandsNeedAJobPageSetupDoesNot) {
     for (const int id : {kPrint, kPrintDirect, kPrintPreview})
         EXPECT_FALSE(harness.IsEnabled(id)) << id;

@@ -2,6 +2,7 @@
 // drawing view's tools, the simulation's quality and toggles, the current toolpath's commands,
 // the forms of the drawing commands in their toolboxes, and the job-setup form greying the
 // commands that change the job.
+#include "app/CAboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
@@ -26,10 +27,13 @@
 #include "util/gui/uiNotesDialog.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +397,66 @@ TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
     EXPECT_FALSE(harness.App().IsJobSetupOpen());
     for (int id : greyed)
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// ---- Help > About --------------------------------------------------------------------------------
+
+struct AboutShown {
+    QString caption, product, version, credits;
+};
+
+TEST(AboutBox, ShowsTheVersionAndEveryCreditOncePerOpening) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    std::vector<AboutShown> shown;
+    harness.Hooks().duringModal = [&shown](QObject* dialog) {
+        auto* about = qobject_cast<CAboutDlg*>(dialog);
+        ASSERT_NE(about, nullptr);
+        shown.push_back({about->windowTitle(),
+                         qobject_cast<QLabel*>(about->GetDlgItem(kIdAboutProductName))->text(),
+                         qobject_cast<QLabel*>(about->GetDlgItem(kIdAboutVersion))->text(),
+                         qobject_cast<QPlainTextEdit*>(about->GetDlgItem(kIdAboutCredits))->toPlainText()});
+        QTest::mouseClick(about->GetDlgItem(kIdAboutOk), Qt::LeftButton);
+    };
+    ASSERT_TRUE(harness.Run(57664));
+    ASSERT_TRUE(harness.Run(57664));
+    ASSERT_EQ(shown.size(), 2u);
+    for (const AboutShown& about : shown) {
+        EXPECT_EQ(about.caption, QStringLiteral("About Gravix Pro"));
+        EXPECT_EQ(about.product, QStringLiteral("Gravix Pro"));
+        EXPECT_TRUE(about.version.endsWith(QStringLiteral("(Build 609.312.43)")))
+            << about.version.toStdString();
+        EXPECT_FALSE(about.version.contains(QStringLiteral("OpenGL"))) << "no 3D view, no remark";
+        QStringList lines = about.credits.split(QLatin1Char('\n'));
+        ASSERT_GT(lines.size(), 3);
+        EXPECT_EQ(lines.back(), QStringLiteral("Thanks All!"));
+        lines = lines.mid(0, lines.size() - 2); // the names, before the blank line
+        QStringList unique = lines;
+        unique.removeDuplicates();
+        EXPECT_EQ(unique.size(), lines.size()) << about.credits.toStdString();
+    }
+    const auto asSet = [](const QString& credits) {
+        const QStringList lines = credits.split(QLatin1Char('\n'));
+        return QSet<QString>(lines.begin(), lines.end());
+    };
+    EXPECT_EQ(asSet(shown[0].credits), asSet(shown[1].credits));
+}
+
+TEST(AboutBox, CreditsListEveryoneOnceWhateverTheKeysDrawn) {
+    // A generator that draws the same key for everyone, and one drawing the largest key.
+    for (uint32_t seed : {0u, 1u, 4294967295u}) {
+        std::mt19937 random(seed);
+        const QString text = CAboutDlg::CreditsText(random, true);
+        QStringList names = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const qsizetype count = names.size();
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), count);
+        EXPECT_TRUE(names.contains(QStringLiteral("Thanks All!")));
+    }
+    EXPECT_EQ(CAboutDlg::VersionText(CAboutOpenGl::Software),
+              QStringLiteral("6.091   (Build 609.312.43) (Software OpenGL)"));
+    EXPECT_EQ(CAboutDlg::VersionText(CAboutOpenGl::System),
+              QStringLiteral("6.091   (Build 609.312.43) (OS OpenGL)"));
 }
 
 } // namespace TolvaneAppCommandsTest

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace TolvaneAppToolboxTest {
@@ -63,6 +64,20 @@ TEST_F(ToolboxFixture, ShownFormIsReachedByControlId) {
     EXPECT_EQ(harness.Control<QLineEdit>(1183), nullptr);
     EXPECT_EQ(form->GetTaskPanelItem(), toolbox);
     EXPECT_EQ(form->GetPanelColour(), toolbox->GetBackgroundColour());
+}
+
+TEST_F(ToolboxFixture, AHostedFormIsCentredInThePanel) {
+    auto* form = new CountingForm(&first);
+    form->setFixedWidth(180);
+    QFrame* group = qobject_cast<QFrame*>(toolbox->ShowForm(form, 230, 164, 230));
+    ASSERT_NE(group, nullptr);
+    toolbox->GetTaskPanel()->resize(260, 400);
+    harness.ProcessEvents();
+    const bool scrollBar = toolbox->GetTaskPanel()->verticalScrollBar()->isVisible();
+    const int expected = std::max(0, 260 - 180 - (scrollBar ? 27 : 2)) / 2;
+    EXPECT_EQ(toolbox->GetFormGroupLeftMargin(), expected);
+    EXPECT_EQ(group->contentsMargins().left(), expected);
+    EXPECT_EQ(form->width(), 180);
 }
 
 TEST_F(ToolboxFixture, SecondFormReplacesTheFirst) {

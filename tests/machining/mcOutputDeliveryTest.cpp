@@ -329,6 +329,63 @@ TEST_F(DirectOutput, PlatformHasNoControllerDriver) {
     EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0\n"));
 }
 
+// LinuxCNC through a recording stand-in for its "axis-remote" on PATH: it appends each call's
+// arguments to a log and answers "--ping" with the exit code given.
+class LinuxCncOutput : public DirectOutput {
+protected:
+    void SetUp() override {
+        DirectOutput::SetUp();
+        ASSERT_TRUE(bin.isValid());
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        calls = bin.filePath(QStringLiteral("calls.txt"));
+    }
+    void TearDown() override {
+        qputenv("PATH", savedPath);
+        DirectOutput::TearDown();
+    }
+    void InstallRemote(int pingExitCode) const {
+        const QString path = bin.filePath(QString::fromLatin1(kMcLinuxCncRemoteProgram));
+        WriteFile(path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n"
+                                       "[ \"$1\" = --ping ] && exit %2\nexit 0\n")
+                            .arg(calls)
+                            .arg(pingExitCode)
+                            .toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    mcDirectOutputRequest LinuxCncRequest() {
+        mcDirectOutputRequest request = Request("LinuxCNC|LinuxCNC", true);
+        request.controllers = nullptr;
+        return request;
+    }
+    QTemporaryDir bin;
+    QByteArray savedPath;
+    QString calls;
+};
+
+TEST_F(LinuxCncOutput, RemoteProgramAbsentReportsNotInstalled) {
+    EXPECT_TRUE(mcSendToolpathToMachine(LinuxCncRequest()).ok);
+    EXPECT_EQ(sink.ids, (std::vector<std::string>{kMcControllerNotInstalledId, kMcControllerNotFoundId}));
+    EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0\n"));
+}
+
+TEST_F(LinuxCncOutput, NotRunningStillWritesTheFile) {
+    InstallRemote(1);
+    EXPECT_TRUE(mcSendToolpathToMachine(LinuxCncRequest()).ok);
+    EXPECT_EQ(sink.ids, (std::vector<std::string>{kMcControllerNotRunningId, kMcControllerNotFoundId}));
+    EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0\n"));
+    EXPECT_EQ(log.back(), "device output off");
+    EXPECT_EQ(ReadFile(calls), QByteArray("--ping\n"));
+}
+
+TEST_F(LinuxCncOutput, RunningLoadsTheWrittenFileByItsAbsolutePath) {
+    InstallRemote(0);
+    EXPECT_TRUE(mcSendToolpathToMachine(LinuxCncRequest()).ok);
+    EXPECT_TRUE(sink.ids.empty());
+    EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0\n"));
+    EXPECT_EQ(ReadFile(calls), "--ping\n" + QFileInfo(chosen).absoluteFilePath().toUtf8() + "\n");
+}
+
 // A command file whose name contains the controller's name is a command file.
 TEST_F(DirectOutput, TargetContainingTheControllerNameRunsItsCommandFile) {
     Program("send.sh", "");
