@@ -5,6 +5,7 @@
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
+#include "geometry/utLineMerger.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdContourGroup.h"
@@ -125,7 +126,25 @@ std::unique_ptr<zdContour> BuildFluteRampBothEnds(const zdContour& profile, cons
         const gePoint2 p = along.Move(c / k);
         points.emplace_back(p, down.MoveBack(stepProfile).y);
     }
-    return MergedPath(points, tol);
+    // Straight runs of the points become the path's lines.
+    auto path = std::make_unique<zdContour>(kFluteProfileTag, tol);
+    path->AppendPoint(points.front());
+    utLineMerger runs(kFluteMergeTolerances * tol);
+    gePoint3 start, end;
+    for (const gePoint3& p : points) {
+        if (runs.AddPoint(p))
+            continue;
+        if (!runs.TakeSegment(&start, &end))
+            return nullptr;
+        path->LineTo(end);
+        runs.AddPoint(p);
+    }
+    if (runs.PointCount() > 1) {
+        if (!runs.TakeSegment(&start, &end))
+            return nullptr;
+        path->LineTo(end);
+    }
+    return path;
 }
 
 std::unique_ptr<zdContour> BuildFlutePasses(std::unique_ptr<zdContour> path, int passes) {
