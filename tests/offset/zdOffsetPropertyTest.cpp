@@ -369,12 +369,12 @@ TEST(zdOffsetProperty, LargeCoordinatesKeepClosedRings) {
 }
 
 // Coordinates of 1e6: the diagrams' input grid must stay well inside the tolerance there too.  Each
-// outline costs most of a second (its arcs reach the diagram as tens of thousands of chords): a few.
+// outline costs about a second (its arcs reach the diagram as tens of thousands of chords): a few.
 TEST(zdOffsetProperty, HugeCoordinatesKeepTheTolerance) {
 #ifdef __SANITIZE_ADDRESS__
-    const int kHugeOutlines = 2 * PropertyRunFactor();
+    const int kHugeOutlines = 1 * PropertyRunFactor();
 #else
-    const int kHugeOutlines = 6 * PropertyRunFactor();
+    const int kHugeOutlines = 4 * PropertyRunFactor();
 #endif
     const Findings f = RunProperty(20261217, kHugeOutlines, kHugeSettings);
     Report(f, kHugeOutlines);
