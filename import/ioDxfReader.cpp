@@ -90,7 +90,10 @@ public:
 
     void Start(RecordKind kind) {
         m_kind = kind;
-        ++m_generation;
+        if (++m_generation == 0) { // after four billion records: stamps start again
+            m_stamps.fill(0);
+            m_generation = 1;
+        }
         m_knots.clear();
         m_controls.clear();
         m_weights.clear();
