@@ -3,7 +3,6 @@
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "nestRecordingLibrary.h"
-#include "support/RecordingSink.h"
 #include "util/utProgressBar.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +49,7 @@ public:
 class NestEngine : public ::testing::Test {
 protected:
     RecordingLibrary library;
-    RecordingSink sink;
+    nesttest::MessageSink sink;
     CountingProgress progress;
     const utJobContext job = utJobContext::Millimetres();
 };

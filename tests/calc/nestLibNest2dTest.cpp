@@ -4,7 +4,7 @@
 #include "calc/nest/nestLibNest2d.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
-#include "support/RecordingSink.h"
+#include "nestRecordingLibrary.h"
 
 #include <clipper.hpp>
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ protected:
     }
 
     nestLibNest2d library{0.2};
-    RecordingSink sink;
+    nesttest::MessageSink sink;
     nestPartList parts;
     nestParameters parameters = nestParameters::ForJob(utJobContext::Millimetres());
 };

@@ -2,6 +2,7 @@
 // A nesting library for tests: records every call with its arguments, and during NNestOrder asks
 // each part's outline, reports one placed copy per part copy and then the scripted sheet layouts.
 #include "calc/nestLibrary.h"
+#include "util/utDiagnostics.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,25 @@
 #include <vector>
 
 namespace nesttest {
+
+// Keeps what was reported (the calc tests have a sink of their own under another name's rules).
+class MessageSink : public utDiagnosticSink {
+public:
+    void Report(const utDiagnostic& diagnostic) override { reports.push_back(diagnostic); }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const utDiagnostic& report : reports)
+            texts << report.text;
+        return texts;
+    }
+    QStringList Ids() const {
+        QStringList ids;
+        for (const utDiagnostic& report : reports)
+            ids << QString::fromLatin1(report.messageId);
+        return ids;
+    }
+    std::vector<utDiagnostic> reports;
+};
 
 struct Placement {
     int partIndex = 0; // into the parts added, in order

@@ -1,8 +1,8 @@
 // Plate production's data: splitting rows, the table's records and headings, the records' units
 // on reading back, the plate counts and the data file import.
 #include "calc/plPlateData.h"
+#include "nestRecordingLibrary.h"
 #include "platform/Archive.h"
-#include "support/RecordingSink.h"
 #include "util/utParameterList.h"
 
 #include <QTemporaryDir>
@@ -137,7 +137,7 @@ TEST(plPlateLayout, CountsPlatesAlongEachAxis) {
 
 TEST(plReadDataFile, ReadsWholeLinesInUtf8OrLatin1) {
     QTemporaryDir dir;
-    RecordingSink sink;
+    nesttest::MessageSink sink;
     const QByteArray longLine = QByteArray(2000, 'y') + ",z";
     QByteArray lines;
     for (int i = 0; i < 1500; ++i)
@@ -158,7 +158,7 @@ TEST(plReadDataFile, ReadsWholeLinesInUtf8OrLatin1) {
 
 TEST(plReadDataFile, SaysWhyNothingCameBack) {
     QTemporaryDir dir;
-    RecordingSink sink;
+    nesttest::MessageSink sink;
     EXPECT_TRUE(plReadDataFile(dir.filePath("missing.csv"), sink).isEmpty());
     EXPECT_TRUE(plReadDataFile(WriteFile(dir, "\n \n"), sink).isEmpty());
     EXPECT_EQ(sink.Ids(), (QStringList{"PlateImportOpenFailed", "PlateImportEmpty"}));
