@@ -59,7 +59,7 @@ QString NestText(unsigned id) {
         return QStringLiteral(
             "Warning - Parts may not fit in selected boundary\r\n\r\nDo you wish to continue "
             "nesting?");
-    case kNestTitleId:
+    case kNestProgressTitleId:
         return QStringLiteral("Nesting:");
     default:
         return QString();
@@ -131,9 +131,9 @@ void TolvaneNesting::SetPartOptions(nestPartData& part, const TolvaneNestingOpti
 
 namespace {
 int NestCopiesOf(const gxCadObject* source) {
-    if (!source || !source->ParameterExists(kNestCopiesAttribute, UTP_INT))
+    if (!source || !source->ParameterExists(kGxNestCopiesAttribute, UTP_INT))
         return 1;
-    return std::max(1, source->GetInt(kNestCopiesAttribute, 1));
+    return std::max(1, source->GetInt(kGxNestCopiesAttribute, 1));
 }
 } // namespace
 
@@ -388,8 +388,8 @@ TolvaneNestingOutcome TolvaneNesting::Run(const TolvaneNestingOptions& options) 
     const double sheetWidth = sheet->width;
     const double sheetHeight = sheet->height;
 
-    nestEngine engine(m_library, utJobContext::InUnits(m_document.IsJobInMM()), NestText(kNestTitleId),
-                      m_progress, m_sink);
+    nestEngine engine(m_library, utJobContext::InUnits(m_document.IsJobInMM()),
+                      NestText(kNestProgressTitleId), m_progress, m_sink);
     if (!engine.SetParts(std::move(parts)) || !engine.AddSheet(std::move(sheet))) {
         Report("NestNothingNested", kNestNothingNestedId, {});
         return TolvaneNestingOutcome::Failed;

@@ -4,6 +4,7 @@
 // copies replace the parts' sources, on as many sheets as were used, as one undo step.  The
 // nesting form runs it; the library, the sink (messages and questions) and the progress bar are
 // the caller's.
+#include "cad/gxNestTool.h"
 #include "calc/nestEngine.h"
 #include "platform/Guid.h"
 
@@ -37,9 +38,7 @@ inline constexpr unsigned kNestDataWillBeLostId = 711;
 inline constexpr unsigned kNestNothingToNestId = 679;
 inline constexpr unsigned kNestNothingNestedId = 680;
 inline constexpr unsigned kNestMayNotFitId = 683;
-inline constexpr unsigned kNestTitleId = 684;
-// The attribute that holds an object's number of copies.
-inline constexpr const char* kNestCopiesAttribute = "nestNumCopies";
+inline constexpr unsigned kNestProgressTitleId = 684;
 
 class TolvaneNesting {
 public:

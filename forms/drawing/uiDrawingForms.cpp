@@ -22,6 +22,7 @@
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiNestingForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiToolDialogs.h"
@@ -125,6 +126,8 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
          kTrimTitleId, kTrimDialogId, Box::Drawing, false},
         {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
          kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
+        {kNestCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiNestingForm(d); },
+         kNestDialogId, kNestTitleId, kNestDialogId, Box::Drawing, false},
         {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
          kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, true},
     };

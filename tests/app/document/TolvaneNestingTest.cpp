@@ -119,7 +119,7 @@ TEST_F(Nesting, ASquareAndItsCircleMoveTogetherOntoTheMaterialInOneUndoStep) {
 
 TEST_F(Nesting, CopiesOfAnObjectArePlacedAndSeveralSheetsAreLaidOut) {
     gxCadContour* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 150));
-    square->SetInt(kNestCopiesAttribute, 5);
+    square->SetInt(kGxNestCopiesAttribute, 5);
     Select(square);
     TolvaneNesting nesting(*document, library, sink, nullptr);
     ASSERT_EQ(nesting.Run(options), TolvaneNestingOutcome::Nested);
