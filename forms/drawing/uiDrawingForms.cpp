@@ -18,6 +18,7 @@
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiCurveFitForm.h"
+#include "forms/drawing/uiDistortComponentDialog.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
@@ -126,6 +127,8 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
          kTrimTitleId, kTrimDialogId, Box::Drawing, false},
         {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
          kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
+        {kDistortCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiDistortComponentDialog(d); },
+         kDistortDialogId, kDistortTitleId, kDistortDialogId, Box::Drawing, false},
         {kNestCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiNestingForm(d); },
          kNestDialogId, kNestTitleId, kNestDialogId, Box::Drawing, false},
         {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
