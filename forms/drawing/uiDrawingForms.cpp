@@ -25,6 +25,7 @@
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNestingForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiPlateProductionDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiToolDialogs.h"
 #include "forms/drawing/uiTrimForm.h"
@@ -146,4 +147,5 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
             return opening;
         });
     uiRegisterToolDialogs(app);
+    uiRegisterPlateProduction(app);
 }

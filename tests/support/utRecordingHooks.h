@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     }
     int DoModal(QObject* dialog) override {
         ++modalRuns;
+        if (onModal)
+            return onModal(dialog);
         return Next(modalAnswers, 0);
     }
     void Beep(int frequencyHz, int durationMs) override { beeps.push_back({frequencyHz, durationMs}); }
@@ -71,6 +74,8 @@ public:
     // Scripted answers, used first to last.
     std::deque<int> answers;      // message boxes
     std::deque<int> modalAnswers; // DoModal
+    // When set, DoModal hands it the dialog (alive while it runs) and answers what it returns.
+    std::function<int(QObject* dialog)> onModal;
     std::deque<QString> fileAnswers;
     std::deque<QString> folderAnswers;
     std::deque<int> menuAnswers;
