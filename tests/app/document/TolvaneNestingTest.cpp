@@ -10,6 +10,8 @@
 #include "calc/nest/nestLibNest2d.h"
 #include "geometry/zdContourGroup.h"
 #include "support/RecordingSink.h"
+#include "text/txtAutoLayoutData.h"
+#include "text/txtBlock.h"
 
 namespace TolvaneNestingTest {
 
@@ -168,6 +170,26 @@ TEST_F(Nesting, APartLargerThanTheBoundaryAsksFirst) {
     EXPECT_EQ(Nest(), TolvaneNestingOutcome::Declined);
     EXPECT_EQ(sink.asked, QStringList{"NestMayNotFit"});
     EXPECT_EQ(ObjectCount(), 2);
+}
+
+TEST_F(Nesting, AnIIsNestedAsItsTwoPiecesAndBecomesPlainVectors) {
+    txtAutoLayoutData record;
+    record.fontName = QStringLiteral("DejaVu Sans");
+    record.height = 40;
+    record.textAnchor = {0, 0};
+    txtCreateResult made = record.CreateTextBlock(QStringLiteral("i"), utJobContext::Millimetres());
+    ASSERT_TRUE(made.block) << made.messageId;
+    txtBlock* text = Put(ActiveLayer(), std::move(made.block));
+    Select(text);
+    TolvaneNesting nesting(*document, library, sink, nullptr);
+    ASSERT_EQ(nesting.Run(options), TolvaneNestingOutcome::Nested);
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(text->GetId()), nullptr);
+    int vectors = 0;
+    for (const auto& layer : document->GetLayerManager()->Layers())
+        for (const gxCadObject* object : layer->Objects())
+            vectors += dynamic_cast<const gxCadContour*>(object) ? 1 : 0;
+    EXPECT_EQ(vectors, 2) << "the stem and the dot";
+    ExpectOnMaterial();
 }
 
 TEST_F(Nesting, NothingSuitableIsSaid) {
