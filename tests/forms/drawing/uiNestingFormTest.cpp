@@ -105,6 +105,16 @@ protected:
         return count;
     }
 
+    // With GRAVIX_SCREENSHOT_DIR set (a run under xvfb-run), the main window as it stands.
+    void SaveScreenshot(const char* name) {
+        const QString folder = qEnvironmentVariable("GRAVIX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        harness.App().Get2dView()->viewport()->repaint();
+        harness.ProcessEvents();
+        EXPECT_TRUE(harness.Frame().grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    }
+
     AppTestHarness harness;
     TolvaneCadDoc* document = nullptr;
 };
@@ -121,7 +131,9 @@ TEST_F(NestingForm, NestByCommandAndUndoInOneStep) {
     EXPECT_FALSE(harness.Control<QWidget>(kNestMirror)->isEnabled());
     TypeInto(kNestToolDiameter, "6");
     TypeInto(kNestClearance, "1");
+    SaveScreenshot("nesting-form.png");
     Click(kNestRun);
+    SaveScreenshot("nesting-after-nest.png");
     EXPECT_EQ(Objects(), 2);
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(a->GetId()), nullptr) << "the source was replaced";
     const geBox2 material = document->GetMaterialBox2D();
@@ -158,6 +170,7 @@ TEST_F(NestingForm, CopiesAreSpunAppliedShownAndNested) {
     EXPECT_GT(CopyNumberPixels(square->GetBoundingBox()), 0);
     Click(kNestRun);
     EXPECT_EQ(Objects(), 5);
+    SaveScreenshot("nesting-five-copies.png");
 }
 
 TEST_F(NestingForm, ASecondSheetShowsNoCopyNumbers) {
