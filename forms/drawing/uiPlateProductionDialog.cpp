@@ -3,6 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
 #include "text/txtBlock.h"
 #include "util/gui/CCalcEdit.h"
@@ -51,6 +53,23 @@ QString TypeText(const txtVariable& variable) {
     }
 }
 
+int DeselectSheetLayerObjects(TolvaneCadDoc& document) {
+    gxSelectionList* selection = document.GetSelectionList();
+    gxCadLayerManager* layers = document.GetLayerManager();
+    std::vector<gxCadObject*> leaving;
+    for (int k = 1; k <= kPlSheetLayerCount; ++k) {
+        const gxCadLayer* layer = layers->FindLayerByName(TolvanePlateLayout::SheetLayerName(k));
+        if (!layer)
+            continue;
+        for (gxCadObject* object : selection->Objects())
+            if (object->GetLayerId() == layer->GetId())
+                leaving.push_back(object);
+    }
+    for (gxCadObject* object : leaving)
+        selection->Remove(object, false);
+    return int(leaving.size());
+}
+
 // "Plate Production" opens the dialog over the selection (the template); nothing selected: a note.
 class PlateProductionCommand : public CommandTarget {
 public:
@@ -69,6 +88,13 @@ public:
             return true;
         if (document->GetSelectionList()->IsEmpty()) {
             utGetUiHooks().MessageBox(QString::fromLatin1(kPlateNoSelectionText), 0x80, QString());
+            return true;
+        }
+        // Plates are laid on the sheet layers and a run empties them: a template object there would
+        // be lost.  The same range as the run clears.
+        if (DeselectSheetLayerObjects(*document) > 0) {
+            utGetUiHooks().MessageBox(QString::fromLatin1(kPlateOnSheetLayerText), 0x80, QString());
+            document->RedrawDrawingView(true);
             return true;
         }
         uiPlateProductionDialog dialog(*document, m_app.GetMainFrame());

@@ -25,6 +25,8 @@ class gxCadObject;
 inline constexpr int kPlateProductionCommand = 33130;
 inline constexpr int kPlateDialogId = 406;
 inline constexpr const char* kPlateSection = "PlateLayoutDialog";
+inline constexpr const char* kPlateOnSheetLayerText =
+    "One of more of the selected vectors are on a sheet layer\n\nThese vectors have been de-selected";
 inline constexpr const char* kPlateNoSelectionText =
     "Please select the vectors to use for the plate template\nbefore starting plate production.";
 

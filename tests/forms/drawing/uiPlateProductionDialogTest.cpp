@@ -69,6 +69,20 @@ TEST_F(PlateDialog, NothingSelectedIsSaidInsteadOfOpening) {
     EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QStringLiteral("Please select the vectors")));
 }
 
+TEST_F(PlateDialog, ATemplateObjectOnTheHundredthSheetLayerIsDeselectedAndTheDialogStaysShut) {
+    auto layer = std::make_unique<gxCadLayer>(TolvanePlateLayout::SheetLayerName(kPlSheetLayerCount));
+    gxCadLayer* last = layer.get();
+    ASSERT_TRUE(document->GetLayerManager()->AddLayer(std::move(layer), -1));
+    gxCadContour* square = AddSquare(10);
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->MoveObjectTo(square->GetId(), last));
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    EXPECT_EQ(harness.Hooks().modalRuns, 0);
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+    ASSERT_FALSE(harness.Hooks().boxes.empty());
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QStringLiteral("on a sheet layer")));
+}
+
 TEST_F(PlateDialog, TypedDataThenImportedDataLayPlatesAndTheSecondRunReplacesTheFirst) {
     gxCadContour* square = AddSquare(10);
     ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
