@@ -1,6 +1,7 @@
 #include "calc/plPlateData.h"
 
 #include "platform/Archive.h"
+#include "text/txtVariable.h"
 #include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
@@ -418,4 +419,50 @@ QString plReadDataFile(const QString& path, utDiagnosticSink& sink) {
                      QStringLiteral("Failed to read any data from file"),
                      kPlMessageStyle});
     return collected;
+}
+
+// ---- Variable settings --------------------------------------------------------------------------
+
+QString plFieldDataText(const txtVariableList& variables) {
+    QString text;
+    for (int i = 0; i < variables.Count(); ++i) {
+        const txtVariable& v = *variables.At(i);
+        text += QString::asprintf("1|%s|%d|%d|%d|%d|%4.5f|%4.5f|\n", v.name.toUtf8().constData(),
+                                  v.assignedColumn, int(v.type), v.minimumDigits, v.decimals, v.startValue,
+                                  v.increment);
+    }
+    return text;
+}
+
+void plReadFieldData(const QString& text, txtVariableList& variables) {
+    if (variables.Count() == 0)
+        return;
+    qsizetype at = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char('\n')); end >= 0;
+         end = text.indexOf(QLatin1Char('\n'), at)) {
+        const QString record = text.mid(at, end - at);
+        at = end + 1;
+        const QStringList parts = record.split(QLatin1Char('|'));
+        // "1", name, six values, and the empty rest after the last "|".
+        if (parts.size() < 8)
+            continue;
+        bool ok[6] = {};
+        const int column = parts[2].toInt(&ok[0]);
+        const int type = parts[3].toInt(&ok[1]);
+        const int digits = parts[4].toInt(&ok[2]);
+        const int decimals = parts[5].toInt(&ok[3]);
+        const float start = parts[6].toFloat(&ok[4]);
+        const float increment = parts[7].toFloat(&ok[5]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]))
+            continue;
+        txtVariable* variable = variables.FindByName(parts[1]);
+        if (!variable)
+            continue;
+        variable->assignedColumn = column;
+        variable->type = type;
+        variable->SetMinimumDigits(digits);
+        variable->SetDecimals(decimals);
+        variable->startValue = double(start);
+        variable->increment = double(increment);
+    }
 }

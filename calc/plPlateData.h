@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class txtVariableList;
 class utDiagnosticSink;
 class utParameterList;
 
@@ -122,3 +123,10 @@ private:
 // hears that the rest was left.
 inline constexpr qint64 kPlMostImportBytes = 64LL * 1024 * 1024;
 QString plReadDataFile(const QString& path, utDiagnosticSink& sink);
+
+// The variables' settings as the job keeps them ("_ppd_FieldData"): one line per variable,
+// "1|name|column|type|digits|decimals|start|increment|".
+QString plFieldDataText(const txtVariableList& variables);
+// Reads them back into the variables of the same name (the first of that name); lines that do
+// not parse, or name no variable, are passed over.  Start and increment are single precision.
+void plReadFieldData(const QString& text, txtVariableList& variables);

@@ -11,6 +11,7 @@
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utParameterList.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
 
@@ -124,6 +125,18 @@ uiPlateProductionDialog::uiPlateProductionDialog(TolvaneCadDoc& document, QWidge
     m_equalMargins = utGetProfileBool(PlateSection(), QStringLiteral("uippdLinkMargins"), m_equalMargins);
     m_layout.LoadFromRegistry(PlateSection(), inMM);
     m_data.LoadFromRegistry(PlateSection());
+    utParameterList& stored = document.m_parameters;
+    if (stored.ParameterExists(QStringLiteral("_ppd_Version"), UTP_INT)) {
+        m_layout.platesX = stored.GetInt(QStringLiteral("_ppd_NumPlatesX"), m_layout.platesX, true);
+        m_layout.platesY = stored.GetInt(QStringLiteral("_ppd_NumPlatesY"), m_layout.platesY, true);
+        m_autoCalculate = stored.GetBool(QStringLiteral("_ppd_AutoCalcNumPlates"), m_autoCalculate, true);
+        m_equalMargins = stored.GetBool(QStringLiteral("_ppd_LinkMargins"), m_equalMargins, true);
+        m_layout.LoadFromParameters(&stored, inMM);
+        m_data.LoadFromParameters(&stored);
+        if (stored.ParameterExists(QStringLiteral("_ppd_FieldData"), UTP_STRING))
+            plReadFieldData(stored.GetString(QStringLiteral("_ppd_FieldData"), QString(), false),
+                            m_variables);
+    }
     const geBox2 material = document.GetMaterialBox2D();
     if (!material.IsInvalid()) {
         m_layout.sheetWidth = material.max.x - material.min.x;
@@ -507,4 +520,16 @@ void uiPlateProductionDialog::OnCalculate() {
     utWriteProfileBool(PlateSection(), QStringLiteral("uippdCreateToolpaths"), false);
     m_layout.SaveToRegistry(PlateSection(), inMM);
     m_data.SaveToRegistry(PlateSection());
+    // The job keeps the settings and the table too.
+    utParameterList& stored = m_document->m_parameters;
+    stored.SetInt(QStringLiteral("_ppd_Version"), 1);
+    stored.SetInt(QStringLiteral("_ppd_NumPlatesX"), m_layout.platesX);
+    stored.SetInt(QStringLiteral("_ppd_NumPlatesY"), m_layout.platesY);
+    stored.SetBool(QStringLiteral("_ppd_AutoCalcNumPlates"), m_autoCalculate);
+    stored.SetBool(QStringLiteral("_ppd_LinkMargins"), m_equalMargins);
+    stored.SetBool(QStringLiteral("_ppd_CreateToolpaths"), false);
+    m_layout.SaveToParameters(&stored, inMM);
+    m_data.SaveToParameters(&stored);
+    stored.SetString(QStringLiteral("_ppd_FieldData"), plFieldDataText(m_variables));
+    m_document->SetModifiedFlag(true);
 }

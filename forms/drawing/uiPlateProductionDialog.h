@@ -5,8 +5,9 @@
 // on sheet layers (TolvanePlateLayout) and a second Calculate replaces the first run.  A modal
 // dialog run through utUiHooks::DoModal; controls are reached by id.
 //
-// Not here yet: per-sheet toolpaths (the check box stays disabled) and reading the settings back
-// from the job's own parameters (the settings section is used).
+// The settings go to the "PlateLayoutDialog" section and, with the table, into the job's own
+// parameters, which a later opening reads back.  Not here yet: per-sheet toolpaths (the check
+// box stays disabled).
 #include "app/document/TolvanePlateLayout.h"
 #include "calc/plPlateData.h"
 #include "text/txtVariable.h"

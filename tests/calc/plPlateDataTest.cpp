@@ -3,6 +3,7 @@
 #include "calc/plPlateData.h"
 #include "nestRecordingLibrary.h"
 #include "platform/Archive.h"
+#include "text/txtVariable.h"
 #include "util/utParameterList.h"
 
 #include <QTemporaryDir>
@@ -162,6 +163,34 @@ TEST(plReadDataFile, SaysWhyNothingCameBack) {
     EXPECT_TRUE(plReadDataFile(dir.filePath("missing.csv"), sink).isEmpty());
     EXPECT_TRUE(plReadDataFile(WriteFile(dir, "\n \n"), sink).isEmpty());
     EXPECT_EQ(sink.Ids(), (QStringList{"PlateImportOpenFailed", "PlateImportEmpty"}));
+}
+
+TEST(plFieldData, VariableSettingsReadBackByName) {
+    txtVariableList variables;
+    auto num = std::make_unique<txtVariable>();
+    num->name = "Num";
+    num->type = kTxtVariableCounter;
+    num->minimumDigits = 3;
+    num->startValue = 0.1;
+    num->increment = 2;
+    variables.Add(std::move(num));
+    auto name = std::make_unique<txtVariable>();
+    name->name = "Name";
+    name->assignedColumn = 1;
+    variables.Add(std::move(name));
+    const QString text = plFieldDataText(variables);
+    EXPECT_EQ(text, "1|Num|-1|2|3|0|0.10000|2.00000|\n1|Name|1|0|0|0|1.00000|1.00000|\n");
+
+    txtVariableList loaded;
+    auto other = std::make_unique<txtVariable>();
+    other->name = "Num";
+    loaded.Add(std::move(other));
+    plReadFieldData(text + "1|Missing|0|0|0|0|1|1|\nbroken\n", loaded);
+    const txtVariable& read = *loaded.At(0);
+    EXPECT_EQ(read.type, kTxtVariableCounter);
+    EXPECT_EQ(read.minimumDigits, 3);
+    EXPECT_EQ(read.startValue, double(0.1f));
+    EXPECT_EQ(read.increment, 2.0);
 }
 
 } // namespace plPlateDataTest

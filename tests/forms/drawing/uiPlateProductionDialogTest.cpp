@@ -122,6 +122,16 @@ TEST_F(PlateDialog, TypedDataThenImportedDataLayPlatesAndTheSecondRunReplacesThe
     EXPECT_EQ(firstRun, 3);
     EXPECT_EQ(importedRecords, 2);
     EXPECT_EQ(CountOn(1), 2) << "the second run replaced the first";
+    // The job keeps the table: the next opening shows it.
+    int reopened = 0;
+    harness.Hooks().onModal = [&](QObject* object) {
+        if (auto* dialog = dynamic_cast<uiPlateProductionDialog*>(object))
+            reopened = dialog->Data().GetNumRecords();
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    EXPECT_EQ(reopened, 2);
     harness.Hooks().onModal = nullptr;
 }
 
