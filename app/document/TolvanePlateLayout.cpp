@@ -8,10 +8,16 @@
 #include "cad/umLayerUndoRedoState.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "cad/zeEntityGroup.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathAssociationData.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/umToolpathCreateState.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
 #include "text/txtVariable.h"
 #include "util/utDiagnostics.h"
+#include "util/utParameter.h"
 
 #include <algorithm>
 
@@ -117,7 +123,8 @@ void TolvanePlateLayout::PreparePlate(gxCadObjectList& copy, int record, const p
 
 TolvanePlateOutcome TolvanePlateLayout::Run(const std::vector<gxCadObject*>& plateTemplate,
                                             const plPlateLayout& layout, int platesX, int platesY,
-                                            const plTextData& data, txtVariableList* variables) {
+                                            const plTextData& data, txtVariableList* variables,
+                                            const TolvanePlateToolpaths* toolpaths) {
     const QString noData = PlateHeading("No data entered for plates ...") +
                            QStringLiteral("\nAt least one line of data must be entered to create plates.\n");
     const int records = data.GetNumRecords();
@@ -165,7 +172,8 @@ TolvanePlateOutcome TolvanePlateLayout::Run(const std::vector<gxCadObject*>& pla
     TolvanePlateOutcome outcome;
     {
         umUndoBatch batch(m_document.GetUndoManager(), kPlateLayoutUndoId);
-        outcome = LayPlates(templateList, *snapshot, box, layout, platesX, platesY, data, variables);
+        outcome =
+            LayPlates(templateList, *snapshot, box, layout, platesX, platesY, data, variables, toolpaths);
     }
     if (outcome == TolvanePlateOutcome::Laid) {
         m_platesCreated = true;
@@ -175,10 +183,48 @@ TolvanePlateOutcome TolvanePlateLayout::Run(const std::vector<gxCadObject*>& pla
     return outcome;
 }
 
+bool TolvanePlateLayout::MakeSheetToolpaths(const gxCadLayer& layer, int sheet,
+                                            const mcToolpathAssociationList& associations,
+                                            const TolvanePlateToolpaths& toolpaths, std::vector<GUID>& made) {
+    mcToolpathManager& manager = *toolpaths.manager;
+    const QString key = QString::fromLatin1(kPlTemplateUuidKey);
+    for (int i = 0; i < associations.GetCount(); ++i) {
+        const mcToolpathAssociationData& association = *associations.GetAt(i);
+        const mcToolpath* source = association.GetToolpath();
+        if (!source->GetEntityGroup() || source->GetEntityGroup()->GetCount() == 0)
+            return false;
+        m_document.ClearSelection();
+        auto vectors = std::make_unique<zeEntityGroup>();
+        for (const GUID& templateId : association.GetObjectIds()) {
+            for (const gxCadObject* object : layer.Objects()) {
+                if (!object->ParameterExists(key, UTP_UUID))
+                    return false;
+                if (object->GetUUID(key, UUID{}) == templateId)
+                    vectors->AddUuid(object->GetId());
+            }
+        }
+        if (vectors->GetCount() == 0)
+            return false;
+        mcToolpathCopyOptions options;
+        options.atEnd = true;
+        options.uniqueNames = false;
+        mcToolpath* copy = manager.CopyToolpath(source->GetId(), options);
+        if (!copy)
+            return false;
+        copy->SetName(QStringLiteral("S%1 - %2").arg(sheet).arg(source->GetName()));
+        copy->SetEntityGroup(std::move(vectors));
+        made.push_back(copy->GetId());
+        toolpaths.recalculate(*copy);
+    }
+    m_document.ClearSelection();
+    return true;
+}
+
 TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templateList,
                                                   const QByteArray& snapshot, const geBox2& box,
                                                   const plPlateLayout& layout, int platesX, int platesY,
-                                                  const plTextData& data, txtVariableList* variables) {
+                                                  const plTextData& data, txtVariableList* variables,
+                                                  const TolvanePlateToolpaths* toolpaths) {
     gxCadLayerManager* layers = m_document.GetLayerManager();
     const int records = data.GetNumRecords();
     auto isTemplateObject = [&templateList](const gxCadObject* object) {
@@ -214,6 +260,23 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
         }
     }
 
+    // The toolpaths made from template vectors, one per toolpath group.
+    mcToolpathAssociationList associations;
+    std::vector<GUID> existing;
+    const bool withToolpaths = toolpaths && toolpaths->manager && toolpaths->recalculate;
+    if (withToolpaths) {
+        mcToolpathManager& manager = *toolpaths->manager;
+        for (int i = 0; i < manager.GetCount(); ++i) {
+            mcToolpath* toolpath = manager.GetToolpath(i);
+            existing.push_back(toolpath->GetId());
+            if (toolpath->HasGroupId() && associations.IsInGroup(toolpath->GetGroupId()))
+                continue;
+            auto association = std::make_unique<mcToolpathAssociationData>(toolpath, templateList);
+            if (!association->IsEmpty())
+                associations.Append(std::move(association));
+        }
+    }
+    std::vector<GUID> made;
     int column = 0, row = 0, sheet = 1;
     gxCadLayer* current = nullptr;
     gxCadLayer* first = nullptr;
@@ -252,11 +315,15 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
             column = 0;
             if (++row >= platesY) {
                 row = 0;
+                if (withToolpaths && associations.GetCount() > 0)
+                    MakeSheetToolpaths(*current, sheet, associations, *toolpaths, made);
                 current = nullptr;
                 ++sheet;
             }
         }
     }
+    if (withToolpaths && current && associations.GetCount() > 0)
+        MakeSheetToolpaths(*current, sheet, associations, *toolpaths, made);
     if (first) {
         for (const auto& layer : layers->Layers()) {
             if (layer->IsVisible()) {
@@ -269,6 +336,28 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
         first->SetVisible(true);
         first->NotifyChanged();
         layers->SetActiveLayer(first);
+    }
+    if (withToolpaths && associations.GetCount() > 0) {
+        mcToolpathManager& manager = *toolpaths->manager;
+        for (const GUID& id : made) {
+            if (const mcToolpath* copy = manager.FindToolpath(id))
+                m_document.AddUndoState(
+                    std::make_unique<umToolpathCreateState>(kPlateLayoutUndoId, copy, &manager));
+        }
+        // Only the first sheet's toolpaths show.
+        manager.HideAllToolpaths();
+        const mcToolpath* shown = nullptr;
+        for (int i = 0; first && i < manager.GetCount(); ++i) {
+            mcToolpath* toolpath = manager.GetToolpath(i);
+            const zeEntityGroup* vectors = toolpath->GetEntityGroup();
+            if (!vectors || vectors->GetCount() == 0 || !first->Find(vectors->GetUuid(0)))
+                continue;
+            if (!shown)
+                shown = toolpath;
+            manager.SetToolpathVisible(toolpath->GetId(), true);
+        }
+        if (shown)
+            manager.SetCurrentToolpath(shown);
     }
     return TolvanePlateOutcome::Laid;
 }

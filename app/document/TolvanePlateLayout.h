@@ -4,8 +4,8 @@
 // text table or from counters, all as one undo step.  A second run first undoes the first.  The
 // plate production dialog runs it; the sink is the caller's.
 //
-// Per-sheet toolpaths (copies of the template's toolpaths recalculated on each sheet's vectors)
-// are not made here yet.
+// With toolpaths, every toolpath made from template vectors is copied for each sheet ("S1 - ..."),
+// takes that sheet's copies of its vectors and is recalculated by the caller's function.
 #include "calc/plPlateData.h"
 #include "geometry/geBox2.h"
 #include "platform/Guid.h"
@@ -13,9 +13,14 @@
 #include <QByteArray>
 #include <memory>
 
+#include <functional>
 #include <vector>
 
 class TolvaneCadDoc;
+class mcToolpath;
+class mcToolpathAssociationList;
+class mcToolpathManager;
+class gxCadLayer;
 class gxCadObject;
 class gxCadObjectList;
 class txtBlock;
@@ -28,6 +33,12 @@ inline constexpr unsigned kPlNoDataId = 452;
 inline constexpr unsigned kPlNoPlatesFitId = 4530; // our own: a count below 1
 inline constexpr const char* kPlTemplateUuidKey = "_template_uuid";
 
+// Per-sheet toolpaths: the list they are copied in and how a copy is calculated on its new vectors.
+struct TolvanePlateToolpaths {
+    mcToolpathManager* manager = nullptr;
+    std::function<bool(mcToolpath& copy)> recalculate;
+};
+
 enum class TolvanePlateOutcome { Laid, NoData, NoTemplate, NoPlatesFit, Stopped };
 
 class TolvanePlateLayout {
@@ -37,7 +48,8 @@ public:
     // template: the objects copied onto each plate (not owned; toolpath outlines are passed over);
     // variables may be null.  platesX, platesY: the counts the dialog shows.
     TolvanePlateOutcome Run(const std::vector<gxCadObject*>& plateTemplate, const plPlateLayout& layout,
-                            int platesX, int platesY, const plTextData& data, txtVariableList* variables);
+                            int platesX, int platesY, const plTextData& data, txtVariableList* variables,
+                            const TolvanePlateToolpaths* toolpaths = nullptr);
     bool PlatesCreated() const { return m_platesCreated; }
     // The "Sheet %d" layer name.
     static QString SheetLayerName(int sheet);
@@ -52,7 +64,11 @@ private:
     // Everything the run's undo step holds.
     TolvanePlateOutcome LayPlates(const gxCadObjectList& templateList, const QByteArray& snapshot,
                                   const geBox2& box, const plPlateLayout& layout, int platesX, int platesY,
-                                  const plTextData& data, txtVariableList* variables);
+                                  const plTextData& data, txtVariableList* variables,
+                                  const TolvanePlateToolpaths* toolpaths);
+    // The sheet's copies of the associated toolpaths; false when one could not be made.
+    bool MakeSheetToolpaths(const gxCadLayer& layer, int sheet, const mcToolpathAssociationList& associations,
+                            const TolvanePlateToolpaths& toolpaths, std::vector<GUID>& made);
 
     TolvaneCadDoc& m_document;
     utDiagnosticSink& m_sink;

@@ -3,9 +3,16 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObjectList.h"
 #include "cad/gxSelectionList.h"
+#include "calc/calcRecalculation.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathAssociationData.h"
+#include "machining/mcToolpathManager.h"
 #include "text/txtBlock.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
@@ -13,6 +20,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
+#include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
 
 #include <QButtonGroup>
@@ -148,6 +156,14 @@ uiPlateProductionDialog::uiPlateProductionDialog(TolvaneCadDoc& document, QWidge
         m_layout.plateHeight = box.max.y - box.min.y;
     }
     m_run = std::make_unique<TolvanePlateLayout>(document, utDefaultDiagnosticSink());
+    // Toolpaths made from template vectors can be copied for every sheet.
+    gxCadObjectList templateList(false);
+    for (gxCadObject* object : m_template)
+        templateList.AddTail(object);
+    const mcToolpathManager& toolpaths = GetAppToolpathManager();
+    for (int i = 0; i < toolpaths.GetCount() && !m_hasAssociations; ++i)
+        m_hasAssociations = !mcToolpathAssociationData(toolpaths.GetToolpath(i), templateList).IsEmpty();
+    m_createToolpaths = m_hasAssociations;
     CreateControls();
     WriteLayout();
     FillVariableList();
@@ -332,6 +348,7 @@ void uiPlateProductionDialog::WriteLayout() {
     Item<QLineEdit>(kPlateCountY)->setText(QString::number(m_layout.platesY));
     Item<QCheckBox>(kPlateEqualMargins)->setChecked(m_equalMargins);
     Item<QCheckBox>(kPlateAutoCalculate)->setChecked(m_autoCalculate);
+    Item<QCheckBox>(kPlateCreateToolpaths)->setChecked(m_createToolpaths);
     Item<QCheckBox>(kPlateHeadings)->setChecked(m_data.FirstLineIsHeadings());
     QChar custom;
     const int separator = m_data.GetSeparator(custom);
@@ -375,8 +392,7 @@ void uiPlateProductionDialog::UpdateControls() {
         Item<QWidget>(id)->setEnabled(!equal);
     for (int id : {kPlateCountX, kPlateCountY})
         Item<QLineEdit>(id)->setReadOnly(m_autoCalculate);
-    // Per-sheet toolpaths are not made yet.
-    Item<QWidget>(kPlateCreateToolpaths)->setEnabled(false);
+    Item<QWidget>(kPlateCreateToolpaths)->setEnabled(m_hasAssociations);
     const txtVariable* variable = SelectedVariable();
     for (int id : {kPlateAssignedTo, kPlateVariableName})
         Item<QWidget>(id)->setEnabled(variable != nullptr);
@@ -510,14 +526,30 @@ void uiPlateProductionDialog::OnCalculate() {
         m_layout.platesX = m_layout.PlatesAlongX();
         m_layout.platesY = m_layout.PlatesAlongY();
     }
+    m_createToolpaths = m_hasAssociations && Item<QCheckBox>(kPlateCreateToolpaths)->isChecked();
+    // Each sheet's toolpath copies are calculated as Recalculate All calculates them.
+    const utJobContext job = utJobContext::InUnits(m_document->IsJobInMM());
+    calcRecalcRequest request = calcMakeRecalcRequest(job, GetAppMaterialBlock(), &utDefaultDiagnosticSink());
+    const gxCadLayerManager& layers = m_document->Layers();
+    const double tolerance = job.DefaultToolpathTolerance(kTolerance2d);
+    request.layers = m_document->GetLayerManager();
+    request.vectors = [&layers, tolerance](const mcToolpath& toolpath) {
+        return calcRecalcSourceVectors(toolpath, layers, tolerance);
+    };
+    TolvanePlateToolpaths toolpaths;
+    toolpaths.manager = &GetAppToolpathManager();
+    toolpaths.recalculate = [&request, manager = toolpaths.manager](mcToolpath& copy) {
+        return RecalculateToolpath(*manager, &copy, calcAppRecalcDrivers(), request);
+    };
     const TolvanePlateOutcome outcome =
-        m_run->Run(m_template, m_layout, m_layout.platesX, m_layout.platesY, m_data, &m_variables);
+        m_run->Run(m_template, m_layout, m_layout.platesX, m_layout.platesY, m_data, &m_variables,
+                   m_createToolpaths ? &toolpaths : nullptr);
     if (outcome != TolvanePlateOutcome::Laid)
         return;
     const bool inMM = m_document->IsJobInMM();
     utWriteProfileInt(PlateSection(), QStringLiteral("uippdVersion"), 1);
     utWriteProfileBool(PlateSection(), QStringLiteral("uippdLinkMargins"), m_equalMargins);
-    utWriteProfileBool(PlateSection(), QStringLiteral("uippdCreateToolpaths"), false);
+    utWriteProfileBool(PlateSection(), QStringLiteral("uippdCreateToolpaths"), m_createToolpaths);
     m_layout.SaveToRegistry(PlateSection(), inMM);
     m_data.SaveToRegistry(PlateSection());
     // The job keeps the settings and the table too.
@@ -527,7 +559,7 @@ void uiPlateProductionDialog::OnCalculate() {
     stored.SetInt(QStringLiteral("_ppd_NumPlatesY"), m_layout.platesY);
     stored.SetBool(QStringLiteral("_ppd_AutoCalcNumPlates"), m_autoCalculate);
     stored.SetBool(QStringLiteral("_ppd_LinkMargins"), m_equalMargins);
-    stored.SetBool(QStringLiteral("_ppd_CreateToolpaths"), false);
+    stored.SetBool(QStringLiteral("_ppd_CreateToolpaths"), m_createToolpaths);
     m_layout.SaveToParameters(&stored, inMM);
     m_data.SaveToParameters(&stored);
     stored.SetString(QStringLiteral("_ppd_FieldData"), plFieldDataText(m_variables));

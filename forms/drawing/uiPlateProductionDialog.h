@@ -6,8 +6,8 @@
 // dialog run through utUiHooks::DoModal; controls are reached by id.
 //
 // The settings go to the "PlateLayoutDialog" section and, with the table, into the job's own
-// parameters, which a later opening reads back.  Not here yet: per-sheet toolpaths (the check
-// box stays disabled).
+// parameters, which a later opening reads back.  With "Create toolpaths", every toolpath made from
+// template vectors is copied for each sheet and recalculated on that sheet's plates.
 #include "app/document/TolvanePlateLayout.h"
 #include "calc/plPlateData.h"
 #include "text/txtVariable.h"
@@ -108,6 +108,8 @@ private:
     bool m_autoCalculate = true;
     bool m_equalMargins = true;
     bool m_showing = false;
+    bool m_hasAssociations = false; // some toolpath was made from template vectors
+    bool m_createToolpaths = false;
     int m_selectedVariable = -1;
     std::unique_ptr<TolvanePlateLayout> m_run;
     std::map<int, QWidget*> m_controls;

@@ -3,8 +3,12 @@
 #include "DocumentTestSupport.h"
 
 #include "app/document/TolvanePlateLayout.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/zeEntityGroup.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "support/RecordingSink.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
@@ -147,6 +151,42 @@ TEST_F(PlateLayout, VariablesTakeRecordsAndCounters) {
         texts << TextOf(object);
     // The second plate's name field is empty: its block is left out.
     EXPECT_EQ(texts, (QStringList{"No. 001", "Ann", "No. 002"}));
+}
+
+TEST_F(PlateLayout, EachSheetGetsItsCopyOfTheTemplatesToolpathRecalculated) {
+    gxCadContour* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 20));
+    mcToolpathManager& manager = GetAppToolpathManager();
+    manager.DeleteAllToolpaths();
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(QStringLiteral("Profile 1"));
+    auto vectors = std::make_unique<zeEntityGroup>();
+    vectors->AddUuid(square->GetId());
+    toolpath->SetEntityGroup(std::move(vectors));
+    ASSERT_TRUE(manager.AddToolpath(std::move(toolpath)));
+    QStringList recalculated;
+    TolvanePlateToolpaths toolpaths;
+    toolpaths.manager = &manager;
+    toolpaths.recalculate = [&recalculated](mcToolpath& copy) {
+        recalculated << copy.GetName();
+        return true;
+    };
+    data.SetFromText("1\n2\n3\n");
+    TolvanePlateLayout run(*document, sink);
+    ASSERT_EQ(run.Run({square}, layout, 2, 1, data, nullptr, &toolpaths), TolvanePlateOutcome::Laid);
+    EXPECT_EQ(recalculated, (QStringList{"S1 - Profile 1", "S2 - Profile 1"}));
+    ASSERT_EQ(manager.GetCount(), 3);
+    // Each copy cuts its own sheet's plates.
+    for (int s = 1; s <= 2; ++s) {
+        const mcToolpath* copy = manager.GetToolpath(s);
+        const zeEntityGroup* group = copy->GetEntityGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetCount(), s == 1 ? 2 : 1);
+        for (int i = 0; i < group->GetCount(); ++i)
+            EXPECT_TRUE(Sheet(s)->Find(group->GetUuid(i))) << s;
+    }
+    document->OnEditUndo(0);
+    EXPECT_EQ(manager.GetCount(), 1);
+    manager.DeleteAllToolpaths();
 }
 
 } // namespace TolvanePlateLayoutTest

@@ -5,14 +5,19 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/zeEntityGroup.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -133,6 +138,39 @@ TEST_F(PlateDialog, TypedDataThenImportedDataLayPlatesAndTheSecondRunReplacesThe
     ASSERT_TRUE(harness.Run(kPlateProductionCommand));
     EXPECT_EQ(reopened, 2);
     harness.Hooks().onModal = nullptr;
+}
+
+TEST_F(PlateDialog, ATemplateToolpathIsCopiedForEachSheet) {
+    gxCadContour* square = AddSquare(10);
+    mcToolpathManager& manager = GetAppToolpathManager();
+    manager.DeleteAllToolpaths();
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(QStringLiteral("Profile 1"));
+    auto vectors = std::make_unique<zeEntityGroup>();
+    vectors->AddUuid(square->GetId());
+    toolpath->SetEntityGroup(std::move(vectors));
+    ASSERT_TRUE(manager.AddToolpath(std::move(toolpath)));
+    ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
+    bool offered = false;
+    harness.Hooks().onModal = [&](QObject* object) {
+        auto* dialog = dynamic_cast<uiPlateProductionDialog*>(object);
+        if (!dialog)
+            return IDCANCEL;
+        auto* create = dialog->Item<QCheckBox>(kPlateCreateToolpaths);
+        offered = create->isEnabled() && create->isChecked();
+        dialog->Item<QLineEdit>(kPlateCountX)->setText(QStringLiteral("1"));
+        dialog->Item<QPlainTextEdit>(kPlateData)->setPlainText(QStringLiteral("a\nb\n"));
+        Click(dialog->Item<QPushButton>(kPlateCalculate));
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    harness.Hooks().onModal = nullptr;
+    EXPECT_TRUE(offered);
+    QStringList names;
+    for (int i = 0; i < manager.GetCount(); ++i)
+        names << manager.GetToolpath(i)->GetName();
+    EXPECT_TRUE(names.contains(QStringLiteral("S1 - Profile 1"))) << names.join(", ").toStdString();
+    manager.DeleteAllToolpaths();
 }
 
 } // namespace uiPlateProductionDialogTest
