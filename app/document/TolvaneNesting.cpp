@@ -89,9 +89,8 @@ std::unique_ptr<zdContour> TakeLargestClosedContour(zdContourGroup& group) {
 }
 } // namespace
 
-TolvaneNesting::TolvaneNesting(TolvaneCadDoc& document, nestLibrary& library, utDiagnosticSink& sink,
-                               utProgressBar* progress)
-    : m_document(document), m_library(library), m_sink(sink), m_progress(progress) {}
+TolvaneNesting::TolvaneNesting(TolvaneCadDoc& document, nestLibrary& library, utDiagnosticSink& sink)
+    : m_document(document), m_library(library), m_sink(sink) {}
 
 void TolvaneNesting::Report(const char* messageId, unsigned stringId, const QString& fallback) {
     m_sink.Report({messageId, {}, fallback.isEmpty() ? NestText(stringId) : fallback, kNestMessageStyle});
@@ -298,7 +297,7 @@ bool TolvaneNesting::AddNestedPart(const nestNestedPart& placed, bool severalShe
     }
 }
 
-TolvaneNestingOutcome TolvaneNesting::Run(const TolvaneNestingOptions& options) {
+TolvaneNestingOutcome TolvaneNesting::Run(const TolvaneNestingOptions& options, utProgressBar* progress) {
     gxCadLayerManager* layers = m_document.GetLayerManager();
     gxSelectionList* selection = m_document.GetSelectionList();
     if (!layers || !selection)
@@ -389,7 +388,7 @@ TolvaneNestingOutcome TolvaneNesting::Run(const TolvaneNestingOptions& options) 
     const double sheetHeight = sheet->height;
 
     nestEngine engine(m_library, utJobContext::InUnits(m_document.IsJobInMM()),
-                      NestText(kNestProgressTitleId), m_progress, m_sink);
+                      NestText(kNestProgressTitleId), progress, m_sink);
     if (!engine.SetParts(std::move(parts)) || !engine.AddSheet(std::move(sheet))) {
         Report("NestNothingNested", kNestNothingNestedId, {});
         return TolvaneNestingOutcome::Failed;

@@ -42,10 +42,10 @@ inline constexpr unsigned kNestProgressTitleId = 684;
 
 class TolvaneNesting {
 public:
-    TolvaneNesting(TolvaneCadDoc& document, nestLibrary& library, utDiagnosticSink& sink,
-                   utProgressBar* progress);
+    TolvaneNesting(TolvaneCadDoc& document, nestLibrary& library, utDiagnosticSink& sink);
 
-    TolvaneNestingOutcome Run(const TolvaneNestingOptions& options);
+    // progress (may be null) shows the copies placed.
+    TolvaneNestingOutcome Run(const TolvaneNestingOptions& options, utProgressBar* progress = nullptr);
     // The newest undo state's id right after the last successful run (nil before).
     const UUID& LastNestingId() const { return m_lastNesting; }
     void ForgetLastNesting() { m_lastNesting = UUID{}; }
@@ -70,7 +70,6 @@ private:
     TolvaneCadDoc& m_document;
     nestLibrary& m_library;
     utDiagnosticSink& m_sink;
-    utProgressBar* m_progress;
     UUID m_lastNesting{};
     int m_sheetsUsed = 0;
     // The objects whose copies were placed: only they are deleted.

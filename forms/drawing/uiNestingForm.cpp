@@ -6,6 +6,7 @@
 #include "cad/gxNestTool.h"
 #include "cad/gxSelectionList.h"
 #include "calc/nest/nestLibNest2d.h"
+#include "util/CSkinProgress.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
@@ -50,8 +51,7 @@ uiNestingForm::uiNestingForm(TolvaneCadDoc* document)
     LoadSettings();
     if (m_document) {
         m_library = std::make_unique<nestLibNest2d>();
-        m_nesting =
-            std::make_unique<TolvaneNesting>(*m_document, *m_library, utDefaultDiagnosticSink(), nullptr);
+        m_nesting = std::make_unique<TolvaneNesting>(*m_document, *m_library, utDefaultDiagnosticSink());
         m_document->ActivateTool(QString::fromLatin1(kGxNestToolName));
         Attach(m_document->GetSelectionList());
     }
@@ -332,7 +332,8 @@ void uiNestingForm::OnNest() {
             OnApplyCopies();
         m_copiesChanged = false;
     }
-    const TolvaneNestingOutcome outcome = m_nesting->Run(m_options);
+    CSkinProgress progress(QStringLiteral("Analyzing Parts"), 100, 1, true);
+    const TolvaneNestingOutcome outcome = m_nesting->Run(m_options, &progress);
     FillSheetList();
     if (outcome == TolvaneNestingOutcome::Nested)
         SaveSettings();

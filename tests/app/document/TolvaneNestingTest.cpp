@@ -44,7 +44,7 @@ protected:
     }
 
     TolvaneNestingOutcome Nest() {
-        TolvaneNesting nesting(*document, library, sink, nullptr);
+        TolvaneNesting nesting(*document, library, sink);
         return nesting.Run(options);
     }
 
@@ -73,7 +73,7 @@ protected:
 } // namespace
 
 TEST_F(Nesting, LooseSquaresAreOnePartEachAndASquareHoldingACircleIsOne) {
-    TolvaneNesting nesting(*document, library, sink, nullptr);
+    TolvaneNesting nesting(*document, library, sink);
     auto loose = std::make_unique<zdContourGroup>(true);
     loose->AddTail(cadtest::Square(0, 0, 10));
     loose->AddTail(cadtest::Square(50, 0, 10));
@@ -123,7 +123,7 @@ TEST_F(Nesting, CopiesOfAnObjectArePlacedAndSeveralSheetsAreLaidOut) {
     gxCadContour* square = PutContour(ActiveLayer(), cadtest::Square(0, 0, 150));
     square->SetInt(kGxNestCopiesAttribute, 5);
     Select(square);
-    TolvaneNesting nesting(*document, library, sink, nullptr);
+    TolvaneNesting nesting(*document, library, sink);
     ASSERT_EQ(nesting.Run(options), TolvaneNestingOutcome::Nested);
     EXPECT_EQ(nesting.SheetsUsed(), 3);
     gxCadLayerManager& layers = *document->GetLayerManager();
@@ -181,7 +181,7 @@ TEST_F(Nesting, AnIIsNestedAsItsTwoPiecesAndBecomesPlainVectors) {
     ASSERT_TRUE(made.block) << made.messageId;
     txtBlock* text = Put(ActiveLayer(), std::move(made.block));
     Select(text);
-    TolvaneNesting nesting(*document, library, sink, nullptr);
+    TolvaneNesting nesting(*document, library, sink);
     ASSERT_EQ(nesting.Run(options), TolvaneNestingOutcome::Nested);
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(text->GetId()), nullptr);
     int vectors = 0;
