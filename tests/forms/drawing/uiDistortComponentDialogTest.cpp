@@ -97,6 +97,17 @@ protected:
         harness.ProcessEvents();
     }
 
+    // With GRAVIX_SCREENSHOT_DIR set (a run under xvfb-run), the main window as it stands.
+    void SaveScreenshot(const char* name) {
+        const QString folder = qEnvironmentVariable("GRAVIX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        document->RedrawDrawingView(true);
+        harness.App().Get2dView()->viewport()->repaint();
+        harness.ProcessEvents();
+        EXPECT_TRUE(harness.Frame().grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    }
+
     AppTestHarness harness;
     TolvaneCadDoc* document = nullptr;
 };
@@ -162,6 +173,7 @@ TEST_F(DistortForm, AboveOneCurveANodeDraggedThenBaked) {
     zdContourGroup after(true);
     ASSERT_TRUE(envelope->AddContourCopy(after, 0.01, nullptr));
     EXPECT_GT(after.BoundingBox2D().max.y, contentBefore.max.y + 2) << "the content bent with it";
+    SaveScreenshot("envelope-node-dragged.png");
 
     Click(kDistortBake);
     gxSelectionList* selection = document->GetSelectionList();
