@@ -1,0 +1,145 @@
+// Scripts reaching the open job through the document seam: here the seam is the test's, with a
+// document made the way the document tests make theirs, and the clipboard a recorded text.
+#include "luaScriptEval.h"
+
+#include "app/document/DocumentTestSupport.h"
+#include "script/document/luaDocumentSeam.h"
+
+namespace luaDocumentTest {
+
+class HarnessSeam : public luaDocumentSeam {
+public:
+    TolvaneCadDoc* OpenDocument() override { return document.get(); }
+    mcMaterialBlock* MaterialBlock() override { return document ? &GetAppMaterialBlock() : nullptr; }
+    bool IsInMM() const override { return InMM(); }
+    bool SetClipboardText(const QString& text) override {
+        clipboard = text;
+        return true;
+    }
+    bool ClearClipboard() override {
+        clipboard.clear();
+        ++clearings;
+        return true;
+    }
+    bool CreateDocumentFromTemplate() override {
+        document = std::make_unique<TolvaneCadDoc>(&host);
+        return document->OnNewDocument();
+    }
+
+    doctest::RecordingHost host;
+    std::unique_ptr<TolvaneCadDoc> document;
+    QString clipboard;
+    int clearings = 0;
+};
+
+class DocumentScript : public luaEvalTest {
+protected:
+    DocumentScript() : m_savedInMM(InMM()), m_savedBlock(GetAppMaterialBlock()) {}
+    void SetUp() override {
+        luaEvalTest::SetUp();
+        luaDocumentSeam::Attach(state.GetLuaState(), &seam);
+    }
+    void TearDown() override {
+        seam.document.reset();
+        luaEvalTest::TearDown();
+        GetAppMaterialBlock() = m_savedBlock;
+        SetAppInMM(m_savedInMM);
+    }
+    // A 400 x 300 x 18 mm job with its origin at the min corner.
+    void OpenJob() {
+        mcMaterialBlock block;
+        block.Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP);
+        NewJobTemplate pending(QString(), block);
+        ASSERT_TRUE(seam.CreateDocumentFromTemplate());
+    }
+
+    HarnessSeam seam;
+
+private:
+    bool m_savedInMM;
+    mcMaterialBlock m_savedBlock;
+};
+
+TEST_F(DocumentScript, WithoutADocumentMembersAnswerNothing) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.Exists) .. ',' .. tostring(d.Name) .. ',' .. d.Width .. ',' .. "
+                   "tostring(d:GetBounds().IsInvalid) .. ',' .. tostring(d.InMM ~= d.InInches) .. ',' .. "
+                   "d:GetAppVersion() .. ',' .. tostring(d:Refresh2DView())"),
+              QStringLiteral("false,nil,0,true,true,6.091,false"));
+}
+
+TEST_F(DocumentScript, AnOriginAboveFourOrBelowZeroIsRefusedWithTheMessage) {
+    for (const char* origin : {"5", "-1"}) {
+        SCOPED_TRACE(origin);
+        EXPECT_EQ(Eval("", (std::string("CadDocument():SetXY_Origin(") + origin + ", 0, 0)").c_str()),
+                  QStringLiteral("false"));
+        ASSERT_EQ(hooks.boxes.size(), 2u);
+        EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("SetXY_Origin - invalid origin point passed"));
+        EXPECT_EQ(hooks.boxes[0].style, unsigned(MB_USERICON));
+    }
+}
+
+TEST_F(DocumentScript, SetOriginMovesTheMaterialAndMarksTheJobModified) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(Eval("local d = CadDocument(); local ok = d:SetXY_Origin(4, 0, 0)",
+                   "tostring(ok) .. ',' .. d.MinX .. ',' .. d.MinY .. ',' .. d.Width .. ',' .. d.Height"),
+              QStringLiteral("true,-200,-150,400,300"));
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, NewDocumentPicksTheOriginAtTheDrawingOrigin) {
+    const struct {
+        const char* box;
+        double minX, minY;
+        int origin;
+    } cases[] = {
+        {"Box2D(Point2D(-100, -50), Point2D(100, 50))", -100, -50, CENTRE},
+        {"Box2D(Point2D(0, 0), Point2D(300, 200))", 0, 0, BLC},
+        {"Box2D(Point2D(-300, 0), Point2D(0, 200))", -300, 0, BRC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        seam.document.reset();
+        EXPECT_EQ(Eval((std::string("local b = ") + c.box).c_str(),
+                       "tostring(CreateNewDocument('Panel', b, 18, true, true)) .. ',' .. "
+                       "tostring(CreateNewDocument('Again', b, 18, true, true))"),
+                  QStringLiteral("true,false"));
+        ASSERT_TRUE(seam.document);
+        EXPECT_EQ(GetAppMaterialBlock().GetXYOrigin(), c.origin);
+        EXPECT_DOUBLE_EQ(seam.document->GetMaterialBox2D().min.x, c.minX);
+        EXPECT_DOUBLE_EQ(seam.document->GetMaterialBox2D().min.y, c.minY);
+        EXPECT_EQ(seam.document->GetTitle(), QStringLiteral("Panel"));
+    }
+}
+
+TEST_F(DocumentScript, NewDocumentRefusesAnEmptyBoxOrNoThickness) {
+    EXPECT_EQ(Eval("",
+                   "tostring(CreateNewDocument('x', Box2D(), 18, true, true)) .. ',' .. "
+                   "tostring(CreateNewDocument('x', Box2D(Point2D(0, 0), Point2D(10, 0)), 18, true, true)) "
+                   ".. ',' .. "
+                   "tostring(CreateNewDocument('x', Box2D(Point2D(0, 0), Point2D(10, 10)), 0, true, true))"),
+              QStringLiteral("false,false,false"));
+    EXPECT_FALSE(seam.document);
+}
+
+TEST_F(DocumentScript, ClipboardTakesTextAndAnEmptyTextClearsIt) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d:CopyToClipboard('G0 X1')) .. ',' .. tostring(d:ClearClipboard())"),
+              QStringLiteral("true,true"));
+    EXPECT_EQ(Eval("local d = CadDocument(); d:CopyToClipboard('kept')", "d:CopyToClipboard('')"),
+              QStringLiteral("false"));
+    EXPECT_TRUE(seam.clipboard.isEmpty());
+    EXPECT_EQ(seam.clearings, 2);
+}
+
+TEST_F(DocumentScript, AnOpenJobGivesItsNameAndSize) {
+    OpenJob();
+    seam.document->SetPathName(QStringLiteral("/jobs/Sign board.gvx"));
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.Exists) .. ',' .. d.Name .. ',' .. d.XLength .. ',' .. d.YLength .. ',' .. "
+                   "d:GetBounds().MaxX"),
+              QStringLiteral("true,Sign board,400,300,400"));
+}
+
+} // namespace luaDocumentTest
