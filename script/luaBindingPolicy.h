@@ -58,20 +58,36 @@ template <class Concrete> bool HolderOwns(luabind::detail::object_rep* rep, cons
     const auto* owner = static_cast<const std::unique_ptr<Concrete>*>(held.first);
     return owner->get() && dynamic_cast<const void*>(owner->get()) == object;
 }
+// The record of a script value among the call's arguments that owns `object`, or null.
+template <class... Concrete, class T>
+luabind::detail::object_rep* OwningRecord(lua_State* L, const T* object) {
+    if (!L || !object)
+        return nullptr;
+    const void* address = dynamic_cast<const void*>(object);
+    const int top = lua_gettop(L);
+    for (int index = 1; index <= top; ++index) {
+        luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
+        if (rep && (HolderOwns<Concrete>(rep, address) || ...))
+            return rep;
+    }
+    return nullptr;
+}
 } // namespace luaBindingDetail
 
 // Whether a script object among the call's arguments owns `object` (a script-made value, or one
 // the program handed over as adopted), as one of the concrete classes listed.  Objects the
 // program only lends (a drawing object's contour, a span of a contour) are not owned.
 template <class... Concrete, class T> bool luaScriptOwns(lua_State* L, const T* object) {
-    if (!L || !object)
+    return luaBindingDetail::OwningRecord<Concrete...>(L, object) != nullptr;
+}
+
+// Hands an object the script owns to the program: the script's value keeps reaching it (as a
+// value the program lends) for as long as the program keeps it.  False, nothing changed, when
+// the script does not own it.
+template <class... Concrete, class T> bool luaTakeFromScript(lua_State* L, const T* object) {
+    luabind::detail::object_rep* rep = luaBindingDetail::OwningRecord<Concrete...>(L, object);
+    if (!rep)
         return false;
-    const void* address = dynamic_cast<const void*>(object);
-    const int top = lua_gettop(L);
-    for (int index = 1; index <= top; ++index) {
-        luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
-        if (rep && (luaBindingDetail::HolderOwns<Concrete>(rep, address) || ...))
-            return true;
-    }
-    return false;
+    rep->release();
+    return true;
 }

@@ -4,6 +4,7 @@
 // an empty box.
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayerManager.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
 #include "script/document/luaDocumentSeam.h"
@@ -68,6 +69,11 @@ double MinX(const luaTolvaneCadDoc&, lua_State* L) {
 }
 double MinY(const luaTolvaneCadDoc&, lua_State* L) {
     return OpenDocument(L) ? MaterialBox(L).min.y : 0.0;
+}
+// Nil without a document.
+gxCadLayerManager* LayerManagerOf(const luaTolvaneCadDoc&, lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document ? document->GetLayerManager() : nullptr;
 }
 bool No(const luaTolvaneCadDoc&) {
     return false;
@@ -168,6 +174,7 @@ bool RegisterDocument(lua_State* L) {
                             .property("YLength", &Height)
                             .property("MinX", &MinX)
                             .property("MinY", &MinY)
+                            .property("LayerManager", &LayerManagerOf)
                             .property("IsBetaBuild", &No)
                             .property("IsZenkor", &No)
                             .def("Refresh2DView", &Refresh2DView)
@@ -182,5 +189,5 @@ bool RegisterDocument(lua_State* L) {
 }
 
 const luaBindingModule kDocumentModule("luaTolvaneCadDoc", &RegisterDocument,
-                                       {"luaGeometry", "luaParameterList"});
+                                       {"luaGeometry", "luaParameterList", "luaCadLayer"});
 } // namespace

@@ -3,6 +3,9 @@
 #include "luaScriptEval.h"
 
 #include "app/document/DocumentTestSupport.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
 #include "script/document/luaDocumentSeam.h"
 
 namespace luaDocumentTest {
@@ -142,4 +145,106 @@ TEST_F(DocumentScript, AnOpenJobGivesItsNameAndSize) {
               QStringLiteral("true,Sign board,400,300,400"));
 }
 
+// A job with three ordinary layers A, B and C (after the new job's own) and a square on A.
+#define THREE_LAYERS                                                                                         \
+    "local m = CadDocument().LayerManager; local a = m:GetLayerWithName('A'); m:GetLayerWithName('B'); "     \
+    "m:GetLayerWithName('C'); local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0); c:LineTo(10, "     \
+    "10); "                                                                                                  \
+    "c:LineTo(0, 0); local o = CreateCadContour(c); local added = a:AddObject(o, true);"
+#define NAMES                                                                                                \
+    "(function() local t, pos = {}, m:GetHeadPosition(); while pos do local l; l, pos = m:GetNext(pos); "    \
+    "if not l.IsSystemLayer then t[#t + 1] = l.Name end end; return table.concat(t, ' ') end)()"
+
+TEST_F(DocumentScript, LayersTakeColoursAndScriptObjects) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(
+        Eval(THREE_LAYERS "a:SetColour(2, -1, 0.5)", "a.Colour .. ',' .. tostring(added) .. ',' .. a.Count "
+                                                     ".. ',' .. o.LayerId:len() .. ',' .. " NAMES),
+        QStringLiteral("8323327,true,1,36,Layer 1 A B C"));
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, AddLayerPlacesByPosition) {
+    OpenJob();
+    // Counted from the head, where the new job's system layer (not listed) stands first.
+    EXPECT_EQ(Eval(THREE_LAYERS
+                   "local first = m:RemoveLayer(m:FindLayerWithName('C')); m:AddLayer(first, 1); "
+                   "local n1 = " NAMES "; m:AddLayer(m:RemoveLayer(first), 10)",
+                   "n1 .. ' | ' .. " NAMES),
+              QStringLiteral("C Layer 1 A B | Layer 1 A B C"));
+}
+
+TEST_F(DocumentScript, SetActiveLayerOfASystemLayerActivatesAnOrdinaryOne) {
+    OpenJob();
+    seam.document->GetLayerManager()->GetToolpathPreviewLayer(true);
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local system; local pos = m:GetHeadPosition(); "
+             "while pos do local l; l, pos = m:GetNext(pos); if l.IsSystemLayer then system = l end end; "
+             "local ok = m:SetActiveLayer(system)",
+             "tostring(system ~= nil) .. ',' .. tostring(ok) .. ',' .. "
+             "tostring(m:GetActiveLayer().IsSystemLayer)"),
+        QStringLiteral("true,true,false"));
+}
+
+// What a script does not own stays where it is: a layer's object, an object's contour, the
+// program's own layers; a removed layer leaves the selection first.  These ran into double frees
+// and uses after free under the sanitizers.
+TEST_F(DocumentScript, ScriptsCannotGiveUpWhatTheyDoNotOwn) {
+    OpenJob();
+    seam.document->GetLayerManager()->GetToolpathPreviewLayer(true);
+    const luaEvalCase cases[] = {
+        {THREE_LAYERS "local b = m:FindLayerWithName('B'); local ok = b:AddObject(o, true); collectgarbage()",
+         "tostring(ok) .. ',' .. a.Count .. ',' .. b.Count", "false,1,0"},
+        {THREE_LAYERS "local d = CreateCircle(0, 0, 5, 0, 0); local ok = d:AppendContour(o:GetContour()); "
+                      "collectgarbage()",
+         "tostring(ok) .. ',' .. o:GetContour().Count", "false,3"},
+        {THREE_LAYERS "local g = ContourGroup(true); local ok = g:AddTail(o:GetContour())",
+         "tostring(ok) .. ',' .. g.Count", "false,0"},
+        {"local m = CadDocument().LayerManager; local system; local pos = m:GetHeadPosition(); "
+         "while pos do local l; l, pos = m:GetNext(pos); if l.IsSystemLayer then system = l end end; "
+         "local removed = m:RemoveLayer(system); collectgarbage()",
+         "tostring(removed) .. ',' .. tostring(system.IsSystemLayer)", "nil,true"},
+        {THREE_LAYERS
+         "local before = a.Count; local removed = a:RemoveObject(o); local again = a:RemoveObject(o); "
+         "removed = nil; collectgarbage()",
+         "before - a.Count .. ',' .. tostring(again)", "1,nil"},
+        {THREE_LAYERS "local pos = a:GetHeadPosition(); local taken = a:RemoveAt(pos); "
+                      "local s, nxt = a:GetNext(pos)",
+         "tostring(s) .. ',' .. tostring(nxt) .. ',' .. tostring(a:GetAt(pos)) .. ',' .. tostring(taken ~= "
+         "nil)",
+         "nil,nil,nil,true"},
+        {THREE_LAYERS "local keep = o.Id; o.Id = 'not a uuid at all, but long'; local same = o.Id == keep; "
+                      "o.Id = 'short'",
+         "tostring(same) .. ',' .. tostring(o.Id == keep)", "true,true"},
+    };
+    for (const luaEvalCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(DocumentScript, RemovingALayerTakesItsObjectsOutOfTheSelectionFirst) {
+    OpenJob();
+    EXPECT_EQ(Eval(THREE_LAYERS
+                   "local removed = m:RemoveLayer(a); removed = nil; a = nil; o = nil; collectgarbage()",
+                   "m:FindLayerWithName('A')"),
+              QStringLiteral("nil"));
+    // Selected through the program, then removed by the script.
+    gxCadLayer* b = seam.document->GetLayerManager()->FindLayerWithName("B");
+    ASSERT_TRUE(b);
+    auto square = std::make_unique<gxCadContour>(zdContour::CreateCircle(0, 0, 5, 0.01, 0));
+    gxCadObject* object = square.get();
+    ASSERT_TRUE(b->AddObject(square.release(), true));
+    ASSERT_TRUE(seam.document->GetSelectionList()->Add(object, true, false));
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local removed = m:RemoveLayer(m:FindLayerWithName('B')); "
+             "removed = nil; collectgarbage()",
+             "'done'"),
+        QStringLiteral("done"));
+    EXPECT_TRUE(seam.document->GetSelectionList()->IsEmpty());
+}
+
+#undef THREE_LAYERS
+#undef NAMES
 } // namespace luaDocumentTest
