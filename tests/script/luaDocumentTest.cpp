@@ -158,10 +158,10 @@ TEST_F(DocumentScript, AnOpenJobGivesItsNameAndSize) {
 TEST_F(DocumentScript, LayersTakeColoursAndScriptObjects) {
     OpenJob();
     seam.document->SetModifiedFlag(false);
-    EXPECT_EQ(
-        Eval(THREE_LAYERS "a:SetColour(2, -1, 0.5)", "a.Colour .. ',' .. tostring(added) .. ',' .. a.Count "
-                                                     ".. ',' .. o.LayerId:len() .. ',' .. " NAMES),
-        QStringLiteral("8323327,true,1,36,Layer 1 A B C"));
+    EXPECT_EQ(Eval(THREE_LAYERS "a:SetColour(2, -1, 0.5)",
+                   "a.Colour .. ',' .. tostring(added) .. ',' .. a.Count "
+                   ".. ',' .. o.LayerId:len() .. ',' .. " NAMES),
+              QStringLiteral("8323327,true,1,36,Layer 1 A B C"));
     EXPECT_TRUE(seam.document->IsModified());
 }
 
