@@ -91,3 +91,25 @@ template <class... Concrete, class T> bool luaTakeFromScript(lua_State* L, const
     rep->release();
     return true;
 }
+
+// An object handed to the script either adopted (the script's own from then on) or lent (the
+// program keeps it); nil for null.  For results whose owner depends on the list they came from.
+template <class T> struct luaHandOut {
+    T* object = nullptr;
+    bool adopted = false;
+};
+
+namespace luabind {
+template <class T> struct default_converter<luaHandOut<T>> {
+    typedef boost::mpl::false_ is_native;
+    int consumed_args() const { return 1; }
+    void apply(lua_State* L, const luaHandOut<T>& handOut) {
+        if (!handOut.object)
+            lua_pushnil(L);
+        else if (handOut.adopted)
+            luabind::detail::make_instance(L, std::unique_ptr<T>(handOut.object));
+        else
+            luabind::detail::make_instance(L, handOut.object);
+    }
+};
+} // namespace luabind

@@ -5,6 +5,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
 #include "script/document/luaDocumentSeam.h"
@@ -74,6 +75,10 @@ double MinY(const luaTolvaneCadDoc&, lua_State* L) {
 gxCadLayerManager* LayerManagerOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
     return document ? document->GetLayerManager() : nullptr;
+}
+gxSelectionList* SelectionOf(const luaTolvaneCadDoc&, lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document ? document->GetSelectionList() : nullptr;
 }
 bool No(const luaTolvaneCadDoc&) {
     return false;
@@ -175,6 +180,7 @@ bool RegisterDocument(lua_State* L) {
                             .property("MinX", &MinX)
                             .property("MinY", &MinY)
                             .property("LayerManager", &LayerManagerOf)
+                            .property("Selection", &SelectionOf)
                             .property("IsBetaBuild", &No)
                             .property("IsZenkor", &No)
                             .def("Refresh2DView", &Refresh2DView)
@@ -189,5 +195,6 @@ bool RegisterDocument(lua_State* L) {
 }
 
 const luaBindingModule kDocumentModule("luaTolvaneCadDoc", &RegisterDocument,
-                                       {"luaGeometry", "luaParameterList", "luaCadLayer"});
+                                       {"luaGeometry", "luaParameterList", "luaCadLayer",
+                                        "luaVectorSelection"});
 } // namespace

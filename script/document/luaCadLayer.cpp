@@ -82,11 +82,26 @@ gxCadObject* RemoveObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject* object
 }
 
 // Positions are the objects' addresses, looked up before use: a stale or foreign one finds
-// nothing.
+// nothing.  The position a walk handed out last is remembered with the list's generation, so a
+// walk over an unchanged list takes one step per object instead of a search.
+struct WalkCursor {
+    const gxCadObjectList* list = nullptr;
+    uint64_t generation = 0;
+    const luaPosition* position = nullptr;
+    gxCadObjectPosition at;
+};
+WalkCursor g_cursor;
+
+void Remember(const gxCadLayer& layer, const luaPosition* position, gxCadObjectPosition at) {
+    g_cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
+}
 gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* position) {
-    const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
-    if (!wanted)
+    if (!position)
         return {};
+    if (g_cursor.list == &layer.Objects() && g_cursor.generation == layer.Objects().Generation() &&
+        g_cursor.position == position)
+        return g_cursor.at;
+    const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
     for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
         const gxCadObjectPosition at = pos;
         if (layer.GetNext(pos) == wanted)
@@ -97,13 +112,18 @@ gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* posit
 luaPosition* PositionOf(const gxCadObject* object) {
     return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
 }
+luaPosition* RememberedEnd(const gxCadLayer& layer, gxCadObjectPosition pos) {
+    if (!pos)
+        return nullptr;
+    luaPosition* position = PositionOf(layer.GetAt(pos));
+    Remember(layer, position, pos);
+    return position;
+}
 luaPosition* LayerHead(const gxCadLayer& layer) {
-    const gxCadObjectPosition pos = layer.GetHeadPosition();
-    return pos ? PositionOf(layer.GetAt(pos)) : nullptr;
+    return RememberedEnd(layer, layer.GetHeadPosition());
 }
 luaPosition* LayerTail(const gxCadLayer& layer) {
-    const gxCadObjectPosition pos = layer.GetTailPosition();
-    return pos ? PositionOf(layer.GetAt(pos)) : nullptr;
+    return RememberedEnd(layer, layer.GetTailPosition());
 }
 template <bool forward>
 luaResults<gxCadObject*, luaPosition*> LayerStep(gxCadLayer& layer, const luaPosition* position) {
@@ -111,7 +131,10 @@ luaResults<gxCadObject*, luaPosition*> LayerStep(gxCadLayer& layer, const luaPos
     if (!at)
         return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
     gxCadObject* object = forward ? layer.GetNext(at) : layer.GetPrev(at);
-    return luaMakeResults<gxCadObject*, luaPosition*>(object, at ? PositionOf(layer.GetAt(at)) : nullptr);
+    luaPosition* moved = at ? PositionOf(layer.GetAt(at)) : nullptr;
+    if (moved)
+        Remember(layer, moved, at);
+    return luaMakeResults<gxCadObject*, luaPosition*>(object, moved);
 }
 gxCadObject* LayerObjectAt(gxCadLayer& layer, const luaPosition* position) {
     const gxCadObjectPosition at = FindObject(layer, position);

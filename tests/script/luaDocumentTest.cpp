@@ -245,6 +245,24 @@ TEST_F(DocumentScript, RemovingALayerTakesItsObjectsOutOfTheSelectionFirst) {
     EXPECT_TRUE(seam.document->GetSelectionList()->IsEmpty());
 }
 
+// A walk that removes objects (taking the next position first) and one that goes on after the
+// layer changed both find what is there, and positions of removed objects find nothing.
+TEST_F(DocumentScript, WalksSurviveChangesOfTheLayer) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local l = m:GetLayerWithName('W'); "
+             "for i = 1, 6 do l:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "
+             "local pos, i, kept = l:GetHeadPosition(), 0, {}; "
+             "while pos do i = i + 1; local at = pos; local o; o, pos = l:GetNext(pos); "
+             "  if i % 2 == 0 then l:RemoveAt(at) else kept[#kept + 1] = at end end; "
+             "l:AddObject(CreateCadContour(CreateCircle(0, 50, 5, 0, 0)), true); "
+             "local n, walk = 0, l:GetHeadPosition(); "
+             "while walk do local o; o, walk = l:GetNext(walk); n = n + 1 end; "
+             "local o1, next1 = l:GetNext(kept[2])",
+             "l.Count .. ',' .. n .. ',' .. tostring(o1 ~= nil) .. ',' .. tostring(next1 ~= nil)"),
+        QStringLiteral("4,4,true,true"));
+}
+
 #undef THREE_LAYERS
 #undef NAMES
 } // namespace luaDocumentTest
