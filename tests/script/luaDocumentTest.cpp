@@ -6,6 +6,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxSelectionMonitor.h"
 #include "script/document/luaDocumentSeam.h"
 
 namespace luaDocumentTest {
@@ -263,6 +264,101 @@ TEST_F(DocumentScript, WalksSurviveChangesOfTheLayer) {
         QStringLiteral("4,4,true,true"));
 }
 
+namespace {
+class ChangeCounter : public gxSelectionMonitor {
+public:
+    void OnSelectionChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// Two circles on layer S, both selected through the script.
+#define TWO_SELECTED_CIRCLES                                                                                 \
+    "local doc = CadDocument(); local l = doc.LayerManager:GetLayerWithName('S'); "                          \
+    "local c1, c2 = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)), CreateCadContour(CreateCircle(20, 0, 5, " \
+    "0, 0)); "                                                                                               \
+    "l:AddObject(c1, true); l:AddObject(c2, true); local sel = doc.Selection; sel:Add(c1, true, false); "    \
+    "sel:Add(c2, true, false);"
+
+TEST_F(DocumentScript, CopiesOfTheSelectedContoursKeepOrSmashTheirArcs) {
+    OpenJob();
+    EXPECT_EQ(Eval("", "tostring(CreateCopyOfSelectedContours(false, false, 0))"), QStringLiteral("nil"));
+    EXPECT_EQ(Eval(TWO_SELECTED_CIRCLES "local g = CreateCopyOfSelectedContours(false, false, 0); "
+                                        "local h = CreateCopyOfSelectedContours(false, true, 0)",
+                   "g.Count .. ',' .. g.ClosedCount .. ',' .. tostring(g:GetHead().ContainsArcs) .. ',' .. "
+                   "tostring(h:GetHead().ContainsArcs or h:GetTail().ContainsArcs) .. ',' .. h.ClosedCount"),
+              QStringLiteral("2,2,true,false,2"));
+}
+
+TEST_F(DocumentScript, DeferredAddsNotifyTheSelectionOnce) {
+    OpenJob();
+    ChangeCounter counter;
+    ASSERT_TRUE(seam.document->GetSelectionList()->AddMonitor(&counter));
+    EXPECT_EQ(Eval("local doc = CadDocument(); local l = doc.LayerManager:GetLayerWithName('D'); local sel = "
+                   "doc.Selection; "
+                   "local made = {}; for i = 1, 100 do local o = CreateCadContour(CreateCircle(i * 20, 0, 5, "
+                   "0, 0)); "
+                   "l:AddObject(o, true); made[i] = o end; local before = sel.Count; "
+                   "for i = 1, 100 do sel:Add(made[i], true, true) end; sel:GroupSelectionFinished()",
+                   "before .. ',' .. sel.Count"),
+              QStringLiteral("0,100"));
+    EXPECT_EQ(counter.changes, 1);
+    seam.document->GetSelectionList()->RemoveMonitor(&counter);
+}
+
+// The selection and viewing lists lend the layers' objects: taking one out never hands it to
+// the script to delete, and an owning list takes only what the script owns.
+TEST_F(DocumentScript, ListsThatDoNotOwnTheirObjectsNeverHandThemOver) {
+    OpenJob();
+    const luaEvalCase cases[] = {
+        {TWO_SELECTED_CIRCLES "local o = sel:RemoveHead(); o = nil; collectgarbage()",
+         "sel.Count .. ',' .. l.Count .. ',' .. tostring(c1.IsSelected) .. ',' .. c1:GetBoundingBox().MaxX",
+         "1,2,false,5"},
+        {TWO_SELECTED_CIRCLES
+         "local v = CadObjectList(false); v:AddTail(c1); local o = v:RemoveTail(); o = nil; v = nil; "
+         "collectgarbage()",
+         "c1:GetBoundingBox().MaxX", "5"},
+        {TWO_SELECTED_CIRCLES "local owning = CadObjectList(true); local ok = owning:AddTail(c1)",
+         "tostring(ok) .. ',' .. owning.Count", "false,0"},
+        {"local owning = CadObjectList(true); local o = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); "
+         "local ok = owning:AddTail(o); local back = owning:RemoveHead(); owning = nil; collectgarbage()",
+         "tostring(ok) .. ',' .. back:GetBoundingBox().MaxX", "true,5"},
+        {"local v = CadObjectList(false); local ok = v:AddTail(CreateCadContour(CreateCircle(0, 0, 5, 0, "
+         "0)))",
+         "tostring(ok) .. ',' .. v.Count", "false,0"},
+        {TWO_SELECTED_CIRCLES
+         "local ok = sel:Add(CreateCadContour(CreateCircle(0, 0, 1, 0, 0)), true, false)",
+         "tostring(ok)", "false"},
+    };
+    for (const luaEvalCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(DocumentScript, LayerAndSelectionMembersResolve) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local doc = CadDocument(); local missing = {}; "
+             "local function check(o, names) for name in string.gmatch(names, '%S+') do "
+             "  local ok, v = pcall(function() return o[name] end); "
+             "  if not ok or v == nil then missing[#missing + 1] = name end end end; "
+             "local m = doc.LayerManager; "
+             "check(doc, 'Name LayerManager Selection'); "
+             "check(m:GetActiveLayer(), 'Name Colour Color SetColour SetColor Visible Locked IsBitmapLayer '"
+             "  .. 'IsSystemLayer IsEmpty Count AddObject RemoveObject GetHeadPosition GetTailPosition "
+             "GetNext '"
+             "  .. 'GetPrev GetAt RemoveAt'); "
+             "check(m, 'AddLayer RemoveLayer GetLayerWithId FindLayerWithName GetLayerWithName "
+             "GetActiveLayer '"
+             "  .. 'SetActiveLayer IsEmpty Count GetHeadPosition GetTailPosition GetNext GetPrev GetAt'); "
+             "check(doc.Selection, 'Clear CanSelect Add Remove GroupSelectionFinished GetBoundingBox '"
+             "  .. 'RemoveOnLayer IsEmpty Count AddHead AddTail RemoveHead RemoveTail GetNext')",
+             "'[' .. table.concat(missing, ' ') .. ']'"),
+        QStringLiteral("[]"));
+}
+
+#undef TWO_SELECTED_CIRCLES
 #undef THREE_LAYERS
 #undef NAMES
 } // namespace luaDocumentTest

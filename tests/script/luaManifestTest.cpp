@@ -70,7 +70,11 @@ const ClassManifest kClasses[] = {
      "CreateNewDocument Point2D Point3D Vector2D Vector3D Box2D Box3D Matrix2D Span LineSpan ArcSpan "
      "BezierSpan "
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
-     "CadDocument Object POSITION UUID",
+     "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
+     "CadLayerManager "
+     "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
+     "CastCadObjectToCadPolyline "
+     "CreateCadContour CreateCadGroup CreateCopyOfSelectedContours",
      ""},
     {"Span",
      "Undefined Arc NormalLine TempLine1 TempLine2 TempLine3 Point Bezier TabLine LeadInLine LeadOutLine "
@@ -119,6 +123,19 @@ const ClassManifest kClasses[] = {
     {"luaUUID()", "IsEmpty MakeEmpty MakeNill CreateNew AsString Set IsEqual", "IsEmpty"},
     {"ParameterList", "UTP_DOUBLE UTP_INT UTP_BOOL UTP_STRING UTP_UUID", ""},
     {"utParameterList", "UTP_DOUBLE UTP_INT UTP_BOOL UTP_STRING UTP_UUID", ""},
+    {"CreateCadContour(CreateCircle(0, 0, 1, 0, 0))",
+     "Clone Id LayerId IsSelected IsBitmap IsVisible IsLocked SetLayer GetBoundingBox InvalidateBounds "
+     "CanTransform "
+     "Transform GetContour AddContourCopy IncrementModificationCount GetModificationCount Modified SetDouble "
+     "SetInt "
+     "SetBool SetString ParameterExists DeleteParameter GetDouble GetInt GetBool GetString IsSerializable "
+     "ClassName",
+     "LayerId IsSelected IsBitmap"},
+    {"CadObjectList(true)",
+     "IsEmpty Count CanTransform Transform AddHead AddTail RemoveHead RemoveTail GetHeadPosition "
+     "GetTailPosition "
+     "GetNext GetPrev GetAt",
+     "IsEmpty Count"},
     {"CadDocument()",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
      "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion",
