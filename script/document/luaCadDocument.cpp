@@ -5,6 +5,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxGuideLine.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
@@ -80,6 +81,54 @@ gxSelectionList* SelectionOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
     return document ? document->GetSelectionList() : nullptr;
 }
+// Imports a DXF or DWG drawing into the open job (one undo step); false without a document or
+// a path, or when the import failed (the document reports why).
+bool ImportDxfDwg(const luaTolvaneCadDoc&, lua_State* L, const std::string& path) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document && !path.empty() && document->ImportVectorFile(utChar_LPCTSTR(path.c_str()), false);
+}
+bool ExportSelectionToEps(const luaTolvaneCadDoc&, lua_State* L, const std::string& path) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document && !path.empty() && document->ExportSelectionToEps(utChar_LPCTSTR(path.c_str()));
+}
+// A tolerance of 0 or less is the exporter's default for the job's units.
+bool ExportSelectionToDxf(const luaTolvaneCadDoc&, lua_State* L, const std::string& path, double tolerance) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document && !path.empty() &&
+           document->ExportSelectionToDxf(utChar_LPCTSTR(path.c_str()), tolerance);
+}
+// Guides through (x, 0) or (0, y), drawn on the next redraw; locked when asked.
+void CreateGuide(lua_State* L, bool vertical, double at, bool locked) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    if (!document)
+        return;
+    gxGuideLine* guide = vertical ? document->AddVerticalGuide(nullptr, gePoint2(at, 0.0))
+                                  : document->AddHorizontalGuide(nullptr, gePoint2(0.0, at));
+    if (guide && locked)
+        guide->SetLocked(true);
+    document->SetModifiedFlag(true);
+}
+void CreateVerticalGuide(const luaTolvaneCadDoc&, lua_State* L, double x, bool locked) {
+    CreateGuide(L, true, x, locked);
+}
+void CreateHorizontalGuide(const luaTolvaneCadDoc&, lua_State* L, double y, bool locked) {
+    CreateGuide(L, false, y, locked);
+}
+// Rotary wrapping is not built yet: a job is never wrapped, and setting it does nothing.
+bool NotWrapped(const luaTolvaneCadDoc&) {
+    return false;
+}
+bool WrapsXValues(const luaTolvaneCadDoc&) {
+    return true;
+}
+// Unwrapped: twice the material's thickness (0 without a document or material).
+double WrapDiameter(const luaTolvaneCadDoc&, lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    mcMaterialBlock* block = seam && seam->OpenDocument() ? seam->MaterialBlock() : nullptr;
+    return block && !block->GetBox().IsInvalid() ? 2.0 * block->GetBox().ZLength() : 0.0;
+}
+void SetWrappedModel(const luaTolvaneCadDoc&, double, bool, bool, bool) {}
+void ClearWrappedModel(const luaTolvaneCadDoc&) {}
 bool No(const luaTolvaneCadDoc&) {
     return false;
 }
@@ -188,6 +237,17 @@ bool RegisterDocument(lua_State* L) {
                             .def("SetXY_Origin", &SetXYOrigin)
                             .def("ClearClipboard", &ClearClipboard)
                             .def("CopyToClipboard", &CopyToClipboard)
+                            .def("ImportDxfDwg", &ImportDxfDwg)
+                            .def("ExportSelectionToEps", &ExportSelectionToEps)
+                            .def("ExportSelectionToDxf", &ExportSelectionToDxf)
+                            .def("CreateVerticalGuide", &CreateVerticalGuide)
+                            .def("CreateHorizontalGuide", &CreateHorizontalGuide)
+                            .def("IsWrappedModel", &NotWrapped)
+                            .def("GetWrapDiameter", &WrapDiameter)
+                            .def("WrappingXValues", &WrapsXValues)
+                            .def("WrapZOnSurface", &NotWrapped)
+                            .def("SetWrappedModel", &SetWrappedModel)
+                            .def("ClearWrappedModel", &ClearWrappedModel)
                             .def("GetAppVersion", &AppVersion)
                             .def("GetBuildVersion", &AppVersion),
                         luabind::def("CreateNewDocument", &CreateNewDocument))];

@@ -5,6 +5,8 @@
 #include "app/document/DocumentTestSupport.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxSelectionMonitor.h"
 #include "script/document/luaDocumentSeam.h"
@@ -359,6 +361,23 @@ TEST_F(DocumentScript, LayerAndSelectionMembersResolve) {
 }
 
 #undef TWO_SELECTED_CIRCLES
+TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(
+        Eval("local d = CadDocument(); d:CreateVerticalGuide(10, true); d:CreateHorizontalGuide(20, false); "
+             "d:SetWrappedModel(50, true, true, false)",
+             "tostring(d:IsWrappedModel()) .. ',' .. d:GetWrapDiameter() .. ',' .. "
+             "tostring(d:WrappingXValues()) "
+             ".. ',' .. tostring(d:WrapZOnSurface()) .. ',' .. tostring(d:ExportSelectionToDxf('', 0)) .. "
+             "',' .. "
+             "tostring(d:ImportDxfDwg(''))"),
+        QStringLiteral("false,36,true,false,false,false"));
+    EXPECT_EQ(seam.document->GetGuideLineManager()->GetCount(), 2);
+    EXPECT_TRUE(seam.document->GetGuideLineManager()->GetGuide(0)->IsLocked());
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
 #undef THREE_LAYERS
 #undef NAMES
 } // namespace luaDocumentTest

@@ -138,7 +138,9 @@ const ClassManifest kClasses[] = {
      "IsEmpty Count"},
     {"CadDocument()",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
-     "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion",
+     "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion ImportDxfDwg "
+     "ExportSelectionToEps ExportSelectionToDxf CreateVerticalGuide CreateHorizontalGuide IsWrappedModel "
+     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor"},
 };
 INSTANTIATE_TEST_SUITE_P(Classes, Manifest, ::testing::ValuesIn(kClasses));
