@@ -45,7 +45,8 @@ public:
         document->OnNewDocument();
         gxCadLayer* layer = document->GetLayerManager()->GetLayerWithName(QStringLiteral("Walk"));
         for (int i = 0; i < kObjects; ++i)
-            layer->AddObject(new gxCadContour(zdContour::CreateCircle(i % 400 * 10, i / 400 * 10, 4, 0.01, 0)), false);
+            layer->AddObject(
+                new gxCadContour(zdContour::CreateCircle(i % 400 * 10, i / 400 * 10, 4, 0.01, 0)), false);
     }
     TolvaneCadDoc* OpenDocument() override { return document.get(); }
     mcMaterialBlock* MaterialBlock() override { return &GetAppMaterialBlock(); }
