@@ -9,6 +9,7 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathWriter.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaScriptState.h"
@@ -129,6 +130,15 @@ double WrapDiameter(const luaTolvaneCadDoc&, lua_State* L) {
 }
 void SetWrappedModel(const luaTolvaneCadDoc&, double, bool, bool, bool) {}
 void ClearWrappedModel(const luaTolvaneCadDoc&) {}
+// The document's own named parameters (saved with it); nil without a document.
+utParameterList* DocumentParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document ? &document->m_parameters : nullptr;
+}
+// The values the toolpath saver hands to post-processor scripts; there with or without a document.
+utParameterList* PostProcessorParametersOf(const luaTolvaneCadDoc&) {
+    return &mcGetPostParameterList();
+}
 bool No(const luaTolvaneCadDoc&) {
     return false;
 }
@@ -230,6 +240,8 @@ bool RegisterDocument(lua_State* L) {
                             .property("MinY", &MinY)
                             .property("LayerManager", &LayerManagerOf)
                             .property("Selection", &SelectionOf)
+                            .property("DocumentParameters", &DocumentParametersOf)
+                            .property("PostProcessorParameters", &PostProcessorParametersOf)
                             .property("IsBetaBuild", &No)
                             .property("IsZenkor", &No)
                             .def("Refresh2DView", &Refresh2DView)

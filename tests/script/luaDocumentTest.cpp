@@ -378,6 +378,17 @@ TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
     EXPECT_TRUE(seam.document->IsModified());
 }
 
+TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.DocumentParameters) .. ',' .. tostring(d.PostProcessorParameters ~= nil)"),
+              QStringLiteral("nil,true"));
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local p = CadDocument().DocumentParameters; p:SetInt('Sheets', 3)", "p:GetInt('sheets', 0)"),
+        QStringLiteral("3"));
+    EXPECT_EQ(seam.document->GetInt(QStringLiteral("Sheets"), 0, false), 3);
+}
+
 #undef THREE_LAYERS
 #undef NAMES
 } // namespace luaDocumentTest

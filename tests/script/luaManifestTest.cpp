@@ -140,7 +140,8 @@ const ClassManifest kClasses[] = {
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
      "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion ImportDxfDwg "
      "ExportSelectionToEps ExportSelectionToDxf CreateVerticalGuide CreateHorizontalGuide IsWrappedModel "
-     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel",
+     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel "
+     "PostProcessorParameters",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor"},
 };
 INSTANTIATE_TEST_SUITE_P(Classes, Manifest, ::testing::ValuesIn(kClasses));
