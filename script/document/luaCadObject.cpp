@@ -1,16 +1,20 @@
 // The "luaCadObject" binding module: the drawing objects of the document (the program's own
 // classes), the casts between them, and drawing objects made from script contours.
+#include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadPolyline.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "cad/gxCadToolpathPreview.h"
 #include "cad/luaParameterList.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/SerialObject.h"
 #include "script/document/luaDocumentObjects.h"
 #include "script/luaBindingPolicy.h"
 #include "script/luaBindingRegistry.h"
+#include "text/txtBlock.h"
 #include "util/utUuid.h"
 
 #include <cstring>
@@ -52,6 +56,10 @@ int ModificationCountOf(const gxCadObject& object) {
 // The flag holder is the program's; scripts pass nil.
 bool AddContourCopyOf(gxCadObject& object, zdContourGroup& group, double tolerance, const luabind::object&) {
     return group.OwnsContours() && object.AddContourCopy(group, tolerance, nullptr);
+}
+
+int BrightnessOf(const gxCadBitmap& bitmap) {
+    return bitmap.GetBrightness();
 }
 
 template <class T> T* CastObject(gxCadObject* object) {
@@ -102,6 +110,15 @@ bool RegisterCadObjects(lua_State* L) {
                         class_<gxCadObjectGroup, gxCadObject>("CadObjectGroup"),
                         class_<gxCadContour, gxCadObject>("CadContour"),
                         class_<gxCadPolyline, gxCadContour>("CadPolyline"),
+                        class_<gxCadBitmap, gxCadObject>("CadBitmap")
+                            .property("Brightness", &BrightnessOf, &gxCadBitmap::SetBrightness),
+                        class_<gxCadToolpathOutline, gxCadObject>("CadToolpathOutline"),
+                        class_<gxCadToolpathPreview, gxCadObject>("CadToolpathPreview"),
+                        class_<txtBlock, gxCadObject>("CadTxtBlock"),
+                        def("CastCadObjectToCadBitmap", &CastObject<gxCadBitmap>),
+                        def("CastCadObjectToCadToolpathOutline", &CastObject<gxCadToolpathOutline>),
+                        def("CastCadObjectToCadToolpathPreview", &CastObject<gxCadToolpathPreview>),
+                        def("CastCadObjectToTxtBlock", &CastObject<txtBlock>),
                         def("CastCadObjectToCadContour", &CastObject<gxCadContour>),
                         def("CastCadObjectToCadObjectGroup", &CastObject<gxCadObjectGroup>),
                         def("CastCadObjectToCadPolyline", &CastObject<gxCadPolyline>),

@@ -389,6 +389,22 @@ TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
     EXPECT_EQ(seam.document->GetInt(QStringLiteral("Sheets"), 0, false), 3);
 }
 
+TEST_F(DocumentScript, CastsFindTheObjectsClass) {
+    EXPECT_EQ(
+        Eval(
+            "local c = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); "
+            "local g = CreateCadGroup(ContourGroup(true)); local h = ContourGroup(true); "
+            "h:AddTail(CreateCircle(0, 0, 5, 0, 0)); h:AddTail(CreateCircle(20, 0, 5, 0, 0)); "
+            "h:AddTail(CreateCircle(40, 0, 5, 0, 0)); local made = CreateCadGroup(h)",
+            "tostring(CastCadObjectToCadContour(c) ~= nil) .. ',' .. tostring(CastCadObjectToCadPolyline(c)) "
+            ".. ',' .. tostring(CastCadObjectToCadBitmap(c)) .. ',' .. tostring(CastCadObjectToTxtBlock(c)) "
+            ".. ',' "
+            ".. tostring(g) .. ',' .. tostring(CastCadObjectToCadObjectGroup(made) ~= nil) .. ',' .. h.Count "
+            ".. ',' "
+            ".. made:GetBoundingBox().MaxX"),
+        QStringLiteral("true,nil,nil,nil,nil,true,3,45"));
+}
+
 #undef THREE_LAYERS
 #undef NAMES
 } // namespace luaDocumentTest

@@ -74,7 +74,11 @@ const ClassManifest kClasses[] = {
      "CadLayerManager "
      "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
      "CastCadObjectToCadPolyline "
-     "CreateCadContour CreateCadGroup CreateCopyOfSelectedContours",
+     "CreateCadContour CreateCadGroup CreateCopyOfSelectedContours CadBitmap CadToolpathOutline "
+     "CadToolpathPreview "
+     "CadTxtBlock CastCadObjectToCadBitmap CastCadObjectToCadToolpathOutline "
+     "CastCadObjectToCadToolpathPreview "
+     "CastCadObjectToTxtBlock",
      ""},
     {"Span",
      "Undefined Arc NormalLine TempLine1 TempLine2 TempLine3 Point Bezier TabLine LeadInLine LeadOutLine "
