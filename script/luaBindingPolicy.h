@@ -41,7 +41,9 @@ private:
                 return;
             }
         }
-        luabind::object(L, value).push(L);
+        // Pushed straight onto the stack: a luabind::object would take and free a registry
+        // reference for every value.
+        default_converter<V>().apply(L, value);
     }
 };
 template <class... T>
