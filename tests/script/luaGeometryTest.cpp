@@ -2,12 +2,7 @@
 
 namespace luaGeometryTest {
 
-class GeometryScript : public luaEvalTest, public ::testing::WithParamInterface<luaEvalCase> {};
-
-TEST_P(GeometryScript, GivesTheExpectedValue) {
-    const luaEvalCase& c = GetParam();
-    EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
-}
+class GeometryScript : public luaEvalTest {};
 
 // (x, y) of a 2D value, (x, y, z) of a 3D one.
 #define XY(v) "(" v ").x .. ',' .. (" v ").y"
@@ -27,7 +22,9 @@ const luaEvalCase kPoints[] = {
     {"local v = Point3D(3, 4, 5) - Point3D(1, 1, 1)", XYZ("v"), "2,3,4"},
     {"local p = Point3D(3, 4, 5) + Vector3D(1, 1, 1)", XYZ("p"), "4,5,6"},
 };
-INSTANTIATE_TEST_SUITE_P(Points, GeometryScript, ::testing::ValuesIn(kPoints));
+TEST_F(GeometryScript, Points) {
+    ExpectCases(kPoints);
+}
 
 const luaEvalCase kVectors[] = {
     {"", "Vector3D():IsInvalid()", "true"},
@@ -49,7 +46,9 @@ const luaEvalCase kVectors[] = {
     {"local v = Vector3D(0, 3, 4):Normalize()", XYZ("v"), "0,0.6,0.8"},
     {"local ok = pcall(function() return Vector2D(1, 2) * 2 end)", "ok", "false"},
 };
-INSTANTIATE_TEST_SUITE_P(Vectors, GeometryScript, ::testing::ValuesIn(kVectors));
+TEST_F(GeometryScript, Vectors) {
+    ExpectCases(kVectors);
+}
 
 const luaEvalCase kBoxes[] = {
     {"local b = Box2D()", "tostring(b.IsInvalid) .. ',' .. b.XLength", "true,0"},
@@ -83,7 +82,9 @@ const luaEvalCase kBoxes[] = {
      "b.MinZ .. ',' .. b.MaxZ .. ',' .. b.MaxLength", "-1,4,5"},
     {"local b = Box3D(); b:Merge(1, 2, 3)", "b.ZLength .. ',' .. " XYZ("b.Centre"), "0,1,2,3"},
 };
-INSTANTIATE_TEST_SUITE_P(Boxes, GeometryScript, ::testing::ValuesIn(kBoxes));
+TEST_F(GeometryScript, Boxes) {
+    ExpectCases(kBoxes);
+}
 
 const luaEvalCase kMatricesAndFunctions[] = {
     {"local p = RotationMatrix2D(Point2D(1, 1), 90) * Point2D(2, 1)", "string.format('%.9f,%.9f', p.x, p.y)",
@@ -114,7 +115,9 @@ const luaEvalCase kMatricesAndFunctions[] = {
     {"local p = MidPoint(Point2D(0, 0), Point2D(2, 4))", XY("p"), "1,2"},
     {"", "DistBetweenPointsSq(Point3D(0, 0, 0), Point3D(1, 2, 2))", "9"},
 };
-INSTANTIATE_TEST_SUITE_P(MatricesAndFunctions, GeometryScript, ::testing::ValuesIn(kMatricesAndFunctions));
+TEST_F(GeometryScript, MatricesAndFunctions) {
+    ExpectCases(kMatricesAndFunctions);
+}
 
 #undef XY
 #undef XYZ

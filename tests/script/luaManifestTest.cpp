@@ -12,10 +12,6 @@ struct ClassManifest {
     const char* readOnly; // properties a write must fail on, space-separated
 };
 
-void PrintTo(const ClassManifest& c, std::ostream* os) {
-    *os << c.make;
-}
-
 // Each listed member resolves to something other than nil; each read-only one refuses a write.
 std::string ManifestScript(const ClassManifest& c) {
     return std::string("local o = ") + c.make +
@@ -34,12 +30,7 @@ std::string ManifestScript(const ClassManifest& c) {
            "end\n";
 }
 
-class Manifest : public luaEvalTest, public ::testing::WithParamInterface<ClassManifest> {};
-
-TEST_P(Manifest, EveryMemberResolves) {
-    EXPECT_EQ(Eval(ManifestScript(GetParam()).c_str(), "'[' .. table.concat(missing, ' ') .. ']'"),
-              QStringLiteral("[]"));
-}
+class Manifest : public luaEvalTest {};
 
 const ClassManifest kClasses[] = {
     {"Point2D(1, 2)", "X Y x y Set IsInvalid SetInvalid IsCoincident __sub __add", ""},
@@ -148,7 +139,13 @@ const ClassManifest kClasses[] = {
      "PostProcessorParameters",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor"},
 };
-INSTANTIATE_TEST_SUITE_P(Classes, Manifest, ::testing::ValuesIn(kClasses));
+TEST_F(Manifest, EveryMemberOfEveryClassResolves) {
+    for (const ClassManifest& c : kClasses) {
+        SCOPED_TRACE(c.make);
+        EXPECT_EQ(Eval(ManifestScript(c).c_str(), "'[' .. table.concat(missing, ' ') .. ']'"),
+                  QStringLiteral("[]"));
+    }
+}
 
 TEST_F(luaEvalTest, MisspelledNamesFindNothing) {
     EXPECT_EQ(Eval("local u = luaUUID(); local ok, v = pcall(function() return u.MakeNull end)",

@@ -11,10 +11,6 @@ struct luaEvalCase {
     const char* expected;
 };
 
-inline void PrintTo(const luaEvalCase& c, std::ostream* os) {
-    *os << c.statements << " => " << c.expression;
-}
-
 class luaEvalTest : public luaScriptTest {
 protected:
     // The expression's text, or the script's failure text when it did not finish.
@@ -33,4 +29,11 @@ protected:
         return state.RunCommand(script.c_str(), true);
     }
     static QString Succeeded() { return QString::fromLatin1(kScriptCallSucceeded); }
+    // Every case of a table, each with its own trace.
+    template <std::size_t N> void ExpectCases(const luaEvalCase (&cases)[N]) {
+        for (const luaEvalCase& c : cases) {
+            SCOPED_TRACE(std::string(c.statements) + " => " + c.expression);
+            EXPECT_EQ(Eval(c.statements, c.expression), QString::fromUtf8(c.expected));
+        }
+    }
 };

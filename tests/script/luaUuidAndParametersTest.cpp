@@ -31,12 +31,7 @@ const luaBindingModule parameterObjectsModule("luaTestParameterObjects", &Regist
                                               {"luaParameterList"});
 } // namespace
 
-class UuidScript : public luaEvalTest, public ::testing::WithParamInterface<luaEvalCase> {};
-
-TEST_P(UuidScript, GivesTheExpectedValue) {
-    const luaEvalCase& c = GetParam();
-    EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
-}
+class UuidScript : public luaEvalTest {};
 
 const luaEvalCase kUuids[] = {
     {"local u = luaUUID()", "tostring(u.IsEmpty) .. ',' .. #u:AsString()", "false,36"},
@@ -51,7 +46,9 @@ const luaEvalCase kUuids[] = {
      "tostring(a:AsString() == kept)", "true"},
     {"local a = luaUUID(); a:MakeEmpty(); a:CreateNew()", "a.IsEmpty", "false"},
 };
-INSTANTIATE_TEST_SUITE_P(Uuids, UuidScript, ::testing::ValuesIn(kUuids));
+TEST_F(UuidScript, Uuids) {
+    ExpectCases(kUuids);
+}
 
 class ParameterScript : public luaEvalTest {
 protected:

@@ -2,12 +2,7 @@
 
 namespace luaVectorTest {
 
-class VectorScript : public luaEvalTest, public ::testing::WithParamInterface<luaEvalCase> {};
-
-TEST_P(VectorScript, GivesTheExpectedValue) {
-    const luaEvalCase& c = GetParam();
-    EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
-}
+class VectorScript : public luaEvalTest {};
 
 #define SQUARE                                                                                               \
     "local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0); c:LineTo(Point2D(10, 10)); "                \
@@ -41,7 +36,9 @@ const luaEvalCase kSpans[] = {
      "l:ClosestDistSq(Point2D(1, 3), nil, p, 0.01) .. ',' .. p.x", "9,1"},
     {"", "ArcBulgeFromMidPoint(Point2D(1, 0), Point2D(-1, 0), Point2D(0, 1))", "1"},
 };
-INSTANTIATE_TEST_SUITE_P(Spans, VectorScript, ::testing::ValuesIn(kSpans));
+TEST_F(VectorScript, Spans) {
+    ExpectCases(kSpans);
+}
 
 const luaEvalCase kContours[] = {
     {SQUARE,
@@ -73,7 +70,9 @@ const luaEvalCase kContours[] = {
     {SQUARE "local k = ContourCarriage(c, Point2D(5, -1)); k:Move(c, 10); local p = k:Position(c)",
      "p.x .. ',' .. p.y .. ',' .. k.SpanIndex", "10,5,1"},
 };
-INSTANTIATE_TEST_SUITE_P(Contours, VectorScript, ::testing::ValuesIn(kContours));
+TEST_F(VectorScript, Contours) {
+    ExpectCases(kContours);
+}
 
 const luaEvalCase kGroups[] = {
     {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); g:AddHead(CreateCircle(20, 0, 5, "
@@ -89,7 +88,9 @@ const luaEvalCase kGroups[] = {
      "g:AddTail(CreateCircle(0, 0, 5, 0, 0))",
      "g.OpenCount .. ',' .. g:DeleteOpenVectors() .. ',' .. g.Count", "1,1,1"},
 };
-INSTANTIATE_TEST_SUITE_P(Groups, VectorScript, ::testing::ValuesIn(kGroups));
+TEST_F(VectorScript, Groups) {
+    ExpectCases(kGroups);
+}
 
 // What a script gives up, or hands to a list that does not own it, never frees an object the
 // script or the program still holds; what the script does not own is refused.  These run
@@ -146,7 +147,9 @@ const luaEvalCase kOwnership[] = {
      "local ok = c:AppendSpanAsLines(ArcSpan(Point3D(5, 0, 0), Point3D(-5, 0, 0), 1), 0)",
      "tostring(ok) .. ',' .. c.Count", "false,1"},
 };
-INSTANTIATE_TEST_SUITE_P(Ownership, VectorScript, ::testing::ValuesIn(kOwnership));
+TEST_F(VectorScript, Ownership) {
+    ExpectCases(kOwnership);
+}
 
 #undef SQUARE
 } // namespace luaVectorTest
