@@ -1,5 +1,6 @@
 // The "luaContourGroup" binding module: groups of contours, walked by position, filled from
 // the script's own contours and groups (moved in, the script's objects left empty).
+#include "offset/ops/zdContourGroupOffsetting.h"
 #include "platform/SerialObject.h"
 #include "script/bindings/luaVectorSupport.h"
 #include "script/luaBindingRegistry.h"
@@ -30,6 +31,30 @@ bool GroupSmashAll(zdContourGroup& group, double tol, bool keepArcs) {
         if (contour->ContainsBeziers() || (!keepArcs && contour->ContainsArcs()))
             ok = contour->Smash(luaUsableTolerance(*contour, tol), keepArcs) && ok;
     return ok;
+}
+
+// The group's offsets (passes with a stepover above 0); nil when there is none.  The flag is the
+// offset's keep-arcs choice.  Millimetre units and tolerance: the modules do not know the job.
+zdContourGroup* OffsetOf(zdContourGroup& group, double distance, double stepover, int count, bool keepArcs,
+                         bool openOneByOne) {
+    zdGroupOffsetOptions options;
+    options.distance = distance;
+    options.stepover = stepover;
+    options.passCount = count;
+    options.keepArcs = keepArcs;
+    options.threads = 1;
+    zdContourGroupOffsetting offsetting(group);
+    zdGroupOffsetResult result =
+        openOneByOne ? offsetting.OffsetOpenAndClosed(options) : offsetting.OffsetWithOptions(options);
+    return result.contours && !result.contours->IsEmpty() ? result.contours.release() : nullptr;
+}
+zdContourGroup* GroupOffset(zdContourGroup& group, double distance, double stepover, int count,
+                            bool keepArcs) {
+    return OffsetOf(group, distance, stepover, count, keepArcs, false);
+}
+zdContourGroup* GroupOffsetWithOpenVectors(zdContourGroup& group, double distance, double stepover, int count,
+                                           bool keepArcs) {
+    return OffsetOf(group, distance, stepover, count, keepArcs, true);
 }
 
 // Only an owning group takes contours, and only the script's own: their spans move into a new
@@ -125,6 +150,8 @@ bool RegisterContourGroups(lua_State* L) {
                             .def(luabind::constructor<bool>())
                             .def("Clone", &GroupCloneOf, adopt(result))
                             .def("CreateTolerancedCopy", &GroupTolerancedCopyOf, adopt(result))
+                            .def("Offset", &GroupOffset, adopt(result))
+                            .def("OffsetWithOpenVectors", &GroupOffsetWithOpenVectors, adopt(result))
                             .property("IsEmpty", &zdContourGroup::IsEmpty)
                             .property("Count", &zdContourGroup::Count)
                             .property("ClosedCount", &zdContourGroup::ClosedCount)

@@ -107,7 +107,8 @@ const ClassManifest kClasses[] = {
     {"ContourCarriage(0, 0.5)", "IsInvalid SpanIndex SpanParameter Position Move UpdatePosition",
      "IsInvalid SpanIndex SpanParameter"},
     {"ContourGroup(true)",
-     "Clone CreateTolerancedCopy IsEmpty Count ClosedCount OpenCount OwnsContours BoundingBox2D "
+     "Clone CreateTolerancedCopy Offset OffsetWithOpenVectors IsEmpty Count ClosedCount OpenCount "
+     "OwnsContours BoundingBox2D "
      "BoundingBox3D "
      "GetLength DeleteOpenVectors SetZHeight OffsetInZ Reverse Transform ContainsBeziers Smash "
      "MakeOffsetsSquare "

@@ -75,6 +75,16 @@ TEST_F(VectorScript, Contours) {
 }
 
 const luaEvalCase kGroups[] = {
+    {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); local o = g:Offset(1, 0, 0, "
+     "true); "
+     "local i = g:Offset(-1, 0, 0, true); local b = o.BoundingBox2D",
+     "o.Count .. ',' .. string.format('%.2f,%.2f', b.MaxX, i.BoundingBox2D.MaxX) .. ',' .. "
+     "tostring(g:Offset(-6, 0, 0, true))",
+     "1,6.00,4.00,nil"},
+    {"local g = ContourGroup(true); local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0); "
+     "g:AddTail(c); "
+     "local o = g:OffsetWithOpenVectors(1, 0, 0, true)",
+     "tostring(o ~= nil and o.Count >= 1)", "true"},
     {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); g:AddHead(CreateCircle(20, 0, 5, "
      "0, 0))",
      "g.Count .. ',' .. g.ClosedCount .. ',' .. g:GetHead().BoundingBox2D.MinX", "2,2,15"},
