@@ -61,12 +61,11 @@ void SetLockedOf(lua_State* L, gxCadLayer& layer, bool locked) {
 
 // Only an object the script owns: one on a layer or in a group is the program's.
 bool AddObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject& object, bool activeSheet) {
-    if (!luaScriptOwnsCadObject(L, &object))
+    if (!luaScriptOwnsCadObject(L, &object) || !layer.AddObject(&object, activeSheet))
         return false;
     luaTakeCadObject(L, &object);
-    const bool added = layer.AddObject(&object, activeSheet);
     luaMarkDocumentModified(L, layer.GetManager());
-    return added;
+    return true;
 }
 // The object leaves the selection first: the selection must not keep what the script now owns.
 gxCadObject* Detach(lua_State* L, gxCadLayer& layer, gxCadObject* object) {
@@ -149,10 +148,15 @@ gxCadObject* LayerRemoveAt(lua_State* L, gxCadLayer& layer, const luaPosition* p
 bool AddLayerOf(lua_State* L, gxCadLayerManager& manager, gxCadLayer& layer, int position) {
     if (!luaScriptOwns<gxCadLayer>(L, &layer))
         return false;
+    // A refused layer stays the script's: it must not be deleted with the pointer handed in.
+    std::unique_ptr<gxCadLayer> handed(&layer);
+    if (!manager.AddLayer(std::move(handed), position)) {
+        (void)handed.release();
+        return false;
+    }
     luaTakeLayer(L, &layer);
-    const bool added = manager.AddLayer(std::unique_ptr<gxCadLayer>(&layer), position);
     luaMarkDocumentModified(L, &manager);
-    return added;
+    return true;
 }
 // The program's own layers stay; an ordinary layer's objects leave the selection before the
 // layer goes to the script.
