@@ -54,6 +54,7 @@ public:
     bool SetClipboardText(const QString&) override { return false; }
     bool ClearClipboard() override { return false; }
     bool CreateDocumentFromTemplate() override { return false; }
+    utParameterList* PostParameters() override { return nullptr; }
 
     TolvaneCadDocHost host;
     std::unique_ptr<TolvaneCadDoc> document;

@@ -9,7 +9,6 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
-#include "machining/mcToolpathWriter.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaScriptState.h"
@@ -136,8 +135,9 @@ utParameterList* DocumentParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
     return document ? &document->m_parameters : nullptr;
 }
 // The values the toolpath saver hands to post-processor scripts; there with or without a document.
-utParameterList* PostProcessorParametersOf(const luaTolvaneCadDoc&) {
-    return &mcGetPostParameterList();
+utParameterList* PostProcessorParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    return seam ? seam->PostParameters() : nullptr;
 }
 bool No(const luaTolvaneCadDoc&) {
     return false;

@@ -6,6 +6,7 @@
 
 class TolvaneCadDoc;
 class mcMaterialBlock;
+class utParameterList;
 struct lua_State;
 
 class luaDocumentSeam {
@@ -23,6 +24,9 @@ public:
     // Opens a new document from the pending new-job template and runs the idle processing
     // until nothing is left; false when no document was made.
     virtual bool CreateDocumentFromTemplate() = 0;
+    // The values the toolpath saver hands to post-processor scripts ("FileName", "FilePath",
+    // "pp..."), which the application holds; there with or without a document.
+    virtual utParameterList* PostParameters() = 0;
 
     // The seam scripts of `L` reach (not owned; it must outlive the state or be detached with
     // null).

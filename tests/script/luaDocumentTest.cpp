@@ -31,6 +31,7 @@ public:
         document = std::make_unique<TolvaneCadDoc>(&host);
         return document->OnNewDocument();
     }
+    utParameterList* PostParameters() override { return &GetAppPostParameters(); }
 
     doctest::RecordingHost host;
     std::unique_ptr<TolvaneCadDoc> document;
@@ -387,6 +388,10 @@ TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
         Eval("local p = CadDocument().DocumentParameters; p:SetInt('Sheets', 3)", "p:GetInt('sheets', 0)"),
         QStringLiteral("3"));
     EXPECT_EQ(seam.document->GetInt(QStringLiteral("Sheets"), 0, false), 3);
+    // What the saver last handed on is what a script reads.
+    GetAppPostParameters().SetString(QStringLiteral("FileName"), QStringLiteral("sign.nc"));
+    EXPECT_EQ(Eval("local p = CadDocument().PostProcessorParameters", "p:GetString('FileName', '', false)"),
+              QStringLiteral("sign.nc"));
 }
 
 TEST_F(DocumentScript, CastsFindTheObjectsClass) {
