@@ -117,6 +117,42 @@ bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low
     return ranged;
 }
 
+// One run of a tile's row into its eight lanes: lowest and highest defined height that is not
+// NaN (a cell left out counts as +inf for the low and -inf for the high, so no branch), and
+// whether a NaN was met.
+void TakeTileRun(const float* heights, int n, float* lanes, int& nanSeen) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr int kLanes = 8;
+    float lo[kLanes], hi[kLanes];
+    int nan[kLanes];
+    for (int q = 0; q < kLanes; ++q) {
+        lo[q] = lanes[q];
+        hi[q] = lanes[kLanes + q];
+        nan[q] = 0;
+    }
+    auto take = [&lo, &hi, &nan](int q, float z) {
+        const bool isNan = z != z;
+        const bool taken = IsDefined(z) && !isNan;
+        const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
+        lo[q] = forLow < lo[q] ? forLow : lo[q];
+        hi[q] = forHigh > hi[q] ? forHigh : hi[q];
+        nan[q] |= int(isNan);
+    };
+    int k = 0;
+    for (; k + kLanes <= n; k += kLanes)
+        for (int q = 0; q < kLanes; ++q)
+            take(q, heights[k + q]);
+    for (; k < n; ++k)
+        take(0, heights[k]);
+    int anyNan = 0;
+    for (int q = 0; q < kLanes; ++q) {
+        lanes[q] = lo[q];
+        lanes[kLanes + q] = hi[q];
+        anyNan |= nan[q];
+    }
+    nanSeen |= anyNan;
+}
+
 float LerpDefined(float p, float q, float t) {
     if (!IsDefined(p)) {
         if (IsDefined(q) && q > kMeshPositiveHeight && t > 1.0f - kMeshEdgeFraction)
@@ -260,6 +296,11 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     std::swap(m_maxHeight, other.m_maxHeight);
     std::swap(m_materialThickness, other.m_materialThickness);
     std::swap(m_materialTop, other.m_materialTop);
+    std::swap(m_tilesKept, other.m_tilesKept);
+    std::swap(m_tilesAcross, other.m_tilesAcross);
+    std::swap(m_tilesDown, other.m_tilesDown);
+    m_tileRanges.swap(other.m_tileRanges);
+    m_loweredTiles.swap(other.m_loweredTiles);
 }
 
 void cmMeshModel::SetHeight(int col, int row, float value) {
@@ -425,14 +466,11 @@ double cmMeshModel::ComputeVolume() const {
 }
 
 bool cmMeshModel::GetHeightRange(float& low, float& high) {
-    if (IsDefined(m_minHeight) && IsDefined(m_maxHeight) && !std::isnan(m_minHeight) &&
-        !std::isnan(m_maxHeight)) {
-        low = m_minHeight;
-        high = m_maxHeight;
+    if (RefreshHeightRange(low, high))
         return true;
-    }
     float lo = kNoHeight, hi = kNoHeight;
-    if (!ScanHeightRange(Heights(), GetCellCount(), NanHeights::Skip, lo, hi)) {
+    // Kept tiles (no NaN) without a height: nothing to scan for.
+    if (m_tilesKept || !ScanHeightRange(Heights(), GetCellCount(), NanHeights::Skip, lo, hi)) {
         low = high = kNoHeight;
         return false;
     }
@@ -440,6 +478,123 @@ bool cmMeshModel::GetHeightRange(float& low, float& high) {
     m_minHeight = low = lo;
     m_maxHeight = high = hi;
     return true;
+}
+
+bool cmMeshModel::RefreshHeightRange(float& low, float& high) {
+    if (GetCachedHeightRange(low, high))
+        return true;
+    float lo = kNoHeight, hi = kNoHeight;
+    if (!RefreshTileRanges() || !JoinTileRanges(lo, hi))
+        return false;
+    m_minHeight = low = std::min(lo, 0.0f);
+    m_maxHeight = high = hi;
+    return true;
+}
+
+bool cmMeshModel::RefreshTileRanges() {
+    if (!m_heights)
+        return false;
+    const int across = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
+    const int down = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
+    const size_t tiles = size_t(across) * size_t(down);
+    if (!m_tilesKept || across != m_tilesAcross || down != m_tilesDown || m_tileRanges.size() != tiles) {
+        m_tilesAcross = across;
+        m_tilesDown = down;
+        m_tileRanges.assign(tiles, TileRange{0.0f, 0.0f});
+        m_loweredTiles.assign(tiles, 1);
+    }
+    m_tilesKept = false;
+    const int64_t marked = std::count(m_loweredTiles.begin(), m_loweredTiles.end(), uint8_t(1));
+    const float* heights = Heights();
+    const int nx = m_nx, ny = m_ny;
+    bool nanSeen = false;
+    // Tile rows on all cores when the marked tiles are worth it; runs of marked tiles are
+    // scanned row by row across the run, so that a full scan streams through memory.
+#pragma omp parallel for schedule(dynamic)                                                                   \
+    reduction(||                                                                                             \
+              : nanSeen) if (marked * kRangeTileCells * kRangeTileCells > kScanChunkCells)
+    for (int ty = 0; ty < down; ++ty) {
+        uint8_t* marks = m_loweredTiles.data() + size_t(ty) * size_t(across);
+        TileRange* ranges = m_tileRanges.data() + size_t(ty) * size_t(across);
+        const int r0 = ty << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
+        std::vector<float> lanes;
+        for (int tx = 0; tx < across;) {
+            if (!marks[tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < across && marks[end])
+                ++end;
+            constexpr float kInf = std::numeric_limits<float>::infinity();
+            constexpr int kLaneFloats = 16;
+            lanes.resize(size_t(end - tx) * kLaneFloats);
+            for (size_t t = 0; t < lanes.size(); t += kLaneFloats) {
+                std::fill_n(lanes.begin() + ptrdiff_t(t), kLaneFloats / 2, kInf);
+                std::fill_n(lanes.begin() + ptrdiff_t(t + kLaneFloats / 2), kLaneFloats / 2, -kInf);
+            }
+            int nan = 0;
+            const int c1 = std::min(nx, end << kRangeTileShift);
+            for (int r = r0; r < r1; ++r) {
+                const float* row = heights + size_t(r) * size_t(nx);
+                for (int t = tx; t < end; ++t) {
+                    const int c = t << kRangeTileShift;
+                    TakeTileRun(row + c, std::min(c1, c + kRangeTileCells) - c,
+                                lanes.data() + size_t(t - tx) * kLaneFloats, nan);
+                }
+            }
+            for (int t = tx; t < end; ++t) {
+                const float* lane = lanes.data() + size_t(t - tx) * kLaneFloats;
+                ranges[t] = TileRange{*std::min_element(lane, lane + kLaneFloats / 2),
+                                      *std::max_element(lane + kLaneFloats / 2, lane + kLaneFloats)};
+                marks[t] = 0;
+            }
+            nanSeen = nanSeen || nan != 0;
+            tx = end;
+        }
+    }
+    // NaN heights: the tiles are dropped (and rebuilt by the next refresh).
+    m_tilesKept = !nanSeen;
+    return m_tilesKept;
+}
+
+bool cmMeshModel::JoinTileRanges(float& low, float& high) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float lo = kInf, hi = -kInf;
+    for (const TileRange& t : m_tileRanges)
+        if (t.high >= t.low) {
+            lo = std::min(lo, t.low);
+            hi = std::max(hi, t.high);
+        }
+    if (!(hi >= lo))
+        return false;
+    low = lo;
+    high = hi;
+    return true;
+}
+
+bool cmMeshModel::GetTileHeightRange(int tileColumn, int tileRow, float& low, float& high) {
+    if (!RefreshTileRanges() || tileColumn < 0 || tileRow < 0 || tileColumn >= m_tilesAcross ||
+        tileRow >= m_tilesDown)
+        return false;
+    const TileRange& t = m_tileRanges[size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn)];
+    if (!(t.high >= t.low))
+        return false;
+    low = t.low;
+    high = t.high;
+    return true;
+}
+
+void cmMeshModel::BeginLowering() {
+    m_minHeight = kNoHeight;
+    m_maxHeight = kNoHeight;
+}
+
+mcLoweringMarks cmMeshModel::GetLoweringMarks() {
+    if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
+        m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
+        return {};
+    return {m_loweredTiles.data(), m_tilesAcross, kRangeTileShift};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
@@ -463,6 +618,7 @@ bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
 void cmMeshModel::InvalidateHeightRange() {
     m_minHeight = kNoHeight;
     m_maxHeight = kNoHeight;
+    m_tilesKept = false;
 }
 
 bool cmMeshModel::Combine(const cmMeshModel& other, cmCombineMode mode) {
