@@ -311,7 +311,17 @@ void cmMeshModel::SetHeight(int col, int row, float value) {
 void cmMeshModel::FillHeights(float value) {
     InvalidateHeightRange();
     Fill(value);
-    if (IsAllocated() && IsDefined(value) && !std::isnan(value)) {
+    if (!IsAllocated() || std::isnan(value))
+        return;
+    // Every tile holds the one value (or nothing), so the tiles are known without a scan too.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    m_tilesAcross = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
+    m_tilesDown = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
+    const size_t tiles = size_t(m_tilesAcross) * size_t(m_tilesDown);
+    m_tileRanges.assign(tiles, IsDefined(value) ? TileRange{value, value} : TileRange{kInf, -kInf});
+    m_loweredTiles.assign(tiles, 0);
+    m_tilesKept = true;
+    if (IsDefined(value)) {
         m_minHeight = std::min(value, 0.0f);
         m_maxHeight = value;
     }

@@ -65,7 +65,8 @@ public:
 
     // ---- element-wise edits --------------------------------------------------------------------
     void SetHeight(int col, int row, float value);
-    // Every cell; the cached range becomes that of the single value (no scan needed).
+    // Every cell; the cached range (and every tile's) becomes that of the single value (no scan
+    // needed).
     void FillHeights(float value);
     void FillUndefined(float value);
     void OffsetHeights(float delta);

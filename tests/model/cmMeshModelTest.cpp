@@ -619,30 +619,43 @@ TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
                           -2.0f + (kNy * kCell + 10.0f) * unit(random), 0.5f + 2.5f * unit(random)};
     };
     constexpr float kTop = 3.5f;
-    for (int step = 0; step < 48; ++step) {
-        const std::unique_ptr<mcTool> tool = kinds[size_t(step) % kinds.size()].make();
-        const mcCutPoint a = anyPoint();
-        mcCutPoint b = anyPoint();
-        if (step % 4 == 3) {
-            mcBandedToolCutter bands(*tool, 3);
-            bands.SetMinSweptCellsForBands(0.0);
-            ASSERT_TRUE(bands.PrepareCutting(grid, utJobContext::Millimetres()));
-            bands.CutMoves({{a, b, true}, {b, anyPoint(), false}, {anyPoint(), anyPoint(), true}}, kTop);
-        } else {
-            mcToolCutter cutter(*tool);
-            ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
-            if (step % 4 == 0)
-                cutter.CutAtPoint(a, kTop);
-            else {
-                if (step % 4 == 2)
-                    b.z = a.z; // level
-                cutter.CutMove(a, b, true, kTop);
+    auto cutAtRandom = [&](int firstStep, int steps) {
+        for (int step = firstStep; step < firstStep + steps; ++step) {
+            const std::unique_ptr<mcTool> tool = kinds[size_t(step) % kinds.size()].make();
+            const mcCutPoint a = anyPoint();
+            mcCutPoint b = anyPoint();
+            if (step % 4 == 3) {
+                mcBandedToolCutter bands(*tool, 3);
+                bands.SetMinSweptCellsForBands(0.0);
+                ASSERT_TRUE(bands.PrepareCutting(grid, utJobContext::Millimetres()));
+                bands.CutMoves({{a, b, true}, {b, anyPoint(), false}, {anyPoint(), anyPoint(), true}}, kTop);
+            } else {
+                mcToolCutter cutter(*tool);
+                ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+                if (step % 4 == 0)
+                    cutter.CutAtPoint(a, kTop);
+                else {
+                    if (step % 4 == 2)
+                        b.z = a.z; // level
+                    cutter.CutMove(a, b, true, kTop);
+                }
             }
+            ExpectRangesOfAPlainWalk(grid, step);
+            if (step % 16 == 15) // a raise no cut would mark
+                grid.SetHeight(int(unit(random) * (kNx - 1)), int(unit(random) * (kNy - 1)),
+                               1.6f + step * 0.01f);
         }
-        ExpectRangesOfAPlainWalk(grid, step);
-        if (step % 16 == 15) // a raise no cut would mark
-            grid.SetHeight(int(unit(random) * (kNx - 1)), int(unit(random) * (kNy - 1)), 1.6f + step * 0.01f);
-    }
+    };
+    cutAtRandom(0, 48);
+    // A filled grid knows its tiles without a scan.
+    grid.FillHeights(1.25f);
+    cutAtRandom(48, 12);
+    grid.FillHeights(kNo);
+    float none = 0;
+    EXPECT_FALSE(grid.GetTileHeightRange(0, 0, none, none));
+    EXPECT_FALSE(grid.GetHeightRange(none, none));
+    grid.FillHeights(2.0f);
+    cutAtRandom(60, 12);
 
     // Only the marked tiles are scanned again: a height written behind the grid's back into
     // tile (0, 0) stays unseen through a cut elsewhere until the range is invalidated.
