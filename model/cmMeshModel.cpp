@@ -117,40 +117,59 @@ bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low
     return ranged;
 }
 
-// One run of a tile's row into its eight lanes: lowest and highest defined height that is not
-// NaN (a cell left out counts as +inf for the low and -inf for the high, so no branch), and
-// whether a NaN was met.
-void TakeTileRun(const float* heights, int n, float* lanes, int& nanSeen) {
+// One tile's worth of columns, down the rows of a tile row: per column the lowest and highest
+// defined height that is not NaN (a cell left out counts as +inf for the low and -inf for the
+// high, so no branch), and whether a NaN was met.  Blocks of kTileBlockColumns columns keep their
+// lanes in registers down the rows; the compiler turns them into vector min/max.
+struct TileColumns {
+    float low[cmMeshModel::kRangeTileCells];
+    float high[cmMeshModel::kRangeTileCells];
+    int nan[cmMeshModel::kRangeTileCells];
+};
+
+constexpr int kTileBlockColumns = 16;
+
+template <int Width>
+void TakeTileColumns(const float* heights, size_t stride, int rows, int width, float* low, float* high,
+                     int* nan) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    constexpr int kLanes = 8;
-    float lo[kLanes], hi[kLanes];
-    int nan[kLanes];
-    for (int q = 0; q < kLanes; ++q) {
-        lo[q] = lanes[q];
-        hi[q] = lanes[kLanes + q];
-        nan[q] = 0;
+    const int n = Width > 0 ? Width : width;
+    float lo[kTileBlockColumns], hi[kTileBlockColumns];
+    int bad[kTileBlockColumns];
+    for (int q = 0; q < n; ++q) {
+        lo[q] = kInf;
+        hi[q] = -kInf;
+        bad[q] = 0;
     }
-    auto take = [&lo, &hi, &nan](int q, float z) {
-        const bool isNan = z != z;
-        const bool taken = IsDefined(z) && !isNan;
-        const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
-        lo[q] = forLow < lo[q] ? forLow : lo[q];
-        hi[q] = forHigh > hi[q] ? forHigh : hi[q];
-        nan[q] |= int(isNan);
-    };
+    for (int r = 0; r < rows; ++r) {
+        const float* row = heights + size_t(r) * stride;
+        for (int q = 0; q < n; ++q) {
+            const float z = row[q];
+            const bool isNan = z != z;
+            const bool taken = IsDefined(z) && !isNan;
+            const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
+            lo[q] = forLow < lo[q] ? forLow : lo[q];
+            hi[q] = forHigh > hi[q] ? forHigh : hi[q];
+            bad[q] |= int(isNan);
+        }
+    }
+    for (int q = 0; q < n; ++q) {
+        low[q] = lo[q];
+        high[q] = hi[q];
+        nan[q] = bad[q];
+    }
+}
+
+// The columns c0 .. c0 + width - 1 (width at most one tile) of rows r0 .. r1 - 1.
+void TakeTile(const float* heights, int nx, int r0, int r1, int c0, int width, TileColumns& columns) {
+    const float* first = heights + size_t(r0) * size_t(nx) + size_t(c0);
     int k = 0;
-    for (; k + kLanes <= n; k += kLanes)
-        for (int q = 0; q < kLanes; ++q)
-            take(q, heights[k + q]);
-    for (; k < n; ++k)
-        take(0, heights[k]);
-    int anyNan = 0;
-    for (int q = 0; q < kLanes; ++q) {
-        lanes[q] = lo[q];
-        lanes[kLanes + q] = hi[q];
-        anyNan |= nan[q];
-    }
-    nanSeen |= anyNan;
+    for (; k + kTileBlockColumns <= width; k += kTileBlockColumns)
+        TakeTileColumns<kTileBlockColumns>(first + k, size_t(nx), r1 - r0, kTileBlockColumns, columns.low + k,
+                                           columns.high + k, columns.nan + k);
+    if (k < width)
+        TakeTileColumns<0>(first + k, size_t(nx), r1 - r0, width - k, columns.low + k, columns.high + k,
+                           columns.nan + k);
 }
 
 float LerpDefined(float p, float q, float t) {
@@ -518,49 +537,23 @@ bool cmMeshModel::RefreshTileRanges() {
     const float* heights = Heights();
     const int nx = m_nx, ny = m_ny;
     bool nanSeen = false;
-    // Tile rows on all cores when the marked tiles are worth it; runs of marked tiles are
-    // scanned row by row across the run, so that a full scan streams through memory.
-#pragma omp parallel for schedule(dynamic)                                                                   \
-    reduction(||                                                                                             \
-              : nanSeen) if (marked * kRangeTileCells * kRangeTileCells > kScanChunkCells)
+    // Tile rows on all cores when the marked tiles are worth it.
+    const bool onAllCores = marked * kRangeTileCells * kRangeTileCells > kScanChunkCells;
+#pragma omp parallel for schedule(dynamic) reduction(|| : nanSeen) if (onAllCores)
     for (int ty = 0; ty < down; ++ty) {
         uint8_t* marks = m_loweredTiles.data() + size_t(ty) * size_t(across);
         TileRange* ranges = m_tileRanges.data() + size_t(ty) * size_t(across);
         const int r0 = ty << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
-        std::vector<float> lanes;
-        for (int tx = 0; tx < across;) {
-            if (!marks[tx]) {
-                ++tx;
+        TileColumns columns;
+        for (int tx = 0; tx < across; ++tx) {
+            if (!marks[tx])
                 continue;
-            }
-            int end = tx;
-            while (end < across && marks[end])
-                ++end;
-            constexpr float kInf = std::numeric_limits<float>::infinity();
-            constexpr int kLaneFloats = 16;
-            lanes.resize(size_t(end - tx) * kLaneFloats);
-            for (size_t t = 0; t < lanes.size(); t += kLaneFloats) {
-                std::fill_n(lanes.begin() + ptrdiff_t(t), kLaneFloats / 2, kInf);
-                std::fill_n(lanes.begin() + ptrdiff_t(t + kLaneFloats / 2), kLaneFloats / 2, -kInf);
-            }
-            int nan = 0;
-            const int c1 = std::min(nx, end << kRangeTileShift);
-            for (int r = r0; r < r1; ++r) {
-                const float* row = heights + size_t(r) * size_t(nx);
-                for (int t = tx; t < end; ++t) {
-                    const int c = t << kRangeTileShift;
-                    TakeTileRun(row + c, std::min(c1, c + kRangeTileCells) - c,
-                                lanes.data() + size_t(t - tx) * kLaneFloats, nan);
-                }
-            }
-            for (int t = tx; t < end; ++t) {
-                const float* lane = lanes.data() + size_t(t - tx) * kLaneFloats;
-                ranges[t] = TileRange{*std::min_element(lane, lane + kLaneFloats / 2),
-                                      *std::max_element(lane + kLaneFloats / 2, lane + kLaneFloats)};
-                marks[t] = 0;
-            }
-            nanSeen = nanSeen || nan != 0;
-            tx = end;
+            const int c0 = tx << kRangeTileShift, width = std::min(nx - c0, kRangeTileCells);
+            TakeTile(heights, nx, r0, r1, c0, width, columns);
+            ranges[tx] = TileRange{*std::min_element(columns.low, columns.low + width),
+                                   *std::max_element(columns.high, columns.high + width)};
+            nanSeen = nanSeen || std::find(columns.nan, columns.nan + width, 1) != columns.nan + width;
+            marks[tx] = 0;
         }
     }
     // NaN heights: the tiles are dropped (and rebuilt by the next refresh).
