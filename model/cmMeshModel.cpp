@@ -4,8 +4,10 @@
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -536,14 +538,13 @@ bool cmMeshModel::RefreshTileRanges() {
     const int64_t marked = std::count(m_loweredTiles.begin(), m_loweredTiles.end(), uint8_t(1));
     const float* heights = Heights();
     const int nx = m_nx, ny = m_ny;
-    bool nanSeen = false;
-    // Tile rows on all cores when the marked tiles are worth it.
-    const bool onAllCores = marked * kRangeTileCells * kRangeTileCells > kScanChunkCells;
-#pragma omp parallel for schedule(dynamic) reduction(|| : nanSeen) if (onAllCores)
-    for (int ty = 0; ty < down; ++ty) {
-        uint8_t* marks = m_loweredTiles.data() + size_t(ty) * size_t(across);
-        TileRange* ranges = m_tileRanges.data() + size_t(ty) * size_t(across);
-        const int r0 = ty << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
+    // Tile rows on all cores when the marked tiles are worth it, on the task pool (whose idle
+    // workers sleep, so that they leave the cores to the cutting threads that follow).
+    std::vector<uint8_t> nanInRow(size_t(down), 0);
+    auto scanTileRow = [&](size_t ty, const std::atomic<bool>&) {
+        uint8_t* marks = m_loweredTiles.data() + ty * size_t(across);
+        TileRange* ranges = m_tileRanges.data() + ty * size_t(across);
+        const int r0 = int(ty) << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
         TileColumns columns;
         for (int tx = 0; tx < across; ++tx) {
             if (!marks[tx])
@@ -552,10 +553,16 @@ bool cmMeshModel::RefreshTileRanges() {
             TakeTile(heights, nx, r0, r1, c0, width, columns);
             ranges[tx] = TileRange{*std::min_element(columns.low, columns.low + width),
                                    *std::max_element(columns.high, columns.high + width)};
-            nanSeen = nanSeen || std::find(columns.nan, columns.nan + width, 1) != columns.nan + width;
+            if (std::find(columns.nan, columns.nan + width, 1) != columns.nan + width)
+                nanInRow[ty] = 1;
             marks[tx] = 0;
         }
-    }
+    };
+    utTaskPool::Options options;
+    options.threads = marked * kRangeTileCells * kRangeTileCells > kScanChunkCells ? 0 : 1;
+    options.callerTakesTasks = true;
+    utTaskPool::Run(size_t(down), scanTileRow, options);
+    const bool nanSeen = std::find(nanInRow.begin(), nanInRow.end(), uint8_t(1)) != nanInRow.end();
     // NaN heights: the tiles are dropped (and rebuilt by the next refresh).
     m_tilesKept = !nanSeen;
     return m_tilesKept;
