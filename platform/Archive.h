@@ -15,7 +15,9 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 // Truncated or malformed archive data.
@@ -159,6 +161,18 @@ public:
     SerialObject* ReadSharedObject(const SerialClass* expected);
     template <class T> T* ReadSharedObject() { return static_cast<T*>(ReadSharedObject(&T::classInfo)); }
 
+    // As ReadSharedObject, but an object created here stays with the archive instead of going to
+    // the caller: for forms whose objects refer to each other in cycles (a tree whose nodes name
+    // their parents), where who owns what is known only once the whole form has been read.  The
+    // reader takes the objects it keeps with TakePooledObject; the rest die with the archive, so a
+    // form that fails half way leaks nothing.  Pooled objects must not own each other while pooled.
+    SerialObject* ReadPooledObject(const SerialClass* expected);
+    template <class T> T* ReadPooledObject() { return static_cast<T*>(ReadPooledObject(&T::classInfo)); }
+    bool IsPooled(const SerialObject* object) const;
+    // Hands a pooled object to the caller; null when the archive does not hold it (never pooled,
+    // or taken before).
+    std::unique_ptr<SerialObject> TakePooledObject(const SerialObject* object);
+
     // The schema stored with the class of the object being read (for versionable classes).
     unsigned GetObjectSchema() const { return m_loadSchema; }
 
@@ -180,7 +194,8 @@ private:
     uint32_t NextMapIndex();
     void WriteIndexTag(uint32_t index, uint32_t classBit);
     const SerialClass* ReadNewClass();
-    SerialObject* ReadReference(const SerialClass* expected, bool allowShared);
+    enum class Sharing { None, Shared, Pooled };
+    SerialObject* ReadReference(const SerialClass* expected, Sharing sharing);
 
     struct LoadEntry {
         const SerialClass* cls = nullptr;
@@ -197,4 +212,5 @@ private:
     std::vector<LoadEntry> m_loadArray{LoadEntry{}};
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;
+    std::unordered_map<const SerialObject*, std::unique_ptr<SerialObject>> m_pool;
 };
