@@ -69,6 +69,8 @@ public:
 
     rlfDrawableRelief* GetCompositeModel() const { return m_composite.get(); }
     rlfDrawableRelief* GetWorkingModelDrawable();
+    // The working model when it exists (never made here).
+    rlfDrawableRelief* GetWorkingModelDrawableIfAny() const { return m_working.get(); }
     rlfDrawableRelief* GetEditGrid() const { return m_editGrid.get(); }
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }

@@ -5,6 +5,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneDocModelHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationPlayer.h"
@@ -36,6 +37,7 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "text/gxTxtKernTool.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -83,6 +85,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
         std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
     m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
+    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this);
+    m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.
     GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
@@ -145,6 +149,7 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_guides.reset();
     m_snapGrid.reset();
     ResetSimulation();
+    m_models.reset();
     m_blockDrawable.reset();
     m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)

@@ -33,6 +33,8 @@
 
 class Archive;
 class TolvaneCadDocHost;
+class TolvaneDocModelHost;
+class TolvaneModelManager;
 class TolvaneSimulation;
 class TolvaneSimulationPlayer;
 class geBox3;
@@ -361,6 +363,10 @@ public:
     void UpdateWrappedDisplay();
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
+    // ---- 3D components ----
+    // The job's component tree and composite model; a document always has one.
+    TolvaneModelManager& GetModelManager() { return *m_models; }
+    const TolvaneModelManager& GetModelManager() const { return *m_models; }
     // Empties the drawing toolbox and shows its commands again.
     void ResetDrawingToolbox();
     // Where the notes dialog last stood (left, top, right, bottom); all -1 until set.
@@ -674,6 +680,11 @@ private:
     std::unique_ptr<mcDrawableWrappedMaterialBlock> m_wrappedBlockDrawable;
     std::unique_ptr<TolvaneSimulation> m_simulation;
     std::unique_ptr<TolvaneSimulationPlayer> m_simulationPlayer; // cuts into m_simulation
+    // The components: the manager reaches the document through its host.
+    std::unique_ptr<TolvaneDocModelHost> m_modelHost;
+    std::unique_ptr<TolvaneModelManager> m_models;
+    // Takes a manager read from a file (null: an empty one) and checks its references.
+    void AdoptModelManager(std::unique_ptr<TolvaneModelManager> models);
 };
 
 // The open document as a TolvaneCadDoc, or null.

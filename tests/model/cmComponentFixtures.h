@@ -41,6 +41,7 @@ inline cmInstanceNode* PlaceInstance(cmModelTree& tree, const GUID& modelId, con
     placed->SetTransform(transform, false);
     tree.AddNode(instance, true, nullptr);
     tree.UpdateRootBounds();
+    placed->UpdateHeightRange(); // as placing a component does; the range is stored with it
     return placed;
 }
 
