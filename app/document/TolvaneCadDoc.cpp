@@ -56,13 +56,17 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 7> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
              &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
+            {kDocCmdToggleModelingPlane, kDocCmdToggleModelingPlane, &TolvaneCadDoc::OnToggleModelingPlane,
+             &TolvaneCadDoc::OnUpdateToggleModelingPlane},
+            {kDocCmdToggleWorkingModelPreview, kDocCmdToggleWorkingModelPreview,
+             &TolvaneCadDoc::OnToggleWorkingModelPreview, &TolvaneCadDoc::OnUpdateToggleWorkingModelPreview},
         }};
         return kMap;
     }
@@ -512,6 +516,22 @@ void TolvaneCadDoc::UpdateWrappedDisplay() {
 
 void TolvaneCadDoc::Redraw3dView() {
     RedrawApp3dView();
+}
+
+void TolvaneCadDoc::OnToggleModelingPlane(int) {
+    m_models->SetModelingPlaneVisible(!m_models->IsModelingPlaneVisible());
+}
+
+void TolvaneCadDoc::OnUpdateToggleModelingPlane(CommandUpdate& update) {
+    update.SetCheck(m_models->IsModelingPlaneVisible());
+}
+
+void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {
+    m_workingModelPreviewShown = !m_workingModelPreviewShown;
+}
+
+void TolvaneCadDoc::OnUpdateToggleWorkingModelPreview(CommandUpdate& update) {
+    update.SetCheck(m_workingModelPreviewShown);
 }
 
 void TolvaneCadDoc::ResetDrawingToolbox() {

@@ -149,6 +149,10 @@ inline constexpr int kDocCmdEditSelectAll = 57642;
 inline constexpr int kDocCmdEditDelete = 33061;
 // Commands a new document posts to the main window.
 inline constexpr int kDocCmdShow3dView = 32917;
+// The composite model's translucent plane at its base height, shown or not (checked when shown).
+inline constexpr int kDocCmdToggleModelingPlane = 33188;
+// The grey-scale 2D picture of the working model, refreshed with every rebuild (off at start).
+inline constexpr int kDocCmdToggleWorkingModelPreview = 33219;
 inline constexpr int kDocCmdShow2dView = 32918;
 inline constexpr int kDocCmdSetDocumentName = 32922;
 inline constexpr int kDocCmdZoomToWorkpiece = 33047;
@@ -366,6 +370,11 @@ public:
     // ---- 3D components ----
     // The job's component tree and composite model; a document always has one.
     TolvaneModelManager& GetModelManager() { return *m_models; }
+    void OnToggleModelingPlane(int id);
+    void OnUpdateToggleModelingPlane(CommandUpdate& update);
+    void OnToggleWorkingModelPreview(int id);
+    void OnUpdateToggleWorkingModelPreview(CommandUpdate& update);
+    bool IsWorkingModelPreviewShown() const { return m_workingModelPreviewShown; }
     const TolvaneModelManager& GetModelManager() const { return *m_models; }
     // Empties the drawing toolbox and shows its commands again.
     void ResetDrawingToolbox();
@@ -683,6 +692,7 @@ private:
     // The components: the manager reaches the document through its host.
     std::unique_ptr<TolvaneDocModelHost> m_modelHost;
     std::unique_ptr<TolvaneModelManager> m_models;
+    bool m_workingModelPreviewShown = false;
     // Takes a manager read from a file (null: an empty one) and checks its references.
     void AdoptModelManager(std::unique_ptr<TolvaneModelManager> models);
 };
