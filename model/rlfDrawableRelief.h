@@ -1,10 +1,14 @@
 #pragma once
 // A height grid that draws itself in the 3D view: the composite, working and simulation models
-// of the model manager and the reliefs of the 3D sibling's files.  This part holds the relief's
-// colours, clip slab and modeling plane, its bounds and its stored form; the drawing (a software
-// ray cast into the view's frame buffer) is not done here yet and draws nothing.
+// of the model manager and the reliefs of the 3D sibling's files.  It is not drawn with polygons:
+// each pixel's line of sight is walked over the grid's cells on the CPU and the pixel written
+// into the view's RGBA frame image (z3dGraphicsView::GetImageBuffer), as a solid block whose top is
+// the height surface, with the cells' colours (texture or solid colour), a light and a translucent
+// modeling plane at the base.  Rows of pixels run in parallel.  Cost: one walk over at most
+// nx + ny cells per pixel.
 //
-// Colours here are 0x00RRGGBB words (red in bits 16-23).
+// Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
+// words are swapped on the way in.
 //
 // Stored form (an object of class rlfDrawableRelief, version 2): solid colour (4 bytes), texture
 // file, clip depth (float), clip top level (float), the grid record (LZMA), lighting (byte), plane
@@ -33,8 +37,13 @@ public:
 
     // ---- z3dDrawable ---------------------------------------------------------------------------
     bool IsSurface() const override { return true; }
-    bool Draw(z3dGraphicsView*) override { return true; }
+    // In shaded mode the whole view, rows in parallel; otherwise nothing.
+    bool Draw(z3dGraphicsView* view) override;
     bool CalculateBounds() override;
+
+    // Renders the window rectangle (top-left pixels, inclusive, clamped to the view) into the
+    // view's frame image and blits it; false when the view keeps no image.
+    bool DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel);
 
     // ---- the grid with a clip slab -------------------------------------------------------------
     // The grid's range; with a clip depth the maximum reaches the clip top level and the minimum

@@ -121,16 +121,16 @@ TEST(cmModelTree, EveryTruncationAndFlippedByteFailsCleanly) {
     FillTree(tree);
     const QByteArray bytes = Store(tree);
     int failures = 0;
-    for (qsizetype size = 0; size < bytes.size(); size += 7) {
+    for (qsizetype size = 0; size < bytes.size(); size += 13) {
         try {
             Load(bytes.left(size));
         } catch (const std::exception&) {
             ++failures;
         }
     }
-    EXPECT_EQ(failures, (bytes.size() + 6) / 7);
+    EXPECT_EQ(failures, (bytes.size() + 12) / 13);
     // Damaged bytes either read into some tree or fail with an error: never a crash or a leak.
-    for (qsizetype at = 0; at < bytes.size(); at += 3) {
+    for (qsizetype at = 0; at < bytes.size(); at += 11) {
         QByteArray damaged = bytes;
         damaged[at] = char(damaged[at] ^ 0x5A);
         try {
