@@ -415,6 +415,9 @@ void cmGroupNode::Serialize(Archive& ar) {
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "cmGroupNode::Serialize");
+    // A tree deeper than the tree may be is refused before it recurses any further.
+    if (ar.ObjectDepth() > kMaxReadDepth)
+        throw ArchiveError("cmGroupNode::Serialize - groups nested too deep");
     DeleteChildren();
     // Listed only: the archive holds the children until the tree adopts the checked whole.
     m_ownsChildren = false;

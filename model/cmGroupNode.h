@@ -24,6 +24,9 @@ class cmGroupNode : public cmObjectNode {
     GX_DECLARE_SERIAL(cmGroupNode)
 public:
     static constexpr int32_t kVersion = 3;
+    // Objects read one inside another: two for every level of a tree at its deepest (a group and
+    // its parent's copy), and a few for the stream around it.
+    static constexpr size_t kMaxReadDepth = 2 * kCmMaxTreeDepth + 16;
 
     cmGroupNode();
     explicit cmGroupNode(const QString& name);

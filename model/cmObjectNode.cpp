@@ -524,7 +524,7 @@ void cmObjectNode::UpdateHeightRange() {
     if (!GetRealWorldBounds(box, ancestors))
         return;
     const double w = box.XLength(), h = box.YLength();
-    if (w < kThinnestSampledBox || h < kThinnestSampledBox)
+    if (!std::isfinite(w) || !std::isfinite(h) || w < kThinnestSampledBox || h < kThinnestSampledBox)
         return;
     const double d = std::sqrt(kHeightRangeSamples / (h / w));
     const int columns = int(w / (w / d) + 0.5);
@@ -660,4 +660,25 @@ void cmObjectNode::Serialize(Archive& ar) {
     }
     if (version >= 11)
         ar >> m_lowestHeight >> m_highestHeight;
+    if (!IsReadNodeSane())
+        throw ArchiveError("cmObjectNode::Serialize - invalid values");
+}
+
+bool cmObjectNode::IsReadNodeSane() const {
+    // Every later evaluation turns these into cell indices and sample counts.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    for (const geMatrix3* m : {&m_transform, &m_inverse})
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (!finite((*m)[r][c]))
+                    return false;
+    for (const geBox2* box : {&m_localBox, &m_parentBox})
+        if (!box->IsInvalid() &&
+            !(finite(box->min.x) && finite(box->min.y) && finite(box->max.x) && finite(box->max.y)))
+            return false;
+    for (const gePoint2* p : {&m_tilt1, &m_tilt2, &m_fade1, &m_fade2})
+        if (!p->IsInvalid() && !(finite(p->x) && finite(p->y)))
+            return false;
+    return finite(m_heightScale) && finite(m_baseHeight) && finite(m_xyScale) && finite(m_tiltAngle) &&
+           finite(m_fadeAmount) && finite(m_lowestHeight) && finite(m_highestHeight);
 }

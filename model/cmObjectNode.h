@@ -268,6 +268,8 @@ protected:
 
 private:
     void InitialiseNew(int combineMode, const QString& name);
+    // Every number read is finite (an invalid point or box counts as unset).
+    bool IsReadNodeSane() const;
 
     bool m_selected = false;
 };

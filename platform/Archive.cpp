@@ -352,12 +352,15 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
     const uint32_t index = NextMapIndex();
     m_loadArray.resize(index + 1);
     m_loadArray[index].object = object.get();
+    ++m_objectDepth;
     try {
         object->Serialize(*this);
     } catch (...) {
+        --m_objectDepth;
         m_loadArray[index].object = nullptr; // deleted with `object`; never hand it out again
         throw;
     }
+    --m_objectDepth;
     if (sharing == Sharing::Pooled) {
         SerialObject* pooled = object.get();
         m_pool.emplace(pooled, std::move(object));

@@ -173,6 +173,10 @@ public:
     // or taken before).
     std::unique_ptr<SerialObject> TakePooledObject(const SerialObject* object);
 
+    // How many objects are being read one inside another right now (0 outside any): a form that
+    // nests objects in objects bounds it, so that hostile data cannot recurse the stack away.
+    size_t ObjectDepth() const { return m_objectDepth; }
+
     // The schema stored with the class of the object being read (for versionable classes).
     unsigned GetObjectSchema() const { return m_loadSchema; }
 
@@ -213,4 +217,5 @@ private:
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;
     std::unordered_map<const SerialObject*, std::unique_ptr<SerialObject>> m_pool;
+    size_t m_objectDepth = 0;
 };

@@ -141,6 +141,28 @@ TEST(cmModelTree, EveryTruncationAndFlippedByteFailsCleanly) {
     }
 }
 
+TEST(cmModelTree, GroupsNestedDeeperThanATreeMayBeAreRefused) {
+    for (const auto& [levels, expected] :
+         {std::pair{150, "cmModelTree::Serialize - corrupt tree"},
+          std::pair{300, "cmGroupNode::Serialize - groups nested too deep"}}) {
+        SCOPED_TRACE(levels);
+        cmModelTree tree;
+        GUID parent = tree.Root().GetId();
+        for (int i = 0; i < levels; ++i) {
+            std::unique_ptr<cmObjectNode> group = std::make_unique<cmGroupNode>(QStringLiteral("g"));
+            const GUID id = group->GetId();
+            ASSERT_TRUE(tree.AddNode(group, true, &parent));
+            parent = id;
+        }
+        try {
+            Load(Store(tree));
+            FAIL() << "a tree this deep was read";
+        } catch (const ArchiveError& e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+    }
+}
+
 TEST(cmModelTree, SelectingInAnotherGroupDeselectsTheOthersFirst) {
     cmModelTree tree;
     FillTree(tree);

@@ -179,4 +179,24 @@ TEST(cmObjectNode, AppearanceTwoNeedsATextureAndThreeAGroup) {
     EXPECT_TRUE(group.SetAppearance(kCmGroupColour));
 }
 
+TEST(cmObjectNode, ARecordWithANonNumberIsRefused) {
+    cmObjectNode node;
+    QByteArray bytes;
+    {
+        Archive out(bytes, Archive::Mode::Store);
+        node.Serialize(out);
+    }
+    // The transform's first entry follows the version, the id, the placeholder and the mode.
+    const double nan = std::nan("");
+    std::memcpy(bytes.data() + 4 + 16 + 1 + 4, &nan, sizeof nan);
+    Archive in(bytes, Archive::Mode::Load);
+    cmObjectNode read;
+    try {
+        read.Serialize(in);
+        FAIL() << "a NaN transform was read";
+    } catch (const ArchiveError& e) {
+        EXPECT_STREQ(e.what(), "cmObjectNode::Serialize - invalid values");
+    }
+}
+
 } // namespace cmObjectNodeTest
