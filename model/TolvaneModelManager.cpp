@@ -249,11 +249,17 @@ void TolvaneModelManager::UpdateCompositeTextures() {
         }
         m_materialTexture->SetGridSize(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
     }
-    if (m_textureName.isEmpty())
+    if (m_textureName.isEmpty()) {
+        // One colour everywhere: what resampling it would give, without the texel lookups.
         m_materialTexture->Fill(m_modelColour);
-    m_materialTexture->ResampleInto(m_displayTexture.get());
-    if (m_baseTexture)
-        m_materialTexture->ResampleInto(m_baseTexture.get());
+        m_displayTexture->Fill(m_modelColour);
+        if (m_baseTexture)
+            m_baseTexture->Fill(m_modelColour);
+    } else {
+        m_materialTexture->ResampleInto(m_displayTexture.get());
+        if (m_baseTexture)
+            m_materialTexture->ResampleInto(m_baseTexture.get());
+    }
     m_composite->SetTexture(m_displayTexture.get());
     if (m_colourMap)
         m_colourMap->Reset();
