@@ -7,6 +7,7 @@
 #include "model/rlfDrawableRelief.h"
 #include "model/z3dColourSetterMap.h"
 #include "model/z3dTextureImage.h"
+#include "offset/utPerfTimer.h"
 #include "platform/Archive.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utDiagnostics.h"
@@ -302,6 +303,38 @@ bool TolvaneModelManager::UpdateSelectionHighlight(bool redraw) {
     if (redraw)
         m_host->Redraw3dView();
     return true;
+}
+
+bool TolvaneModelManager::RenderCompositeModel() {
+    if (!m_host)
+        return false;
+    if (!m_working)
+        CreateWorkingModel(true, true);
+    if (!m_working)
+        return false;
+    char busy = 0;
+    utWorkingFlag working(&busy, nullptr);
+    utPerfTimer timer;
+    timer.Reset(true);
+    const bool rendered = Render(m_working.get(), nullptr, nullptr, true, nullptr);
+    timer.Stop();
+    if (m_host->ShowTimingInfo()) {
+        const double seconds = double(timer.GetSeconds());
+        m_host->Diagnostics().Report({"RenderTime",
+                                      {QString::number(seconds, 'f', 2)},
+                                      QString::asprintf(kRenderTimeText, seconds),
+                                      kManagerMessageStyle});
+    }
+    return rendered;
+}
+
+void TolvaneModelManager::ClearWorkingModel() {
+    if (!m_working)
+        CreateWorkingModel(true, true);
+    if (!m_working)
+        return;
+    m_working->FillHeights(kCmNoHeight);
+    UpdateCompositeModel(true, true);
 }
 
 void TolvaneModelManager::SetModelingPlaneVisible(bool visible) {

@@ -28,6 +28,7 @@ inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Cr
 inline constexpr const char* kCompositeTextureErrorText =
     "TolvaneModelManager::Create composite model texture error";
 inline constexpr const char* kWorkingModelErrorText = "TolvaneModelManager::Create working model error";
+inline constexpr const char* kRenderTimeText = "Render Composite Model Time taken = %4.2f seconds\n";
 
 class TolvaneModelManager : public cmModelTree {
     GX_DECLARE_SERIAL(TolvaneModelManager)
@@ -64,6 +65,11 @@ public:
     void ClearCompositeModel();
     void UpdateCompositeTextures();
     bool UpdateSelectionHighlight(bool redraw);
+    // Renders only the components marked for rendering into the working model (made when
+    // missing); with the host's timing option the time taken is reported.
+    bool RenderCompositeModel();
+    // Every working-model height undefined, then a rebuild.
+    void ClearWorkingModel();
     void SetModelingPlaneVisible(bool visible);
     bool IsModelingPlaneVisible() const { return m_modelingPlaneShown; }
 

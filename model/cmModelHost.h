@@ -24,6 +24,8 @@ public:
     virtual void Show3dView() {}
     virtual void Redraw3dView() {}
     virtual void RedrawDrawingView(bool /*erase*/) {}
+    // The timing-display option: renders report how long they took.
+    virtual bool ShowTimingInfo() { return false; }
     // The file of a simulation texture of that name (empty: none).
     virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
 };

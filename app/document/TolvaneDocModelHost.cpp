@@ -1,7 +1,9 @@
 #include "app/document/TolvaneDocModelHost.h"
 
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneJobModelGrid.h"
+#include "app/document/job/AppJob.h"
 #include "geometry/z3dDrawableList.h"
 #include "util/utDiagnostics.h"
 
@@ -27,4 +29,8 @@ void TolvaneDocModelHost::Redraw3dView() {
 
 void TolvaneDocModelHost::RedrawDrawingView(bool erase) {
     m_document.RedrawDrawingView(erase);
+}
+
+bool TolvaneDocModelHost::ShowTimingInfo() {
+    return GetAppShadingSettings().showTimingInfo;
 }

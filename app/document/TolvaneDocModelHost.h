@@ -14,6 +14,7 @@ public:
     z3dDrawableList* DrawableList() override;
     void Redraw3dView() override;
     void RedrawDrawingView(bool erase) override;
+    bool ShowTimingInfo() override;
 
 private:
     TolvaneCadDoc& m_document;

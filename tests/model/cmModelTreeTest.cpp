@@ -291,6 +291,26 @@ TEST(TolvaneModelManager, AnActiveComponentHasChangedOnceItsGridDoes) {
     EXPECT_THROW(ar.WriteObject(active), ArchiveError);
 }
 
+TEST(TolvaneModelManager, RenderingTheCompositeTakesTheMarkedComponentsOnlyAndTimesItself) {
+    class TimedHost : public FixedGridHost {
+    public:
+        bool ShowTimingInfo() override { return true; }
+    } host;
+    TolvaneModelManager manager(&host);
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    cmInstanceNode* marked = PlaceInstance(manager, model, IdentityMatrix2D());
+    PlaceInstance(manager, model, TranslationMatrix2D({50.0, 0.0}));
+    marked->SetMarked(true);
+    ASSERT_TRUE(manager.RenderCompositeModel());
+    const rlfDrawableRelief& working = *manager.GetWorkingModelDrawableIfAny();
+    EXPECT_NEAR(working.At(5, 5), 2.0f, 1e-4);
+    EXPECT_TRUE(IsUnsetHeight(working.At(55, 5))) << "not marked";
+    ASSERT_TRUE(host.sink.Has("RenderTime"));
+    EXPECT_TRUE(host.sink.Texts().back().startsWith(QStringLiteral("Render Composite Model Time taken = ")));
+    manager.ClearWorkingModel();
+    EXPECT_TRUE(working.IsEmpty());
+}
+
 TEST(TolvaneModelManager, RoundTripsWithItsModelsByteForByte) {
     FixedGridHost host;
     TolvaneModelManager manager(&host);
