@@ -174,16 +174,11 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         return false;
     if (!z3dClampSpan(buffer, x0, y0, x1, y1))
         return true;
-    const geBox3 bounds = GetBounds();
     z3dColour topColour = 0, bottomColour = 0;
     view.GetBackgroundColours(topColour, bottomColour);
     const uint32_t top = SwapRedBlue(topColour), bottom = SwapRedBlue(bottomColour);
-    const double originZ = GetOriginZ();
-    const double lowest =
-        m_clipDepth > 0.0f ? m_clipTopLevel - 0.999 * m_clipDepth + originZ : kLowestVisibleHeight;
-    geBox3 rayBox = bounds;
-    if (!rayBox.IsInvalid() && m_clipDepth > 0.0f)
-        rayBox.Merge(gePoint3(rayBox.min.x, rayBox.min.y, m_clipTopLevel - 0.001 + originZ));
+    double lowest = 0.0;
+    const geBox3 rayBox = RayBox(lowest);
     // The light over the box's far-left corner, as high as the box is large.
     Light light;
     if (!rayBox.IsInvalid()) {
@@ -196,95 +191,32 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     const geVector3 viewDirection = Unit(view.GetViewDirection());
     light.half = Unit(geVector3(light.toLight.x - viewDirection.x, light.toLight.y - viewDirection.y,
                                 light.toLight.z - viewDirection.z));
-    const int nx = GetNX(), ny = GetNY();
-    const double cellX = GetCellX(), cellY = GetCellY();
-    const double gridX = GetOriginX(), gridY = GetOriginY();
     const auto cellColour = [&](int c, int r) {
         if (m_texture && m_texture->HasImage())
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
         return m_solidColour;
     };
-    const auto inside = [&](int c, int r) { return c >= 0 && r >= 0 && c < nx && r < ny; };
-    const auto cellOf = [&](double x, double y, int& c, int& r) {
-        c = int(std::floor((x - gridX) / cellX));
-        r = int(std::floor((y - gridY) / cellY));
-    };
-
     const auto renderPixel = [&](int x, int y, uint32_t background) -> uint32_t {
         gePoint3 p;
         geVector3 d;
         if (rayBox.IsInvalid() || !IsAllocated() || !view.GetPixelRay(x, y, p, d))
             return background;
-        d = Unit(d);
-        const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
-        const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
-        double t0, t1;
-        const auto at = [&](double t) {
-            return gePoint3(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
-        };
-        const auto planeColour = [&]() -> uint32_t {
-            if (m_planeAmount <= 0.0 || d.z == 0.0)
-                return background;
-            const double t = (originZ - a.z) / (b.z - a.z);
-            const gePoint3 q = at(t);
+        const RayHit hit = CastRay(p, d, rayBox, lowest);
+        if (hit.kind == RayHit::Kind::None) {
+            gePoint3 q;
             int c, r;
-            cellOf(q.x, q.y, c, r);
-            if (!inside(c, r))
+            if (m_planeAmount <= 0.0 || !PlanePoint(p, d, q, c, r))
                 return background;
             return BlendColour(m_planeColour, BlendColour(cellColour(c, r), background, 0.5f),
                                float(m_planeAmount));
-        };
-        if (!ClipToBox(a, b, rayBox, t0, t1))
-            return planeColour();
-        const gePoint3 entry = at(t0), exit = at(t1);
-        int c, r;
-        cellOf(entry.x, entry.y, c, r);
-        // Through the block's floor: the cell's own colour, lit from above.
-        if (std::fabs(entry.z - rayBox.min.z) < kBottomFaceTolerance && inside(c, r) &&
-            !IsUnsetHeight(At(c, r)) && At(c, r) + originZ > lowest)
-            return m_lighting ? light.Shade(cellColour(c, r), geVector3(0.0, 0.0, 1.0)) : cellColour(c, r);
-        // Walk the cells the ray crosses (a grid walk in the XY plane), the ray's height linear in t.
-        const double dx = exit.x - entry.x, dy = exit.y - entry.y;
-        const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
-        const double tDeltaX = dx != 0.0 ? std::fabs(cellX / dx) : 1e300;
-        const double tDeltaY = dy != 0.0 ? std::fabs(cellY / dy) : 1e300;
-        const double nextX = gridX + (c + (stepX > 0 ? 1 : 0)) * cellX;
-        const double nextY = gridY + (r + (stepY > 0 ? 1 : 0)) * cellY;
-        double tMaxX = dx != 0.0 ? (nextX - entry.x) / dx : 1e300;
-        double tMaxY = dy != 0.0 ? (nextY - entry.y) / dy : 1e300;
-        double t = 0.0;
-        const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
-                          std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
-        for (int step = 0; step < steps; ++step) {
-            const double tNext = std::min({tMaxX, tMaxY, 1.0});
-            if (inside(c, r) && !IsUnsetHeight(At(c, r))) {
-                const double rayZ =
-                    std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
-                const double h = At(c, r) + originZ;
-                if (h >= rayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
-                    if (!(h > lowest))
-                        break;
-                    const uint32_t colour = cellColour(c, r);
-                    if (!m_lighting)
-                        return colour;
-                    geVector3 n;
-                    if (!GetNormalAt(c, r, n, true))
-                        n = geVector3(0.0, 0.0, 1.0);
-                    return light.Shade(colour, n);
-                }
-            }
-            if (tNext >= 1.0)
-                break;
-            t = tNext;
-            if (tMaxX < tMaxY) {
-                c += stepX;
-                tMaxX += tDeltaX;
-            } else {
-                r += stepY;
-                tMaxY += tDeltaY;
-            }
         }
-        return planeColour();
+        const uint32_t colour = cellColour(hit.column, hit.row);
+        if (!m_lighting)
+            return colour;
+        geVector3 n(0.0, 0.0, 1.0);
+        if (hit.kind == RayHit::Kind::Surface && !GetNormalAt(hit.column, hit.row, n, true))
+            n = geVector3(0.0, 0.0, 1.0);
+        return light.Shade(colour, n);
     };
 
     const int height = buffer.height;
@@ -305,4 +237,117 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     }
     view.BlitImageBuffer(x0, y0, x1, y1);
     return true;
+}
+
+geBox3 rlfDrawableRelief::RayBox(double& lowest) {
+    const double originZ = GetOriginZ();
+    lowest = m_clipDepth > 0.0f ? m_clipTopLevel - 0.999 * m_clipDepth + originZ : kLowestVisibleHeight;
+    geBox3 box = GetBounds();
+    if (!box.IsInvalid() && m_clipDepth > 0.0f)
+        box.Merge(gePoint3(box.min.x, box.min.y, m_clipTopLevel - 0.001 + originZ));
+    return box;
+}
+
+bool rlfDrawableRelief::CellOf(double x, double y, int& column, int& row) const {
+    const double u = std::floor((x - GetOriginX()) / GetCellX()),
+                 v = std::floor((y - GetOriginY()) / GetCellY());
+    if (!(u >= 0.0 && v >= 0.0 && u < GetNX() && v < GetNY()))
+        return false;
+    column = int(u);
+    row = int(v);
+    return true;
+}
+
+bool rlfDrawableRelief::PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column,
+                                   int& row) const {
+    if (d.z == 0.0)
+        return false;
+    const double t = (GetOriginZ() - p.z) / d.z;
+    q = gePoint3(p.x + t * d.x, p.y + t * d.y, GetOriginZ());
+    return CellOf(q.x, q.y, column, row);
+}
+
+rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const geVector3& direction,
+                                                     const geBox3& rayBox, double lowest) const {
+    RayHit hit;
+    const geVector3 d = Unit(direction);
+    const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
+    const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
+    double t0, t1;
+    if (rayBox.IsInvalid() || !IsAllocated() || !ClipToBox(a, b, rayBox, t0, t1))
+        return hit;
+    const auto at = [&](double t) {
+        return gePoint3(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+    };
+    const gePoint3 entry = at(t0), exit = at(t1);
+    const double originZ = GetOriginZ();
+    const double cellX = GetCellX(), cellY = GetCellY(), gridX = GetOriginX(), gridY = GetOriginY();
+    int c = int(std::floor((entry.x - gridX) / cellX)), r = int(std::floor((entry.y - gridY) / cellY));
+    const auto inside = [&](int column, int row) {
+        return column >= 0 && row >= 0 && column < GetNX() && row < GetNY();
+    };
+    // Through the block's floor: the cell under the entry, seen from below.
+    if (std::fabs(entry.z - rayBox.min.z) < kBottomFaceTolerance && inside(c, r) &&
+        !IsUnsetHeight(At(c, r)) && At(c, r) + originZ > lowest) {
+        hit = {RayHit::Kind::Bottom, c, r, entry};
+        return hit;
+    }
+    // Walk the cells the ray crosses (a grid walk in the XY plane), the ray's height linear in t.
+    const double dx = exit.x - entry.x, dy = exit.y - entry.y;
+    const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
+    const double tDeltaX = dx != 0.0 ? std::fabs(cellX / dx) : 1e300;
+    const double tDeltaY = dy != 0.0 ? std::fabs(cellY / dy) : 1e300;
+    double tMaxX = dx != 0.0 ? (gridX + (c + (stepX > 0 ? 1 : 0)) * cellX - entry.x) / dx : 1e300;
+    double tMaxY = dy != 0.0 ? (gridY + (r + (stepY > 0 ? 1 : 0)) * cellY - entry.y) / dy : 1e300;
+    double t = 0.0;
+    const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
+                      std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
+    for (int step = 0; step < steps; ++step) {
+        const double tNext = std::min({tMaxX, tMaxY, 1.0});
+        if (inside(c, r) && !IsUnsetHeight(At(c, r))) {
+            const double rayZ =
+                std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
+            const double h = At(c, r) + originZ;
+            if (h >= rayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
+                if (h > lowest)
+                    hit = {RayHit::Kind::Surface, c, r, gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
+                return hit;
+            }
+        }
+        if (tNext >= 1.0)
+            break;
+        t = tNext;
+        if (tMaxX < tMaxY) {
+            c += stepX;
+            tMaxX += tDeltaX;
+        } else {
+            r += stepY;
+            tMaxY += tDeltaY;
+        }
+    }
+    return hit;
+}
+
+bool rlfDrawableRelief::HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
+                                bool* nearest) {
+    if (nearest)
+        *nearest = false;
+    gePoint3 p;
+    geVector3 d;
+    if (!view || !view->GetPixelRay(x, y, p, d))
+        return false;
+    double lowest = 0.0;
+    const geBox3 rayBox = RayBox(lowest);
+    const RayHit hit = CastRay(p, d, rayBox, lowest);
+    if (hit.kind != RayHit::Kind::None) {
+        point = hit.point;
+        column = hit.column;
+        row = hit.row;
+        return true;
+    }
+    if (!nearest)
+        return false;
+    // Nothing hit: the modeling plane's point under the cursor, where it lies over the grid.
+    *nearest = true;
+    return PlanePoint(p, Unit(d), point, column, row);
 }

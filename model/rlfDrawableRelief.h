@@ -40,6 +40,11 @@ public:
     // In shaded mode the whole view, rows in parallel; otherwise nothing.
     bool Draw(z3dGraphicsView* view) override;
     bool CalculateBounds() override;
+    // The grid point the pixel's line of sight meets first (a surface cell's corner sample, or the
+    // floor where it enters through the block's bottom).  With `nearest`, a miss answers the
+    // modeling plane's point over the grid and sets *nearest.
+    bool HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
+                 bool* nearest) override;
 
     // Renders the window rectangle (top-left pixels, inclusive, clamped to the view) into the
     // view's frame image and blits it; false when the view keeps no image.
@@ -69,6 +74,19 @@ public:
     z3dTextureImage* GetTexture() const { return m_texture; }
 
 private:
+    struct RayHit {
+        enum class Kind { None, Bottom, Surface } kind = Kind::None;
+        int column = 0;
+        int row = 0;
+        gePoint3 point;
+    };
+    // The box lines of sight are clipped to, and the lowest height drawn (absolute).
+    geBox3 RayBox(double& lowest);
+    bool CellOf(double x, double y, int& column, int& row) const;
+    // Where the line through p along d meets the modeling plane, and its cell (false outside).
+    bool PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column, int& row) const;
+    RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest) const;
+
     uint32_t m_solidColour = kDefaultSolidColour;
     QString m_textureFile;
     z3dTextureImage* m_texture = nullptr; // not owned

@@ -120,4 +120,26 @@ TEST(rlfDrawableRelief, TexturedCellsTakeTheirTexelsColour) {
     relief.SetTexture(nullptr);
 }
 
+TEST(rlfDrawableRelief, HitTestFindsTheSurfaceOrThePlaneWhenAskedFor) {
+    rlfDrawableRelief& relief = *HalfReliefKept(kCmNoHeight);
+    relief.SetHeight(4, 5, 2.0f);
+    TopDownView view;
+    gePoint3 point;
+    int column = -1, row = -1;
+    // Window (4, 15) looks down at (4.5, 4.5) mm: cell (4, 4), no height there.
+    bool nearest = true;
+    EXPECT_FALSE(relief.HitTest(&view, 4, 15, point, column, row, nullptr));
+    EXPECT_TRUE(relief.HitTest(&view, 4, 15, point, column, row, &nearest));
+    EXPECT_TRUE(nearest) << "the plane answered";
+    EXPECT_EQ(point, gePoint3(4.5, 4.5, 0.0));
+    EXPECT_EQ(column, 4);
+    // Window (4, 14) looks at (4.5, 5.5): the cell of height 2.
+    ASSERT_TRUE(relief.HitTest(&view, 4, 14, point, column, row, &nearest));
+    EXPECT_FALSE(nearest);
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(point, gePoint3(4.0, 5.0, 2.0)) << "the cell's sample";
+    EXPECT_FALSE(relief.HitTest(&view, 15, 15, point, column, row, &nearest)) << "beyond the grid";
+}
+
 } // namespace rlfDrawableReliefTest
