@@ -518,6 +518,18 @@ void TolvaneCadDoc::Redraw3dView() {
     RedrawApp3dView();
 }
 
+bool TolvaneCadDoc::SelectComponentAt(const gePoint3& point) {
+    cmObjectNode* chosen = point.IsInvalid() ? nullptr : m_models->FindTopNodeAt(gePoint2(point.x, point.y));
+    std::vector<cmObjectNode*> selected;
+    m_models->GetSelectedNodes(selected, true);
+    for (cmObjectNode* node : selected)
+        if (node != chosen)
+            node->SetSelected(false);
+    if (chosen)
+        chosen->SetSelected(true);
+    return chosen != nullptr;
+}
+
 void TolvaneCadDoc::OnToggleModelingPlane(int) {
     m_models->SetModelingPlaneVisible(!m_models->IsModelingPlaneVisible());
 }

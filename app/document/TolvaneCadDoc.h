@@ -370,6 +370,9 @@ public:
     // ---- 3D components ----
     // The job's component tree and composite model; a document always has one.
     TolvaneModelManager& GetModelManager() { return *m_models; }
+    // The top-level component that shows at the point (its XY) becomes the one selected; a
+    // point over no component deselects them all.  True when a component was chosen.
+    bool SelectComponentAt(const gePoint3& point);
     void OnToggleModelingPlane(int id);
     void OnUpdateToggleModelingPlane(CommandUpdate& update);
     void OnToggleWorkingModelPreview(int id);

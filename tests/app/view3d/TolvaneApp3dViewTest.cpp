@@ -280,6 +280,19 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     EXPECT_GT(qRed(component), qBlue(component) + 40) << "in the model colour, red 200, green 200, blue 20";
     EXPECT_GT(qGreen(component), qBlue(component) + 40);
 
+    // A double click on it selects it; one beside it selects nothing.
+    const cmObjectNode* placed = document->GetModelManager().Root().GetChildren().front();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+    Settle();
+    EXPECT_TRUE(placed->IsSelected());
+    const QRgb selected = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_LT(qGreen(selected), qGreen(component) - 30) << "a selected component shows red";
+    int ex = 0, ey = 0;
+    view->Camera().ProjectToScreen(gePoint3(80.0, 25.0, 0.0), ex, ey);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(ex, ey));
+    Settle();
+    EXPECT_FALSE(placed->IsSelected());
+
     EXPECT_TRUE(document->GetModelManager().IsModelingPlaneVisible());
     ASSERT_TRUE(m_harness->Run(kDocCmdToggleModelingPlane));
     EXPECT_FALSE(document->GetModelManager().IsModelingPlaneVisible());
