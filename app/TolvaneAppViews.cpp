@@ -7,6 +7,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "geometry/z3dDrawableList.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
@@ -49,6 +50,18 @@ bool TolvaneAppHasOpenGL() {
     }();
     return available;
 }
+
+// A double click in the 3D view selects the component shown under the cursor (or none).
+bool SelectComponentUnderCursor(z3dGraphicsViewWidget* view, unsigned, int x, int y, const z3dViewEventInfo*,
+                                void* app) {
+    TolvaneCadDoc* document = static_cast<TolvaneApp*>(app)->GetTolvaneCadDoc();
+    if (!document || !view)
+        return false;
+    gePoint3 point;
+    z3dDrawableList::GetGlobal().PickPoint(view, x, y, &point);
+    document->SelectComponentAt(point);
+    return false; // the view's own double-click handling goes on
+}
 } // namespace
 
 bool TolvaneApp::Create3dView() {
@@ -71,6 +84,8 @@ bool TolvaneApp::Create3dView() {
         return document ? document->GetSimulationPlayer() : nullptr;
     };
     m_3dView->SetPlayback(std::move(playback));
+    if (z3dGraphicsViewWidget* view = m_3dView->View())
+        view->AddLButtonDblClkCallback(&SelectComponentUnderCursor, this);
     if (z3dGraphicsViewWidget* view = m_3dView->View())
         QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
                          [frame](bool show, double x, double y, double z, bool omitZ) {

@@ -30,6 +30,25 @@ struct z3dSurfaceGrid {
     float noHeight = 9999999.0f;
 };
 
+// The view's frame as RGBA bytes for drawables that render themselves in software: `width` x
+// `height` pixels of 4 bytes, the window's bottom row first (buffer row height - 1 - y holds
+// window row y).  BlitImageBuffer copies a rectangle of it to the window.
+struct z3dImageBuffer {
+    uint8_t* rgba = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// The window rectangle x0..x1, y0..y1 (top-left pixels, inclusive) clamped into a buffer; false
+// when nothing of it is left.
+inline bool z3dClampSpan(const z3dImageBuffer& buffer, int& x0, int& y0, int& x1, int& y1) {
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > buffer.width - 1 ? buffer.width - 1 : x1;
+    y1 = y1 > buffer.height - 1 ? buffer.height - 1 : y1;
+    return x0 <= x1 && y0 <= y1;
+}
+
 // Modifier keys held, as the 3D cursor read-out asks for them.
 struct z3dModifierKeys {
     bool shift = false;
@@ -67,6 +86,18 @@ public:
     // The line of sight through a top-left window pixel: a model point on it and the unit
     // direction into the scene; false when the view has no camera yet.
     virtual bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const { return false; }
+    // The frame image software renderers draw into; false when the view keeps none.
+    virtual bool GetImageBuffer(z3dImageBuffer& buffer) {
+        (void)buffer;
+        return false;
+    }
+    // Copies the window rectangle (top-left pixels, inclusive) of the frame image to the window.
+    virtual void BlitImageBuffer(int left, int top, int right, int bottom) {}
+    // The background's colours at the window's top and bottom (0x00BBGGRR).
+    virtual void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const {
+        top = 0x00FFFFFF;
+        bottom = 0x00A0A0A0;
+    }
     // The 3D cursor read-out of the status bar: three numbers (the third left out with
     // `withoutZ`), or cleared.
     virtual void ShowCoordinates(double a, double b, double c, bool withoutZ) {}

@@ -134,7 +134,7 @@ bool zdVoronoiDiagram::HasPlausibleClearance(double largestArea, double toleranc
 }
 
 bool zdVoronoiDiagram::Compute(bool filterAfter) {
-    m_timer->Start();
+    m_timer->Start(false);
     std::unique_ptr<zdProgress> ownProgress;
     // A calculation on a worker thread shows no bar of its own: no window off the GUI thread.
     if (utIsGuiThread() && zdProgress::GetActiveCount() == 0)

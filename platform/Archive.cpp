@@ -314,14 +314,31 @@ const SerialClass* Archive::ReadNewClass() {
 }
 
 SerialObject* Archive::ReadObject(const SerialClass* expected) {
-    return ReadReference(expected, false);
+    return ReadReference(expected, Sharing::None);
 }
 
 SerialObject* Archive::ReadSharedObject(const SerialClass* expected) {
-    return ReadReference(expected, true);
+    return ReadReference(expected, Sharing::Shared);
 }
 
-SerialObject* Archive::ReadReference(const SerialClass* expected, bool allowShared) {
+SerialObject* Archive::ReadPooledObject(const SerialClass* expected) {
+    return ReadReference(expected, Sharing::Pooled);
+}
+
+bool Archive::IsPooled(const SerialObject* object) const {
+    return object && m_pool.count(object) != 0;
+}
+
+std::unique_ptr<SerialObject> Archive::TakePooledObject(const SerialObject* object) {
+    const auto found = m_pool.find(object);
+    if (found == m_pool.end())
+        return nullptr;
+    std::unique_ptr<SerialObject> taken = std::move(found->second);
+    m_pool.erase(found);
+    return taken;
+}
+
+SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharing) {
     RequireMode(Mode::Load);
     const uint16_t word = Read<uint16_t>();
     uint32_t tag;
@@ -336,7 +353,7 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, bool allowShar
             return nullptr;
         if (tag >= m_loadArray.size() || !m_loadArray[tag].object)
             throw ArchiveError("Corrupt archive: bad object index " + std::to_string(tag));
-        if (!allowShared)
+        if (sharing == Sharing::None)
             throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
                                " stored twice where a new object was expected");
         SerialObject* object = m_loadArray[tag].object;
@@ -365,11 +382,19 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, bool allowShar
     const uint32_t index = NextMapIndex();
     m_loadArray.resize(index + 1);
     m_loadArray[index].object = object.get();
+    ++m_objectDepth;
     try {
         object->Serialize(*this);
     } catch (...) {
+        --m_objectDepth;
         m_loadArray[index].object = nullptr; // deleted with `object`; never hand it out again
         throw;
+    }
+    --m_objectDepth;
+    if (sharing == Sharing::Pooled) {
+        SerialObject* pooled = object.get();
+        m_pool.emplace(pooled, std::move(object));
+        return pooled;
     }
     return object.release();
 }

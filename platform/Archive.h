@@ -15,8 +15,10 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 // Truncated or malformed archive data.
@@ -164,6 +166,22 @@ public:
     SerialObject* ReadSharedObject(const SerialClass* expected);
     template <class T> T* ReadSharedObject() { return static_cast<T*>(ReadSharedObject(&T::classInfo)); }
 
+    // As ReadSharedObject, but an object created here stays with the archive instead of going to
+    // the caller: for forms whose objects refer to each other in cycles (a tree whose nodes name
+    // their parents), where who owns what is known only once the whole form has been read.  The
+    // reader takes the objects it keeps with TakePooledObject; the rest die with the archive, so a
+    // form that fails half way leaks nothing.  Pooled objects must not own each other while pooled.
+    SerialObject* ReadPooledObject(const SerialClass* expected);
+    template <class T> T* ReadPooledObject() { return static_cast<T*>(ReadPooledObject(&T::classInfo)); }
+    bool IsPooled(const SerialObject* object) const;
+    // Hands a pooled object to the caller; null when the archive does not hold it (never pooled,
+    // or taken before).
+    std::unique_ptr<SerialObject> TakePooledObject(const SerialObject* object);
+
+    // How many objects are being read one inside another right now (0 outside any): a form that
+    // nests objects in objects bounds it, so that hostile data cannot recurse the stack away.
+    size_t ObjectDepth() const { return m_objectDepth; }
+
     // The schema stored with the class of the object being read (for versionable classes).
     unsigned GetObjectSchema() const { return m_loadSchema; }
 
@@ -185,7 +203,8 @@ private:
     uint32_t NextMapIndex();
     void WriteIndexTag(uint32_t index, uint32_t classBit);
     const SerialClass* ReadNewClass();
-    SerialObject* ReadReference(const SerialClass* expected, bool allowShared);
+    enum class Sharing { None, Shared, Pooled };
+    SerialObject* ReadReference(const SerialClass* expected, Sharing sharing);
 
     struct LoadEntry {
         const SerialClass* cls = nullptr;
@@ -204,4 +223,6 @@ private:
     std::vector<LoadEntry> m_loadArray{LoadEntry{}};
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;
+    std::unordered_map<const SerialObject*, std::unique_ptr<SerialObject>> m_pool;
+    size_t m_objectDepth = 0;
 };

@@ -5,6 +5,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
+#include "model/TolvaneModelManager.h"
 #include "platform/Archive.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utAppServices.h"
@@ -63,13 +64,6 @@ const std::map<unsigned, const char*>& OwnTexts() {
     };
     return texts;
 }
-
-// A stream's bytes are read into a fresh object first; the component reader refuses a model
-// manager it cannot read yet.
-class ComponentsPresent : public std::runtime_error {
-public:
-    ComponentsPresent() : std::runtime_error("TolvaneCadDoc::Read model objects - components") {}
-};
 
 // ---- Writing -----------------------------------------------------------------------------------
 
@@ -130,6 +124,8 @@ struct ReadJob {
     QByteArray toolpathData;
     mcToolpathPosData positionData{utJobContext::Millimetres()}; // replaced by the stored one
     SimulationDisplaySettings shading;
+    bool hasModels = false;
+    std::unique_ptr<TolvaneModelManager> models;
 };
 
 class ProjectReader {
@@ -166,8 +162,6 @@ public:
             Archive ar(bytes, Archive::Mode::Load);
             ar.SetJobInMM(m_jobInMM);
             body(ar);
-        } catch (const ComponentsPresent&) {
-            return Fail(errorCode, name, QString::fromLatin1(kComponentsNotReadableText));
         } catch (const std::exception&) {
             return Fail(errorCode, name);
         }
@@ -272,12 +266,13 @@ bool ReadToolpaths(ProjectReader& reader, ReadJob& read, bool jobInMM) {
     return ok;
 }
 
-bool ReadModelObjects(ProjectReader& reader) {
+bool ReadModelObjects(ProjectReader& reader, ReadJob& read) {
     if (!reader.EnterStorage(kModelStorage))
         return true;
-    const bool ok =
-        reader.ParseStream(kObjectStream, ProjectFileCode::kObjectMissing, ProjectFileCode::kObjectError,
-                           [](Archive& ar) { ProjectFile::SerializeEmptyModelObjects(ar); });
+    const bool ok = reader.ParseStream(
+        kObjectStream, ProjectFileCode::kObjectMissing, ProjectFileCode::kObjectError,
+        [&](Archive& ar) { ProjectFile::SerializeModelObjects(ar, nullptr, &read.models); });
+    read.hasModels = ok;
     reader.LeaveStorage();
     return ok;
 }
@@ -319,6 +314,8 @@ bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
         if (job.shading)
             job.shading->AdoptFromJob(read.shading);
     }
+    if (read.hasModels && job.adoptModels)
+        job.adoptModels(std::move(read.models));
     return true;
 }
 } // namespace
@@ -427,19 +424,20 @@ void ProjectFile::SerializePositionData(Archive& ar, mcToolpathPosData& data, bo
     SerializeToolpathPosStream(ar, data, utJobContext::InUnits(jobInMM));
 }
 
-void ProjectFile::SerializeEmptyModelObjects(Archive& ar) {
+void ProjectFile::SerializeModelObjects(Archive& ar, const TolvaneModelManager* models,
+                                        std::unique_ptr<TolvaneModelManager>* read) {
     if (ar.IsStoring()) {
         ar << kObjectDataVersion;
-        ar.WriteObject(nullptr);
+        ar.WriteObject(models);
         ar << GUID{};
         return;
     }
     const int32_t version = ar.ReadVersion(kObjectDataVersion, "TolvaneCadDoc::Read model objects");
-    // A null reference is the tag 0; anything else is a model manager we cannot read yet.
-    if (ar.Read<uint16_t>() != 0)
-        throw ComponentsPresent();
+    std::unique_ptr<TolvaneModelManager> manager(ar.ReadObject<TolvaneModelManager>());
     if (version > 1)
         ar.Read<GUID>();
+    if (read)
+        *read = std::move(manager);
 }
 
 // ---- The file ----------------------------------------------------------------------------------
@@ -496,7 +494,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
         return writer.EnterStorage(kModelStorage, ProjectFileCode::kComponentStorage) &&
                writer.WriteStream(kObjectStream, ProjectFileCode::kObjectCreate,
                                   ProjectFileCode::kObjectWrite,
-                                  [](Archive& ar) { SerializeEmptyModelObjects(ar); }) &&
+                                  [&](Archive& ar) { SerializeModelObjects(ar, job.models, nullptr); }) &&
                writer.LeaveStorage();
     };
     auto writeToolpaths = [&] {
@@ -579,7 +577,7 @@ ProjectFileOutcome ProjectFile::Read(const QString& path, ProjectJob& job) {
         return outcome;
     // The job's units are the stored block's, or the current ones for a file without a block.
     const bool jobInMM = read.hasBlock ? read.block.IsInMM() : (job.block ? job.block->IsInMM() : true);
-    if (!ReadToolpaths(reader, read, jobInMM) || !ReadModelObjects(reader))
+    if (!ReadToolpaths(reader, read, jobInMM) || !ReadModelObjects(reader, read))
         return outcome;
     file.Close();
     if (!CommitJob(reader, job, read))

@@ -15,6 +15,7 @@ class Archive;
 class SerialObject;
 struct SerialClass;
 class gxCadLayerManager;
+class TolvaneModelManager;
 class mcMaterialBlock;
 class mcToolpathManager;
 class mcToolpathPosData;
@@ -40,6 +41,11 @@ struct ProjectJob {
     const SerialClass* snapGridClass = nullptr;
     std::function<void(std::unique_ptr<SerialObject>)> adoptGuideLines;
     std::function<void(std::unique_ptr<SerialObject>)> adoptSnapGrid;
+    // The 3D components, written from `models` (null: none).  A job read hands the stored manager
+    // (null when the file stores none) to `adoptModels`; a file without the component part leaves
+    // the job's components as they were.
+    const TolvaneModelManager* models = nullptr;
+    std::function<void(std::unique_ptr<TolvaneModelManager>)> adoptModels;
     // Called once the whole file has been read, before the job changes: the document lets go of
     // what points into the drawing it is about to replace (selection, tool state).
     std::function<void()> beforeCommit;
@@ -75,9 +81,6 @@ inline constexpr unsigned kRenameFailedId = 855;
 inline constexpr const char* kZenkorProductMark = "Zenkor";
 inline constexpr const char* kWizardFileText =
     "This program does not support loading data from Gravix Wizard files";
-inline constexpr const char* kComponentsNotReadableText =
-    "This file holds 3D components, which this version of the program cannot read yet.  The file "
-    "was not opened, so that saving it again cannot lose them.";
 
 // The text of a string-table entry the project file shows, from the program's table when it
 // has one, else the program's own wording.
@@ -138,7 +141,9 @@ public:
     static void IsValidForLoadingComponent(Archive& ar, uint32_t& version);
     // The "ToolpathPosData" stream; the record read is converted to the job's units.
     static void SerializePositionData(Archive& ar, mcToolpathPosData& data, bool jobInMM);
-    // The "ObjectData" stream without components: version 2, a null model reference, the nil id.
-    // Reading refuses a stream that holds a model manager.
-    static void SerializeEmptyModelObjects(Archive& ar);
+    // The "ObjectData" stream: version 2, the model manager as an object (null for none), a
+    // component id (stored nil, read and not used).  Writing stores `models`; reading puts the
+    // manager read into `read`.
+    static void SerializeModelObjects(Archive& ar, const TolvaneModelManager* models,
+                                      std::unique_ptr<TolvaneModelManager>* read);
 };

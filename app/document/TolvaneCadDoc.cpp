@@ -5,6 +5,7 @@
 #include "app/document/NewJobTemplate.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneDocModelHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationPlayer.h"
@@ -37,6 +38,7 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "text/gxTxtKernTool.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -55,13 +57,17 @@ TolvaneCadDocHost& SilentHost() {
 
 struct DocCommands {
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 5> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 7> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
              &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdEditUndo, kDocCmdEditUndo, &TolvaneCadDoc::OnEditUndo, &TolvaneCadDoc::OnUpdateEditUndo},
             {kDocCmdEditRedo, kDocCmdEditRedo, &TolvaneCadDoc::OnEditRedo, &TolvaneCadDoc::OnUpdateEditRedo},
+            {kDocCmdToggleModelingPlane, kDocCmdToggleModelingPlane, &TolvaneCadDoc::OnToggleModelingPlane,
+             &TolvaneCadDoc::OnUpdateToggleModelingPlane},
+            {kDocCmdToggleWorkingModelPreview, kDocCmdToggleWorkingModelPreview,
+             &TolvaneCadDoc::OnToggleWorkingModelPreview, &TolvaneCadDoc::OnUpdateToggleWorkingModelPreview},
         }};
         return kMap;
     }
@@ -84,6 +90,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
         std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
     m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
+    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this);
+    m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.
     GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
@@ -147,6 +155,7 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_guides.reset();
     m_snapGrid.reset();
     ResetSimulation();
+    m_models.reset();
     m_blockDrawable.reset();
     m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)
@@ -511,6 +520,34 @@ void TolvaneCadDoc::UpdateWrappedDisplay() {
 
 void TolvaneCadDoc::Redraw3dView() {
     RedrawApp3dView();
+}
+
+bool TolvaneCadDoc::SelectComponentAt(const gePoint3& point) {
+    cmObjectNode* chosen = point.IsInvalid() ? nullptr : m_models->FindTopNodeAt(gePoint2(point.x, point.y));
+    std::vector<cmObjectNode*> selected;
+    m_models->GetSelectedNodes(selected, true);
+    for (cmObjectNode* node : selected)
+        if (node != chosen)
+            node->SetSelected(false);
+    if (chosen)
+        chosen->SetSelected(true);
+    return chosen != nullptr;
+}
+
+void TolvaneCadDoc::OnToggleModelingPlane(int) {
+    m_models->SetModelingPlaneVisible(!m_models->IsModelingPlaneVisible());
+}
+
+void TolvaneCadDoc::OnUpdateToggleModelingPlane(CommandUpdate& update) {
+    update.SetCheck(m_models->IsModelingPlaneVisible());
+}
+
+void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {
+    m_workingModelPreviewShown = !m_workingModelPreviewShown;
+}
+
+void TolvaneCadDoc::OnUpdateToggleWorkingModelPreview(CommandUpdate& update) {
+    update.SetCheck(m_workingModelPreviewShown);
 }
 
 void TolvaneCadDoc::ResetDrawingToolbox() {

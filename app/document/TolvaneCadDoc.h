@@ -34,6 +34,8 @@
 
 class Archive;
 class TolvaneCadDocHost;
+class TolvaneDocModelHost;
+class TolvaneModelManager;
 class TolvaneSimulation;
 class TolvaneSimulationPlayer;
 class geBox3;
@@ -148,6 +150,10 @@ inline constexpr int kDocCmdEditSelectAll = 57642;
 inline constexpr int kDocCmdEditDelete = 33061;
 // Commands a new document posts to the main window.
 inline constexpr int kDocCmdShow3dView = 32917;
+// The composite model's translucent plane at its base height, shown or not (checked when shown).
+inline constexpr int kDocCmdToggleModelingPlane = 33188;
+// The grey-scale 2D picture of the working model, refreshed with every rebuild (off at start).
+inline constexpr int kDocCmdToggleWorkingModelPreview = 33219;
 inline constexpr int kDocCmdShow2dView = 32918;
 inline constexpr int kDocCmdSetDocumentName = 32922;
 inline constexpr int kDocCmdZoomToWorkpiece = 33047;
@@ -369,6 +375,18 @@ public:
     void UpdateWrappedDisplay();
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
+    // ---- 3D components ----
+    // The job's component tree and composite model; a document always has one.
+    TolvaneModelManager& GetModelManager() { return *m_models; }
+    // The top-level component that shows at the point (its XY) becomes the one selected; a
+    // point over no component deselects them all.  True when a component was chosen.
+    bool SelectComponentAt(const gePoint3& point);
+    void OnToggleModelingPlane(int id);
+    void OnUpdateToggleModelingPlane(CommandUpdate& update);
+    void OnToggleWorkingModelPreview(int id);
+    void OnUpdateToggleWorkingModelPreview(CommandUpdate& update);
+    bool IsWorkingModelPreviewShown() const { return m_workingModelPreviewShown; }
+    const TolvaneModelManager& GetModelManager() const { return *m_models; }
     // Empties the drawing toolbox and shows its commands again.
     void ResetDrawingToolbox();
     // Where the notes dialog last stood (left, top, right, bottom); all -1 until set.
@@ -692,6 +710,12 @@ private:
     std::unique_ptr<mcDrawableWrappedMaterialBlock> m_wrappedBlockDrawable;
     std::unique_ptr<TolvaneSimulation> m_simulation;
     std::unique_ptr<TolvaneSimulationPlayer> m_simulationPlayer; // cuts into m_simulation
+    // The components: the manager reaches the document through its host.
+    std::unique_ptr<TolvaneDocModelHost> m_modelHost;
+    std::unique_ptr<TolvaneModelManager> m_models;
+    bool m_workingModelPreviewShown = false;
+    // Takes a manager read from a file (null: an empty one) and checks its references.
+    void AdoptModelManager(std::unique_ptr<TolvaneModelManager> models);
 };
 
 // The open document as a TolvaneCadDoc, or null.

@@ -3,6 +3,8 @@
 #include "app/document/ProjectFile.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneDocModelHost.h"
+#include "app/document/TolvaneDocStrings.h"
 #include "app/document/job/AppJob.h"
 
 #include "cad/gxGuideLineManager.h"
@@ -10,8 +12,10 @@
 #include "calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utBackgroundWork.h"
+#include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
 #include <QFileInfo>
@@ -39,6 +43,10 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
     job.adoptSnapGrid = [this](std::unique_ptr<SerialObject> grid) {
         m_snapGrid.reset(static_cast<gxSnapGrid*>(grid.release()));
     };
+    job.models = m_models.get();
+    job.adoptModels = [this](std::unique_ptr<TolvaneModelManager> models) {
+        AdoptModelManager(std::move(models));
+    };
     // The drawing is about to be replaced: nothing may point into it any more.
     job.beforeCommit = [this] {
         ClearSelection();
@@ -47,7 +55,20 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
     return job;
 }
 
+void TolvaneCadDoc::AdoptModelManager(std::unique_ptr<TolvaneModelManager> models) {
+    m_models = models ? std::move(models) : std::make_unique<TolvaneModelManager>();
+    m_models->SetHost(m_modelHost.get());
+    // A file may name wrong parents or counts; the tree mends what it can.
+    m_models->VerifyReferenceCounts();
+    m_models->UpdateRootBounds();
+}
+
 bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
+    // The component being edited lives outside the tree: the file could not hold it.
+    if (m_models->HasActiveComponent()) {
+        utMessageBox(TolvaneDocString(kDocModellingActiveId), 0x80);
+        return false;
+    }
     ProjectJob job = ProjectJobView();
     // Written off the GUI thread, which keeps answering; the working counter keeps the job from
     // changing meanwhile.  Cancel leaves the old file; a file written to its end counts even when
@@ -77,6 +98,8 @@ bool TolvaneCadDoc::ReadNativeFile(const QString& path) {
     // A job with toolpaths opens with its material simulation.
     if (GetAppToolpathManager().GetCount() > 0 && HasMaterialBlock())
         SimulateToolpath();
+    if (!m_models->IsEmpty() || m_models->GetWorkingModelDrawableIfAny() || m_models->GetCompositeModel())
+        m_models->UpdateCompositeModel(false, false);
     m_host->PostCommand(kDocCmdShow3dView);
     m_host->PostCommand(kDocCmdSetDocumentName);
     m_host->PostCommand(kDocCmdShow2dView);

@@ -98,6 +98,10 @@ QString BuiltInText(unsigned id) {
     case kDocBitmapsNotGroupedId:
         return Heading("Bitmaps cannot be grouped...") +
                QStringLiteral("Only vectors & components can be grouped. Bitmap(s) have been deselected.\n");
+    case kDocModellingActiveId:
+        return Heading("File cannot be saved while a modelling operation is active...") +
+               QStringLiteral(
+                   "Complete any modeling operation (on the modeling tab) before saving the file.");
     case kDocComponentPreviewsNotGroupedId:
         return Heading("Only objects of the same type can be grouped...") +
                QStringLiteral("Ignoring component previews in selection");

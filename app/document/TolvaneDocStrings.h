@@ -34,6 +34,7 @@ inline constexpr unsigned kDocConvertTextFirstId = 383;        // Yes, No
 inline constexpr unsigned kDocBitmapsNotGroupedId = 426;
 inline constexpr unsigned kDocComponentPreviewsNotGroupedId = 540;
 inline constexpr unsigned kDocToolpathPreviewsNotGroupedId = 568;
+inline constexpr unsigned kDocModellingActiveId = 857; // no save while a component is edited
 // Undo descriptions of the editing commands.
 inline constexpr int kDocUndoBooleanAddId = 310;       // "Boolean Add"
 inline constexpr int kDocUndoBooleanSubtractId = 311;  // "Boolean Subtract"

@@ -87,7 +87,7 @@ TEST_F(StringTableAgreement, LayerAndSheetNames) {
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {
-    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 29);
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 30);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

@@ -10,6 +10,10 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmInstanceNode.h"
+#include "model/cmMeshModel.h"
+#include "model/cmModelNode.h"
 #include "util/utParameterObject.h"
 #include "util/utSSFile.h"
 #include "util/utUiHooks.h"
@@ -35,6 +39,7 @@ struct Job {
     mcToolpathManager toolpaths;
     mcToolpathPosData position{utJobContext::Millimetres()};
     SimulationDisplaySettings shading;
+    std::unique_ptr<TolvaneModelManager> models = std::make_unique<TolvaneModelManager>();
     ProjectJob View() {
         ProjectJob job;
         job.block = &block;
@@ -43,6 +48,8 @@ struct Job {
         job.toolpaths = &toolpaths;
         job.positionData = &position;
         job.shading = &shading;
+        job.models = models.get();
+        job.adoptModels = [this](std::unique_ptr<TolvaneModelManager> m) { models = std::move(m); };
         return job;
     }
 };
@@ -81,6 +88,19 @@ QByteArray SavedJob() {
     Job job;
     job.block.Setup(true, 100, 50, 10, BLC, gePoint2(), Z_TOP);
     job.layers.CreateDefaultLayer();
+    // One component: a model in the tree's list and an instance of it in a group.
+    auto grid = std::make_unique<cmMeshModel>(8, 6, 16.0, 12.0);
+    grid->FillHeights(1.25f);
+    std::unique_ptr<cmObjectNode> model = std::make_unique<cmModelNode>(std::move(grid), kCmMerge, QString());
+    const GUID modelId = model->GetId();
+    job.models->AddModelNode(model);
+    std::unique_ptr<cmObjectNode> group = std::make_unique<cmGroupNode>(QStringLiteral("group"));
+    const GUID groupId = group->GetId();
+    job.models->AddNode(group, true, nullptr);
+    std::unique_ptr<cmObjectNode> instance =
+        std::make_unique<cmInstanceNode>(modelId, nullptr, job.models.get());
+    job.models->AddNode(instance, true, &groupId);
+    job.models->UpdateRootBounds();
     ProjectJob view = job.View();
     const QString saved = gravixfuzz::Scratch("seed.gvx");
     if (!ProjectFile::Write(saved, view).ok)

@@ -319,4 +319,30 @@ TEST(Archive, HugeStringLengthIsRefusedBeforeAllocating) {
     EXPECT_THROW(in.ReadString(), ArchiveError);
 }
 
+TEST(Archive, PooledObjectsStayWithTheArchiveUntilTaken) {
+    gxTestNode first, second;
+    first.value = 1;
+    second.value = 2;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second);
+        ar.WriteObject(&first);
+    });
+    std::unique_ptr<SerialObject> kept;
+    {
+        Archive in(bytes, Archive::Mode::Load);
+        gxTestNode* a = in.ReadPooledObject<gxTestNode>();
+        gxTestNode* b = in.ReadPooledObject<gxTestNode>();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(in.ReadPooledObject<gxTestNode>(), a) << "a back reference names the same object";
+        EXPECT_TRUE(in.IsPooled(a));
+        kept = in.TakePooledObject(a);
+        EXPECT_EQ(kept.get(), a);
+        EXPECT_FALSE(in.IsPooled(a));
+        EXPECT_EQ(in.TakePooledObject(a), nullptr) << "taken once only";
+        EXPECT_EQ(b->value, 2); // left with the archive, deleted with it
+    }
+    EXPECT_EQ(static_cast<gxTestNode*>(kept.get())->value, 1);
+}
+
 } // namespace ArchiveTest

@@ -149,6 +149,54 @@ void z3dGraphicsViewWidget::ApplyColour(z3dColour colour) const {
     glClearColor(Red(colour) / 255.0f, Green(colour) / 255.0f, Blue(colour) / 255.0f, kOpaque);
 }
 
+bool z3dGraphicsViewWidget::GetImageBuffer(z3dImageBuffer& buffer) {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    m_frameImage.resize(size_t(width) * size_t(height) * 4);
+    buffer = {m_frameImage.data(), width, height};
+    return true;
+}
+
+void z3dGraphicsViewWidget::BlitImageBuffer(int left, int top, int right, int bottom) {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    z3dImageBuffer buffer{m_frameImage.data(), width, height};
+    if (m_frameImage.size() != size_t(width) * size_t(height) * 4 ||
+        !z3dClampSpan(buffer, left, top, right, bottom))
+        return;
+    // Window pixels straight onto the frame, under whatever the other drawables draw next.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, left);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, height - 1 - bottom);
+    glRasterPos2i(left, height - 1 - bottom);
+    glDrawPixels(right - left + 1, bottom - top + 1, GL_RGBA, GL_UNSIGNED_BYTE, m_frameImage.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void z3dGraphicsViewWidget::GetBackgroundColours(z3dColour& top, z3dColour& bottom) const {
+    top = GetClearColour();
+    bottom = m_shaded ? z3dViewDisplay::Global().bottomColour : top;
+}
+
 void z3dGraphicsViewWidget::resizeGL(int w, int h) {
     ++m_frameRequests; // the framebuffer was made anew
     const int width = int(std::lround(w * devicePixelRatioF()));

@@ -81,6 +81,11 @@ public:
     bool IsShaded() const override { return m_shaded; }
     geVector3 GetViewDirection() const override { return m_camera.GetViewDirection(); }
     bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override;
+    // The frame image of the software-drawn surfaces (the window's size in device pixels),
+    // copied into the frame with glDrawPixels.
+    bool GetImageBuffer(z3dImageBuffer& buffer) override;
+    void BlitImageBuffer(int left, int top, int right, int bottom) override;
+    void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override;
     void ShowCoordinates(double a, double b, double c, bool withoutZ) override;
     void ClearCoordinates() override;
     z3dModifierKeys GetModifierKeys() const override;
@@ -216,6 +221,7 @@ private:
     std::vector<MouseRecord> m_mouseCallbacks[6];
     std::vector<KeyRecord> m_keyCallbacks;
     // Reused between surface strips.
+    std::vector<uint8_t> m_frameImage; // RGBA, bottom row first
     std::vector<float> m_stripVertices;
     std::vector<uint32_t> m_stripColours;
     // The frame in the framebuffer and what it was drawn for.

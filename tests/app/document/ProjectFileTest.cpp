@@ -12,6 +12,8 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
 #include "machining/mcToolpathTestSupport.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmComponentFixtures.h"
 #include "platform/Archive.h"
 #include "support/RecordingSink.h"
 #include "support/utRecordingHooks.h"
@@ -63,6 +65,7 @@ struct Job {
     SimulationDisplaySettings shading;
     std::unique_ptr<SerialObject> guides = std::make_unique<TestGuides>();
     std::unique_ptr<SerialObject> snapGrid = std::make_unique<TestGuides>();
+    std::unique_ptr<TolvaneModelManager> models = std::make_unique<TolvaneModelManager>();
 
     ProjectJob View() {
         ProjectJob job;
@@ -78,6 +81,8 @@ struct Job {
         job.snapGridClass = &TestGuides::classInfo;
         job.adoptGuideLines = [this](std::unique_ptr<SerialObject> g) { guides = std::move(g); };
         job.adoptSnapGrid = [this](std::unique_ptr<SerialObject> s) { snapGrid = std::move(s); };
+        job.models = models.get();
+        job.adoptModels = [this](std::unique_ptr<TolvaneModelManager> m) { models = std::move(m); };
         return job;
     }
 };
@@ -307,6 +312,42 @@ TEST_F(ProjectFileFixture, RichJobStreamsKeepTheirBytes) {
     }
 }
 
+TEST_F(ProjectFileFixture, AJobWithComponentsOpensWithThemAndWritesThemBack) {
+    using namespace cmComponentFixtures;
+    Job job;
+    FillRichJob(job);
+    TolvaneModelManager& models = *job.models;
+    const GUID shared = AddModel(models, FlatModel(10.0, 10.0, 2.0f));
+    PlaceInstance(models, shared, IdentityMatrix2D());
+    PlaceInstance(models, shared, TranslationMatrix2D({20.0, 0.0}))->SetName(QStringLiteral("Right rose"));
+    ASSERT_TRUE(Save(job, path).ok);
+
+    Job opened;
+    ASSERT_TRUE(Open(opened, path).ok);
+    EXPECT_TRUE(hooks.boxes.empty());
+    ASSERT_NE(opened.models, nullptr);
+    EXPECT_TRUE(opened.models->VerifyReferenceCounts());
+    ASSERT_EQ(opened.models->Root().GetChildren().size(), 2u);
+    EXPECT_EQ(opened.models->Root().GetChildren().back()->GetName(), QStringLiteral("Right rose"));
+    EXPECT_EQ(opened.models->FindModelEntry(shared)->GetCount(), 2);
+
+    const QString again = folder.filePath(QStringLiteral("again.gvx"));
+    ASSERT_TRUE(Save(opened, again).ok);
+    EXPECT_EQ(ReadStreams(again).at(QStringLiteral("ModelObjects/ObjectData")),
+              ReadStreams(path).at(QStringLiteral("ModelObjects/ObjectData")));
+
+    // A file without the component part (older files) keeps the job's components as they were.
+    Streams streams = ReadStreams(path);
+    streams.erase(QStringLiteral("ModelObjects/ObjectData"));
+    const QString older = folder.filePath(QStringLiteral("older.gvx"));
+    WriteStreams(older, streams);
+    Job kept;
+    const GUID own = AddModel(*kept.models, FlatModel(5.0, 5.0, 1.0f));
+    PlaceInstance(*kept.models, own, IdentityMatrix2D());
+    ASSERT_TRUE(Open(kept, older).ok);
+    EXPECT_EQ(kept.models->Root().GetChildren().size(), 1u);
+}
+
 // Half circles at the finest tolerance a contour keeps asked for millions of facets: every walk
 // of the contour (drawing, measuring) made a million points and gave up, so the job opened slowly
 // and drew nothing.  It opens and draws within the facet budget, with a message.
@@ -505,7 +546,7 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
         {"drawing record 2", newerRecord("VectorData/2dDataV2", 0, 2), 103, "Code 103"},
         {"simulation record 3", newerRecord("Toolpaths/Simulation", 0, 3), 14, "Code 14"},
         {"position record 2", newerRecord("Toolpaths/ToolpathPosData", 0, 2), 12, "Code 12"},
-        {"model manager", modelManager, 502, "cannot read yet"},
+        {"not a model manager", modelManager, 502, "Code 502"},
         {"truncated toolpaths", [](Streams& s) { s[QStringLiteral("Toolpaths/ToolpathData")].chop(7); }, 10,
          "Code 10"},
     };

@@ -7,7 +7,11 @@
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
+#include "model/cmActiveComponentNode.h"
+#include "model/cmComponentFixtures.h"
+#include "model/rlfDrawableRelief.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,6 +61,36 @@ TEST_F(DocumentFile, SavedJobOpensUnmodifiedWithAnEmptyUndoList) {
     EXPECT_EQ(document->GetGuideLineManager()->GetCount(), 1);
     EXPECT_EQ(document->GetString(QStringLiteral("Notes"), {}, false), QStringLiteral("walnut"));
     EXPECT_EQ(host.posted, (std::vector<int>{kDocCmdShow3dView, kDocCmdSetDocumentName, kDocCmdShow2dView}));
+}
+
+TEST_F(DocumentFile, ComponentsOpenInTheCompositeAndAreNotSavedWhileOneIsEdited) {
+    using namespace cmComponentFixtures;
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP));
+    TolvaneModelManager& models = document->GetModelManager();
+    const GUID model = AddModel(models, FlatModel(10.0, 10.0, 2.0f));
+    const GUID id = PlaceInstance(models, model, IdentityMatrix2D())->GetId();
+    const QString path = folder.filePath(QStringLiteral("relief.gvx"));
+    ASSERT_TRUE(document->WriteNativeFile(path));
+
+    ASSERT_TRUE(models.ActivateComponent(id));
+    hooks.boxes.clear();
+    const QString edited = folder.filePath(QStringLiteral("edited.gvx"));
+    EXPECT_FALSE(document->WriteNativeFile(edited));
+    EXPECT_FALSE(QFile::exists(edited));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(
+        QStringLiteral("File cannot be saved while a modelling operation is active")));
+
+    document.reset();
+    document = std::make_unique<TolvaneCadDoc>(&host);
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    TolvaneModelManager& opened = document->GetModelManager();
+    EXPECT_EQ(opened.FindModelEntry(model)->GetCount(), 1);
+    ASSERT_NE(opened.GetCompositeModel(), nullptr) << "an opened job shows its components";
+    const rlfDrawableRelief& composite = *opened.GetCompositeModel();
+    EXPECT_EQ(composite.GetNX(), 1414);
+    EXPECT_NEAR(composite.GetHeightAt(5.0, 5.0), 2.0f, 1e-3);
+    EXPECT_TRUE(IsUnsetHeight(composite.GetHeightAt(50.0, 25.0)));
 }
 
 TEST_F(DocumentFile, OpeningReplacesTheDrawingAndLetsGoOfTheSelection) {

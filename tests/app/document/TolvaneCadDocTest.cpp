@@ -4,7 +4,10 @@
 #include "app/document/job/AppJob.h"
 
 #include "app/document/TolvaneDocStrings.h"
+#include "app/document/TolvaneJobModelGrid.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "machining/mcMaterialBlock.h"
+#include "model/TolvaneModelManager.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,37 @@ TEST(TolvaneFormatText, FillsCConversionsInOrder) {
               QStringLiteral("3 open, 4 left, 100% of 'x'"));
     EXPECT_EQ(TolvaneFormatText(QStringLiteral("%d and %d"), {QStringLiteral("1")}),
               QStringLiteral("1 and "));
+}
+
+TEST_F(NewDocument, TheModelingPlaneAndWorkingModelPreviewToggleAndShowTheirState) {
+    EXPECT_TRUE(Update(*document, kDocCmdToggleModelingPlane).checked) << "the plane starts shown";
+    EXPECT_TRUE(document->RunCommand(kDocCmdToggleModelingPlane));
+    EXPECT_FALSE(document->GetModelManager().IsModelingPlaneVisible());
+    EXPECT_FALSE(Update(*document, kDocCmdToggleModelingPlane).checked);
+    EXPECT_FALSE(Update(*document, kDocCmdToggleWorkingModelPreview).checked) << "off at start";
+    EXPECT_TRUE(document->RunCommand(kDocCmdToggleWorkingModelPreview));
+    EXPECT_TRUE(Update(*document, kDocCmdToggleWorkingModelPreview).checked);
+    EXPECT_TRUE(document->IsWorkingModelPreviewShown());
+}
+
+TEST(JobModelGrid, CellsAreAboutSquareAndTheMarginGrowsEverySide) {
+    mcMaterialBlock block;
+    EXPECT_EQ(GetJobModelGridSize(block, {}).nx, 0) << "no block, no grid";
+    ASSERT_TRUE(block.Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP));
+    const JobModelGrid plain = GetJobModelGridSize(block, {});
+    EXPECT_EQ(plain.nx, 1414);
+    EXPECT_EQ(plain.ny, 707);
+    EXPECT_EQ(plain.box.min.x, 0.0);
+    const JobModelGrid asked = GetJobModelGridSize(block, {false, 80000, 0});
+    EXPECT_EQ(asked.nx, 400);
+    EXPECT_EQ(asked.ny, 200);
+    EXPECT_EQ(GetJobModelGridSize(block, {false, 49999, 2}).nx, 2828) << "small counts take the setting's";
+    // Cell 0.25 mm: m = round(10 x tan 2 degrees / 0.25) + 2 = 1 + 2 = 3 cells a side.
+    const JobModelGrid margin = GetJobModelGridSize(block, {true, 80000, 0});
+    EXPECT_EQ(margin.nx, 406);
+    EXPECT_EQ(margin.ny, 206);
+    EXPECT_DOUBLE_EQ(margin.box.min.x, -0.75);
+    EXPECT_DOUBLE_EQ(margin.box.max.y, 50.75);
 }
 
 } // namespace TolvaneCadDocTest

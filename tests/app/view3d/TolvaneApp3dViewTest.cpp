@@ -27,6 +27,9 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmComponentFixtures.h"
+#include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
@@ -246,6 +249,56 @@ TEST_F(App3dViewTest, SimulatedProfileShowsItsGrooveDarkerThanTheUntouchedTop) {
         darker += Brightness(pixelAt(x, 25)) < Brightness(top) - 30;
     EXPECT_GE(darker, count * 8 / 10);
     EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPlane) {
+    using namespace cmComponentFixtures;
+    NewJob();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    TolvaneModelManager& models = document->GetModelManager();
+    const GUID model = AddModel(models, FlatModel(30.0, 30.0, 4.0f));
+    PlaceInstance(models, model, TranslationMatrix2D({10.0, 10.0}));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("components.gvx"));
+    ASSERT_TRUE(document->WriteNativeFile(path));
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    Settle();
+    const rlfDrawableRelief* composite = document->GetModelManager().GetCompositeModel();
+    ASSERT_NE(composite, nullptr) << "opening rebuilds the composite";
+    EXPECT_NEAR(composite->GetHeightAt(25.0, 25.0), 4.0f, 1e-3);
+
+    App().Activate3dView();
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    ASSERT_NE(view, nullptr);
+    QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    int px = 0, py = 0;
+    view->Camera().ProjectToScreen(gePoint3(25.0, 25.0, 4.0), px, py);
+    const QRgb component = image.pixel(px, py);
+    EXPECT_NE(component, image.pixel(2, image.height() / 2)) << "the component shows over the background";
+    EXPECT_GT(qRed(component), qBlue(component) + 40) << "in the model colour, red 200, green 200, blue 20";
+    EXPECT_GT(qGreen(component), qBlue(component) + 40);
+
+    // A double click on it selects it; one beside it selects nothing.
+    const cmObjectNode* placed = document->GetModelManager().Root().GetChildren().front();
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+    Settle();
+    EXPECT_TRUE(placed->IsSelected());
+    const QRgb selected = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_LT(qGreen(selected), qGreen(component) - 30) << "a selected component shows red";
+    int ex = 0, ey = 0;
+    view->Camera().ProjectToScreen(gePoint3(80.0, 25.0, 0.0), ex, ey);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(ex, ey));
+    Settle();
+    EXPECT_FALSE(placed->IsSelected());
+
+    EXPECT_TRUE(document->GetModelManager().IsModelingPlaneVisible());
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleModelingPlane));
+    EXPECT_FALSE(document->GetModelManager().IsModelingPlaneVisible());
+    EXPECT_EQ(composite->GetPlaneAmount(), 0.0);
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleWorkingModelPreview));
+    EXPECT_TRUE(document->IsWorkingModelPreviewShown());
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "model/rlfDrawableRelief.h"
 #include "support/utRecordingHooks.h"
 #include "support/utTestFolders.h"
 #include "util/AppDefaults.h"
@@ -365,6 +366,20 @@ TEST_F(GlViewTest, OrthographicFitOfABlockOnPixels) {
     EXPECT_NEAR(drawn.right, right, 1.0);
     EXPECT_NEAR(drawn.top, top, 1.0);
     EXPECT_NEAR(drawn.bottom, bottom, 1.0);
+}
+
+TEST_F(GlViewTest, AReliefDrawsItselfIntoTheFrameInPlan) {
+    z3dDrawableList list;
+    rlfDrawableRelief relief(50, 25, 100.0, 50.0);
+    relief.FillHeights(5.0f);
+    relief.SetSolidColour(0x00C02020); // red, as 0x00RRGGBB
+    relief.SetLighting(false);
+    list.Add(&relief, true, false);
+    auto view = ShowView(list, true);
+    view->ViewPlan();
+    const QImage image = Grab(*view);
+    EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(0xC0, 0x20, 0x20)) << "the relief's top, unlit";
+    EXPECT_EQ(image.pixel(2, 2), qRgb(180, 180, 255)) << "the background around it";
 }
 
 TEST_F(GlViewTest, TheWheelZoomsAboutTheCursor) {

@@ -1,0 +1,36 @@
+#include "app/document/TolvaneDocModelHost.h"
+
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneJobModelGrid.h"
+#include "app/document/job/AppJob.h"
+#include "geometry/z3dDrawableList.h"
+#include "util/utDiagnostics.h"
+
+bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
+    const JobModelGrid grid = GetJobModelGridSize(GetAppMaterialBlock(), {});
+    box = grid.box;
+    nx = grid.nx;
+    ny = grid.ny;
+    return nx > 0 && ny > 0;
+}
+
+utDiagnosticSink& TolvaneDocModelHost::Diagnostics() {
+    return utDefaultDiagnosticSink();
+}
+
+z3dDrawableList* TolvaneDocModelHost::DrawableList() {
+    return &z3dDrawableList::GetGlobal();
+}
+
+void TolvaneDocModelHost::Redraw3dView() {
+    m_document.Redraw3dView();
+}
+
+void TolvaneDocModelHost::RedrawDrawingView(bool erase) {
+    m_document.RedrawDrawingView(erase);
+}
+
+bool TolvaneDocModelHost::ShowTimingInfo() {
+    return GetAppShadingSettings().showTimingInfo;
+}

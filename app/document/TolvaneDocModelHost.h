@@ -1,0 +1,21 @@
+#pragma once
+// The document as the model manager's host: the job's grid from the application's material
+// block, the global drawable list, the document's views and the program's message boxes.
+#include "model/cmModelHost.h"
+
+class TolvaneCadDoc;
+
+class TolvaneDocModelHost : public cmModelHost {
+public:
+    explicit TolvaneDocModelHost(TolvaneCadDoc& document) : m_document(document) {}
+
+    bool GetJobModelGrid(geBox3& box, int& nx, int& ny) override;
+    utDiagnosticSink& Diagnostics() override;
+    z3dDrawableList* DrawableList() override;
+    void Redraw3dView() override;
+    void RedrawDrawingView(bool erase) override;
+    bool ShowTimingInfo() override;
+
+private:
+    TolvaneCadDoc& m_document;
+};

@@ -1,0 +1,139 @@
+#pragma once
+// The document's owner of everything three-dimensional that is not a toolpath: the component
+// tree (it is one), the composite model that shows the visible components combined, the
+// job-sized working model and its edit grid, the textures and the per-cell colour map that colour
+// the composite in the 3D view.  Every change to the tree ends in UpdateCompositeModel; a
+// cmModelUpdateLock batches several changes into one rebuild.
+//
+// It reaches its job through a cmModelHost (the document); a manager read from a file gets its
+// host afterwards (SetHost).  All calls come from the GUI thread; the render of the tree and the
+// selection highlight run rows on worker threads.
+//
+// Stored form (after the tree's, version 5): the composite model and the working model as
+// objects (rlfDrawableRelief or null), the modeling plane height (double), the texture name, the
+// model colour (0x00BBGGRR).  Textures, colour map and simulation are made again by the next
+// rebuild.
+#include "model/cmModelTree.h"
+
+#include <QString>
+#include <memory>
+
+class cmActiveComponentNode;
+class cmModelHost;
+class rlfDrawableRelief;
+class z3dColourSetterMap;
+class z3dTextureImage;
+
+inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Create composite model error";
+inline constexpr const char* kCompositeTextureErrorText =
+    "TolvaneModelManager::Create composite model texture error";
+inline constexpr const char* kWorkingModelErrorText = "TolvaneModelManager::Create working model error";
+inline constexpr const char* kRenderTimeText = "Render Composite Model Time taken = %4.2f seconds\n";
+
+class TolvaneModelManager : public cmModelTree {
+    GX_DECLARE_SERIAL(TolvaneModelManager)
+public:
+    static constexpr int32_t kVersion = 5;
+    static constexpr uint32_t kDefaultModelColour = 0x0014C8C8;
+    // Opacity of the modeling plane while it is shown.
+    static constexpr double kModelingPlaneAmount = 0.4;
+    // The selection highlight: half the texel and half this red.
+    static constexpr int kHighlightRed = 200;
+
+    TolvaneModelManager();
+    explicit TolvaneModelManager(cmModelHost* host);
+    ~TolvaneModelManager() override;
+
+    void Serialize(Archive& ar) override;
+    void SetHost(cmModelHost* host) { m_host = host; }
+    cmModelHost* GetHost() const { return m_host; }
+
+    // ---- tree overrides ------------------------------------------------------------------------
+    void SelectNode(const GUID& id, bool selected) override;
+    void OnNodeVisibilityChanged(const GUID& id, bool visible) override;
+    // The edit grid, made (with the working model) on first use.
+    cmMeshModel* GetWorkingModel() override;
+    cmMeshModel* GetOverlayModel() override { return nullptr; }
+    int GetOverlayMode() override { return -1; }
+
+    // ---- models --------------------------------------------------------------------------------
+    bool Create(bool showView);
+    bool CreateWorkingModel(bool rebuildComposite, bool showView);
+    // Rebuilds the composite from the tree; while a lock batches, only notes the request.  False
+    // for a request made during a rebuild.
+    bool UpdateCompositeModel(bool showView, bool showProgress);
+    void ClearCompositeModel();
+    void UpdateCompositeTextures();
+    bool UpdateSelectionHighlight(bool redraw);
+    // Renders only the components marked for rendering into the working model (made when
+    // missing); with the host's timing option the time taken is reported.
+    bool RenderCompositeModel();
+    // Every working-model height undefined, then a rebuild.
+    void ClearWorkingModel();
+    void SetModelingPlaneVisible(bool visible);
+    bool IsModelingPlaneVisible() const { return m_modelingPlaneShown; }
+
+    rlfDrawableRelief* GetCompositeModel() const { return m_composite.get(); }
+    rlfDrawableRelief* GetWorkingModelDrawable();
+    // The working model when it exists (never made here).
+    rlfDrawableRelief* GetWorkingModelDrawableIfAny() const { return m_working.get(); }
+    rlfDrawableRelief* GetEditGrid() const { return m_editGrid.get(); }
+    z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
+    z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
+    double GetModelingPlaneHeight() const { return m_modelingPlaneHeight; }
+    void SetModelingPlaneHeight(double height) { m_modelingPlaneHeight = height; }
+    const QString& GetTextureName() const { return m_textureName; }
+    void SetTextureName(const QString& name) { m_textureName = name; }
+    uint32_t GetModelColour() const { return m_modelColour; }
+    void SetModelColour(uint32_t colour) { m_modelColour = colour; }
+
+    // ---- the active component ------------------------------------------------------------------
+    // Puts an active node in the place of the top-level component with that id; false when there
+    // is none or one is active already.
+    bool ActivateComponent(const GUID& id);
+    // Hands the taken component back when the working grid did not change; false (still active)
+    // when it did, or when nothing is active.
+    bool DeactivateComponent();
+    cmActiveComponentNode* GetActiveComponent() const;
+    bool HasActiveComponent() const { return GetActiveComponent() != nullptr; }
+
+private:
+    friend class cmModelUpdateLock;
+    void Report(const char* id, const char* text);
+    void UpdateRootBoundsAndRebuild();
+
+    cmModelHost* m_host = nullptr; // not owned
+    std::unique_ptr<rlfDrawableRelief> m_composite;
+    std::unique_ptr<rlfDrawableRelief> m_working;
+    std::unique_ptr<rlfDrawableRelief> m_editGrid;
+    bool m_modelingPlaneShown = true;
+    std::unique_ptr<z3dTextureImage> m_materialTexture;
+    std::unique_ptr<z3dTextureImage> m_displayTexture;
+    std::unique_ptr<z3dTextureImage> m_baseTexture;
+    std::unique_ptr<z3dColourSetterMap> m_colourMap;
+    double m_modelingPlaneHeight = 0.0;
+    bool m_batching = false;
+    bool m_rebuildPending = false;
+    char m_rebuilding = 0;
+    QString m_textureName;
+    uint32_t m_modelColour = kDefaultModelColour;
+};
+
+// Batches rebuild requests: the outermost lock rebuilds once, when it is released, when any
+// request came in between.  Nested locks leave the batch to the outer one.
+class cmModelUpdateLock {
+public:
+    cmModelUpdateLock(TolvaneModelManager* manager, bool showView, bool showProgress);
+    ~cmModelUpdateLock() { Release(); }
+    cmModelUpdateLock(const cmModelUpdateLock&) = delete;
+    cmModelUpdateLock& operator=(const cmModelUpdateLock&) = delete;
+
+    bool Release();
+
+private:
+    TolvaneModelManager* m_manager;
+    bool m_released = false;
+    bool m_wasBatching = false;
+    bool m_showView;
+    bool m_showProgress;
+};

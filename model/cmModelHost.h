@@ -1,0 +1,31 @@
+#pragma once
+// What the model manager needs of the job it belongs to, without knowing the document: the
+// job's model grid, where to draw, how to show a message and the job's display switches.  The
+// document implements it; tests implement it with a fixed grid.
+#include "geometry/geBox3.h"
+
+#include <QString>
+
+class utDiagnosticSink;
+class z3dDrawableList;
+
+class cmModelHost {
+public:
+    virtual ~cmModelHost() = default;
+
+    // The job material's box and a grid of about square cells over it (no margin, the default
+    // cell count); false (nx = ny = 0) without a material block.
+    virtual bool GetJobModelGrid(geBox3& box, int& nx, int& ny) = 0;
+    // Where messages go (allocation failures of the models).
+    virtual utDiagnosticSink& Diagnostics() = 0;
+    // The list the composite model draws in (null: not drawn).
+    virtual z3dDrawableList* DrawableList() { return nullptr; }
+    // Makes the 3D view appear when it does not exist yet.
+    virtual void Show3dView() {}
+    virtual void Redraw3dView() {}
+    virtual void RedrawDrawingView(bool /*erase*/) {}
+    // The timing-display option: renders report how long they took.
+    virtual bool ShowTimingInfo() { return false; }
+    // The file of a simulation texture of that name (empty: none).
+    virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
+};

@@ -1,0 +1,353 @@
+#include "model/rlfDrawableRelief.h"
+
+#include "geometry/z3dGraphicsView.h"
+#include "model/cmLzmaMeshBlockCodec.h"
+#include "model/z3dTextureImage.h"
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cmath>
+
+GX_IMPLEMENT_SERIAL_VERSIONABLE(rlfDrawableRelief, z3dDrawable, 1)
+
+namespace {
+// The drawn box reaches this far (job units) above and below the heights.
+constexpr double kBoundsMargin = 0.00001;
+} // namespace
+
+bool rlfDrawableRelief::GetHeightRange(float& low, float& high) {
+    if (!cmMeshModel::GetHeightRange(low, high))
+        return false;
+    if (m_clipDepth > 0.0f) {
+        if (m_clipTopLevel > high)
+            high = m_clipTopLevel;
+        if (high - m_clipDepth < low)
+            low = high - m_clipDepth;
+    }
+    return true;
+}
+
+void rlfDrawableRelief::InvalidateHeightRange() {
+    cmMeshModel::InvalidateHeightRange();
+    InvalidateBounds();
+}
+
+void rlfDrawableRelief::SetLevels(float topLevel, float depth) {
+    m_clipTopLevel = topLevel;
+    m_clipDepth = depth;
+    InvalidateHeightRange();
+    HeightsChanged(false);
+}
+
+void rlfDrawableRelief::HeightsChanged(bool sizeChanged) {
+    InvalidateBounds();
+    if (sizeChanged && m_texture)
+        m_texture->SetGridSize(GetNX(), GetNY());
+}
+
+void rlfDrawableRelief::SetTexture(z3dTextureImage* texture) {
+    m_textureFile.clear();
+    m_texture = texture;
+    if (m_texture)
+        m_texture->SetGridSize(GetNX(), GetNY());
+}
+
+bool rlfDrawableRelief::CalculateBounds() {
+    float low = 0.0f, high = 0.0f;
+    if (!GetHeightRange(low, high))
+        low = high = 0.0f;
+    m_bounds.SetInvalid();
+    if (!IsAllocated())
+        return true;
+    const double z = GetOriginZ();
+    m_bounds.Merge(gePoint3(GetOriginX(), GetOriginY(), low - kBoundsMargin + z));
+    m_bounds.Merge(gePoint3(GetOriginX() + GetWidth(), GetOriginY() + GetHeight(), high + kBoundsMargin + z));
+    return true;
+}
+
+void rlfDrawableRelief::Serialize(Archive& ar) {
+    const cmLzmaMeshBlockCodec codec;
+    if (ar.IsStoring()) {
+        ar << kVersion << m_solidColour << m_textureFile << m_clipDepth << m_clipTopLevel;
+        WriteToArchive(ar, &codec);
+        ar << uint8_t(m_lighting ? 1 : 0) << m_planeAmount << m_planeColour;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kVersion, "mcToolpath::rlfDrawableRelief");
+    ar >> m_solidColour >> m_textureFile >> m_clipDepth >> m_clipTopLevel;
+    ReadFromArchive(ar, &codec);
+    if (version >= 2) {
+        m_lighting = ar.Read<uint8_t>() != 0;
+        ar >> m_planeAmount >> m_planeColour;
+    } else if (version == 1) {
+        m_lighting = false;
+        m_planeAmount = kVersion1PlaneAmount;
+    }
+    HeightsChanged(true);
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+namespace {
+// The lowest height drawn without a clip slab (model-local).
+constexpr double kLowestVisibleHeight = -999999.875;
+// Half the length of a pixel's line of sight on either side of its view-plane point.
+constexpr double kRayHalfLength = 10000.0;
+// A ray entering within this (job units) of the box's floor enters through the bottom face.
+constexpr double kBottomFaceTolerance = 0.001;
+// The light model: ambient, diffuse and specular shares, shininess and specular intensity.
+constexpr double kAmbient = 0.4, kDiffuse = 0.55, kSpecular = 0.6, kShininess = 7.0,
+                 kSpecularIntensity = 140.0;
+
+uint32_t SwapRedBlue(uint32_t c) {
+    return (c & 0x0000FF00) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+}
+
+uint32_t BlendColour(uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float v = std::floor(t * float((a >> shift) & 0xFF) + (1.0f - t) * float((b >> shift) & 0xFF));
+        out |= uint32_t(std::clamp(v, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+struct Light {
+    geVector3 toLight;
+    geVector3 half;
+    uint32_t Shade(uint32_t colour, const geVector3& n) const {
+        const double diffuse = std::max(0.0, n.x * toLight.x + n.y * toLight.y + n.z * toLight.z);
+        const double facing = std::max(0.0, n.x * half.x + n.y * half.y + n.z * half.z);
+        const double highlight = kSpecular * kSpecularIntensity * std::pow(facing, kShininess);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const double v = double((colour >> shift) & 0xFF) * (kAmbient + kDiffuse * diffuse) + highlight;
+            out |= uint32_t(std::clamp(v, 0.0, 255.0)) << shift;
+        }
+        return out;
+    }
+};
+
+geVector3 Unit(const geVector3& v) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0 ? geVector3(v.x / length, v.y / length, v.z / length) : geVector3(0.0, 0.0, 1.0);
+}
+
+// The parameters where the segment a + t (b - a), t in 0..1, is inside the box; false if never.
+bool ClipToBox(const gePoint3& a, const gePoint3& b, const geBox3& box, double& t0, double& t1) {
+    t0 = 0.0;
+    t1 = 1.0;
+    const double from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+    const double lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = to[axis] - from[axis];
+        if (d == 0.0) {
+            if (from[axis] < lo[axis] || from[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        double u0 = (lo[axis] - from[axis]) / d, u1 = (hi[axis] - from[axis]) / d;
+        if (u0 > u1)
+            std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool rlfDrawableRelief::Draw(z3dGraphicsView* view) {
+    if (!view || !view->IsShaded())
+        return true;
+    z3dImageBuffer buffer;
+    if (!view->GetImageBuffer(buffer))
+        return true;
+    DrawRect(0, 0, buffer.width - 1, buffer.height - 1, *view, true);
+    return true;
+}
+
+bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel) {
+    z3dImageBuffer buffer;
+    if (!view.GetImageBuffer(buffer) || !buffer.rgba)
+        return false;
+    if (!z3dClampSpan(buffer, x0, y0, x1, y1))
+        return true;
+    z3dColour topColour = 0, bottomColour = 0;
+    view.GetBackgroundColours(topColour, bottomColour);
+    const uint32_t top = SwapRedBlue(topColour), bottom = SwapRedBlue(bottomColour);
+    double lowest = 0.0;
+    const geBox3 rayBox = RayBox(lowest);
+    // The light over the box's far-left corner, as high as the box is large.
+    Light light;
+    if (!rayBox.IsInvalid()) {
+        const double extent =
+            std::max({rayBox.max.x - rayBox.min.x, rayBox.max.y - rayBox.min.y, rayBox.max.z - rayBox.min.z});
+        const gePoint3 centre((rayBox.min.x + rayBox.max.x) / 2, (rayBox.min.y + rayBox.max.y) / 2,
+                              (rayBox.min.z + rayBox.max.z) / 2);
+        light.toLight = Unit(geVector3(rayBox.min.x - centre.x, rayBox.max.y - centre.y, extent - centre.z));
+    }
+    const geVector3 viewDirection = Unit(view.GetViewDirection());
+    light.half = Unit(geVector3(light.toLight.x - viewDirection.x, light.toLight.y - viewDirection.y,
+                                light.toLight.z - viewDirection.z));
+    const auto cellColour = [&](int c, int r) {
+        if (m_texture && m_texture->HasImage())
+            return SwapRedBlue(m_texture->GetTexelColour(c, r));
+        return m_solidColour;
+    };
+    const auto renderPixel = [&](int x, int y, uint32_t background) -> uint32_t {
+        gePoint3 p;
+        geVector3 d;
+        if (rayBox.IsInvalid() || !IsAllocated() || !view.GetPixelRay(x, y, p, d))
+            return background;
+        const RayHit hit = CastRay(p, d, rayBox, lowest);
+        if (hit.kind == RayHit::Kind::None) {
+            gePoint3 q;
+            int c, r;
+            if (m_planeAmount <= 0.0 || !PlanePoint(p, d, q, c, r))
+                return background;
+            return BlendColour(m_planeColour, BlendColour(cellColour(c, r), background, 0.5f),
+                               float(m_planeAmount));
+        }
+        const uint32_t colour = cellColour(hit.column, hit.row);
+        if (!m_lighting)
+            return colour;
+        geVector3 n(0.0, 0.0, 1.0);
+        if (hit.kind == RayHit::Kind::Surface && !GetNormalAt(hit.column, hit.row, n, true))
+            n = geVector3(0.0, 0.0, 1.0);
+        return light.Shade(colour, n);
+    };
+
+    const int height = buffer.height;
+    const int rows = y1 - y0 + 1;
+    const int64_t pixels = int64_t(rows) * (x1 - x0 + 1);
+#pragma omp parallel for schedule(static) if (parallel && pixels >= 4096)
+    for (int y = y0; y <= y1; ++y) {
+        const uint32_t background = BlendColour(bottom, top, float(y) / float(height));
+        uint8_t* row = buffer.rgba + size_t(height - 1 - y) * size_t(buffer.width) * 4;
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t colour = renderPixel(x, y, background);
+            uint8_t* out = row + size_t(x) * 4;
+            out[0] = uint8_t(colour >> 16);
+            out[1] = uint8_t(colour >> 8);
+            out[2] = uint8_t(colour);
+            out[3] = 255;
+        }
+    }
+    view.BlitImageBuffer(x0, y0, x1, y1);
+    return true;
+}
+
+geBox3 rlfDrawableRelief::RayBox(double& lowest) {
+    const double originZ = GetOriginZ();
+    lowest = m_clipDepth > 0.0f ? m_clipTopLevel - 0.999 * m_clipDepth + originZ : kLowestVisibleHeight;
+    geBox3 box = GetBounds();
+    if (!box.IsInvalid() && m_clipDepth > 0.0f)
+        box.Merge(gePoint3(box.min.x, box.min.y, m_clipTopLevel - 0.001 + originZ));
+    return box;
+}
+
+bool rlfDrawableRelief::CellOf(double x, double y, int& column, int& row) const {
+    const double u = std::floor((x - GetOriginX()) / GetCellX()),
+                 v = std::floor((y - GetOriginY()) / GetCellY());
+    if (!(u >= 0.0 && v >= 0.0 && u < GetNX() && v < GetNY()))
+        return false;
+    column = int(u);
+    row = int(v);
+    return true;
+}
+
+bool rlfDrawableRelief::PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column,
+                                   int& row) const {
+    if (d.z == 0.0)
+        return false;
+    const double t = (GetOriginZ() - p.z) / d.z;
+    q = gePoint3(p.x + t * d.x, p.y + t * d.y, GetOriginZ());
+    return CellOf(q.x, q.y, column, row);
+}
+
+rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const geVector3& direction,
+                                                     const geBox3& rayBox, double lowest) const {
+    RayHit hit;
+    const geVector3 d = Unit(direction);
+    const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
+    const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
+    double t0, t1;
+    if (rayBox.IsInvalid() || !IsAllocated() || !ClipToBox(a, b, rayBox, t0, t1))
+        return hit;
+    const auto at = [&](double t) {
+        return gePoint3(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+    };
+    const gePoint3 entry = at(t0), exit = at(t1);
+    const double originZ = GetOriginZ();
+    const double cellX = GetCellX(), cellY = GetCellY(), gridX = GetOriginX(), gridY = GetOriginY();
+    int c = int(std::floor((entry.x - gridX) / cellX)), r = int(std::floor((entry.y - gridY) / cellY));
+    const auto inside = [&](int column, int row) {
+        return column >= 0 && row >= 0 && column < GetNX() && row < GetNY();
+    };
+    // Through the block's floor: the cell under the entry, seen from below.
+    if (std::fabs(entry.z - rayBox.min.z) < kBottomFaceTolerance && inside(c, r) &&
+        !IsUnsetHeight(At(c, r)) && At(c, r) + originZ > lowest) {
+        hit = {RayHit::Kind::Bottom, c, r, entry};
+        return hit;
+    }
+    // Walk the cells the ray crosses (a grid walk in the XY plane), the ray's height linear in t.
+    const double dx = exit.x - entry.x, dy = exit.y - entry.y;
+    const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
+    const double tDeltaX = dx != 0.0 ? std::fabs(cellX / dx) : 1e300;
+    const double tDeltaY = dy != 0.0 ? std::fabs(cellY / dy) : 1e300;
+    double tMaxX = dx != 0.0 ? (gridX + (c + (stepX > 0 ? 1 : 0)) * cellX - entry.x) / dx : 1e300;
+    double tMaxY = dy != 0.0 ? (gridY + (r + (stepY > 0 ? 1 : 0)) * cellY - entry.y) / dy : 1e300;
+    double t = 0.0;
+    const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
+                      std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
+    for (int step = 0; step < steps; ++step) {
+        const double tNext = std::min({tMaxX, tMaxY, 1.0});
+        if (inside(c, r) && !IsUnsetHeight(At(c, r))) {
+            const double rayZ =
+                std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
+            const double h = At(c, r) + originZ;
+            if (h >= rayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
+                if (h > lowest)
+                    hit = {RayHit::Kind::Surface, c, r, gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
+                return hit;
+            }
+        }
+        if (tNext >= 1.0)
+            break;
+        t = tNext;
+        if (tMaxX < tMaxY) {
+            c += stepX;
+            tMaxX += tDeltaX;
+        } else {
+            r += stepY;
+            tMaxY += tDeltaY;
+        }
+    }
+    return hit;
+}
+
+bool rlfDrawableRelief::HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
+                                bool* nearest) {
+    if (nearest)
+        *nearest = false;
+    gePoint3 p;
+    geVector3 d;
+    if (!view || !view->GetPixelRay(x, y, p, d))
+        return false;
+    double lowest = 0.0;
+    const geBox3 rayBox = RayBox(lowest);
+    const RayHit hit = CastRay(p, d, rayBox, lowest);
+    if (hit.kind != RayHit::Kind::None) {
+        point = hit.point;
+        column = hit.column;
+        row = hit.row;
+        return true;
+    }
+    if (!nearest)
+        return false;
+    // Nothing hit: the modeling plane's point under the cursor, where it lies over the grid.
+    *nearest = true;
+    return PlanePoint(p, Unit(d), point, column, row);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// A height grid that draws itself in the 3D view: the composite, working and simulation models
+// of the model manager and the reliefs of the 3D sibling's files.  It is not drawn with polygons:
+// each pixel's line of sight is walked over the grid's cells on the CPU and the pixel written
+// into the view's RGBA frame image (z3dGraphicsView::GetImageBuffer), as a solid block whose top is
+// the height surface, with the cells' colours (texture or solid colour), a light and a translucent
+// modeling plane at the base.  Rows of pixels run in parallel.  Cost: one walk over at most
+// nx + ny cells per pixel.
+//
+// Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
+// words are swapped on the way in.
+//
+// Stored form (an object of class rlfDrawableRelief, version 2): solid colour (4 bytes), texture
+// file, clip depth (float), clip top level (float), the grid record (LZMA), lighting (byte), plane
+// amount (double), plane colour (int32).  Version 1 stops after the grid with lighting off and a
+// plane amount of 0.2; version 0 stops there too and keeps the constructed values.
+#include "geometry/z3dDrawable.h"
+#include "model/cmMeshModel.h"
+
+#include <QString>
+
+class z3dTextureImage;
+
+class rlfDrawableRelief : public cmMeshModel, public z3dDrawable {
+    GX_DECLARE_SERIAL(rlfDrawableRelief)
+public:
+    static constexpr int32_t kVersion = 2;
+    static constexpr uint32_t kDefaultSolidColour = 0x007F7F7F;
+    static constexpr uint32_t kDefaultPlaneColour = 0x00FFFFFF;
+    // A version-1 relief shows its modeling plane at this opacity.
+    static constexpr double kVersion1PlaneAmount = 0.2;
+
+    rlfDrawableRelief() = default;
+    rlfDrawableRelief(int nx, int ny, double width, double height) : cmMeshModel(nx, ny, width, height) {}
+
+    void Serialize(Archive& ar) override;
+
+    // ---- z3dDrawable ---------------------------------------------------------------------------
+    bool IsSurface() const override { return true; }
+    // In shaded mode the whole view, rows in parallel; otherwise nothing.
+    bool Draw(z3dGraphicsView* view) override;
+    bool CalculateBounds() override;
+    // The grid point the pixel's line of sight meets first (a surface cell's corner sample, or the
+    // floor where it enters through the block's bottom).  With `nearest`, a miss answers the
+    // modeling plane's point over the grid and sets *nearest.
+    bool HitTest(z3dGraphicsView* view, int x, int y, gePoint3& point, int& column, int& row,
+                 bool* nearest) override;
+
+    // Renders the window rectangle (top-left pixels, inclusive, clamped to the view) into the
+    // view's frame image and blits it; false when the view keeps no image.
+    bool DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel);
+
+    // ---- the grid with a clip slab -------------------------------------------------------------
+    // The grid's range; with a clip depth the maximum reaches the clip top level and the minimum
+    // (cached) reaches maximum - clip depth.
+    bool GetHeightRange(float& low, float& high) override;
+    void InvalidateHeightRange() override;
+    void SetLevels(float topLevel, float depth);
+    float GetClipDepth() const { return m_clipDepth; }
+    float GetClipTopLevel() const { return m_clipTopLevel; }
+    // Every cell the bounds depend on changed (heights, extent or origin).
+    void HeightsChanged(bool sizeChanged);
+
+    uint32_t GetSolidColour() const { return m_solidColour; }
+    void SetSolidColour(uint32_t colour) { m_solidColour = colour; }
+    bool IsLighting() const { return m_lighting; }
+    void SetLighting(bool lighting) { m_lighting = lighting; }
+    double GetPlaneAmount() const { return m_planeAmount; }
+    void SetPlaneAmount(double amount) { m_planeAmount = amount; }
+    uint32_t GetPlaneColour() const { return m_planeColour; }
+    const QString& GetTextureFile() const { return m_textureFile; }
+    // Attached, not owned (the manager's display texture); sized to the grid.  Null detaches.
+    void SetTexture(z3dTextureImage* texture);
+    z3dTextureImage* GetTexture() const { return m_texture; }
+
+private:
+    struct RayHit {
+        enum class Kind { None, Bottom, Surface } kind = Kind::None;
+        int column = 0;
+        int row = 0;
+        gePoint3 point;
+    };
+    // The box lines of sight are clipped to, and the lowest height drawn (absolute).
+    geBox3 RayBox(double& lowest);
+    bool CellOf(double x, double y, int& column, int& row) const;
+    // Where the line through p along d meets the modeling plane, and its cell (false outside).
+    bool PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column, int& row) const;
+    RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest) const;
+
+    uint32_t m_solidColour = kDefaultSolidColour;
+    QString m_textureFile;
+    z3dTextureImage* m_texture = nullptr; // not owned
+    float m_clipDepth = 0.0f;
+    float m_clipTopLevel = 0.0f;
+    bool m_lighting = true;
+    double m_planeAmount = 0.0;
+    uint32_t m_planeColour = kDefaultPlaneColour;
+};

@@ -1,0 +1,145 @@
+#include "model/rlfDrawableRelief.h"
+#include "geometry/z3dGraphicsView.h"
+#include "model/z3dTextureImage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace rlfDrawableReliefTest {
+
+namespace {
+// One background colour, black, so that the row's blend of top and bottom is exact.
+constexpr z3dColour kTop = 0, kBottom = 0;
+constexpr uint32_t kBackgroundRGB = 0;
+
+// A view looking straight down on (0, 0)-(20, 20) mm, one pixel a millimetre, with its own frame.
+class TopDownView : public z3dGraphicsView {
+public:
+    static constexpr int kSize = 20;
+
+    TopDownView() : pixels(size_t(kSize) * kSize * 4, 0) {}
+    bool GetImageBuffer(z3dImageBuffer& buffer) override {
+        buffer = {pixels.data(), kSize, kSize};
+        return true;
+    }
+    void BlitImageBuffer(int left, int top, int right, int bottom) override {
+        blits.push_back({left, top, right, bottom});
+    }
+    void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override {
+        top = kTop;
+        bottom = kBottom;
+    }
+    bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
+        from = gePoint3(x + 0.5, kSize - y - 0.5, 100.0);
+        direction = geVector3(0.0, 0.0, -1.0);
+        return true;
+    }
+    // Window pixel (x, y) as 0x00RRGGBB.
+    uint32_t Pixel(int x, int y) const {
+        const uint8_t* p = pixels.data() + (size_t(kSize - 1 - y) * kSize + size_t(x)) * 4;
+        EXPECT_EQ(p[3], 255);
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+
+    std::vector<uint8_t> pixels;
+    std::vector<std::array<int, 4>> blits;
+};
+
+// A relief over (0, 0)-(10, 10) mm of 10 x 10 cells.
+std::unique_ptr<rlfDrawableRelief> HalfRelief(float height) {
+    auto relief = std::make_unique<rlfDrawableRelief>(10, 10, 10.0, 10.0);
+    relief->FillHeights(height);
+    relief->SetSolidColour(0x00C00000); // red
+    return relief;
+}
+std::vector<std::unique_ptr<rlfDrawableRelief>> g_kept;
+rlfDrawableRelief* HalfReliefKept(float height) {
+    g_kept.push_back(HalfRelief(height));
+    return g_kept.back().get();
+}
+} // namespace
+
+TEST(rlfDrawableRelief, AReliefWithoutHeightsDrawsOnlyTheBackground) {
+    rlfDrawableRelief& relief = *HalfReliefKept(kCmNoHeight);
+    TopDownView view;
+    ASSERT_TRUE(relief.DrawRect(-5, -5, 100, 100, view, false));
+    for (int y = 0; y < TopDownView::kSize; ++y)
+        for (int x = 0; x < TopDownView::kSize; ++x)
+            ASSERT_EQ(view.Pixel(x, y), kBackgroundRGB) << x << ", " << y;
+    ASSERT_EQ(view.blits.size(), 1u);
+    EXPECT_EQ(view.blits[0], (std::array<int, 4>{0, 0, 19, 19})) << "the rectangle clamped to the view";
+}
+
+TEST(rlfDrawableRelief, ATopLitFromAboveShowsItsColourOverTheGridOnly) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    TopDownView view;
+    ASSERT_TRUE(relief.Draw(&view));
+    // Window row 15 is y = 4.5 mm: inside the relief for x < 10 mm.
+    const uint32_t lit = view.Pixel(4, 15);
+    EXPECT_NE(lit, kBackgroundRGB);
+    EXPECT_GT((lit >> 16) & 0xFF, (lit >> 8) & 0xFF) << "red stays red";
+    EXPECT_EQ(lit & 0xFF, (lit >> 8) & 0xFF) << "lit evenly: green and blue only get the highlight";
+    EXPECT_EQ(view.Pixel(4, 16), lit) << "a flat top shades alike";
+    EXPECT_EQ(view.Pixel(15, 15), kBackgroundRGB);
+    EXPECT_EQ(view.Pixel(4, 5), kBackgroundRGB) << "y = 14.5 mm lies beyond the grid";
+    relief.SetLighting(false);
+    relief.DrawRect(0, 0, 19, 19, view, true);
+    EXPECT_EQ(view.Pixel(4, 15), 0x00C00000u) << "unlit: the cell's own colour";
+}
+
+TEST(rlfDrawableRelief, TheModelingPlaneTintsTheGridWhereNothingIsHit) {
+    rlfDrawableRelief& relief = *HalfReliefKept(kCmNoHeight);
+    relief.SetPlaneAmount(0.5);
+    relief.SetLighting(false);
+    TopDownView view;
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    // Half the plane's white over half red, half background.
+    const uint32_t under = 0x00C00000, background = kBackgroundRGB;
+    uint32_t mixed = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t half =
+            uint32_t(0.5f * float((under >> shift) & 0xFF) + 0.5f * float((background >> shift) & 0xFF));
+        mixed |= uint32_t(0.5f * 255.0f + 0.5f * float(half)) << shift;
+    }
+    EXPECT_EQ(view.Pixel(4, 15), mixed);
+    EXPECT_EQ(view.Pixel(15, 15), kBackgroundRGB);
+}
+
+TEST(rlfDrawableRelief, TexturedCellsTakeTheirTexelsColour) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    relief.SetLighting(false);
+    z3dTextureImage texture(10, 10);
+    texture.Fill(0x00FF0000); // blue as 0x00BBGGRR
+    relief.SetTexture(&texture);
+    TopDownView view;
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    EXPECT_EQ(view.Pixel(4, 15), 0x000000FFu) << "blue as 0x00RRGGBB";
+    relief.SetTexture(nullptr);
+}
+
+TEST(rlfDrawableRelief, HitTestFindsTheSurfaceOrThePlaneWhenAskedFor) {
+    rlfDrawableRelief& relief = *HalfReliefKept(kCmNoHeight);
+    relief.SetHeight(4, 5, 2.0f);
+    TopDownView view;
+    gePoint3 point;
+    int column = -1, row = -1;
+    // Window (4, 15) looks down at (4.5, 4.5) mm: cell (4, 4), no height there.
+    bool nearest = true;
+    EXPECT_FALSE(relief.HitTest(&view, 4, 15, point, column, row, nullptr));
+    EXPECT_TRUE(relief.HitTest(&view, 4, 15, point, column, row, &nearest));
+    EXPECT_TRUE(nearest) << "the plane answered";
+    EXPECT_EQ(point, gePoint3(4.5, 4.5, 0.0));
+    EXPECT_EQ(column, 4);
+    // Window (4, 14) looks at (4.5, 5.5): the cell of height 2.
+    ASSERT_TRUE(relief.HitTest(&view, 4, 14, point, column, row, &nearest));
+    EXPECT_FALSE(nearest);
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(point, gePoint3(4.0, 5.0, 2.0)) << "the cell's sample";
+    EXPECT_FALSE(relief.HitTest(&view, 15, 15, point, column, row, &nearest)) << "beyond the grid";
+}
+
+} // namespace rlfDrawableReliefTest

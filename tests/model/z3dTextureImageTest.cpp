@@ -1,0 +1,72 @@
+#include "model/z3dTextureImage.h"
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace z3dTextureImageTest {
+
+TEST(z3dTextureImage, TexelsPerCellIsTheSmallerRatio) {
+    z3dTextureImage texture(100, 100);
+    texture.SetGridSize(50, 25);
+    EXPECT_EQ(texture.GetTexelsPerCell(), 2.0f);
+    EXPECT_EQ(texture.GetStride(), 300);
+    EXPECT_EQ(z3dTextureImage::StrideOf(5), 16);
+}
+
+TEST(z3dTextureImage, LookupRepeatsEveryWidthLessOnePixels) {
+    z3dTextureImage texture(4, 4);
+    for (int x = 0; x < 4; ++x)
+        texture.SetPixelColour(x, 0, uint32_t(x + 1));
+    EXPECT_EQ(texture.GetTexelColour(3, 0), 1u);
+    EXPECT_EQ(texture.GetTexelColour(4, 0), 2u);
+    texture.SetTexelColour(2, 0, 0x00ABCDEF);
+    EXPECT_EQ(texture.PixelColour(2, 0), 0x00ABCDEFu);
+    EXPECT_EQ(texture.Pixels()[6], 0xAB) << "the colour word's bits 16-23 are the pixel's first byte";
+}
+
+TEST(z3dTextureImage, AnImageOnePixelWideOrHighRepeatsThatPixel) {
+    for (const auto& [w, h] : {std::pair{1, 5}, {5, 1}, {1, 1}}) {
+        z3dTextureImage texture(w, h);
+        texture.Fill(0x00102030);
+        texture.SetGridSize(3, 3);
+        EXPECT_EQ(texture.GetTexelColour(2, 2), 0x00102030u) << w << " x " << h;
+    }
+}
+
+TEST(z3dTextureImage, RoundTripsAndRefusesAWrongPixelCount) {
+    z3dTextureImage texture(3, 2);
+    texture.Fill(0x00445566);
+    texture.SetName(QStringLiteral("Maple"));
+    QByteArray bytes;
+    {
+        Archive out(bytes, Archive::Mode::Store);
+        texture.Serialize(out);
+    }
+    z3dTextureImage read;
+    {
+        Archive in(bytes, Archive::Mode::Load);
+        read.Serialize(in);
+    }
+    EXPECT_EQ(read.GetName(), QStringLiteral("Maple"));
+    EXPECT_EQ(read.Pixels(), texture.Pixels());
+    EXPECT_EQ(read.GetTexelColour(1, 1), 0x00445566u);
+    // The stored byte count (stride 12 x 2 rows), found by its value.
+    const int32_t count = 12 * 2;
+    const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&count), 4));
+    ASSERT_GT(at, 0);
+    QByteArray wrong = bytes;
+    const int32_t other = 25;
+    std::memcpy(wrong.data() + at, &other, 4);
+    Archive in(wrong, Archive::Mode::Load);
+    z3dTextureImage refused;
+    try {
+        refused.Serialize(in);
+        FAIL() << "a wrong pixel count was read";
+    } catch (const ArchiveError& e) {
+        EXPECT_STREQ(e.what(), "z3dTextureImage::Serialize - wrong image size!");
+    }
+}
+
+} // namespace z3dTextureImageTest
