@@ -17,8 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Truncated or malformed archive data.
