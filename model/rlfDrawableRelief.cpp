@@ -2,6 +2,7 @@
 
 #include "geometry/z3dGraphicsView.h"
 #include "model/cmLzmaMeshBlockCodec.h"
+#include "model/cmObjectNode.h"
 #include "model/z3dTextureImage.h"
 #include "platform/Archive.h"
 
