@@ -121,7 +121,7 @@ bool MainFrame::Create() {
     // Long operations show their progress in this status bar.
     utProgressWidget::SetStatusBar(statusBar());
     utInstallStatusBarProgress();
-    ShowStartupTasks(true);
+    ShowStartupLayout(true);
     return true;
 }
 
@@ -373,7 +373,7 @@ void MainFrame::ShowToolpathsPane(bool collapseDrawing) {
     ActivatePane(kToolpathPaneId);
 }
 
-bool MainFrame::ShowStartupTasks(bool on) {
+bool MainFrame::ShowStartupLayout(bool on) {
     m_startupMode = on;
     QDockWidget* startup = Pane(kStartupPaneId);
     if (on) {
@@ -401,7 +401,7 @@ bool MainFrame::ShowStartupTasks(bool on) {
 }
 
 bool MainFrame::ShowStartupCommands() {
-    SetupStartupToolbox(true, -1);
+    PrepareStartupToolbox(true, -1);
     TolvaneAppToolbox* toolbox = StartupToolbox();
     const std::vector<int> tasks = {57600, 57601};
     if (!toolbox->AddCommandGroup(kStartupToolbarId, kStartupTasksGroupId, &tasks))
@@ -412,7 +412,7 @@ bool MainFrame::ShowStartupCommands() {
     return FillRecentFilesGroup();
 }
 
-void MainFrame::SetupStartupToolbox(bool startupLook, int topMargin) {
+void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     TolvaneAppToolbox* toolbox = StartupToolbox();
     toolbox->Clear();
     QWidget* content = toolbox->GetTaskPanel()->Content();
@@ -427,7 +427,7 @@ void MainFrame::SetupStartupToolbox(bool startupLook, int topMargin) {
     }
     picture->move(10, 20);
     picture->adjustSize();
-    picture->setVisible(startupLook);
+    picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
 }
 
 bool MainFrame::FillRecentFilesGroup() {

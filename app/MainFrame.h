@@ -39,7 +39,7 @@ public:
 
     // Called by the working counter when it leaves and returns to 0.
     bool EnableWindows(bool enable);
-    bool ShowStartupTasks(bool on);
+    bool ShowStartupLayout(bool on);
     bool IsStartupMode() const { return m_startupMode; }
 
     // Panes by id; each toolbox is made when its pane first shows.
@@ -65,7 +65,7 @@ public:
 
     // The toolbox commands (see the task-panel toolboxes).
     bool ShowStartupCommands();
-    void SetupStartupToolbox(bool startupLook, int topMargin);
+    void PrepareStartupToolbox(bool startupLook, int topMargin);
     bool FillRecentFilesGroup();
     bool ShowDrawingCommands();
     // The layer panel in the drawing toolbox's "Layer Control" group; null before the drawing

@@ -223,7 +223,6 @@ constexpr unsigned kRecalcFailedId = 488;
 constexpr unsigned kRecalcAllOkId = 489;
 constexpr unsigned kNothingToRecalcId = 632;
 constexpr unsigned kRecalcCancelledId = 838;
-constexpr unsigned kRecalcWrappedQuestionId = 863;
 
 // The contours of the drawing objects a toolpath was made from, at the job's 2D tolerance; null
 // when none of them is left.
@@ -247,12 +246,8 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (IsAppWorking() || !document || !m_mainFrame)
         return;
-    if (IsWrappedDrawingOn()) {
-        if (utMessageBox(m_strings.Text(kRecalcWrappedQuestionId), MB_YESNO | MB_USERICON) != IDYES)
-            return;
-        ResetRotaryWrapping();
-        RedrawApp3dView();
-    }
+    if (AskSwitchOffWrappedDrawing(true))
+        return;
     if (document->IsHandleEditToolActive())
         document->ActivateSelectTool(false, false);
     if (IsJobSetupOpen())
