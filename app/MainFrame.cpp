@@ -13,6 +13,7 @@
 #include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/gui/CListCtrlEx.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
@@ -27,7 +28,6 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
@@ -288,7 +288,7 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
         m_toolpathToolbox->setObjectName(QStringLiteral("toolpathToolbox"));
         m_toolpathSplitter = new uiTolvaneSplitterWnd;
         m_toolpathSplitter->setObjectName(QStringLiteral("toolpathSplitter"));
-        m_toolpathList = new QListWidget;
+        m_toolpathList = new CListCtrlEx;
         m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
         m_toolpathListPanel = m_toolpathList;
         m_toolpathSplitter->AttachPanes(m_toolpathList, m_toolpathToolbox, QStringLiteral("Toolpaths"));
@@ -315,7 +315,7 @@ void MainFrame::SetToolpathListPanel(const std::function<QWidget*()>& make) {
         return;
     m_toolpathSplitter->ReplaceTopPane(panel);
     m_toolpathListPanel = panel;
-    m_toolpathList = panel->findChild<QListWidget*>();
+    m_toolpathList = panel->findChild<CListCtrlEx*>();
 }
 
 void MainFrame::ShowPane(int paneId) {
