@@ -15,6 +15,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/CListCtrlEx.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
+#include "util/gui/utCommandBarText.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
@@ -127,7 +128,6 @@ bool MainFrame::Create() {
 
 void MainFrame::BuildMenus() {
     CommandRegistry& registry = m_app.Registry();
-    const QString product = GetProductName();
     for (const MenuTable& table : MainMenuTables()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
         registry.WatchMenu(menu);
@@ -136,11 +136,11 @@ void MainFrame::BuildMenus() {
                 menu->addSeparator();
                 continue;
             }
-            QString text = QString::fromLatin1(entry.text);
-            text.replace(QStringLiteral("Gravix Pro"), product);
-            menu->addAction(registry.Action(entry.id, text));
+            menu->addAction(registry.Action(entry.id, QString::fromLatin1(entry.text)));
         }
     }
+    // Every menu text carries the product name of the resource library.
+    ReplaceTextInCommandBar(menuBar(), QString::fromLatin1(kBuiltInProductName), GetProductName());
     m_mainToolbar = addToolBar(QStringLiteral("Standard"));
     m_mainToolbar->setObjectName(QStringLiteral("StandardBar"));
     m_mainToolbar->setMovable(false);
