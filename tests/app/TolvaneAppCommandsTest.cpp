@@ -438,6 +438,19 @@ TEST_F(AppCommands, DocumentServicesAnswerForTheOpenJobAndNothingWithoutOne) {
     app.ResetSelectTool();
 }
 
+TEST_F(AppCommands, ResetSelectToolLeavesTheSelectToolWithoutTransformMode) {
+    ASSERT_TRUE(document->ActivateHandleEditTool());
+    harness.App().ResetSelectTool();
+    bool transform = true;
+    EXPECT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_FALSE(transform);
+    ASSERT_TRUE(document->ActivateSelectTool(true, true));
+    ASSERT_TRUE(document->IsSelectToolActive(&transform) && transform);
+    harness.App().ResetSelectTool();
+    EXPECT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_FALSE(transform) << "the transform mode goes off";
+}
+
 TEST_F(AppCommands, ClosingTheJobTakesItsToolpathsAndTheDrawingFormAndShowsTheStartupTasks) {
     auto toolpath = std::make_unique<mcToolpath>();
     toolpath->SetName(QStringLiteral("Profile"));
