@@ -11,7 +11,9 @@
 #include "machining/mcDrillParameterData.h"
 #include "util/gui/CListCtrlEx.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -106,6 +108,31 @@ TEST_F(ToolpathList, MoveButtonsFollowTheCurrentToolpath) {
     EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 1);
     EXPECT_TRUE(up->isEnabled());
     EXPECT_FALSE(down->isEnabled());
+}
+
+TEST_F(ToolpathList, ADoubleClickOpensTheRowsToolpathInItsForm) {
+    AddToolpath(QStringLiteral("A"));
+    AddToolpath(QStringLiteral("B"));
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    CloseForms();
+    ASSERT_FALSE(harness.Frame().ToolpathToolbox()->HasActiveForm());
+    // The view takes double-clicks only inside its shown viewport.
+    Panel().resize(280, 260);
+    Panel().show();
+    harness.ProcessEvents();
+    QWidget* viewport = List().viewport();
+    const QPoint at = List().visualItemRect(List().topLevelItem(1)).center();
+    const QPoint global = viewport->mapToGlobal(at);
+    ClickRow(1);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    harness.ProcessEvents();
+    EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 1);
+    EXPECT_TRUE(List().GetCheck(1)) << "the box is left alone";
+    EXPECT_TRUE(harness.Frame().ToolpathToolbox()->HasActiveForm()) << Boxes();
 }
 
 // The order the arrows leave is the order the save form writes.
