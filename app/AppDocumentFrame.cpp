@@ -252,9 +252,7 @@ bool AppDocumentFrame::IsJobSetupOpen() const {
 }
 
 void AppDocumentFrame::OnDocumentDestroyed() {
-    // The job's toolpaths belong to the application but end with the document.
-    GetAppToolpathManager().DeleteAllToolpaths();
-    m_app.CloseToolpathForm();
+    m_app.OnCadDocDestroyed();
 }
 
 const mcMachineProperties* AppDocumentFrame::GetMachineProperties() const {

@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include "app/MainFrameTables.h"
 #include "app/document/FileVersionInfo.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/utAppServices.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr const char* kAboutBuiltInProductName = "Gravix Pro";
 constexpr const char* kAboutBuildNumbers[] = {"609", "312", "43"};
 
 constexpr const char* kAboutCredits[] = {
@@ -55,9 +55,9 @@ QString CAboutDlg::CreditsText(std::mt19937& random, bool withStaff) {
 }
 
 CAboutDlg::CAboutDlg(const Options& options, QWidget* parent) : QDialog(parent) {
-    QString caption = QStringLiteral("About %1").arg(QString::fromLatin1(kAboutBuiltInProductName));
-    if (!caption.startsWith(QString::fromLatin1(kAboutBuiltInProductName)))
-        caption.replace(QString::fromLatin1(kAboutBuiltInProductName), GetProductName());
+    QString caption = QStringLiteral("About %1").arg(QString::fromLatin1(kBuiltInProductName));
+    if (!caption.startsWith(QString::fromLatin1(kBuiltInProductName)))
+        caption.replace(QString::fromLatin1(kBuiltInProductName), GetProductName());
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     m_product = new CBoldCtrl<QLabel>(GetProductName(), this);

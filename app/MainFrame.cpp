@@ -13,7 +13,9 @@
 #include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/gui/CListCtrlEx.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
+#include "util/gui/utCommandBarText.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
@@ -27,7 +29,6 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
@@ -121,13 +122,12 @@ bool MainFrame::Create() {
     // Long operations show their progress in this status bar.
     utProgressWidget::SetStatusBar(statusBar());
     utInstallStatusBarProgress();
-    ShowStartupTasks(true);
+    ShowStartupLayout(true);
     return true;
 }
 
 void MainFrame::BuildMenus() {
     CommandRegistry& registry = m_app.Registry();
-    const QString product = GetProductName();
     for (const MenuTable& table : MainMenuTables()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
         registry.WatchMenu(menu);
@@ -136,11 +136,11 @@ void MainFrame::BuildMenus() {
                 menu->addSeparator();
                 continue;
             }
-            QString text = QString::fromLatin1(entry.text);
-            text.replace(QStringLiteral("Gravix Pro"), product);
-            menu->addAction(registry.Action(entry.id, text));
+            menu->addAction(registry.Action(entry.id, QString::fromLatin1(entry.text)));
         }
     }
+    // Every menu text carries the product name of the resource library.
+    ReplaceTextInCommandBar(menuBar(), QString::fromLatin1(kBuiltInProductName), GetProductName());
     m_mainToolbar = addToolBar(QStringLiteral("Standard"));
     m_mainToolbar->setObjectName(QStringLiteral("StandardBar"));
     m_mainToolbar->setMovable(false);
@@ -288,7 +288,7 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
         m_toolpathToolbox->setObjectName(QStringLiteral("toolpathToolbox"));
         m_toolpathSplitter = new uiTolvaneSplitterWnd;
         m_toolpathSplitter->setObjectName(QStringLiteral("toolpathSplitter"));
-        m_toolpathList = new QListWidget;
+        m_toolpathList = new CListCtrlEx;
         m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
         m_toolpathListPanel = m_toolpathList;
         m_toolpathSplitter->AttachPanes(m_toolpathList, m_toolpathToolbox, QStringLiteral("Toolpaths"));
@@ -315,7 +315,7 @@ void MainFrame::SetToolpathListPanel(const std::function<QWidget*()>& make) {
         return;
     m_toolpathSplitter->ReplaceTopPane(panel);
     m_toolpathListPanel = panel;
-    m_toolpathList = panel->findChild<QListWidget*>();
+    m_toolpathList = panel->findChild<CListCtrlEx*>();
 }
 
 void MainFrame::ShowPane(int paneId) {
@@ -373,7 +373,7 @@ void MainFrame::ShowToolpathsPane(bool collapseDrawing) {
     ActivatePane(kToolpathPaneId);
 }
 
-bool MainFrame::ShowStartupTasks(bool on) {
+bool MainFrame::ShowStartupLayout(bool on) {
     m_startupMode = on;
     QDockWidget* startup = Pane(kStartupPaneId);
     if (on) {
@@ -401,7 +401,7 @@ bool MainFrame::ShowStartupTasks(bool on) {
 }
 
 bool MainFrame::ShowStartupCommands() {
-    SetupStartupToolbox(true, -1);
+    PrepareStartupToolbox(true, -1);
     TolvaneAppToolbox* toolbox = StartupToolbox();
     const std::vector<int> tasks = {57600, 57601};
     if (!toolbox->AddCommandGroup(kStartupToolbarId, kStartupTasksGroupId, &tasks))
@@ -412,7 +412,7 @@ bool MainFrame::ShowStartupCommands() {
     return FillRecentFilesGroup();
 }
 
-void MainFrame::SetupStartupToolbox(bool startupLook, int topMargin) {
+void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     TolvaneAppToolbox* toolbox = StartupToolbox();
     toolbox->Clear();
     QWidget* content = toolbox->GetTaskPanel()->Content();
@@ -427,7 +427,7 @@ void MainFrame::SetupStartupToolbox(bool startupLook, int topMargin) {
     }
     picture->move(10, 20);
     picture->adjustSize();
-    picture->setVisible(startupLook);
+    picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
 }
 
 bool MainFrame::FillRecentFilesGroup() {

@@ -16,7 +16,7 @@ class uiLayerSelection;
 class QAction;
 class QDockWidget;
 class QLabel;
-class QListWidget;
+class CListCtrlEx;
 class QMdiArea;
 class QMdiSubWindow;
 class uiTolvaneSplitterWnd;
@@ -39,7 +39,7 @@ public:
 
     // Called by the working counter when it leaves and returns to 0.
     bool EnableWindows(bool enable);
-    bool ShowStartupTasks(bool on);
+    bool ShowStartupLayout(bool on);
     bool IsStartupMode() const { return m_startupMode; }
 
     // Panes by id; each toolbox is made when its pane first shows.
@@ -57,7 +57,7 @@ public:
     TolvaneAppToolbox* StartupToolbox();
     TolvaneAppToolbox* DrawingToolbox();
     TolvaneAppToolbox* ToolpathToolbox();
-    QListWidget* ToolpathList() const { return m_toolpathList; }
+    CListCtrlEx* ToolpathList() const { return m_toolpathList; }
     // What the toolpath pane shows above its toolbox instead of the plain list (the toolpath
     // list panel of the forms); a pane already made takes it at once.  The pane owns the widget.
     void SetToolpathListPanel(const std::function<QWidget*()>& make);
@@ -65,7 +65,7 @@ public:
 
     // The toolbox commands (see the task-panel toolboxes).
     bool ShowStartupCommands();
-    void SetupStartupToolbox(bool startupLook, int topMargin);
+    void PrepareStartupToolbox(bool startupLook, int topMargin);
     bool FillRecentFilesGroup();
     bool ShowDrawingCommands();
     // The layer panel in the drawing toolbox's "Layer Control" group; null before the drawing
@@ -156,7 +156,7 @@ private:
     TolvaneAppToolbox* m_drawingToolbox = nullptr;
     TolvaneAppToolbox* m_toolpathToolbox = nullptr;
     uiTolvaneSplitterWnd* m_toolpathSplitter = nullptr;
-    QListWidget* m_toolpathList = nullptr;
+    CListCtrlEx* m_toolpathList = nullptr;
     QWidget* m_toolpathListPanel = nullptr; // the splitter's upper widget
     std::function<QWidget*()> m_makeToolpathListPanel;
     TolvaneAppToolbox* m_formToolbox = nullptr;

@@ -34,6 +34,8 @@ const std::vector<GroupRow>& DrawingGroupRows();
 const std::vector<GroupRow>& ToolpathGroupRows();
 
 // Pane, group and status ids of the frame.
+// The product name the built-in texts carry; the resource library's name replaces it.
+inline constexpr const char* kBuiltInProductName = "Gravix Pro";
 inline constexpr int kStartupPaneId = 154;
 inline constexpr int kDrawingPaneId = 4000;
 inline constexpr int kToolpathPaneId = 4003;

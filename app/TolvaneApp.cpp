@@ -16,6 +16,7 @@
 #include "util/utUiHooks.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <array>
@@ -209,6 +210,20 @@ void TolvaneApp::ProcessIdle() {
     m_registry->UpdateAll();
 }
 
+bool TolvaneApp::OnIdle(int count) {
+    QCoreApplication::sendPostedEvents();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool ranSomething = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
+    m_registry->UpdateAll();
+    return ranSomething && count > 0;
+}
+
+void TolvaneApp::RunIdleLoop() {
+    constexpr int kFirstPass = 100;
+    for (int count = kFirstPass; OnIdle(count); --count) {
+    }
+}
+
 void TolvaneApp::ShowInternalError(const QString& text) {
     utMessageBox(text, MB_OK);
 }
@@ -265,7 +280,7 @@ void TolvaneApp::OnAppExit(int) {
 
 void TolvaneApp::OnUpdateStartupState(int) {
     if (!HasCadDoc() && m_mainFrame)
-        m_mainFrame->ShowStartupTasks(true);
+        m_mainFrame->ShowStartupLayout(true);
 }
 
 // ---- The 2D and 3D views --------------------------------------------------------------------------

@@ -32,7 +32,7 @@ class utTaskPanelDlg;
 // Where the job-setup form is opened from; each way gives the form other options.
 enum class JobSetupOrigin {
     Command,               // "Set Job Dimensions and Origin"
-    NewDocument,           // every new document without a pending template
+    NewDocument,           // every new document without a pending new-document request
     OpenedWithoutMaterial, // a file that brought no material block
 };
 struct JobSetupRequest {
@@ -97,6 +97,33 @@ public:
     bool CloseCadDoc(bool closeDocument);
     // Closes the open document once the current command has returned.
     void DropDocumentLater();
+    // Appends the open document (there is at most one) at the head of `documents`.
+    void CollectDocuments(std::vector<QObject*>& documents) const;
+    int GetDocumentCount() const;
+    // A document is open and the job-setup form is not showing.
+    bool IsDocumentEditable() const;
+    // Marks the open document modified; nothing without one.
+    void SetCadDocModified();
+    // File > New without its checks: a new document (a pending NewDocumentRequest gives its
+    // material and title and no job-setup form), the layer panel and dialogs following it.
+    // False when the open document stayed or the new one could not be made.
+    bool CreateNewDocument();
+    // The document is going: its toolpaths go with it, the drawing toolbox is emptied and the
+    // frame shows the start-up tasks.
+    void OnCadDocDestroyed();
+    // False while wrapped toolpath drawing is off.  Otherwise true, unless `ask` and the user
+    // agrees to switch it off: then it is off (the 3D view flat again) and the answer false.
+    bool AskSwitchOffWrappedDrawing(bool ask);
+    // The select tool active with its transform mode off; nothing without a document.
+    void ResetSelectTool();
+    // The idle handler: runs what is waiting and updates the commands; true while another pass
+    // is wanted (`count` counts down the passes left).
+    bool OnIdle(int count);
+    // OnIdle with 100, 99, ... while it answers true.
+    void RunIdleLoop();
+    // True normally; false while a new document's job setup fills the start-up toolbox.
+    bool StartupPanelShowsTasks() const { return m_startupPanelShowsTasks; }
+    void SetStartupPanelShowsTasks(bool showsTasks) { m_startupPanelShowsTasks = showsTasks; }
 
     QString GetUnitsText() const;
     QStringList RecentFiles() const;
@@ -388,6 +415,7 @@ private:
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
     void OnDrawingFormCommand(int id);
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
+    bool m_startupPanelShowsTasks = true;
     bool m_splashRunning = false;
     bool m_splashShown = false;
     // The share of the standard PostScript fonts the system lacks, asked at start-up.
@@ -400,6 +428,9 @@ private:
 
     friend struct TolvaneAppCommands;
 };
+
+// The open document's path name (empty while it has none); none without a document.
+std::optional<QString> GetCadDocPathName();
 
 inline constexpr const char* kWorkingCountNegativeText = "Internal Error: Working count went negative";
 inline constexpr const char* kDataFolderCreateFailedText = "Failed to create data location";

@@ -223,7 +223,6 @@ constexpr unsigned kRecalcFailedId = 488;
 constexpr unsigned kRecalcAllOkId = 489;
 constexpr unsigned kNothingToRecalcId = 632;
 constexpr unsigned kRecalcCancelledId = 838;
-constexpr unsigned kRecalcWrappedQuestionId = 863;
 
 } // namespace
 
@@ -231,12 +230,8 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (IsAppWorking() || !document || !m_mainFrame)
         return;
-    if (IsWrappedDrawingOn()) {
-        if (utMessageBox(m_strings.Text(kRecalcWrappedQuestionId), MB_YESNO | MB_USERICON) != IDYES)
-            return;
-        ResetRotaryWrapping();
-        RedrawApp3dView();
-    }
+    if (AskSwitchOffWrappedDrawing(true))
+        return;
     if (document->IsHandleEditToolActive())
         document->ActivateSelectTool(false, false);
     if (IsJobSetupOpen())

@@ -17,6 +17,7 @@
 #include "import/ioDrawingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathManager.h"
 #include "util/AppDefaults.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
@@ -132,7 +133,7 @@ void TolvaneApp::DropDocumentLater() {
     Close3dView();
     SetCadDoc(nullptr);
     if (m_mainFrame)
-        m_mainFrame->ShowStartupTasks(true);
+        m_mainFrame->ShowStartupLayout(true);
     QTimer::singleShot(0, this, [this] { m_closingFrames.clear(); });
 }
 
@@ -143,7 +144,7 @@ void TolvaneApp::DropDocument() {
     Close3dView();
     m_documentFrame.reset();
     if (m_mainFrame)
-        m_mainFrame->ShowStartupTasks(true);
+        m_mainFrame->ShowStartupLayout(true);
 }
 
 void TolvaneApp::OnSetDocumentName(int) {
@@ -152,13 +153,63 @@ void TolvaneApp::OnSetDocumentName(int) {
 }
 
 void TolvaneApp::OnFileNew(int) {
-    if (IsAppWorking() || !CloseCadDoc(true))
-        return;
+    if (!IsAppWorking())
+        CreateNewDocument();
+}
+
+bool TolvaneApp::CreateNewDocument() {
+    if (!CloseCadDoc(true))
+        return false;
     auto frame = std::make_unique<AppDocumentFrame>(*this);
     if (!frame->CreateNew(m_mainFrame.get()))
-        return;
+        return false;
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
+    return true;
+}
+
+void TolvaneApp::CollectDocuments(std::vector<QObject*>& documents) const {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        documents.insert(documents.begin(), document);
+}
+
+int TolvaneApp::GetDocumentCount() const {
+    std::vector<QObject*> documents;
+    CollectDocuments(documents);
+    return int(documents.size());
+}
+
+bool TolvaneApp::IsDocumentEditable() const {
+    return GetTolvaneCadDoc() && !IsJobSetupOpen();
+}
+
+void TolvaneApp::SetCadDocModified() {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->SetModifiedFlag(true);
+}
+
+std::optional<QString> GetCadDocPathName() {
+    const TolvaneApp* app = TolvaneApp::Instance();
+    const TolvaneCadDoc* document = app ? app->GetTolvaneCadDoc() : nullptr;
+    if (!document)
+        return std::nullopt;
+    return document->GetPathName();
+}
+
+void TolvaneApp::OnCadDocDestroyed() {
+    // The job's toolpaths belong to the application but end with the document.
+    GetAppToolpathManager().DeleteAllToolpaths();
+    CloseToolpathForm();
+    if (!m_mainFrame)
+        return;
+    if (TolvaneAppToolbox* drawing = m_mainFrame->FindToolbox(kDrawingPaneId))
+        drawing->Clear();
+    m_mainFrame->ShowStartupLayout(true);
+}
+
+void TolvaneApp::ResetSelectTool() {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->ActivateSelectTool(false, false);
 }
 
 void TolvaneApp::OnFileOpen(int) {

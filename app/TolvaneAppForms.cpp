@@ -38,9 +38,19 @@ void TolvaneApp::SetStartupTasksMode(bool on) {
         return;
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
         drawing->RemoveActiveForm();
-    m_mainFrame->ShowStartupTasks(on);
+    m_mainFrame->ShowStartupLayout(on);
     if (!on)
         m_mainFrame->RestorePaneLayout();
+}
+
+bool TolvaneApp::AskSwitchOffWrappedDrawing(bool ask) {
+    if (!IsWrappedDrawingOn())
+        return false;
+    if (!ask || utMessageBox(m_strings.Text(kWrappedDrawingQuestionId), MB_YESNO | MB_USERICON) != IDYES)
+        return true;
+    ResetRotaryWrapping();
+    RedrawApp3dView();
+    return false;
 }
 
 void TolvaneApp::CloseToolpathForm() {
@@ -96,12 +106,8 @@ void TolvaneApp::OnToolpathCommand(int id) {
         return;
     FormSpec spec = it->second;
     // Strategies calculate on the flat job: wrapped drawing goes off first, or nothing opens.
-    if (spec.needsMaterialThickness && IsWrappedDrawingOn()) {
-        if (utMessageBox(m_strings.Text(kWrappedDrawingQuestionId), MB_YESNO | MB_USERICON) != IDYES)
-            return;
-        ResetRotaryWrapping();
-        RedrawApp3dView();
-    }
+    if (spec.needsMaterialThickness && AskSwitchOffWrappedDrawing(true))
+        return;
     if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) &&
         m_materialSetupForm.make) {
         const MaterialFormSpec& material = m_materialSetupForm;
@@ -140,7 +146,7 @@ bool TolvaneApp::ShowJobSetupForm(const JobSetupRequest& request) {
         return false;
     TolvaneAppToolbox* toolbox = nullptr;
     if (request.origin == JobSetupOrigin::NewDocument) {
-        m_mainFrame->SetupStartupToolbox(false, kJobSetupStartupTopMargin);
+        m_mainFrame->PrepareStartupToolbox(false, kJobSetupStartupTopMargin);
         toolbox = m_mainFrame->StartupToolbox();
     } else {
         toolbox = m_mainFrame->DrawingToolbox();

@@ -25,7 +25,7 @@ uiLayerNewDialog::uiLayerNewDialog(TolvaneCadDoc& document, bool makeActive, QWi
     setWindowTitle(QStringLiteral("Add New Layer"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Layer Name"), this), 0, 0);
-    auto* name = Add(kIdLayerNewName, new QLineEdit(document.MakeDefaultLayerName(), this));
+    auto* name = Add(kIdLayerNewName, new QLineEdit(document.NextFreeLayerName(), this));
     grid->addWidget(name, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Drawing Color"), this), 1, 0);
     auto* colour = Add(kIdLayerNewColour, new QPushButton(this));

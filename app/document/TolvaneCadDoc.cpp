@@ -2,7 +2,7 @@
 #include "app/document/ProjectFile.h"
 #include "app/document/job/AppJob.h"
 
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/TolvaneDocModelHost.h"
@@ -167,7 +167,7 @@ TolvaneCadDoc::~TolvaneCadDoc() {
 
 bool TolvaneCadDoc::OnNewDocument() {
     m_title = TolvaneDocString(kDocNewTitleId);
-    const NewJobTemplate* pending = NewJobTemplate::Pending();
+    const NewDocumentRequest* pending = NewDocumentRequest::Pending();
     if (pending) {
         GetAppMaterialBlock() = pending->GetMaterialBlock();
         if (!pending->GetTitle().isEmpty())
@@ -430,8 +430,8 @@ double TolvaneCadDoc::GetDefaultTolerance() const {
     return IsJobInMM() ? kDocDefaultToleranceMM : kDocDefaultToleranceInch;
 }
 
-double TolvaneCadDoc::GetFineTolerance() const {
-    return IsJobInMM() ? kDocFineToleranceMM : kDocFineToleranceInch;
+double TolvaneCadDoc::GetContourCopyTolerance() const {
+    return IsJobInMM() ? kDocContourCopyToleranceMM : kDocContourCopyToleranceInch;
 }
 
 double TolvaneCadDoc::GetDuplicateTolerance() const {

@@ -161,8 +161,8 @@ inline constexpr int kDocCmdZoomToWorkpiece = 33047;
 // Job tolerances, in millimetres and in inches.
 inline constexpr double kDocDefaultToleranceMM = 0.001;
 inline constexpr double kDocDefaultToleranceInch = 0.00004;
-inline constexpr double kDocFineToleranceMM = 0.01; // copies of vectors into contour groups
-inline constexpr double kDocFineToleranceInch = 0.0003937007874;
+inline constexpr double kDocContourCopyToleranceMM = 0.01; // copies of vectors into contour groups
+inline constexpr double kDocContourCopyToleranceInch = 0.0003937007874;
 inline constexpr double kDocDuplicateToleranceMM = 0.05; // two vectors closer than this are one
 inline constexpr double kDocDuplicateToleranceInch = 0.001968503937;
 // Open vectors are looked for in groups at this multiple of the fine tolerance.
@@ -237,7 +237,7 @@ public:
     TolvaneCadDoc& operator=(const TolvaneCadDoc&) = delete;
 
     // ---- Lifecycle ------------------------------------------------------------------------------
-    // Sets a new job up: title, material block (a pending NewJobTemplate's, else the stored one
+    // Sets a new job up: title, material block (a pending NewDocumentRequest's, else the stored one
     // and the job-setup form), "Layer 1" and the toolpath-preview layer; posts the view commands.
     bool OnNewDocument();
     bool IsModified() const { return m_modified; }
@@ -341,7 +341,7 @@ public:
     // bits); returns how many went.
     int DeselectUntransformable(int kind);
     double GetDefaultTolerance() const;
-    double GetFineTolerance() const;
+    double GetContourCopyTolerance() const;
     double GetDuplicateTolerance() const;
     // True when the job's material block has extents.
     bool HasMaterialBlock() const;
@@ -478,7 +478,7 @@ public:
 
     // ---- Layers ---------------------------------------------------------------------------------
     // The first of "Layer 1" ... "Layer 100" no layer has; empty when all are taken.
-    QString MakeDefaultLayerName() const;
+    QString NextFreeLayerName() const;
     // Why a new layer of that name (trimmed) and colour (0x00BBGGRR) is refused: string 453
     // (blank), 454 (taken) or 455 (white); 0 when it is acceptable.
     unsigned CheckNewLayer(const QString& name, uint32_t colour) const;

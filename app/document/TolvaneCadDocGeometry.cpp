@@ -98,7 +98,7 @@ std::unique_ptr<zdContourGroup> TolvaneCadDoc::GetSelectionContours(bool* comple
         return nullptr;
     bool allComplete = true;
     auto group = std::make_unique<zdContourGroup>();
-    const double tolerance = GetFineTolerance();
+    const double tolerance = GetContourCopyTolerance();
     ForEachEditableSelected(
         m_layers, [&](gxCadObject& object) { object.AddContourCopy(*group, tolerance, &allComplete); });
     if (complete)
@@ -116,7 +116,7 @@ std::unique_ptr<zdContourGroup> TolvaneCadDoc::BuildContourGroup(zeEntityGroup* 
         return nullptr;
     bool allComplete = true;
     auto group = std::make_unique<zdContourGroup>();
-    entities->AddContourCopies(this, group.get(), GetFineTolerance(), &allComplete);
+    entities->AddContourCopies(this, group.get(), GetContourCopyTolerance(), &allComplete);
     if (complete)
         *complete = allComplete;
     if (group->IsEmpty()) {
@@ -157,7 +157,7 @@ bool TolvaneCadDoc::ReportIgnoredVectors(int open, int duplicates, int remaining
 }
 
 bool TolvaneCadDoc::SelectionHasGroupedOpenVectors() {
-    const double tolerance = kDocGroupedOpenToleranceFactor * GetFineTolerance();
+    const double tolerance = kDocGroupedOpenToleranceFactor * GetContourCopyTolerance();
     bool found = false;
     ForEachEditableSelected(m_layers, [&](gxCadObject& object) {
         if (found)

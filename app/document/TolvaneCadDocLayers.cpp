@@ -26,7 +26,7 @@ std::vector<gxCadLayer*> DrawingLayers(const gxCadLayerManager& layers) {
 }
 } // namespace
 
-QString TolvaneCadDoc::MakeDefaultLayerName() const {
+QString TolvaneCadDoc::NextFreeLayerName() const {
     const QString format = TolvaneDocString(kDocLayerNumberedId);
     for (int n = 1; n <= kDefaultLayerNames; ++n) {
         const QString name = TolvaneFormatText(format, {QString::number(n)});

@@ -3,7 +3,7 @@
 //   beside its baseline: one union of the same outlines through zdContourGroupUnioner at the
 //   same tolerance, without the document (goal: the command within twice the baseline).
 // - Select All and Delete of 50,000 vectors (goal: under 100 ms each).
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 
 #include "cad/gxCadContour.h"
@@ -56,7 +56,7 @@ struct BenchJob {
     BenchJob() {
         mcMaterialBlock block;
         block.Setup(true, 1000, 1000, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>();
         document->OnNewDocument();
     }

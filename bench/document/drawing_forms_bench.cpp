@@ -4,7 +4,7 @@
 // - Copy Along Vectors, 1,000 copies along one open path, turned to follow it.
 // Goal: each under 1 s.  Baseline: the same copies cloned and transformed bare, without the
 // document, the layers or the undo list.
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 
 #include "cad/gxCadContour.h"
@@ -47,7 +47,7 @@ struct FormsJob {
     FormsJob() {
         mcMaterialBlock block;
         block.Setup(true, 2000, 2000, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>();
         document->OnNewDocument();
         ring = new gxCadContour(Ring());

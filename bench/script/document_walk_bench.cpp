@@ -2,7 +2,7 @@
 // the same walk over a Lua list of 100,000 tables through a plain Lua function (the baseline: the
 // loop and a call per step without the binding layer).  The document is a headless one with a
 // host that does nothing, reached through a seam as the application's.
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/job/AppJob.h"
@@ -40,7 +40,7 @@ public:
     BenchSeam() {
         mcMaterialBlock block;
         block.Setup(true, 4000, 4000, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>(&host);
         document->OnNewDocument();
         gxCadLayer* layer = document->GetLayerManager()->GetLayerWithName(QStringLiteral("Walk"));

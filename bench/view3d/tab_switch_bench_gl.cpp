@@ -10,7 +10,7 @@
 // draws can cost.  Needs an X server: run under xvfb-run (scripts/gravix.sh bench does).
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadContour.h"
@@ -183,7 +183,7 @@ public:
         mcMaterialBlock block;
         block.Setup(true, kWidth, kHeight, kThickness, BLC, gePoint2(0, 0), Z_TOP);
         {
-            NewJobTemplate pending(QString(), block);
+            NewDocumentRequest pending(QString(), block);
             m_harness.Run(kFileNew);
         }
         Settle();

@@ -131,6 +131,10 @@ SheetForm::SheetForm(mcMaterialBlock* target, TolvaneCadDoc* document, const She
     SetClearsCommandGroups(true);
     g_openForm = this;
     g_busy = 0;
+    // The start-up toolbox paints its job-setup look while a new job is set up in it.
+    if (m_options.newFile)
+        if (TolvaneApp* app = TolvaneApp::Instance())
+            app->SetStartupPanelShowsTasks(false);
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
     connect(m_previewTimer, &QTimer::timeout, this, [this] { OnPreviewTimer(); });
@@ -139,6 +143,9 @@ SheetForm::SheetForm(mcMaterialBlock* target, TolvaneCadDoc* document, const She
 SheetForm::~SheetForm() {
     if (g_openForm == this)
         g_openForm = nullptr;
+    if (m_options.newFile)
+        if (TolvaneApp* app = TolvaneApp::Instance())
+            app->SetStartupPanelShowsTasks(true);
 }
 
 bool SheetForm::IsOpen() {
@@ -328,6 +335,9 @@ void SheetForm::OnDestroy() {
     }
     if (g_openForm == this)
         g_openForm = nullptr;
+    if (m_options.newFile)
+        if (TolvaneApp* app = TolvaneApp::Instance())
+            app->SetStartupPanelShowsTasks(true);
 }
 
 void SheetForm::CheckRadio(QButtonGroup* group, int id) {
@@ -691,7 +701,7 @@ void SheetForm::OnCancel() {
         if (m_document)
             m_document->SetModifiedFlag(false);
         frame->StartupToolbox()->RemoveActiveForm();
-        frame->ShowStartupTasks(true);
+        frame->ShowStartupLayout(true);
         frame->PostCommand(kSheetCloseFileCommand);
         return;
     }

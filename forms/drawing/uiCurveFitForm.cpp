@@ -45,7 +45,7 @@ zeEntityGroup FittedSources(TolvaneCadDoc& document, const zeEntityGroup& select
         gxCadObject* object = selected.IsIdForm() ? layers->FindObjectByIntId(int32_t(selected.GetId(i)))
                                                   : layers->FindObjectById(selected.GetUuid(i));
         zdContourGroup copies;
-        if (object && object->AddContourCopy(copies, document.GetFineTolerance(), nullptr))
+        if (object && object->AddContourCopy(copies, document.GetContourCopyTolerance(), nullptr))
             sources.AddUuid(object->GetId());
     }
     return sources;

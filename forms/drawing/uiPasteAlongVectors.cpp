@@ -274,7 +274,7 @@ void uiPasteAlongVectors::OnCopy() {
         umUndoBatch batch(document.GetUndoManager(), kCopyAlongUndoId);
         gxCadLayer* layer = nullptr;
         if (m_newLayer) {
-            const QString name = document.MakeDefaultLayerName();
+            const QString name = document.NextFreeLayerName();
             if (!name.isEmpty())
                 layer = document.CreateLayer(name, 0, true, false);
         }

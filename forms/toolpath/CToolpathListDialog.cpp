@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -69,7 +68,7 @@ void CToolpathListDialog::CreateControls() {
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    m_list = Add(kIdListItems, new QListWidget(this));
+    m_list = Add(kIdListItems, new CListCtrlEx(this));
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     m_previews = Add(kIdListShowPreviews, new QCheckBox(QStringLiteral("Show 2D previews "), this));
@@ -91,18 +90,18 @@ void CToolpathListDialog::CreateControls() {
     layout->addLayout(row);
 
     uiToolpathRowList::Hooks hooks;
-    hooks.showMore = [](QListWidgetItem& item, const mcToolpath& toolpath) {
+    hooks.showMore = [](QTreeWidgetItem& item, const mcToolpath& toolpath) {
         const QColor swatch =
             toolpath.IsPreviewColourSet() ? ColourOf(toolpath.GetPreviewColour()) : QColor();
-        item.setData(kSwatchColourRole, swatch);
-        item.setIcon(SwatchIcon(swatch));
+        item.setData(0, kSwatchColourRole, swatch);
+        item.setIcon(0, SwatchIcon(swatch));
     };
     m_rows =
         std::make_unique<uiToolpathRowList>(m_toolpaths, m_list, up, down, this, m_filling, std::move(hooks));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QListWidgetItem* item = m_list->itemAt(at))
-            OnItemRightClick(m_list->row(item));
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = m_list->itemAt(at))
+            OnItemRightClick(m_list->indexOfTopLevelItem(item));
     });
     connect(m_previews, &QCheckBox::clicked, this, [this] { OnShowPreviewsClicked(); });
     connect(m_solid, &QCheckBox::clicked, this, [this] { OnSolidClicked(); });

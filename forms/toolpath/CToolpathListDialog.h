@@ -12,8 +12,7 @@
 #include <memory>
 
 class QCheckBox;
-class QListWidget;
-class QListWidgetItem;
+class CListCtrlEx;
 class QToolButton;
 class mcToolpath;
 class mcToolpathManager;
@@ -78,7 +77,7 @@ private:
     static inline bool s_solidPreviews = false;
 
     mcToolpathManager& m_toolpaths;
-    QListWidget* m_list = nullptr;
+    CListCtrlEx* m_list = nullptr;
     std::unique_ptr<uiToolpathRowList> m_rows; // the list's rows and handlers, with the arrows
     QCheckBox* m_previews = nullptr;
     QCheckBox* m_solid = nullptr;

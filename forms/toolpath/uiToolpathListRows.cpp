@@ -11,19 +11,27 @@
 #include "util/utUiHooks.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QToolButton>
 
-uiToolpathRowList::uiToolpathRowList(mcToolpathManager& toolpaths, QListWidget* list, QToolButton* up,
+uiToolpathRowList::uiToolpathRowList(mcToolpathManager& toolpaths, CListCtrlEx* list, QToolButton* up,
                                      QToolButton* down, QObject* context, bool& filling, Hooks hooks)
     : m_toolpaths(toolpaths), m_list(list), m_up(up), m_down(down), m_filling(filling),
       m_hooks(std::move(hooks)) {
-    QObject::connect(m_list, &QListWidget::itemChanged, context,
-                     [this](QListWidgetItem* row) { OnTick(row); });
-    QObject::connect(m_list, &QListWidget::currentRowChanged, context,
-                     [this](int row) { OnCurrentRow(row); });
-    QObject::connect(m_list, &QListWidget::itemDoubleClicked, context,
-                     [this](QListWidgetItem* row) { OnDoubleClick(row); });
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformRowHeights(true);
+    if (m_list->GetColumnCount() == 0)
+        m_list->InsertColumn(0, CListCtrlEx::ColumnOptions{QStringLiteral("Toolpath"), 100, false});
+    m_list->SetCheckBoxes(true);
+    QObject::connect(m_list, &QTreeWidget::itemChanged, context,
+                     [this](QTreeWidgetItem* row, int) { OnTick(row); });
+    QObject::connect(m_list, &QTreeWidget::currentItemChanged, context,
+                     [this](QTreeWidgetItem* row, QTreeWidgetItem*) {
+                         OnCurrentRow(row ? m_list->indexOfTopLevelItem(row) : -1);
+                     });
+    QObject::connect(m_list, &QTreeWidget::itemDoubleClicked, context,
+                     [this](QTreeWidgetItem* row, int) { OnDoubleClick(row); });
     QObject::connect(m_up, &QToolButton::clicked, context, [this] { m_toolpaths.MoveCurrentUp(); });
     QObject::connect(m_down, &QToolButton::clicked, context, [this] { m_toolpaths.MoveCurrentDown(); });
 }
@@ -35,32 +43,33 @@ uiToolpathRowList::~uiToolpathRowList() {
             QObject::disconnect(sender, nullptr, m_context, nullptr);
 }
 
-void uiToolpathRowList::ShowRow(QListWidgetItem& row, const mcToolpath& toolpath) {
-    row.setText(toolpath.GetName());
-    row.setFlags(row.flags() | Qt::ItemIsUserCheckable);
-    row.setCheckState(toolpath.IsVisible() ? Qt::Checked : Qt::Unchecked);
+void uiToolpathRowList::ShowRow(int row, const mcToolpath& toolpath) {
+    m_list->SetItemText(row, 0, toolpath.GetName());
+    m_list->SetCheck(row, toolpath.IsVisible());
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (m_hooks.showMore)
-        m_hooks.showMore(row, toolpath);
-    row.setToolTip(toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
+        m_hooks.showMore(*item, toolpath);
+    item->setToolTip(0, toolpath.GetTool() ? toolpath.GetTool()->GetName() : QString());
 }
 
 void uiToolpathRowList::Fill() {
     m_filling = true;
-    m_list->clear();
+    m_list->DeleteAllItems();
     for (int i = 0; i < m_toolpaths.GetCount(); ++i) {
-        auto* row = new QListWidgetItem(m_list); // the list owns it
-        if (const mcToolpath* toolpath = m_toolpaths.GetToolpath(i))
-            ShowRow(*row, *toolpath);
+        const mcToolpath* toolpath = m_toolpaths.GetToolpath(i);
+        m_list->InsertItem(i, QString(), qintptr(toolpath));
+        if (toolpath)
+            ShowRow(i, *toolpath);
     }
     m_filling = false;
 }
 
 bool uiToolpathRowList::Select(int index) {
-    if (m_filling || index < 0 || index >= m_list->count())
+    if (m_filling || index < 0 || index >= m_list->GetItemCount())
         return false;
     m_filling = true;
-    m_list->setCurrentRow(index);
-    m_list->scrollToItem(m_list->item(index));
+    m_list->setCurrentItem(m_list->topLevelItem(index));
+    m_list->scrollToItem(m_list->topLevelItem(index));
     m_filling = false;
     return true;
 }
@@ -78,19 +87,19 @@ int uiToolpathRowList::IndexOf(const mcToolpath* toolpath) const {
 
 bool uiToolpathRowList::ShowToolpath(const mcToolpath* toolpath) {
     const int index = IndexOf(toolpath);
-    if (index < 0 || index >= m_list->count())
+    if (index < 0 || index >= m_list->GetItemCount())
         return false;
     m_filling = true;
-    ShowRow(*m_list->item(index), *toolpath);
+    ShowRow(index, *toolpath);
     m_filling = false;
     return true;
 }
 
-void uiToolpathRowList::OnTick(QListWidgetItem* row) {
+void uiToolpathRowList::OnTick(QTreeWidgetItem* row) {
     if (m_filling || !row || (m_hooks.takesTicks && !m_hooks.takesTicks()))
         return;
-    const int index = m_list->row(row);
-    const bool ticked = row->checkState() == Qt::Checked;
+    const int index = m_list->indexOfTopLevelItem(row);
+    const bool ticked = m_list->GetCheck(index);
     const mcToolpath* toolpath = m_toolpaths.GetToolpath(index);
     if (!toolpath || ticked == toolpath->IsVisible())
         return;
@@ -117,10 +126,10 @@ void uiToolpathRowList::OnCurrentRow(int row) {
         m_hooks.afterCurrentRow();
 }
 
-void uiToolpathRowList::OnDoubleClick(QListWidgetItem* row) {
+void uiToolpathRowList::OnDoubleClick(QTreeWidgetItem* row) {
     if (!row)
         return;
-    const int index = m_list->row(row);
+    const int index = m_list->indexOfTopLevelItem(row);
     m_toolpaths.SetCurrentToolpath(index);
     if (IsAppWorking())
         return;

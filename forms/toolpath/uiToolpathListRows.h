@@ -4,12 +4,13 @@
 // with the manager, and the list's handlers that turn a tick, a selection, a double-click and
 // the arrow buttons into the manager's changes.  The owning window adds what its rows show more
 // and what follows a change through the hooks.
-#include <QListWidget>
+#include "util/gui/CListCtrlEx.h"
+
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
 
-class QListWidgetItem;
+class QTreeWidgetItem;
 class QObject;
 class mcToolpath;
 class mcToolpathManager;
@@ -18,7 +19,7 @@ class uiToolpathRowList {
 public:
     struct Hooks {
         // More for a row than name, tick and tool (the pane's colour swatch).
-        std::function<void(QListWidgetItem& row, const mcToolpath& toolpath)> showMore;
+        std::function<void(QTreeWidgetItem& row, const mcToolpath& toolpath)> showMore;
         // Whether ticks are taken now (null: always).
         std::function<bool()> takesTicks;
         // After a tick changed a toolpath's visibility.
@@ -27,9 +28,10 @@ public:
         std::function<void()> afterCurrentRow;
     };
 
-    // Connects the list's signals and the arrows (with `context` as the connections' owner).
+    // Gives the list its one column and check boxes and connects its signals and the arrows
+    // (with `context` as the connections' owner).
     // `filling` is the owner's flag that makes it ignore the echo of its own changes.
-    uiToolpathRowList(mcToolpathManager& toolpaths, QListWidget* list, QToolButton* up, QToolButton* down,
+    uiToolpathRowList(mcToolpathManager& toolpaths, CListCtrlEx* list, QToolButton* up, QToolButton* down,
                       QObject* context, bool& filling, Hooks hooks);
     // Disconnects: the widgets may outlive the rows while their window is taken down.
     ~uiToolpathRowList();
@@ -48,18 +50,18 @@ public:
     int IndexOf(const mcToolpath* toolpath) const;
 
 private:
-    void ShowRow(QListWidgetItem& row, const mcToolpath& toolpath);
+    void ShowRow(int row, const mcToolpath& toolpath);
     // A row's tick shows or hides its toolpath and redraws the drawing.
-    void OnTick(QListWidgetItem* row);
+    void OnTick(QTreeWidgetItem* row);
     // Makes the row's toolpath current; a mouse selection selects its vectors too, the
     // keyboard's does not.
     void OnCurrentRow(int row);
     // A double-click: the row's toolpath becomes current and opens in its form; not while the
     // program works, and a beep without a document.
-    void OnDoubleClick(QListWidgetItem* row);
+    void OnDoubleClick(QTreeWidgetItem* row);
 
     mcToolpathManager& m_toolpaths;
-    QPointer<QListWidget> m_list;
+    QPointer<CListCtrlEx> m_list;
     QPointer<QToolButton> m_up;
     QPointer<QToolButton> m_down;
     QObject* m_context;

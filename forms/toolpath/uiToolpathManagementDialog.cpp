@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -68,7 +67,7 @@ void uiToolpathManagementDialog::CreateControls() {
     m_showAll->setTristate(true);
     titleRow->addWidget(m_showAll);
     layout->addLayout(titleRow);
-    m_list = Add(kIdControlItems, new QListWidget(this));
+    m_list = Add(kIdControlItems, new CListCtrlEx(this));
     layout->addWidget(m_list, 1);
     auto* moveRow = new QHBoxLayout;
     moveRow->addStretch(1);
@@ -149,7 +148,7 @@ void uiToolpathManagementDialog::FillList() {
     if (!m_rows)
         return;
     m_rows->Fill();
-    if (m_list->count() > 0)
+    if (m_list->GetItemCount() > 0)
         SelectItem(m_toolpaths.GetCurrentIndex());
     else
         UpdateProperties(); // no toolpath left to show

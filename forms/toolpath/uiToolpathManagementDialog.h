@@ -11,8 +11,7 @@
 
 class QCheckBox;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class CListCtrlEx;
 class QPlainTextEdit;
 class QPushButton;
 class QRect;
@@ -86,7 +85,7 @@ private:
 
     mcToolpathManager& m_toolpaths;
     QCheckBox* m_showAll = nullptr;
-    QListWidget* m_list = nullptr;
+    CListCtrlEx* m_list = nullptr;
     std::unique_ptr<uiToolpathRowList> m_rows; // the list's rows and handlers, with the arrows
     QPlainTextEdit* m_notes = nullptr;
     QLineEdit* m_name = nullptr;

@@ -2,7 +2,7 @@
 // members work on whatever document is open at the time of the call (through the state's
 // document seam), and CreateNewDocument.  Without a document, members answer false, 0, nil or
 // an empty box.
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGuideLine.h"
@@ -219,7 +219,7 @@ bool CreateNewDocument(lua_State* L, const std::string& name, const geBox2& box,
     if (!block.Setup(inMM, box.XLength(), box.YLength(), thickness, origin, originPoint,
                      zZeroOnSurface ? Z_TOP : Z_BOTTOM))
         return false;
-    const NewJobTemplate request(utChar_LPCTSTR(name.c_str()), block);
+    const NewDocumentRequest request(utChar_LPCTSTR(name.c_str()), block);
     return seam->CreateDocumentFromTemplate();
 }
 

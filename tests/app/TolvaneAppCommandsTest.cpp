@@ -7,6 +7,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
@@ -20,6 +21,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <random>
 
@@ -41,6 +44,7 @@ namespace TolvaneAppCommandsTest {
 
 namespace {
 constexpr int kFileNew = 57600;
+constexpr int kFileClose = 57602;
 constexpr int kFileSave = 57603;
 constexpr int kFileSaveAs = 57604;
 constexpr int kImportVectors = 32849;
@@ -397,6 +401,127 @@ TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
     EXPECT_FALSE(harness.App().IsJobSetupOpen());
     for (int id : greyed)
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// ---- Services of the open document --------------------------------------------------------------
+
+TEST_F(AppCommands, DocumentServicesAnswerForTheOpenJobAndNothingWithoutOne) {
+    TolvaneApp& app = harness.App();
+    QObject other;
+    std::vector<QObject*> documents{&other};
+    app.CollectDocuments(documents);
+    EXPECT_EQ(documents, (std::vector<QObject*>{document, &other})) << "the document goes to the head";
+    EXPECT_EQ(app.GetDocumentCount(), 1);
+    EXPECT_TRUE(app.IsDocumentEditable());
+    EXPECT_EQ(GetCadDocPathName(), std::optional<QString>(QString())) << "a new job has no path yet";
+    document->SetModifiedFlag(false);
+    app.SetCadDocModified();
+    EXPECT_TRUE(document->IsModified());
+
+    app.RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
+    ASSERT_TRUE(harness.Run(kJobSetupCommandId));
+    harness.ProcessEvents();
+    EXPECT_FALSE(app.IsDocumentEditable()) << "not while the job is being set up";
+    ASSERT_TRUE(harness.Frame().DrawingToolbox()->RemoveActiveForm());
+    EXPECT_TRUE(app.IsDocumentEditable());
+
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(harness.Run(kFileClose));
+    harness.ProcessEvents();
+    documents.clear();
+    app.CollectDocuments(documents);
+    EXPECT_TRUE(documents.empty());
+    EXPECT_EQ(app.GetDocumentCount(), 0);
+    EXPECT_FALSE(app.IsDocumentEditable());
+    EXPECT_EQ(GetCadDocPathName(), std::nullopt);
+    app.SetCadDocModified(); // nothing to mark
+    app.ResetSelectTool();
+}
+
+TEST_F(AppCommands, ResetSelectToolLeavesTheSelectToolWithoutTransformMode) {
+    ASSERT_TRUE(document->ActivateHandleEditTool());
+    harness.App().ResetSelectTool();
+    bool transform = true;
+    EXPECT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_FALSE(transform);
+    ASSERT_TRUE(document->ActivateSelectTool(true, true));
+    ASSERT_TRUE(document->IsSelectToolActive(&transform) && transform);
+    harness.App().ResetSelectTool();
+    EXPECT_TRUE(document->IsSelectToolActive(&transform));
+    EXPECT_FALSE(transform) << "the transform mode goes off";
+}
+
+TEST_F(AppCommands, ClosingTheJobTakesItsToolpathsAndTheDrawingFormAndShowsTheStartupTasks) {
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(QStringLiteral("Profile"));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::move(toolpath)));
+    harness.App().RegisterDrawingForm(kRectangleCommand,
+                                      PlainForm(TolvaneApp::DrawingFormToolbox::Drawing, false));
+    ASSERT_TRUE(harness.Run(kRectangleCommand));
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.Frame().DrawingToolbox()->HasActiveForm());
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(harness.Run(kFileClose));
+    harness.ProcessEvents();
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+    EXPECT_FALSE(harness.Frame().DrawingToolbox()->HasActiveForm());
+    EXPECT_TRUE(harness.Frame().IsStartupMode());
+}
+
+TEST_F(AppCommands, CreateNewDocumentTakesAPendingRequestsMaterialAndTitle) {
+    document->SetModifiedFlag(false);
+    mcMaterialBlock block;
+    block.Setup(true, 120, 80, 6, BLC, gePoint2(0, 0), Z_TOP);
+    {
+        NewDocumentRequest request(QStringLiteral("Sign"), block);
+        ASSERT_TRUE(harness.App().CreateNewDocument());
+        harness.App().RunIdleLoop();
+    }
+    TolvaneCadDoc* made = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTitle(), QStringLiteral("Sign"));
+    EXPECT_DOUBLE_EQ(GetAppMaterialBlock().GetThickness(), 6.0);
+    EXPECT_FALSE(harness.App().IsJobSetupOpen()) << "a request sets the job up itself";
+}
+
+TEST_F(AppCommands, WrappedDrawingIsSwitchedOffOnlyWhenTheUserAgrees) {
+    TolvaneApp& app = harness.App();
+    EXPECT_FALSE(app.AskSwitchOffWrappedDrawing(true)) << "off already";
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    GetAppMaterialBlock().Setup(true, 300, 200, 10, BLC, gePoint2(0, 0), Z_TOP);
+    ASSERT_TRUE(SetRotaryWrapping(kRotaryWrapX, GetAppMaterialBlock(), 0.0));
+    EXPECT_TRUE(app.AskSwitchOffWrappedDrawing(false));
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << "not asked";
+    harness.Hooks().answers = {IDNO};
+    EXPECT_TRUE(app.AskSwitchOffWrappedDrawing(true));
+    EXPECT_TRUE(IsWrappedDrawingOn());
+    harness.Hooks().answers = {IDYES};
+    EXPECT_FALSE(app.AskSwitchOffWrappedDrawing(true));
+    EXPECT_FALSE(IsWrappedDrawingOn());
+    ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
+    EXPECT_TRUE(harness.Hooks().boxes.back().text.contains(QLatin1String("wrapped toolpath drawing")));
+    ResetRotaryWrapping();
+}
+
+TEST_F(AppCommands, TheIdleLoopRunsWhatWaitsAndEndsWhenThereIsAlwaysMore) {
+    bool second = false;
+    QMetaObject::invokeMethod(
+        &harness.App(),
+        [&second, this] {
+            QMetaObject::invokeMethod(
+                &harness.App(), [&second] { second = true; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    harness.App().RunIdleLoop();
+    EXPECT_TRUE(second) << "work queued by work is run too";
+
+    QTimer busy;
+    int ticks = 0;
+    QObject::connect(&busy, &QTimer::timeout, [&ticks] { ++ticks; });
+    busy.start(0);
+    harness.App().RunIdleLoop();
+    busy.stop();
+    EXPECT_LE(ticks, 101) << "the pass count ends a loop that always has work";
 }
 
 // ---- Help > About --------------------------------------------------------------------------------

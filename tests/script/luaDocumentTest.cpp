@@ -56,7 +56,7 @@ protected:
     void OpenJob() {
         mcMaterialBlock block;
         block.Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         ASSERT_TRUE(seam.CreateDocumentFromTemplate());
     }
 

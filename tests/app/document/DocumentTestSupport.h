@@ -2,7 +2,7 @@
 // A new document on a millimetre job, with a host that records what the document asks of the
 // application and hooks that record its message boxes.  The job's block, units and working
 // count are put back afterwards.
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/job/AppJob.h"
@@ -52,7 +52,7 @@ protected:
     DocumentTest() : m_savedInMM(InMM()), m_savedBlock(GetAppMaterialBlock()) {
         mcMaterialBlock block;
         block.Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>(&host);
         EXPECT_TRUE(document->OnNewDocument());
         host.posted.clear();

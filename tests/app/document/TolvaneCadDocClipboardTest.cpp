@@ -82,7 +82,7 @@ TEST_F(ClipboardCommands, AMillimetreCopyPastesScaledAboutTheOriginIntoAnInchJob
     document.reset();
     mcMaterialBlock inches;
     inches.Setup(false, 20, 10, 1, BLC, gePoint2(0, 0), Z_TOP);
-    NewJobTemplate pending(QString(), inches);
+    NewDocumentRequest pending(QString(), inches);
     document = std::make_unique<TolvaneCadDoc>(&shared);
     ASSERT_TRUE(document->OnNewDocument());
     ASSERT_FALSE(document->IsJobInMM());

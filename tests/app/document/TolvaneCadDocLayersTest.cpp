@@ -35,10 +35,10 @@ protected:
 TEST_F(LayerOperations, TheProposedNameIsTheFirstFreeNumberUpToAHundred) {
     Add(QStringLiteral("Layer 2"));
     Add(QStringLiteral("Layer 3"));
-    EXPECT_EQ(document->MakeDefaultLayerName(), QStringLiteral("Layer 4")) << "Layer 1 to 3 present";
+    EXPECT_EQ(document->NextFreeLayerName(), QStringLiteral("Layer 4")) << "Layer 1 to 3 present";
     for (int n = 4; n <= 100; ++n)
         Add(QStringLiteral("Layer %1").arg(n));
-    EXPECT_EQ(document->MakeDefaultLayerName(), QString()) << "all hundred taken";
+    EXPECT_EQ(document->NextFreeLayerName(), QString()) << "all hundred taken";
 }
 
 TEST_F(LayerOperations, BlankTakenAndWhiteAreRefused) {

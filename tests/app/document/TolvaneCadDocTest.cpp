@@ -61,7 +61,7 @@ TEST_F(NewDocument, IsTheOpenDocument) {
 TEST_F(NewDocument, TakesTitleAndBlockFromThePendingTemplate) {
     mcMaterialBlock block;
     block.Setup(false, 24, 12, 0.75, CENTRE, gePoint2(0, 0), Z_TOP);
-    NewJobTemplate pending(QStringLiteral("Sign"), block);
+    NewDocumentRequest pending(QStringLiteral("Sign"), block);
     TolvaneCadDoc other(&host);
     ASSERT_TRUE(other.OnNewDocument());
     EXPECT_EQ(other.GetTitle(), QStringLiteral("Sign"));
@@ -82,10 +82,10 @@ TEST_F(NewDocument, WithoutTemplateShowsTheJobSetupForm) {
 }
 
 TEST_F(NewDocument, ToleranceFollowsTheJobUnits) {
-    EXPECT_DOUBLE_EQ(document->GetFineTolerance(), 0.01);
+    EXPECT_DOUBLE_EQ(document->GetContourCopyTolerance(), 0.01);
     EXPECT_DOUBLE_EQ(document->GetDefaultTolerance(), 0.001);
     GetAppMaterialBlock().SetInMM(false, false);
-    EXPECT_DOUBLE_EQ(document->GetFineTolerance(), 0.0003937007874);
+    EXPECT_DOUBLE_EQ(document->GetContourCopyTolerance(), 0.0003937007874);
     EXPECT_DOUBLE_EQ(document->GetDefaultTolerance(), 0.00004);
 }
 

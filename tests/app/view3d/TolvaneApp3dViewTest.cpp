@@ -5,7 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/job/AppJob.h"
@@ -85,7 +85,7 @@ protected:
     void NewJob() {
         mcMaterialBlock block;
         block.Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         ASSERT_TRUE(m_harness->Run(kFileNew));
         Settle();
         ASSERT_NE(App().GetTolvaneCadDoc(), nullptr);

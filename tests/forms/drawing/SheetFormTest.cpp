@@ -446,6 +446,7 @@ TEST_F(SheetFormNewDocument, EmptyRegistryGivesTheDefaultBlockAndOkStoresIt) {
     SheetForm* form = StartupForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->GetOptions().newFile);
+    EXPECT_FALSE(harness.App().StartupPanelShowsTasks()) << "the start-up panel has its job-setup look";
     EXPECT_TRUE(harness.Control<QAbstractButton>(kSheetMM)->isChecked());
     EXPECT_NEAR(form->GetWorkingBlock().GetWidth(), 250, kExact);
     EXPECT_NEAR(form->GetWorkingBlock().GetHeight(), 250, kExact);
@@ -457,6 +458,8 @@ TEST_F(SheetFormNewDocument, EmptyRegistryGivesTheDefaultBlockAndOkStoresIt) {
     stored.LoadFromRegistry(section);
     ExpectSameBlock(stored, Block(true, 250, 250, 10, BLC, {0, 0}, Z_TOP));
     EXPECT_FALSE(harness.Frame().IsStartupMode()) << "the drawing tab takes over";
+    AppTestHarness::ProcessEvents();
+    EXPECT_TRUE(harness.App().StartupPanelShowsTasks());
     EXPECT_FALSE(harness.App().GetTolvaneCadDoc()->IsModified());
 }
 
@@ -485,6 +488,7 @@ TEST_F(SheetFormNewDocument, ShowsForEveryNewDocumentAndCancelAbandonsIt) {
         EXPECT_FALSE(harness.App().HasCadDoc());
         EXPECT_TRUE(GetAppMaterialBlock().IsEmpty()) << "the abandoned job has no material";
         EXPECT_TRUE(harness.Frame().IsStartupMode());
+        EXPECT_TRUE(harness.App().StartupPanelShowsTasks()) << "the tasks are back";
     }
 }
 

@@ -9,10 +9,13 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "machining/mcDrillParameterData.h"
+#include "util/gui/CListCtrlEx.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace CToolpathListDialogTest {
@@ -32,12 +35,20 @@ protected:
         }
         return *panel;
     }
-    QListWidget& List() { return *Panel().Item<QListWidget>(kIdListItems); }
+    CListCtrlEx& List() { return *Panel().Item<CListCtrlEx>(kIdListItems); }
     QStringList Names() {
         QStringList names;
-        for (int i = 0; i < List().count(); ++i)
-            names << List().item(i)->text();
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            names << List().GetItemText(i, 0);
         return names;
+    }
+    // A click on the row's check box, or in the middle of the row.
+    void ClickBox(int row) {
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().CheckBoxRect(row).center());
+    }
+    void ClickRow(int row) {
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {},
+                          List().visualItemRect(List().topLevelItem(row)).center());
     }
     void TearDown() override {
         if (panel)
@@ -57,10 +68,11 @@ TEST_F(ToolpathList, ListsTheToolpathsWithVisibilityAndColour) {
     second->SetPreviewColourSet(true);
     GetAppToolpathManager().SetToolpathVisible(1, false);
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Drill 1"), QStringLiteral("Drill 2")}));
-    EXPECT_EQ(List().item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(List().item(1)->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(List().item(0)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>().isValid());
-    EXPECT_EQ(List().item(1)->data(CToolpathListDialog::kSwatchColourRole).value<QColor>(),
+    EXPECT_TRUE(List().GetCheck(0));
+    EXPECT_FALSE(List().GetCheck(1));
+    EXPECT_FALSE(
+        List().topLevelItem(0)->data(0, CToolpathListDialog::kSwatchColourRole).value<QColor>().isValid());
+    EXPECT_EQ(List().topLevelItem(1)->data(0, CToolpathListDialog::kSwatchColourRole).value<QColor>(),
               QColor(255, 0, 0));
 }
 
@@ -73,10 +85,11 @@ TEST_F(ToolpathList, TheBoxHidesAndShowsTheToolpathAndItsPreview) {
         return GetAppToolpathManager().MakePreviewLookup()(toolpath->GetId()) == gxToolpathShown::Visible;
     };
     ASSERT_TRUE(previewShown());
-    List().item(0)->setCheckState(Qt::Unchecked);
+    ClickBox(0);
+    EXPECT_FALSE(List().GetCheck(0));
     EXPECT_FALSE(toolpath->IsVisibleFlagSet());
     EXPECT_FALSE(previewShown());
-    List().item(0)->setCheckState(Qt::Checked);
+    ClickBox(0);
     EXPECT_TRUE(toolpath->IsVisibleFlagSet());
     EXPECT_TRUE(previewShown());
 }
@@ -91,10 +104,35 @@ TEST_F(ToolpathList, MoveButtonsFollowTheCurrentToolpath) {
     GetAppToolpathManager().SetCurrentToolpath(0);
     EXPECT_FALSE(up->isEnabled());
     EXPECT_TRUE(down->isEnabled());
-    List().setCurrentRow(1);
+    ClickRow(1);
     EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 1);
     EXPECT_TRUE(up->isEnabled());
     EXPECT_FALSE(down->isEnabled());
+}
+
+TEST_F(ToolpathList, ADoubleClickOpensTheRowsToolpathInItsForm) {
+    AddToolpath(QStringLiteral("A"));
+    AddToolpath(QStringLiteral("B"));
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    CloseForms();
+    ASSERT_FALSE(harness.Frame().ToolpathToolbox()->HasActiveForm());
+    // The view takes double-clicks only inside its shown viewport.
+    Panel().resize(280, 260);
+    Panel().show();
+    harness.ProcessEvents();
+    QWidget* viewport = List().viewport();
+    const QPoint at = List().visualItemRect(List().topLevelItem(1)).center();
+    const QPoint global = viewport->mapToGlobal(at);
+    ClickRow(1);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    harness.ProcessEvents();
+    EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 1);
+    EXPECT_TRUE(List().GetCheck(1)) << "the box is left alone";
+    EXPECT_TRUE(harness.Frame().ToolpathToolbox()->HasActiveForm()) << Boxes();
 }
 
 // The order the arrows leave is the order the save form writes.
@@ -124,8 +162,8 @@ TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
     ASSERT_NE(shown, nullptr);
     AddToolpath(QStringLiteral("Drill 1"));
     ASSERT_NE(harness.Frame().ToolpathList(), nullptr);
-    EXPECT_EQ(harness.Frame().ToolpathList()->count(), 1);
-    EXPECT_EQ(harness.Frame().ToolpathList()->item(0)->text(), QStringLiteral("Drill 1"));
+    EXPECT_EQ(harness.Frame().ToolpathList()->GetItemCount(), 1);
+    EXPECT_EQ(harness.Frame().ToolpathList()->GetItemText(0, 0), QStringLiteral("Drill 1"));
 }
 
 // A right click on an item offers the "Toolpath" menu at the cursor; each command leaves the
@@ -157,14 +195,13 @@ TEST_F(ToolpathList, ContextMenuCommandsSetTheVisibility) {
         harness.Hooks().cursor = QPoint(40, 50);
         harness.Hooks().menuAnswers.push_back(c.command);
         const size_t menus = harness.Hooks().menuPositions.size();
-        QListWidget& list = List();
-        Q_EMIT list.customContextMenuRequested(list.visualItemRect(list.item(1)).center());
+        CListCtrlEx& list = List();
+        Q_EMIT list.customContextMenuRequested(list.visualItemRect(list.topLevelItem(1)).center());
         ASSERT_EQ(harness.Hooks().menuPositions.size(), menus + 1) << "the menu is shown";
         EXPECT_EQ(harness.Hooks().menuPositions.back(), QPoint(42, 52)) << "beside the cursor";
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(toolpaths.GetToolpath(i)->IsVisible(), c.after[size_t(i)]) << i;
-            EXPECT_EQ(List().item(i)->checkState() == Qt::Checked, c.after[size_t(i)])
-                << "the box follows " << i;
+            EXPECT_EQ(List().GetCheck(i), c.after[size_t(i)]) << "the box follows " << i;
         }
     }
 

@@ -10,9 +10,10 @@
 
 #include "support/utRecordingHooks.h"
 
+#include "util/gui/CListCtrlEx.h"
+
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
@@ -106,8 +107,8 @@ TEST_F(ProfilePictures, ToolpathListContextMenu) {
     harness.ProcessEvents();
     const QImage list = FormPicture(panel, nullptr, harness);
     MenuPicture menu;
-    auto* items = panel.Item<QListWidget>(kIdListItems);
-    const QRect clicked = items->visualItemRect(items->item(1));
+    auto* items = panel.Item<CListCtrlEx>(kIdListItems);
+    const QRect clicked = items->visualItemRect(items->topLevelItem(1));
     Q_EMIT items->customContextMenuRequested(clicked.center());
     ASSERT_FALSE(menu.picture.isNull()) << "the menu was shown";
     EXPECT_EQ(menu.texts, (QStringList{"Show All", "Show This", "Hide This", "Hide All", "Show Only This",

@@ -3,7 +3,7 @@
 // width the user drags it to.
 #include "ToolpathFormTestSupport.h"
 
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "support/FormPaneFit.h"
 
@@ -38,7 +38,7 @@ protected:
         harness.Frame().show();
         mcMaterialBlock block;
         block.Setup(true, 200, 120, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         ASSERT_TRUE(harness.Run(kFileNew));
         Settle();
         ASSERT_NE(harness.App().GetTolvaneCadDoc(), nullptr);

@@ -2,7 +2,7 @@
 // preview layer and the 2D view draws it in the preview colour along the cut.
 #include "ToolpathFormTestSupport.h"
 
-#include "app/document/NewJobTemplate.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadToolpathPreview.h"
@@ -33,7 +33,7 @@ protected:
         harness.Frame().show();
         mcMaterialBlock block;
         block.Setup(true, 200, 120, 18, BLC, gePoint2(0, 0), Z_TOP);
-        NewJobTemplate pending(QString(), block);
+        NewDocumentRequest pending(QString(), block);
         ASSERT_TRUE(harness.Run(kFileNew));
         harness.ProcessEvents();
         document = harness.App().GetTolvaneCadDoc();

@@ -9,9 +9,11 @@
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "machining/mcDrillParameterData.h"
 
+#include "util/gui/CListCtrlEx.h"
+
 #include <QCheckBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace uiToolpathManagementDialogTest {
@@ -42,10 +44,10 @@ protected:
     }
     template <class T> T* Control(int id) { return Window().Item<T>(id); }
     QStringList Names() {
-        auto* list = Control<QListWidget>(kIdControlItems);
+        auto* list = Control<CListCtrlEx>(kIdControlItems);
         QStringList names;
-        for (int i = 0; i < list->count(); ++i)
-            names << list->item(i)->text();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            names << list->GetItemText(i, 0);
         return names;
     }
     std::vector<bool> Visibility() {
@@ -114,8 +116,7 @@ TEST_F(ControlWindow, ShowAllFollowsTheHalfRule) {
         const bool allShown = c.after.front();
         EXPECT_EQ(box->checkState(), allShown ? Qt::Checked : Qt::Unchecked);
         for (int i = 0; i < int(c.after.size()); ++i)
-            EXPECT_EQ(Control<QListWidget>(kIdControlItems)->item(i)->checkState() == Qt::Checked,
-                      c.after[size_t(i)]);
+            EXPECT_EQ(Control<CListCtrlEx>(kIdControlItems)->GetCheck(i), c.after[size_t(i)]);
     }
 }
 
@@ -189,11 +190,13 @@ TEST_F(ControlWindow, PropertiesAndMoveButtonsFollowTheCurrentToolpath) {
     Control<QToolButton>(kIdControlMoveDown)->click();
     EXPECT_EQ(Names(),
               (QStringList{QStringLiteral("Drill 2"), QStringLiteral("Drill 1"), QStringLiteral("Drill 3")}));
-    EXPECT_EQ(Control<QListWidget>(kIdControlItems)->currentRow(), 1);
+    auto* list = Control<CListCtrlEx>(kIdControlItems);
+    EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 1);
     EXPECT_TRUE(Control<QToolButton>(kIdControlMoveUp)->isEnabled());
 
     // Clearing an item's box hides its toolpath.
-    Control<QListWidget>(kIdControlItems)->item(2)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->CheckBoxRect(2).center());
+    EXPECT_FALSE(list->GetCheck(2));
     EXPECT_FALSE(GetAppToolpathManager().GetToolpath(2)->IsVisible());
     EXPECT_EQ(Control<QCheckBox>(kIdControlShowAll)->checkState(), Qt::PartiallyChecked);
 }

@@ -139,4 +139,20 @@ TEST_F(ListControl, ACheckBoxClickTogglesTheWholeSelection) {
     EXPECT_TRUE(list.GetCheck(1));
 }
 
+TEST_F(ListControl, ADoubleClickOffTheBoxReachesTheOwner) {
+    list.SetCheckBoxes(true);
+    int doubleClicks = 0;
+    QObject::connect(&list, &QTreeWidget::itemDoubleClicked, [&doubleClicks] { ++doubleClicks; });
+    const QPoint at = list.visualItemRect(list.topLevelItem(1)).center();
+    ClickAt(list.viewport(), at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &release);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_FALSE(list.GetCheck(1)) << "the box is left alone";
+}
+
 } // namespace CListCtrlExTest
