@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 // Clipper drops rings of fewer vertices; so does the pairwise layer at every level.
@@ -21,6 +24,50 @@ ClipperLib::IntPoint OnGrid(const gePoint2& p, double scale) {
 bool Less(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
     return a.X < b.X || (a.X == b.X && a.Y < b.Y);
 }
+
+// The facets of one closed contour: `count` points from `first` in the kept facets.
+struct FacetRing {
+    size_t group;
+    size_t first;
+    size_t count;
+};
+
+// Grid points to positions, open addressing; Find gives SIZE_MAX for a point not inserted.
+class GridPointTable {
+public:
+    explicit GridPointTable(size_t count) {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+    void Insert(const ClipperLib::IntPoint& p, size_t position) {
+        size_t i = SlotOf(p);
+        while (m_slots[i].position != kNone)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {p, position};
+    }
+    size_t Find(const ClipperLib::IntPoint& p) const {
+        for (size_t i = SlotOf(p);; i = (i + 1) & m_mask) {
+            if (m_slots[i].position == kNone || m_slots[i].point == p)
+                return m_slots[i].position;
+        }
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+    struct Slot {
+        ClipperLib::IntPoint point;
+        size_t position = kNone;
+    };
+    size_t SlotOf(const ClipperLib::IntPoint& p) const {
+        const uint64_t h = (uint64_t(p.X) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(p.Y) + 0x632BE59BD9B4E019ull);
+        return size_t((h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull >> 20) & m_mask;
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
 
 // One Clipper, cleared between the pairs of the tree, so that its buffers are allocated once.
 class PairUnioner {
@@ -75,7 +122,11 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Execute() {
 
 std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Unite() {
     // The extent, the facet budget and finiteness first: the grid depends on all of them.
+    // Every ring's facets are kept for the integer paths and for restoring: facetting once costs
+    // more than holding them.
     std::vector<long> groupPoints(m_groups.size(), 0);
+    std::vector<gePoint2> facets;
+    std::vector<FacetRing> facetRings;
     double maxAbs = 0.0;
     const bool checked = ForEachFacetRing([&](size_t g, size_t count) {
         groupPoints[g] += long(count);
@@ -91,6 +142,8 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Unite() {
             }
             maxAbs = std::max({maxAbs, std::fabs(p.x), std::fabs(p.y)});
         }
+        facetRings.push_back({g, facets.size(), count});
+        facets.insert(facets.end(), m_walk.begin(), m_walk.begin() + std::ptrdiff_t(count));
         return true;
     });
     if (!checked)
@@ -102,13 +155,12 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Unite() {
     }
 
     std::vector<ClipperLib::Paths> items(m_groups.size());
-    ForEachFacetRing([&](size_t g, size_t count) {
-        ClipperLib::Path& path = items[g].emplace_back();
-        path.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            path.push_back(OnGrid(m_walk[i], scale));
-        return true;
-    });
+    for (const FacetRing& r : facetRings) {
+        ClipperLib::Path& path = items[r.group].emplace_back();
+        path.reserve(r.count);
+        for (size_t i = r.first; i < r.first + r.count; ++i)
+            path.push_back(OnGrid(facets[i], scale));
+    }
     // Groups of open contours only add nothing.
     items.erase(
         std::remove_if(items.begin(), items.end(), [](const ClipperLib::Paths& p) { return p.empty(); }),
@@ -170,26 +222,20 @@ std::unique_ptr<zdContourGroup> zdContourGroupUnioner::Unite() {
     }
     std::sort(byPoint.begin(), byPoint.end(),
               [](const ResultVertex& a, const ResultVertex& b) { return Less(a.point, b.point); });
+    // The first of each run of equal points, by point: most facet vertices are not in the result.
+    GridPointTable firstAt(byPoint.size());
+    for (size_t i = 0; i < byPoint.size(); ++i)
+        if (i == 0 || !(byPoint[i - 1].point == byPoint[i].point))
+            firstAt.Insert(byPoint[i].point, i);
     std::vector<bool> restored(vertices.size(), false);
-    const ClipperLib::IntPoint low = byPoint.front().point;
-    const ClipperLib::IntPoint high = byPoint.back().point;
-    ForEachFacetRing([&](size_t, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const gePoint2& exact = m_walk[i];
-            const ClipperLib::IntPoint p = OnGrid(exact, scale);
-            if (Less(p, low) || Less(high, p))
-                continue;
-            auto it = std::lower_bound(
-                byPoint.begin(), byPoint.end(), p,
-                [](const ResultVertex& a, const ClipperLib::IntPoint& b) { return Less(a.point, b); });
-            for (; it != byPoint.end() && it->point == p; ++it)
-                if (!restored[it->index]) {
-                    vertices[it->index] = exact;
-                    restored[it->index] = true;
-                }
-        }
-        return true;
-    });
+    for (const gePoint2& exact : facets) {
+        const ClipperLib::IntPoint p = OnGrid(exact, scale);
+        for (size_t i = firstAt.Find(p); i < byPoint.size() && byPoint[i].point == p; ++i)
+            if (!restored[byPoint[i].index]) {
+                vertices[byPoint[i].index] = exact;
+                restored[byPoint[i].index] = true;
+            }
+    }
 
     auto group = std::make_unique<zdContourGroup>(true);
     size_t v = 0;

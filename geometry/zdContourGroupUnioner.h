@@ -17,11 +17,10 @@
 //   the given tolerance), outer boundaries and holes alike, in Clipper's order and orientation.
 // - Needs no clipping arena: the paths live in ordinary vectors owned by the unioner.
 //
-// Cost: facetting the groups three times (for their extent, for the integer paths and for
-// restoring: facetting is cheaper than holding every facet vertex in memory between the
-// passes), then Clipper's sweep per level, about O((n + k) log n) for the n vertices and k
-// crossings of a level's pairs, log2(groups) levels; restoring the exact vertices takes
-// O(n log m) for the m result vertices.
+// Cost: facetting the groups once (the facets are kept until the end: 16 bytes a vertex beside
+// the integer paths' 16), then Clipper's sweep per level, about O((n + k) log n) for the n
+// vertices and k crossings of a level's pairs, log2(groups) levels; restoring the exact vertices
+// takes O(n + m log m) for the m result vertices.
 #include "geometry/gePoint2.h"
 
 #include <cstddef>

@@ -15,9 +15,10 @@
 namespace {
 // A tab may take at most this fraction of its contour's length.
 constexpr double kMaxTabFractionOfLength = 0.9;
-// An arc is centred on a picked point when its centre lies within this share of the contour's
-// tolerance of it.
-constexpr double kCornerCentreShare = 0.001;
+// An arc runs round a picked point when its ends and middle lie at the nearest point's distance
+// from it within this share of the contour's tolerance (an offset's arcs come from rounded
+// vertices: a short piece's centre may lie well off the corner though the piece is on the circle).
+constexpr double kCornerOnCircleShare = 0.05;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;
@@ -105,21 +106,20 @@ std::vector<gePoint2> FacetPointsOf(const zdSpan& span, bool tangents, double fa
 // A point picked at a sharp corner of the part lies at the centre of the path's arc round that
 // corner, and every point of the arc is nearest to it.  The tab is centred at the arc's middle,
 // not at whichever end the nearest-point search meets first; an arc already split (by another
-// tab) counts whole, its pieces in a row.  Invalid when no arc of the contour is centred at
-// `point` at the distance of the nearest point.
+// tab) counts whole, its pieces in a row.  Invalid when no arc of the contour runs round `point`
+// at the distance of the nearest point.
 zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& point, double nearestDistance) {
     // The path's arc round a sharp corner is centred on the corner itself; one round a rounded
     // corner is centred off the picked point, its nearest point is unique.
-    const double tol = kCornerCentreShare * contour.Tolerance();
+    const double tol = kCornerOnCircleShare * contour.Tolerance();
     const int count = contour.Count();
+    const auto onCircle = [&](const gePoint2& p) {
+        return !p.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(p, point)) - nearestDistance) <= tol;
+    };
     const auto roundPoint = [&](int index) {
         const zdSpan* span = contour.GetSpanByIndex(index);
-        if (!span || !span->IsArcType())
-            return false;
-        gePoint3 centre;
-        const double radius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
-        return std::isfinite(radius) && DistBetweenPointsSq(centre.XY(), point) <= tol * tol &&
-               std::fabs(radius - nearestDistance) <= tol;
+        return span && span->IsArcType() && onCircle(span->StartPoint2D()) && onCircle(span->EndPoint2D()) &&
+               onCircle(span->PointAtParameter(0.5, contour.Tolerance()));
     };
     int first = -1;
     for (int index = 0; index < count && first < 0; ++index)

@@ -2,184 +2,370 @@
 
 #include "import/odaAuditInfo.h"
 
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
-#include <istream>
+#include <memory>
 #include <new>
-#include <sstream>
-#include <streambuf>
+#include <numbers>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-// The clean text as a stream, read where it is (an istringstream would copy it whole).
-class TextInPlace : public std::streambuf {
-public:
-    explicit TextInPlace(const std::string& text) {
-        char* begin = const_cast<char*>(text.data());
-        setg(begin, begin, begin + text.size());
-    }
+// The records of the clean text the drawing keeps; the rest (section and table markers) pass.
+enum class RecordKind {
+    Other,
+    Layer,
+    Block,
+    EndBlock,
+    Line,
+    Circle,
+    Arc,
+    Ellipse,
+    Polyline,
+    Vertex,
+    SeqEnd,
+    Spline,
+    Insert
 };
 
-// Keeps what the vectoriser needs of dxflib's callbacks.  dxflib reports an entity when the
-// next one starts, so the groups it does not hand on (vertex flags, face indices, polyline
-// elevation) are caught from the raw groups of the entity just ended.
-class DrawingBuilder : public DL_CreationAdapter {
-public:
-    DrawingBuilder(ioDxfDrawing& drawing, odaAuditInfo* audit) : m_drawing(drawing), m_audit(audit) {}
+RecordKind KindOf(std::string_view type) {
+    static constexpr std::pair<std::string_view, RecordKind> kKinds[] = {
+        {"LINE", RecordKind::Line},     {"ARC", RecordKind::Arc},           {"CIRCLE", RecordKind::Circle},
+        {"VERTEX", RecordKind::Vertex}, {"POLYLINE", RecordKind::Polyline}, {"SEQEND", RecordKind::SeqEnd},
+        {"INSERT", RecordKind::Insert}, {"ELLIPSE", RecordKind::Ellipse},   {"SPLINE", RecordKind::Spline},
+        {"LAYER", RecordKind::Layer},   {"BLOCK", RecordKind::Block},       {"ENDBLK", RecordKind::EndBlock},
+    };
+    for (const auto& [name, kind] : kKinds)
+        if (type == name)
+            return kind;
+    return RecordKind::Other;
+}
 
-    void processCodeValuePair(unsigned int code, const std::string& value) override {
-        if (code == 0) {
-            m_ended = m_current;
-            m_current = RawGroups();
-            m_current.vertex = value == "VERTEX";
-            // dxflib drops face records (flag 128 without 64): take them here.
-            const int flags = m_ended.ints[0];
-            ioDxfEntity* polyline = Polyline();
-            if (m_ended.vertex && (flags & 128) && !(flags & 64) && polyline && (polyline->flags & 64))
-                polyline->faces.push_back(
-                    {m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
-            return;
+std::string_view SkipBlanks(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    return text.substr(i);
+}
+
+// The leading number of a value as a stream reads it (blanks and a plus sign before it, anything
+// after it ignored; a decimal comma read as a point); 0 when none starts the text.  The scanner
+// has checked every number the clean text holds.
+double RealOf(std::string_view text) {
+    text = SkipBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    if (text.find(',') == std::string_view::npos) {
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    std::string dotted(text);
+    for (char& c : dotted)
+        if (c == ',')
+            c = '.';
+    std::from_chars(dotted.data(), dotted.data() + dotted.size(), value);
+    return value;
+}
+
+// The leading decimal integer of a value (blanks and a sign before it); 0 when none.
+int IntOf(std::string_view text) {
+    text = SkipBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return int(value);
+}
+
+// The groups of the record being read, by code (the last of a code counts), and the numbered
+// items of a spline, which repeat their codes.  Codes are looked up by a generation stamp, so
+// that starting a record clears nothing.
+class RecordGroups {
+public:
+    static constexpr int kMaxCode = 1100;
+
+    void Start(RecordKind kind) {
+        m_kind = kind;
+        if (++m_generation == 0) { // after four billion records: stamps start again
+            m_stamps.fill(0);
+            m_generation = 1;
         }
-        if (code >= 70 && code <= 74)
-            m_current.ints[code - 70] = std::atoi(value.c_str());
-        else if (code == 30)
-            m_current.z = std::atof(value.c_str());
+        m_knots.clear();
+        m_controls.clear();
+        m_weights.clear();
+        m_fits.clear();
+        m_knotCount = m_controlCount = m_fitCount = 0;
+        m_controlAt = m_weightAt = m_fitAt = -1;
+    }
+    RecordKind Kind() const { return m_kind; }
+
+    void Add(int code, std::string_view value) {
+        if (code < 0 || code >= kMaxCode)
+            return;
+        if (m_kind == RecordKind::Spline && AddSplineItem(code, value))
+            return;
+        m_values[size_t(code)] = value;
+        m_stamps[size_t(code)] = m_generation;
     }
 
-    void addLayer(const DL_LayerData& data) override {
+    bool Has(int code) const { return m_stamps[size_t(code)] == m_generation; }
+    std::string_view Text(int code, std::string_view fallback) const {
+        return Has(code) ? m_values[size_t(code)] : fallback;
+    }
+    double Real(int code, double fallback) const {
+        return Has(code) ? RealOf(m_values[size_t(code)]) : fallback;
+    }
+    int Int(int code, int fallback) const { return Has(code) ? IntOf(m_values[size_t(code)]) : fallback; }
+
+    const std::vector<double>& Knots() const { return m_knots; }
+    int KnotCount() const { return m_knotCount; }
+    const std::vector<gePoint3>& Controls() const { return m_controls; }
+    const std::vector<double>& Weights() const { return m_weights; }
+    const std::vector<gePoint3>& Fits() const { return m_fits; }
+
+private:
+    // A spline's counts come before its items (the scanner writes them so); items beyond a
+    // count are dropped, a control point's later coordinates and weights fill the last one.
+    bool AddSplineItem(int code, std::string_view value) {
+        auto setCoordinate = [](gePoint3& p, int axis, double v) {
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v;
+        };
+        switch (code) {
+        case 72:
+            m_knotCount = std::max(0, IntOf(value));
+            m_knots.clear();
+            return true;
+        case 73:
+            m_controlCount = std::max(0, IntOf(value));
+            m_controls.assign(size_t(m_controlCount), gePoint3(0.0, 0.0, 0.0));
+            m_weights.assign(size_t(m_controlCount), 1.0);
+            m_controlAt = m_weightAt = -1;
+            return true;
+        case 74:
+            m_fitCount = std::max(0, IntOf(value));
+            m_fits.assign(size_t(m_fitCount), gePoint3(0.0, 0.0, 0.0));
+            m_fitAt = -1;
+            return true;
+        case 40:
+            if (int(m_knots.size()) < m_knotCount)
+                m_knots.push_back(RealOf(value));
+            return true;
+        case 10:
+        case 20:
+        case 30:
+            if (code == 10 && m_controlAt < m_controlCount - 1)
+                ++m_controlAt;
+            if (m_controlAt >= 0 && m_controlAt < m_controlCount)
+                setCoordinate(m_controls[size_t(m_controlAt)], code / 10 - 1, RealOf(value));
+            return true;
+        case 11:
+        case 21:
+        case 31:
+            if (code == 11 && m_fitAt < m_fitCount - 1)
+                ++m_fitAt;
+            if (m_fitAt >= 0 && m_fitAt < m_fitCount)
+                setCoordinate(m_fits[size_t(m_fitAt)], (code - 1) / 10 - 1, RealOf(value));
+            return true;
+        case 41:
+            if (m_weightAt < m_controlCount - 1)
+                ++m_weightAt;
+            if (m_weightAt >= 0 && m_weightAt < m_controlCount)
+                m_weights[size_t(m_weightAt)] = RealOf(value);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    RecordKind m_kind = RecordKind::Other;
+    uint32_t m_generation = 1;
+    std::array<uint32_t, kMaxCode> m_stamps{};
+    std::array<std::string_view, kMaxCode> m_values{};
+    int m_knotCount = 0, m_controlCount = 0, m_fitCount = 0;
+    int m_controlAt = -1, m_weightAt = -1, m_fitAt = -1;
+    std::vector<double> m_knots, m_weights;
+    std::vector<gePoint3> m_controls, m_fits;
+};
+
+// Builds the drawing from the clean text's records: each record is complete when the next one
+// starts, and then becomes a layer, a block boundary or an entity.
+class DrawingBuilder {
+public:
+    DrawingBuilder(ioDxfDrawing& drawing, odaAuditInfo* audit)
+        : m_drawing(drawing), m_audit(audit), m_groups(std::make_unique<RecordGroups>()) {}
+
+    void Add(int code, std::string_view value) {
+        if (code != 0) {
+            m_groups->Add(code, value);
+            return;
+        }
+        Finish();
+        m_groups->Start(KindOf(value));
+    }
+    void Finish() {
+        const RecordGroups& g = *m_groups;
+        switch (g.Kind()) {
+        case RecordKind::Layer:
+            AddLayer(g);
+            break;
+        case RecordKind::Block:
+            AddBlock(g);
+            break;
+        case RecordKind::EndBlock:
+            m_block = nullptr;
+            break;
+        case RecordKind::Line: {
+            ioDxfEntity& e = Start(ioDxfEntityKind::Line, g);
+            e.points = {gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0)),
+                        gePoint3(g.Real(11, 0.0), g.Real(21, 0.0), g.Real(31, 0.0))};
+            break;
+        }
+        case RecordKind::Circle:
+        case RecordKind::Arc: {
+            const bool arc = g.Kind() == RecordKind::Arc;
+            ioDxfEntity& e = Start(arc ? ioDxfEntityKind::Arc : ioDxfEntityKind::Circle, g);
+            e.points = {gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0))};
+            e.radius = g.Real(40, 0.0);
+            if (arc) {
+                e.startAngle = g.Real(50, 0.0);
+                e.endAngle = g.Real(51, 0.0);
+            }
+            break;
+        }
+        case RecordKind::Ellipse: {
+            ioDxfEntity& e = Start(ioDxfEntityKind::Ellipse, g);
+            e.points = {gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0))};
+            e.majorAxis = geVector3(g.Real(11, 0.0), g.Real(21, 0.0), g.Real(31, 0.0));
+            e.ratio = g.Real(40, 1.0);
+            e.startAngle = g.Real(41, 0.0);
+            e.endAngle = g.Real(42, 2.0 * std::numbers::pi);
+            break;
+        }
+        case RecordKind::Polyline: {
+            ioDxfEntity& e = Start(ioDxfEntityKind::Polyline, g);
+            e.flags = g.Int(70, 0);
+            e.elevation = g.Real(30, 0.0);
+            m_polyline = Index();
+            break;
+        }
+        case RecordKind::Vertex:
+            AddVertex(g);
+            break;
+        case RecordKind::SeqEnd:
+            m_polyline = kNone;
+            break;
+        case RecordKind::Spline:
+            AddSpline(g);
+            break;
+        case RecordKind::Insert:
+            AddInsert(g);
+            break;
+        case RecordKind::Other:
+            break;
+        }
+    }
+
+private:
+    static constexpr size_t kNone = size_t(-1);
+
+    void AddLayer(const RecordGroups& g) {
+        const std::string_view name = g.Text(2, {});
+        if (name.empty())
+            return;
         ioDxfLayer layer;
-        layer.name = data.name;
-        layer.colourIndex = attributes.getColor();
-        layer.frozen = (data.flags & 1) != 0;
-        layer.off = data.off || layer.colourIndex < 0;
+        layer.name = std::string(name);
+        layer.colourIndex = g.Int(62, 256);
+        layer.frozen = (g.Int(70, 0) & 1) != 0;
+        layer.off = layer.colourIndex < 0;
         m_drawing.layers.push_back(std::move(layer));
     }
 
-    void addBlock(const DL_BlockData& data) override {
-        const std::string key = ioDxfDrawing::BlockKey(data.name);
+    void AddBlock(const RecordGroups& g) {
+        const std::string name(g.Text(2, {}));
+        if (name.empty())
+            return;
+        const std::string key = ioDxfDrawing::BlockKey(name);
         if (m_drawing.blocks.count(key) && m_audit)
-            m_audit->ReportError(QStringLiteral("Block"), QString::fromUtf8(data.name.c_str()),
+            m_audit->ReportError(QStringLiteral("Block"), QString::fromUtf8(name.c_str()),
                                  QStringLiteral("block names are unique"),
                                  QStringLiteral("later definition kept"));
         ioDxfBlock& block = m_drawing.blocks[key];
         block = ioDxfBlock();
-        block.name = data.name;
-        block.base = gePoint3(data.bpx, data.bpy, data.bpz);
+        block.name = name;
+        block.base = gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0));
         m_block = &block;
     }
-    void endBlock() override { m_block = nullptr; }
 
-    void addLine(const DL_LineData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Line);
-        e.points = {gePoint3(d.x1, d.y1, d.z1), gePoint3(d.x2, d.y2, d.z2)};
-    }
-    void addCircle(const DL_CircleData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Circle);
-        e.points = {gePoint3(d.cx, d.cy, d.cz)};
-        e.radius = d.radius;
-    }
-    void addArc(const DL_ArcData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Arc);
-        e.points = {gePoint3(d.cx, d.cy, d.cz)};
-        e.radius = d.radius;
-        e.startAngle = d.angle1;
-        e.endAngle = d.angle2;
-    }
-    void addEllipse(const DL_EllipseData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Ellipse);
-        e.points = {gePoint3(d.cx, d.cy, d.cz)};
-        e.majorAxis = geVector3(d.mx, d.my, d.mz);
-        e.ratio = d.ratio;
-        e.startAngle = d.angle1;
-        e.endAngle = d.angle2;
-    }
-    void addPolyline(const DL_PolylineData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Polyline);
-        e.flags = d.flags;
-        e.elevation = m_ended.z;
-        m_polyline = Index();
-    }
-    void addVertex(const DL_VertexData& d) override {
-        ioDxfEntity* e = Polyline();
-        if (!e)
+    void AddVertex(const RecordGroups& g) {
+        const int flags = g.Int(70, 0);
+        ioDxfEntity* polyline = Polyline();
+        // A face record of a polyface mesh (flag 128 without 64) names vertices: no point.
+        if ((flags & 128) && !(flags & 64)) {
+            if (polyline && (polyline->flags & 64))
+                polyline->faces.push_back({g.Int(71, 0), g.Int(72, 0), g.Int(73, 0), g.Int(74, 0)});
             return;
-        e->points.emplace_back(d.x, d.y, d.z);
-        e->bulges.push_back(d.bulge);
+        }
+        if (!polyline)
+            return;
+        polyline->points.emplace_back(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0));
+        polyline->bulges.push_back(g.Real(42, 0.0));
     }
-    void endSequence() override { m_polyline = kNone; }
 
-    void addSpline(const DL_SplineData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Spline);
-        e.flags = d.flags;
+    void AddSpline(const RecordGroups& g) {
+        ioDxfEntity& e = Start(ioDxfEntityKind::Spline, g);
+        e.flags = g.Int(70, 4);
         e.spline = std::make_unique<ioDxfSplineData>();
         ioDxfSplineData& s = *e.spline;
-        s.degree = int(d.degree);
-        s.hasStartTangent = std::hypot(d.tangentStartX, d.tangentStartY) > 0.0;
-        s.hasEndTangent = std::hypot(d.tangentEndX, d.tangentEndY) > 0.0;
-        s.startTangent = geVector3(d.tangentStartX, d.tangentStartY, d.tangentStartZ);
-        s.endTangent = geVector3(d.tangentEndX, d.tangentEndY, d.tangentEndZ);
-        m_spline = Index();
-    }
-    void addControlPoint(const DL_ControlPointData& d) override {
-        if (ioDxfEntity* e = Spline()) {
-            e->points.emplace_back(d.x, d.y, d.z);
-            e->spline->weights.push_back(d.w);
-        }
-    }
-    void addFitPoint(const DL_FitPointData& d) override {
-        if (ioDxfEntity* e = Spline())
-            e->spline->fitPoints.emplace_back(d.x, d.y, d.z);
-    }
-    void addKnot(const DL_KnotData& d) override {
-        if (ioDxfEntity* e = Spline())
-            e->spline->knots.push_back(d.k);
+        s.degree = g.Int(71, 3);
+        const double sx = g.Real(12, 0.0), sy = g.Real(22, 0.0), ex = g.Real(13, 0.0), ey = g.Real(23, 0.0);
+        s.hasStartTangent = std::hypot(sx, sy) > 0.0;
+        s.hasEndTangent = std::hypot(ex, ey) > 0.0;
+        s.startTangent = geVector3(sx, sy, g.Real(32, 0.0));
+        s.endTangent = geVector3(ex, ey, g.Real(33, 0.0));
+        e.points = g.Controls();
+        s.weights = g.Weights();
+        s.fitPoints = g.Fits();
+        // As many knots as the count says; missing ones are 0.
+        s.knots = g.Knots();
+        s.knots.resize(size_t(g.KnotCount()), 0.0);
     }
 
-    void addInsert(const DL_InsertData& d) override {
-        ioDxfEntity& e = Start(ioDxfEntityKind::Insert);
-        e.points = {gePoint3(d.ipx, d.ipy, d.ipz)};
+    void AddInsert(const RecordGroups& g) {
+        const std::string_view name = g.Text(2, {});
+        if (name.empty())
+            return;
+        ioDxfEntity& e = Start(ioDxfEntityKind::Insert, g);
+        e.points = {gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0))};
         e.insert = std::make_unique<ioDxfInsertData>();
         ioDxfInsertData& i = *e.insert;
-        i.block = d.name;
-        i.scaleX = d.sx;
-        i.scaleY = d.sy;
-        i.rotationDegrees = d.angle;
-        i.columns = d.cols;
-        i.rows = d.rows;
-        i.columnSpacing = d.colSp;
-        i.rowSpacing = d.rowSp;
+        i.block = std::string(name);
+        i.scaleX = g.Real(41, 1.0);
+        i.scaleY = g.Real(42, 1.0);
+        i.rotationDegrees = g.Real(50, 0.0);
+        i.columns = g.Int(70, 1);
+        i.rows = g.Int(71, 1);
+        i.columnSpacing = g.Real(44, 0.0);
+        i.rowSpacing = g.Real(45, 0.0);
     }
-
-private:
-    struct RawGroups {
-        int ints[5] = {0, 0, 0, 0, 0}; // groups 70..74
-        double z = 0.0;                // group 30
-        bool vertex = false;           // a VERTEX record
-    };
-    static constexpr size_t kNone = size_t(-1);
 
     ioDxfEntityList& Container() { return m_block ? m_block->entities : m_drawing.entities; }
     size_t Index() { return Container().size() - 1; }
 
-    ioDxfEntity& Start(ioDxfEntityKind kind) {
-        m_spline = kNone;
+    // A new entity with the record's layer, paper space flag and extrusion (OCS normal).
+    ioDxfEntity& Start(ioDxfEntityKind kind, const RecordGroups& g) {
         if (kind != ioDxfEntityKind::Polyline)
             m_polyline = kNone;
         ioDxfEntity& e = Container().emplace_back();
         e.kind = kind;
-        e.layer = attributes.getLayer();
-        e.paperSpace = attributes.isInPaperSpace();
-        if (const DL_Extrusion* x = getExtrusion()) {
-            const double* dir = x->getDirection();
-            const geVector3 n(dir[0], dir[1], dir[2]);
-            if (n.Length() > 0.0)
-                e.normal = n;
-        }
+        e.layer = std::string(g.Text(8, "0"));
+        e.paperSpace = g.Int(67, 0) != 0;
+        const geVector3 n(g.Real(210, 0.0), g.Real(220, 0.0), g.Real(230, 1.0));
+        if (n.Length() > 0.0)
+            e.normal = n;
         return e;
     }
     ioDxfEntity* Polyline() {
@@ -187,19 +373,12 @@ private:
         return m_polyline < c.size() && c[m_polyline].kind == ioDxfEntityKind::Polyline ? &c[m_polyline]
                                                                                         : nullptr;
     }
-    ioDxfEntity* Spline() {
-        auto& c = Container();
-        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline && c[m_spline].spline
-                   ? &c[m_spline]
-                   : nullptr;
-    }
 
     ioDxfDrawing& m_drawing;
     odaAuditInfo* m_audit;
+    std::unique_ptr<RecordGroups> m_groups;
     ioDxfBlock* m_block = nullptr;
     size_t m_polyline = kNone;
-    size_t m_spline = kNone;
-    RawGroups m_current, m_ended;
 };
 
 } // namespace
@@ -222,30 +401,22 @@ bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
     }
     drawing.header = scanner.Header();
     try {
-        // dxflib reads the clean text one group at a time, and the builder is shown each raw
-        // group first (dxflib's stream reading does not pass them on).  The clean text holds
-        // whole pairs of short lines only, so the two walks stay in step.
-        const std::string& text = scanner.CleanText();
+        // The clean text holds whole pairs of short lines only: a code line and a value line.
+        const std::string_view text = scanner.CleanText();
         DrawingBuilder builder(drawing, m_audit);
-        DL_Dxf dxf;
-        std::istringstream nothing;
-        dxf.in(nothing, &builder); // sets dxflib's reading state up
-        TextInPlace in(text);
-        std::istream stream(&in);
         size_t at = 0;
-        auto nextLine = [&](std::string& line) {
+        auto nextLine = [&](std::string_view& line) {
             const size_t end = text.find('\n', at);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 return false;
-            line.assign(text, at, end - at);
+            line = text.substr(at, end - at);
             at = end + 1;
             return true;
         };
-        std::string codeText, value;
-        while (nextLine(codeText) && nextLine(value)) {
-            builder.processCodeValuePair(unsigned(std::atoi(codeText.c_str())), value);
-            dxf.readDxfGroups(stream, &builder);
-        }
+        std::string_view codeText, value;
+        while (nextLine(codeText) && nextLine(value))
+            builder.Add(IntOf(codeText), value);
+        builder.Finish();
     } catch (const std::bad_alloc&) {
         m_error = QStringLiteral("Not enough memory to read the DXF file.");
         return false;

@@ -1,7 +1,8 @@
 #pragma once
-// Reads an ASCII DXF drawing into an ioDxfDrawing: the scanner checks and cleans the groups,
-// dxflib parses the clean copy, and this reader keeps the entities the vectoriser draws.
-// Anything dxflib throws (out of memory included) ends the read with a message, never a crash.
+// Reads an ASCII DXF drawing into an ioDxfDrawing: the scanner checks and cleans the groups, and
+// this reader assembles the clean copy's records (layers, blocks and the entities the vectoriser
+// draws) as dxflib would, numbers read in place.  Running out of memory ends the read with a
+// message, never a crash.
 #include "import/ioDxfDrawing.h"
 #include "import/ioDxfScanner.h"
 

@@ -473,7 +473,16 @@ private:
     }
 
     static void Put(std::string& out, int code, const std::string& value) {
-        out += std::to_string(code);
+        // Codes are checked (0 .. kMaxGroupCode): their digits written by hand, no text made.
+        char digits[12];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        unsigned rest = unsigned(code);
+        do {
+            *--at = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        out.append(at, size_t(end - at));
         out += '\n';
         out += value;
         out += '\n';
@@ -674,23 +683,26 @@ private:
     }
 
     void Assemble() {
+        // The entities are nearly all of the text: the head goes in front of them in place rather
+        // than everything into a fresh copy.
+        std::string head;
+        head.reserve(m_layers.size() + m_blocks.size() + 200);
+        Put(head, 0, "SECTION");
+        Put(head, 2, "TABLES");
+        Put(head, 0, "TABLE");
+        Put(head, 2, "LAYER");
+        head += m_layers;
+        Put(head, 0, "ENDTAB");
+        Put(head, 0, "ENDSEC");
+        Put(head, 0, "SECTION");
+        Put(head, 2, "BLOCKS");
+        head += m_blocks;
+        Put(head, 0, "ENDSEC");
+        Put(head, 0, "SECTION");
+        Put(head, 2, "ENTITIES");
         std::string& out = m_owner.m_out;
-        out.clear();
-        out.reserve(m_layers.size() + m_blocks.size() + m_entities.size() + 200);
-        Put(out, 0, "SECTION");
-        Put(out, 2, "TABLES");
-        Put(out, 0, "TABLE");
-        Put(out, 2, "LAYER");
-        out += m_layers;
-        Put(out, 0, "ENDTAB");
-        Put(out, 0, "ENDSEC");
-        Put(out, 0, "SECTION");
-        Put(out, 2, "BLOCKS");
-        out += m_blocks;
-        Put(out, 0, "ENDSEC");
-        Put(out, 0, "SECTION");
-        Put(out, 2, "ENTITIES");
-        out += m_entities;
+        out = std::move(m_entities);
+        out.insert(0, head);
         Put(out, 0, "ENDSEC");
         Put(out, 0, "EOF");
         std::string().swap(m_layers);

@@ -1,10 +1,10 @@
 #pragma once
 // First pass of a DXF read: checks every group of an ASCII DXF file and writes a clean copy that
 // holds only what the import uses (the layer table, the blocks and the drawing entities of the
-// kinds the vectoriser draws), in a shape dxflib reads without surprises:
+// kinds the vectoriser draws), in a shape the reader takes without surprises:
 //  - group codes and numbers are checked (integer, finite, within range);
 //  - declared counts (LWPOLYLINE vertices, SPLINE knots, control and fit points) are replaced by
-//    the number of items present, so that dxflib neither allocates for a count the file cannot
+//    the number of items present, so that the reader neither allocates for a count the file cannot
 //    hold nor drops items beyond an under-declared one; a LWPOLYLINE is handed on as a POLYLINE
 //    with its VERTEX records;
 //  - a DIMENSION becomes an INSERT of its block (its drawing lives there);
@@ -22,7 +22,7 @@
 
 class odaAuditInfo;
 
-// Longest value line kept (dxflib reads at most 1024 bytes a line).
+// Longest value line kept (DXF readers such as dxflib take at most 1024 bytes a line).
 inline constexpr int kIoDxfMaxLineBytes = 1000;
 // Largest coordinate magnitude accepted (drawing units).
 inline constexpr double kIoDxfMaxCoordinate = 1e12;

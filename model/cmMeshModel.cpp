@@ -35,7 +35,10 @@ enum class NanHeights { Skip, Take };
 constexpr int64_t kScanChunkCells = int64_t(1) << 18;
 
 // One piece of the range scan: the first defined height met (NaN included) and the range of the
-// defined heights that are not NaN.  Four running pairs so that the loads overlap.
+// defined heights that are not NaN.  Sixteen running lanes with no branch and no flag: a cell left
+// out counts as +inf for the low and -inf for the high, and a lane took a cell when its high is
+// not below its low.  The compiler turns the lanes into vector min/max, so the scan runs at
+// about the memory's pace.
 struct ScanPiece {
     bool found = false;
     float first = 0.0f;
@@ -53,31 +56,28 @@ ScanPiece ScanPieceOf(const float* heights, int64_t n) {
             piece.first = heights[k];
         }
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    float lo[4] = {kInf, kInf, kInf, kInf}, hi[4] = {-kInf, -kInf, -kInf, -kInf};
-    bool any[4] = {false, false, false, false};
-    if (piece.found && !std::isnan(piece.first)) {
+    constexpr int kLanes = 16;
+    float lo[kLanes], hi[kLanes];
+    for (int q = 0; q < kLanes; ++q) {
+        lo[q] = kInf;
+        hi[q] = -kInf;
+    }
+    if (piece.found && !std::isnan(piece.first))
         lo[0] = hi[0] = piece.first;
-        any[0] = true;
-    }
-    for (; k + 4 <= n; k += 4)
-        for (int q = 0; q < 4; ++q) {
-            const float z = heights[k + q];
-            // NaN fails both comparisons and the undefined marker is left out.
-            const bool take = IsDefined(z) && z == z;
-            lo[q] = take && z < lo[q] ? z : lo[q];
-            hi[q] = take && z > hi[q] ? z : hi[q];
-            any[q] = any[q] || take;
-        }
-    for (; k < n; ++k) {
-        const float z = heights[k];
-        if (IsDefined(z) && z == z) {
-            lo[0] = std::min(lo[0], z);
-            hi[0] = std::max(hi[0], z);
-            any[0] = true;
-        }
-    }
-    for (int q = 0; q < 4; ++q)
-        if (any[q]) {
+    auto take = [&lo, &hi](int q, float z) {
+        // NaN fails z == z and the undefined marker is left out.
+        const bool taken = IsDefined(z) && z == z;
+        const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
+        lo[q] = forLow < lo[q] ? forLow : lo[q];
+        hi[q] = forHigh > hi[q] ? forHigh : hi[q];
+    };
+    for (; k + kLanes <= n; k += kLanes)
+        for (int q = 0; q < kLanes; ++q)
+            take(q, heights[k + q]);
+    for (; k < n; ++k)
+        take(0, heights[k]);
+    for (int q = 0; q < kLanes; ++q)
+        if (hi[q] >= lo[q]) {
             piece.low = piece.ranged ? std::min(piece.low, lo[q]) : lo[q];
             piece.high = piece.ranged ? std::max(piece.high, hi[q]) : hi[q];
             piece.ranged = true;

@@ -99,6 +99,7 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
     m_kernel.ResetInput();
     m_kernel.SetArcTolerance(m_inMM ? kArcChordSagittaMM : kArcChordSagittaMM / kMMPerInch);
     const double feedTolerance = m_inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
+    m_kernel.SetGridCellLimit(kZdVoronoiGridCellOfTolerance * feedTolerance);
     zdContourPosition pos = group->GetHeadPosition();
     // The largest area a closed contour encloses (0 with an open contour): no disc inside the
     // region is larger.

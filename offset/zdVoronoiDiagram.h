@@ -36,6 +36,9 @@ class zdVoronoiWalkCache;
 // Facetting tolerance of the fed sites, by units.
 inline constexpr double kZdVoronoiFeedToleranceMM = 0.01;
 inline constexpr double kZdVoronoiFeedToleranceInch = 0.0003937007874;
+// The largest grid cell of the kernel, as a share of the feed tolerance: larger input is refused
+// (2.7 km across in either unit) rather than offset beyond the tolerance.
+inline constexpr double kZdVoronoiGridCellOfTolerance = 0.25;
 // Tolerance of the orientation pass, by units.
 inline constexpr double kZdVoronoiOrientToleranceMM = 0.001;
 inline constexpr double kZdVoronoiOrientToleranceInch = 0.00003937007874;

@@ -26,8 +26,7 @@ namespace {
 namespace bp = boost::polygon;
 using BoostDiagram = bp::voronoi_diagram<double>;
 
-// Grid cells per kernel unit: the unit box fits int32 with ample room for the builder's arithmetic.
-constexpr double kGridScale = 67108864.0; // 2^26
+constexpr double kGridScale = zdVoronoiKernel::kGridCellsPerUnit;
 // Builder vertices closer than this (in grid cells) to an input point are taken to be on it.
 constexpr double kOnPointGrid = 1e-3;
 // Distance at which the far ends of unbounded edges stand in for infinity, in kernel units.
@@ -272,6 +271,10 @@ bool zdVoronoiKernel::ComputeVD() {
     const double extent = std::max(maxX - minX, maxY - minY);
     if (!std::isfinite(extent))
         throw zdVoronoiFatal("coordinates out of range");
+    // Rounding to the grid moves the sites by up to half a cell: past the limit the diagram would
+    // stray from the input by more than its callers' tolerance.
+    if (m_gridCellLimit > 0.0 && extent / kGridScale > m_gridCellLimit)
+        throw zdVoronoiFatal("coordinates too large for the tolerance");
     m_shift = {minX, minY};
     m_scale = extent > 0.0 ? 1.0 / extent : 1.0;
     if (!std::isfinite(m_scale) || m_scale <= 0.0)

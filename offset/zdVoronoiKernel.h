@@ -37,6 +37,10 @@ public:
     // Largest chord sagitta, in world units, used to split arcs into chords.
     void SetArcTolerance(double sagitta) { m_arcTolerance = sagitta; }
     double GetArcTolerance() const { return m_arcTolerance; }
+    // Input points are rounded to a grid of kGridCellsPerUnit cells across the input's extent.
+    // ComputeVD refuses input so large that one cell would exceed `worldUnits` (0: no limit).
+    static constexpr double kGridCellsPerUnit = 1073741824.0; // 2^30: the builder takes 32-bit input
+    void SetGridCellLimit(double worldUnits) { m_gridCellLimit = worldUnits; }
 
     // A point site that starts a chain (or stands alone); becomes the last point.  The first is 2.
     int AddPoint(double x, double y);
@@ -147,6 +151,7 @@ private:
     int m_last = -1;
     std::vector<VArc> m_inArcs; // world coordinates
     double m_arcTolerance = 0.001;
+    double m_gridCellLimit = 0.0;
 
     std::vector<VPoint> m_points; // kernel coordinates
     std::vector<VSegment> m_segments;

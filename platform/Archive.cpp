@@ -19,40 +19,62 @@ constexpr size_t kMaxClassNameLength = 64;
 } // namespace
 
 size_t ArchiveStoreMap::SlotOf(const void* key) const {
-    // Fibonacci hashing of the address; the low bits of an allocation's address carry little.
-    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return size_t(mixed >> 32) & (m_slots.size() - 1);
+    // Objects that lie close in memory get slots close in the table: the address's 4 KiB page
+    // picks a run of kRunSlots slots (Fibonacci hashing of the page number) and its place in the
+    // page a slot in that run.  A save writes objects in about the order they were made, which
+    // is about their order in memory, so its look-ups walk the table in runs instead of missing
+    // the cache on every object.
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(key));
+    const uint64_t run = ((address >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
+    return size_t(run * kRunSlots + ((address >> 5) & (kRunSlots - 1))) & (m_keys.size() - 1);
+}
+
+size_t ArchiveStoreMap::Probe(const void* key) const {
+    size_t slot = SlotOf(key);
+    while (m_keys[slot] && m_keys[slot] != key)
+        slot = (slot + 1) & (m_keys.size() - 1);
+    return slot;
 }
 
 uint32_t ArchiveStoreMap::Find(const void* key) const {
-    if (m_slots.empty())
+    if (m_keys.empty())
         return 0;
-    for (size_t slot = SlotOf(key);; slot = (slot + 1) & (m_slots.size() - 1)) {
-        if (m_slots[slot].key == key)
-            return m_slots[slot].index;
-        if (!m_slots[slot].key)
-            return 0;
-    }
+    const size_t slot = Probe(key);
+    return m_keys[slot] ? m_indices[slot] : 0;
 }
 
 void ArchiveStoreMap::Insert(const void* key, uint32_t index) {
-    if (2 * (m_used + 1) > m_slots.size())
+    if (2 * (m_used + 1) > m_keys.size())
         Grow();
-    size_t slot = SlotOf(key);
-    while (m_slots[slot].key && m_slots[slot].key != key)
-        slot = (slot + 1) & (m_slots.size() - 1);
-    if (!m_slots[slot].key)
+    const size_t slot = Probe(key);
+    if (!m_keys[slot])
         ++m_used;
-    m_slots[slot] = {key, index};
+    m_keys[slot] = key;
+    m_indices[slot] = index;
+}
+
+uint32_t ArchiveStoreMap::FindOrInsert(const void* key, uint32_t index) {
+    if (2 * (m_used + 1) > m_keys.size())
+        Grow();
+    const size_t slot = Probe(key);
+    if (m_keys[slot])
+        return m_indices[slot];
+    ++m_used;
+    m_keys[slot] = key;
+    m_indices[slot] = index;
+    return 0;
 }
 
 void ArchiveStoreMap::Grow() {
-    std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
-    old.swap(m_slots);
+    const size_t size = std::max<size_t>(4 * kRunSlots, 2 * m_keys.size());
+    std::vector<const void*> oldKeys(size, nullptr);
+    std::vector<uint32_t> oldIndices(size, 0);
+    oldKeys.swap(m_keys);
+    oldIndices.swap(m_indices);
     m_used = 0;
-    for (const Slot& entry : old)
-        if (entry.key)
-            Insert(entry.key, entry.index);
+    for (size_t k = 0; k < oldKeys.size(); ++k)
+        if (oldKeys[k])
+            Insert(oldKeys[k], oldIndices[k]);
 }
 
 void ThrowWrongVersion(const char* classAndMethod) {
@@ -244,21 +266,29 @@ void Archive::WriteObject(const SerialObject* object) {
         *this << kNullTag;
         return;
     }
-    if (const uint32_t index = m_storeMap.Find(object)) {
+    // Classes and objects share one numbering: a class written for the first time takes its
+    // number just before the object's.
+    const SerialClass* cls = object->GetRuntimeClass();
+    uint32_t classIndex = 0;
+    for (const auto& [stored, index] : m_storedClasses)
+        if (stored == cls) {
+            classIndex = index;
+            break;
+        }
+    if (const uint32_t index = m_storeMap.FindOrInsert(object, m_mapCount + (classIndex ? 0 : 1))) {
         WriteIndexTag(index, 0);
         return;
     }
-    const SerialClass* cls = object->GetRuntimeClass();
-    if (const uint32_t index = m_storeMap.Find(cls)) {
-        WriteIndexTag(index, kBigClassTag);
+    if (classIndex) {
+        WriteIndexTag(classIndex, kBigClassTag);
     } else {
         const size_t nameLength = std::strlen(cls->name);
         *this << kNewClassTag << uint16_t(cls->schema) << uint16_t(nameLength);
         Write(cls->name, nameLength);
-        m_storeMap.Insert(cls, NextMapIndex());
+        m_storedClasses.emplace_back(cls, NextMapIndex());
     }
     // The object takes its number before its body, so that the body may refer back to it.
-    m_storeMap.Insert(object, NextMapIndex());
+    NextMapIndex();
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 

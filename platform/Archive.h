@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // Truncated or malformed archive data.
@@ -35,23 +36,27 @@ inline constexpr size_t kArchiveMaxBackReferenceBytes = 6;
 
 [[noreturn]] void ThrowWrongVersion(const char* classAndMethod);
 
-// The numbers a storing archive gave the objects and classes it wrote, by address: open
-// addressing in one array, as a save looks up every object it writes (hundreds of thousands).
+// The numbers a storing archive gave the objects it wrote, by address: open addressing in one
+// array of keys (their numbers beside it, read only for the rare object written twice), as a save
+// looks up every object it writes (hundreds of thousands).
 class ArchiveStoreMap {
 public:
     // The number given to `key`, or 0 (no object is numbered 0).
     uint32_t Find(const void* key) const;
     void Insert(const void* key, uint32_t index);
+    // The number given to `key`; else 0, and `key` now has `index`.  One probe for both.
+    uint32_t FindOrInsert(const void* key, uint32_t index);
 
 private:
-    struct Slot {
-        const void* key = nullptr;
-        uint32_t index = 0;
-    };
+    // Slots for the objects of one 4 KiB page (allocations lie at least 32 bytes apart).
+    static constexpr size_t kRunSlots = 128;
     size_t SlotOf(const void* key) const;
+    // The slot holding `key`, or the empty slot where it belongs.
+    size_t Probe(const void* key) const;
     void Grow();
 
-    std::vector<Slot> m_slots;
+    std::vector<const void*> m_keys;
+    std::vector<uint32_t> m_indices;
     size_t m_used = 0;
 };
 
@@ -194,6 +199,8 @@ private:
     size_t m_readPos = 0;
     uint32_t m_mapCount = 1; // index 0 is the null reference
     ArchiveStoreMap m_storeMap;
+    // The classes written so far with their numbers (a few dozen at most: searched in order).
+    std::vector<std::pair<const SerialClass*, uint32_t>> m_storedClasses;
     std::vector<LoadEntry> m_loadArray{LoadEntry{}};
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;

@@ -1,9 +1,9 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
 // the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
-// run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed), and the
-// stamp-per-step baseline.  The sheet is filled once per case; every run cuts the same path a
-// little deeper into what the runs before left, as the application cuts toolpath after toolpath
+// run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one core
+// and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case; every run cuts the
+// same path a little deeper into what the runs before left, as the application cuts toolpath after toolpath
 // into one grid: each run's preparation pays the scan of the changed grid the application pays
 // per toolpath.  BM_PrepareCutting times that scan alone.
 // Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
@@ -129,8 +129,9 @@ void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
     }
 }
 
-// kCutsOnly is kSweep with the preparation left out of the timing.
-enum Method { kSweep, kNaive, kAllCores, kCutsOnly };
+// kCutsOnly is kSweep with the preparation left out of the timing; kAllCoresCutsOnly the same
+// for kAllCores.
+enum Method { kSweep, kNaive, kAllCores, kCutsOnly, kAllCoresCutsOnly };
 
 void BM_Simulate(benchmark::State& state) {
     const int choice = int(state.range(0));
@@ -138,7 +139,8 @@ void BM_Simulate(benchmark::State& state) {
     auto tool = MakeTool(choice);
     const std::vector<mcCutMove> moves = MakeMoves(choice);
     cmMeshModel& grid = Sheet();
-    const int bands = method == kAllCores ? utTaskPool::ThreadsFor(0) : 1;
+    const bool cutsOnly = method == kCutsOnly || method == kAllCoresCutsOnly;
+    const int bands = method == kAllCores || method == kAllCoresCutsOnly ? utTaskPool::ThreadsFor(0) : 1;
     grid.FillHeights(kTop);
     int64_t swept = 0;
     long long runBytes = 0;
@@ -154,10 +156,10 @@ void BM_Simulate(benchmark::State& state) {
             CutNaive(cutter, path);
         } else {
             mcBandedToolCutter cutter(*tool, bands);
-            if (method == kCutsOnly)
+            if (cutsOnly)
                 state.PauseTiming();
             cutter.PrepareCutting(grid, utJobContext::Millimetres());
-            if (method == kCutsOnly)
+            if (cutsOnly)
                 state.ResumeTiming();
             cutter.CutMoves(path, kTop);
         }
@@ -179,7 +181,7 @@ void BM_Simulate(benchmark::State& state) {
 
 BENCHMARK(BM_Simulate)
     ->ArgNames({"tool", "method"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kNaive}})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kAllCoresCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

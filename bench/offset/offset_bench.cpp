@@ -20,6 +20,7 @@
 #include "calc/calcToolOffset.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolData.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
@@ -263,7 +264,8 @@ void BM_BareBoostOnKernelChords(benchmark::State& state) {
     namespace bp = boost::polygon;
     auto outline = TextOutline();
     const geBox2 box = outline->BoundingBox2D();
-    const double scale = 67108864.0 / std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+    const double scale =
+        zdVoronoiKernel::kGridCellsPerUnit / std::max(box.max.x - box.min.x, box.max.y - box.min.y);
     std::vector<bp::segment_data<int32_t>> segments;
     for (const zdContour* c : outline->Contours()) {
         std::vector<gePoint2> pts;
@@ -379,13 +381,14 @@ void BM_CalcToolOffsetTenCalls(benchmark::State& state) {
     data.InMM = true;
     data.ToolDia = 2.0 * kFirst;
     const mcEndMillTool tool(data);
+    const mcCutter cutter = mcCutter::ForJob(tool, utJobContext::Millimetres());
     size_t contours = 0;
     for (auto _ : state) {
         contours = 0;
         for (int k = 0; k < kOffsets; ++k) {
             calcToolOffsetRequest request{.job = utJobContext::Millimetres(), .side = calcOffsetSide::Inside};
             request.allowance = k * kStep;
-            const calcToolOffsetResult r = calcOffsetByToolRadius(tool, *outline, request);
+            const calcToolOffsetResult r = calcOffsetByToolRadius(cutter, *outline, request);
             contours += r.offsets ? static_cast<size_t>(r.offsets->Count()) : 0;
             benchmark::DoNotOptimize(r);
         }

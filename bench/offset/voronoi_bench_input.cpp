@@ -13,7 +13,7 @@ constexpr double kPitch = 12.0;
 constexpr double kOuterRadius = 5.0;
 constexpr double kInnerRadius = 4.0;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kGridScale = 67108864.0;
+constexpr double kGridScale = zdVoronoiKernel::kGridCellsPerUnit;
 
 int GearsPerRow(int gears) {
     return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(gears)))));

@@ -29,7 +29,8 @@ std::vector<BenchSegment> MakeStarSegments(int segmentCount);
 // A closed chain of segments (each starting where the last ended) fed into a kernel.
 void FeedClosedChain(zdVoronoiKernel& kernel, const std::vector<BenchSegment>& chain);
 
-// The segments on the kernel's integer grid (unit box, 2^26 cells per unit) for the bare builder.
+// The segments on the kernel's integer grid (unit box, zdVoronoiKernel::kGridCellsPerUnit cells
+// per unit) for the bare builder.
 struct BenchGridSegment {
     int32_t x0, y0, x1, y1;
 };

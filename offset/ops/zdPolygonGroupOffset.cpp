@@ -151,7 +151,8 @@ private:
 // through the source vertex, and at distances of many facet lengths those spikes cross each other
 // and the offset edges so often that the union's sweep grows with their square.  A spike is only
 // needed where an offset edge may run backwards (its joins eat more than its length); elsewhere
-// the direct join leaves a small loop of the wrong winding, which the union drops just as well.
+// the two offset edges end where they cross (the mitre point), which spares the union the small
+// loop of the wrong winding that joining their ends would leave and half the join's vertices.
 class RawOffset {
 public:
     // delta: grid units, positive to the right of each path's direction (outwards of an
@@ -264,13 +265,18 @@ private:
             sinA = std::clamp(sinA, -1.0, 1.0);
         }
         if (sinA * m_delta < 0.0) {
-            Emit(Along(j, m_normals[k]));
-            if (!(m_smooth[j] && Sound(k) && Sound(j))) {
-                Emit(m_src[j]);
-                ++m_run;
-            } else {
+            if (m_smooth[j] && Sound(k) && Sound(j)) {
+                // The two offset edges cross at the mitre point, at the distance from both: the
+                // loop the union would cut off is left out here.
                 EndRun();
+                const double s = m_delta / (1.0 + cosA);
+                Emit({Round(double(m_src[j].X) + (m_normals[k].X + m_normals[j].X) * s),
+                      Round(double(m_src[j].Y) + (m_normals[k].Y + m_normals[j].Y) * s)});
+                return;
             }
+            Emit(Along(j, m_normals[k]));
+            Emit(m_src[j]);
+            ++m_run;
             Emit(Along(j, m_normals[j]));
             return;
         }

@@ -24,8 +24,8 @@
 // Clipper's own offset sends every concave join back through its source vertex; at distances of
 // many facet lengths those spikes cross by the million (1,600 facets of one arc offset past its
 // centre: 2.6 million pairs, seconds of sweep).  Here joins within a smooth run of facets whose
-// offset edges keep their direction join directly, and a distance that still leaves too many
-// spikes crossing is refused (TooLarge), for the diagrams to take.
+// offset edges keep their direction join at the edges' crossing, and a distance that still leaves
+// too many spikes crossing is refused (TooLarge), for the diagrams to take.
 #include <memory>
 
 class zdContourGroup;

@@ -732,10 +732,12 @@ private:
 };
 
 // Former failures with flat tabs: a path round one contour cutting through the tab of the path
-// round the next one (87 nested, 93 two shapes).
+// round the next one (87 nested, 93 two shapes).  With 3D tabs: tabs picked at a corner whose
+// path arc came back from the offset in two pieces centred a little off the corner, peaking at
+// the arc's end (221, 319, 396, two shapes each).
 void RunProfiles(bool tabs3d, Failures& failures) {
-    for (const int index :
-         JobIndices(tabs3d ? std::initializer_list<int>{} : std::initializer_list<int>{87, 93})) {
+    for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 396}
+                                             : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));

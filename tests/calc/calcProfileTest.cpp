@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace calcProfileTest {
 
@@ -427,6 +428,50 @@ TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
         EXPECT_GE(grid.HeightAt(73.1, 50.0), top - 0.05);
         // Away from the tab both paths cut to the bottom.
         EXPECT_NEAR(grid.HeightAt(73.1, 20.0), surface - 6.0, 1e-3);
+    }
+}
+
+// The two bars above joined at the bottom: one U whose slot is 6.2 wide.  Its path runs down one
+// side of the slot and back up the other, so it crosses its own tab there and keeps to its top.
+TEST_F(ProfileCalc, APathCrossingItsOwnTabElsewhereKeepsToTheTabsTop) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (const bool tabs3d : {false, true}) {
+        SCOPED_TRACE(tabs3d ? "3D tab" : "flat tab");
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+        record.UseTabs = true;
+        record.Use3dTabs = tabs3d;
+        record.TabLength = 8.0;
+        record.TabThickness = 2.0;
+        const LeftVectorTab tabs(gePoint2(70.0, 50.0));
+        RecordingSink sink;
+        calcProfileRequest request = Request(record, *mill, sink);
+        request.tabTransfer = &tabs;
+        auto u = std::make_unique<zdContour>(0.001);
+        u->AppendPoint(50, 10);
+        for (const auto& [x, y] : {std::pair{96.2, 10.0},
+                                   {96.2, 90.0},
+                                   {76.2, 90.0},
+                                   {76.2, 30.0},
+                                   {70.0, 30.0},
+                                   {70.0, 90.0},
+                                   {50.0, 90.0},
+                                   {50.0, 10.0}})
+            u->LineTo(gePoint3(x, y, 0));
+        zdContourGroup part(true);
+        part.AddTail(u.release());
+        calcProfileResult result = CalculateProfileToolpath(part, request);
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        const double surface = GetAppMaterialBlock().GetMaterialSurfaceZ();
+        GougeGrid grid(40, 0, 110, 100, 0.1, surface);
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.toolpath);
+        ASSERT_FALSE(motions.empty());
+        grid.Replay(motions, GougeTool::EndMill(6.0), motions.front().x, motions.front().y,
+                    motions.front().z);
+        const double top = surface - 6.0 + (tabs3d ? 2.0 * (1.0 - 6.0 / 14.0) : 2.0);
+        EXPECT_GE(grid.HeightAt(73.1, 50.0), top - 0.05);
+        // Away from the tab the slot is cut to the bottom, and so is the path's outer side.
+        EXPECT_NEAR(grid.HeightAt(73.1, 75.0), surface - 6.0, 1e-3);
+        EXPECT_NEAR(grid.HeightAt(47.0, 50.0), surface - 6.0, 1e-3);
     }
 }
 

@@ -179,6 +179,40 @@ TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
     }
 }
 
+// An offset's arc round a corner comes back as a quarter turn and a sliver of a degree between
+// vertices on its integer grid: the pieces' centres, taken from their ends and bulges, lie off
+// the corner by more than the centre's own rounding, though both run on the circle.  The tab is
+// still centred on the whole arc.
+TEST(zdContourTabs, TabAtACornerWhoseArcEndsInAnOffGridSliverIsCentredOnTheArc) {
+    const double b = std::tan(std::numbers::pi / 8.0);
+    const double split = -std::numbers::pi / 180.0; // a degree before the arc's end
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, -5.0, -10.0);
+    c->LineTo(100.0, -5.0);
+    // The joint off the circle by a hundredth of the tolerance, as the offset's rounding and bias
+    // leave it.
+    const gePoint3 joint(100.0 + 5.0001 * std::cos(split), 5.0001 * std::sin(split), -10.0);
+    c->ArcTo(joint, std::tan((std::numbers::pi / 2.0 + split) / 4.0));
+    c->ArcTo(gePoint3(105.0, 0.0, -10.0), std::tan(-split / 4.0));
+    c->LineTo(105.0, 100.0);
+    c->ArcTo(gePoint3(100.0, 105.0, -10.0), b);
+    c->LineTo(0.0, 105.0);
+    c->ArcTo(gePoint3(-5.0, 100.0, -10.0), b);
+    c->LineTo(-5.0, 0.0);
+    c->ArcTo(gePoint3(0.0, -5.0, -10.0), b);
+    ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
+    ASSERT_TRUE(c->AddZMovesToTabs(true));
+    const auto tabs = Tabs(*c);
+    ASSERT_FALSE(tabs.empty());
+    const gePoint3* peak = nullptr;
+    for (const SpanView& s : tabs)
+        if (!peak || s.end.z > peak->z)
+            peak = &s.end;
+    ASSERT_NE(peak, nullptr);
+    EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), 0.2);
+    EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), 0.2);
+}
+
 // Round a corner rounded by 0.004 the path's arc is centred off the picked tangent point, and the
 // point's nearest path point is the arc's end: the tab's peak stays there.
 TEST(zdContourTabs, TabAtARoundedCornersEdgePeaksAtItsNearestPathPoint) {

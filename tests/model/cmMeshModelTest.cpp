@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <zlib.h>
 
@@ -488,6 +489,50 @@ TEST(cmMeshModel, HeightRangeOfALargeGridJoinsItsPieces) {
     ASSERT_TRUE(g.ComputeHeightRange(lo, hi));
     EXPECT_EQ(lo, -3.0f);
     EXPECT_EQ(hi, 8.0f);
+}
+
+// The scan's running lanes against a plain walk: one unusual cell at every place of a row (so in
+// every lane and in the tail), extremes in different lanes, infinities, NaNs after the first
+// defined cell and grids with nothing defined but in the tail.
+TEST(cmMeshModel, HeightRangeEqualsAPlainWalkWhereverTheCellsLie) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    auto plainRange = [](const cmMeshModel& g, float& lo, float& hi) {
+        bool any = false;
+        for (int64_t k = 0; k < g.GetCellCount(); ++k) {
+            const float z = g.Heights()[k];
+            if (z == kNo || std::isnan(z))
+                continue;
+            lo = any ? std::min(lo, z) : z;
+            hi = any ? std::max(hi, z) : z;
+            any = true;
+        }
+        lo = std::min(lo, 0.0f);
+        return any;
+    };
+    const float specials[] = {-kInf, kInf, 7.5f, -2.25f, std::nanf("")};
+    constexpr int kNx = 37, kNy = 3; // 111 cells: six lanes' worth and a tail of 15
+    for (const float background : {kNo, 1.0f}) {
+        for (const float special : specials) {
+            for (int at = 0; at < kNx * kNy; ++at) {
+                SCOPED_TRACE(::testing::Message()
+                             << "background " << background << ", " << special << " at " << at);
+                cmMeshModel g(kNx, kNy, kNx, kNy);
+                g.FillHeights(background);
+                g.SetHeight(0, 0, background == kNo ? kNo : 0.5f);
+                g.SetHeight(at % kNx, at / kNx, special);
+                float lo = 0, hi = 0, plainLo = 0, plainHi = 0;
+                const bool any = plainRange(g, plainLo, plainHi);
+                const bool nanFirst = std::isnan(special) && (background == kNo || at == 0);
+                ASSERT_EQ(g.ComputeHeightRange(lo, hi), any || nanFirst);
+                if (nanFirst) {
+                    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+                } else if (any) {
+                    EXPECT_EQ(lo, plainLo);
+                    EXPECT_EQ(hi, plainHi);
+                }
+            }
+        }
+    }
 }
 
 TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {

@@ -47,6 +47,8 @@ constexpr Setting kLargeSettings[] = {{"mm x100", true, 100.0},   {"inch x100", 
                                       {"mm x1e3", true, 1e3},     {"inch x1e3", false, 1e3},
                                       {"mm x1e4", true, 1e4},     {"inch x1e4", false, 1e4},
                                       {"inch x300", false, 300.0}};
+// Coordinates of 1e6 (outlines 2 km across), near the largest the diagrams take at the tolerance.
+constexpr Setting kHugeSettings[] = {{"mm x1e5", true, 1e5}, {"inch x1e5", false, 1e5}};
 
 enum class Operation { Offset, Passes, FollowAxis };
 enum class EntryPoint { Creator, Group };
@@ -363,6 +365,20 @@ TEST(zdOffsetProperty, LargeCoordinatesKeepClosedRings) {
     const int kLargeOutlines = kOutlines / 20;
     const Findings f = RunProperty(20261214, kLargeOutlines, kLargeSettings);
     Report(f, kLargeOutlines);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
+// Coordinates of 1e6: the diagrams' input grid must stay well inside the tolerance there too.  Each
+// outline costs about a second (its arcs reach the diagram as tens of thousands of chords): a few.
+TEST(zdOffsetProperty, HugeCoordinatesKeepTheTolerance) {
+#ifdef __SANITIZE_ADDRESS__
+    const int kHugeOutlines = 1 * PropertyRunFactor();
+#else
+    const int kHugeOutlines = 4 * PropertyRunFactor();
+#endif
+    const Findings f = RunProperty(20261217, kHugeOutlines, kHugeSettings);
+    Report(f, kHugeOutlines);
+    EXPECT_EQ(f.gouges, 0);
     EXPECT_EQ(f.failedWalks, 0);
 }
 

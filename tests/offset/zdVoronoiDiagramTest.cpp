@@ -268,6 +268,33 @@ TEST(zdVoronoiDiagram, MaxRadiusOfATenByFourRectangleIsTwo) {
     EXPECT_NEAR(inch.GetMaxRadius(), 2.0, 1e-6);
 }
 
+// The kernel rounds its input to a grid across the input's extent: up to 2.7 km across in either
+// unit the grid stays within a quarter of the tolerance; beyond, the diagram fails and says so.
+TEST(zdVoronoiDiagram, InputBeyondItsGridsReachIsRefusedWithAMessage) {
+    struct Case {
+        bool inMM;
+        double widthMM;
+        bool built;
+    } cases[] = {{true, 2.0e6, true}, {false, 2.0e6, true}, {true, 3.0e6, false}, {false, 3.0e6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.widthMM << (c.inMM ? " mm" : " mm in inches"));
+        const double unit = c.inMM ? 1.0 : 1.0 / 25.4;
+        const double x0 = 123.456789 * unit, y0 = -987.654321 * unit;
+        const double w = c.widthMM * unit, h = 40000.123457 * unit;
+        auto group = MakeGroup({{{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}}});
+        struct : utDiagnosticSink {
+            void Report(const utDiagnostic& d) override { texts.push_back(d.text); }
+            std::vector<QString> texts;
+        } sink;
+        zdVoronoiDiagram d(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::InUnits(c.inMM),
+                                                                  .diagnostics = &sink});
+        EXPECT_EQ(d.IsFailed(), !c.built);
+        EXPECT_EQ(sink.texts.empty(), c.built);
+        if (c.built) // the inscribed circle's radius within a quarter of the feed tolerance
+            EXPECT_NEAR(d.GetMaxRadius(), h / 2, 0.25 * kZdVoronoiFeedToleranceMM * unit);
+    }
+}
+
 TEST(zdVoronoiDiagram, KernelToWorldUnscalesRadiiWithoutShift) {
     auto group = MakeGroup({{{100, 50}, {110, 50}, {110, 54}, {100, 54}}});
     auto d = MakeDiagram(group.get());

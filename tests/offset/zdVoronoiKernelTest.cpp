@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -303,7 +304,9 @@ TEST(zdVoronoiKernel, EveryInputPointIsABoundaryNode) {
                 const VSegment& seg = k.Segments()[s];
                 const double a = seg.a * k.Nodes()[edge.start].x + seg.b * k.Nodes()[edge.start].y + seg.c;
                 const double b = seg.a * k.Nodes()[edge.end].x + seg.b * k.Nodes()[edge.end].y + seg.c;
-                EXPECT_GE(a * b, -1e-18) << "edge " << e;
+                // An end on the segment's line may read a rounding error off it (kernel units: the unit box).
+                EXPECT_TRUE(a * b >= 0.0 || std::min(std::fabs(a), std::fabs(b)) <= 1e-15)
+                    << "edge " << e << ": " << a << ", " << b;
             }
         }
 }

@@ -152,6 +152,49 @@ TEST(Archive, ObjectReferencesUseClassAndObjectTags) {
     EXPECT_EQ(in.BytesLeft(), 0u);
 }
 
+// Classes and objects share one numbering, whichever class comes first or again.
+TEST(Archive, ClassesMetLaterTakeTheNumberBeforeTheirFirstObject) {
+    gxTestNode a, b;
+    gxOtherNode other, another;
+    b.next = &a;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&a);       // class 1, object 2
+        ar.WriteObject(&other);   // class 3, object 4
+        ar.WriteObject(&b);       // class tag 1, object 5; b.next -> 2
+        ar.WriteObject(&another); // class tag 3, object 6
+        ar.WriteObject(&other);   // -> 4
+        ar.WriteObject(&another); // -> 6
+    });
+    const QByteArray expected = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}) + Ascii("gxTestNode") +
+                                Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00}) + // a, no next
+                                Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0B, 0x00}) + Ascii("gxOtherNode") +
+                                Bytes({0x01, 0x80, 1, 0, 0, 0, 0, 0, 0, 0}) + // b
+                                Bytes({0x02, 0x00}) +                         // b.next -> a
+                                Bytes({0x03, 0x80}) +                         // another
+                                Bytes({0x04, 0x00, 0x06, 0x00});
+    EXPECT_EQ(bytes, expected);
+}
+
+// Objects packed side by side in memory (as a save meets them) and written again in another
+// order: every one keeps its own number.
+TEST(Archive, ObjectsSideBySideKeepTheirNumbersWhenWrittenAgain) {
+    constexpr int kCount = 20000;
+    std::vector<gxTestNode> nodes(kCount);
+    const QByteArray bytes = Store([&](Archive& ar) {
+        for (auto& n : nodes)
+            ar.WriteObject(&n);
+        for (int k = kCount - 1; k >= 0; k -= 7)
+            ar.WriteObject(&nodes[size_t(k)]);
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    std::vector<std::unique_ptr<gxTestNode>> loaded;
+    for (int i = 0; i < kCount; ++i)
+        loaded.emplace_back(in.ReadObject<gxTestNode>());
+    for (int k = kCount - 1; k >= 0; k -= 7)
+        ASSERT_EQ(in.ReadSharedObject<gxTestNode>(), loaded[size_t(k)].get()) << k;
+    EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
 TEST(Archive, ReferenceToAnObjectReadBeforeNeedsTheSharedRead) {
     // Two list entries naming one object: an owning reader must refuse the second, or the
     // object would get two owners (or the reader might already have deleted it).

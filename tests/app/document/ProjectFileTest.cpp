@@ -23,6 +23,7 @@
 #include "util/utSSFile.h"
 #include "util/utSettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -264,6 +265,46 @@ TEST_F(ProjectFileFixture, RichJobRoundTripsStreamForStream) {
     file.start(QStringLiteral("file"), {path});
     if (file.waitForFinished(10000) && file.exitCode() == 0)
         EXPECT_TRUE(file.readAllStandardOutput().contains("Composite Document File"));
+}
+
+// The bytes of the rich job's streams, pinned (its random ids made fixed or blanked): saving
+// faster must not change the file.  The toolpath stream holds ids of its own making; the
+// round trip above covers it.
+TEST_F(ProjectFileFixture, RichJobStreamsKeepTheirBytes) {
+    Job job;
+    FillRichJob(job);
+    uint32_t next = 1;
+    auto fixedId = [&next] { return GUID{next++, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}; };
+    for (const char* name : {"Cut", "Hidden", "Locked"}) {
+        gxCadLayer* layer = job.layers.FindLayerByName(QString::fromLatin1(name));
+        ASSERT_TRUE(layer);
+        for (gxCadObjectPosition at = layer->GetHeadPosition(); at;)
+            layer->GetNext(at)->SetId(fixedId());
+    }
+    ASSERT_TRUE(Save(job, path).ok);
+    // The layers' ids are made at random and have no setter: they are blanked in the bytes.
+    std::vector<QByteArray> layerIds;
+    for (int n = 0; n < job.layers.GetCount(); ++n)
+        if (const gxCadLayer* layer = job.layers.GetUserLayer(n))
+            layerIds.emplace_back(reinterpret_cast<const char*>(&layer->GetId()), qsizetype(sizeof(GUID)));
+    const std::map<QString, QByteArray> expected = {
+        {QStringLiteral("ModelObjects/ObjectData"), "8570a6a4c9b39877"},
+        {QStringLiteral("Toolpaths/Simulation"), "15972a8ef1544cd2"},
+        {QStringLiteral("Toolpaths/ToolpathPosData"), "d5c53374d1055020"},
+        {QStringLiteral("VectorData/2dDataV2"), "98b3d3dc3227ec79"},
+        {QStringLiteral("VectorData/DocumentData"), "0a677d25b73e3928"},
+        {QStringLiteral("VectorData/MaterialSize"), "03c3a96bbd969693"},
+        {QStringLiteral("VersionData/Version"), "154b6a39fd608047"},
+    };
+    const Streams streams = ReadStreams(path);
+    for (const auto& [name, digest] : expected) {
+        ASSERT_TRUE(streams.count(name)) << qPrintable(name);
+        QByteArray bytes = streams.at(name);
+        for (const QByteArray& id : layerIds)
+            bytes.replace(id, QByteArray(id.size(), '\0'));
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16), digest)
+            << qPrintable(name);
+    }
 }
 
 // Half circles at the finest tolerance a contour keeps asked for millions of facets: every walk
