@@ -1,5 +1,7 @@
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 
+#include "cad/gxCadView.h"
+#include "cad/gxCanvas.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcToolpathManager.h"
 #include "util/gui/CCalcEdit.h"
@@ -26,6 +28,18 @@ constexpr int kDicerDecimals = 3;
 constexpr int kDicerIndividualTiles = 0;
 constexpr int kDicerFeedThroughX = 1;
 constexpr int kDicerFeedThroughY = 2;
+// Colours (COLORREF) of the tiles in the drawing.
+constexpr COLORREF kDicerOverlapFill = 0x00E6E6FA;
+constexpr COLORREF kDicerTileFill = 0x00F0F0F0;
+constexpr COLORREF kDicerNameColour = 0x00B4B4B4;
+constexpr COLORREF kDicerActiveNameColour = 0x000000C8;
+constexpr COLORREF kDicerGridColour = 0x0000C8C8;
+
+QRectF ScreenRect(const gxCadView& view, const geBox2& box) {
+    return QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
+                  view.WorldToScreen(gePoint2(box.max.x, box.min.y)))
+        .normalized();
+}
 } // namespace
 
 uiToolpathDicerDialog::uiToolpathDicerDialog(mcToolpathManager& toolpaths, bool inMM,
@@ -335,4 +349,85 @@ void uiToolpathDicerDialog::OnDicedPanelsChanged(mcDicedPanelManager*) {
 
 void uiToolpathDicerDialog::OnTileToolpathsChanged(mcDicedPanelManager*) {
     OnTilingChanged();
+}
+
+bool uiToolpathDicerDialog::IsTilingShown() const {
+    const mcDicedPanelManager* tiling = Tiling();
+    return isVisible() && tiling && tiling->IsTileToolpaths();
+}
+
+bool uiToolpathDicerDialog::SelectTileAtPoint(const gePoint2& point) {
+    const mcDicedPanelManager* tiling = Tiling();
+    if (!tiling || !isVisible())
+        return false;
+    const int index = tiling->FindPanelAt(point);
+    if (index < 0)
+        return false;
+    Item<QComboBox>(kIdDicerTileList)->setCurrentIndex(index); // runs OnActiveTileChanged
+    return true;
+}
+
+bool uiToolpathDicerDialog::OnDrawDocument(TolvaneCadDoc* document, gxCadView* view, bool before) {
+    if (!document || !view || !IsTilingShown())
+        return false;
+    const mcDicedPanelManager& tiling = *Tiling();
+    if (before) {
+        DrawActiveTileBackground(*view, tiling);
+    } else {
+        DrawTileNames(*view, tiling);
+        DrawTileGrid(*view, tiling);
+    }
+    return false;
+}
+
+void uiToolpathDicerDialog::DrawActiveTileBackground(gxCadView& view,
+                                                     const mcDicedPanelManager& tiling) const {
+    const mcDicedPanel* tile = tiling.GetActivePanel();
+    gxCanvas* canvas = view.DrawingCanvas();
+    if (!tile || !canvas)
+        return;
+    const geBox2& own = tile->GetTileBox();
+    const geBox2& grown = tile->GetClipBox();
+    if (grown.XLength() != own.XLength() || grown.YLength() != own.YLength())
+        canvas->FillRect(ScreenRect(view, grown).adjusted(0, -1, 0, 0), kDicerOverlapFill,
+                         gxRasterMode::Copy);
+    canvas->FillRect(ScreenRect(view, own), kDicerTileFill, gxRasterMode::Copy);
+}
+
+void uiToolpathDicerDialog::DrawTileNames(gxCadView& view, const mcDicedPanelManager& tiling) const {
+    gxCanvas* canvas = view.DrawingCanvas();
+    if (!canvas)
+        return;
+    for (int i = 0; i < tiling.GetPanelCount(); ++i) {
+        const mcDicedPanel* tile = tiling.GetPanel(i);
+        if (!tile)
+            break;
+        const QRectF pixels = ScreenRect(view, tile->GetTileBox());
+        const QSize extent = canvas->TextExtent(tile->GetName());
+        // A tile too small on screen for its name shows none.
+        if (extent.width() >= pixels.width() || extent.height() >= pixels.height())
+            continue;
+        const COLORREF colour = i == tiling.GetActivePanelIndex() ? kDicerActiveNameColour : kDicerNameColour;
+        canvas->DrawText(tile->GetName(), pixels.center(), gxTextAlignment::Centre, colour, nullptr);
+    }
+}
+
+void uiToolpathDicerDialog::DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const {
+    const mcMaterialBlock* material = m_toolpaths.GetMaterialBlock();
+    if (!material || material->IsEmpty())
+        return;
+    const geBox3& box = material->GetBox();
+    const COLORREF previous = view.GetPenColour();
+    view.SetPen(kDicerGridColour, false, false);
+    for (int i = 0; i + 1 < tiling.GetColumns(); ++i) {
+        const double x = tiling.GetColumnEdge(i);
+        const gePoint2 line[2] = {gePoint2(x, box.min.y), gePoint2(x, box.max.y)};
+        view.DrawPolyline(line, 2, false);
+    }
+    for (int i = 0; i + 1 < tiling.GetRows(); ++i) {
+        const double y = tiling.GetRowEdge(i);
+        const gePoint2 line[2] = {gePoint2(box.min.x, y), gePoint2(box.max.x, y)};
+        view.DrawPolyline(line, 2, false);
+    }
+    view.SetPen(previous, false, false);
 }

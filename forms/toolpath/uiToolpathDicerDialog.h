@@ -3,7 +3,11 @@
 // It edits the tile width, height, mode and overlap ("Update Tiles" rebuilds the tiles), switches
 // "Tile Toolpaths", picks the active tile and the draw-in-original switch.  Hiding it switches
 // tiling off.  At most one exists; the tiling manager's notices keep its controls current.
-// Lengths are in the job's units.
+// While visible with tiling on it draws the tiles into the drawing view: the active tile's
+// background before the document, the tile names and dividing lines after it.  Lengths are in
+// the job's units.
+#include "app/document/gxdDrawDocEventCB.h"
+#include "geometry/gePoint2.h"
 #include "machining/mcDicedPanelManager.h"
 
 #include <QWidget>
@@ -36,7 +40,7 @@ enum uiToolpathDicerControl : int {
     kIdDicerDrawInOriginal = 1934,
 };
 
-class uiToolpathDicerDialog : public QWidget, public mcDicedPanelMonitor {
+class uiToolpathDicerDialog : public QWidget, public gxdDrawDocEventCB, public mcDicedPanelMonitor {
     Q_OBJECT
 public:
     // Tiles are laid over the manager's material block; `inMM` gives the unit labels; `redraw`
@@ -74,6 +78,13 @@ public:
 
     int GetMode() const { return m_mode; }
 
+    // A double click in the drawing view: makes the tile under the drawing point active.  False
+    // (the click left to the select tool) when hidden, without tiles, or outside every tile.
+    bool SelectTileAtPoint(const gePoint2& point);
+
+    // gxdDrawDocEventCB: never stops the sweep.
+    bool OnDrawDocument(TolvaneCadDoc* document, gxCadView* view, bool before) override;
+
     // mcDicedPanelMonitor
     void OnDicedPanelManagerCreated(mcDicedPanelManager* manager) override;
     void OnDicedPanelManagerDeleted(mcDicedPanelManager* manager) override;
@@ -87,6 +98,10 @@ private:
     }
     mcDicedPanelManager* Tiling() const;
     void OnTilingChanged();
+    bool IsTilingShown() const;
+    void DrawActiveTileBackground(gxCadView& view, const mcDicedPanelManager& tiling) const;
+    void DrawTileNames(gxCadView& view, const mcDicedPanelManager& tiling) const;
+    void DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const;
     void Redraw();
 
     mcToolpathManager& m_toolpaths;

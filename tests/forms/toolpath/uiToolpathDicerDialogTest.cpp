@@ -1,7 +1,12 @@
 // The toolpath tiling form: the tiles of each mode, the first "Tile Toolpaths" making one tile of
-// the material, the overlap taken as its size, hiding switching tiling off, and "Update Tiles"
-// saying which value it refused.
+// the material, the overlap taken as its size, hiding switching tiling off, "Update Tiles"
+// saying which value it refused, the tiles drawn in the drawing view and picked by a point.
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "app/TolvaneApp.h"
+#include "app/document/NewJobTemplate.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/CadViewTestSupport.h"
+#include "cad/gxCadView.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
@@ -148,6 +153,53 @@ TEST_F(DicerForm, UpdateTilesSaysWhichValueItRefused) {
         EXPECT_TRUE(hooks->boxes[0].text.contains(QString::fromLatin1(c.says)))
             << hooks->boxes[0].text.toStdString();
     }
+}
+
+TEST_F(DicerForm, TilesAreDrawnAndPickedWhileShownWithTilingOn) {
+    NewJobTemplate pending(QString(), material);
+    ASSERT_TRUE(harness.Run(57600)); // File > New
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    cadtest::RecordingHost window;
+    cadtest::RecordingCanvas canvas;
+    gxCadView view;
+    view.SetHost(&window);
+    view.SetCanvas(&canvas);
+    cadtest::ShowMaterial(view);
+    EXPECT_FALSE(form->OnDrawDocument(document, &view, false));
+    EXPECT_TRUE(canvas.calls.empty()) << "no tiling, nothing drawn";
+
+    Click(kIdDicerTileToolpaths);
+    Click(kIdDicerFeedX);
+    Type(kIdDicerWidth, "100");
+    Click(kIdDicerUpdateTiles);
+    EXPECT_FALSE(form->OnDrawDocument(document, &view, false));
+    EXPECT_EQ(canvas.Count("polyline"), 2) << "dividing lines at x 100 and 200";
+    EXPECT_EQ(canvas.Count("text"), 3);
+    const std::vector<COLORREF> pens = canvas.PenColours();
+    ASSERT_FALSE(pens.empty());
+    EXPECT_EQ(pens.front(), 0x0000C8C8u);
+
+    EXPECT_FALSE(form->SelectTileAtPoint(gePoint2(300, 40))) << "outside every tile";
+    ASSERT_TRUE(form->SelectTileAtPoint(gePoint2(150, 40)));
+    EXPECT_EQ(toolpaths.GetDicedPanelManager(false)->GetActivePanelIndex(), 1);
+    EXPECT_EQ(form->Item<QComboBox>(kIdDicerTileList)->currentIndex(), 1);
+    canvas.calls.clear();
+    EXPECT_FALSE(form->OnDrawDocument(document, &view, true));
+    EXPECT_EQ(canvas.Count("rect"), 1) << "the active tile's background";
+    canvas.calls.clear();
+    form->OnDrawDocument(document, &view, false);
+    std::vector<COLORREF> names;
+    for (const cadtest::CanvasCall& call : canvas.calls)
+        if (call.what == "text")
+            names.push_back(call.colour);
+    EXPECT_EQ(names, (std::vector<COLORREF>{0x00B4B4B4, 0x000000C8, 0x00B4B4B4}));
+
+    form->HideForm();
+    canvas.calls.clear();
+    form->OnDrawDocument(document, &view, false);
+    EXPECT_TRUE(canvas.calls.empty()) << "hidden";
+    EXPECT_FALSE(form->SelectTileAtPoint(gePoint2(150, 40)));
 }
 
 } // namespace uiToolpathDicerDialogTest
