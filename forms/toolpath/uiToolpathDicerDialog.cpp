@@ -2,6 +2,7 @@
 
 #include "cad/gxCadView.h"
 #include "cad/gxCanvas.h"
+#include "cad/gxSelectTool.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcToolpathManager.h"
 #include "util/gui/CCalcEdit.h"
@@ -46,6 +47,8 @@ uiToolpathDicerDialog::uiToolpathDicerDialog(mcToolpathManager& toolpaths, bool 
                                              std::function<void()> redraw, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_toolpaths(toolpaths), m_inMM(inMM), m_redraw(std::move(redraw)) {
     g_dicerInstance = this;
+    // The select tool's double click picks a tile while the form exists.
+    gxSelectTool::SetTilePicker([this](const gePoint2& point) { return SelectTileAtPoint(point); });
     setWindowTitle(QStringLiteral("Toolpath Tiling Manager"));
     auto* layout = new QVBoxLayout(this);
     for (const char* text :
@@ -125,8 +128,10 @@ uiToolpathDicerDialog::uiToolpathDicerDialog(mcToolpathManager& toolpaths, bool 
 }
 
 uiToolpathDicerDialog::~uiToolpathDicerDialog() {
-    if (g_dicerInstance == this)
+    if (g_dicerInstance == this) {
         g_dicerInstance = nullptr;
+        gxSelectTool::SetTilePicker({});
+    }
 }
 
 uiToolpathDicerDialog* uiToolpathDicerDialog::Instance() {

@@ -7,6 +7,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/CadViewTestSupport.h"
 #include "cad/gxCadView.h"
+#include "cad/gxSelectTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
@@ -181,7 +182,10 @@ TEST_F(DicerForm, TilesAreDrawnAndPickedWhileShownWithTilingOn) {
     EXPECT_EQ(pens.front(), 0x0000C8C8u);
 
     EXPECT_FALSE(form->SelectTileAtPoint(gePoint2(300, 40))) << "outside every tile";
-    ASSERT_TRUE(form->SelectTileAtPoint(gePoint2(150, 40)));
+    // A double click of the select tool on the second tile.
+    gxSelectTool select(document, QStringLiteral("gxSelectTool"), gxSelectToolOptions{});
+    select.OnLButtonDblClk(view, MK_LBUTTON, view.WorldToScreen(gePoint2(150, 40)).toPoint(),
+                           gePoint2(150, 40));
     EXPECT_EQ(toolpaths.GetDicedPanelManager(false)->GetActivePanelIndex(), 1);
     EXPECT_EQ(form->Item<QComboBox>(kIdDicerTileList)->currentIndex(), 1);
     canvas.calls.clear();
