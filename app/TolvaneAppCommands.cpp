@@ -225,22 +225,6 @@ constexpr unsigned kNothingToRecalcId = 632;
 constexpr unsigned kRecalcCancelledId = 838;
 constexpr unsigned kRecalcWrappedQuestionId = 863;
 
-// The contours of the drawing objects a toolpath was made from, at the job's 2D tolerance; null
-// when none of them is left.
-std::unique_ptr<zdContourGroup> RecalcSourceVectors(const mcToolpath& toolpath,
-                                                    const gxCadLayerManager& layers, double tolerance) {
-    const zeEntityGroup* source = toolpath.GetEntityGroup();
-    if (!source)
-        return nullptr;
-    auto group = std::make_unique<zdContourGroup>(true);
-    for (int i = 0; i < source->GetCount(); ++i) {
-        gxCadObject* object = source->IsIdForm() ? layers.FindObjectByIntId(int32_t(source->GetId(i)))
-                                                 : layers.FindObjectById(source->GetUuid(i));
-        if (object)
-            object->AddContourCopy(*group, tolerance, nullptr);
-    }
-    return group;
-}
 } // namespace
 
 void TolvaneApp::OnRecalculateAllToolpaths(int id) {
@@ -283,7 +267,7 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
     const double tolerance = job.DefaultToolpathTolerance(kTolerance2d);
     request.layers = document->GetLayerManager();
     request.vectors = [&layers, tolerance](const mcToolpath& toolpath) {
-        return RecalcSourceVectors(toolpath, layers, tolerance);
+        return calcRecalcSourceVectors(toolpath, layers, tolerance);
     };
     request.wrappedDrawing = IsWrappedDrawingOn();
     calcRecalcAllResult all;

@@ -1,5 +1,8 @@
 #include "cad/gxArchiveSupport.h"
 
+#include "cad/gxEnvelopeDistorter.h"
+#include "geometry/zdEnvelopeDistorter.h"
+
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
@@ -20,13 +23,31 @@
 void gxRegisterCadClasses() {
     static const bool registered = [] {
         zdRegisterSpanClasses();
-        for (const SerialClass* cls :
-             {&gxCadObject::classInfo, &gxCadObjectList::classInfo, &gxCadObjectGroup::classInfo,
-              &gxCadContour::classInfo, &gxCadPolyline::classInfo, &gxToolpathTab::classInfo,
-              &zdContourCarriage::classInfo, &gxCadLayer::classInfo, &gxCadLayerManager::classInfo,
-              &gxCadSheet::classInfo, &zeEntityGroup::classInfo, &zdContour::classInfo,
-              &utParameterList::classInfo, &utParameter::classInfo, &gxCadBitmap::classInfo,
-              &gxCadToolpathPreview::classInfo, &gxCadToolpathOutline::classInfo})
+        for (const SerialClass* cls : {&gxCadObject::classInfo,
+                                       &gxCadObjectList::classInfo,
+                                       &gxCadObjectGroup::classInfo,
+                                       &gxCadContour::classInfo,
+                                       &gxCadPolyline::classInfo,
+                                       &gxToolpathTab::classInfo,
+                                       &zdContourCarriage::classInfo,
+                                       &gxCadLayer::classInfo,
+                                       &gxCadLayerManager::classInfo,
+                                       &gxCadSheet::classInfo,
+                                       &zeEntityGroup::classInfo,
+                                       &zdContour::classInfo,
+                                       &utParameterList::classInfo,
+                                       &utParameter::classInfo,
+                                       &gxCadBitmap::classInfo,
+                                       &gxCadToolpathPreview::classInfo,
+                                       &gxCadToolpathOutline::classInfo,
+                                       &gxEnvelopeDistorter::classInfo,
+                                       &gxContourEnvelopeDistorter::classInfo,
+                                       &gxComponentEnvelopeDistorter::classInfo,
+                                       &gxDistortableObject::classInfo,
+                                       &gxDistortedContour::classInfo,
+                                       &gxDistortableContours::classInfo,
+                                       &gxDistortableComponentPreview::classInfo,
+                                       &zdEnvelopeDistorter::classInfo})
             SerialClass::Register(cls);
         return true;
     }();

@@ -4,6 +4,7 @@
 #include "cad/gxCadObject.h"
 #include "platform/Archive.h"
 
+#include <atomic>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -11,10 +12,24 @@
 
 GX_IMPLEMENT_SERIAL(gxCadObjectList, SerialObject, 1)
 
-gxCadObjectList::gxCadObjectList(bool ownsObjects) : m_ownsObjects(ownsObjects) {}
+namespace {
+// Generations are unique across lists, so a list made where another one was never matches a
+// position kept from the old one.
+std::atomic<uint64_t> g_lastGeneration{0};
+} // namespace
+
+gxCadObjectList::gxCadObjectList(bool ownsObjects) : m_ownsObjects(ownsObjects) {
+    Changed();
+}
 
 gxCadObjectList::gxCadObjectList(const gxCadObjectList& other)
-    : SerialObject(), m_objects(other.m_objects), m_ownsObjects(false) {}
+    : SerialObject(), m_objects(other.m_objects), m_ownsObjects(false) {
+    Changed();
+}
+
+void gxCadObjectList::Changed() {
+    m_generation = ++g_lastGeneration;
+}
 
 gxCadObjectList::~gxCadObjectList() {
     for (gxCadObject* object : m_objects)
@@ -29,6 +44,7 @@ void gxCadObjectList::Dispose(gxCadObject* object) const {
 void gxCadObjectList::DeleteAll() {
     gxCadObjectContainer doomed;
     doomed.swap(m_objects);
+    Changed();
     for (gxCadObject* object : doomed)
         Dispose(object);
 }
@@ -63,12 +79,14 @@ bool gxCadObjectList::Link(gxCadObjectContainer::iterator where, gxCadObject* ob
     } catch (const std::bad_alloc&) {
         return false;
     }
+    Changed();
     return true;
 }
 
 gxCadObject* gxCadObjectList::Unlink(gxCadObjectContainer::iterator it) {
     gxCadObject* object = *it;
     m_objects.erase(it);
+    Changed();
     return object;
 }
 
@@ -169,6 +187,7 @@ gxCadObjectPosition gxCadObjectList::Find(const gxCadObject* object) const {
 gxCadObject* gxCadObjectList::SetAt(gxCadObjectPosition pos, gxCadObject* object) {
     if (!pos || !object)
         return nullptr;
+    Changed();
     return std::exchange(*pos.m_it, object);
 }
 

@@ -106,6 +106,10 @@ public:
     gxCadObjectConstIterator begin() const { return gxCadObjectConstIterator(m_objects.cbegin()); }
     gxCadObjectConstIterator end() const { return gxCadObjectConstIterator(m_objects.cend()); }
 
+    // Changes with every link, unlink or replacement, and differs between lists: a walker that
+    // kept a position may use it again while the generation it saw is current.
+    uint64_t Generation() const { return m_generation; }
+
     void CreateNewIds();
     // The head's layer UUID; false when the list is empty (nil out) or when another object lies
     // on a different layer.
@@ -121,7 +125,11 @@ protected:
     gxCadObject* Unlink(gxCadObjectContainer::iterator it);
     gxCadObjectContainer::iterator IteratorOf(gxCadObjectPosition pos) const { return pos.m_it; }
     gxCadObjectPosition MakePosition(gxCadObjectContainer::iterator it) const;
-    gxCadObjectContainer& Container() { return m_objects; }
+    // Counts as a change of the list.
+    gxCadObjectContainer& Container() {
+        Changed();
+        return m_objects;
+    }
 
 private:
     gxCadObject* StepNext(gxCadObjectPosition& pos) const;
@@ -130,7 +138,9 @@ private:
 
     // The one place that decides whether an object leaving the list for good is deleted.
     void Dispose(gxCadObject* object) const;
+    void Changed();
 
     mutable gxCadObjectContainer m_objects;
     bool m_ownsObjects;
+    uint64_t m_generation = 0;
 };

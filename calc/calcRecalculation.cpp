@@ -280,3 +280,18 @@ calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
     }
     return all;
 }
+
+std::unique_ptr<zdContourGroup> calcRecalcSourceVectors(const mcToolpath& toolpath,
+                                                        const gxCadLayerManager& layers, double tolerance) {
+    const zeEntityGroup* source = toolpath.GetEntityGroup();
+    if (!source)
+        return nullptr;
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < source->GetCount(); ++i) {
+        gxCadObject* object = source->IsIdForm() ? layers.FindObjectByIntId(int32_t(source->GetId(i)))
+                                                 : layers.FindObjectById(source->GetUuid(i));
+        if (object)
+            object->AddContourCopy(*group, tolerance, nullptr);
+    }
+    return group;
+}

@@ -86,6 +86,11 @@ calcRecalcDriverRegistry& calcAppRecalcDrivers();
 // Null when there are none.
 std::unique_ptr<zdContourGroup> calcRecalcVectors(mcToolpath& stored, const calcRecalcRequest& request);
 
+// The contours of the drawing objects a toolpath was made from (its entity group), at the
+// tolerance (job units); null without an entity group, empty when none of them is left.
+std::unique_ptr<zdContourGroup> calcRecalcSourceVectors(const mcToolpath& toolpath,
+                                                        const gxCadLayerManager& layers, double tolerance);
+
 // The pocket ("uiPocketMachineForm") and drilling ("uiDrillForm") drivers of this library.
 void calcRegisterPocketDriver(calcRecalcDriverRegistry& registry);
 void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry);

@@ -16,6 +16,7 @@ PACKAGES=(
   libdxflib-dev python3-ezdxf
   pstoedit ghostscript fonts-urw-base35
   libgraphicsmagick++1-dev
+  libnest2d-dev libnlopt-cxx-dev
   libpotrace-dev  # the tracing yardstick of the tests and benchmarks, never linked into the program
 )
 

@@ -21,6 +21,7 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxHandleEditTool.h"
 #include "cad/gxMeasureTool.h"
+#include "cad/gxNestTool.h"
 #include "cad/gxPanTool.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSnapGrid.h"
@@ -133,6 +134,7 @@ void TolvaneCadDoc::RegisterTools() {
     m_tools.AddTool(std::make_unique<gxToolpathTabTool>(this));
     m_tools.AddTool(std::make_unique<gxTrimTool>(this));
     m_tools.AddTool(std::make_unique<gxMeasureTool>(this));
+    m_tools.AddTool(std::make_unique<gxNestTool>(this, &utDefaultDiagnosticSink()));
     AddToolWithCursor(std::make_unique<gxPanTool>(this), 326);
 }
 

@@ -537,6 +537,8 @@ public:
     bool WeldSelection(double tolerance);
     // The selected text blocks become their outlines, selected; one undo step.
     bool ConvertSelectionTextToCurves() override;
+    // The selected envelopes become plain vectors (their bent contents), selected; one undo step.
+    bool ConvertSelectionEnvelopesToCurves();
     // Each selected text block of several lines becomes one block per line on the active layer
     // (shown when hidden); one undo step.  False when no such block is selected.
     bool ConvertTextBlocksToLines();
@@ -670,6 +672,8 @@ public:
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // The selected objects the predicate picks replaced by their contour copies (undo "Convert to Curves").
+    bool ConvertSelectedToCurves(const std::function<bool(const gxCadObject*)>& converts);
     // The simulation afresh over the material block, nothing cut yet; false (with the message)
     // when no material can be made.
     bool MakeUncutSimulation();

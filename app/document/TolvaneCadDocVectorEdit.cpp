@@ -2,6 +2,10 @@
 // and the Boolean operations.  Each leaves one undo step and selects what it made.
 #include "app/document/TolvaneCadDoc.h"
 
+#include "cad/gxEnvelopeDistorter.h"
+
+#include <functional>
+
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
@@ -329,17 +333,27 @@ bool TolvaneCadDoc::WeldSelection(double tolerance) {
 }
 
 bool TolvaneCadDoc::ConvertSelectionTextToCurves() {
-    std::vector<gxCadObject*> texts;
+    return ConvertSelectedToCurves(
+        [](const gxCadObject* object) { return dynamic_cast<const txtBlock*>(object); });
+}
+
+bool TolvaneCadDoc::ConvertSelectionEnvelopesToCurves() {
+    return ConvertSelectedToCurves(
+        [](const gxCadObject* object) { return dynamic_cast<const gxEnvelopeDistorter*>(object); });
+}
+
+bool TolvaneCadDoc::ConvertSelectedToCurves(const std::function<bool(const gxCadObject*)>& converts) {
+    std::vector<gxCadObject*> sources;
     for (gxCadObject* object : m_selection.Objects())
-        if (dynamic_cast<const txtBlock*>(object))
-            texts.push_back(object);
-    if (texts.empty())
+        if (converts(object))
+            sources.push_back(object);
+    if (sources.empty())
         return false;
     auto outlines = std::make_unique<zdContourGroup>(true);
     umUndoBatch batch(m_undo, kDocUndoConvertToCurvesId);
-    for (gxCadObject* text : texts) {
-        text->AddContourCopy(*outlines, GetDefaultTolerance(), nullptr);
-        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, this, text));
+    for (gxCadObject* source : sources) {
+        source->AddContourCopy(*outlines, GetDefaultTolerance(), nullptr);
+        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoConvertToCurvesId, this, source));
     }
     gxCadObjectList made(false);
     TolvaneAddContourOptions options;

@@ -18,11 +18,14 @@
 #include "forms/drawing/SheetForm.h"
 #include "forms/drawing/SizeForm.h"
 #include "forms/drawing/uiCurveFitForm.h"
+#include "forms/drawing/uiDistortComponentDialog.h"
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiFitVectorsForm.h"
 #include "forms/drawing/uiGeometrySelectorDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiNestingForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiPlateProductionDialog.h"
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 #include "forms/drawing/uiToolDialogs.h"
 #include "forms/drawing/uiTrimForm.h"
@@ -125,6 +128,10 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
          kTrimTitleId, kTrimDialogId, Box::Drawing, false},
         {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
          kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
+        {kDistortCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiDistortComponentDialog(d); },
+         kDistortDialogId, kDistortTitleId, kDistortDialogId, Box::Drawing, false},
+        {kNestCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiNestingForm(d); },
+         kNestDialogId, kNestTitleId, kNestDialogId, Box::Drawing, false},
         {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
          kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, true},
     };
@@ -140,4 +147,5 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
             return opening;
         });
     uiRegisterToolDialogs(app);
+    uiRegisterPlateProduction(app);
 }

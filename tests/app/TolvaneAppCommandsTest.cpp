@@ -409,14 +409,17 @@ TEST(AboutBox, ShowsTheVersionAndEveryCreditOncePerOpening) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
     std::vector<AboutShown> shown;
-    harness.Hooks().duringModal = [&shown](QObject* dialog) {
+    harness.Hooks().onModal = [&shown](QObject* dialog) {
         auto* about = qobject_cast<CAboutDlg*>(dialog);
-        ASSERT_NE(about, nullptr);
+        EXPECT_NE(about, nullptr);
+        if (!about)
+            return 0;
         shown.push_back({about->windowTitle(),
                          qobject_cast<QLabel*>(about->GetDlgItem(kIdAboutProductName))->text(),
                          qobject_cast<QLabel*>(about->GetDlgItem(kIdAboutVersion))->text(),
                          qobject_cast<QPlainTextEdit*>(about->GetDlgItem(kIdAboutCredits))->toPlainText()});
         QTest::mouseClick(about->GetDlgItem(kIdAboutOk), Qt::LeftButton);
+        return 0;
     };
     ASSERT_TRUE(harness.Run(57664));
     ASSERT_TRUE(harness.Run(57664));

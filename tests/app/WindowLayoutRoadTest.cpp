@@ -38,16 +38,18 @@ protected:
     }
     // Opens the notes, moves them to `place` and clicks OK.
     void MoveNotes(const QRect& place) {
-        harness.Hooks().modalAnswers.push_back(IDOK);
-        harness.Hooks().duringModal = [place](QObject* dialog) {
+        harness.Hooks().onModal = [place](QObject* dialog) {
             auto* notes = qobject_cast<uiNotesDialog*>(dialog);
-            ASSERT_NE(notes, nullptr);
+            EXPECT_NE(notes, nullptr);
+            if (!notes)
+                return int(IDCANCEL);
             notes->show();
             notes->setGeometry(place);
             QTest::mouseClick(notes->GetDlgItem(kIdNotesOk), Qt::LeftButton);
+            return int(IDOK);
         };
         ASSERT_TRUE(harness.Run(kNotesCommand));
-        harness.Hooks().duringModal = nullptr;
+        harness.Hooks().onModal = nullptr;
     }
     AppTestHarness harness;
     QTemporaryDir folder;

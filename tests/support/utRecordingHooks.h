@@ -35,8 +35,8 @@ public:
     }
     int DoModal(QObject* dialog) override {
         ++modalRuns;
-        if (duringModal)
-            duringModal(dialog);
+        if (onModal)
+            return onModal(dialog);
         return Next(modalAnswers, 0);
     }
     void Beep(int frequencyHz, int durationMs) override { beeps.push_back({frequencyHz, durationMs}); }
@@ -74,8 +74,9 @@ public:
     // Scripted answers, used first to last.
     std::deque<int> answers;      // message boxes
     std::deque<int> modalAnswers; // DoModal
-    // Acts on a modal dialog (typing, clicking) before DoModal answers; none when empty.
-    std::function<void(QObject* dialog)> duringModal;
+    // When set, DoModal hands it the dialog (alive while it runs, for typing and clicking) and
+    // answers what it returns.
+    std::function<int(QObject* dialog)> onModal;
     std::deque<QString> fileAnswers;
     std::deque<QString> folderAnswers;
     std::deque<int> menuAnswers;

@@ -69,11 +69,11 @@ TEST_F(DocumentView, ANewDocumentHasTheSelectToolActiveWithSnapping) {
     EXPECT_TRUE(document->IsSelectToolActive(&mode));
     EXPECT_FALSE(mode);
     const std::vector<const char*> names = {
-        "gxSelectTool",        "gxTxtEntryTool",    "gxTextEditTool",     "gxHandleEditTool",
-        "gxDrawRectangleTool", "gxDrawEllipseTool", "gxDrawCircleTool",   "gxDrawPolygonTool",
-        "gxDrawStarTool",      "gxZoomTool",        "gxDrawPolylineTool", "gxDrawSmoothPolylineTool",
-        "gxFilletTool",        "gxToolpathTabTool", "gxTrimTool",         "gxMeasureTool",
-        "gxPanTool",           "gxBitmapSelectTool"};
+        "gxSelectTool",        "gxTxtEntryTool",     "gxTextEditTool",     "gxHandleEditTool",
+        "gxDrawRectangleTool", "gxDrawEllipseTool",  "gxDrawCircleTool",   "gxDrawPolygonTool",
+        "gxDrawStarTool",      "gxZoomTool",         "gxDrawPolylineTool", "gxDrawSmoothPolylineTool",
+        "gxFilletTool",        "gxToolpathTabTool",  "gxTrimTool",         "gxMeasureTool",
+        "gxPanTool",           "gxBitmapSelectTool", "gxNestTool"};
     EXPECT_EQ(document->GetToolManager()->GetToolCount(), int(names.size())) << "only the tools that exist";
     for (const char* name : names)
         EXPECT_NE(document->GetToolManager()->FindTool(QString::fromLatin1(name)), nullptr) << name;

@@ -1,0 +1,266 @@
+// The "luaCadLayer" and "luaCadLayerManager" binding modules: the document's layers and their
+// objects, the program's own classes.  A script hands over only what it owns; the program's
+// own layers (system and bitmap) never go to a script; a layer leaves the document only after
+// its objects left the selection.
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
+#include "platform/SerialObject.h"
+#include "script/document/luaDocumentObjects.h"
+#include "script/document/luaDocumentSeam.h"
+#include "script/luaBindingRegistry.h"
+#include "script/luaPosition.h"
+#include "util/utTextConvert.h"
+
+#include <luabind/dependency_policy.hpp>
+#include <luabind/luabind.hpp>
+#include <string>
+
+void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
+    if (document && manager && document->GetLayerManager() == manager)
+        document->SetModifiedFlag(true);
+}
+
+namespace {
+TolvaneCadDoc* DocumentOf(lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    return seam ? seam->OpenDocument() : nullptr;
+}
+
+std::string NameOf(const gxCadLayer& layer) {
+    return utChar_LPCSTR(layer.GetName()).toStdString();
+}
+// An empty or nil text is ignored.
+void Rename(lua_State* L, gxCadLayer& layer, const char* name) {
+    if (!name || !*name)
+        return;
+    layer.SetName(utChar_LPCTSTR(name));
+    luaMarkDocumentModified(L, layer.GetManager());
+}
+unsigned ColourOf(const gxCadLayer& layer) {
+    return layer.GetColour();
+}
+void SetColourRef(lua_State* L, gxCadLayer& layer, unsigned colour) {
+    layer.SetColour(COLORREF(colour));
+    luaMarkDocumentModified(L, layer.GetManager());
+}
+void SetColourParts(lua_State* L, gxCadLayer& layer, double red, double green, double blue) {
+    layer.SetColour(red, green, blue);
+    luaMarkDocumentModified(L, layer.GetManager());
+}
+void SetVisibleOf(lua_State* L, gxCadLayer& layer, bool visible) {
+    layer.SetVisible(visible);
+    luaMarkDocumentModified(L, layer.GetManager());
+}
+void SetLockedOf(lua_State* L, gxCadLayer& layer, bool locked) {
+    layer.SetLocked(locked);
+    luaMarkDocumentModified(L, layer.GetManager());
+}
+
+// Only an object the script owns: one on a layer or in a group is the program's.
+bool AddObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject& object, bool activeSheet) {
+    if (!luaScriptOwnsCadObject(L, &object) || !layer.AddObject(&object, activeSheet))
+        return false;
+    luaTakeCadObject(L, &object);
+    luaMarkDocumentModified(L, layer.GetManager());
+    return true;
+}
+// The object leaves the selection first: the selection must not keep what the script now owns.
+gxCadObject* Detach(lua_State* L, gxCadLayer& layer, gxCadObject* object) {
+    if (TolvaneCadDoc* document = DocumentOf(L); document && object && object->IsSelected())
+        document->GetSelectionList()->Remove(object, false);
+    gxCadObject* removed = layer.RemoveObject(object);
+    if (removed)
+        luaMarkDocumentModified(L, layer.GetManager());
+    return removed;
+}
+gxCadObject* RemoveObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject* object) {
+    return object ? Detach(L, layer, object) : nullptr;
+}
+
+// Positions are the objects' addresses, looked up before use: a stale or foreign one finds
+// nothing.  The position a walk handed out last is remembered with the list's generation, so a
+// walk over an unchanged list takes one step per object instead of a search.
+struct WalkCursor {
+    const gxCadObjectList* list = nullptr;
+    uint64_t generation = 0;
+    const luaPosition* position = nullptr;
+    gxCadObjectPosition at;
+};
+WalkCursor g_cursor;
+
+void Remember(const gxCadLayer& layer, const luaPosition* position, gxCadObjectPosition at) {
+    g_cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
+}
+gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* position) {
+    if (!position)
+        return {};
+    if (g_cursor.list == &layer.Objects() && g_cursor.generation == layer.Objects().Generation() &&
+        g_cursor.position == position)
+        return g_cursor.at;
+    const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
+    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
+        const gxCadObjectPosition at = pos;
+        if (layer.GetNext(pos) == wanted)
+            return at;
+    }
+    return {};
+}
+luaPosition* PositionOf(const gxCadObject* object) {
+    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
+}
+luaPosition* RememberedEnd(const gxCadLayer& layer, gxCadObjectPosition pos) {
+    if (!pos)
+        return nullptr;
+    luaPosition* position = PositionOf(layer.GetAt(pos));
+    Remember(layer, position, pos);
+    return position;
+}
+luaPosition* LayerHead(const gxCadLayer& layer) {
+    return RememberedEnd(layer, layer.GetHeadPosition());
+}
+luaPosition* LayerTail(const gxCadLayer& layer) {
+    return RememberedEnd(layer, layer.GetTailPosition());
+}
+template <bool forward>
+luaResults<gxCadObject*, luaPosition*> LayerStep(gxCadLayer& layer, const luaPosition* position) {
+    gxCadObjectPosition at = FindObject(layer, position);
+    if (!at)
+        return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
+    gxCadObject* object = forward ? layer.GetNext(at) : layer.GetPrev(at);
+    luaPosition* moved = at ? PositionOf(layer.GetAt(at)) : nullptr;
+    if (moved)
+        Remember(layer, moved, at);
+    return luaMakeResults<gxCadObject*, luaPosition*>(object, moved);
+}
+gxCadObject* LayerObjectAt(gxCadLayer& layer, const luaPosition* position) {
+    const gxCadObjectPosition at = FindObject(layer, position);
+    return at ? layer.GetAt(at) : nullptr;
+}
+gxCadObject* LayerRemoveAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
+    const gxCadObjectPosition at = FindObject(layer, position);
+    return at ? Detach(L, layer, layer.GetAt(at)) : nullptr;
+}
+
+// A layer the script owns (made by it, or removed earlier) joins the manager.
+bool AddLayerOf(lua_State* L, gxCadLayerManager& manager, gxCadLayer& layer, int position) {
+    if (!luaScriptOwns<gxCadLayer>(L, &layer))
+        return false;
+    // A refused layer stays the script's: it must not be deleted with the pointer handed in.
+    std::unique_ptr<gxCadLayer> handed(&layer);
+    if (!manager.AddLayer(std::move(handed), position)) {
+        (void)handed.release();
+        return false;
+    }
+    luaTakeLayer(L, &layer);
+    luaMarkDocumentModified(L, &manager);
+    return true;
+}
+// The program's own layers stay; an ordinary layer's objects leave the selection before the
+// layer goes to the script.
+gxCadLayer* RemoveLayerOf(lua_State* L, gxCadLayerManager& manager, gxCadLayer* layer) {
+    if (!layer || layer->IsSystemLayer() || layer->IsBitmapLayer() || layer->GetManager() != &manager)
+        return nullptr;
+    if (TolvaneCadDoc* document = DocumentOf(L))
+        document->GetSelectionList()->RemoveOnLayer(layer->GetId());
+    std::unique_ptr<gxCadLayer> removed = manager.RemoveLayer(layer);
+    if (removed)
+        luaMarkDocumentModified(L, &manager);
+    return removed.release();
+}
+gxCadLayer* FindNamed(gxCadLayerManager& manager, const std::string& name) {
+    return manager.FindLayerWithName(name.c_str());
+}
+gxCadLayer* GetNamed(lua_State* L, gxCadLayerManager& manager, const std::string& name) {
+    const int before = manager.GetCount();
+    gxCadLayer* layer = manager.GetLayerWithName(utChar_LPCTSTR(name.c_str()));
+    if (manager.GetCount() != before)
+        luaMarkDocumentModified(L, &manager);
+    return layer;
+}
+bool SetActive(gxCadLayerManager& manager, gxCadLayer* layer) {
+    return manager.SetActiveLayer(layer && layer->GetManager() == &manager ? layer : nullptr);
+}
+
+const gxCadLayer* LayerAtPosition(const gxCadLayerManager& manager, const luaPosition* position) {
+    for (const auto& layer : manager.Layers())
+        if (reinterpret_cast<const luaPosition*>(&*layer) == position)
+            return &*layer;
+    return nullptr;
+}
+luaPosition* ManagerHead(const gxCadLayerManager& manager) {
+    return manager.IsEmpty() ? nullptr : reinterpret_cast<luaPosition*>(&*manager.Layers().front());
+}
+luaPosition* ManagerTail(const gxCadLayerManager& manager) {
+    return manager.IsEmpty() ? nullptr : reinterpret_cast<luaPosition*>(&*manager.Layers().back());
+}
+template <bool forward>
+luaResults<gxCadLayer*, luaPosition*> ManagerStep(gxCadLayerManager& manager, const luaPosition* position) {
+    const auto& layers = manager.Layers();
+    for (auto it = layers.begin(); it != layers.end(); ++it) {
+        if (reinterpret_cast<const luaPosition*>(&**it) != position)
+            continue;
+        gxCadLayer* layer = &**it;
+        luaPosition* moved = nullptr;
+        if (forward && std::next(it) != layers.end())
+            moved = reinterpret_cast<luaPosition*>(&**std::next(it));
+        if (!forward && it != layers.begin())
+            moved = reinterpret_cast<luaPosition*>(&**std::prev(it));
+        return luaMakeResults<gxCadLayer*, luaPosition*>(layer, moved);
+    }
+    return luaMakeResults<gxCadLayer*, luaPosition*>(nullptr, nullptr);
+}
+gxCadLayer* ManagerAt(gxCadLayerManager& manager, const luaPosition* position) {
+    return const_cast<gxCadLayer*>(LayerAtPosition(manager, position));
+}
+
+bool RegisterLayers(lua_State* L) {
+    if (!L)
+        return false;
+    using luabind::adopt;
+    using luabind::class_;
+    using luabind::result;
+    luabind::module(L)[(class_<gxCadLayer, SerialObject>("CadLayer")
+                            .property("Name", &NameOf, &Rename)
+                            .property("Colour", &ColourOf, &SetColourRef)
+                            .property("Color", &ColourOf, &SetColourRef)
+                            .def("SetColour", &SetColourRef)
+                            .def("SetColour", &SetColourParts)
+                            .def("SetColor", &SetColourRef)
+                            .def("SetColor", &SetColourParts)
+                            .property("Visible", &gxCadLayer::IsVisible, &SetVisibleOf)
+                            .property("Locked", &gxCadLayer::IsLocked, &SetLockedOf)
+                            .property("IsBitmapLayer", &gxCadLayer::IsBitmapLayer)
+                            .property("IsSystemLayer", &gxCadLayer::IsSystemLayer)
+                            .property("IsEmpty", &gxCadLayer::IsEmpty)
+                            .property("Count", &gxCadLayer::GetCount)
+                            .def("AddObject", &AddObjectOf)
+                            .def("RemoveObject", &RemoveObjectOf, adopt(result))
+                            .def("GetHeadPosition", &LayerHead)
+                            .def("GetTailPosition", &LayerTail)
+                            .def("GetNext", &LayerStep<true>)
+                            .def("GetPrev", &LayerStep<false>)
+                            .def("GetAt", &LayerObjectAt)
+                            .def("RemoveAt", &LayerRemoveAt, adopt(result)),
+                        class_<gxCadLayerManager, SerialObject>("CadLayerManager")
+                            .def("AddLayer", &AddLayerOf)
+                            .def("RemoveLayer", &RemoveLayerOf, adopt(result))
+                            .def("GetLayerWithId", &gxCadLayerManager::GetLayerWithId)
+                            .def("FindLayerWithName", &FindNamed)
+                            .def("GetLayerWithName", &GetNamed)
+                            .def("GetActiveLayer", &gxCadLayerManager::GetActiveLayer)
+                            .def("SetActiveLayer", &SetActive)
+                            .property("IsEmpty", &gxCadLayerManager::IsEmpty)
+                            .property("Count", &gxCadLayerManager::GetCount)
+                            .def("GetHeadPosition", &ManagerHead)
+                            .def("GetTailPosition", &ManagerTail)
+                            .def("GetNext", &ManagerStep<true>)
+                            .def("GetPrev", &ManagerStep<false>)
+                            .def("GetAt", &ManagerAt))];
+    return true;
+}
+
+const luaBindingModule kLayerModule("luaCadLayer", &RegisterLayers, {"luaCadObject"});
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// What the document modules share: which drawing objects a script owns, handing them to the
+// program, and marking the job modified for a script's change (script changes record no undo
+// state, so closing must still ask before losing them).
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadObject.h"
+#include "cad/gxCadObjectGroup.h"
+#include "cad/gxCadPolyline.h"
+#include "script/luaBindingPolicy.h"
+
+class gxCadLayerManager;
+
+inline bool luaScriptOwnsCadObject(lua_State* L, const gxCadObject* object) {
+    return luaScriptOwns<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup>(L, object);
+}
+inline bool luaTakeCadObject(lua_State* L, const gxCadObject* object) {
+    return luaTakeFromScript<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup>(L, object);
+}
+inline bool luaTakeLayer(lua_State* L, const gxCadLayer* layer) {
+    return luaTakeFromScript<gxCadLayer>(L, layer);
+}
+
+// Marks the open document modified when `manager` is its layer manager.
+void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager);

@@ -1,0 +1,24 @@
+#include "script/document/luaDocumentSeam.h"
+
+#include <luabind/lua_include.hpp>
+
+namespace {
+// The registry key of a state's seam: this variable's address.
+const char kDocumentSeamKey = 0;
+} // namespace
+
+void luaDocumentSeam::Attach(lua_State* L, luaDocumentSeam* seam) {
+    if (!L)
+        return;
+    lua_pushlightuserdata(L, seam);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kDocumentSeamKey);
+}
+
+luaDocumentSeam* luaDocumentSeam::Of(lua_State* L) {
+    if (!L)
+        return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kDocumentSeamKey);
+    auto* seam = static_cast<luaDocumentSeam*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return seam;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// How the document modules reach the open job: one seam per script state, which the
+// application fills (and a test harness with its own document).  Without a seam attached a
+// state sees no document, millimetre units and no clipboard.
+#include <QString>
+
+class TolvaneCadDoc;
+class mcMaterialBlock;
+class utParameterList;
+struct lua_State;
+
+class luaDocumentSeam {
+public:
+    virtual ~luaDocumentSeam() = default;
+
+    // The open document and its job's material block; null when no document is open.
+    virtual TolvaneCadDoc* OpenDocument() = 0;
+    virtual mcMaterialBlock* MaterialBlock() = 0;
+    // The job's units, answered without a document too.
+    virtual bool IsInMM() const = 0;
+    // Plain text on the system clipboard; false when the clipboard cannot be had.
+    virtual bool SetClipboardText(const QString& text) = 0;
+    virtual bool ClearClipboard() = 0;
+    // Opens a new document from the pending new-job template and runs the idle processing
+    // until nothing is left; false when no document was made.
+    virtual bool CreateDocumentFromTemplate() = 0;
+    // The values the toolpath saver hands to post-processor scripts ("FileName", "FilePath",
+    // "pp..."), which the application holds; there with or without a document.
+    virtual utParameterList* PostParameters() = 0;
+
+    // The seam scripts of `L` reach (not owned; it must outlive the state or be detached with
+    // null).
+    static void Attach(lua_State* L, luaDocumentSeam* seam);
+    // Null without one.
+    static luaDocumentSeam* Of(lua_State* L);
+};

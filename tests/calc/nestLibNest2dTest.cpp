@@ -1,0 +1,204 @@
+// Nesting through libnest2d: every placement is checked with Clipper, independently of the
+// nesting code: no two parts closer than the tool diameter plus the clearance, and every part
+// inside the sheet less its border gap.
+#include "calc/nest/nestLibNest2d.h"
+#include "calc/nestEngine.h"
+#include "geometry/zdContour.h"
+#include "nestRecordingLibrary.h"
+
+#include <clipper.hpp>
+#include <gtest/gtest.h>
+
+namespace nestLibNest2dTest {
+
+namespace {
+// Check units per job unit, and the slack allowed for facetting the outlines.
+constexpr double kCheckScale = 1e4;
+constexpr double kSlack = 0.01;
+
+std::unique_ptr<zdContour> Rectangle(double x, double y, double w, double h) {
+    auto contour = std::make_unique<zdContour>(-1, 0.001);
+    contour->AppendPoint(x, y);
+    contour->LineTo(x + w, y);
+    contour->LineTo(x + w, y + h);
+    contour->LineTo(x, y + h);
+    contour->LineTo(x, y);
+    return contour;
+}
+
+std::unique_ptr<zdContour> LShape(double size) {
+    auto contour = std::make_unique<zdContour>(-1, 0.001);
+    contour->AppendPoint(0, 0);
+    contour->LineTo(size, 0);
+    contour->LineTo(size, size * 0.3);
+    contour->LineTo(size * 0.3, size * 0.3);
+    contour->LineTo(size * 0.3, size);
+    contour->LineTo(0, size);
+    contour->LineTo(0, 0);
+    return contour;
+}
+
+ClipperLib::Path ToPath(const zdContour& contour, const geMatrix3& m) {
+    std::vector<gePoint2> points;
+    const int count = contour.GetPolygon(points, 0.01);
+    ClipperLib::Path path;
+    for (int i = 0; i < count; ++i) {
+        const gePoint2 p = m * points[size_t(i)];
+        path.push_back({ClipperLib::cInt(std::llround(p.x * kCheckScale)),
+                        ClipperLib::cInt(std::llround(p.y * kCheckScale))});
+    }
+    return path;
+}
+
+double Area(const ClipperLib::Paths& paths) {
+    double area = 0;
+    for (const auto& path : paths)
+        area += std::abs(ClipperLib::Area(path));
+    return area / (kCheckScale * kCheckScale);
+}
+
+struct Sheet {
+    double minX, minY, maxX, maxY;
+};
+
+// Every copy keeps the spacing from every other on its sheet and lies inside the sheet's inset.
+void ExpectPlacementsValid(const std::vector<std::unique_ptr<nestNestedPart>>& results, const Sheet& sheet,
+                           double gap, double spacing) {
+    std::map<int, std::vector<ClipperLib::Path>> bySheet;
+    ClipperLib::Path inset = {{ClipperLib::cInt((sheet.minX + gap - kSlack) * kCheckScale),
+                               ClipperLib::cInt((sheet.minY + gap - kSlack) * kCheckScale)},
+                              {ClipperLib::cInt((sheet.maxX - gap + kSlack) * kCheckScale),
+                               ClipperLib::cInt((sheet.minY + gap - kSlack) * kCheckScale)},
+                              {ClipperLib::cInt((sheet.maxX - gap + kSlack) * kCheckScale),
+                               ClipperLib::cInt((sheet.maxY - gap + kSlack) * kCheckScale)},
+                              {ClipperLib::cInt((sheet.minX + gap - kSlack) * kCheckScale),
+                               ClipperLib::cInt((sheet.maxY - gap + kSlack) * kCheckScale)}};
+    for (const auto& placed : results) {
+        for (const zdContour* contour : placed->part->Group()->Contours()) {
+            ClipperLib::Path path = ToPath(*contour, placed->transform);
+            ClipperLib::Clipper outside;
+            outside.AddPath(path, ClipperLib::ptSubject, true);
+            outside.AddPath(inset, ClipperLib::ptClip, true);
+            ClipperLib::Paths out;
+            outside.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            EXPECT_LT(Area(out), 1e-6) << "a part leaves the sheet " << placed->sheet;
+            bySheet[placed->sheet].push_back(path);
+        }
+    }
+    for (auto& [number, paths] : bySheet) {
+        std::vector<ClipperLib::Paths> grown;
+        for (const auto& path : paths) {
+            ClipperLib::ClipperOffset offset;
+            offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths out;
+            offset.Execute(out, (spacing * 0.5 - kSlack) * kCheckScale);
+            grown.push_back(out);
+        }
+        for (size_t i = 0; i < grown.size(); ++i) {
+            for (size_t j = i + 1; j < grown.size(); ++j) {
+                ClipperLib::Clipper both;
+                both.AddPaths(grown[i], ClipperLib::ptSubject, true);
+                both.AddPaths(grown[j], ClipperLib::ptClip, true);
+                ClipperLib::Paths overlap;
+                both.Execute(ClipperLib::ctIntersection, overlap, ClipperLib::pftNonZero,
+                             ClipperLib::pftNonZero);
+                EXPECT_LT(Area(overlap), 1e-6)
+                    << "parts " << i << " and " << j << " too close on sheet " << number;
+            }
+        }
+    }
+}
+
+class NestLibNest2d : public ::testing::Test {
+protected:
+    void SetUp() override { nestPartData::ResetPartNumber(); }
+
+    void AddPart(std::unique_ptr<zdContour> contour, int copies) {
+        auto part = std::make_unique<nestPartData>(std::move(contour), copies, copies);
+        part->SetRotationStep(90);
+        parts.push_back(std::move(part));
+    }
+
+    nestLibNest2d library{0.2};
+    nesttest::MessageSink sink;
+    nestPartList parts;
+    nestParameters parameters = nestParameters::ForJob(utJobContext::Millimetres());
+};
+} // namespace
+
+TEST_F(NestLibNest2d, MixedPartsKeepTheirSpacingInsideTheBorder) {
+    AddPart(Rectangle(0, 0, 80, 40), 3);
+    AddPart(LShape(60), 2);
+    AddPart(zdContour::CreateCircle(0, 0, 20, 0.01, 0), 2);
+    parameters.toolDiameter = 6;
+    parameters.clearance = 2;
+    nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+    ASSERT_TRUE(engine.SetParts(std::move(parts)));
+    auto sheet = nestSheetData::Rectangle(400, 300);
+    sheet->borderGap = 5;
+    ASSERT_TRUE(engine.AddSheet(std::move(sheet)));
+    const auto* results = engine.Nest(&parameters);
+    ASSERT_NE(results, nullptr) << sink.Texts().join("\n").toStdString();
+    EXPECT_EQ(results->size(), 7u);
+    EXPECT_EQ(engine.SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 400, 300}, 5, 8);
+}
+
+TEST_F(NestLibNest2d, TooManyPartsGoOnFurtherSheetsEachValid) {
+    AddPart(Rectangle(0, 0, 45, 45), 9);
+    parameters.toolDiameter = 4;
+    nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+    ASSERT_TRUE(engine.SetParts(std::move(parts)));
+    auto sheet = nestSheetData::Rectangle(100, 100);
+    sheet->borderGap = 1;
+    ASSERT_TRUE(engine.AddSheet(std::move(sheet)));
+    const auto* results = engine.Nest(&parameters);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 9u);
+    EXPECT_GE(engine.SheetCount(), 3);
+    ExpectPlacementsValid(*results, {0, 0, 100, 100}, 1, 4);
+}
+
+TEST_F(NestLibNest2d, ASheetBoundedByVectorsKeepsEveryPartInside) {
+    AddPart(Rectangle(0, 0, 20, 20), 4);
+    nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+    ASSERT_TRUE(engine.SetParts(std::move(parts)));
+    // A triangle: its box would hold four squares, the triangle itself only some.
+    auto boundary = std::make_unique<zdContourGroup>(true);
+    auto triangle = std::make_unique<zdContour>(-1, 0.001);
+    triangle->AppendPoint(100, 100);
+    triangle->LineTo(200, 100);
+    triangle->LineTo(100, 200);
+    triangle->LineTo(100, 100);
+    boundary->AddTail(std::move(triangle));
+    ASSERT_TRUE(engine.AddSheet(nestSheetData::Bounded(std::move(boundary))));
+    const auto* results = engine.Nest(&parameters);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 4u);
+    for (const auto& placed : *results) {
+        const geBox2 box = placed->part->Group()->GetHead()->BoundingBox2D();
+        for (const gePoint2 corner :
+             {box.min, box.max, gePoint2(box.min.x, box.max.y), gePoint2(box.max.x, box.min.y)}) {
+            const gePoint2 p = placed->transform * corner;
+            EXPECT_GE(p.x, 100 - kSlack);
+            EXPECT_GE(p.y, 100 - kSlack);
+            EXPECT_LE(p.x + p.y, 300 + kSlack);
+        }
+    }
+}
+
+TEST_F(NestLibNest2d, TheStartCornerDecidesWhereThePileSits) {
+    AddPart(Rectangle(0, 0, 10, 10), 1);
+    parameters.allowRotation = false;
+    nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+    ASSERT_TRUE(engine.SetParts(std::move(parts)));
+    auto sheet = nestSheetData::Rectangle(100, 50);
+    sheet->startCorner = 3;
+    ASSERT_TRUE(engine.AddSheet(std::move(sheet)));
+    const auto* results = engine.Nest(&parameters);
+    ASSERT_NE(results, nullptr);
+    const gePoint2 far = (*results)[0]->transform * gePoint2(10, 10);
+    EXPECT_NEAR(std::max(far.x, far.y), 100, 0.5);
+}
+
+} // namespace nestLibNest2dTest

@@ -1,0 +1,186 @@
+// The distortion form in the started application: the selection's status by mode, Apply
+// replacing the sources by an envelope in one undo step, a node of the envelope dragged with the
+// mouse, and Bake leaving plain vectors.
+#include "forms/drawing/uiDistortComponentDialog.h"
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxEnvelopeDistorter.h"
+#include "cad/gxSelectionList.h"
+#include "forms/drawing/uiDrawingForms.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "support/AppTestHarness.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace uiDistortComponentDialogTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditUndo = 57643;
+
+class DistortForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        ASSERT_TRUE(harness.Run(kFileNew));
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        uiRegisterDrawingForms(harness.App());
+        ASSERT_TRUE(harness.App().GetMainFrame()->ShowDrawingCommands());
+    }
+
+    gxCadContour* Add(std::initializer_list<gePoint2> points) {
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(points.begin()->x, points.begin()->y);
+        for (auto p = points.begin() + 1; p != points.end(); ++p)
+            contour->LineTo(gePoint3(p->x, p->y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
+        return object;
+    }
+    gxCadContour* Square(double x, double y, double size) {
+        return Add({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}});
+    }
+    void Select(gxCadObject* object) { ASSERT_TRUE(document->GetSelectionList()->Add(object, true, false)); }
+    uiDistortComponentDialog* Open() {
+        EXPECT_TRUE(harness.Run(kDistortCommand));
+        harness.ProcessEvents();
+        return dynamic_cast<uiDistortComponentDialog*>(
+            harness.App().GetMainFrame()->DrawingToolbox()->GetActiveForm());
+    }
+    void Click(int id) {
+        auto* button = harness.Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        const bool indicator = qobject_cast<QRadioButton*>(button) != nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                          indicator ? QPoint(6, button->height() / 2) : button->rect().center());
+        harness.ProcessEvents();
+    }
+    QString Status() { return harness.Control<QLabel>(kDistortStatus)->text(); }
+    gxEnvelopeDistorter* Envelope() {
+        gxSelectionList* selection = document->GetSelectionList();
+        return selection->GetCount() == 1 ? dynamic_cast<gxEnvelopeDistorter*>(selection->GetHead())
+                                          : nullptr;
+    }
+    void Drag(const gePoint2& from, const gePoint2& to) {
+        gxCadViewWidget* view = harness.App().Get2dView();
+        ASSERT_NE(view, nullptr);
+        QWidget* target = view->viewport();
+        const QPoint a = view->View().WorldToPixel(from);
+        const QPoint b = view->View().WorldToPixel(to);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, a);
+        harness.ProcessEvents();
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint at = a + (b - a) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            harness.ProcessEvents();
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, b);
+        harness.ProcessEvents();
+    }
+
+    // With GRAVIX_SCREENSHOT_DIR set (a run under xvfb-run), the main window as it stands.
+    void SaveScreenshot(const char* name) {
+        const QString folder = qEnvironmentVariable("GRAVIX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        document->RedrawDrawingView(true);
+        harness.App().Get2dView()->viewport()->repaint();
+        harness.ProcessEvents();
+        EXPECT_TRUE(harness.Frame().grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+};
+} // namespace
+
+TEST_F(DistortForm, BetweenTwoCurvesAClosedVectorLastIsAnInvalidBottomCurve) {
+    Select(Square(0, 0, 10));
+    Select(Add({{0, -5}, {10, -5}}));
+    Select(Square(20, 0, 10));
+    ASSERT_NE(Open(), nullptr);
+    Click(kDistortBetweenCurves);
+    EXPECT_TRUE(Status().contains(QStringLiteral("Bottom Edge Curve - Invalid"))) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("INVALID SELECTION")));
+    EXPECT_FALSE(harness.Control<QWidget>(kDistortApply)->isEnabled());
+}
+
+TEST_F(DistortForm, BetweenCurvesAppliesAsOneUndoStepKeepingTheCurves) {
+    gxCadContour* content = Square(2, 5, 6);
+    gxCadContour* a = Add({{0, 0}, {10, 0}});
+    gxCadContour* b = Add({{0, 20}, {10, 20}});
+    Select(content);
+    Select(a);
+    Select(b);
+    ASSERT_NE(Open(), nullptr);
+    Click(kDistortBetweenCurves);
+    EXPECT_TRUE(Status().contains(QStringLiteral("Top Edge Curve - OK")));
+    EXPECT_TRUE(Status().contains(QStringLiteral("Bottom Edge Curve - OK")));
+    Click(kDistortApply);
+    gxEnvelopeDistorter* envelope = Envelope();
+    ASSERT_NE(envelope, nullptr);
+    // Bottom A, top B.
+    const geBox2 box = envelope->GetContour()->BoundingBox2D();
+    EXPECT_NEAR(box.min.y, 0, 1e-9);
+    EXPECT_NEAR(box.max.y, 20, 1e-9);
+    gxCadLayerManager& layers = *document->GetLayerManager();
+    EXPECT_NE(layers.FindObjectById(a->GetId()), nullptr);
+    EXPECT_NE(layers.FindObjectById(b->GetId()), nullptr);
+    const UUID contentId = content->GetId();
+    EXPECT_EQ(layers.FindObjectById(contentId), nullptr);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kDistortEditEnvelope)->isChecked());
+    EXPECT_EQ(document->GetUndoManager().GetBatchDepth(), 0);
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_NE(layers.FindObjectById(contentId), nullptr);
+    EXPECT_EQ(layers.FindObjectById(envelope->GetId()), nullptr);
+}
+
+TEST_F(DistortForm, AboveOneCurveANodeDraggedThenBaked) {
+    Select(Square(20, 20, 20));
+    Select(Add({{20, 10}, {40, 10}}));
+    ASSERT_NE(Open(), nullptr);
+    Click(kDistortAboveCurve);
+    ASSERT_TRUE(harness.Control<QWidget>(kDistortApply)->isEnabled()) << Status().toStdString();
+    Click(kDistortApply);
+    gxEnvelopeDistorter* envelope = Envelope();
+    ASSERT_NE(envelope, nullptr);
+    const gePoint2 corner = envelope->GetContour()->GetSpanByIndex(2)->StartPoint2D();
+    zdContourGroup before(true);
+    ASSERT_TRUE(envelope->AddContourCopy(before, 0.01, nullptr));
+    const geBox2 contentBefore = before.BoundingBox2D();
+    Drag(corner, corner + geVector2(0, 15));
+    const gePoint2 moved = envelope->GetContour()->GetSpanByIndex(2)->StartPoint2D();
+    EXPECT_GT(moved.y, corner.y + 5) << "the top right node followed the drag";
+    zdContourGroup after(true);
+    ASSERT_TRUE(envelope->AddContourCopy(after, 0.01, nullptr));
+    EXPECT_GT(after.BoundingBox2D().max.y, contentBefore.max.y + 2) << "the content bent with it";
+    SaveScreenshot("envelope-node-dragged.png");
+
+    Click(kDistortBake);
+    gxSelectionList* selection = document->GetSelectionList();
+    ASSERT_FALSE(selection->IsEmpty());
+    for (const gxCadObject* object : selection->Objects())
+        EXPECT_EQ(dynamic_cast<const gxEnvelopeDistorter*>(object), nullptr);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
+}
+
+} // namespace uiDistortComponentDialogTest

@@ -1,0 +1,415 @@
+// Scripts reaching the open job through the document seam: here the seam is the test's, with a
+// document made the way the document tests make theirs, and the clipboard a recorded text.
+#include "luaScriptEval.h"
+
+#include "app/document/DocumentTestSupport.h"
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
+#include "cad/gxSelectionList.h"
+#include "cad/gxSelectionMonitor.h"
+#include "script/document/luaDocumentSeam.h"
+
+namespace luaDocumentTest {
+
+class HarnessSeam : public luaDocumentSeam {
+public:
+    TolvaneCadDoc* OpenDocument() override { return document.get(); }
+    mcMaterialBlock* MaterialBlock() override { return document ? &GetAppMaterialBlock() : nullptr; }
+    bool IsInMM() const override { return InMM(); }
+    bool SetClipboardText(const QString& text) override {
+        clipboard = text;
+        return true;
+    }
+    bool ClearClipboard() override {
+        clipboard.clear();
+        ++clearings;
+        return true;
+    }
+    bool CreateDocumentFromTemplate() override {
+        document = std::make_unique<TolvaneCadDoc>(&host);
+        return document->OnNewDocument();
+    }
+    utParameterList* PostParameters() override { return &GetAppPostParameters(); }
+
+    doctest::RecordingHost host;
+    std::unique_ptr<TolvaneCadDoc> document;
+    QString clipboard;
+    int clearings = 0;
+};
+
+class DocumentScript : public luaEvalTest {
+protected:
+    DocumentScript() : m_savedInMM(InMM()), m_savedBlock(GetAppMaterialBlock()) {}
+    void SetUp() override {
+        luaEvalTest::SetUp();
+        luaDocumentSeam::Attach(state.GetLuaState(), &seam);
+    }
+    void TearDown() override {
+        seam.document.reset();
+        luaEvalTest::TearDown();
+        GetAppMaterialBlock() = m_savedBlock;
+        SetAppInMM(m_savedInMM);
+    }
+    // A 400 x 300 x 18 mm job with its origin at the min corner.
+    void OpenJob() {
+        mcMaterialBlock block;
+        block.Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP);
+        NewJobTemplate pending(QString(), block);
+        ASSERT_TRUE(seam.CreateDocumentFromTemplate());
+    }
+
+    HarnessSeam seam;
+
+private:
+    bool m_savedInMM;
+    mcMaterialBlock m_savedBlock;
+};
+
+TEST_F(DocumentScript, WithoutADocumentMembersAnswerNothing) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.Exists) .. ',' .. tostring(d.Name) .. ',' .. d.Width .. ',' .. "
+                   "tostring(d:GetBounds().IsInvalid) .. ',' .. tostring(d.InMM ~= d.InInches) .. ',' .. "
+                   "d:GetAppVersion() .. ',' .. tostring(d:Refresh2DView())"),
+              QStringLiteral("false,nil,0,true,true,6.091,false"));
+}
+
+TEST_F(DocumentScript, AnOriginAboveFourOrBelowZeroIsRefusedWithTheMessage) {
+    for (const char* origin : {"5", "-1"}) {
+        SCOPED_TRACE(origin);
+        EXPECT_EQ(Eval("", (std::string("CadDocument():SetXY_Origin(") + origin + ", 0, 0)").c_str()),
+                  QStringLiteral("false"));
+        ASSERT_EQ(hooks.boxes.size(), 2u);
+        EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("SetXY_Origin - invalid origin point passed"));
+        EXPECT_EQ(hooks.boxes[0].style, unsigned(MB_USERICON));
+    }
+}
+
+TEST_F(DocumentScript, SetOriginMovesTheMaterialAndMarksTheJobModified) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(Eval("local d = CadDocument(); local ok = d:SetXY_Origin(4, 0, 0)",
+                   "tostring(ok) .. ',' .. d.MinX .. ',' .. d.MinY .. ',' .. d.Width .. ',' .. d.Height"),
+              QStringLiteral("true,-200,-150,400,300"));
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, NewDocumentPicksTheOriginAtTheDrawingOrigin) {
+    const struct {
+        const char* box;
+        double minX, minY;
+        int origin;
+    } cases[] = {
+        {"Box2D(Point2D(-100, -50), Point2D(100, 50))", -100, -50, CENTRE},
+        {"Box2D(Point2D(0, 0), Point2D(300, 200))", 0, 0, BLC},
+        {"Box2D(Point2D(-300, 0), Point2D(0, 200))", -300, 0, BRC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        seam.document.reset();
+        EXPECT_EQ(Eval((std::string("local b = ") + c.box).c_str(),
+                       "tostring(CreateNewDocument('Panel', b, 18, true, true)) .. ',' .. "
+                       "tostring(CreateNewDocument('Again', b, 18, true, true))"),
+                  QStringLiteral("true,false"));
+        ASSERT_TRUE(seam.document);
+        EXPECT_EQ(GetAppMaterialBlock().GetXYOrigin(), c.origin);
+        EXPECT_DOUBLE_EQ(seam.document->GetMaterialBox2D().min.x, c.minX);
+        EXPECT_DOUBLE_EQ(seam.document->GetMaterialBox2D().min.y, c.minY);
+        EXPECT_EQ(seam.document->GetTitle(), QStringLiteral("Panel"));
+    }
+}
+
+TEST_F(DocumentScript, NewDocumentRefusesAnEmptyBoxOrNoThickness) {
+    EXPECT_EQ(Eval("",
+                   "tostring(CreateNewDocument('x', Box2D(), 18, true, true)) .. ',' .. "
+                   "tostring(CreateNewDocument('x', Box2D(Point2D(0, 0), Point2D(10, 0)), 18, true, true)) "
+                   ".. ',' .. "
+                   "tostring(CreateNewDocument('x', Box2D(Point2D(0, 0), Point2D(10, 10)), 0, true, true))"),
+              QStringLiteral("false,false,false"));
+    EXPECT_FALSE(seam.document);
+}
+
+TEST_F(DocumentScript, ClipboardTakesTextAndAnEmptyTextClearsIt) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d:CopyToClipboard('G0 X1')) .. ',' .. tostring(d:ClearClipboard())"),
+              QStringLiteral("true,true"));
+    EXPECT_EQ(Eval("local d = CadDocument(); d:CopyToClipboard('kept')", "d:CopyToClipboard('')"),
+              QStringLiteral("false"));
+    EXPECT_TRUE(seam.clipboard.isEmpty());
+    EXPECT_EQ(seam.clearings, 2);
+}
+
+TEST_F(DocumentScript, AnOpenJobGivesItsNameAndSize) {
+    OpenJob();
+    seam.document->SetPathName(QStringLiteral("/jobs/Sign board.gvx"));
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.Exists) .. ',' .. d.Name .. ',' .. d.XLength .. ',' .. d.YLength .. ',' .. "
+                   "d:GetBounds().MaxX"),
+              QStringLiteral("true,Sign board,400,300,400"));
+}
+
+// A job with three ordinary layers A, B and C (after the new job's own) and a square on A.
+#define THREE_LAYERS                                                                                         \
+    "local m = CadDocument().LayerManager; local a = m:GetLayerWithName('A'); m:GetLayerWithName('B'); "     \
+    "m:GetLayerWithName('C'); local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0); c:LineTo(10, "     \
+    "10); "                                                                                                  \
+    "c:LineTo(0, 0); local o = CreateCadContour(c); local added = a:AddObject(o, true);"
+#define NAMES                                                                                                \
+    "(function() local t, pos = {}, m:GetHeadPosition(); while pos do local l; l, pos = m:GetNext(pos); "    \
+    "if not l.IsSystemLayer then t[#t + 1] = l.Name end end; return table.concat(t, ' ') end)()"
+
+TEST_F(DocumentScript, LayersTakeColoursAndScriptObjects) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(Eval(THREE_LAYERS "a:SetColour(2, -1, 0.5)",
+                   "a.Colour .. ',' .. tostring(added) .. ',' .. a.Count "
+                   ".. ',' .. o.LayerId:len() .. ',' .. " NAMES),
+              QStringLiteral("8323327,true,1,36,Layer 1 A B C"));
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, AddLayerPlacesByPosition) {
+    OpenJob();
+    // Counted from the head, where the new job's system layer (not listed) stands first.
+    EXPECT_EQ(Eval(THREE_LAYERS
+                   "local first = m:RemoveLayer(m:FindLayerWithName('C')); m:AddLayer(first, 1); "
+                   "local n1 = " NAMES "; m:AddLayer(m:RemoveLayer(first), 10)",
+                   "n1 .. ' | ' .. " NAMES),
+              QStringLiteral("C Layer 1 A B | Layer 1 A B C"));
+}
+
+TEST_F(DocumentScript, SetActiveLayerOfASystemLayerActivatesAnOrdinaryOne) {
+    OpenJob();
+    seam.document->GetLayerManager()->GetToolpathPreviewLayer(true);
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local system; local pos = m:GetHeadPosition(); "
+             "while pos do local l; l, pos = m:GetNext(pos); if l.IsSystemLayer then system = l end end; "
+             "local ok = m:SetActiveLayer(system)",
+             "tostring(system ~= nil) .. ',' .. tostring(ok) .. ',' .. "
+             "tostring(m:GetActiveLayer().IsSystemLayer)"),
+        QStringLiteral("true,true,false"));
+}
+
+// What a script does not own stays where it is: a layer's object, an object's contour, the
+// program's own layers; a removed layer leaves the selection first.  These ran into double frees
+// and uses after free under the sanitizers.
+TEST_F(DocumentScript, ScriptsCannotGiveUpWhatTheyDoNotOwn) {
+    OpenJob();
+    seam.document->GetLayerManager()->GetToolpathPreviewLayer(true);
+    const luaEvalCase cases[] = {
+        {THREE_LAYERS "local b = m:FindLayerWithName('B'); local ok = b:AddObject(o, true); collectgarbage()",
+         "tostring(ok) .. ',' .. a.Count .. ',' .. b.Count", "false,1,0"},
+        {THREE_LAYERS "local d = CreateCircle(0, 0, 5, 0, 0); local ok = d:AppendContour(o:GetContour()); "
+                      "collectgarbage()",
+         "tostring(ok) .. ',' .. o:GetContour().Count", "false,3"},
+        {THREE_LAYERS "local g = ContourGroup(true); local ok = g:AddTail(o:GetContour())",
+         "tostring(ok) .. ',' .. g.Count", "false,0"},
+        {"local m = CadDocument().LayerManager; local system; local pos = m:GetHeadPosition(); "
+         "while pos do local l; l, pos = m:GetNext(pos); if l.IsSystemLayer then system = l end end; "
+         "local removed = m:RemoveLayer(system); collectgarbage()",
+         "tostring(removed) .. ',' .. tostring(system.IsSystemLayer)", "nil,true"},
+        {THREE_LAYERS
+         "local before = a.Count; local removed = a:RemoveObject(o); local again = a:RemoveObject(o); "
+         "removed = nil; collectgarbage()",
+         "before - a.Count .. ',' .. tostring(again)", "1,nil"},
+        {THREE_LAYERS "local pos = a:GetHeadPosition(); local taken = a:RemoveAt(pos); "
+                      "local s, nxt = a:GetNext(pos)",
+         "tostring(s) .. ',' .. tostring(nxt) .. ',' .. tostring(a:GetAt(pos)) .. ',' .. tostring(taken ~= "
+         "nil)",
+         "nil,nil,nil,true"},
+        {THREE_LAYERS "local keep = o.Id; o.Id = 'not a uuid at all, but long'; local same = o.Id == keep; "
+                      "o.Id = 'short'",
+         "tostring(same) .. ',' .. tostring(o.Id == keep)", "true,true"},
+    };
+    for (const luaEvalCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(DocumentScript, RemovingALayerTakesItsObjectsOutOfTheSelectionFirst) {
+    OpenJob();
+    EXPECT_EQ(Eval(THREE_LAYERS
+                   "local removed = m:RemoveLayer(a); removed = nil; a = nil; o = nil; collectgarbage()",
+                   "m:FindLayerWithName('A')"),
+              QStringLiteral("nil"));
+    // Selected through the program, then removed by the script.
+    gxCadLayer* b = seam.document->GetLayerManager()->FindLayerWithName("B");
+    ASSERT_TRUE(b);
+    auto square = std::make_unique<gxCadContour>(zdContour::CreateCircle(0, 0, 5, 0.01, 0));
+    gxCadObject* object = square.get();
+    ASSERT_TRUE(b->AddObject(square.release(), true));
+    ASSERT_TRUE(seam.document->GetSelectionList()->Add(object, true, false));
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local removed = m:RemoveLayer(m:FindLayerWithName('B')); "
+             "removed = nil; collectgarbage()",
+             "'done'"),
+        QStringLiteral("done"));
+    EXPECT_TRUE(seam.document->GetSelectionList()->IsEmpty());
+}
+
+// A walk that removes objects (taking the next position first) and one that goes on after the
+// layer changed both find what is there, and positions of removed objects find nothing.
+TEST_F(DocumentScript, WalksSurviveChangesOfTheLayer) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local l = m:GetLayerWithName('W'); "
+             "for i = 1, 6 do l:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "
+             "local pos, i, kept = l:GetHeadPosition(), 0, {}; "
+             "while pos do i = i + 1; local at = pos; local o; o, pos = l:GetNext(pos); "
+             "  if i % 2 == 0 then l:RemoveAt(at) else kept[#kept + 1] = at end end; "
+             "l:AddObject(CreateCadContour(CreateCircle(0, 50, 5, 0, 0)), true); "
+             "local n, walk = 0, l:GetHeadPosition(); "
+             "while walk do local o; o, walk = l:GetNext(walk); n = n + 1 end; "
+             "local o1, next1 = l:GetNext(kept[2])",
+             "l.Count .. ',' .. n .. ',' .. tostring(o1 ~= nil) .. ',' .. tostring(next1 ~= nil)"),
+        QStringLiteral("4,4,true,true"));
+}
+
+namespace {
+class ChangeCounter : public gxSelectionMonitor {
+public:
+    void OnSelectionChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// Two circles on layer S, both selected through the script.
+#define TWO_SELECTED_CIRCLES                                                                                 \
+    "local doc = CadDocument(); local l = doc.LayerManager:GetLayerWithName('S'); "                          \
+    "local c1, c2 = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)), CreateCadContour(CreateCircle(20, 0, 5, " \
+    "0, 0)); "                                                                                               \
+    "l:AddObject(c1, true); l:AddObject(c2, true); local sel = doc.Selection; sel:Add(c1, true, false); "    \
+    "sel:Add(c2, true, false);"
+
+TEST_F(DocumentScript, CopiesOfTheSelectedContoursKeepOrSmashTheirArcs) {
+    OpenJob();
+    EXPECT_EQ(Eval("", "tostring(CreateCopyOfSelectedContours(false, false, 0))"), QStringLiteral("nil"));
+    EXPECT_EQ(Eval(TWO_SELECTED_CIRCLES "local g = CreateCopyOfSelectedContours(false, false, 0); "
+                                        "local h = CreateCopyOfSelectedContours(false, true, 0)",
+                   "g.Count .. ',' .. g.ClosedCount .. ',' .. tostring(g:GetHead().ContainsArcs) .. ',' .. "
+                   "tostring(h:GetHead().ContainsArcs or h:GetTail().ContainsArcs) .. ',' .. h.ClosedCount"),
+              QStringLiteral("2,2,true,false,2"));
+}
+
+TEST_F(DocumentScript, DeferredAddsNotifyTheSelectionOnce) {
+    OpenJob();
+    ChangeCounter counter;
+    ASSERT_TRUE(seam.document->GetSelectionList()->AddMonitor(&counter));
+    EXPECT_EQ(Eval("local doc = CadDocument(); local l = doc.LayerManager:GetLayerWithName('D'); local sel = "
+                   "doc.Selection; "
+                   "local made = {}; for i = 1, 100 do local o = CreateCadContour(CreateCircle(i * 20, 0, 5, "
+                   "0, 0)); "
+                   "l:AddObject(o, true); made[i] = o end; local before = sel.Count; "
+                   "for i = 1, 100 do sel:Add(made[i], true, true) end; sel:GroupSelectionFinished()",
+                   "before .. ',' .. sel.Count"),
+              QStringLiteral("0,100"));
+    EXPECT_EQ(counter.changes, 1);
+    seam.document->GetSelectionList()->RemoveMonitor(&counter);
+}
+
+// The selection and viewing lists lend the layers' objects: taking one out never hands it to
+// the script to delete, and an owning list takes only what the script owns.
+TEST_F(DocumentScript, ListsThatDoNotOwnTheirObjectsNeverHandThemOver) {
+    OpenJob();
+    const luaEvalCase cases[] = {
+        {TWO_SELECTED_CIRCLES "local o = sel:RemoveHead(); o = nil; collectgarbage()",
+         "sel.Count .. ',' .. l.Count .. ',' .. tostring(c1.IsSelected) .. ',' .. c1:GetBoundingBox().MaxX",
+         "1,2,false,5"},
+        {TWO_SELECTED_CIRCLES
+         "local v = CadObjectList(false); v:AddTail(c1); local o = v:RemoveTail(); o = nil; v = nil; "
+         "collectgarbage()",
+         "c1:GetBoundingBox().MaxX", "5"},
+        {TWO_SELECTED_CIRCLES "local owning = CadObjectList(true); local ok = owning:AddTail(c1)",
+         "tostring(ok) .. ',' .. owning.Count", "false,0"},
+        {"local owning = CadObjectList(true); local o = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); "
+         "local ok = owning:AddTail(o); local back = owning:RemoveHead(); owning = nil; collectgarbage()",
+         "tostring(ok) .. ',' .. back:GetBoundingBox().MaxX", "true,5"},
+        {"local v = CadObjectList(false); local ok = v:AddTail(CreateCadContour(CreateCircle(0, 0, 5, 0, "
+         "0)))",
+         "tostring(ok) .. ',' .. v.Count", "false,0"},
+        {TWO_SELECTED_CIRCLES
+         "local ok = sel:Add(CreateCadContour(CreateCircle(0, 0, 1, 0, 0)), true, false)",
+         "tostring(ok)", "false"},
+    };
+    for (const luaEvalCase& c : cases) {
+        SCOPED_TRACE(c.statements);
+        EXPECT_EQ(Eval(c.statements, c.expression), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(DocumentScript, LayerAndSelectionMembersResolve) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local doc = CadDocument(); local missing = {}; "
+             "local function check(o, names) for name in string.gmatch(names, '%S+') do "
+             "  local ok, v = pcall(function() return o[name] end); "
+             "  if not ok or v == nil then missing[#missing + 1] = name end end end; "
+             "local m = doc.LayerManager; "
+             "check(doc, 'Name LayerManager Selection'); "
+             "check(m:GetActiveLayer(), 'Name Colour Color SetColour SetColor Visible Locked IsBitmapLayer '"
+             "  .. 'IsSystemLayer IsEmpty Count AddObject RemoveObject GetHeadPosition GetTailPosition "
+             "GetNext '"
+             "  .. 'GetPrev GetAt RemoveAt'); "
+             "check(m, 'AddLayer RemoveLayer GetLayerWithId FindLayerWithName GetLayerWithName "
+             "GetActiveLayer '"
+             "  .. 'SetActiveLayer IsEmpty Count GetHeadPosition GetTailPosition GetNext GetPrev GetAt'); "
+             "check(doc.Selection, 'Clear CanSelect Add Remove GroupSelectionFinished GetBoundingBox '"
+             "  .. 'RemoveOnLayer IsEmpty Count AddHead AddTail RemoveHead RemoveTail GetNext')",
+             "'[' .. table.concat(missing, ' ') .. ']'"),
+        QStringLiteral("[]"));
+}
+
+#undef TWO_SELECTED_CIRCLES
+TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
+    OpenJob();
+    seam.document->SetModifiedFlag(false);
+    EXPECT_EQ(
+        Eval("local d = CadDocument(); d:CreateVerticalGuide(10, true); d:CreateHorizontalGuide(20, false); "
+             "d:SetWrappedModel(50, true, true, false)",
+             "tostring(d:IsWrappedModel()) .. ',' .. d:GetWrapDiameter() .. ',' .. "
+             "tostring(d:WrappingXValues()) "
+             ".. ',' .. tostring(d:WrapZOnSurface()) .. ',' .. tostring(d:ExportSelectionToDxf('', 0)) .. "
+             "',' .. "
+             "tostring(d:ImportDxfDwg(''))"),
+        QStringLiteral("false,36,true,false,false,false"));
+    EXPECT_EQ(seam.document->GetGuideLineManager()->GetCount(), 2);
+    EXPECT_TRUE(seam.document->GetGuideLineManager()->GetGuide(0)->IsLocked());
+    EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
+    EXPECT_EQ(Eval("local d = CadDocument()",
+                   "tostring(d.DocumentParameters) .. ',' .. tostring(d.PostProcessorParameters ~= nil)"),
+              QStringLiteral("nil,true"));
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local p = CadDocument().DocumentParameters; p:SetInt('Sheets', 3)", "p:GetInt('sheets', 0)"),
+        QStringLiteral("3"));
+    EXPECT_EQ(seam.document->GetInt(QStringLiteral("Sheets"), 0, false), 3);
+    // What the saver last handed on is what a script reads.
+    GetAppPostParameters().SetString(QStringLiteral("FileName"), QStringLiteral("sign.nc"));
+    EXPECT_EQ(Eval("local p = CadDocument().PostProcessorParameters", "p:GetString('FileName', '', false)"),
+              QStringLiteral("sign.nc"));
+}
+
+TEST_F(DocumentScript, CastsFindTheObjectsClass) {
+    EXPECT_EQ(
+        Eval(
+            "local c = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); "
+            "local g = CreateCadGroup(ContourGroup(true)); local h = ContourGroup(true); "
+            "h:AddTail(CreateCircle(0, 0, 5, 0, 0)); h:AddTail(CreateCircle(20, 0, 5, 0, 0)); "
+            "h:AddTail(CreateCircle(40, 0, 5, 0, 0)); local made = CreateCadGroup(h)",
+            "tostring(CastCadObjectToCadContour(c) ~= nil) .. ',' .. tostring(CastCadObjectToCadPolyline(c)) "
+            ".. ',' .. tostring(CastCadObjectToCadBitmap(c)) .. ',' .. tostring(CastCadObjectToTxtBlock(c)) "
+            ".. ',' "
+            ".. tostring(g) .. ',' .. tostring(CastCadObjectToCadObjectGroup(made) ~= nil) .. ',' .. h.Count "
+            ".. ',' "
+            ".. made:GetBoundingBox().MaxX"),
+        QStringLiteral("true,nil,nil,nil,nil,true,3,45"));
+}
+
+#undef THREE_LAYERS
+#undef NAMES
+} // namespace luaDocumentTest
