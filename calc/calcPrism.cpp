@@ -2,7 +2,6 @@
 
 #include "calc/calcCarvePasses.h"
 #include "calc/calcCutThrough.h"
-#include "calc/calcPocket.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
@@ -19,7 +18,6 @@
 #include "machining/mcRampingData.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
-#include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
@@ -72,28 +70,6 @@ bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
     d.style = MB_USERICON;
     utSinkOrLog(sink).Report(d);
     return false;
-}
-
-// The band between the region and the line where the final faces cross a level: the region
-// with its inward offset by the bit's radius there as the band's inner edge.  Where the offset
-// leaves nothing the whole region is the band.
-std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double inset, const utJobContext& job,
-                                          const zdVoronoiDiagram::TimeLimit& limit) {
-    std::unique_ptr<zdContourGroup> band = region.Clone();
-    if (!band)
-        return nullptr;
-    std::unique_ptr<zdContourGroup> source = region.Clone();
-    zdGroupOffsetOptions options;
-    options.distance = -inset;
-    options.inMM = job.InMM();
-    options.tolerance = job.InMM() ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    // Bands are made on the calculation's workers: one thread each, the caller's time limit.
-    options.threads = 1;
-    options.timeLimit = limit;
-    zdGroupOffsetResult inner = zdContourGroupOffsetting(*source).OffsetWithOptions(options);
-    if (inner.contours && !inner.contours->IsEmpty())
-        band->AppendGroup(std::move(inner.contours));
-    return band;
 }
 
 } // namespace
@@ -192,49 +168,55 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     zdVoronoiDiagram::TimeLimit limit;
     limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
 
-    // Every level of every region, and each region's final pass, is its own task; slot
-    // region * passes + level - 1 holds its toolpath (the last slot of a region its final pass).
+    // Each region is a task: one diagram of it serves every level's band, from the top down, and
+    // its final pass follows; slot r holds region r's toolpaths in cutting order.
     struct Slot {
-        std::unique_ptr<mcToolpath> toolpath;
+        std::vector<std::unique_ptr<mcToolpath>> toolpaths;
         bool cancelled = false;
     };
-    std::vector<Slot> slots(ordered.size() * size_t(passes));
+    std::vector<Slot> slots(ordered.size());
     const auto carve = [&](size_t index, const std::atomic<bool>&) {
-        const zdContourGroup& region = *ordered[index / size_t(passes)];
-        const int k = int(index % size_t(passes)) + 1;
         Slot& slot = slots[index];
-        if (k < passes) {
-            // A level from the top: the band above the faces there, pocketed flat.
-            const double level = k * step;
-            std::unique_ptr<zdContourGroup> band =
-                LevelBand(region, cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule), job, limit);
-            if (!band)
-                return;
-            mcPocketParameterData pocket(job);
-            pocket.Name = record.Name;
-            pocket.StartDepth = record.StartDepth + level;
-            pocket.CutDepth = 0.0;
-            pocket.CutDirection = record.CutDirection;
-            pocket.DoRasterClearance = false;
-            pocket.DoRamping = false;
-            pocket.ProfilePassType = mcPocketFields::PROFILE_LAST;
-            pocket.DoEngraving = true;
-            pocket.EngravingStepover = cutter.ClearStepover();
-            calcPocketRequest clear;
-            clear.job = job;
-            clear.block = request.block;
-            clear.posData = request.posData;
-            clear.cutter = cutter;
-            clear.record = &pocket;
-            clear.sequencing = &levelOrder;
-            clear.wrappedDrawing = request.wrappedDrawing;
-            clear.threads = 1;
-            clear.timeLimit = limit;
-            // A band too thin for the bit is left to the final pass, without a message.
-            calcPocketResult made = CalculatePocketToolpath(*band, clear);
-            slot.cancelled = std::string_view(made.messageId) == mcPocketMessageId(mcPocketStatus::Cancelled);
-            slot.toolpath = std::move(made.toolpath);
-            return;
+        std::unique_ptr<zdContourGroup> region = ordered[index]->Clone();
+        if (passes > 1) {
+            zdVoronoiDiagram diagram(region.get(), {.job = job,
+                                                    .orient = true,
+                                                    .keepArcs = true,
+                                                    .filterAfterCompute = true,
+                                                    .leftSide = true,
+                                                    .bothSides = false,
+                                                    .timeLimit = limit});
+            for (int k = 1; k < passes && !diagram.IsFailed(); ++k) {
+                // A level from the top: the band above the faces there, pocketed flat.
+                const double level = k * step;
+                mcPocketParameterData pocket(job);
+                pocket.Name = record.Name;
+                pocket.StartDepth = record.StartDepth + level;
+                pocket.CutDepth = 0.0;
+                pocket.CutDirection = record.CutDirection;
+                pocket.DoRasterClearance = false;
+                pocket.DoRamping = false;
+                pocket.ProfilePassType = mcPocketFields::PROFILE_LAST;
+                pocket.DoEngraving = true;
+                pocket.EngravingStepover = cutter.ClearStepover();
+                mcPocketInputs inputs;
+                inputs.diagram = &diagram;
+                inputs.tool = &cutter;
+                inputs.record = &pocket;
+                inputs.sequencing = &levelOrder;
+                inputs.posData = request.posData;
+                inputs.job = job;
+                inputs.material = request.block;
+                mcPocketResult band = mcPocketGenerator(inputs).CreateBandPocket(
+                    cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule));
+                if (band.status == mcPocketStatus::Cancelled) {
+                    slot.cancelled = true;
+                    return;
+                }
+                // A band too thin for the bit is left to the final pass, without a message.
+                if (band.toolpath && !band.toolpath->IsEmpty())
+                    slot.toolpaths.push_back(std::move(band.toolpath));
+            }
         }
         mcProfileToolpathArgs args(job);
         args.name = record.Name;
@@ -245,12 +227,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         finalDepth.AddDepth(0.0);
         args.profileData.SetDepths(finalDepth);
         args.posData = request.posData;
-        args.group = &region;
+        args.group = ordered[index];
         args.arcTolerance = 10.0 * BaseTolerance(job);
         args.material = request.block;
         mcProfileBuildResult profile = mcBuildProfileToolpath(args);
         if (profile.toolpath && !profile.toolpath->IsEmpty())
-            slot.toolpath = std::move(profile.toolpath);
+            slot.toolpaths.push_back(std::move(profile.toolpath));
     };
     utTaskPool::Options pool;
     if (request.progress)
@@ -263,13 +245,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
 
     auto carving =
         std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
-    for (size_t r = 0; r < ordered.size(); ++r) {
+    for (Slot& slot : slots) {
         // Each region's levels from the top down, then its final pass.
         auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
                                                             request.posData, nullptr);
-        for (int k = 0; k < passes; ++k)
-            if (std::unique_ptr<mcToolpath>& made = slots[r * size_t(passes) + size_t(k)].toolpath)
-                member->AddToolpath(std::move(made));
+        for (std::unique_ptr<mcToolpath>& made : slot.toolpaths)
+            member->AddToolpath(std::move(made));
         if (!member->HasNoMembers())
             carving->AddToolpath(std::move(member));
     }
@@ -279,7 +260,6 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     }
     // Regions in the user's order; within each the levels stay top down before its final pass.
     carving->OrderToolpaths(request.sequencing, false);
-    carving->FlattenNested();
     carving->FlattenNested();
     StoreBevelCarveParameters(QStringLiteral("BevelCarving"), *carving, record, request.sequencing, job);
     if (record.ToolpathId != GUID{})

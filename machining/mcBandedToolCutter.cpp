@@ -49,7 +49,7 @@ void mcBandedToolCutter::SetBands(int rows) {
 void mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top) {
     if (moves.empty() || !m_grid)
         return;
-    m_grid->InvalidateHeightRange();
+    m_grid->BeginLowering();
     auto run = [&moves, top](mcToolCutter* cutter) {
         for (const mcCutMove& m : moves)
             cutter->CutMove(m.from, m.to, m.cutStart, top);

@@ -9,6 +9,10 @@
 // and is never lowered or touched.  All lengths are in the grid's units.
 #include "util/utFloatGrid.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 struct mcHeightGridFrame {
     float originX = 0.0f;
     float originY = 0.0f;
@@ -16,6 +20,24 @@ struct mcHeightGridFrame {
     float cellX = 1.0f; // > 0
     float cellY = 1.0f; // > 0
     float AverageCellSize() const { return 0.5f * (cellX + cellY); }
+};
+
+// Where cutters lowered cells, for a grid that keeps its height range per tile: one byte per tile
+// of (1 << tileShift) cells a side, tile rows one after another.  Empty (no bytes) for a grid
+// that keeps none.
+struct mcLoweringMarks {
+    uint8_t* tiles = nullptr;
+    int tilesAcross = 0;
+    int tileShift = 0;
+    // Marks the tiles holding columns first..last of `row`.  Cutters on several threads may mark
+    // the same tile at once.
+    void MarkRow(int row, int first, int last) const {
+        if (!tiles || first > last)
+            return;
+        uint8_t* at = tiles + size_t(row >> tileShift) * size_t(tilesAcross);
+        for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t)
+            std::atomic_ref<uint8_t>(at[t]).store(1, std::memory_order_relaxed);
+    }
 };
 
 class mcHeightGrid {
@@ -31,11 +53,19 @@ public:
     virtual bool ComputeHeightRange(float& low, float& high) const = 0;
     // The interpolated height at (x, y), relative to origin z; kNoHeight outside or undefined.
     virtual float GetHeightAt(double x, double y) const = 0;
-    // Called by every writer before it lowers a height.
+    // Called by every writer other than the cutters' lowering before it changes a height.
     virtual void InvalidateHeightRange() = 0;
-    // The cached range (as GetHeightRange gives it) when it is known without a scan; false
-    // otherwise.  It leaves NaN heights out, so it equals ComputeHeightRange on grids without NaN.
-    virtual bool GetCachedHeightRange(float& low, float& high) const { return false; }
+    // Cutting lowers heights through the array: BeginLowering once per cut before the range is
+    // next asked for (by the caller alone when cutters run on several threads), and every row
+    // span lowered marked on GetLoweringMarks (fetched afresh per move), so that the next
+    // RefreshHeightRange rescans only what was lowered.  Without marks a grid forgets its range.
+    virtual void BeginLowering() { InvalidateHeightRange(); }
+    virtual mcLoweringMarks GetLoweringMarks() { return {}; }
+    // The cached range (as GetHeightRange gives it) brought up to date without a full scan where
+    // the grid can (cmMeshModel rescans only the tiles lowered since); false when a full scan is
+    // needed or no cell has a height.  Where it answers it equals ComputeHeightRange, except that
+    // a range already cached leaves NaN heights out.
+    virtual bool RefreshHeightRange(float& low, float& high) { return false; }
     // The material block the grid stands for: its thickness (0: none reported) and the absolute
     // Z of its top surface.
     virtual float GetMaterialThickness() const { return 0.0f; }

@@ -20,6 +20,7 @@ mcToolCutter::Frame mcToolCutter::CurrentFrame() const {
     f.heights = array.Heights();
     f.nx = array.GetNX();
     f.ny = array.GetNY();
+    f.marks = m_grid->GetLoweringMarks();
     return f;
 }
 
@@ -37,11 +38,11 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
     m_nearLimit = (kBandMinCells * m_cellSize) * (kBandMinCells * m_cellSize);
     m_searchCells = m_cellSize > 0.0f ? CellsOf(radius, m_cellSize) : 0;
     m_searchRadiusSquared = double(radius) * radius;
-    // A known range needs no scan (a freshly filled grid); otherwise one scan.  The fresh and
-    // the cached range differ only when NaN heights come first.
+    // A range known or brought up to date from what changed needs no full scan; otherwise one.
+    // The fresh and the cached range differ only when NaN heights come first.
     float low = kCutterNoHeight, high = kCutterNoHeight;
     float cachedLow = kCutterNoHeight, cachedHigh = kCutterNoHeight;
-    if (grid.GetCachedHeightRange(cachedLow, cachedHigh)) {
+    if (grid.RefreshHeightRange(cachedLow, cachedHigh)) {
         low = cachedLow;
         high = cachedHigh;
     } else {
@@ -106,9 +107,9 @@ void mcToolCutter::SetRowBand(int firstRow, int lastRow) {
     m_bandLastRow = lastRow;
 }
 
-void mcToolCutter::InvalidateRange() {
+void mcToolCutter::BeginLowering() {
     if (!m_rangeLeftToCaller)
-        m_grid->InvalidateHeightRange();
+        m_grid->BeginLowering();
 }
 
 void mcToolCutter::ReleaseSimulationData() {

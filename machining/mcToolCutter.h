@@ -65,8 +65,8 @@ public:
     // Restricts every cut to the grid rows first..last (inclusive), so that cutters over disjoint
     // bands of one grid can run on separate threads (min-updates commute).  Whole grid by default.
     void SetRowBand(int firstRow, int lastRow);
-    // The caller invalidates the grid's cached range before cutting, so that cutters on several
-    // threads never write it; cuts then leave it alone.
+    // The caller begins the grid's lowering before cutting, so that cutters on several threads
+    // never write its range; cuts then only mark the rows they lower.
     void LeaveRangeInvalidationToCaller() { m_rangeLeftToCaller = true; }
 
     // Stamps the tool with its tip at `p`; answers the radius it cut with (0 when the tip is at
@@ -117,6 +117,7 @@ private:
         float* heights = nullptr;
         int nx = 0;
         int ny = 0;
+        mcLoweringMarks marks;
     };
     // One stamp of a segment: tip (z relative to the grid), cutting radius (0: cuts nothing), its
     // square as the cell test compares it, its cell and window half-width.
@@ -137,8 +138,9 @@ private:
     };
 
     Frame CurrentFrame() const;
-    // Before the first change of a cut: the grid's cached range no longer holds.
-    void InvalidateRange();
+    // At the first change of a cut: the grid's cached range no longer holds (the rows lowered
+    // are marked on the frame's marks).
+    void BeginLowering();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
     void MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& stamp) const;
@@ -159,7 +161,7 @@ private:
     float ReachedStampsValue(const SweepPlan& plan, int i, int j, float gx, float gy, double t,
                              float best) const;
     float StampValue(const Stamp& s, int i, int j, float gx, float gy, bool& far) const;
-    // Before the first change of a cut: invalidates the range once and notes the change.
+    // At the first change of a cut: begins the lowering once and notes the change.
     void MarkChanged(bool& changed);
     float CutBand(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
     void SampleShape();

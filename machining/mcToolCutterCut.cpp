@@ -44,11 +44,15 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
                                             CutterConeSurface{m_coneSlope});
                 break;
             }
-            if (rowChanged && !changed)
-                InvalidateRange();
+            if (rowChanged) {
+                if (!changed)
+                    BeginLowering();
+                f.marks.MarkRow(j, window.firstColumn, window.lastColumn);
+            }
             changed = changed || rowChanged;
             continue;
         }
+        bool rowChanged = false;
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
             const float dx = (f.frame.originX + float(i) * f.frame.cellX) - p.x;
             const float d2 = dx * dx + dy * dy;
@@ -56,11 +60,15 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
                 continue;
             const float v = tipZ + SurfaceHeight(d2);
             if (v < row[i]) {
-                if (!changed)
-                    InvalidateRange();
                 row[i] = v;
-                changed = true;
+                rowChanged = true;
             }
+        }
+        if (rowChanged) {
+            if (!changed)
+                BeginLowering();
+            f.marks.MarkRow(j, window.firstColumn, window.lastColumn);
+            changed = true;
         }
     }
     return changed;
@@ -211,8 +219,11 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
                 CutterBandRow(row, first, last, args, [this](float d2) { return SurfaceHeight(d2); });
             break;
         }
-        if (rowChanged && !changed)
-            InvalidateRange();
+        if (rowChanged) {
+            if (!changed)
+                BeginLowering();
+            f.marks.MarkRow(j, first, last);
+        }
         changed = changed || rowChanged;
     }
     if (!changed)

@@ -63,7 +63,7 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
 
 void mcToolCutter::MarkChanged(bool& changed) {
     if (!changed)
-        InvalidateRange();
+        BeginLowering();
     changed = true;
 }
 
@@ -187,12 +187,17 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         CutterInteriorColumns(gy, plan.originX, plan.cellX, plan.x0, plan.y0, last.x, last.y, plan.alongX,
                               plan.alongY, plan.alongLength, double(plan.count - 1), plan.interiorCross,
                               span.first, span.last, interiorFirst, interiorLast);
+    bool rowChanged = false;
     for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
-        SweepCell(plan, row, i, j, gy, changed);
+        SweepCell(plan, row, i, j, gy, rowChanged);
     if (interiorFirst <= interiorLast && CutInteriorRun(plan, row, interiorFirst, interiorLast, gy))
-        MarkChanged(changed);
+        rowChanged = true;
     for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
-        SweepCell(plan, row, i, j, gy, changed);
+        SweepCell(plan, row, i, j, gy, rowChanged);
+    if (rowChanged) {
+        MarkChanged(changed);
+        f.marks.MarkRow(j, span.first, span.last);
+    }
 }
 
 // The interior columns first..last of a row: the two stamps bracketing each cell's projection
@@ -238,8 +243,8 @@ void mcToolCutter::SweepCell(const SweepPlan& plan, float* row, int i, int j, fl
         best = ReachedStampsValue(plan, i, j, gx, gy, t, best);
     }
     if (best < row[i]) {
-        MarkChanged(changed);
         row[i] = best;
+        changed = true;
     }
 }
 

@@ -4,8 +4,10 @@
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,6 +117,61 @@ bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low
         return true;
     }
     return ranged;
+}
+
+// One tile's worth of columns, down the rows of a tile row: per column the lowest and highest
+// defined height that is not NaN (a cell left out counts as +inf for the low and -inf for the
+// high, so no branch), and whether a NaN was met.  Blocks of kTileBlockColumns columns keep their
+// lanes in registers down the rows; the compiler turns them into vector min/max.
+struct TileColumns {
+    float low[cmMeshModel::kRangeTileCells];
+    float high[cmMeshModel::kRangeTileCells];
+    int nan[cmMeshModel::kRangeTileCells];
+};
+
+constexpr int kTileBlockColumns = 16;
+
+template <int Width>
+void TakeTileColumns(const float* heights, size_t stride, int rows, int width, float* low, float* high,
+                     int* nan) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const int n = Width > 0 ? Width : width;
+    float lo[kTileBlockColumns], hi[kTileBlockColumns];
+    int bad[kTileBlockColumns];
+    for (int q = 0; q < n; ++q) {
+        lo[q] = kInf;
+        hi[q] = -kInf;
+        bad[q] = 0;
+    }
+    for (int r = 0; r < rows; ++r) {
+        const float* row = heights + size_t(r) * stride;
+        for (int q = 0; q < n; ++q) {
+            const float z = row[q];
+            const bool isNan = z != z;
+            const bool taken = IsDefined(z) && !isNan;
+            const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
+            lo[q] = forLow < lo[q] ? forLow : lo[q];
+            hi[q] = forHigh > hi[q] ? forHigh : hi[q];
+            bad[q] |= int(isNan);
+        }
+    }
+    for (int q = 0; q < n; ++q) {
+        low[q] = lo[q];
+        high[q] = hi[q];
+        nan[q] = bad[q];
+    }
+}
+
+// The columns c0 .. c0 + width - 1 (width at most one tile) of rows r0 .. r1 - 1.
+void TakeTile(const float* heights, int nx, int r0, int r1, int c0, int width, TileColumns& columns) {
+    const float* first = heights + size_t(r0) * size_t(nx) + size_t(c0);
+    int k = 0;
+    for (; k + kTileBlockColumns <= width; k += kTileBlockColumns)
+        TakeTileColumns<kTileBlockColumns>(first + k, size_t(nx), r1 - r0, kTileBlockColumns, columns.low + k,
+                                           columns.high + k, columns.nan + k);
+    if (k < width)
+        TakeTileColumns<0>(first + k, size_t(nx), r1 - r0, width - k, columns.low + k, columns.high + k,
+                           columns.nan + k);
 }
 
 float LerpDefined(float p, float q, float t) {
@@ -260,6 +317,11 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     std::swap(m_maxHeight, other.m_maxHeight);
     std::swap(m_materialThickness, other.m_materialThickness);
     std::swap(m_materialTop, other.m_materialTop);
+    std::swap(m_tilesKept, other.m_tilesKept);
+    std::swap(m_tilesAcross, other.m_tilesAcross);
+    std::swap(m_tilesDown, other.m_tilesDown);
+    m_tileRanges.swap(other.m_tileRanges);
+    m_loweredTiles.swap(other.m_loweredTiles);
 }
 
 void cmMeshModel::SetHeight(int col, int row, float value) {
@@ -270,7 +332,17 @@ void cmMeshModel::SetHeight(int col, int row, float value) {
 void cmMeshModel::FillHeights(float value) {
     InvalidateHeightRange();
     Fill(value);
-    if (IsAllocated() && IsDefined(value) && !std::isnan(value)) {
+    if (!IsAllocated() || std::isnan(value))
+        return;
+    // Every tile holds the one value (or nothing), so the tiles are known without a scan too.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    m_tilesAcross = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
+    m_tilesDown = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
+    const size_t tiles = size_t(m_tilesAcross) * size_t(m_tilesDown);
+    m_tileRanges.assign(tiles, IsDefined(value) ? TileRange{value, value} : TileRange{kInf, -kInf});
+    m_loweredTiles.assign(tiles, 0);
+    m_tilesKept = true;
+    if (IsDefined(value)) {
         m_minHeight = std::min(value, 0.0f);
         m_maxHeight = value;
     }
@@ -425,14 +497,11 @@ double cmMeshModel::ComputeVolume() const {
 }
 
 bool cmMeshModel::GetHeightRange(float& low, float& high) {
-    if (IsDefined(m_minHeight) && IsDefined(m_maxHeight) && !std::isnan(m_minHeight) &&
-        !std::isnan(m_maxHeight)) {
-        low = m_minHeight;
-        high = m_maxHeight;
+    if (RefreshHeightRange(low, high))
         return true;
-    }
     float lo = kNoHeight, hi = kNoHeight;
-    if (!ScanHeightRange(Heights(), GetCellCount(), NanHeights::Skip, lo, hi)) {
+    // Kept tiles (no NaN) without a height: nothing to scan for.
+    if (m_tilesKept || !ScanHeightRange(Heights(), GetCellCount(), NanHeights::Skip, lo, hi)) {
         low = high = kNoHeight;
         return false;
     }
@@ -440,6 +509,102 @@ bool cmMeshModel::GetHeightRange(float& low, float& high) {
     m_minHeight = low = lo;
     m_maxHeight = high = hi;
     return true;
+}
+
+bool cmMeshModel::RefreshHeightRange(float& low, float& high) {
+    if (GetCachedHeightRange(low, high))
+        return true;
+    float lo = kNoHeight, hi = kNoHeight;
+    if (!RefreshTileRanges() || !JoinTileRanges(lo, hi))
+        return false;
+    m_minHeight = low = std::min(lo, 0.0f);
+    m_maxHeight = high = hi;
+    return true;
+}
+
+bool cmMeshModel::RefreshTileRanges() {
+    if (!m_heights)
+        return false;
+    const int across = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
+    const int down = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
+    const size_t tiles = size_t(across) * size_t(down);
+    if (!m_tilesKept || across != m_tilesAcross || down != m_tilesDown || m_tileRanges.size() != tiles) {
+        m_tilesAcross = across;
+        m_tilesDown = down;
+        m_tileRanges.assign(tiles, TileRange{0.0f, 0.0f});
+        m_loweredTiles.assign(tiles, 1);
+    }
+    m_tilesKept = false;
+    const int64_t marked = std::count(m_loweredTiles.begin(), m_loweredTiles.end(), uint8_t(1));
+    const float* heights = Heights();
+    const int nx = m_nx, ny = m_ny;
+    // Tile rows on all cores when the marked tiles are worth it, on the task pool (whose idle
+    // workers sleep, so that they leave the cores to the cutting threads that follow).
+    std::vector<uint8_t> nanInRow(size_t(down), 0);
+    auto scanTileRow = [&](size_t ty, const std::atomic<bool>&) {
+        uint8_t* marks = m_loweredTiles.data() + ty * size_t(across);
+        TileRange* ranges = m_tileRanges.data() + ty * size_t(across);
+        const int r0 = int(ty) << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
+        TileColumns columns;
+        for (int tx = 0; tx < across; ++tx) {
+            if (!marks[tx])
+                continue;
+            const int c0 = tx << kRangeTileShift, width = std::min(nx - c0, kRangeTileCells);
+            TakeTile(heights, nx, r0, r1, c0, width, columns);
+            ranges[tx] = TileRange{*std::min_element(columns.low, columns.low + width),
+                                   *std::max_element(columns.high, columns.high + width)};
+            if (std::find(columns.nan, columns.nan + width, 1) != columns.nan + width)
+                nanInRow[ty] = 1;
+            marks[tx] = 0;
+        }
+    };
+    utTaskPool::Options options;
+    options.threads = marked * kRangeTileCells * kRangeTileCells > kScanChunkCells ? 0 : 1;
+    options.callerTakesTasks = true;
+    utTaskPool::Run(size_t(down), scanTileRow, options);
+    const bool nanSeen = std::find(nanInRow.begin(), nanInRow.end(), uint8_t(1)) != nanInRow.end();
+    // NaN heights: the tiles are dropped (and rebuilt by the next refresh).
+    m_tilesKept = !nanSeen;
+    return m_tilesKept;
+}
+
+bool cmMeshModel::JoinTileRanges(float& low, float& high) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float lo = kInf, hi = -kInf;
+    for (const TileRange& t : m_tileRanges)
+        if (t.high >= t.low) {
+            lo = std::min(lo, t.low);
+            hi = std::max(hi, t.high);
+        }
+    if (!(hi >= lo))
+        return false;
+    low = lo;
+    high = hi;
+    return true;
+}
+
+bool cmMeshModel::GetTileHeightRange(int tileColumn, int tileRow, float& low, float& high) {
+    if (!RefreshTileRanges() || tileColumn < 0 || tileRow < 0 || tileColumn >= m_tilesAcross ||
+        tileRow >= m_tilesDown)
+        return false;
+    const TileRange& t = m_tileRanges[size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn)];
+    if (!(t.high >= t.low))
+        return false;
+    low = t.low;
+    high = t.high;
+    return true;
+}
+
+void cmMeshModel::BeginLowering() {
+    m_minHeight = kNoHeight;
+    m_maxHeight = kNoHeight;
+}
+
+mcLoweringMarks cmMeshModel::GetLoweringMarks() {
+    if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
+        m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
+        return {};
+    return {m_loweredTiles.data(), m_tilesAcross, kRangeTileShift};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
@@ -463,6 +628,7 @@ bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
 void cmMeshModel::InvalidateHeightRange() {
     m_minHeight = kNoHeight;
     m_maxHeight = kNoHeight;
+    m_tilesKept = false;
 }
 
 bool cmMeshModel::Combine(const cmMeshModel& other, cmCombineMode mode) {

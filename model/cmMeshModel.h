@@ -2,7 +2,9 @@
 // The program's height-grid model: nx x ny float heights over a rectangle of the XY plane, row 0
 // at the lowest Y.  Sample (i, j) stands at (origin x + i * cell x, origin y + j * cell y); a stored
 // height h is the absolute height h + origin z; kNoHeight (9999999) marks "no height here".
-// Lengths are in the job's units.  Every writer invalidates the cached height range first.
+// Lengths are in the job's units.  Every writer invalidates the cached height range first, except
+// the cutters' lowering: the grid also keeps the range of each tile of kRangeTileCells cells a side,
+// the cutters mark the tiles they lower, and the next range query rescans only those.
 //
 // Grid block (GetBlockData / SetBlockData), little-endian, 64 + 4 * nx * ny bytes:
 //   0 u32 version 2 | 4 u32 1 | 8 i32 nx | 12 i32 ny | 16 u32 0 | 20 u32 0 (tiles, version 1 only)
@@ -25,6 +27,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Archive;
 class cmMeshBlockCodec;
@@ -40,6 +43,9 @@ public:
     static constexpr uint32_t kBlockVersion = 2;
     // Version 1 tiles are 16 x 16 cells.
     static constexpr int kTileCells = 16;
+    // Tiles of the kept height ranges are kRangeTileCells cells a side.
+    static constexpr int kRangeTileShift = 5;
+    static constexpr int kRangeTileCells = 1 << kRangeTileShift;
 
     cmMeshModel();
     cmMeshModel(int nx, int ny, double width, double height);
@@ -59,7 +65,8 @@ public:
 
     // ---- element-wise edits --------------------------------------------------------------------
     void SetHeight(int col, int row, float value);
-    // Every cell; the cached range becomes that of the single value (no scan needed).
+    // Every cell; the cached range (and every tile's) becomes that of the single value (no scan
+    // needed).
     void FillHeights(float value);
     void FillUndefined(float value);
     void OffsetHeights(float delta);
@@ -100,7 +107,16 @@ public:
     bool GetHeightRange(float& low, float& high) override;
     bool ComputeHeightRange(float& low, float& high) const override;
     void InvalidateHeightRange() override;
-    bool GetCachedHeightRange(float& low, float& high) const override;
+    void BeginLowering() override;
+    mcLoweringMarks GetLoweringMarks() override;
+    bool RefreshHeightRange(float& low, float& high) override;
+    // The cached range (as GetHeightRange gives it) when it is known without a scan; false
+    // otherwise.  It leaves NaN heights out, so it equals ComputeHeightRange on grids without NaN.
+    bool GetCachedHeightRange(float& low, float& high) const;
+    // The range of the defined heights of tile (column, row) of kRangeTileCells cells a side,
+    // brought up to date as RefreshHeightRange does; false when the tile holds none or the tiles
+    // cannot be kept (NaN heights).
+    bool GetTileHeightRange(int tileColumn, int tileRow, float& low, float& high);
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }
     // The material block this grid simulates (thickness 0: none).
@@ -167,6 +183,17 @@ public:
 
 private:
     bool SetBlockVersion1(const uint8_t* block, int64_t length);
+    // Rescans the tiles marked as lowered (every tile when none were kept); false, tiles dropped,
+    // when a NaN height was met.
+    bool RefreshTileRanges();
+    // The range of every defined height from the kept tiles; false when none is defined.
+    bool JoinTileRanges(float& low, float& high) const;
+
+    // Lowest and highest defined height of a tile (+inf and -inf when it has none).
+    struct TileRange {
+        float low;
+        float high;
+    };
 
     float m_width = 0.0f;
     float m_height = 0.0f;
@@ -179,6 +206,12 @@ private:
     float m_maxHeight = kNoHeight;
     float m_materialThickness = 0.0f;
     float m_materialTop = 0.0f;
+    // Kept only while every change since the last scan was a marked lowering.
+    bool m_tilesKept = false;
+    int m_tilesAcross = 0;
+    int m_tilesDown = 0;
+    std::vector<TileRange> m_tileRanges;
+    std::vector<uint8_t> m_loweredTiles;
 };
 
 // Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within

@@ -4,8 +4,10 @@
 // run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one core
 // and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case; every run cuts the
 // same path a little deeper into what the runs before left, as the application cuts toolpath after toolpath
-// into one grid: each run's preparation pays the scan of the changed grid the application pays
-// per toolpath.  BM_PrepareCutting times that scan alone.
+// into one grid: each run's preparation pays what the application pays per toolpath, the rescan
+// of the grid's range tiles the run before lowered.  BM_PrepareCutting times the scan of the whole
+// grid (what the first toolpath after any other write pays) alone.  The CPU column of
+// BM_Simulate is the whole process's (every thread), next to the wall time.
 // Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
 //
 // cell_updates/s counts the cells a run lowers (the swept area in cells, the same number for every
@@ -184,6 +186,7 @@ BENCHMARK(BM_Simulate)
     ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kAllCoresCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 } // namespace

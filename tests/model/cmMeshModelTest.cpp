@@ -1,4 +1,7 @@
 #include "model/cmMeshModel.h"
+#include "CutterTestTools.h"
+#include "machining/mcBandedToolCutter.h"
+#include "machining/mcToolCutter.h"
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 #include <zlib.h>
 
@@ -551,6 +555,124 @@ TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {
     EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
     grid.FillHeights(kNo);
     EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
+}
+
+// The lowest and highest defined height of columns c0..c1 x rows r0..r1 by a plain walk.
+bool WalkRange(const cmMeshModel& g, int c0, int c1, int r0, int r1, float& low, float& high) {
+    bool found = false;
+    for (int j = r0; j <= r1; ++j)
+        for (int i = c0; i <= c1; ++i) {
+            const float h = g.At(i, j);
+            if (h == kNo)
+                continue;
+            low = found ? std::min(low, h) : h;
+            high = found ? std::max(high, h) : h;
+            found = true;
+        }
+    return found;
+}
+
+// Every tile's kept range and the whole grid's range equal a plain walk.
+void ExpectRangesOfAPlainWalk(cmMeshModel& g, int step) {
+    constexpr int kTile = cmMeshModel::kRangeTileCells;
+    for (int ty = 0; ty * kTile < g.GetNY(); ++ty)
+        for (int tx = 0; tx * kTile < g.GetNX(); ++tx) {
+            float wantLow = 0, wantHigh = 0, low = 0, high = 0;
+            const bool want = WalkRange(g, tx * kTile, std::min(g.GetNX(), (tx + 1) * kTile) - 1, ty * kTile,
+                                        std::min(g.GetNY(), (ty + 1) * kTile) - 1, wantLow, wantHigh);
+            ASSERT_EQ(g.GetTileHeightRange(tx, ty, low, high), want)
+                << "step " << step << " tile " << tx << "," << ty;
+            if (want) {
+                ASSERT_EQ(low, wantLow) << "step " << step << " tile " << tx << "," << ty;
+                ASSERT_EQ(high, wantHigh) << "step " << step << " tile " << tx << "," << ty;
+            }
+        }
+    float wantLow = 0, wantHigh = 0, low = 0, high = 0, freshLow = 0, freshHigh = 0;
+    ASSERT_TRUE(WalkRange(g, 0, g.GetNX() - 1, 0, g.GetNY() - 1, wantLow, wantHigh));
+    ASSERT_TRUE(g.GetHeightRange(low, high)) << "step " << step;
+    EXPECT_EQ(low, std::min(wantLow, 0.0f)) << "step " << step;
+    EXPECT_EQ(high, wantHigh) << "step " << step;
+    ASSERT_TRUE(g.ComputeHeightRange(freshLow, freshHigh));
+    EXPECT_EQ(freshLow, low) << "step " << step;
+    EXPECT_EQ(freshHigh, high) << "step " << step;
+}
+
+// The ranges kept per tile are brought up to date from the tiles the cuts mark: after every cut of
+// a random mix (stamps, sloping and level moves, bands for tools other than end mills, moves cut
+// on three threads, every tool kind, undefined cells, tools partly outside the grid) they equal a
+// plain walk.  A write other than a cut drops them.
+TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
+    constexpr int kNx = 150, kNy = 101; // the last column and row of tiles are partial
+    constexpr float kCell = 0.5f;
+    cmMeshModel grid(kNx, kNy, kNx * kCell, kNy * kCell);
+    grid.SetOrigin(-5.0f, 3.0f, 1.5f);
+    std::mt19937 random(47);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int j = 0; j < kNy; ++j)
+        for (int i = 0; i < kNx; ++i)
+            grid.SetHeight(i, j, unit(random) < 0.03f ? kNo : 2.0f * unit(random) - 0.5f);
+    ExpectRangesOfAPlainWalk(grid, -1);
+    const std::vector<CutterTestTools::ToolKind> kinds = CutterTestTools::EveryToolKind();
+    auto anyPoint = [&] {
+        // Absolute tips 0.5 .. 3.0 over heights 1.0 .. 3.0, up to 5 mm outside the grid.
+        return mcCutPoint{-10.0f + (kNx * kCell + 10.0f) * unit(random),
+                          -2.0f + (kNy * kCell + 10.0f) * unit(random), 0.5f + 2.5f * unit(random)};
+    };
+    constexpr float kTop = 3.5f;
+    auto cutAtRandom = [&](int firstStep, int steps) {
+        for (int step = firstStep; step < firstStep + steps; ++step) {
+            const std::unique_ptr<mcTool> tool = kinds[size_t(step) % kinds.size()].make();
+            const mcCutPoint a = anyPoint();
+            mcCutPoint b = anyPoint();
+            if (step % 4 == 3) {
+                mcBandedToolCutter bands(*tool, 3);
+                bands.SetMinSweptCellsForBands(0.0);
+                ASSERT_TRUE(bands.PrepareCutting(grid, utJobContext::Millimetres()));
+                bands.CutMoves({{a, b, true}, {b, anyPoint(), false}, {anyPoint(), anyPoint(), true}}, kTop);
+            } else {
+                mcToolCutter cutter(*tool);
+                ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+                if (step % 4 == 0)
+                    cutter.CutAtPoint(a, kTop);
+                else {
+                    if (step % 4 == 2)
+                        b.z = a.z; // level
+                    cutter.CutMove(a, b, true, kTop);
+                }
+            }
+            ExpectRangesOfAPlainWalk(grid, step);
+            if (step % 16 == 15) // a raise no cut would mark
+                grid.SetHeight(int(unit(random) * (kNx - 1)), int(unit(random) * (kNy - 1)),
+                               1.6f + step * 0.01f);
+        }
+    };
+    cutAtRandom(0, 48);
+    // A filled grid knows its tiles without a scan.
+    grid.FillHeights(1.25f);
+    cutAtRandom(48, 12);
+    grid.FillHeights(kNo);
+    float none = 0;
+    EXPECT_FALSE(grid.GetTileHeightRange(0, 0, none, none));
+    EXPECT_FALSE(grid.GetHeightRange(none, none));
+    grid.FillHeights(2.0f);
+    cutAtRandom(60, 12);
+
+    // Only the marked tiles are scanned again: a height written behind the grid's back into
+    // tile (0, 0) stays unseen through a cut elsewhere until the range is invalidated.
+    float low = 0, high = 0;
+    ASSERT_TRUE(grid.GetTileHeightRange(0, 0, low, high));
+    grid.At(3, 3) = 50.0f;
+    auto tool = kinds[0].make();
+    mcToolCutter cutter(*tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    cutter.CutMove({60.0f, 40.0f, 1.0f}, {65.0f, 44.0f, 1.0f}, true, kTop);
+    float afterLow = 0, afterHigh = 0;
+    ASSERT_TRUE(grid.GetTileHeightRange(0, 0, afterLow, afterHigh));
+    EXPECT_EQ(afterHigh, high);
+    ASSERT_TRUE(grid.GetHeightRange(afterLow, afterHigh));
+    EXPECT_LT(afterHigh, 50.0f);
+    grid.InvalidateHeightRange();
+    ExpectRangesOfAPlainWalk(grid, 100);
 }
 
 // ---- rendering, normals, triangles and border fills ----------------------------------------------

@@ -382,7 +382,8 @@ TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
 TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
     EXPECT_EQ(Eval("local d = CadDocument()",
                    "tostring(d.DocumentParameters) .. ',' .. tostring(d.PostProcessorParameters ~= nil)"),
-              QStringLiteral("nil,true"));
+              QStringLiteral("nil,true"))
+        << "the post-processor's values are the application's, there without a document";
     OpenJob();
     EXPECT_EQ(
         Eval("local p = CadDocument().DocumentParameters; p:SetInt('Sheets', 3)", "p:GetInt('sheets', 0)"),
@@ -390,7 +391,7 @@ TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {
     EXPECT_EQ(seam.document->GetInt(QStringLiteral("Sheets"), 0, false), 3);
     // What the saver last handed on is what a script reads.
     GetAppPostParameters().SetString(QStringLiteral("FileName"), QStringLiteral("sign.nc"));
-    EXPECT_EQ(Eval("local p = CadDocument().PostProcessorParameters", "p:GetString('FileName', '', false)"),
+    EXPECT_EQ(Eval("local p = CadDocument().PostProcessorParameters", "p:GetString('FileName', '')"),
               QStringLiteral("sign.nc"));
 }
 

@@ -136,8 +136,7 @@ const ClassManifest kClasses[] = {
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
      "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion ImportDxfDwg "
      "ExportSelectionToEps ExportSelectionToDxf CreateVerticalGuide CreateHorizontalGuide IsWrappedModel "
-     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel "
-     "PostProcessorParameters",
+     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor"},
 };
 TEST_F(Manifest, EveryMemberOfEveryClassResolves) {
