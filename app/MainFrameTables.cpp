@@ -39,11 +39,19 @@ constexpr MenuEntry kEditMenu[] = {
     {33255, "Notes"},
 };
 constexpr MenuEntry kViewMenu[] = {
-    {32918, "Display 2D View"},    {32917, "Display 3D View"},
-    {32991, "Refresh 2D View"},    {0, nullptr},
-    {32800, "Zoom to Drawing"},    {32974, "Show Drawing Tab"},
-    {32915, "Show Toolpaths Tab"}, {33259, "Display Layer Dialog"},
-    {33048, "Zoom Machine Bed"},   {33202, "Draw Material Block"},
+    {32918, "Display 2D View"},
+    {32917, "Display 3D View"},
+    {32991, "Refresh 2D View"},
+    {0, nullptr},
+    {32800, "Zoom to Drawing"},
+    {32974, "Show Drawing Tab"},
+    {32915, "Show Toolpaths Tab"},
+    {33259, "Display Layer Dialog"},
+    {33048, "Zoom Machine Bed"},
+    {33202, "Draw Material Block"},
+    {0, nullptr},
+    {33159, "Guides Visible"},
+    {33160, "Delete All Guides"},
 };
 constexpr MenuEntry kToolpathMenu[] = {
     {32904, "Setup Material "},

@@ -271,11 +271,17 @@ void TolvaneApp::MaterialDisplay::Restore() {
 }
 
 void TolvaneApp::SetWrapping(int mode) {
-    constexpr double kDiameterFromThickness = 0.0;
-    SetRotaryWrapping(mode, GetAppMaterialBlock(), kDiameterFromThickness);
-    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+    // A job with its own wrap settings gives the diameter; else the thickness is the radius.
+    double diameter = 0.0;
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    TolvaneWrapParameters parameters;
+    if (document && document->IsWrappedModel() && document->GetWrapParameters(parameters))
+        diameter = parameters.diameter;
+    SetRotaryWrapping(mode, GetAppMaterialBlock(), diameter);
+    if (document)
         document->UpdateWrappedDisplay();
-    GetAppToolpathManager().InvalidateAllBounds();
+    else
+        GetAppToolpathManager().InvalidateAllBounds();
     if (z3dGraphicsViewWidget* view = Get3dView(false)) {
         view->Invalidate();
         view->ZoomToFit();

@@ -4,7 +4,9 @@
 #include "geometry/mcTPO_Segment.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathOutputState.h"
+
 #include "platform/Archive.h"
+#include <algorithm>
 
 GX_IMPLEMENT_SERIAL(mcCompositeToolpath, mcToolpath, 1)
 
@@ -209,14 +211,42 @@ mcMovePoint mcCompositeToolpath::GetFirstCutPoint() const {
     return m_members.empty() ? mcMovePoint::None() : m_members.front()->GetFirstCutPoint();
 }
 
-bool mcCompositeToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) {
-    const mcMaterialBlock* block = state ? &state->info.material : GetJobBlock();
-    if (!block)
-        return false;
+bool mcCompositeToolpath::OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) {
     for (const std::unique_ptr<mcToolpath>& member : m_members)
-        if (!member->OutputMoves(output, *block))
+        if (!member->OutputMoves(output, block))
             return false;
     return true;
+}
+
+bool mcCompositeToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) {
+    if (!state) {
+        const mcMaterialBlock* block = GetJobBlock();
+        return block && OutputMoves(output, *block);
+    }
+    if (state->HasFailed())
+        return false;
+    const int depth = state->memberDepth;
+    if (depth < 0 || depth >= mcToolpathOutputState::kMaxMemberDepth)
+        return false;
+    int32_t& position = state->memberPositions[size_t(depth)];
+    ++state->memberDepth;
+    bool replayed = true;
+    while (size_t(position) < m_members.size()) {
+        replayed = m_members[size_t(position)]->OutputMoves(output, state);
+        if (!replayed || state->status != mcToolpathOutputState::kFinished)
+            break; // refused, or paused inside the member
+        ++position;
+        // The next member's own members start from their first.
+        std::fill(state->memberPositions.begin() + depth + 1, state->memberPositions.end(), 0);
+        // Stepping returns after each member call.
+        if (state->runMode != mcToolpathOutputState::kRunToEnd)
+            break;
+    }
+    --state->memberDepth;
+    if (replayed)
+        state->status = size_t(position) < m_members.size() ? mcToolpathOutputState::kPaused
+                                                            : mcToolpathOutputState::kFinished;
+    return replayed;
 }
 
 void mcCompositeToolpath::SetManager(mcToolpathManager* manager) {

@@ -58,12 +58,12 @@ public:
     bool SetStartPoint(const gePoint3& point) override;
     mcMovePoint GetEndPoint() const override;
     mcMovePoint GetFirstCutPoint() const override;
-    // Each member's moves, in order, each member in a run of its own (state is not used for
-    // stepping through members).
-    // Each member replays with its own state over the run's block (the job's of the manager
-    // without a run).
+    // Each member's moves, in order, each member in a run of its own over the block.
+    bool OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) override;
+    // Without a state as above over the job's block.  With one, the state is carried through the
+    // members (its member position at this composite's nesting depth says where to go on), and in
+    // run modes 1 and 2 the call returns after one member call.
     bool OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* state) override;
-    using mcToolpath::OutputMoves;
     // The members draw, offset and replay over the same manager's block.
     void SetManager(mcToolpathManager* manager) override;
     geBox2 GetXYBounds() const override;

@@ -56,7 +56,7 @@ bool IsWrappedDrawingOn() {
     return g_wrapping.IsOn();
 }
 
-bool WrapPoint(mcMovePoint* point) {
+bool ToRotaryCoordinates(mcMovePoint* point) {
     if (!point)
         return false;
     if (!g_wrapping.IsOn())
@@ -72,13 +72,13 @@ bool WrapPoint(mcMovePoint* point) {
     return true;
 }
 
-bool WrapPointTo3D(mcMovePoint* point) {
+bool WrapPoint(mcMovePoint* point) {
     if (!point)
         return false;
     if (!g_wrapping.IsOn())
         return true;
     const int mode = g_wrapping.mode;
-    WrapPoint(point);
+    ToRotaryCoordinates(point);
     const double r = point->z;
     const double angle = double(point->a) * kRadiansPerDegree;
     if (mode == kRotaryWrapX) {

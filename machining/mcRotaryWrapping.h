@@ -44,6 +44,6 @@ bool IsWrappedDrawingOn();
 
 // To rotary coordinates in place: the wrapped coordinate becomes A (the other stays, the wrapped
 // one becomes 0) and Z is measured from the axis.  False for null; unchanged with wrapping off.
+bool ToRotaryCoordinates(mcMovePoint* point);
+// ToRotaryCoordinates, then placed on the cylinder in 3D (A 0).  False for null.
 bool WrapPoint(mcMovePoint* point);
-// WrapPoint, then placed on the cylinder in 3D (A 0).  False for null.
-bool WrapPointTo3D(mcMovePoint* point);

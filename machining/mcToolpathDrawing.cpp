@@ -7,6 +7,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
+#include "machining/mcRotaryMoveDrawing.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathDrawer.h"
 #include "machining/mcToolpathManager.h"
@@ -16,16 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Colours of the drawn moves (COLORREF).
-constexpr z3dColour kRapidColour = 0x0000F0;
-constexpr z3dColour kFeedColour = 0xF00000;
-constexpr z3dColour kPlungeColour = 0xF0F000;
-constexpr z3dColour kRetractColour = 0x33C800;
-
-} // namespace
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
@@ -41,43 +32,6 @@ bool mcToolpath::Draw(z3dGraphicsView* view) {
 }
 
 namespace {
-// Rotary moves are drawn in pieces of at most half a degree; a polyline this long is drawn and
-// restarted from its last point.
-constexpr size_t kMaxRotaryPolylinePoints = 1000;
-
-// A point of a rotary move on its cylinder: wrap mode X turns about the Y axis, otherwise the
-// cylinder lies along X.  `radius` is measured from the axis.
-gePoint3 RotaryDrawPoint(int wrapMode, double axial, double radius, double angleDegrees) {
-    if (wrapMode == kRotaryWrapX)
-        return RotaryToCartesian(axial, radius, angleDegrees);
-    const double a = angleDegrees * kMcRadiansPerDegree;
-    return gePoint3(axial, -radius * std::cos(a), radius * std::sin(a));
-}
-
-// The points of a rotary move from `start` to `end` (A and radius advance linearly with the
-// axial coordinate) appended to the polyline; an empty polyline starts at the move's start.
-void AppendRotaryPoints(const mcMovePoint& start, const mcMovePoint& end, std::vector<gePoint3>& polyline,
-                        z3dGraphicsView* view, z3dColour colour) {
-    const int mode = GetRotaryWrapping().mode;
-    const bool axialIsY = mode == kRotaryWrapX;
-    const double axial0 = axialIsY ? start.y : start.x;
-    const double axial1 = axialIsY ? end.y : end.x;
-    const int steps = int(std::fabs(double(end.a) - start.a) * kMcRotaryStepsPerDegree + 0.5) + 1;
-    if (polyline.empty())
-        polyline.push_back(RotaryDrawPoint(mode, axial0, start.z, start.a));
-    for (int i = 1; i <= steps; ++i) {
-        const double t = double(i) / steps;
-        polyline.push_back(RotaryDrawPoint(mode, axial0 + (axial1 - axial0) * t,
-                                           start.z + (double(end.z) - start.z) * t,
-                                           start.a + (double(end.a) - start.a) * t));
-        if (view && polyline.size() > kMaxRotaryPolylinePoints) {
-            view->SetDrawColour(colour);
-            view->DrawPolyline(polyline.data(), int(polyline.size()));
-            polyline.erase(polyline.begin(), polyline.end() - 1);
-        }
-    }
-}
-
 // Under wrapping linear moves are drawn as their rotary counterparts.
 int32_t WrappedKind(int32_t kind) {
     switch (kind) {
@@ -151,10 +105,9 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
     const float safeZ = float(m_posData.GetSafeZ(*block));
     std::vector<gePoint3>& polyline = m_pointScratch;
     polyline.clear();
-    std::vector<gePoint3> path;
     auto flush = [&]() {
         if (polyline.size() >= 2) {
-            view->SetDrawColour(kFeedColour);
+            view->SetDrawColour(kMcFeedMoveColour);
             view->DrawPolyline(polyline.data(), int(polyline.size()));
         }
         polyline.clear();
@@ -163,12 +116,6 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
         const gePoint3 points[2] = {a, b};
         view->SetDrawColour(colour);
         view->DrawPolyline(points, 2);
-    };
-    auto drawPath = [&](z3dColour colour, const mcMovePoint& from, const mcMovePoint& to) {
-        path.clear();
-        AppendRotaryPoints(from, to, path, view, colour);
-        view->SetDrawColour(colour);
-        view->DrawPolyline(path.data(), int(path.size()));
     };
     mcMovePoint previous = mcMovePoint::None();
     int32_t previousKind = -1;
@@ -191,7 +138,7 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
             if (previousKind == kMoveFeed || previousKind == kMoveRotaryFeed)
                 flush();
             if (view->ShowRapidMoves())
-                line(kRapidColour, previous.Point(), to.Point());
+                line(kMcRapidMoveColour, previous.Point(), to.Point());
             break;
         case kMoveFeed:
             if (polyline.empty())
@@ -206,47 +153,37 @@ bool mcToolpath::DrawMoves(z3dGraphicsView* view, const gePoint3& givenStart, ge
             if (safeZ > startZ && vertical && startZ < from.z) {
                 const gePoint3 atStartZ(to.x, to.y, std::max(startZ, to.z));
                 if (view->ShowRapidMoves())
-                    line(kRapidColour, previous.Point(), atStartZ);
+                    line(kMcRapidMoveColour, previous.Point(), atStartZ);
                 plungeFrom = atStartZ;
             }
             if (view->ShowPlungeMoves())
-                line(kPlungeColour, plungeFrom, to.Point());
+                line(kMcPlungeMoveColour, plungeFrom, to.Point());
             break;
         }
         case kMoveRetract:
             flush();
             if (view->ShowRetractMoves())
-                line(kRetractColour, previous.Point(), to.Point());
+                line(kMcRetractMoveColour, previous.Point(), to.Point());
             break;
         case kMoveStart:
         case kMoveRotaryStart:
             if (IsStartPointGiven(start))
                 to = mcMovePoint::From(start, 0.0f);
             if (wrapped)
-                WrapPoint(&to);
+                ToRotaryCoordinates(&to);
             break;
         case kMoveRotaryRapid:
         case kMoveRotaryFeed:
         case kMoveRotaryPlunge:
         case kMoveRotaryRetract:
             if (wrapped && !IsRotaryMoveKind(ReadRecordKind(r)))
-                WrapPoint(&to);
+                ToRotaryCoordinates(&to);
             if (previous.IsNone())
                 break;
-            if (kind == kMoveRotaryFeed) {
-                AppendRotaryPoints(previous, to, polyline, view, kFeedColour);
-                break;
-            }
+            // A rapid ends the feeds before it; plunges and retracts end them themselves.
             if (kind == kMoveRotaryRapid && previousKind == kMoveRotaryFeed)
                 flush();
-            if (kind != kMoveRotaryRapid)
-                flush();
-            if (kind == kMoveRotaryRapid && view->ShowRapidMoves())
-                drawPath(kRapidColour, previous, to);
-            else if (kind == kMoveRotaryPlunge && view->ShowPlungeMoves())
-                drawPath(kPlungeColour, previous, to);
-            else if (kind == kMoveRotaryRetract && view->ShowRetractMoves())
-                drawPath(kRetractColour, previous, to);
+            DrawRotaryMove(kind, previous, to, polyline, *view);
             break;
         default:
             break;
@@ -276,7 +213,7 @@ bool mcToolpath::DrawCutPolylines(z3dGraphicsView* view) {
             polyline.push_back(ReadRecordEnd(r));
         } else if (kind == kMovePlunge || kind == kMoveRetract) {
             if (polyline.size() > 1) {
-                view->SetDrawColour(kFeedColour);
+                view->SetDrawColour(kMcFeedMoveColour);
                 view->DrawPolyline(polyline.data(), int(polyline.size()));
             }
             polyline.clear();

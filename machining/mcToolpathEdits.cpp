@@ -140,7 +140,7 @@ bool mcToolpath::CalculateBounds() {
     const double step = wrapped ? kWrappedBoundsStepOfTurn * GetRotaryWrapping().circumference : 0.0;
     auto add = [&box, wrapped](mcMovePoint p) {
         if (wrapped)
-            WrapPointTo3D(&p);
+            WrapPoint(&p);
         box.Merge(p.x, p.y, p.z);
     };
     for (mcMoveWalker walk(m_moves.Data(), size_t(m_moves.ByteCount())); !walk.AtEnd(); walk.Next()) {

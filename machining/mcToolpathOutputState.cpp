@@ -36,10 +36,16 @@ void mcToolpathOutputState::ReadCapabilities() {
     rotarySupported = output->SupportsFeature(kFeatureRotary);
     rapidPlungeToStartZ = output->SupportsFeature(kFeatureRapidPlungeToStartZ);
     tapeSplitting = output->SupportsFeature(kFeatureTapeSplitting);
-    if (!toolpath->IsEmpty())
-        walk.emplace(toolpath->GetMoveData(), size_t(toolpath->GetMoveByteCount()),
+    StartWalk(*toolpath);
+}
+
+void mcToolpathOutputState::StartWalk(mcToolpath& moves) {
+    walk.reset();
+    walkToolpath = &moves;
+    if (!moves.IsEmpty() && moves.GetMoveData())
+        walk.emplace(moves.GetMoveData(), size_t(moves.GetMoveByteCount()),
                      mcMoveWalkOptions{arcsWhole, showSkipped});
-    rotaryRun = toolpath->GetBool(QStringLiteral("IsRotaryToolpath"), false, false);
+    rotaryRun = moves.GetBool(QStringLiteral("IsRotaryToolpath"), false, false);
     if (rotaryRun && !rotarySupported)
         failed = true;
 }

@@ -11,6 +11,7 @@
 #include "machining/mcToolpathMove.h"
 #include "machining/mcToolpathOutputInfo.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +20,9 @@ class mcToolpathOutput;
 
 class mcToolpathOutputState {
 public:
+    // Composite toolpaths nest at most this deep.
+    static constexpr int kMaxMemberDepth = 10;
+
     enum Status : int32_t { kNotStarted = 0, kFinished = 1, kPaused = 2, kRefused = 3 };
     enum RunMode : int32_t {
         kRunToEnd = 0,
@@ -61,9 +65,19 @@ public:
     mcToolpathOutputInfo info;
     mcToolpath* toolpath = nullptr;
     mcToolpathOutput* output = nullptr;
+    // The toolpath whose moves the walk runs over: the run's own, or the composite member being
+    // replayed.
+    const mcToolpath* walkToolpath = nullptr;
+    // One run through a composite: the member replayed next at each nesting depth, and the depth
+    // of the composite replaying now.
+    std::array<int32_t, kMaxMemberDepth> memberPositions{};
+    int32_t memberDepth = 0;
 
     // The record the next call starts from; null when the replay has ended.
     const uint8_t* CurrentRecord() const { return walk ? walk->Current() : nullptr; }
+    // Walks the moves of `moves` from their first record (a composite's member taking its turn),
+    // with A when they are rotary; fails for rotary moves to an output without rotary support.
+    void StartWalk(mcToolpath& moves);
 
 private:
     // The output's features, the walk over the moves and the rotary check.

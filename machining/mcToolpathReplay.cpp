@@ -37,6 +37,14 @@ bool mcToolpath::OutputMoves(mcToolpathOutput* output, mcToolpathOutputState* st
         return false;
     if (!output)
         output = s.output;
+    if (s.walkToolpath != this) {
+        // A composite's member takes its turn: its moves from the start, its first rapid marked
+        // as in a run of its own.
+        s.StartWalk(*this);
+        s.firstRapid = true;
+        if (s.HasFailed())
+            return false;
+    }
 
     // The heights above the block of the run's record: the job's it was filled for.
     const float startZ = float(m_posData.GetStartZ(0.0, s.info.material));

@@ -40,6 +40,7 @@
 #include "machining/mcToolpathManager.h"
 #include "model/TolvaneModelManager.h"
 #include "text/gxTxtKernTool.h"
+#include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -47,6 +48,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <numbers>
 
 namespace {
 // The host of a document made without one: every request does nothing.
@@ -68,6 +70,9 @@ struct DocCommands {
              &TolvaneCadDoc::OnUpdateToggleModelingPlane},
             {kDocCmdToggleWorkingModelPreview, kDocCmdToggleWorkingModelPreview,
              &TolvaneCadDoc::OnToggleWorkingModelPreview, &TolvaneCadDoc::OnUpdateToggleWorkingModelPreview},
+            {kDocCmdGuidesVisible, kDocCmdGuidesVisible, &TolvaneCadDoc::OnGuidesVisible,
+             &TolvaneCadDoc::OnUpdateGuidesVisible},
+            {kDocCmdDeleteAllGuides, kDocCmdDeleteAllGuides, &TolvaneCadDoc::OnDeleteAllGuides, nullptr},
         }};
         return kMap;
     }
@@ -510,12 +515,124 @@ bool TolvaneCadDoc::IsMaterialBlockShown() const {
 }
 
 void TolvaneCadDoc::UpdateWrappedDisplay() {
-    if (!m_wrappedBlockDrawable)
+    if (m_wrappedBlockDrawable) {
+        const mcRotaryWrapping& wrapping = GetRotaryWrapping();
+        m_wrappedBlockDrawable->SetWrapMode(wrapping.IsOn() ? wrapping.mode : kRotaryWrapOff);
+        TolvaneWrapParameters parameters;
+        // The wrapping follows the job's own diameter, not the material's thickness.
+        if (wrapping.IsOn() && GetWrapParameters(parameters))
+            SetRotaryWrapping(wrapping.mode, GetAppMaterialBlock(), parameters.diameter);
+        m_wrappedBlockDrawable->InvalidateBounds();
+        ShowMaterialBlock(IsMaterialBlockShown());
+    }
+    GetAppToolpathManager().InvalidateAllBounds();
+}
+
+namespace {
+const QString kWrapAxisKey = QStringLiteral("WrapAxis");
+const QString kWrapDiameterKey = QStringLiteral("WrapDiameter");
+const QString kWrapInMMKey = QStringLiteral("WrapInMM");
+const QString kWrapZOnSurfaceKey = QStringLiteral("WrapZOnSurface");
+const QString kWrapUserCanChangeKey = QStringLiteral("WrapUserCanChangeParameters");
+constexpr int kWrapAxisNone = 0;
+constexpr int kWrapAxisX = 1;
+constexpr int kWrapAxisY = 2;
+constexpr double kMMPerInch = 25.4;
+constexpr double kInchPerMM = 0.03937007874;
+} // namespace
+
+bool TolvaneCadDoc::IsWrappedModel() {
+    if (IsWrappedDrawingOn())
+        return true;
+    if (!ParameterExists(kWrapAxisKey, UTP_INT))
+        return false;
+    const int axis = GetInt(kWrapAxisKey, kWrapAxisNone, false);
+    return axis == kWrapAxisX || axis == kWrapAxisY;
+}
+
+void TolvaneCadDoc::SetWrappedModel(const TolvaneWrapParameters& parameters) {
+    if (parameters.diameter <= 0.0) {
+        ClearWrappedModel();
         return;
-    const mcRotaryWrapping& wrapping = GetRotaryWrapping();
-    m_wrappedBlockDrawable->SetWrapMode(wrapping.IsOn() ? wrapping.mode : kRotaryWrapOff);
-    m_wrappedBlockDrawable->InvalidateBounds();
-    ShowMaterialBlock(IsMaterialBlockShown());
+    }
+    SetInt(kWrapAxisKey, parameters.axisIsX ? kWrapAxisX : kWrapAxisY);
+    SetDouble(kWrapDiameterKey, parameters.diameter);
+    SetBool(kWrapInMMKey, IsJobInMM());
+    SetBool(kWrapZOnSurfaceKey, parameters.zOnSurface);
+    SetBool(kWrapUserCanChangeKey, parameters.userCanChange);
+}
+
+void TolvaneCadDoc::ClearWrappedModel() {
+    if (ParameterExists(kWrapAxisKey, UTP_INT))
+        SetInt(kWrapAxisKey, kWrapAxisNone);
+}
+
+bool TolvaneCadDoc::GetWrapParameters(TolvaneWrapParameters& parameters) {
+    if (!IsWrappedModel())
+        return false;
+    const bool hasAxis = ParameterExists(kWrapAxisKey, UTP_INT);
+    const int storedAxis = hasAxis ? GetInt(kWrapAxisKey, kWrapAxisNone, false) : kWrapAxisNone;
+    const bool fromSettings = storedAxis == kWrapAxisX || storedAxis == kWrapAxisY || !m_wrappedBlockDrawable;
+    const mcMaterialBlock& material = GetAppMaterialBlock();
+    if (!fromSettings) {
+        // Wrapped drawing is on without settings of the job: the cylinder's own.
+        const double drawnDiameter = m_wrappedBlockDrawable->GetDiameter();
+        if (drawnDiameter > 0.0) {
+            parameters.diameter = drawnDiameter;
+            parameters.axisIsX = m_wrappedBlockDrawable->GetWrapMode() == kRotaryWrapX;
+        } else {
+            parameters.diameter = 2.0 * material.GetThickness();
+            parameters.axisIsX = GetRotaryWrapping().mode == kRotaryWrapX;
+        }
+        parameters.zOnSurface = false;
+        parameters.userCanChange = true;
+        return true;
+    }
+    const bool jobInMM = IsJobInMM();
+    double diameter = GetDouble(kWrapDiameterKey, 0.0, true);
+    parameters.zOnSurface = GetBool(kWrapZOnSurfaceKey, true, true);
+    parameters.axisIsX = GetInt(kWrapAxisKey, kWrapAxisNone, true) == kWrapAxisX;
+    parameters.userCanChange = GetBool(kWrapUserCanChangeKey, true, true);
+    const bool diameterInMM = GetBool(kWrapInMMKey, jobInMM, true);
+    if (diameterInMM != jobInMM)
+        diameter *= jobInMM ? kMMPerInch : kInchPerMM;
+    // Without a diameter the material's width goes once round the cylinder.
+    if (diameter <= 0.0)
+        diameter = material.GetWidth() / std::numbers::pi;
+    parameters.diameter = diameter;
+    return true;
+}
+
+bool TolvaneCadDoc::IsOriginDrawnIn3dView() const {
+    return AppDefaults::Get3dViewDrawOrigin();
+}
+
+void TolvaneCadDoc::SetOriginDrawnIn3dView(bool on, bool redraw) {
+    if (on == AppDefaults::Get3dViewDrawOrigin())
+        return;
+    AppDefaults::Set3dViewDrawOrigin(on);
+    if (redraw)
+        Redraw3dView();
+}
+
+void TolvaneCadDoc::OnUpdateGuidesVisible(CommandUpdate& update) {
+    if (!m_guides)
+        return;
+    update.Enable(true);
+    update.SetCheck(m_guides->AreGuidesOn());
+}
+
+void TolvaneCadDoc::OnGuidesVisible(int) {
+    if (!m_guides)
+        return;
+    m_guides->SetGuidesOn(!m_guides->AreGuidesOn());
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::OnDeleteAllGuides(int) {
+    if (m_guides)
+        m_guides->DeleteAll();
+    RedrawDrawingView(true);
 }
 
 void TolvaneCadDoc::Redraw3dView() {

@@ -146,6 +146,9 @@ inline constexpr int kDocCmdFileSave = 57603;
 inline constexpr int kDocCmdFileSaveAs = 57604;
 inline constexpr int kDocCmdEditUndo = 57643;
 inline constexpr int kDocCmdEditRedo = 57644;
+// View > Guide Lines.
+inline constexpr int kDocCmdGuidesVisible = 33159;
+inline constexpr int kDocCmdDeleteAllGuides = 33160;
 inline constexpr int kDocCmdEditSelectAll = 57642;
 inline constexpr int kDocCmdEditDelete = 33061;
 // Commands a new document posts to the main window.
@@ -200,6 +203,15 @@ struct TolvaneContourGroupOptions {
 };
 
 // What CreateToolpathPreview hands unchanged to the preview object.
+// The job's rotary wrap settings.  The diameter is in the job's units; 0 or less means the
+// material's width is the circumference.
+struct TolvaneWrapParameters {
+    double diameter = 0.0;
+    bool zOnSurface = true;
+    bool axisIsX = false;
+    bool userCanChange = true;
+};
+
 struct TolvanePreviewParameters {
     int kind = 0;           // gxCadToolpathPreview::Kind
     double toolWidth = 0.0; // cut width, in the units of inMM
@@ -371,8 +383,22 @@ public:
     bool IsMaterialBlockShown() const;
     // Whether both the flat and the wrapped material-block drawables exist.
     bool HasMaterialBlockDrawables() const { return m_blockDrawable && m_wrappedBlockDrawable; }
-    // After the rotary wrapping changed: the flat box and the cylinder swap places.
+    // After the rotary wrapping changed: the flat box and the cylinder swap places, the wrapping
+    // takes the job's diameter and the toolpaths' cached boxes go.
     void UpdateWrappedDisplay();
+    // Wrapped drawing is on, or the job's "WrapAxis" is 1 (X) or 2 (Y).
+    bool IsWrappedModel();
+    // Diameter 0 or less unwraps ("WrapAxis" 0, only when the job has it); else the job keeps the
+    // settings, the diameter in the job's units.
+    void SetWrappedModel(const TolvaneWrapParameters& parameters);
+    // "WrapAxis" becomes 0 when the job has it.
+    void ClearWrappedModel();
+    // The job's wrap settings, the diameter converted to the job's units (from the material's
+    // width when not given); false when the job is not wrapped.
+    bool GetWrapParameters(TolvaneWrapParameters& parameters);
+    // The 3D view's origin axes ("3dViewDrawOrigin"); setting lets the 3D view redraw when asked.
+    bool IsOriginDrawnIn3dView() const;
+    void SetOriginDrawnIn3dView(bool on, bool redraw);
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
     // ---- 3D components ----
@@ -419,6 +445,10 @@ public:
     void OnEditRedo(int id);
     void OnUpdateEditUndo(CommandUpdate& update);
     void OnUpdateEditRedo(CommandUpdate& update);
+    // View > Guide Lines: show or hide the guides, delete them all.
+    void OnGuidesVisible(int id);
+    void OnUpdateGuidesVisible(CommandUpdate& update);
+    void OnDeleteAllGuides(int id);
     // File > Close: refused while working; the forms go, the user is asked, the host closes.
     void OnFileClose(int id);
 

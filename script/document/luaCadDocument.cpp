@@ -21,6 +21,7 @@
 #include <cfloat>
 #include <cmath>
 #include <luabind/luabind.hpp>
+#include <optional>
 #include <string>
 
 namespace {
@@ -114,21 +115,44 @@ void CreateVerticalGuide(const luaTolvaneCadDoc&, lua_State* L, double x, bool l
 void CreateHorizontalGuide(const luaTolvaneCadDoc&, lua_State* L, double y, bool locked) {
     CreateGuide(L, false, y, locked);
 }
-// Rotary wrapping is not built yet: a job is never wrapped, and setting it does nothing.
-bool NotWrapped(const luaTolvaneCadDoc&) {
-    return false;
+// The open job's rotary wrap settings; without a document a job is not wrapped.
+bool IsWrappedModel(const luaTolvaneCadDoc&, lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document && document->IsWrappedModel();
 }
-bool WrapsXValues(const luaTolvaneCadDoc&) {
-    return true;
+std::optional<TolvaneWrapParameters> WrapParametersOf(lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    TolvaneWrapParameters parameters;
+    if (!document || !document->GetWrapParameters(parameters))
+        return std::nullopt;
+    return parameters;
 }
-// Unwrapped: twice the material's thickness (0 without a document or material).
+bool WrapsXValues(const luaTolvaneCadDoc&, lua_State* L) {
+    const std::optional<TolvaneWrapParameters> parameters = WrapParametersOf(L);
+    return !parameters || parameters->axisIsX;
+}
+bool WrapZOnSurface(const luaTolvaneCadDoc&, lua_State* L) {
+    const std::optional<TolvaneWrapParameters> parameters = WrapParametersOf(L);
+    return parameters && parameters->zOnSurface;
+}
+// The job's diameter when wrapped; unwrapped twice the material's thickness (0 without a
+// document or material).
 double WrapDiameter(const luaTolvaneCadDoc&, lua_State* L) {
+    if (const std::optional<TolvaneWrapParameters> parameters = WrapParametersOf(L))
+        return parameters->diameter;
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
     mcMaterialBlock* block = seam && seam->OpenDocument() ? seam->MaterialBlock() : nullptr;
     return block && !block->GetBox().IsInvalid() ? 2.0 * block->GetBox().ZLength() : 0.0;
 }
-void SetWrappedModel(const luaTolvaneCadDoc&, double, bool, bool, bool) {}
-void ClearWrappedModel(const luaTolvaneCadDoc&) {}
+void SetWrappedModel(const luaTolvaneCadDoc&, lua_State* L, double diameter, bool zOnSurface, bool axisIsX,
+                     bool userCanChange) {
+    if (TolvaneCadDoc* document = OpenDocument(L))
+        document->SetWrappedModel(TolvaneWrapParameters{diameter, zOnSurface, axisIsX, userCanChange});
+}
+void ClearWrappedModel(const luaTolvaneCadDoc&, lua_State* L) {
+    if (TolvaneCadDoc* document = OpenDocument(L))
+        document->ClearWrappedModel();
+}
 // The document's own named parameters (saved with it); nil without a document.
 utParameterList* DocumentParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
@@ -254,10 +278,10 @@ bool RegisterDocument(lua_State* L) {
                             .def("ExportSelectionToDxf", &ExportSelectionToDxf)
                             .def("CreateVerticalGuide", &CreateVerticalGuide)
                             .def("CreateHorizontalGuide", &CreateHorizontalGuide)
-                            .def("IsWrappedModel", &NotWrapped)
+                            .def("IsWrappedModel", &IsWrappedModel)
                             .def("GetWrapDiameter", &WrapDiameter)
                             .def("WrappingXValues", &WrapsXValues)
-                            .def("WrapZOnSurface", &NotWrapped)
+                            .def("WrapZOnSurface", &WrapZOnSurface)
                             .def("SetWrappedModel", &SetWrappedModel)
                             .def("ClearWrappedModel", &ClearWrappedModel)
                             .def("GetAppVersion", &AppVersion)

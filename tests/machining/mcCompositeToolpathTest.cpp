@@ -8,6 +8,7 @@
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcToolpathOutputState.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,103 @@ TEST_F(CompositeTest, OrderingKeepsEveryMemberAndChainsStarts) {
         const mcMovePoint end = composite->GetMember(i - 1)->GetEndPoint();
         EXPECT_EQ(composite->GetMember(i)->GetPosData().HomeX, end.x);
     }
+}
+
+// ---- One cursor through the members --------------------------------------------------------------
+
+namespace {
+using State = mcToolpathOutputState;
+
+std::unique_ptr<mcCompositeToolpath> CompositeWithTool() {
+    return std::make_unique<mcCompositeToolpath>(
+        QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(TestTool()), TestPosition(), nullptr);
+}
+
+// Steps the whole toolpath with one cursor in the mode; the moves each call output.
+std::vector<size_t> StepThrough(mcToolpath& toolpath, int32_t mode, MoveRecorder& recorder, State& state) {
+    state.runMode = mode;
+    std::vector<size_t> perCall;
+    for (int guard = 0; guard < 100 && state.status != State::kFinished; ++guard) {
+        const size_t before = recorder.moves.size();
+        EXPECT_TRUE(toolpath.OutputMoves(&recorder, &state));
+        perCall.push_back(recorder.moves.size() - before);
+    }
+    return perCall;
+}
+
+class CompositeCursorTest : public CompositeTest {
+protected:
+    // Holes at x 10 and 20, then a composite of holes at x 60..70 and at x 90.
+    static std::unique_ptr<mcCompositeToolpath> NestedMembers() {
+        auto composite = CompositeWithTool();
+        EXPECT_TRUE(composite->AddToolpath(Holes({gePoint3(10, 10, -5), gePoint3(20, 10, -5)})));
+        auto inner = CompositeWithTool();
+        EXPECT_TRUE(inner->AddToolpath(Holes({gePoint3(60, 30, -8), gePoint3(70, 30, -8)})));
+        EXPECT_TRUE(inner->AddToolpath(Holes({gePoint3(90, 30, -8)})));
+        EXPECT_TRUE(composite->AddToolpath(std::move(inner)));
+        return composite;
+    }
+};
+} // namespace
+
+TEST_F(CompositeCursorTest, OneCursorRunsThroughEveryMemberInEachMode) {
+    auto composite = NestedMembers();
+    const std::vector<mcToolpathMove> expected = Output(*composite);
+    ASSERT_FALSE(expected.empty());
+    for (const int32_t mode : {State::kRunToEnd, State::kRunOneCut, State::kRunStepBudget}) {
+        SCOPED_TRACE(mode);
+        MoveRecorder recorder;
+        State state(composite.get(), &recorder, utJobContext::InUnits(true), GetAppMaterialBlock());
+        ASSERT_FALSE(state.HasFailed());
+        const std::vector<size_t> perCall = StepThrough(*composite, mode, recorder, state);
+        EXPECT_EQ(state.status, State::kFinished);
+        ASSERT_EQ(recorder.moves.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(SameMove(recorder.moves[i], expected[i])) << "move " << i;
+        if (mode == State::kRunToEnd)
+            EXPECT_EQ(perCall.size(), 1u);
+        if (mode == State::kRunStepBudget)
+            for (const size_t moves : perCall)
+                EXPECT_LE(moves, 1u) << "one move per step, members or not";
+        EXPECT_EQ(state.memberPositions[0], 2) << "past the last member";
+    }
+}
+
+TEST_F(CompositeCursorTest, SteppingReturnsAfterEachMemberAndKeepsPositionsPerDepth) {
+    auto composite = NestedMembers();
+    MoveRecorder recorder;
+    State state(composite.get(), &recorder, utJobContext::InUnits(true), GetAppMaterialBlock());
+    state.runMode = State::kRunOneCut;
+    // The first member's first hole, then its second: each call stops after one cut.
+    ASSERT_TRUE(composite->OutputMoves(&recorder, &state));
+    EXPECT_EQ(state.status, State::kPaused);
+    EXPECT_EQ(state.memberPositions[0], 0);
+    int calls = 1;
+    while (state.memberPositions[0] == 0 && calls < 20) {
+        ASSERT_TRUE(composite->OutputMoves(&recorder, &state));
+        ++calls;
+    }
+    EXPECT_EQ(state.status, State::kPaused) << "the second member remains";
+    EXPECT_EQ(state.memberPositions[1], 0) << "the nested composite has not begun";
+    const size_t afterFirst = recorder.moves.size();
+    // Into the nested composite: its first member, then the move onto its second.
+    while (state.memberPositions[1] == 0 && calls < 40) {
+        ASSERT_TRUE(composite->OutputMoves(&recorder, &state));
+        ++calls;
+    }
+    EXPECT_EQ(state.memberPositions[0], 1) << "still inside the nested composite";
+    EXPECT_EQ(state.memberPositions[1], 1);
+    EXPECT_GT(recorder.moves.size(), afterFirst);
+    EXPECT_EQ(state.status, State::kPaused);
+    EXPECT_EQ(state.memberDepth, 0) << "every call leaves at the top";
+}
+
+TEST_F(CompositeCursorTest, AFailedCursorOutputsNothing) {
+    auto composite = NestedMembers();
+    MoveRecorder recorder;
+    State state(composite.get(), nullptr, utJobContext::InUnits(true), GetAppMaterialBlock());
+    EXPECT_FALSE(composite->OutputMoves(&recorder, &state));
+    EXPECT_TRUE(recorder.moves.empty());
 }
 
 } // namespace mcCompositeToolpathTest

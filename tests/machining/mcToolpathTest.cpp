@@ -15,6 +15,7 @@
 #include "util/utUuid.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace mcToolpathTest {
 
@@ -671,6 +672,57 @@ TEST_F(mcToolpathTest, RunModeTwoStepsOneMoveAndAWholeArcAtATime) {
         EXPECT_EQ(perStep, expected);
         EXPECT_EQ(state.visitedRecords, arcs ? 7 : 8);
     }
+}
+
+TEST_F(mcToolpathTest, RunModeOneStopsBeforeTheSecondRapidAfterASegmentEnd) {
+    FixtureBytes b;
+    MoveLine(b, kMoveStart, 0, 0, 20, 0, 0, 20);
+    MoveLine(b, kMoveRapid, 0, 0, 20, 5, 0, 20);
+    MoveLine(b, kMovePlunge, 5, 0, 20, 5, 0, -1);
+    MoveLine(b, kMoveFeed, 5, 0, -1, 9, 0, -1);
+    MoveLine(b, kMoveFeed, 9, 0, -1, 9, 4, -1);
+    MoveLine(b, kMoveRetract, 9, 4, -1, 9, 4, 20);
+    MoveLine(b, kMoveSegmentEnd, 9, 4, 20, 9, 4, 20);
+    MoveLine(b, kMoveRapid, 9, 4, 20, 30, 0, 20);
+    MoveLine(b, kMovePlunge, 30, 0, 20, 30, 0, -1);
+    MoveLine(b, kMoveFeed, 30, 0, -1, 35, 0, -1);
+    MoveLine(b, kMoveRetract, 35, 0, -1, 35, 0, 20);
+    MoveLine(b, kMoveEnd, 35, 0, 20, 35, 0, 20);
+    auto toolpath = MakeToolpath(b.Bytes());
+    MoveRecorder output;
+    mcToolpathOutputState state(toolpath.get(), &output);
+    state.runMode = mcToolpathOutputState::kRunOneCut;
+    ASSERT_TRUE(toolpath->OutputMoves(&output, &state));
+    EXPECT_EQ(output.Kinds(), (std::vector<K>{K::rapid, K::plunge, K::feed, K::feed, K::retract}));
+    EXPECT_EQ(state.status, mcToolpathOutputState::kPaused);
+    ASSERT_NE(state.CurrentRecord(), nullptr);
+    EXPECT_EQ(ReadRecordKind(state.CurrentRecord()), kMoveRapid);
+}
+
+TEST_F(mcToolpathTest, RunModeTwoTakesAnArcOfEightPiecesInOneStep) {
+    FixtureBytes b;
+    MoveLine(b, kMoveStart, 0, 0, 20, 10, 0, 20);
+    MoveLine(b, kMovePlunge, 10, 0, 20, 10, 0, -1);
+    // A full circle of radius 10 about the origin in eight pieces.
+    MoveArcHeader(b, 10, 0, 10, 0, -1, 0, 0, -10, 0, 10, 1, 360, 8);
+    for (int i = 0; i < 8; ++i) {
+        const double a0 = i * std::numbers::pi / 4, a1 = (i + 1) * std::numbers::pi / 4;
+        MoveLine(b, kMoveFeed, float(10 * std::cos(a0)), float(10 * std::sin(a0)), -1,
+                 float(10 * std::cos(a1)), float(10 * std::sin(a1)), -1);
+    }
+    MoveLine(b, kMoveRetract, 10, 0, -1, 10, 0, 20);
+    MoveLine(b, kMoveEnd, 10, 0, 20, 10, 0, 20);
+    auto toolpath = MakeToolpath(b.Bytes());
+    MoveRecorder output; // takes no arcs, as the simulation
+    mcToolpathOutputState state(toolpath.get(), &output);
+    state.runMode = mcToolpathOutputState::kRunStepBudget;
+    std::vector<size_t> perStep;
+    for (int guard = 0; guard < 20 && state.status != mcToolpathOutputState::kFinished; ++guard) {
+        const size_t before = output.moves.size();
+        ASSERT_TRUE(toolpath->OutputMoves(&output, &state));
+        perStep.push_back(output.moves.size() - before);
+    }
+    EXPECT_EQ(perStep, (std::vector<size_t>{0, 1, 8, 1}));
 }
 
 TEST_F(mcToolpathTest, OutputInformationIsFilledFromTheToolpath) {

@@ -373,7 +373,7 @@ TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
              ".. ',' .. tostring(d:WrapZOnSurface()) .. ',' .. tostring(d:ExportSelectionToDxf('', 0)) .. "
              "',' .. "
              "tostring(d:ImportDxfDwg(''))"),
-        QStringLiteral("false,36,true,false,false,false"));
+        QStringLiteral("true,50,true,true,false,false"));
     EXPECT_EQ(seam.document->GetGuideLineManager()->GetCount(), 2);
     EXPECT_TRUE(seam.document->GetGuideLineManager()->GetGuide(0)->IsLocked());
     EXPECT_TRUE(seam.document->IsModified());

@@ -7,9 +7,13 @@
 #include "app/document/TolvaneJobModelGrid.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
 #include "model/TolvaneModelManager.h"
+#include "util/AppDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <numbers>
 
 namespace TolvaneCadDocTest {
 
@@ -247,6 +251,132 @@ TEST_F(NewDocument, FrameworkSerializationOnlyComplains) {
     EXPECT_EQ(hooks.boxes[0].text, QStringLiteral(" TolvaneCadDoc::Serialize called!"));
     EXPECT_EQ(document->GetNotesPlacement(), QRect(QPoint(-1, -1), QPoint(-1, -1)));
     EXPECT_TRUE(document->IsPaneLayoutSavable());
+}
+
+// ---- Rotary wrap settings -----------------------------------------------------------------------
+
+namespace {
+class WrapSettings : public DocumentTest {
+protected:
+    ~WrapSettings() override { ResetRotaryWrapping(); }
+    // A job of the given units and width (50 high, 10 thick, Z zero on top).
+    void SetJob(bool inMM, double width) {
+        GetAppMaterialBlock().Setup(inMM, width, 50, 10, BLC, gePoint2(0, 0), Z_TOP);
+    }
+    bool Has(const char* key, int type) { return document->ParameterExists(QString::fromLatin1(key), type); }
+};
+
+struct UnitsCase {
+    bool jobInMM;
+    bool wrapInMM;
+    double storedDiameter;
+    double expectedDiameter;
+};
+} // namespace
+
+TEST_F(WrapSettings, AxisWithoutDiameterTakesTheMaterialWidthAsTheCircumference) {
+    SetJob(true, 100.0 * std::numbers::pi);
+    document->SetInt(QStringLiteral("WrapAxis"), 2);
+    document->SetDouble(QStringLiteral("WrapDiameter"), 0.0);
+    EXPECT_TRUE(document->IsWrappedModel());
+    TolvaneWrapParameters parameters;
+    parameters.axisIsX = true;
+    ASSERT_TRUE(document->GetWrapParameters(parameters));
+    EXPECT_NEAR(parameters.diameter, 100.0, 1e-9);
+    EXPECT_FALSE(parameters.axisIsX);
+    EXPECT_TRUE(parameters.zOnSurface) << "the default";
+    EXPECT_TRUE(parameters.userCanChange) << "the default";
+    EXPECT_TRUE(Has("WrapInMM", UTP_BOOL)) << "missing settings are added with their defaults";
+}
+
+TEST_F(WrapSettings, DiameterInOtherUnitsIsConvertedToTheJobs) {
+    const UnitsCase cases[] = {
+        {true, false, 2.0, 50.8},
+        {false, true, 50.8, 2.0},
+        {true, true, 30.0, 30.0},
+        {false, false, 1.5, 1.5},
+    };
+    for (const UnitsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "job in mm " << c.jobInMM << ", diameter in mm " << c.wrapInMM);
+        SetJob(c.jobInMM, 100.0);
+        document->SetInt(QStringLiteral("WrapAxis"), 1);
+        document->SetBool(QStringLiteral("WrapInMM"), c.wrapInMM);
+        document->SetDouble(QStringLiteral("WrapDiameter"), c.storedDiameter);
+        TolvaneWrapParameters parameters;
+        ASSERT_TRUE(document->GetWrapParameters(parameters));
+        EXPECT_NEAR(parameters.diameter, c.expectedDiameter, 1e-6);
+        EXPECT_TRUE(parameters.axisIsX);
+    }
+}
+
+TEST_F(WrapSettings, UnwrappingAPlainJobAddsNoParameter) {
+    EXPECT_FALSE(document->IsWrappedModel());
+    TolvaneWrapParameters parameters;
+    EXPECT_FALSE(document->GetWrapParameters(parameters)) << "not wrapped";
+    const int before = document->m_parameters.GetCount();
+    document->SetWrappedModel(TolvaneWrapParameters{});
+    document->ClearWrappedModel();
+    EXPECT_EQ(document->m_parameters.GetCount(), before);
+    EXPECT_FALSE(Has("WrapAxis", UTP_INT));
+}
+
+TEST_F(WrapSettings, SetWrappedModelKeepsTheSettingsAndZeroUnwraps) {
+    TolvaneWrapParameters wanted;
+    wanted.diameter = 40.0;
+    wanted.zOnSurface = false;
+    wanted.axisIsX = true;
+    wanted.userCanChange = false;
+    document->SetWrappedModel(wanted);
+    EXPECT_TRUE(document->IsWrappedModel());
+    EXPECT_EQ(document->GetInt(QStringLiteral("WrapAxis"), -1, false), 1);
+    EXPECT_TRUE(document->GetBool(QStringLiteral("WrapInMM"), false, false)) << "the job's units";
+    TolvaneWrapParameters read;
+    ASSERT_TRUE(document->GetWrapParameters(read));
+    EXPECT_DOUBLE_EQ(read.diameter, 40.0);
+    EXPECT_FALSE(read.zOnSurface);
+    EXPECT_TRUE(read.axisIsX);
+    EXPECT_FALSE(read.userCanChange);
+
+    wanted.axisIsX = false;
+    document->SetWrappedModel(wanted);
+    EXPECT_EQ(document->GetInt(QStringLiteral("WrapAxis"), -1, false), 2);
+    wanted.diameter = 0.0;
+    document->SetWrappedModel(wanted);
+    EXPECT_EQ(document->GetInt(QStringLiteral("WrapAxis"), -1, false), 0);
+    EXPECT_FALSE(document->IsWrappedModel());
+}
+
+TEST_F(WrapSettings, WrappedDrawingWithoutSettingsUsesTheThicknessAsRadius) {
+    ASSERT_TRUE(SetRotaryWrapping(kRotaryWrapX, GetAppMaterialBlock(), 0.0));
+    document->UpdateWrappedDisplay();
+    EXPECT_TRUE(document->IsWrappedModel());
+    TolvaneWrapParameters parameters;
+    ASSERT_TRUE(document->GetWrapParameters(parameters));
+    EXPECT_NEAR(parameters.diameter, 36.0, 1e-9) << "twice the 18 mm thickness";
+    EXPECT_TRUE(parameters.axisIsX);
+    EXPECT_FALSE(parameters.zOnSurface);
+    EXPECT_TRUE(parameters.userCanChange);
+    EXPECT_FALSE(Has("WrapAxis", UTP_INT));
+}
+
+TEST_F(WrapSettings, WrappingTakesTheJobsDiameterNotTheThickness) {
+    TolvaneWrapParameters wanted;
+    wanted.diameter = 40.0;
+    document->SetWrappedModel(wanted);
+    ASSERT_TRUE(SetRotaryWrapping(kRotaryWrapY, GetAppMaterialBlock(), 0.0));
+    document->UpdateWrappedDisplay();
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
+    EXPECT_NEAR(GetRotaryWrapping().circumference, 40.0 * std::numbers::pi, 1e-3);
+}
+
+TEST_F(NewDocument, OriginIn3dViewFollowsTheSetting) {
+    const bool saved = AppDefaults::Get3dViewDrawOrigin();
+    document->SetOriginDrawnIn3dView(true, false);
+    EXPECT_TRUE(document->IsOriginDrawnIn3dView());
+    EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
+    document->SetOriginDrawnIn3dView(false, true);
+    EXPECT_FALSE(document->IsOriginDrawnIn3dView());
+    AppDefaults::Set3dViewDrawOrigin(saved);
 }
 
 TEST(TolvaneFormatText, FillsCConversionsInOrder) {

@@ -194,6 +194,32 @@ TEST_F(DocumentView, VerticalGuideAndDeletingOneNotHeld) {
     EXPECT_TRUE(window.invalidated.empty());
 }
 
+TEST_F(DocumentView, GuideCommandsHideShowAndDeleteTheGuidesAndRedraw) {
+    document->AddHorizontalGuide(nullptr, gePoint2(0, 10));
+    document->AddVerticalGuide(nullptr, gePoint2(7, 0));
+    gxGuideLineManager& guides = *document->GetGuideLineManager();
+    ASSERT_TRUE(guides.AreGuidesOn());
+    EXPECT_TRUE(IsEnabled(kDocCmdGuidesVisible));
+    CommandUpdate update;
+    update.id = kDocCmdGuidesVisible;
+    ASSERT_TRUE(document->UpdateCommand(kDocCmdGuidesVisible, update));
+    EXPECT_TRUE(update.checked);
+    window.invalidated.clear();
+    ASSERT_TRUE(RunCommand(kDocCmdGuidesVisible));
+    EXPECT_FALSE(guides.AreGuidesOn());
+    EXPECT_EQ(window.invalidated.size(), 1u);
+    ASSERT_TRUE(document->UpdateCommand(kDocCmdGuidesVisible, update));
+    EXPECT_FALSE(update.checked);
+    ASSERT_TRUE(RunCommand(kDocCmdGuidesVisible));
+    EXPECT_TRUE(guides.AreGuidesOn());
+
+    window.invalidated.clear();
+    ASSERT_TRUE(RunCommand(kDocCmdDeleteAllGuides));
+    EXPECT_EQ(guides.GetCount(), 0);
+    EXPECT_EQ(window.invalidated.size(), 1u);
+    EXPECT_TRUE(IsEnabled(kDocCmdDeleteAllGuides)) << "always offered";
+}
+
 TEST_F(DocumentView, GuidesAreDrawnDottedInTheirColour) {
     document->AddHorizontalGuide(nullptr, gePoint2(0, 10));
     document->DrawCadData(view);

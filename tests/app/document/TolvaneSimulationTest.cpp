@@ -7,6 +7,7 @@
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationPlayer.h"
 #include "geometry/z3dDrawableList.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
@@ -26,7 +27,7 @@ struct Move {
     double x, y, z;
 };
 
-std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move>& moves, double safeZ) {
+std::unique_ptr<mcEndMillTool> EndMill(double diameter) {
     mcToolData data;
     data.InMM = true;
     data.ToolDia = diameter;
@@ -34,11 +35,19 @@ std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move
     data.Stepover = diameter / 4.0;
     data.FeedRate = 1000.0;
     data.PlungeRate = 300.0;
+    return std::make_unique<mcEndMillTool>(data);
+}
+
+mcToolpathPosData Position(double safeZ) {
     mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
     position.HomeZ = float(safeZ);
-    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"),
-                                                 std::make_unique<mcEndMillTool>(data), position, nullptr);
+    return position;
+}
+
+std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move>& moves, double safeZ) {
+    auto toolpath = std::make_unique<mcToolpath>(QStringLiteral("Profile 1"), EndMill(diameter),
+                                                 Position(safeZ), nullptr);
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
@@ -59,14 +68,14 @@ std::unique_ptr<mcToolpath> MakeToolpath(double diameter, const std::vector<Move
 }
 
 // A 6 mm end mill along y = 150 from x = 100 to 300, 3 mm below the top of the block.
-std::unique_ptr<mcToolpath> GrooveToolpath(const mcMaterialBlock& block) {
+std::unique_ptr<mcToolpath> GrooveToolpath(const mcMaterialBlock& block, double y = 150) {
     const double top = block.CalcAbsoluteZFromDepth(0.0);
     const double cut = block.CalcAbsoluteZFromDepth(3.0);
     return MakeToolpath(6.0,
-                        {{kMoveRapid, 100, 150, top + 5},
-                         {kMovePlunge, 100, 150, cut},
-                         {kMoveFeed, 300, 150, cut},
-                         {kMoveRetract, 300, 150, top + 5}},
+                        {{kMoveRapid, 100, y, top + 5},
+                         {kMovePlunge, 100, y, cut},
+                         {kMoveFeed, 300, y, cut},
+                         {kMoveRetract, 300, y, top + 5}},
                         top + 5);
 }
 
@@ -223,6 +232,30 @@ TEST_F(SimulationTest, APlayedSimulationCutsStepByStepToTheWholeRunsResult) {
     GetAppToolpathManager().DeleteAllToolpaths();
     ASSERT_NE(document->GetSimulation(), nullptr) << "the material stays as far as it was cut";
     EXPECT_TRUE(hooks.boxes.empty());
+}
+
+// A composite plays member after member, a move at a time, with one cursor.
+TEST_F(SimulationTest, APlayedCompositeCutsItsMembersMoveByMove) {
+    SetBlock(Z_TOP);
+    const double top = GetAppMaterialBlock().CalcAbsoluteZFromDepth(0.0);
+    auto composite = std::make_unique<mcCompositeToolpath>(QStringLiteral("Pocket 1"), EndMill(6.0),
+                                                           Position(top + 5), nullptr);
+    ASSERT_TRUE(composite->AddToolpath(GrooveToolpath(GetAppMaterialBlock(), 150)));
+    ASSERT_TRUE(composite->AddToolpath(GrooveToolpath(GetAppMaterialBlock(), 200)));
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::move(composite)));
+    TolvaneSimulationPlayer* player = document->PlaySimulation();
+    ASSERT_NE(player, nullptr);
+    const cmMeshModel& grid = document->GetSimulation()->Model();
+    const auto absolute = [&](double x, double y) { return grid.GetHeightAt(x, y) + grid.GetOriginZ(); };
+    ASSERT_TRUE(player->Advance(3)); // the first member's rapid, plunge and feed
+    EXPECT_NEAR(absolute(200, 150), top - 3.0, 1e-3) << "the first member's groove";
+    EXPECT_NEAR(absolute(200, 200), top, 1e-3) << "the second member is still to come";
+    int steps = 0;
+    while (player->Advance(1) && steps < 100)
+        ++steps;
+    EXPECT_TRUE(player->AtEnd());
+    EXPECT_GE(steps, 3) << "the second member went move by move too";
+    EXPECT_NEAR(absolute(200, 200), top - 3.0, 1e-3);
 }
 
 } // namespace TolvaneSimulationTest

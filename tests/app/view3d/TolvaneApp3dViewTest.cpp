@@ -422,6 +422,21 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     EXPECT_NEAR(flat.min.z, -10.0, 1e-6);
 }
 
+TEST_F(App3dViewTest, WrappingAJobWithItsOwnDiameterTakesThatDiameter) {
+    constexpr int kWrapY = 33257;
+    NewJob();
+    TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
+    TolvaneWrapParameters settings;
+    settings.diameter = 40.0;
+    document.SetWrappedModel(settings);
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    Settle();
+    ASSERT_TRUE(m_harness->Run(kWrapY));
+    EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
+    EXPECT_NEAR(GetRotaryWrapping().circumference, 40.0 * std::numbers::pi, 1e-3)
+        << "the job's diameter, not twice the 10 mm thickness";
+}
+
 TEST_F(App3dViewTest, CursorReadOutOfThe3dViewGoesToTheStatusBar) {
     NewJob();
     z3dGraphicsViewWidget* view = App().Get3dView(false);
