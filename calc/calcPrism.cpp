@@ -120,8 +120,57 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         result.messageId = "NoClosedVectorsForPrism";
         return result;
     }
-    const double radius = LargestInscribedRadius(*work, job, request.progress, request.diagnostics);
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, 10.0 * BaseTolerance(job),
+                       nullptr);
+    std::unique_ptr<zdContourGroupList> regions = tree.Failed() ? nullptr : tree.CreateGroupList();
+    if (!regions || regions->GetCount() == 0) {
+        result.messageId = "PrismContourTreeFailed";
+        return result;
+    }
+    std::vector<const zdContourGroup*> ordered(regions->begin(), regions->end());
+    if (request.sequencing && request.sequencing->HasSequenceType(kPrismSelectionOrderType))
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const zdContourGroup* a, const zdContourGroup* b) {
+                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+                         });
+    // Workers read no settings: the diagrams' time limit is read here.
+    zdVoronoiDiagram::TimeLimit limit;
+    limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+
+    // One diagram per region, built on all threads: its largest circle gives the depth of a full
+    // prism, and it serves every level's band of the region.
+    struct RegionDiagram {
+        std::unique_ptr<zdContourGroup> contours;
+        std::unique_ptr<zdVoronoiDiagram> diagram;
+        double maxRadius = -1.0;
+    };
+    std::vector<RegionDiagram> diagrams(ordered.size());
+    const auto build = [&](size_t index, const std::atomic<bool>&) {
+        RegionDiagram& made = diagrams[index];
+        made.contours = ordered[index]->Clone();
+        made.diagram = std::make_unique<zdVoronoiDiagram>(
+            made.contours.get(), zdVoronoiDiagram::Options{.job = job,
+                                                           .orient = true,
+                                                           .keepArcs = true,
+                                                           .filterAfterCompute = true,
+                                                           .leftSide = true,
+                                                           .bothSides = false,
+                                                           .timeLimit = limit});
+        if (!made.diagram->IsFailed())
+            made.maxRadius = made.diagram->GetMaxRadius();
+    };
+    utTaskPool::Options buildPool;
+    if (request.progress)
+        buildPool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(diagrams.size(), build, buildPool)) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    double radius = -1.0;
+    for (const RegionDiagram& made : diagrams)
+        radius = std::max(radius, made.maxRadius);
     if (radius < 0.0) {
+        Report(request.diagnostics, "PrismDiagramFailed", kZdProcessingDataErrorText);
         result.messageId = "PrismDiagramFailed";
         return result;
     }
@@ -147,26 +196,9 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         }
     }
 
-    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, 10.0 * BaseTolerance(job),
-                       nullptr);
-    std::unique_ptr<zdContourGroupList> regions = tree.Failed() ? nullptr : tree.CreateGroupList();
-    if (!regions || regions->GetCount() == 0) {
-        result.messageId = "PrismContourTreeFailed";
-        return result;
-    }
-    std::vector<const zdContourGroup*> ordered(regions->begin(), regions->end());
-    if (request.sequencing && request.sequencing->HasSequenceType(kPrismSelectionOrderType))
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const zdContourGroup* a, const zdContourGroup* b) {
-                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
-                         });
-
     mcSequencingData levelOrder;
     levelOrder.SetPreset(mcSequencingData::kPresetAll);
     const double step = depth / passes;
-    // Workers read no settings: the diagrams' time limit is read here.
-    zdVoronoiDiagram::TimeLimit limit;
-    limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
 
     // Each region is a task: one diagram of it serves every level's band, from the top down, and
     // its final pass follows; slot r holds region r's toolpaths in cutting order.
@@ -177,15 +209,8 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     std::vector<Slot> slots(ordered.size());
     const auto carve = [&](size_t index, const std::atomic<bool>&) {
         Slot& slot = slots[index];
-        std::unique_ptr<zdContourGroup> region = ordered[index]->Clone();
+        zdVoronoiDiagram& diagram = *diagrams[index].diagram;
         if (passes > 1) {
-            zdVoronoiDiagram diagram(region.get(), {.job = job,
-                                                    .orient = true,
-                                                    .keepArcs = true,
-                                                    .filterAfterCompute = true,
-                                                    .leftSide = true,
-                                                    .bothSides = false,
-                                                    .timeLimit = limit});
             for (int k = 1; k < passes && !diagram.IsFailed(); ++k) {
                 // A level from the top: the band above the faces there, pocketed flat.
                 const double level = k * step;
