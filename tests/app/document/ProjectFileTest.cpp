@@ -293,7 +293,8 @@ TEST_F(ProjectFileFixture, RichJobStreamsKeepTheirBytes) {
         if (const gxCadLayer* layer = job.layers.GetUserLayer(n))
             layerIds.emplace_back(reinterpret_cast<const char*>(&layer->GetId()), qsizetype(sizeof(GUID)));
     const std::map<QString, QByteArray> expected = {
-        {QStringLiteral("ModelObjects/ObjectData"), "8570a6a4c9b39877"},
+        // The component part: the model manager's tree (no components in this job).
+        {QStringLiteral("ModelObjects/ObjectData"), "0466eed4b203b595"},
         {QStringLiteral("Toolpaths/Simulation"), "15972a8ef1544cd2"},
         {QStringLiteral("Toolpaths/ToolpathPosData"), "d5c53374d1055020"},
         {QStringLiteral("VectorData/2dDataV2"), "98b3d3dc3227ec79"},
