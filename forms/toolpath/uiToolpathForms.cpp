@@ -6,6 +6,7 @@
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
+#include "calc/calcQuickEngrave.h"
 #include "calc/calcTexture.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
@@ -17,6 +18,7 @@
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "machining/mcToolpathManager.h"
@@ -152,6 +154,25 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
             form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
     });
+
+    // Quick engrave: calculated and saved from one panel; stored engravings open it again.
+    TolvaneApp::FormSpec quick;
+    quick.make = [] { return new uiQuickEngraveDialog(true); };
+    quick.dialogId = uiQuickEngraveDialog::kDialogId;
+    quick.titleStringId = uiQuickEngraveDialog::kTitleStringId;
+    quick.iconId = uiQuickEngraveDialog::kDialogId;
+    app.RegisterToolpathForm(kQuickEngraveCommand, quick);
+    calcAppEditingForms().Register(
+        QString::fromLatin1(kCalcQuickEngraveEditingDialog), [](mcToolpath& toolpath) {
+            auto* form = new uiQuickEngraveDialog(true);
+            if (!form->LoadFromToolpath(&toolpath)) {
+                delete form;
+                return false;
+            }
+            return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiQuickEngraveDialog::kDialogId,
+                                                                    uiQuickEngraveDialog::kTitleStringId,
+                                                                    uiQuickEngraveDialog::kDialogId);
+        });
 
     TolvaneApp::FormSpec carving;
     carving.make = [] { return new uiGravixForm(true); };

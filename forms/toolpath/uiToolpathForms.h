@@ -18,5 +18,6 @@ inline constexpr int kDrillingToolpathCommand = 33067;
 inline constexpr int kFlutingToolpathCommand = 33243;
 inline constexpr int kPrismToolpathCommand = 33241;
 inline constexpr int kTextureToolpathCommand = 33059;
+inline constexpr int kQuickEngraveCommand = 33137;
 
 void uiRegisterToolpathForms(TolvaneApp& app);
