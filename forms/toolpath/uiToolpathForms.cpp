@@ -16,6 +16,8 @@
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
+#include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
@@ -173,6 +175,26 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
                                                                     uiQuickEngraveDialog::kTitleStringId,
                                                                     uiQuickEngraveDialog::kDialogId);
         });
+
+    // Inlays: a launcher of the profile and pocket forms in their inlay modes.
+    TolvaneApp::FormSpec inlay;
+    inlay.make = [] { return new uiInlayForm(true); };
+    inlay.dialogId = uiInlayForm::kDialogId;
+    inlay.titleStringId = uiInlayForm::kTitleStringId;
+    inlay.iconId = uiInlayForm::kDialogId;
+    app.RegisterToolpathForm(kInlayCommand, inlay);
+
+    // Toolpaths made elsewhere, and any toolpath edited with Shift and Ctrl held.
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcImportedToolpathForm), [](mcToolpath& toolpath) {
+        auto* form = new uiImportedToolpathForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiImportedToolpathForm::kDialogId,
+                                                                uiImportedToolpathForm::kTitleStringId,
+                                                                uiImportedToolpathForm::kDialogId);
+    });
 
     TolvaneApp::FormSpec carving;
     carving.make = [] { return new uiGravixForm(true); };
