@@ -160,6 +160,24 @@ TEST_F(QuickEngrave, FillsAreOffsetHatchedOrCrossHatchedInsideTheShape) {
     }
 }
 
+TEST_F(QuickEngrave, RecalculationFollowsMovedVectorsAndKeepsTheFill) {
+    record.DoRasterClearance = true;
+    mcToolpath* made = CreateQuickEngraveToolpathFromSelection(document, manager, Request(mill, false));
+    ASSERT_NE(made, nullptr);
+    const GUID id = made->GetId();
+    document.selection = Rectangles({{110, 50, 150, 70}});
+    ASSERT_TRUE(RecalculateToolpath(manager, made, drivers, Recalc()));
+    ASSERT_EQ(manager.GetCount(), 1);
+    mcToolpath* moved = manager.GetToolpath(0);
+    EXPECT_EQ(moved->GetId(), id);
+    EXPECT_FALSE(moved->GetBool(QStringLiteral("DoOutline"), true, false));
+    const CutExtent box = CutBox(*moved, -0.25);
+    EXPECT_GE(box.minX, 110.0 - 1e-6);
+    EXPECT_LE(box.maxX, 150.0 + 1e-6);
+    EXPECT_GE(box.minY, 50.0 - 1e-6);
+    EXPECT_LE(box.maxY, 70.0 + 1e-6);
+}
+
 TEST_F(QuickEngrave, DragAndNoseConeToolsAreSimulatedAtTheirEffectiveDepth) {
     // 90 degree points of 6 mm: a 0.5 mm line presses 0.25 deep; a 10 mm line is wider than the
     // point ever gets, and the floor holds.

@@ -80,4 +80,14 @@ TEST_F(InlayForm, WithoutThicknessThePocketGoesToTheMaterialSetupAndTheProfilesD
     EXPECT_EQ(setup->GetNextCommand(), kPocketToolpathCommand) << "the plain pocket command follows";
 }
 
+TEST_F(InlayForm, WithoutADocumentTheButtonsBeep) {
+    ASSERT_NE(Open(), nullptr);
+    SetAppCadDocument(nullptr);
+    Press(kIdInlayStraight);
+    Press(kIdInlayPocket);
+    EXPECT_NE(Active<uiInlayForm>(), nullptr);
+    ASSERT_EQ(harness_hooks().beeps.size(), 2u);
+    EXPECT_EQ(harness_hooks().beeps[0].frequencyHz, kNoDocumentBeepHz);
+}
+
 } // namespace uiInlayFormTest
