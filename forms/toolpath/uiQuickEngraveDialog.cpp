@@ -1,8 +1,10 @@
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
+#include "cad/gxCadToolpathPreview.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"
@@ -457,11 +459,17 @@ bool uiQuickEngraveDialog::OnCalculate() {
         return false;
     }
     if (createPreview) {
-        if (!preview) {
-            preview = uiToolpathCutOutline(*made, GetAppMaterialBlock());
-            previewWidth = 2.0 * m_tool->GetRadius(m_job.InMM());
+        if (preview) {
+            uiShowToolpathPreview(document, *made, std::move(preview), previewWidth);
+        } else if (auto* job = dynamic_cast<TolvaneCadDoc*>(document)) {
+            // A fill's passes lie side by side: drawn as lines, without widths or start marks.
+            TolvanePreviewParameters parameters;
+            parameters.kind = gxCadToolpathPreview::kNoWidth;
+            parameters.inMM = job->IsJobInMM();
+            parameters.showStart = false;
+            if (std::unique_ptr<zdContourGroup> cuts = uiToolpathCutOutline(*made, GetAppMaterialBlock()))
+                job->CreateToolpathPreview(std::move(cuts), made->GetId(), parameters);
         }
-        uiShowToolpathPreview(document, *made, std::move(preview), previewWidth);
     }
     m_record.ToolpathId = made->GetId();
     toolpaths.SetCurrentToolpath(made);
