@@ -26,6 +26,7 @@
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utUpDownButtons.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -474,6 +475,10 @@ bool uiQuickEngraveDialog::OnCalculate() {
     m_record.ToolpathId = made->GetId();
     toolpaths.SetCurrentToolpath(made);
     SaveSettings();
+    // Without a 2D preview the engraving shows in the simulation; the form stays open to save it.
+    if (!createPreview)
+        if (TolvaneApp* app = TolvaneApp::Instance())
+            app->ShowCalculatedToolpath(utIsKeyDown(VK_CONTROL));
     return true;
 }
 

@@ -180,6 +180,20 @@ TEST_F(PreviewDrawing, AQuickEngraveFillShowsItsPassesAsLinesWithoutStartMarks) 
     EXPECT_GE(PreviewPixels(), 200) << "the passes are drawn";
 }
 
+TEST_F(PreviewDrawing, WithoutPreviewsAQuickEngravingStaysOpenWithItsSimulation) {
+    AppDefaults::SetCreate2dToolpathPreviews(false);
+    ASSERT_TRUE(harness.Run(kQuickEngraveCommand));
+    auto* form = dynamic_cast<uiQuickEngraveDialog*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
+    form->UpdateControls();
+    harness.Control<QLineEdit>(kIdQuickDepth)->setText(QStringLiteral("0.5"));
+    Calculate();
+    EXPECT_EQ(document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId()), nullptr);
+    EXPECT_TRUE(document->HasSimulation());
+    EXPECT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), form) << "it stays open for saving";
+}
+
 TEST_F(PreviewDrawing, NothingIsLeftWhenPreviewsAreSwitchedOff) {
     AppDefaults::SetCreate2dToolpathPreviews(false);
     ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
