@@ -62,6 +62,17 @@ bool gxCadBitmap::SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2&
     return true;
 }
 
+bool gxCadBitmap::ReplaceImage(std::unique_ptr<gxBitmapImage> image) {
+    if (!m_image || !image || image->GetWidth() != m_image->GetWidth() ||
+        image->GetHeight() != m_image->GetHeight())
+        return false;
+    m_image = std::move(image);
+    m_rotatedCache.reset();
+    m_savedPalette = m_image->GetPalette();
+    SetBrightness(m_brightness);
+    return true;
+}
+
 namespace {
 std::function<void(gxCadBitmap&)>& BitmapPropertiesEditor() {
     static std::function<void(gxCadBitmap&)> editor;

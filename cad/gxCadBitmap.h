@@ -49,6 +49,10 @@ public:
     // tolerance.  False (image dropped, no frame) for null or a size not above 0.
     bool SetImage(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width, double height,
                   double frameTolerance);
+    // New pixels and palette for the picture, which keeps its frame, place and brightness (a
+    // height grid redrawn into it).  False (nothing changed) without a picture, for null or for an
+    // image of another width or height.
+    bool ReplaceImage(std::unique_ptr<gxBitmapImage> image);
     // Clamped to 0..255; the faded palette is rebuilt.  Nothing without an image.
     void SetBrightness(int value);
     // The properties dialog (its fading), which the drawing forms register; empty: none.

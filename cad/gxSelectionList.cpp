@@ -1,8 +1,10 @@
 #include "cad/gxSelectionList.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionMonitor.h"
+#include "geometry/zdContour.h"
 #include "platform/Archive.h"
 
 #include <stdexcept>
@@ -235,4 +237,26 @@ gxCadObject* gxSelectionList::RemoveAt(gxCadObjectPosition pos) {
     if (IsEmpty() || !pos)
         return nullptr;
     return RemoveMember(pos);
+}
+
+namespace {
+const gxCadContour* OpenVector(const gxCadObject* object) {
+    const auto* vector = dynamic_cast<const gxCadContour*>(object);
+    return vector && !vector->IsClosed() ? vector : nullptr;
+}
+} // namespace
+
+bool IsSingleOpenCurveSelection(const gxSelectionList& selection) {
+    if (selection.GetCount() != 1)
+        return false;
+    const gxCadContour* vector = OpenVector(selection.GetHead());
+    const zdContour* contour = vector ? vector->GetContour() : nullptr;
+    if (!contour || vector->GetSpanCount() < 1)
+        return false;
+    const zdSpan* first = contour->GetFirstSpan();
+    return !(vector->GetSpanCount() == 1 && first && first->IsStraight());
+}
+
+bool IsTwoOpenContourSelection(const gxSelectionList& selection) {
+    return selection.GetCount() == 2 && OpenVector(selection.GetHead()) && OpenVector(selection.GetTail());
 }

@@ -79,3 +79,9 @@ private:
     mutable geBox2 m_bounds;
     int32_t m_changeCount = 0;
 };
+
+// Exactly one member, an open vector that is more than a single straight span (one arc or Bezier
+// span qualifies): what closing a vector and joining its ends need.
+bool IsSingleOpenCurveSelection(const gxSelectionList& selection);
+// Exactly two members, both open vectors: what joining two vectors needs.
+bool IsTwoOpenContourSelection(const gxSelectionList& selection);

@@ -25,11 +25,16 @@ std::unique_ptr<gxCadContour> Wrap(std::unique_ptr<zdContour> contour) {
 
 } // namespace
 
-std::unique_ptr<gxCadContour> CreateCircleObject(double diameter, const gePoint2& centre,
-                                                 const utJobContext& job) {
+std::unique_ptr<zdContour> CreateCircleContour(const gePoint2& centre, double diameter,
+                                               const utJobContext& job) {
     if (!(diameter > 0.0) || centre.IsInvalid())
         return nullptr;
-    return Wrap(zdContour::CreateCircle(centre.x, centre.y, diameter / 2.0, ShapeTolerance(job), 0.0));
+    return zdContour::CreateCircle(centre.x, centre.y, diameter / 2.0, ShapeTolerance(job), 0.0);
+}
+
+std::unique_ptr<gxCadContour> CreateCircleObject(double diameter, const gePoint2& centre,
+                                                 const utJobContext& job) {
+    return Wrap(CreateCircleContour(centre, diameter, job));
 }
 
 std::unique_ptr<gxCadPolyline> BuildRectanglePolyline(double width, double height, const gePoint2& corner,

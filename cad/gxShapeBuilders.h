@@ -14,6 +14,10 @@
 inline constexpr double kGxEllipseArmFraction = 0.2761423749154;
 
 // Four quarter arcs, starting at the top.
+// The closed circle contour alone (four quarter arcs from the top, anticlockwise, the job's
+// default tolerance): null for an unset centre or a diameter not above 0.
+std::unique_ptr<zdContour> CreateCircleContour(const gePoint2& centre, double diameter,
+                                               const utJobContext& job);
 std::unique_ptr<gxCadContour> CreateCircleObject(double diameter, const gePoint2& centre,
                                                  const utJobContext& job);
 // Four lines from the lower-left corner; with a corner radius (|radius| at most half of each side;

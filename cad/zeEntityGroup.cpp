@@ -138,10 +138,35 @@ bool zeEntityGroup::AddContourCopies(gxCadDocument* document, zdContourGroup* gr
         return false;
     const int n = GetCount();
     for (int i = 0; i < n; ++i) {
-        gxCadObject* object = m_idForm ? manager->FindObjectByIntId(int32_t(m_ids[size_t(i)]))
-                                       : manager->FindObjectById(m_uuids[size_t(i)]);
-        if (object)
+        if (gxCadObject* object = FindObject(*manager, i))
             object->AddContourCopy(*group, tolerance, allComplete);
     }
     return true;
+}
+
+gxCadObject* zeEntityGroup::FindObject(const gxCadLayerManager& manager, int i) const {
+    if (i < 0 || i >= GetCount())
+        return nullptr;
+    return m_idForm ? manager.FindObjectByIntId(int32_t(m_ids[size_t(i)]))
+                    : manager.FindObjectById(m_uuids[size_t(i)]);
+}
+
+gxCadLayer* GetEntityGroupLayer(const zeEntityGroup& group, gxCadDocument* document, zeGroupLayerRule rule) {
+    const gxCadLayerManager* manager = document ? document->GetLayerManager() : nullptr;
+    if (!manager)
+        return nullptr;
+    const gxCadObject* first = nullptr;
+    for (int i = 0; i < group.GetCount(); ++i) {
+        const gxCadObject* object = group.FindObject(*manager, i);
+        if (!object)
+            continue;
+        if (!first) {
+            first = object;
+            if (rule == zeGroupLayerRule::FirstObject)
+                break;
+        } else if (object->GetLayerId() != first->GetLayerId()) {
+            return nullptr;
+        }
+    }
+    return first ? manager->GetLayerWithId(first->GetLayerId()) : nullptr;
 }

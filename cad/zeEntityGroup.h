@@ -16,6 +16,9 @@
 #include <vector>
 
 class gxCadDocument;
+class gxCadLayer;
+class gxCadLayerManager;
+class gxCadObject;
 class zdContourGroup;
 
 // Selecting more references than this, or in a drawing of more objects, goes through an index.
@@ -60,8 +63,20 @@ public:
     bool AddContourCopies(gxCadDocument* document, zdContourGroup* group, double tolerance,
                           bool* allComplete);
 
+    // The object reference i refers to in the manager's layers, or null.
+    gxCadObject* FindObject(const gxCadLayerManager& manager, int i) const;
+
 private:
     bool m_idForm = true;
     std::vector<uint32_t> m_ids;
     std::vector<UUID> m_uuids;
 };
+
+// Which objects of an entity group GetEntityGroupLayer asks.
+enum class zeGroupLayerRule {
+    FirstObject, // the layer of the first object found
+    AllObjects,  // that layer only when every object found lies on it
+};
+// The layer of the group's objects in the document by the rule; null for a null document, a group
+// none of whose objects is found, or (AllObjects) objects on more than one layer.
+gxCadLayer* GetEntityGroupLayer(const zeEntityGroup& group, gxCadDocument* document, zeGroupLayerRule rule);

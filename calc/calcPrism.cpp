@@ -21,7 +21,9 @@
 #include "machining/mcToolpathDepths.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
+#include "util/utTaskPool.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
@@ -75,8 +77,8 @@ bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
 // The band between the region and the line where the final faces cross a level: the region
 // with its inward offset by the bit's radius there as the band's inner edge.  Where the offset
 // leaves nothing the whole region is the band.
-std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double inset,
-                                          const utJobContext& job) {
+std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double inset, const utJobContext& job,
+                                          const zdVoronoiDiagram::TimeLimit& limit) {
     std::unique_ptr<zdContourGroup> band = region.Clone();
     if (!band)
         return nullptr;
@@ -85,6 +87,9 @@ std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double i
     options.distance = -inset;
     options.inMM = job.InMM();
     options.tolerance = job.InMM() ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    // Bands are made on the calculation's workers: one thread each, the caller's time limit.
+    options.threads = 1;
+    options.timeLimit = limit;
     zdGroupOffsetResult inner = zdContourGroupOffsetting(*source).OffsetWithOptions(options);
     if (inner.contours && !inner.contours->IsEmpty())
         band->AppendGroup(std::move(inner.contours));
@@ -183,18 +188,28 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     mcSequencingData levelOrder;
     levelOrder.SetPreset(mcSequencingData::kPresetAll);
     const double step = depth / passes;
-    auto carving =
-        std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
-    for (const zdContourGroup* region : ordered) {
-        auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
-                                                            request.posData, nullptr);
-        // The levels from the top down; the final pass forms the faces below the last one.
-        for (int k = 1; k < passes; ++k) {
+    // Workers read no settings: the diagrams' time limit is read here.
+    zdVoronoiDiagram::TimeLimit limit;
+    limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+
+    // Every level of every region, and each region's final pass, is its own task; slot
+    // region * passes + level - 1 holds its toolpath (the last slot of a region its final pass).
+    struct Slot {
+        std::unique_ptr<mcToolpath> toolpath;
+        bool cancelled = false;
+    };
+    std::vector<Slot> slots(ordered.size() * size_t(passes));
+    const auto carve = [&](size_t index, const std::atomic<bool>&) {
+        const zdContourGroup& region = *ordered[index / size_t(passes)];
+        const int k = int(index % size_t(passes)) + 1;
+        Slot& slot = slots[index];
+        if (k < passes) {
+            // A level from the top: the band above the faces there, pocketed flat.
             const double level = k * step;
             std::unique_ptr<zdContourGroup> band =
-                LevelBand(*region, cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule), job);
+                LevelBand(region, cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule), job, limit);
             if (!band)
-                continue;
+                return;
             mcPocketParameterData pocket(job);
             pocket.Name = record.Name;
             pocket.StartDepth = record.StartDepth + level;
@@ -214,14 +229,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
             clear.sequencing = &levelOrder;
             clear.wrappedDrawing = request.wrappedDrawing;
             clear.threads = 1;
+            clear.timeLimit = limit;
             // A band too thin for the bit is left to the final pass, without a message.
             calcPocketResult made = CalculatePocketToolpath(*band, clear);
-            if (std::string_view(made.messageId) == mcPocketMessageId(mcPocketStatus::Cancelled)) {
-                result.messageId = made.messageId;
-                return result;
-            }
-            if (made.toolpath)
-                member->AddToolpath(std::move(made.toolpath));
+            slot.cancelled = std::string_view(made.messageId) == mcPocketMessageId(mcPocketStatus::Cancelled);
+            slot.toolpath = std::move(made.toolpath);
+            return;
         }
         mcProfileToolpathArgs args(job);
         args.name = record.Name;
@@ -232,12 +245,31 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         finalDepth.AddDepth(0.0);
         args.profileData.SetDepths(finalDepth);
         args.posData = request.posData;
-        args.group = region;
+        args.group = &region;
         args.arcTolerance = 10.0 * BaseTolerance(job);
         args.material = request.block;
         mcProfileBuildResult profile = mcBuildProfileToolpath(args);
         if (profile.toolpath && !profile.toolpath->IsEmpty())
-            member->AddToolpath(std::move(profile.toolpath));
+            slot.toolpath = std::move(profile.toolpath);
+    };
+    utTaskPool::Options pool;
+    if (request.progress)
+        pool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(slots.size(), carve, pool) ||
+        std::any_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.cancelled; })) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+
+    auto carving =
+        std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
+    for (size_t r = 0; r < ordered.size(); ++r) {
+        // Each region's levels from the top down, then its final pass.
+        auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
+                                                            request.posData, nullptr);
+        for (int k = 0; k < passes; ++k)
+            if (std::unique_ptr<mcToolpath>& made = slots[r * size_t(passes) + size_t(k)].toolpath)
+                member->AddToolpath(std::move(made));
         if (!member->HasNoMembers())
             carving->AddToolpath(std::move(member));
     }

@@ -2,13 +2,11 @@
 
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
-#include "geometry/gpcHeap.h"
+#include "calc/calcStrokeClipper.h"
 #include "geometry/zdContour.h"
-#include "geometry/zdContourBoolean.h"
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
-#include "geometry/zrGpcRegion.h"
 #include "geometry/zrRasterTexture.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRampingData.h"
@@ -168,26 +166,26 @@ std::unique_ptr<zdContour> BuildPatternStroke(const zdContour& vector, const mcT
 std::unique_ptr<zdContourGroup> ClipTextureStrokes(const zdContourGroup& strokes,
                                                    const zdContourGroup& boundary, double tol,
                                                    zdProgress* progress) {
-    try {
-        // The region lives in the clipping arena, which it must not outlive.
-        gpcHeap arena(1000000, 0, 40, 1000);
-        zrGpcRegion region(&boundary, 10.0 * tol);
-        if (region.IsEmpty())
-            return nullptr;
-        auto pieces = std::make_unique<zdContourGroup>();
-        const int count = strokes.Count();
-        int done = 0;
-        for (const zdContour* stroke : strokes.Contours()) {
-            if (std::unique_ptr<zdContourGroup> inside = region.ClipLine(
-                    stroke->StartPoint2D(), stroke->EndPoint3D().XY(), kZdBooleanIntersection))
-                pieces->AppendGroup(std::move(inside));
-            if (progress && (progress->SetPercent(int(100.0 * ++done / count)), progress->IsCancelled()))
-                return nullptr;
-        }
-        return pieces;
-    } catch (const gpcError&) {
+    calcStrokeClipper clipper(boundary, 10.0 * tol);
+    if (clipper.IsEmpty())
         return nullptr;
+    auto pieces = std::make_unique<zdContourGroup>();
+    const int count = strokes.Count();
+    int done = 0;
+    std::vector<std::pair<gePoint2, gePoint2>> inside;
+    for (const zdContour* stroke : strokes.Contours()) {
+        inside.clear();
+        clipper.Clip(stroke->StartPoint2D(), stroke->EndPoint3D().XY(), inside);
+        for (const auto& [from, to] : inside) {
+            auto piece = std::make_unique<zdContour>(kTextureTag, tol);
+            piece->AppendPoint(from.x, from.y);
+            piece->LineTo(to.x, to.y);
+            pieces->AddTail(std::move(piece));
+        }
+        if (progress && (progress->SetPercent(int(100.0 * ++done / count)), progress->IsCancelled()))
+            return nullptr;
     }
+    return pieces;
 }
 
 void StoreTextureParameters(mcToolpath& toolpath, const mcTextureParameterData& record) {

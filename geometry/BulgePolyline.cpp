@@ -2,6 +2,7 @@
 
 #include "geometry/geBezier2.h"
 #include "geometry/gePointFunctions.h"
+#include "geometry/utBezier.h"
 #include "geometry/utIntersect.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
@@ -13,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the block is kept in its stored byte order");
 
@@ -507,6 +509,85 @@ std::unique_ptr<BulgePolyline> BulgePolyline::Flatten(bool facetArcs, double tol
         return nullptr;
     flat->WriteRecord(written, GetRecord(Count()));
     return flat;
+}
+
+namespace {
+// Sample points (excluding the ends) at which an arc must stay within the tolerance of a piece.
+constexpr int kArcFitSamples = 8;
+
+// Fits one Bezier piece by arc and straight records appended to `out` (each record holds its
+// start point; the piece's end is the next record's start).  False when the halving runs away.
+bool ApproximatePiece(const geBezier2& piece, double tol, int depth,
+                      std::vector<BulgePolyline::Record>& out) {
+    if (out.size() > size_t(kMaxSegmentFacets))
+        return false;
+    const double tolSq = tol * tol;
+    BulgePolyline::Record r;
+    r.point = piece.p[0];
+    if (piece.Flatness(tolSq) < tolSq || depth > kMaxBezierDepth) {
+        out.push_back(r);
+        return true;
+    }
+    gePoint2 mid;
+    utBezierPointAt(mid, 0.5, piece.p);
+    gePoint2 centre;
+    const double radius = utCircleFrom3Points(piece.p[0], mid, piece.p[3], &centre);
+    bool fits = radius > 0.0 && std::isfinite(radius);
+    for (int i = 1; fits && i < kArcFitSamples; ++i) {
+        gePoint2 q;
+        utBezierPointAt(q, double(i) / kArcFitSamples, piece.p);
+        fits = std::fabs((q - centre).Length() - radius) <= tol;
+    }
+    if (fits) {
+        // The arc's own mid point lies on the chord's perpendicular bisector, on the side of the
+        // piece's mid point.
+        const gePoint2 chordMid = MidPoint(piece.p[0], piece.p[3]);
+        geVector2 out2 = chordMid - centre;
+        const bool chordThroughCentre = out2.LengthSq() == 0.0;
+        if (chordThroughCentre)
+            out2 = mid - centre;
+        else if (Dot(out2, mid - chordMid) < 0.0)
+            out2 = -out2;
+        out2.Normalize();
+        const gePoint2 arcMid = centre + out2 * radius;
+        const double bulge =
+            BulgeFromMidPoint(gePoint3(piece.p[0], 0.0), gePoint3(piece.p[3], 0.0), gePoint3(arcMid, 0.0));
+        if (std::isfinite(bulge) && std::fabs(bulge) <= 1.0) {
+            r.kind = BulgePolyline::ArcRecord;
+            r.a = bulge;
+            out.push_back(r);
+            return true;
+        }
+    }
+    geBezier2 left, right;
+    piece.Halve(left, right);
+    return ApproximatePiece(left, tol, depth + 1, out) && ApproximatePiece(right, tol, depth + 1, out);
+}
+} // namespace
+
+std::unique_ptr<BulgePolyline> BulgePolyline::ApproximateBeziers(BezierApproximation mode, double tol) const {
+    if (mode != BezierApproximation::ArcsAndLines || !(tol > 0.0) || Count() == 0)
+        return nullptr;
+    std::vector<Record> records;
+    for (int i = 0; i < Count(); ++i) {
+        const Record r = GetRecord(i);
+        if (r.kind != BezierRecord) {
+            records.push_back(r);
+            continue;
+        }
+        const geBezier2 piece(r.point, gePoint2(r.a, r.b), gePoint2(r.c, r.d), GetRecord(i + 1).point);
+        if (!ApproximatePiece(piece, tol, 0, records))
+            return nullptr;
+    }
+    if (records.empty() || records.size() > size_t(kMaxCount))
+        return nullptr;
+    auto result = Create(int(records.size()), records.front().point.x, records.front().point.y, Z());
+    if (!result)
+        return nullptr;
+    for (size_t i = 0; i < records.size(); ++i)
+        result->WriteRecord(int(i), records[i]);
+    result->WriteRecord(int(records.size()), GetRecord(Count()));
+    return result;
 }
 
 bool BulgePolyline::GetPoints(std::vector<gePoint2>& points, double tol) const {

@@ -136,6 +136,15 @@ public:
     // Beziers (and arcs when facetArcs) replaced by their facets; null for tol <= 0, an empty
     // polyline or no facets.
     std::unique_ptr<BulgePolyline> Flatten(bool facetArcs, double tol) const;
+    // How ApproximateBeziers replaces a Bezier segment.
+    enum class BezierApproximation {
+        ArcsAndLines = 1, // arcs where one fits the piece within the tolerance, else lines
+    };
+    // Bezier segments replaced by arcs and straight segments that stay within tol (length units of
+    // the polyline) of the curve; other segments copied.  Null for tol <= 0, an empty polyline or
+    // no segments.  Cost: a Bezier is halved until each piece fits an arc through its ends and mid
+    // point (checked at eight points) or is flat, at most kMaxBezierDepth times along a branch.
+    std::unique_ptr<BulgePolyline> ApproximateBeziers(BezierApproximation mode, double tol) const;
     // The facet points: the first point only when open, then every point after a segment start.
     bool GetPoints(std::vector<gePoint2>& points, double tol) const;
 

@@ -36,6 +36,19 @@ int SideOfPointOnLine(const gePoint2& p, const gePoint2& a, const gePoint2& b);
 bool PointIsLeftOfLine(const gePoint2& p, const gePoint2& a, const gePoint2& b);
 bool PointIsRightOfLine(const gePoint2& p, const gePoint2& a, const gePoint2& b);
 
+// One step of the crossing-number test: flips `inside` when the ray from p towards +x crosses the
+// edge from `start` to `end`.  The edge counts from its lower end up to, not including, its upper
+// end, so a vertex on the ray is crossed once; horizontal edges never cross.  Walking every edge of
+// a closed polygon leaves `inside` true for a point inside it.
+inline void ToggleIfRayCrossesEdge(const gePoint2& p, const gePoint2& start, const gePoint2& end,
+                                   bool& inside) {
+    if ((end.y <= p.y && p.y < start.y) || (start.y <= p.y && p.y < end.y)) {
+        const double x = end.x + (start.x - end.x) * (p.y - end.y) / (start.y - end.y);
+        if (x > p.x)
+            inside = !inside;
+    }
+}
+
 // The parameter of p's foot on the segment a-b, clamped to [0, 1].
 double ClosestParameterOnLine(const gePoint2& p, const gePoint2& a, const gePoint2& b);
 // The vector from p to its foot on the segment (or, when unbounded, on the infinite line, with

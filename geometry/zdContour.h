@@ -323,6 +323,9 @@ public:
     // receive the pieces, which the contour owns.
     bool SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdSpan** first = nullptr,
                               zdSpan** second = nullptr);
+    // The span at pos split at t (0 < t < 1): the first piece keeps the position, the second
+    // follows it.  False for a null position or t outside (0, 1).
+    bool SplitSpan(zdSpanPosition pos, double t);
 
     // ---- Insertion and removal ----------------------------------------------------------------
     // These hand the span to the caller.

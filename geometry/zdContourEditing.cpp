@@ -181,6 +181,12 @@ bool zdContour::SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdS
     return true;
 }
 
+bool zdContour::SplitSpan(zdSpanPosition pos, double t) {
+    if (!pos || !(t > 0.0 && t < 1.0))
+        return false;
+    return SplitSpanAtParameter(GetAt(pos), t, false);
+}
+
 // ---- Insertion and removal ------------------------------------------------------------------
 
 std::unique_ptr<zdSpan> zdContour::RemoveHead() {

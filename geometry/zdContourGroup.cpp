@@ -391,6 +391,15 @@ int zdContourGroup::DeleteNegligibleContours() {
     return RemoveIf([](const zdContour& c) { return c.IsNegligible(); });
 }
 
+int zdContourGroup::TrimContours(double length) {
+    if (!(length > 0.0))
+        return 0;
+    return RemoveIf([length](zdContour& c) {
+        c.RemoveShortSpans(length);
+        return c.IsEmpty() || c.Length() < length;
+    });
+}
+
 int zdContourGroup::TidyFlatAreaOffsets(double radius) {
     return RemoveIf([radius](zdContour& c) { return !c.TidyFlatAreaOffset(radius); });
 }

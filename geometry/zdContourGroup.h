@@ -176,6 +176,9 @@ public:
     int DeleteNegligibleContours();
     // Tidies every contour of a flat-area offset; those with nothing usable left go.
     int TidyFlatAreaOffsets(double radius);
+    // Removes every contour's spans shorter than `length` (job units, RemoveShortSpans); contours
+    // left shorter than `length` as a whole go.  Returns how many went; nothing for length <= 0.
+    int TrimContours(double length);
 
     // Machining order of the contours, each cut from its start to its end, by the options'
     // strategies from `start` (see mcTPO_Optimiser).  OrderForMachining fails, the group

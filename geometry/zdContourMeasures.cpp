@@ -172,11 +172,7 @@ bool zdContour::IsPointInside(const gePoint2& p) const {
         [&](const gePoint3& b, zdPointPosition position, const zdSpan*, zdSpanType) {
             if (position == zdPointPosition::First)
                 return true;
-            if ((b.y <= p.y && p.y < a.y) || (a.y <= p.y && p.y < b.y)) {
-                const double x = b.x + (a.x - b.x) * (p.y - b.y) / (a.y - b.y);
-                if (x > p.x)
-                    inside = !inside;
-            }
+            ToggleIfRayCrossesEdge(p, a, b.XY(), inside);
             a = b.XY();
             return true;
         },

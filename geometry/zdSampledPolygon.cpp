@@ -1,5 +1,6 @@
 #include "geometry/zdSampledPolygon.h"
 
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 
 #include <algorithm>
@@ -67,11 +68,7 @@ bool zdSampledPolygon::IsPointInside(const gePoint2& p) const {
     bool inside = false;
     gePoint2 a = m_points.back();
     for (const gePoint2& b : m_points) {
-        if ((b.y <= p.y && p.y < a.y) || (a.y <= p.y && p.y < b.y)) {
-            const double x = b.x + (a.x - b.x) * (p.y - b.y) / (a.y - b.y);
-            if (x > p.x)
-                inside = !inside;
-        }
+        ToggleIfRayCrossesEdge(p, a, b, inside);
         a = b;
     }
     return inside;
@@ -84,11 +81,7 @@ zdSampledPolygon::Location zdSampledPolygon::Locate(const gePoint2& p, double ma
     bool inside = false;
     gePoint2 a = m_points.back();
     for (const gePoint2& b : m_points) {
-        if ((b.y <= p.y && p.y < a.y) || (a.y <= p.y && p.y < b.y)) {
-            const double x = b.x + (a.x - b.x) * (p.y - b.y) / (a.y - b.y);
-            if (x > p.x)
-                inside = !inside;
-        }
+        ToggleIfRayCrossesEdge(p, a, b, inside);
         if (p.x >= std::min(a.x, b.x) - margin && p.x <= std::max(a.x, b.x) + margin &&
             p.y >= std::min(a.y, b.y) - margin && p.y <= std::max(a.y, b.y) + margin) {
             const double dx = b.x - a.x, dy = b.y - a.y;

@@ -251,7 +251,8 @@ void mcCompositeToolpath::Serialize(Archive& ar) {
     std::vector<std::unique_ptr<mcToolpath>> members;
     members.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<mcToolpath> member(ar.ReadObject<mcToolpath>());
+        std::unique_ptr<mcToolpath> member;
+        ar >> member;
         if (!member)
             throw ArchiveError("Composite toolpath lists a missing member");
         members.push_back(std::move(member));

@@ -6,6 +6,7 @@
 #include "util/utParameterList.h"
 #include "util/utSettingsParameters.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -253,7 +254,13 @@ void mcMaterialBlock::ReadParameters(utParameterList& list) {
                        list.GetDouble(QStringLiteral("MaxY"), size, false),
                        list.GetDouble(QStringLiteral("MaxZ"), defaultMaxZ, false));
     StoreInMM(inMM);
-    m_box = geBox3(min, max);
+    // Stored corners that make no block (a maximum not above its minimum, a value that is no
+    // number) would start every new job with a negative or empty block: the defaults stand.
+    const bool usable = std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(min.z) &&
+                        std::isfinite(max.x) && std::isfinite(max.y) && std::isfinite(max.z) &&
+                        max.x > min.x && max.y > min.y && max.z > min.z;
+    m_box = usable ? geBox3(min, max)
+                   : geBox3(gePoint3(0.0, 0.0, defaultMinZ), gePoint3(size, size, defaultMaxZ));
 }
 
 // ---- Archive ------------------------------------------------------------------------------------

@@ -99,7 +99,8 @@ public:
     // "InMM", "ZOrigin", "XYOrigin", "MinX" ... "MaxZ"; nothing for an empty block.
     void WriteParameters(utParameterList& list) const;
     // The block from those keys (older "ZOriginOnSurface" and "XYOriginInBlc" understood);
-    // missing sizes give the new-job block of the units read, laid out for the Z origin.
+    // missing sizes give the new-job block of the units read, laid out for the Z origin, and so
+    // do stored corners that make no block (a maximum not above its minimum, not a number).
     void ReadParameters(utParameterList& list);
     // The same keys in a settings section ("NewFileMaterialBlock" holds a new job's block).
     void LoadFromRegistry(const QString& section);

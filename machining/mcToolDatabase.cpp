@@ -96,3 +96,12 @@ mcToolDatabase::SaveResult mcToolDatabase::Save(utDiagnosticSink* sink) {
     m_loadedBytes = bytes;
     return report.written ? SaveResult::Written : SaveResult::Unchanged;
 }
+
+std::unique_ptr<mcTool> mcToolDatabase::FindToolCopyByName(const QString& name) const {
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto& entry : m_entries)
+        if (entry->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return entry->Clone(entry->InMM());
+    return nullptr;
+}

@@ -31,6 +31,9 @@ public:
     const QString& GetPath() const { return m_path; }
     mcToolEntries& Entries() { return m_entries; }
     const mcToolEntries& Entries() const { return m_entries; }
+    // A copy, in its own units, of the first entry of that name (case ignored); null for none or
+    // an empty name.
+    std::unique_ptr<mcTool> FindToolCopyByName(const QString& name) const;
 
     bool IsReadOnly() const { return !m_readOnlyReason.isEmpty(); }
     // Why the database is read-only, as shown to the user; empty when writable.

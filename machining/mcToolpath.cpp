@@ -413,3 +413,8 @@ gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees) {
     return gePoint3(-std::cos(a + std::numbers::pi / 2.0) * radius, axial,
                     std::sin(a + std::numbers::pi / 2.0) * radius);
 }
+
+Archive& operator>>(Archive& ar, std::unique_ptr<mcToolpath>& toolpath) {
+    toolpath.reset(ar.ReadObject<mcToolpath>());
+    return ar;
+}

@@ -303,3 +303,7 @@ gePoint3 RotaryToCartesian(double axial, double radius, double angleDegrees);
 // points.  Returns the bytes added; 0 (nothing added) when polygonising fails.
 int32_t AppendArcSpan(const zdArcSpan& arcSpan, const gePoint3& start, const gePoint3& end,
                       mcMoveWriter& writer, double tolerance, std::vector<gePoint3>& pointScratch);
+
+// Reads one toolpath object of any kind into `toolpath` (null for a null reference);
+// ArchiveError for another class or a reference to a toolpath read before.
+Archive& operator>>(Archive& ar, std::unique_ptr<mcToolpath>& toolpath);

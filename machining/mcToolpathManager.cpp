@@ -454,7 +454,9 @@ std::unique_ptr<mcToolpath> mcToolpathManager::CloneToolpath(const mcToolpath* t
             out.WriteObject(toolpath);
         }
         Archive in(std::as_const(bytes), Archive::Mode::Load);
-        return std::unique_ptr<mcToolpath>(in.ReadObject<mcToolpath>());
+        std::unique_ptr<mcToolpath> copy;
+        in >> copy;
+        return copy;
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -660,7 +662,8 @@ void mcToolpathManager::Serialize(Archive& ar) {
     std::vector<std::unique_ptr<mcToolpath>> read;
     read.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<mcToolpath> toolpath(ar.ReadObject<mcToolpath>());
+        std::unique_ptr<mcToolpath> toolpath;
+        ar >> toolpath;
         if (!toolpath)
             throw ArchiveError("mcToolpathManager::Serialize - missing toolpath");
         const GUID& id = toolpath->GetId();

@@ -17,16 +17,11 @@
 #include <QFileInfo>
 #include <algorithm>
 
-utParameterList& mcGetPostParameterList() {
-    static utParameterList parameters;
-    return parameters;
-}
-
-mcToolpathWriter::mcToolpathWriter(const mcToolpathSelection& toolpaths, const utParameterList* parameters,
-                                   mcOutputTiling* tiling, const QString& documentPath,
-                                   const mcMaterialBlock& material)
-    : m_toolpaths(toolpaths), m_parameters(parameters), m_tiling(tiling), m_documentPath(documentPath),
-      m_material(material), m_job(utJobContext::InUnits(material.IsInMM())) {}
+mcToolpathWriter::mcToolpathWriter(const mcToolpathSelection& toolpaths, utParameterList& postParameters,
+                                   const utParameterList* parameters, mcOutputTiling* tiling,
+                                   const QString& documentPath, const mcMaterialBlock& material)
+    : m_toolpaths(toolpaths), m_postParameters(postParameters), m_parameters(parameters), m_tiling(tiling),
+      m_documentPath(documentPath), m_material(material), m_job(utJobContext::InUnits(material.IsInMM())) {}
 
 mcToolpathMoveSource* mcToolpathWriter::GetFirstToolpath(bool visibleOnly) const {
     const std::vector<mcToolpathMoveSource*>& list = m_toolpaths.toolpaths;
@@ -79,7 +74,7 @@ void mcToolpathWriter::FillToolLists(bool visibleOnly) {
         previousTool = number;
         first = false;
     }
-    utParameterList& parameters = mcGetPostParameterList();
+    utParameterList& parameters = m_postParameters;
     parameters.SetString(QStringLiteral("ppToolsUsed"), toolsUsed);
     parameters.SetString(QStringLiteral("ppToolpathsOutput"), toolpathsOutput);
 }
@@ -119,7 +114,7 @@ bool mcToolpathWriter::RunPostProcessor(const QString& path, const mcPostPInfo& 
         return false;
     info.SetText(path);
 
-    utParameterList& parameters = mcGetPostParameterList();
+    utParameterList& parameters = m_postParameters;
     parameters.DeleteAll();
     if (m_parameters)
         parameters.MergeFrom(m_parameters, true, true);
@@ -171,7 +166,7 @@ void mcToolpathWriter::Report(const char* messageId, const QStringList& argument
 bool mcToolpathWriter::WriteToolpaths(mcConfigPostProcessor& post, mcToolpathOutputInfo& info,
                                       bool visibleOnly, mcPostScriptState* scriptState) {
     mcToolpathMoveSource* toolpath = GetFirstToolpath(visibleOnly);
-    if (!post.BeginOutput(&info, toolpath, &mcGetPostParameterList()))
+    if (!post.BeginOutput(&info, toolpath, &m_postParameters))
         return false;
     if (!toolpath->OutputMoves(&post, m_material))
         return false;
@@ -214,7 +209,7 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
                 break;
             }
             tile->SetCounting(true);
-            tile->BeginOutput(&info, toolpath, &mcGetPostParameterList());
+            tile->BeginOutput(&info, toolpath, &m_postParameters);
             toolpath->OutputMoves(tile, m_material);
             tile->EndOutput();
             const bool inTile = tile->HasCounted();
@@ -222,7 +217,7 @@ bool mcToolpathWriter::WriteTiledToolpaths(mcConfigPostProcessor& post, mcToolpa
             if (!inTile)
                 continue;
             if (!begun) {
-                ok = tile->BeginOutput(&info, toolpath, &mcGetPostParameterList()) &&
+                ok = tile->BeginOutput(&info, toolpath, &m_postParameters) &&
                      toolpath->OutputMoves(tile, m_material);
                 begun = true;
             } else {

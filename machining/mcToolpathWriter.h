@@ -19,10 +19,6 @@ class mcToolpathOutputInfo;
 class utDiagnosticSink;
 class utParameterList;
 
-// The values shared with scripts around a machine-file output (names beginning with "pp",
-// "FileName", "FilePath").
-utParameterList& mcGetPostParameterList();
-
 // The job's toolpaths in list order and the current one.
 struct mcToolpathSelection {
     std::vector<mcToolpathMoveSource*> toolpaths;
@@ -31,12 +27,16 @@ struct mcToolpathSelection {
 
 class mcToolpathWriter {
 public:
-    // `parameters` (may be null) are merged into the post parameter list before each output;
-    // `tiling` (may be null) is the job's tiling; `documentPath` is the open job's file (empty
-    // when it has none).  `material` is the job's block (borrowed for the writer's life): its
-    // units are the job's, and it places the heights.
-    mcToolpathWriter(const mcToolpathSelection& toolpaths, const utParameterList* parameters,
-                     mcOutputTiling* tiling, const QString& documentPath, const mcMaterialBlock& material);
+    // `postParameters` is the post parameter list (borrowed for the writer's life): the values
+    // shared with scripts around each output (names beginning with "pp", "FileName", "FilePath"),
+    // emptied and filled afresh by every RunPostProcessor; the application holds the one its
+    // scripts read.  `parameters` (may be null) are merged into it before each output; `tiling`
+    // (may be null) is the job's tiling; `documentPath` is the open job's file (empty when it has
+    // none).  `material` is the job's block (borrowed for the writer's life): its units are the
+    // job's, and it places the heights.
+    mcToolpathWriter(const mcToolpathSelection& toolpaths, utParameterList& postParameters,
+                     const utParameterList* parameters, mcOutputTiling* tiling, const QString& documentPath,
+                     const mcMaterialBlock& material);
 
     // Without visibleOnly the current toolpath; with it the first visible one.
     mcToolpathMoveSource* GetFirstToolpath(bool visibleOnly) const;
@@ -73,6 +73,7 @@ private:
     bool FillInfo(mcToolpathOutputInfo& info, const mcToolpathMoveSource& toolpath) const;
 
     mcToolpathSelection m_toolpaths;
+    utParameterList& m_postParameters;
     const utParameterList* m_parameters;
     mcOutputTiling* m_tiling;
     QString m_documentPath;

@@ -2,6 +2,7 @@
 
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
@@ -835,12 +836,8 @@ namespace {
 // Crossing-number test of a point against a closed polygon.
 bool InsidePolygon(const gePoint2& p, const gePoint2* poly, int n) {
     bool inside = false;
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        const gePoint2& a = poly[i];
-        const gePoint2& b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
+    for (int i = 0, j = n - 1; i < n; j = i++)
+        ToggleIfRayCrossesEdge(p, poly[j], poly[i], inside);
     return inside;
 }
 

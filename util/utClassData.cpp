@@ -41,7 +41,7 @@ void utClassData::Serialize(Archive& ar) {
         Entry e;
         e.name = ar.ReadString();
         const size_t before = ar.Position();
-        e.object.reset(ar.ReadObject<utParameterList>());
+        ar >> e.object;
         if (e.object && ar.Position() - before <= kMaxBackReferenceBytes) {
             (void)e.object.release(); // owned by whoever read it first
             throw ArchiveError("Corrupt archive: class data list stored twice");

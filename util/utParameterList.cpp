@@ -285,3 +285,8 @@ void utParameterList::Serialize(Archive& ar) {
         Append(std::unique_ptr<utParameter>(read));
     }
 }
+
+Archive& operator>>(Archive& ar, std::unique_ptr<utParameterList>& list) {
+    list.reset(ar.ReadObject<utParameterList>());
+    return ar;
+}

@@ -88,3 +88,7 @@ private:
 
 inline constexpr const char* kInvalidMachineDirectiveMessage =
     "Invalid machine directive on line %1 of file\n%2";
+
+// Reads one parameter-list object into `list` (null for a null reference); ArchiveError for
+// another class or a reference to a list read before.
+Archive& operator>>(Archive& ar, std::unique_ptr<utParameterList>& list);

@@ -9,7 +9,6 @@ namespace {
 struct ProgressModule {
     int32_t activeCount = 0;
     std::unique_ptr<CSkinProgress> control;
-    bool suppressed = false;
     zdProgressCallbackFn callback = nullptr;
     void* userData = nullptr;
     int32_t countdownReset = 0;
@@ -23,6 +22,8 @@ ProgressModule& Module() {
 
 // The cancel flag of the worker scope this thread runs in, or null.
 thread_local const std::atomic<bool>* t_workerCancel = nullptr;
+// How many display-off scopes this thread is in.
+thread_local int t_displayOffDepth = 0;
 
 int WorkerCallback(void*, int) {
     return t_workerCancel && t_workerCancel->load(std::memory_order_relaxed) ? 0 : 1;
@@ -37,10 +38,17 @@ zdProgress::WorkerScope::~WorkerScope() {
     t_workerCancel = m_outer;
 }
 
+zdProgress::DisplayOffScope::DisplayOffScope() {
+    ++t_displayOffDepth;
+}
+
+zdProgress::DisplayOffScope::~DisplayOffScope() {
+    --t_displayOffDepth;
+}
+
 int zdProgressCallback(void* userData, int value) {
-    ProgressModule& m = Module();
     auto* controlSlot = static_cast<std::unique_ptr<CSkinProgress>*>(userData);
-    if (m.suppressed || !controlSlot || !*controlSlot)
+    if (t_displayOffDepth > 0 || !controlSlot || !*controlSlot)
         return 1;
     CSkinProgress& control = **controlSlot;
     if (value < 0)
@@ -54,7 +62,7 @@ int zdProgressCallback(void* userData, int value) {
 zdProgress::zdProgress(const QString& title) {
     ProgressModule& m = Module();
     ++m.activeCount;
-    if (m.suppressed)
+    if (t_displayOffDepth > 0)
         return;
     m.control = std::make_unique<CSkinProgress>(title, true, true, kBouncePeriodMs);
     m.control->SetRange(0, 100, 1, false, true);
@@ -111,11 +119,8 @@ bool zdProgress::SetText(const QString&, bool) {
 int32_t zdProgress::GetActiveCount() {
     return Module().activeCount;
 }
-void zdProgress::SetSuppressed(bool suppressed) {
-    Module().suppressed = suppressed;
-}
-bool zdProgress::IsSuppressed() {
-    return Module().suppressed;
+bool zdProgress::IsDisplayOff() {
+    return t_displayOffDepth > 0;
 }
 zdProgressCallbackFn zdProgress::GetCallback() {
     if (t_workerCancel)

@@ -34,10 +34,19 @@ public:
     void Close();
 
     static int32_t GetActiveCount();
-    // While set (by code that drives a display of its own), adapters show nothing and the
-    // callback answers "continue".
-    static void SetSuppressed(bool suppressed);
-    static bool IsSuppressed();
+    // For the scope's lifetime, on the thread that made it (code that drives a display of its
+    // own, such as a run over many levels): new adapters show nothing and the callback answers
+    // "continue".  Scopes nest; leaving the last one, by any path, gives progress and Cancel
+    // back, and other threads never see it.
+    class DisplayOffScope {
+    public:
+        DisplayOffScope();
+        ~DisplayOffScope();
+        DisplayOffScope(const DisplayOffScope&) = delete;
+        DisplayOffScope& operator=(const DisplayOffScope&) = delete;
+    };
+    // True inside a DisplayOffScope on this thread.
+    static bool IsDisplayOff();
     // The installed callback, or null.
     static zdProgressCallbackFn GetCallback();
     // The kernels call this before each unit of work: every so many units it reports a step

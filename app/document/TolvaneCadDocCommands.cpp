@@ -22,25 +22,6 @@ bool ShiftHeld() {
     return utIsKeyDown(kVirtualKeyShift);
 }
 
-bool IsOpenVectorObject(const gxCadObject* object) {
-    const auto* vector = dynamic_cast<const gxCadContour*>(object);
-    return vector && !vector->IsClosed();
-}
-
-bool IsTwoOpenVectors(const gxSelectionList& selection) {
-    return selection.GetCount() == 2 && IsOpenVectorObject(selection.GetHead()) &&
-           IsOpenVectorObject(selection.GetTail());
-}
-
-bool IsOneOpenCurve(const gxSelectionList& selection) {
-    if (selection.GetCount() != 1 || !IsOpenVectorObject(selection.GetHead()))
-        return false;
-    const auto* vector = static_cast<const gxCadContour*>(selection.GetHead());
-    return vector->GetSpanCount() > 1 ||
-           (vector->GetSpanCount() == 1 && vector->GetContour() && vector->GetContour()->GetFirstSpan() &&
-            !vector->GetContour()->GetFirstSpan()->IsStraight());
-}
-
 TolvaneAlignKind AlignKindOf(int id) {
     switch (id) {
     case kDocCmdAlignLeft:
@@ -92,10 +73,11 @@ struct TolvaneDocFamilyCommands {
     static bool CanPaste(TolvaneCadDoc& doc) { return !IsAppWorking() && doc.CanPaste(); }
     static bool CanJoin(TolvaneCadDoc& doc) {
         return doc.IsSelectToolActive() &&
-               (IsTwoOpenVectors(doc.m_selection) || IsOneOpenCurve(doc.m_selection));
+               (IsTwoOpenContourSelection(doc.m_selection) || IsSingleOpenCurveSelection(doc.m_selection));
     }
     static bool CanClose(TolvaneCadDoc& doc) {
-        return (doc.IsSelectToolActive() || doc.IsHandleEditToolActive()) && IsOneOpenCurve(doc.m_selection);
+        return (doc.IsSelectToolActive() || doc.IsHandleEditToolActive()) &&
+               IsSingleOpenCurveSelection(doc.m_selection);
     }
     static bool CanGroup(TolvaneCadDoc& doc) {
         return doc.IsSelectToolActive() && doc.m_selection.GetCount() > 1;

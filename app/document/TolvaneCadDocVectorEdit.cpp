@@ -36,23 +36,6 @@ constexpr int kBooleanArenaBytes = 1000000;
 constexpr int kBooleanArenaBlockSize = 40;
 constexpr int kBooleanArenaBlocksPerChunk = 1000;
 
-gxCadContour* AsOpenVector(gxCadObject* object) {
-    auto* vector = dynamic_cast<gxCadContour*>(object);
-    return vector && !vector->IsClosed() ? vector : nullptr;
-}
-
-// One open vector that is more than a single straight span.
-gxCadContour* SingleOpenCurve(gxSelectionList& selection) {
-    if (selection.GetCount() != 1)
-        return nullptr;
-    gxCadContour* vector = AsOpenVector(selection.GetHead());
-    const zdContour* contour = vector ? vector->GetContour() : nullptr;
-    if (!contour || vector->GetSpanCount() < 1)
-        return nullptr;
-    const zdSpan* first = contour->GetFirstSpan();
-    return vector->GetSpanCount() == 1 && first && first->IsStraight() ? nullptr : vector;
-}
-
 // The contours of the object as one even-odd region; null for objects without closed vectors.
 std::unique_ptr<zdContourGroup> RegionOf(gxCadObject* object, double tolerance) {
     auto group = std::make_unique<zdContourGroup>(true);
@@ -122,12 +105,10 @@ bool TolvaneCadDoc::ReplaceSelection(gxCadObjectList& made, gxCadLayer* layer, i
 bool TolvaneCadDoc::JoinSelectedVectors(int how) {
     if (m_selection.GetCount() == 1)
         return CloseSelectedVector(how);
-    if (m_selection.GetCount() != 2)
+    if (!IsTwoOpenContourSelection(m_selection))
         return false;
-    gxCadContour* a = AsOpenVector(m_selection.GetHead());
-    gxCadContour* b = AsOpenVector(m_selection.GetTail());
-    if (!a || !b)
-        return false;
+    auto* a = static_cast<gxCadContour*>(m_selection.GetHead());
+    auto* b = static_cast<gxCadContour*>(m_selection.GetTail());
     // The nearest pair of ends wins; ties go to the first in this order.
     const gePoint2 aEnds[2] = {a->GetStartPoint().XY(), a->GetEndPoint().XY()};
     const gePoint2 bEnds[2] = {b->GetStartPoint().XY(), b->GetEndPoint().XY()};
@@ -157,9 +138,9 @@ bool TolvaneCadDoc::JoinSelectedVectors(int how) {
 }
 
 bool TolvaneCadDoc::CloseSelectedVector(int how) {
-    gxCadContour* vector = SingleOpenCurve(m_selection);
-    if (!vector)
+    if (!IsSingleOpenCurveSelection(m_selection))
         return false;
+    auto* vector = static_cast<gxCadContour*>(m_selection.GetHead());
     std::unique_ptr<gxCadContour> closed = vector->CloseWith(how);
     if (!closed)
         return false;

@@ -1,5 +1,6 @@
 #include "forms/toolpath/mcToolpathSaver.h"
 
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcOutputDelivery.h"
@@ -255,8 +256,11 @@ bool mcToolpathSaver::RunPostProcessor(const QString& path, const mcPostPInfo& p
     selection.currentIndex = m_toolpaths.GetCurrentIndex();
     // The job's own block and units place the heights, whatever job the application shows.
     const mcMaterialBlock* block = m_toolpaths.GetMaterialBlock();
-    mcToolpathWriter writer(selection, m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
-                            QString(), block ? *block : GetAppMaterialBlock());
+    // The open job's file names the output for the scripts ("FileName", "FilePath").
+    const auto* document = dynamic_cast<const TolvaneCadDoc*>(GetAppCadDocument());
+    mcToolpathWriter writer(
+        selection, GetAppPostParameters(), m_options.parameters, m_toolpaths.GetDicedPanelManager(false),
+        document ? document->GetPathName() : QString(), block ? *block : GetAppMaterialBlock());
     writer.SetDiagnostics(&utDefaultDiagnosticSink());
     // Written off the GUI thread: the window answers while a long program is written.  The file
     // is whole or not there at all, so a save that ran to its end counts even after Cancel.

@@ -223,15 +223,6 @@ std::unique_ptr<mcTool> mcToolDatabaseDialog::GetSelectedToolCopy() const {
     return entry->Clone(entry->InMM());
 }
 
-std::unique_ptr<mcTool> mcToolDatabaseDialog::FindToolCopyByName(const QString& name) const {
-    if (name.isEmpty())
-        return nullptr;
-    for (const auto& entry : m_database.Entries())
-        if (entry->GetName().compare(name, Qt::CaseInsensitive) == 0)
-            return entry->Clone(entry->InMM());
-    return nullptr;
-}
-
 void mcToolDatabaseDialog::OnNewGroup() {
     if (m_database.IsReadOnly())
         return;

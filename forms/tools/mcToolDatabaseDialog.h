@@ -52,8 +52,6 @@ public:
 
     // A copy of the selected tool in its own units; null when none (or a group) is selected.
     std::unique_ptr<mcTool> GetSelectedToolCopy() const;
-    // The first entry of that name (case ignored), copied; null for none or an empty name.
-    std::unique_ptr<mcTool> FindToolCopyByName(const QString& name) const;
 
     const mcToolDatabase& Database() const { return m_database; }
     bool IsReadOnly() const { return m_database.IsReadOnly(); }

@@ -7,6 +7,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/utParameterList.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,7 +33,9 @@ protected:
         post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
         const QString path = dir.filePath(QStringLiteral("cut.ngc"));
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
+        utParameterList postParameters;
+        if (!mcToolpathWriter({{&toolpath}, 0}, postParameters, nullptr, nullptr, QString(),
+                              GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;

@@ -5,6 +5,7 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "calc/calcRecalculation.h"
+#include "calc/calcStrokeClipper.h"
 #include "machining/mcTextureParameterData.h"
 #include "util/utRandom.h"
 
@@ -50,6 +51,42 @@ TEST(calcTexture, AStrokeIsADipNoDeeperThanItsShareOfTheNominalDepth) {
     std::unique_ptr<zdContour> longer = BuildTextureStroke(gePoint2(0, 0), gePoint2(30, 0), record, kTol);
     EXPECT_GE(DeepestZ(*longer), -4.0 - 1e-9) << "never deeper than the nominal depth";
     EXPECT_FALSE(BuildTextureStroke(gePoint2(0, 0), gePoint2(0.005, 0), record, kTol));
+}
+
+TEST(calcStrokeClipper, PiecesInsideARingKeepTheSegmentsDirection) {
+    zdContourGroup ring; // a 100 square with a 40 square hole, even-odd
+    for (const auto& [lo, hi] : {std::pair{0.0, 100.0}, std::pair{30.0, 70.0}}) {
+        auto square = std::make_unique<zdContour>(0, kTol);
+        square->AppendPoint(lo, lo);
+        for (const auto& [x, y] : {std::pair{hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}})
+            square->LineTo(x, y);
+        ring.AddTail(std::move(square));
+    }
+    calcStrokeClipper clipper(ring, 0.01);
+    struct Case {
+        const char* name;
+        gePoint2 a, b;
+        std::vector<std::pair<double, double>> xs; // the pieces' x from, x to
+    };
+    const Case cases[] = {
+        {"across the hole", {-10, 50}, {110, 50}, {{0, 30}, {70, 100}}},
+        {"backwards", {110, 50}, {-10, 50}, {{100, 70}, {30, 0}}},
+        {"inside the band", {5, 10}, {25, 10}, {{5, 25}}},
+        {"in the hole", {40, 50}, {60, 50}, {}},
+        {"outside", {-20, -20}, {-10, -5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<gePoint2, gePoint2>> pieces;
+        clipper.Clip(c.a, c.b, pieces);
+        ASSERT_EQ(pieces.size(), c.xs.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_NEAR(pieces[i].first.x, c.xs[i].first, 1e-9);
+            EXPECT_NEAR(pieces[i].second.x, c.xs[i].second, 1e-9);
+        }
+    }
+    EXPECT_TRUE(clipper.Contains(gePoint2(10, 10)));
+    EXPECT_FALSE(clipper.Contains(gePoint2(50, 50)));
 }
 
 TEST(calcTexture, PatternVectorsAreCutAtOneDepthOrAsOneDip) {

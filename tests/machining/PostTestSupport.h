@@ -11,6 +11,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utParameterList.h"
 #include "util/utRecordingHooks.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,17 @@ inline mcMoveListSource MakeSource(const QString& name = QStringLiteral("Profile
     return mcMoveListSource(name, TestTool(tool), TestPosition());
 }
 
+// The post parameter list the support's writers fill (the application holds the program's).
+inline utParameterList& TestPostParameters() {
+    static utParameterList parameters;
+    return parameters;
+}
+
 // A writer whose failures are shown as the program shows them (the hooks record the boxes).
 inline mcToolpathWriter WriterShowingBoxes(const mcToolpathSelection& toolpaths,
                                            const utParameterList* parameters, mcOutputTiling* tiling,
                                            const QString& documentPath, const mcMaterialBlock& material) {
-    mcToolpathWriter writer(toolpaths, parameters, tiling, documentPath, material);
+    mcToolpathWriter writer(toolpaths, TestPostParameters(), parameters, tiling, documentPath, material);
     writer.SetDiagnostics(&utDefaultDiagnosticSink());
     return writer;
 }

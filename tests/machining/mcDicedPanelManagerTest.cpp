@@ -220,12 +220,14 @@ TEST_F(TiledWriterTest, TheTilesOfACentredJobHoldEveryCut) {
     ASSERT_EQ(tiling.GetPanelCount(), 6);
     mcToolpathOutputInfo record;
     const mcPostPInfo post = Post();
-    mcToolpathWriter flat({{&job}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
+    mcToolpathWriter flat({{&job}, 0}, TestPostParameters(), nullptr, nullptr, QString(),
+                          GetAppMaterialBlock());
     ASSERT_TRUE(flat.RunPostProcessor(Path(QStringLiteral("flat.txt")), post, true, record)) << Messages();
     const double untiled = CutLength(Path(QStringLiteral("flat.txt")));
     EXPECT_NEAR(untiled, 2800.0, 0.01);
     tiling.SetTileToolpaths(true);
-    mcToolpathWriter tiled({{&job}, 0}, nullptr, &tiling, QString(), GetAppMaterialBlock());
+    mcToolpathWriter tiled({{&job}, 0}, TestPostParameters(), nullptr, &tiling, QString(),
+                           GetAppMaterialBlock());
     ASSERT_TRUE(tiled.RunPostProcessor(Path(QStringLiteral("job.txt")), post, true, record)) << Messages();
     double total = 0.0;
     for (int i = 1; i <= 6; ++i) {

@@ -17,6 +17,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/utDiagnostics.h"
+#include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ protected:
         post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
         const QString path = Path(name + QStringLiteral(".ngc"));
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({{&toolpath}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
+        utParameterList postParameters;
+        if (!mcToolpathWriter({{&toolpath}, 0}, postParameters, nullptr, nullptr, QString(),
+                              GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;

@@ -17,6 +17,7 @@
 #include "machining/mcProfileToolpath.h"
 #include "machining/mcToolpathDepths.h"
 #include "machining/mcToolpathWriter.h"
+#include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
 
@@ -591,7 +592,8 @@ protected:
         const QString path = Path(QStringLiteral("case%1.ngc").arg(index));
         std::vector<mcToolpathMoveSource*> list{&toolpath};
         mcToolpathOutputInfo record;
-        if (!mcToolpathWriter({list, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock())
+        utParameterList postParameters;
+        if (!mcToolpathWriter({list, 0}, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
                  .RunPostProcessor(path, post, true, record))
             return QString();
         return path;

@@ -177,7 +177,8 @@ TEST_F(mcToolpathArchive, ToolEntityGroupAndParametersSurviveAsObjects) {
 
     const QByteArray bytes = Stored([&](Archive& ar) { ar.WriteObject(&toolpath); });
     Archive ar(bytes, Archive::Mode::Load);
-    std::unique_ptr<mcToolpath> read(ar.ReadObject<mcToolpath>());
+    std::unique_ptr<mcToolpath> read;
+    ar >> read;
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(ar.BytesLeft(), 0u);
     ASSERT_NE(read->GetTool(), nullptr);
@@ -187,7 +188,19 @@ TEST_F(mcToolpathArchive, ToolEntityGroupAndParametersSurviveAsObjects) {
     EXPECT_TRUE(read->GetEntityGroup()->ContainsUuid(GuidFrom(0x50)));
     EXPECT_DOUBLE_EQ(read->GetDouble(QStringLiteral("_SimulationMinZ"), 0.0, false), -3.0);
     EXPECT_EQ(Stored([&](Archive& again) { again.WriteObject(read.get()); }), bytes);
-    ExpectEveryTruncationFails(bytes, [](Archive& a) { delete a.ReadObject<mcToolpath>(); });
+    ExpectEveryTruncationFails(bytes, [](Archive& a) {
+        std::unique_ptr<mcToolpath> partial;
+        a >> partial;
+    });
+    // A toolpath stored twice would have two owners: refused.
+    const QByteArray twice = Stored([&](Archive& out) {
+        out.WriteObject(&toolpath);
+        out.WriteObject(&toolpath);
+    });
+    Archive again(twice, Archive::Mode::Load);
+    std::unique_ptr<mcToolpath> first, second;
+    again >> first;
+    EXPECT_THROW(again >> second, ArchiveError);
 }
 
 TEST_F(mcToolpathArchive, ToolpathWithoutMovesStoresAZeroCount) {

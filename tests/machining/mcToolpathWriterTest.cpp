@@ -202,7 +202,8 @@ TEST_F(mcToolpathWriterTest, VisibleToolpathsAreWrittenInOrderWithTheirScriptVal
     utParameterList formParameters;
     formParameters.SetString(QStringLiteral("Notes"), QStringLiteral("from the form"));
     formParameters.SetString(QStringLiteral("_hidden"), QStringLiteral("kept"));
-    mcToolpathWriter writer({{&first, &hidden, &second, &third}, 2}, &formParameters, nullptr,
+    utParameterList postParameters;
+    mcToolpathWriter writer({{&first, &hidden, &second, &third}, 2}, postParameters, &formParameters, nullptr,
                             QStringLiteral("/jobs/Sign board.gvx"), GetAppMaterialBlock());
     const mcPostPInfo post = PostFor(Definition("Test"));
     const QString target = Path(QStringLiteral("all.txt"));
@@ -210,7 +211,7 @@ TEST_F(mcToolpathWriterTest, VisibleToolpathsAreWrittenInOrderWithTheirScriptVal
     ASSERT_TRUE(writer.RunPostProcessor(target, post, true, record)) << Messages();
     EXPECT_EQ(ReadLines(target),
               (Lines{"(First)", "G1 X1.000", "(Second)", "G1 X2.000", "T2", "(Third)", "G1 X3.000", "M30"}));
-    utParameterList& parameters = mcGetPostParameterList();
+    utParameterList& parameters = postParameters;
     auto text = [&](const char* name) {
         return parameters.GetString(QString::fromLatin1(name), QString(), false);
     };
@@ -271,7 +272,9 @@ TEST_F(mcToolpathWriterTest, FailuresGoToTheGivenSink) {
     mcMoveListSource source = MakeSource();
     source.AddFeed(1, 0, 0);
     mcToolpathOutputInfo record;
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
+    utParameterList postParameters;
+    mcToolpathWriter writer({{&source}, 0}, postParameters, nullptr, nullptr, QString(),
+                            GetAppMaterialBlock());
     writer.SetDiagnostics(&sink);
     EXPECT_FALSE(
         writer.SaveToFile(Path(QStringLiteral("x.txt")), PostFor("POST_NAME = \"x\"\n"), false, record));
@@ -306,7 +309,9 @@ TEST_F(mcToolpathWriterTest, TiledJobWritesOneFilePerTileWithMoves) {
     second.AddFeed(25, 0, 0);
     second.AddFeed(7, 0, 0);
     XRangeTiling tiling(3, 10.0); // 0-10, 10-20 (empty), 20-30
-    mcToolpathWriter writer({{&first, &second}, 0}, nullptr, &tiling, QString(), GetAppMaterialBlock());
+    utParameterList postParameters;
+    mcToolpathWriter writer({{&first, &second}, 0}, postParameters, nullptr, &tiling, QString(),
+                            GetAppMaterialBlock());
     writer.SetDiagnostics(&utDefaultDiagnosticSink());
     const mcPostPInfo post = PostFor(Definition("Test"));
     mcToolpathOutputInfo record;
@@ -327,7 +332,9 @@ TEST_F(mcToolpathWriterTest, SplitOutputsAreAnnounced) {
     mcMoveListSource source = MakeSource();
     for (int k = 1; k <= 1500; ++k)
         source.AddFeed(k, 0, 0);
-    mcToolpathWriter writer({{&source}, 0}, nullptr, nullptr, QString(), GetAppMaterialBlock());
+    utParameterList postParameters;
+    mcToolpathWriter writer({{&source}, 0}, postParameters, nullptr, nullptr, QString(),
+                            GetAppMaterialBlock());
     writer.SetDiagnostics(&utDefaultDiagnosticSink());
     mcToolpathOutputInfo record;
     const mcPostPInfo split = PostFor(Definition("Split", "TAPE_SPLITTING = 1000 100 %s_%d.txt 1 NO\n"));

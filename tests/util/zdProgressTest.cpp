@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
 namespace zdProgressTest {
 
 namespace {
@@ -20,7 +25,7 @@ int RunComputation(int units) {
 class zdProgressTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        zdProgress::SetSuppressed(false);
+        EXPECT_FALSE(zdProgress::IsDisplayOff());
         EXPECT_EQ(zdProgress::GetActiveCount(), 0);
         EXPECT_EQ(AppWorkingCount(), 0);
     }
@@ -75,29 +80,75 @@ TEST_F(zdProgressTest, KernelsReportTheFirstUnitAndThenEvery301st) {
     EXPECT_GT(reports, afterFirst);
 }
 
-TEST_F(zdProgressTest, SuppressedProgressOnlyCountsAndMarksWorking) {
-    zdProgress::SetSuppressed(true);
-    {
-        zdProgress progress(QStringLiteral("x"));
-        EXPECT_EQ(zdProgress::GetActiveCount(), 1);
-        EXPECT_TRUE(IsAppWorking());
-        EXPECT_EQ(zdProgress::GetControl(), nullptr);
-        EXPECT_EQ(m_views.created, 0);
-        EXPECT_FALSE(progress.IsCancelled());
-        EXPECT_TRUE(progress.SetPercent(50));
-        EXPECT_TRUE(progress.Step());
-        EXPECT_EQ(RunComputation(1000), 1000);
-    }
+TEST_F(zdProgressTest, WithTheDisplayOffProgressOnlyCountsAndMarksWorking) {
+    zdProgress::DisplayOffScope off;
+    zdProgress progress(QStringLiteral("x"));
+    EXPECT_EQ(zdProgress::GetActiveCount(), 1);
+    EXPECT_TRUE(IsAppWorking());
+    EXPECT_EQ(zdProgress::GetControl(), nullptr);
+    EXPECT_EQ(m_views.created, 0);
+    EXPECT_FALSE(progress.IsCancelled());
+    EXPECT_TRUE(progress.SetPercent(50));
+    EXPECT_TRUE(progress.Step());
+    EXPECT_EQ(RunComputation(1000), 1000);
 }
 
-TEST_F(zdProgressTest, CallbackSaysContinueWhileSuppressed) {
+TEST_F(zdProgressTest, CallbackSaysContinueWhileTheDisplayIsOff) {
     zdProgress progress(QStringLiteral("x"));
     m_views.pressCancel = [] { return true; };
-    zdProgress::SetSuppressed(true);
-    EXPECT_EQ(zdProgressCallback(nullptr, 5), 1);
-    EXPECT_TRUE(progress.Step());
-    zdProgress::SetSuppressed(false);
+    {
+        zdProgress::DisplayOffScope off;
+        zdProgress::DisplayOffScope nested;
+        EXPECT_EQ(zdProgressCallback(nullptr, 5), 1);
+        EXPECT_TRUE(progress.Step());
+    }
+    EXPECT_FALSE(zdProgress::IsDisplayOff());
     EXPECT_FALSE(progress.Step());
+}
+
+// A level of a run that fails (here: throws) leaves its display-off scope like any other: the
+// rest of the run shows progress and hears Cancel again.
+TEST_F(zdProgressTest, AFailingLevelGivesProgressAndCancelBack) {
+    try {
+        zdProgress::DisplayOffScope off;
+        throw std::runtime_error("the level failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(zdProgress::IsDisplayOff());
+    zdProgress progress(QStringLiteral("Roughing"));
+    EXPECT_NE(zdProgress::GetControl(), nullptr);
+    m_views.pressCancel = [] { return true; };
+    EXPECT_FALSE(progress.Step()) << "Cancel reaches the run";
+}
+
+// Another thread switching its display off leaves this thread's progress and Cancel alone.
+TEST_F(zdProgressTest, ASecondThreadsDisplayOffStaysOnThatThread) {
+    zdProgress progress(QStringLiteral("x"));
+    m_views.pressCancel = [] { return true; };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, release = false, offThere = false;
+    std::thread other([&] {
+        zdProgress::DisplayOffScope off;
+        std::unique_lock lock(mutex);
+        offThere = zdProgress::IsDisplayOff();
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    EXPECT_TRUE(offThere);
+    EXPECT_FALSE(zdProgress::IsDisplayOff());
+    EXPECT_FALSE(progress.Step()) << "Cancel still reaches this thread's run";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    other.join();
 }
 
 TEST_F(zdProgressTest, SetTextNeverChangesTheBar) {

@@ -8,6 +8,7 @@
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
+#include "util/utParameterList.h"
 
 namespace {
 gxCadDocument* g_appDocument = nullptr;
@@ -36,4 +37,9 @@ mcToolpathManager& GetAppToolpathManager() {
     }();
     (void)previewsLinked;
     return manager;
+}
+
+utParameterList& GetAppPostParameters() {
+    static utParameterList parameters;
+    return parameters;
 }

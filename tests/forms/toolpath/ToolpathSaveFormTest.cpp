@@ -1,6 +1,7 @@
 // The save form: its checks of the toolpaths against the chosen post-processor, the list of
 // what will be written, the file it writes, and the set-up of wrapped output.
 #include "ToolpathFormTestSupport.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 
 #include "Rs274Runner.h"
@@ -17,6 +18,7 @@
 #include "util/gui/utProgressWidget.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
+#include "util/utParameterList.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -147,8 +149,9 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
     const QString direct = dir.filePath(QStringLiteral("from-writer.ngc"));
     mcToolpathOutputInfo info;
+    utParameterList postParameters;
     ASSERT_TRUE(
-        mcToolpathWriter(selection, nullptr, nullptr, QString(), GetAppMaterialBlock())
+        mcToolpathWriter(selection, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
             .RunPostProcessor(direct, *mcPostProcessorList::Instance().GetSelectedPost(), true, info));
     const QByteArray bytes = ReadAll(saved);
     ASSERT_FALSE(bytes.isEmpty());
@@ -166,6 +169,45 @@ TEST_F(SaveForm, SavedFileEqualsTheWritersAndTheInterpreterAcceptsIt) {
     const Rs274Runner::Result result = runner.Run(saved);
     EXPECT_TRUE(result.accepted) << result.messages.toStdString();
     EXPECT_FALSE(Rs274Runner::ParseCanonical(result.canonical).empty());
+}
+
+TEST_F(SaveForm, TheToolpathsToSaveAndTheValuesScriptsReadAfterSave) {
+    mcToolpath* first = AddToolpath(QStringLiteral("First"), TestDrill(1, 6.0), 10, 10);
+    AddToolpath(QStringLiteral("Hidden"), TestDrill(1, 6.0), 40, 10);
+    mcToolpath* last = AddToolpath(QStringLiteral("Last"), TestDrill(1, 6.0), 70, 10);
+    GetAppToolpathManager().SetToolpathVisible(1, false);
+    GetAppToolpathManager().SetCurrentToolpath(first);
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ToolpathSaveForm::SetOutputVisible(true);
+    ToolpathSaveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetFirstToolpath(false), first) << "without visibleOnly: the current toolpath";
+    EXPECT_EQ(form->GetFirstToolpath(true), first);
+    EXPECT_EQ(form->GetNextToolpath(first, true), last) << "the hidden toolpath is skipped";
+    EXPECT_EQ(form->GetNextToolpath(last, true), nullptr);
+    EXPECT_EQ(form->GetNextToolpath(first, false), nullptr);
+
+    // The open job's file names the output for the scripts.
+    QTemporaryDir dir;
+    TolvaneCadDoc job;
+    job.SetPathName(dir.filePath(QStringLiteral("Sign board.gvx")));
+    SetAppCadDocument(&job);
+    GetAppPostParameters().SetString(QStringLiteral("ppStale"), QStringLiteral("from before"));
+    harness.Hooks().fileAnswers.push_back(dir.filePath(QStringLiteral("out.ngc")));
+    Click(kIdSaveButton);
+    SetAppCadDocument(&document);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    utParameterList& values = GetAppPostParameters();
+    auto text = [&](const char* name) {
+        return values.GetString(QString::fromLatin1(name), QString(), false);
+    };
+    EXPECT_EQ(text("FileName"), QStringLiteral("Sign board"));
+    EXPECT_EQ(text("FilePath"), dir.filePath(QStringLiteral("Sign board.gvx")));
+    EXPECT_EQ(text("ppToolpathName_1"), QStringLiteral("First"));
+    EXPECT_EQ(text("ppToolpathName_2"), QStringLiteral("Last"));
+    EXPECT_EQ(values.GetInt(QStringLiteral("ppNumToolpathsOutput"), 0, false), 2);
+    EXPECT_FALSE(values.ParameterExists(QStringLiteral("ppStale"), UTP_STRING))
+        << "each output fills it afresh";
 }
 
 // The file is written for the job's own block and units (the manager's), not for whatever block
@@ -241,7 +283,8 @@ TEST_F(SaveForm, SavedFileIsWrittenForTheJobsBlockAndUnits) {
     selection.currentIndex = manager.GetCurrentIndex();
     const mcPostPInfo& post = *mcPostProcessorList::Instance().GetSelectedPost();
     const auto write = [&](const QString& name, const mcMaterialBlock* block) {
-        mcToolpathWriter writer(selection, nullptr, nullptr, QString(),
+        utParameterList postParameters;
+        mcToolpathWriter writer(selection, postParameters, nullptr, nullptr, QString(),
                                 block ? *block : GetAppMaterialBlock());
         mcToolpathOutputInfo info;
         const QString path = dir.filePath(name);
@@ -345,8 +388,9 @@ protected:
         selection.currentIndex = GetAppToolpathManager().GetCurrentIndex();
         const QString path = root.filePath(QStringLiteral("direct.nc"));
         mcToolpathOutputInfo info;
+        utParameterList postParameters;
         EXPECT_TRUE(
-            mcToolpathWriter(selection, nullptr, nullptr, QString(), GetAppMaterialBlock())
+            mcToolpathWriter(selection, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
                 .RunPostProcessor(path, *mcPostProcessorList::Instance().GetSelectedPost(), false, info));
         return ReadAll(path);
     }

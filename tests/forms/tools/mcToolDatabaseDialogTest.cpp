@@ -82,7 +82,7 @@ TEST_F(mcToolDatabaseDialogs, PickedToolReachesTheFormAsACopy) {
     EXPECT_EQ(copy->GetData().ToolNumber, 5);
     EXPECT_NE(copy.get(), dialog.Database().Entries()[3].get());
     EXPECT_EQ(FileBytes(path), original) << "a plain selection writes nothing";
-    EXPECT_TRUE(dialog.FindToolCopyByName(QStringLiteral("end mill (6 mm)")));
+    EXPECT_TRUE(dialog.Database().FindToolCopyByName(QStringLiteral("end mill (6 mm)")));
 }
 
 // Without a tool of its own, a form gets a tool of the type it cuts with first: a V-bit for
