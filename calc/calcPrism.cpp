@@ -2,7 +2,6 @@
 
 #include "calc/calcCarvePasses.h"
 #include "calc/calcCutThrough.h"
-#include "calc/calcPocket.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
@@ -19,7 +18,6 @@
 #include "machining/mcRampingData.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
-#include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
@@ -74,28 +72,6 @@ bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
     return false;
 }
 
-// The band between the region and the line where the final faces cross a level: the region
-// with its inward offset by the bit's radius there as the band's inner edge.  Where the offset
-// leaves nothing the whole region is the band.
-std::unique_ptr<zdContourGroup> LevelBand(const zdContourGroup& region, double inset, const utJobContext& job,
-                                          const zdVoronoiDiagram::TimeLimit& limit) {
-    std::unique_ptr<zdContourGroup> band = region.Clone();
-    if (!band)
-        return nullptr;
-    std::unique_ptr<zdContourGroup> source = region.Clone();
-    zdGroupOffsetOptions options;
-    options.distance = -inset;
-    options.inMM = job.InMM();
-    options.tolerance = job.InMM() ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    // Bands are made on the calculation's workers: one thread each, the caller's time limit.
-    options.threads = 1;
-    options.timeLimit = limit;
-    zdGroupOffsetResult inner = zdContourGroupOffsetting(*source).OffsetWithOptions(options);
-    if (inner.contours && !inner.contours->IsEmpty())
-        band->AppendGroup(std::move(inner.contours));
-    return band;
-}
-
 } // namespace
 
 double CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
@@ -144,8 +120,57 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         result.messageId = "NoClosedVectorsForPrism";
         return result;
     }
-    const double radius = LargestInscribedRadius(*work, job, request.progress, request.diagnostics);
+    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, 10.0 * BaseTolerance(job),
+                       nullptr);
+    std::unique_ptr<zdContourGroupList> regions = tree.Failed() ? nullptr : tree.CreateGroupList();
+    if (!regions || regions->GetCount() == 0) {
+        result.messageId = "PrismContourTreeFailed";
+        return result;
+    }
+    std::vector<const zdContourGroup*> ordered(regions->begin(), regions->end());
+    if (request.sequencing && request.sequencing->HasSequenceType(kPrismSelectionOrderType))
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const zdContourGroup* a, const zdContourGroup* b) {
+                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
+                         });
+    // Workers read no settings: the diagrams' time limit is read here.
+    zdVoronoiDiagram::TimeLimit limit;
+    limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
+
+    // One diagram per region, built on all threads: its largest circle gives the depth of a full
+    // prism, and it serves every level's band of the region.
+    struct RegionDiagram {
+        std::unique_ptr<zdContourGroup> contours;
+        std::unique_ptr<zdVoronoiDiagram> diagram;
+        double maxRadius = -1.0;
+    };
+    std::vector<RegionDiagram> diagrams(ordered.size());
+    const auto build = [&](size_t index, const std::atomic<bool>&) {
+        RegionDiagram& made = diagrams[index];
+        made.contours = ordered[index]->Clone();
+        made.diagram = std::make_unique<zdVoronoiDiagram>(
+            made.contours.get(), zdVoronoiDiagram::Options{.job = job,
+                                                           .orient = true,
+                                                           .keepArcs = true,
+                                                           .filterAfterCompute = true,
+                                                           .leftSide = true,
+                                                           .bothSides = false,
+                                                           .timeLimit = limit});
+        if (!made.diagram->IsFailed())
+            made.maxRadius = made.diagram->GetMaxRadius();
+    };
+    utTaskPool::Options buildPool;
+    if (request.progress)
+        buildPool.keepWaiting = [&request] { return !request.progress->IsCancelled(); };
+    if (!utTaskPool::Run(diagrams.size(), build, buildPool)) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    double radius = -1.0;
+    for (const RegionDiagram& made : diagrams)
+        radius = std::max(radius, made.maxRadius);
     if (radius < 0.0) {
+        Report(request.diagnostics, "PrismDiagramFailed", kZdProcessingDataErrorText);
         result.messageId = "PrismDiagramFailed";
         return result;
     }
@@ -171,70 +196,52 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         }
     }
 
-    zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, 10.0 * BaseTolerance(job),
-                       nullptr);
-    std::unique_ptr<zdContourGroupList> regions = tree.Failed() ? nullptr : tree.CreateGroupList();
-    if (!regions || regions->GetCount() == 0) {
-        result.messageId = "PrismContourTreeFailed";
-        return result;
-    }
-    std::vector<const zdContourGroup*> ordered(regions->begin(), regions->end());
-    if (request.sequencing && request.sequencing->HasSequenceType(kPrismSelectionOrderType))
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const zdContourGroup* a, const zdContourGroup* b) {
-                             return a->GetHead()->OrderIndex() < b->GetHead()->OrderIndex();
-                         });
-
     mcSequencingData levelOrder;
     levelOrder.SetPreset(mcSequencingData::kPresetAll);
     const double step = depth / passes;
-    // Workers read no settings: the diagrams' time limit is read here.
-    zdVoronoiDiagram::TimeLimit limit;
-    limit.timeoutSeconds = double(AppDefaults::GetToolpathGeometryFixingTimeout());
 
-    // Every level of every region, and each region's final pass, is its own task; slot
-    // region * passes + level - 1 holds its toolpath (the last slot of a region its final pass).
+    // Each region is a task: one diagram of it serves every level's band, from the top down, and
+    // its final pass follows; slot r holds region r's toolpaths in cutting order.
     struct Slot {
-        std::unique_ptr<mcToolpath> toolpath;
+        std::vector<std::unique_ptr<mcToolpath>> toolpaths;
         bool cancelled = false;
     };
-    std::vector<Slot> slots(ordered.size() * size_t(passes));
+    std::vector<Slot> slots(ordered.size());
     const auto carve = [&](size_t index, const std::atomic<bool>&) {
-        const zdContourGroup& region = *ordered[index / size_t(passes)];
-        const int k = int(index % size_t(passes)) + 1;
         Slot& slot = slots[index];
-        if (k < passes) {
-            // A level from the top: the band above the faces there, pocketed flat.
-            const double level = k * step;
-            std::unique_ptr<zdContourGroup> band =
-                LevelBand(region, cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule), job, limit);
-            if (!band)
-                return;
-            mcPocketParameterData pocket(job);
-            pocket.Name = record.Name;
-            pocket.StartDepth = record.StartDepth + level;
-            pocket.CutDepth = 0.0;
-            pocket.CutDirection = record.CutDirection;
-            pocket.DoRasterClearance = false;
-            pocket.DoRamping = false;
-            pocket.ProfilePassType = mcPocketFields::PROFILE_LAST;
-            pocket.DoEngraving = true;
-            pocket.EngravingStepover = cutter.ClearStepover();
-            calcPocketRequest clear;
-            clear.job = job;
-            clear.block = request.block;
-            clear.posData = request.posData;
-            clear.cutter = cutter;
-            clear.record = &pocket;
-            clear.sequencing = &levelOrder;
-            clear.wrappedDrawing = request.wrappedDrawing;
-            clear.threads = 1;
-            clear.timeLimit = limit;
-            // A band too thin for the bit is left to the final pass, without a message.
-            calcPocketResult made = CalculatePocketToolpath(*band, clear);
-            slot.cancelled = std::string_view(made.messageId) == mcPocketMessageId(mcPocketStatus::Cancelled);
-            slot.toolpath = std::move(made.toolpath);
-            return;
+        zdVoronoiDiagram& diagram = *diagrams[index].diagram;
+        if (passes > 1) {
+            for (int k = 1; k < passes && !diagram.IsFailed(); ++k) {
+                // A level from the top: the band above the faces there, pocketed flat.
+                const double level = k * step;
+                mcPocketParameterData pocket(job);
+                pocket.Name = record.Name;
+                pocket.StartDepth = record.StartDepth + level;
+                pocket.CutDepth = 0.0;
+                pocket.CutDirection = record.CutDirection;
+                pocket.DoRasterClearance = false;
+                pocket.DoRamping = false;
+                pocket.ProfilePassType = mcPocketFields::PROFILE_LAST;
+                pocket.DoEngraving = true;
+                pocket.EngravingStepover = cutter.ClearStepover();
+                mcPocketInputs inputs;
+                inputs.diagram = &diagram;
+                inputs.tool = &cutter;
+                inputs.record = &pocket;
+                inputs.sequencing = &levelOrder;
+                inputs.posData = request.posData;
+                inputs.job = job;
+                inputs.material = request.block;
+                mcPocketResult band = mcPocketGenerator(inputs).CreateBandPocket(
+                    cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule));
+                if (band.status == mcPocketStatus::Cancelled) {
+                    slot.cancelled = true;
+                    return;
+                }
+                // A band too thin for the bit is left to the final pass, without a message.
+                if (band.toolpath && !band.toolpath->IsEmpty())
+                    slot.toolpaths.push_back(std::move(band.toolpath));
+            }
         }
         mcProfileToolpathArgs args(job);
         args.name = record.Name;
@@ -245,12 +252,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         finalDepth.AddDepth(0.0);
         args.profileData.SetDepths(finalDepth);
         args.posData = request.posData;
-        args.group = &region;
+        args.group = ordered[index];
         args.arcTolerance = 10.0 * BaseTolerance(job);
         args.material = request.block;
         mcProfileBuildResult profile = mcBuildProfileToolpath(args);
         if (profile.toolpath && !profile.toolpath->IsEmpty())
-            slot.toolpath = std::move(profile.toolpath);
+            slot.toolpaths.push_back(std::move(profile.toolpath));
     };
     utTaskPool::Options pool;
     if (request.progress)
@@ -263,13 +270,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
 
     auto carving =
         std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
-    for (size_t r = 0; r < ordered.size(); ++r) {
+    for (Slot& slot : slots) {
         // Each region's levels from the top down, then its final pass.
         auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
                                                             request.posData, nullptr);
-        for (int k = 0; k < passes; ++k)
-            if (std::unique_ptr<mcToolpath>& made = slots[r * size_t(passes) + size_t(k)].toolpath)
-                member->AddToolpath(std::move(made));
+        for (std::unique_ptr<mcToolpath>& made : slot.toolpaths)
+            member->AddToolpath(std::move(made));
         if (!member->HasNoMembers())
             carving->AddToolpath(std::move(member));
     }
@@ -279,7 +285,6 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     }
     // Regions in the user's order; within each the levels stay top down before its final pass.
     carving->OrderToolpaths(request.sequencing, false);
-    carving->FlattenNested();
     carving->FlattenNested();
     StoreBevelCarveParameters(QStringLiteral("BevelCarving"), *carving, record, request.sequencing, job);
     if (record.ToolpathId != GUID{})

@@ -196,6 +196,44 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     return result;
 }
 
+mcPocketResult mcPocketGenerator::CreateBandPocket(double width) {
+    mcPocketResult result;
+    const std::optional<Start> start = Begin(result);
+    if (!start)
+        return result;
+    const auto& [tool, record] = *start;
+    const double first =
+        record.DoEngraving ? 0.0 : tool.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
+    const double stepover = PocketStepover(record, tool);
+    if (!(stepover > 0.0)) {
+        result.status = mcPocketStatus::NoStepover;
+        return result;
+    }
+    mcToolpathDepths depths;
+    if (!PassDepths(tool, depths, result))
+        return result;
+    const int count = width > first ? int((width - first) / stepover) + 1 : 1;
+    if (count > kMaxRings) {
+        result.status = mcPocketStatus::TooManyRings;
+        return result;
+    }
+    const double clearance = ClearanceRadius(tool);
+    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, count, clearance, result);
+    if (!rings)
+        return result;
+    // The band's inner edge, unless the last ring already runs along it.
+    if (width - (first + (count - 1) * stepover) > record.Tolerance) {
+        mcPocketResult edgeResult;
+        if (std::unique_ptr<zdContourGroup> edge = Rings(width, 0.0, 0.0, 1, clearance, edgeResult))
+            rings->AppendGroup(std::move(edge));
+        else if (edgeResult.status == mcPocketStatus::Cancelled)
+            return edgeResult;
+    }
+    rings = Finish(std::move(rings), stepover);
+    Deliver(tool, depths, *rings, result);
+    return result;
+}
+
 mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     mcPocketResult result;
     const std::optional<Start> start = Begin(result);

@@ -95,6 +95,10 @@ public:
     // By the record: raster, shaped (with a shaping tool) or offset.
     mcPocketResult CreatePocketToolpath();
     mcPocketResult CreateOffsetPocket();
+    // The offset pocket of the band between the boundary and its inward offset by `width` (job
+    // units): rings from the boundary inwards up to the width and a last ring at it, from the
+    // boundary's own diagram (a band of any width needs no diagram of its own).
+    mcPocketResult CreateBandPocket(double width);
     mcPocketResult CreateShapedPocket();
     // Raster lines inside the boundary offset by the tool (plus extraOffset, job units).
     mcPocketResult CreateRasterPocket(double extraOffset);

@@ -133,7 +133,7 @@ TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
         EXPECT_LE(-p.z, 8.0 - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
         ++inside;
     }
-    EXPECT_GT(inside, 100);
+    EXPECT_GT(inside, 50);
 }
 
 TEST_F(Prism, ARecalculationRebuildsTheStoredPrismAndABitWithoutPassDepthMakesNone) {

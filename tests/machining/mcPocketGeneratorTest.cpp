@@ -324,6 +324,26 @@ TEST_F(PocketGeneratorTest, ConventionalCuttingReversesTheRings) {
     EXPECT_LT(signedArea(*climb.toolpath) * signedArea(*conventional.toolpath), 0.0);
 }
 
+// A band along the walls from the region's own diagram: rings from the walls inwards up to the
+// band's width, the last one on its inner edge, nothing farther in.
+TEST_F(PocketGeneratorTest, ABandPocketKeepsWithinItsWidthAndReachesItsInnerEdge) {
+    Job job(Rectangle100x50());
+    job.record.DoEngraving = true;
+    job.record.EngravingStepover = 2.0;
+    job.record.CutDepth = 0.0;
+    mcEndMillTool mill(Mill(6.0, 6.0, 0.4));
+    mcPocketResult band = mcPocketGenerator(job.Inputs(&mill)).CreateBandPocket(7.0);
+    ASSERT_EQ(band.status, mcPocketStatus::Done) << band.MessageId();
+    double farthest = 0.0, nearest = 1e300;
+    for (const CutSegment& c : CutsOf(*band.toolpath))
+        for (const gePoint2& p : {c.a, c.b}) {
+            farthest = std::max(farthest, job.shape.Clearance(p));
+            nearest = std::min(nearest, job.shape.Clearance(p));
+        }
+    EXPECT_NEAR(farthest, 7.0, 0.05) << "the inner edge";
+    EXPECT_NEAR(nearest, 0.0, 0.05) << "the walls themselves: an engraving";
+}
+
 // A step-over of 0 with "until nothing is left" used to be handed on to the offset walk.
 TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
     struct Case {
