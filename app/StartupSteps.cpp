@@ -3,6 +3,7 @@
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
+#include "calc/calcQuickEngrave.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcTexture.h"
 
@@ -60,4 +61,5 @@ void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
     calcRegisterFlutingDriver(registry);
     calcRegisterPrismDriver(registry);
     calcRegisterTextureDriver(registry);
+    calcRegisterQuickEngraveDriver(registry);
 }

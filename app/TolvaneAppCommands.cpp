@@ -22,6 +22,7 @@
 #include "util/AppDefaults.h"
 #include "util/gui/uiNotesDialog.h"
 #include "util/gui/utTaskPanelDlg.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -184,6 +185,8 @@ void TolvaneApp::OnCurrentToolpathCommand(int id) {
         calcEditOptions options;
         options.document = document;
         options.diagnostics = &utDefaultDiagnosticSink();
+        // Shift and Ctrl held: any toolpath opens as a toolpath made elsewhere.
+        options.shiftAndCtrl = utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL);
         options.wrappedDrawing = IsWrappedDrawingOn();
         options.switchOffWrappedDrawing = [] {
             ResetRotaryWrapping();

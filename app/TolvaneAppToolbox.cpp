@@ -327,7 +327,16 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     m_activeForm = form;
     m_activeGroup = frame;
     m_activeDialogId = dialogId;
-    form->Create(frame);
+    if (!form->Create(frame)) {
+        // A form whose start fails (it has told the user why) is not hosted; the caller keeps it.
+        form->setParent(nullptr);
+        m_activeForm = nullptr;
+        m_activeGroup = nullptr;
+        m_activeDialogId = 0;
+        frame->hide();
+        frame->deleteLater();
+        return nullptr;
+    }
     frame->layout()->addWidget(form);
     m_formWidth = form->width();
     // The pane widens to the form's minimum width at once.

@@ -125,7 +125,8 @@ public:
 
     // Hosts `form` in a group of its own (caption string `titleStringId`), below the command
     // groups, after removing the hosted form.  The toolbox owns the form from then on.  Null
-    // when the hosted form cannot be removed now: the caller keeps `form`.
+    // when the hosted form cannot be removed now, or when `form`'s OnInitDialog fails: the caller
+    // keeps `form`.
     QWidget* ShowForm(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
     // Takes the form out (OnDestroy, then deleted); false while the program works, with the
     // message of that refusal, and the form stays.

@@ -185,6 +185,10 @@ bool ToolpathSaveForm::UpdateControls() {
 }
 
 bool ToolpathSaveForm::SetupRotaryWrap(bool wrapX, mcToolpathOutputInfo* info) {
+    return uiSetupRotaryWrap(this, wrapX, info);
+}
+
+bool uiSetupRotaryWrap(QWidget* parent, bool wrapX, mcToolpathOutputInfo* info) {
     if (!info || !GetAppCadDocument())
         return false;
     const QString section = QString::fromLatin1(kToolpathSaveFormSection);
@@ -192,23 +196,23 @@ bool ToolpathSaveForm::SetupRotaryWrap(bool wrapX, mcToolpathOutputInfo* info) {
     const mcRotaryWrapping& wrapping = GetRotaryWrapping();
     if (wrapping.IsOn()) {
         if (wrapping.mode == kRotaryWrapX && !wrapX) {
-            utMessageBoxWnd(this, uiToolpathText(kTextWrapModeXPostY), MB_OK);
+            utMessageBoxWnd(parent, uiToolpathText(kTextWrapModeXPostY), MB_OK);
             return false;
         }
         if (wrapping.mode == kRotaryWrapY && wrapX) {
-            utMessageBoxWnd(this, uiToolpathText(kTextWrapModeYPostX), MB_OK);
+            utMessageBoxWnd(parent, uiToolpathText(kTextWrapModeYPostX), MB_OK);
             return false;
         }
     }
     const mcMaterialBlock& block = GetAppMaterialBlock();
     // Z zero at the centre of the material has no place on the cylinder: refuse before asking.
     if (block.GetZOrigin() == Z_CENTRE) {
-        utMessageBoxWnd(this, uiToolpathText(kTextWrapNeedsZOnSurfaceOrBottom), MB_OK);
+        utMessageBoxWnd(parent, uiToolpathText(kTextWrapNeedsZOnSurfaceOrBottom), MB_OK);
         return false;
     }
     const double length = block.IsEmpty() ? 0.0 : (wrapX ? block.GetWidth() : block.GetHeight());
     double diameter = 2.0 * block.GetThickness();
-    uiRotaryMcDialog dialog(wrapX, diameter, length, zOnSurface, block.IsInMM(), this);
+    uiRotaryMcDialog dialog(wrapX, diameter, length, zOnSurface, block.IsInMM(), parent);
     if (utGetUiHooks().DoModal(&dialog) != IDOK)
         return false;
     diameter = dialog.GetDiameter();

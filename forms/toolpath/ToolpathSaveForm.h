@@ -23,6 +23,11 @@ enum ToolpathSaveFormControl : int {
 
 inline constexpr const char* kToolpathSaveFormSection = "ToolpathSaveForm";
 
+// Fills the wrap diameter and Z offset for a post-processor wrapping X (else Y); false, with the
+// reason told, when the output cannot be wrapped or the user cancels.  The choice of Z origin is
+// kept in the save form's section, for every form that saves.
+bool uiSetupRotaryWrap(QWidget* parent, bool wrapX, mcToolpathOutputInfo* info);
+
 class ToolpathSaveForm : public mcToolpathSaver, public mcToolpathMonitor {
     Q_OBJECT
 public:

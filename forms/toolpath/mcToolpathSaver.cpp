@@ -80,7 +80,7 @@ void mcToolpathSaver::CreateSaverControls(QVBoxLayout* layout, QWidget* parent) 
     layout->addLayout(grid);
 
     connect(m_postList, &QComboBox::activated, this, [this] { OnPostChanged(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { OnSaveButton(); });
     connect(m_toDevice, &QCheckBox::clicked, this, [this](bool on) { SetOutputToDevice(on); });
     connect(m_chooseDevice, &QPushButton::clicked, this, [this] { OnChooseDevice(); });
     connect(m_tiled, &QCheckBox::clicked, this, [this] { OnTileToggled(); });

@@ -96,6 +96,8 @@ public:
     void OnTileToolpathsChanged(mcDicedPanelManager* manager) override;
 
 protected:
+    // The save button (1063) runs this; a form that must prepare its toolpath first overrides it.
+    virtual void OnSaveButton() { OnSave(); }
     // The saver's controls, placed in `layout`.
     void CreateSaverControls(QVBoxLayout* layout, QWidget* parent);
     void FillPostList();

@@ -210,9 +210,9 @@ void uiMachiningTemplateDialog::OnClose() {
         app->CloseToolpathForm();
 }
 
-bool uiMachiningTemplateDialog::ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId,
-                                                      int titleStringId, int iconId) {
-    std::unique_ptr<uiMachiningTemplateDialog> owned(form);
+bool uiMachiningTemplateDialog::ShowInToolpathToolbox(utTaskPanelDlg* form, int dialogId, int titleStringId,
+                                                      int iconId) {
+    std::unique_ptr<utTaskPanelDlg> owned(form);
     TolvaneApp* app = TolvaneApp::Instance();
     MainFrame* frame = app ? app->GetMainFrame() : nullptr;
     TolvaneAppToolbox* toolbox = frame ? frame->ToolpathToolbox() : nullptr;

@@ -99,11 +99,10 @@ public:
     static void SetSelectorRunning(bool running) { s_selectorRunning = running; }
     static bool IsSelectorRunning() { return s_selectorRunning; }
 
-    // Shows a strategy form alone in the toolpath toolbox (a command, or editing a stored
-    // toolpath); the toolbox owns it from then on.  False, the form deleted, when the toolbox
-    // cannot take it now.
-    static bool ShowInToolpathToolbox(uiMachiningTemplateDialog* form, int dialogId, int titleStringId,
-                                      int iconId);
+    // Shows a strategy form (or any toolpath form) alone in the toolpath toolbox (a command, or
+    // editing a stored toolpath); the toolbox owns it from then on.  False, the form deleted, when
+    // the toolbox cannot take it now.
+    static bool ShowInToolpathToolbox(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
 
     // The tool of the form's last successful calculation, from its default-tool file in the
     // toolpath-defaults folder (`fileName` such as "Drilling.default"); null when there is none

@@ -6,6 +6,7 @@
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
+#include "calc/calcQuickEngrave.h"
 #include "calc/calcTexture.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
@@ -15,8 +16,11 @@
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
+#include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathControlLayout.h"
@@ -154,6 +158,45 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
             form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
+    });
+
+    // Quick engrave: calculated and saved from one panel; stored engravings open it again.
+    TolvaneApp::FormSpec quick;
+    quick.make = [] { return new uiQuickEngraveDialog(true); };
+    quick.dialogId = uiQuickEngraveDialog::kDialogId;
+    quick.titleStringId = uiQuickEngraveDialog::kTitleStringId;
+    quick.iconId = uiQuickEngraveDialog::kDialogId;
+    app.RegisterToolpathForm(kQuickEngraveCommand, quick);
+    calcAppEditingForms().Register(
+        QString::fromLatin1(kCalcQuickEngraveEditingDialog), [](mcToolpath& toolpath) {
+            auto* form = new uiQuickEngraveDialog(true);
+            if (!form->LoadFromToolpath(&toolpath)) {
+                delete form;
+                return false;
+            }
+            return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiQuickEngraveDialog::kDialogId,
+                                                                    uiQuickEngraveDialog::kTitleStringId,
+                                                                    uiQuickEngraveDialog::kDialogId);
+        });
+
+    // Inlays: a launcher of the profile and pocket forms in their inlay modes.
+    TolvaneApp::FormSpec inlay;
+    inlay.make = [] { return new uiInlayForm(true); };
+    inlay.dialogId = uiInlayForm::kDialogId;
+    inlay.titleStringId = uiInlayForm::kTitleStringId;
+    inlay.iconId = uiInlayForm::kDialogId;
+    app.RegisterToolpathForm(kInlayCommand, inlay);
+
+    // Toolpaths made elsewhere, and any toolpath edited with Shift and Ctrl held.
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcImportedToolpathForm), [](mcToolpath& toolpath) {
+        auto* form = new uiImportedToolpathForm(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiImportedToolpathForm::kDialogId,
+                                                                uiImportedToolpathForm::kTitleStringId,
+                                                                uiImportedToolpathForm::kDialogId);
     });
 
     TolvaneApp::FormSpec carving;

@@ -18,5 +18,7 @@ inline constexpr int kDrillingToolpathCommand = 33067;
 inline constexpr int kFlutingToolpathCommand = 33243;
 inline constexpr int kPrismToolpathCommand = 33241;
 inline constexpr int kTextureToolpathCommand = 33059;
+inline constexpr int kQuickEngraveCommand = 33137;
+inline constexpr int kInlayCommand = 33239;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

@@ -6,6 +6,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
@@ -141,5 +142,7 @@ void uiToolpathRowList::OnDoubleClick(QTreeWidgetItem* row) {
     calcEditOptions options;
     options.document = document;
     options.diagnostics = &utDefaultDiagnosticSink();
+    // Shift and Ctrl held: any toolpath opens as a toolpath made elsewhere.
+    options.shiftAndCtrl = utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL);
     EditToolpath(m_toolpaths, m_toolpaths.GetCurrentIndex(), calcAppEditingForms(), options);
 }

@@ -6,6 +6,7 @@
 
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
 
 #include <QDir>
 #include <QImage>
@@ -46,6 +47,28 @@ TEST_F(FormPictures, SaveForm) {
     ASSERT_TRUE(harness.Run(kSaveToolpathCommand));
     const QImage image = Picture("save-toolpaths-form.png");
     ASSERT_FALSE(image.isNull());
+    EXPECT_GT(PictureColourCount(image), 4);
+    EXPECT_FALSE(HasUnhostedRed(image));
+}
+
+TEST_F(FormPictures, QuickEngraveInlayAndImportedToolpathForms) {
+    for (int command : {kQuickEngraveCommand, kInlayCommand}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(harness.Run(command));
+        const QImage image = Picture(command == kInlayCommand ? "inlay-form.png" : "quick-engrave-form.png");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(PictureColourCount(image), 4);
+        EXPECT_FALSE(HasUnhostedRed(image));
+        CloseForms();
+    }
+    mcToolpath* holes = AddDrillToolpath(QStringLiteral("Holes"), *TestDrill(), TestDrillPosition());
+    ASSERT_NE(holes, nullptr);
+    auto* imported = new uiImportedToolpathForm(true);
+    ASSERT_TRUE(imported->LoadFromToolpath(holes));
+    ASSERT_TRUE(uiMachiningTemplateDialog::ShowInToolpathToolbox(imported, uiImportedToolpathForm::kDialogId,
+                                                                 uiImportedToolpathForm::kTitleStringId,
+                                                                 uiImportedToolpathForm::kDialogId));
+    const QImage image = Picture("imported-toolpath-form.png");
     EXPECT_GT(PictureColourCount(image), 4);
     EXPECT_FALSE(HasUnhostedRed(image));
 }

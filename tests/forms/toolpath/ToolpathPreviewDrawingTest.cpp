@@ -9,6 +9,7 @@
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "machining/mcVBitTool.h"
 
 namespace ToolpathPreviewDrawingTest {
@@ -160,6 +161,37 @@ TEST_F(PreviewDrawing, APocketShowsItsCutsInsideTheVectors) {
     EXPECT_LE(box.max.x, kX1 - kTool / 2 + 1e-6);
     EXPECT_NEAR(box.min.y, kY0 + kTool / 2, 0.01);
     EXPECT_GE(PreviewPixels(), 1000) << "drawn across the pocket";
+}
+
+TEST_F(PreviewDrawing, AQuickEngraveFillShowsItsPassesAsLinesWithoutStartMarks) {
+    utWriteProfileBool(QString::fromLatin1(kQuickEngraveSection), QStringLiteral("DoOutline"), false);
+    ASSERT_TRUE(harness.Run(kQuickEngraveCommand));
+    auto* form = dynamic_cast<uiQuickEngraveDialog*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
+    form->UpdateControls();
+    harness.Control<QLineEdit>(kIdQuickDepth)->setText(QStringLiteral("0.5"));
+    Calculate();
+    const gxCadToolpathPreview* preview =
+        document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetKind(), gxCadToolpathPreview::kNoWidth);
+    EXPECT_FALSE(preview->GetShowStart());
+    EXPECT_GE(PreviewPixels(), 200) << "the passes are drawn";
+}
+
+TEST_F(PreviewDrawing, WithoutPreviewsAQuickEngravingStaysOpenWithItsSimulation) {
+    AppDefaults::SetCreate2dToolpathPreviews(false);
+    ASSERT_TRUE(harness.Run(kQuickEngraveCommand));
+    auto* form = dynamic_cast<uiQuickEngraveDialog*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
+    form->UpdateControls();
+    harness.Control<QLineEdit>(kIdQuickDepth)->setText(QStringLiteral("0.5"));
+    Calculate();
+    EXPECT_EQ(document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId()), nullptr);
+    EXPECT_TRUE(document->HasSimulation());
+    EXPECT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), form) << "it stays open for saving";
 }
 
 TEST_F(PreviewDrawing, NothingIsLeftWhenPreviewsAreSwitchedOff) {

@@ -1,0 +1,115 @@
+#include "forms/toolpath/uiInlayForm.h"
+
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
+#include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "machining/mcMaterialBlock.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/utTaskPanelButton.h"
+#include "util/gui/utVirtualKey.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utAppServices.h"
+#include "util/utUiHooks.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool HasMaterialThickness() {
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    return !block.IsEmpty() && block.GetThickness() > 0.0;
+}
+
+} // namespace
+
+uiInlayForm::uiInlayForm(bool showGroupBox) : m_showGroupBox(showGroupBox) {}
+
+void uiInlayForm::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    m_box = Add(kIdInlayGroupBox, new utXPGroupBox(QString(), this));
+    auto* inner = new QVBoxLayout(m_box);
+    auto* prompt =
+        Add(kIdInlayPrompt,
+            new QLabel(QStringLiteral("Select the type of inlay you would like to create"), m_box));
+    prompt->setWordWrap(true);
+    inner->addWidget(prompt);
+    const auto button = [&](int id, const QString& text) {
+        auto* b = Add(id, new utTaskPanelButton(text, m_box));
+        inner->addWidget(b);
+        return b;
+    };
+    inner->addWidget(
+        Add(kIdInlayMaleLabel, new CBoldCtrl<QLabel>(QStringLiteral("Male Inlay (Insert)"), m_box)));
+    auto* straight = button(kIdInlayStraight, QStringLiteral("Straight"));
+    auto* stepped = button(kIdInlayStepped, QStringLiteral("Stepped"));
+    inner->addWidget(Add(kIdInlayFemaleLabel,
+                         new CBoldCtrl<QLabel>(QStringLiteral("Female Inlay (Pocket / Hole)"), m_box)));
+    auto* pocket = button(kIdInlayPocket, QStringLiteral("Pocket"));
+    auto* hole = button(kIdInlayHole, QStringLiteral("Hole"));
+    // The stepped female parts are not offered.
+    button(kIdInlaySteppedPocket, QStringLiteral("Stepped Pocket"))->hide();
+    button(kIdInlaySteppedHole, QStringLiteral("Stepped Hole"))->hide();
+    layout->addWidget(m_box);
+    auto* close = Add(kIdInlayClose, new utTaskPanelButton(QStringLiteral("Close"), this));
+    layout->addWidget(close);
+    layout->addStretch(1);
+
+    connect(straight, &QPushButton::clicked, this, [this] { OnProfileButton(PROFILE_MALE_INLAY); });
+    connect(stepped, &QPushButton::clicked, this, [this] { OnProfileButton(PROFILE_STEPPED_MALE_INLAY); });
+    connect(hole, &QPushButton::clicked, this, [this] { OnProfileButton(PROFILE_FEMALE_INLAY); });
+    connect(pocket, &QPushButton::clicked, this, [this] { OnPocketButton(); });
+    connect(close, &QPushButton::clicked, this, [] {
+        if (TolvaneApp* app = TolvaneApp::Instance())
+            app->CloseToolpathForm();
+    });
+}
+
+bool uiInlayForm::OnInitDialog() {
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
+    if (m_showGroupBox)
+        uiApplyFramedLook(m_box);
+    return true;
+}
+
+bool uiInlayForm::CanOpenForm() {
+    if (IsAppWorking())
+        return false;
+    if (!GetAppCadDocument()) {
+        utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
+        return false;
+    }
+    return true;
+}
+
+void uiInlayForm::OnProfileButton(int mode) {
+    if (!CanOpenForm() || !HasMaterialThickness())
+        return;
+    uiProfileMachineForm::Show(new uiProfileMachineForm(mode, true));
+}
+
+void uiInlayForm::OnPocketButton() {
+    if (!CanOpenForm())
+        return;
+    const bool groupBoxes = !utIsKeyDown(VK_CONTROL);
+    if (HasMaterialThickness()) {
+        auto* form = new uiPocketMachineForm(POCKET_INLAY, groupBoxes);
+        const int caption = form->GetCaptionStringId();
+        const int bitmap = form->GetBitmapId();
+        uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId, caption,
+                                                         bitmap);
+        return;
+    }
+    // The material first; it then opens the plain pocket form.
+    auto* setup = new ToolpathPosForm(groupBoxes);
+    setup->SetNextCommand(kInlayPocketCommand);
+    uiMachiningTemplateDialog::ShowInToolpathToolbox(
+        setup, ToolpathPosForm::kDialogId, ToolpathPosForm::kTitleStringId, ToolpathPosForm::kDialogId);
+}
