@@ -24,6 +24,7 @@
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathControlLayout.h"
+#include "forms/toolpath/uiToolpathDialogData.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
