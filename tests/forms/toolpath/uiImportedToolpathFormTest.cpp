@@ -5,9 +5,11 @@
 
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
+#include "util/gui/CListCtrlEx.h"
 #include "util/gui/utVirtualKey.h"
 
-#include <QListWidget>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace uiImportedToolpathFormTest {
@@ -34,14 +36,22 @@ protected:
         ASSERT_TRUE(panel->Create(nullptr));
         panel->show();
         harness.ProcessEvents();
-        auto* list = panel->Item<QListWidget>(kIdListItems);
-        ASSERT_GT(list->count(), 0);
+        auto* list = panel->Item<CListCtrlEx>(kIdListItems);
+        ASSERT_GT(list->GetItemCount(), 0);
         if (shiftAndCtrl)
             harness.Hooks().keysDown = {VK_SHIFT, VK_CONTROL};
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        // An item view takes a double click as the second press of a click.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QWidget* viewport = list->viewport();
+        const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+        const QPoint global = viewport->mapToGlobal(at);
+        // The press and release of the first click, then the second press as a double click and
+        // its release, as the window system sends them (QTest's double click gives one press).
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
         harness.Hooks().keysDown.clear();
         harness.ProcessEvents();
     }
