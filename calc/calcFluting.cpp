@@ -275,29 +275,11 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
 namespace {
 
 calcRecalcResult RecalculateFluting(mcToolpath& stored, const calcRecalcRequest& request) {
-    calcRecalcResult result;
-    mcFlutingParameterData record(request.job);
-    if (!record.ReadParameters(&stored) || !stored.GetTool()) {
-        result.messageId = "RecalcNoFlutingRecord";
-        return result;
-    }
-    record.Name = stored.GetName();
-    record.ToolpathId = stored.GetId();
-    mcSequencingData sequencing;
-    const bool hasSequencing = sequencing.ReadParameters(&stored, request.job);
-    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
-    if (!vectors) {
-        result.messageId = kCalcNoVectorsId;
-        return result;
-    }
-    calcFlutingRequest fluting = calcRequestFromRecalc<calcFlutingRequest>(request);
-    fluting.cutter = calcResolveCutter(stored.GetTool(), request.job);
-    fluting.record = &record;
-    fluting.sequencing = hasSequencing ? &sequencing : nullptr;
-    calcFlutingResult made = CalculateFlutingToolpath(*vectors, fluting);
-    calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, stored.GetId(), stored.GetGroupId(),
-                            result);
-    return result;
+    return calcRecalculateRecordedStrategy<mcFlutingParameterData, calcFlutingRequest>(
+        stored, request, "RecalcNoFlutingRecord",
+        [](const zdContourGroup& vectors, const calcFlutingRequest& fluting) {
+            return CalculateFlutingToolpath(vectors, fluting);
+        });
 }
 
 } // namespace

@@ -296,30 +296,12 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
 namespace {
 
 calcRecalcResult RecalculatePrism(mcToolpath& stored, const calcRecalcRequest& request) {
-    calcRecalcResult result;
-    mcBevelCarveParameterData record(request.job);
-    if (!record.ReadParameters(&stored) || !stored.GetTool()) {
-        result.messageId = "RecalcNoPrismRecord";
-        return result;
-    }
-    record.Name = stored.GetName();
-    record.ToolpathId = stored.GetId();
-    mcSequencingData sequencing;
-    const bool hasSequencing = sequencing.ReadParameters(&stored, request.job);
-    std::unique_ptr<zdContourGroup> vectors = calcRecalcVectors(stored, request);
-    if (!vectors) {
-        result.messageId = kCalcNoVectorsId;
-        return result;
-    }
-    vectors->NumberContours();
-    calcPrismRequest prism = calcRequestFromRecalc<calcPrismRequest>(request);
-    prism.cutter = calcResolveCutter(stored.GetTool(), request.job);
-    prism.record = &record;
-    prism.sequencing = hasSequencing ? &sequencing : nullptr;
-    calcPrismResult made = CalculateBevelCarveToolpath(*vectors, prism);
-    calcPlaceRecalcToolpath(std::move(made.toolpath), made.messageId, stored.GetId(), stored.GetGroupId(),
-                            result);
-    return result;
+    return calcRecalculateRecordedStrategy<mcBevelCarveParameterData, calcPrismRequest>(
+        stored, request, "RecalcNoPrismRecord", [](zdContourGroup& vectors, const calcPrismRequest& prism) {
+            // Regions are ordered by their place in the selection.
+            vectors.NumberContours();
+            return CalculateBevelCarveToolpath(vectors, prism);
+        });
 }
 
 } // namespace
