@@ -51,7 +51,6 @@
 namespace {
 
 constexpr unsigned kQuickNameTemplateId = 496;
-constexpr unsigned kQuickNoToolId = 258;
 const char* const kQuickNameFallback = "Quick Engrave %d";
 const char* const kQuickNotOursFallback = "ERROR: Selected toolpath is not Quick Engrave toolpath";
 constexpr int kQuickMessageStyle = 128;
@@ -85,10 +84,7 @@ uiQuickEngraveDialog::uiQuickEngraveDialog(bool showGroupBoxes)
     m_record.NumNoseConePasses = 1;
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kQuickNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kQuickNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kQuickNameTemplateId, kQuickNameFallback);
     // The engraving shows without the moves between cuts while the form is open.
     if (z3dGraphicsView* view = App3dView()) {
         m_savedRapids = view->ShowRapidMoves();
@@ -356,13 +352,9 @@ bool uiQuickEngraveDialog::UpdateControls() {
     for (int id : {kIdQuickNoseConeDepthLabel, kIdQuickNoseConeDepth, kIdQuickNoseConeUnits,
                    kIdQuickNoseConePassesLabel, kIdQuickNoseConePasses, kIdQuickNoseConeSpin})
         Item<QWidget>(id)->setEnabled(m_record.UseNoseCone);
-    auto* toolName = Item<QLabel>(kIdQuickToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kQuickNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdQuickEditTool)->setEnabled(m_tool != nullptr);
+    uiShowToolControls(*this, m_tool.get(), kIdQuickToolName, kIdQuickEditTool, kIdQuickCalculate);
     Item<QLabel>(kIdQuickSelectionMode)
         ->setText(uiToolpathText(m_filter.FilterUsed ? kTextSelectionAutomatic : kTextSelectionManual));
-    Item<QPushButton>(kIdQuickCalculate)->setEnabled(m_tool != nullptr);
     return m_tool != nullptr;
 }
 
@@ -502,11 +494,12 @@ void uiQuickEngraveDialog::OnSaveToolpath() {
 }
 
 bool uiQuickEngraveDialog::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
+    std::unique_ptr<mcTool> tool = toolpath ? uiCloneToolpathTool(*toolpath) : nullptr;
+    if (!tool)
         return false;
     m_record.Name = toolpath->GetName().trimmed();
     m_record.ToolpathId = toolpath->GetId();
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    m_tool = std::move(tool);
     const QString name = m_record.Name;
     const GUID id = m_record.ToolpathId;
     LoadQuickEngraveParameters(*toolpath, m_doOutline, m_record, &m_filter);
