@@ -17,11 +17,12 @@ namespace calcPrismTest {
 
 namespace {
 
-// A 90 degree V-bit 30 mm across: its flank rises one unit for every unit out from the tip.
-std::unique_ptr<mcVBitTool> VBit(double stepdown) {
+// A 90 degree V-bit, by default 30 mm across: its flank rises one unit for every unit out from
+// the tip, its cone as tall as its radius.
+std::unique_ptr<mcVBitTool> VBit(double stepdown, double diameter = 30.0) {
     mcToolData data;
     data.InMM = true;
-    data.ToolDia = 30.0;
+    data.ToolDia = diameter;
     data.Stepdown = stepdown;
     data.Stepover = 2.0;
     return std::make_unique<mcVBitTool>(90.0, data);
@@ -42,8 +43,8 @@ std::unique_ptr<zdContourGroup> Rectangle(double x0, double y0, double x1, doubl
 
 class Prism : public ::testing::Test {
 protected:
-    calcPrismResult Carve(double depth, double stepdown, bool interactive = false) {
-        tool = VBit(stepdown);
+    calcPrismResult Carve(double depth, double stepdown, bool interactive = false, double diameter = 30.0) {
+        tool = VBit(stepdown, diameter);
         record.CutDepth = depth;
         record.Name = QStringLiteral("Prism Carve 1");
         calcPrismRequest request;
@@ -121,19 +122,43 @@ TEST_F(Prism, LevelsFollowThePassDepthWithAFivePercentAllowance) {
 }
 
 TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
-    calcPrismResult made = Carve(8.0, 1.5);
-    ASSERT_TRUE(made.toolpath) << made.messageId;
-    int inside = 0;
-    for (const gePoint3& p : CutPoints(*made.toolpath)) {
-        if (p.z >= 0.0)
-            continue;
-        // The faces rise one to one from 8 deep at the sides.
-        const double fromSide = std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y});
-        ASSERT_GE(fromSide, -0.02) << "the tip stays inside the shape at " << p.x << ", " << p.y;
-        EXPECT_LE(-p.z, 8.0 - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
-        ++inside;
+    struct Case {
+        double depth, stepdown, diameter;
+    };
+    // The 12 mm bit's cone is 6 deep: the full 10 mm prism's faces reach beyond it.
+    for (const Case& c : {Case{8.0, 1.5, 30.0}, Case{10.0, 2.0, 12.0}}) {
+        SCOPED_TRACE(c.diameter);
+        calcPrismResult made = Carve(c.depth, c.stepdown, false, c.diameter);
+        ASSERT_TRUE(made.toolpath) << made.messageId;
+        int inside = 0;
+        for (const gePoint3& p : CutPoints(*made.toolpath)) {
+            if (p.z >= 0.0)
+                continue;
+            // The faces rise one to one from the prism's depth at the sides.
+            const double fromSide = std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y});
+            ASSERT_GE(fromSide, -0.02) << "the tip stays inside the shape at " << p.x << ", " << p.y;
+            EXPECT_LE(-p.z, c.depth - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
+            ++inside;
+        }
+        EXPECT_GT(inside, 50);
     }
-    EXPECT_GT(inside, 50);
+}
+
+TEST_F(Prism, EachLevelReachesTheFacesAlsoBeyondTheBitsCone) {
+    // A full prism 10 deep with a bit whose cone is 6 deep: at each level the band reaches in to
+    // where the faces cross it, so the flank between levels forms the faces right up to the ridge.
+    calcPrismResult made = Carve(10.0, 2.0, false, 12.0);
+    ASSERT_TRUE(made.toolpath) << made.messageId;
+    const mcCompositeToolpath& carving = *made.toolpath;
+    ASSERT_EQ(carving.GetMemberCount(), 5);
+    for (int i = 0; i + 1 < carving.GetMemberCount(); ++i) {
+        const double level = 2.0 * (i + 1);
+        double reach = 0.0;
+        for (const gePoint3& p : CutPoints(*carving.GetMember(i)))
+            if (std::fabs(p.z + level) < 1e-6)
+                reach = std::max(reach, std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y}));
+        EXPECT_NEAR(reach, 10.0 - level, 0.02) << "level " << level;
+    }
 }
 
 TEST_F(Prism, ARecalculationRebuildsTheStoredPrismAndABitWithoutPassDepthMakesNone) {
