@@ -91,6 +91,36 @@ bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* too
     return true;
 }
 
+namespace {
+uiVectorSelectorDialogRunner& VectorSelectorDialog() {
+    static uiVectorSelectorDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void uiSetVectorSelectorDialog(uiVectorSelectorDialogRunner runner) {
+    VectorSelectorDialog() = std::move(runner);
+}
+
+void uiRunVectorSelector(gxCadDocument& document, gxGeometryFilter& filter) {
+    bool associate = filter.FilterUsed;
+    if (VectorSelectorDialog() && !utIsKeyDown(VK_CONTROL)) {
+        uiMachiningTemplateDialog::SetSelectorRunning(true);
+        associate = VectorSelectorDialog()(filter);
+        uiMachiningTemplateDialog::SetSelectorRunning(false);
+    }
+    const gxGeometryFilterResult result = filter.CreateEntityGroup(document.GetLayerManager());
+    if (result.group) {
+        uiMachiningTemplateDialog::SetSelectorRunning(true);
+        document.SelectEntityGroup(result.group.get());
+        uiMachiningTemplateDialog::SetSelectorRunning(false);
+        filter.FilterUsed = associate;
+    } else {
+        filter.FilterUsed = false;
+    }
+    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
+}
+
 uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)
     : m_showGroupBoxes(showGroupBoxes), m_filter(utJobContext::FromApp()) {
     if (gxCadDocument* document = GetAppCadDocument())
@@ -246,15 +276,7 @@ void uiMachiningTemplateDialog::OnSelectorButton() {
             2.0 * mcCutter::ForJob(*tool, m_filter.Job()).RadiusAtDepth(cutDepth, mcDepthWidth::Sampled);
     m_filter.SetToolDiameter(diameter);
     m_filter.AllowOpen = true;
-    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
-    if (result.group) {
-        s_selectorRunning = true;
-        document->SelectEntityGroup(result.group.get());
-        s_selectorRunning = false;
-    } else {
-        m_filter.FilterUsed = false;
-    }
-    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
+    uiRunVectorSelector(*document, m_filter);
     UpdateControls();
 }
 

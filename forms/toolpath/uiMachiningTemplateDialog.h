@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class gxCadDocument;
 class mcSequencingData;
 class mcTool;
 class mcToolpath;
@@ -55,6 +57,18 @@ void uiApplyFramedLook(utXPGroupBox* box);
 // found clears the selection), else the vectors it was made from.  The forms keep the link
 // meanwhile.  False without a document.
 bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath);
+
+// The vector selector dialog of the "Selector ..." buttons, which the drawing forms provide (they
+// lie above these forms): runs modally on the filter with its "Associate with toolpath" box preset
+// from the filter's associate flag, and returns the box's final state, whichever button closed it.
+using uiVectorSelectorDialogRunner = std::function<bool(gxGeometryFilter& filter)>;
+void uiSetVectorSelectorDialog(uiVectorSelectorDialogRunner runner);
+
+// The "Selector ..." buttons' run, the filter's tool diameter set: unless Ctrl is held, the vector
+// selector dialog (the selector run flag set while it is open); then the document selects what the
+// filter passes, the associate flag taking the dialog's answer, or clears the flag when nothing
+// passes.  Hidden layers that held passing vectors are reported.
+void uiRunVectorSelector(gxCadDocument& document, gxGeometryFilter& filter);
 
 // The strategies' vector order: the selection order alone, or the optimiser's choice of the
 // usual orders after it.
@@ -92,9 +106,8 @@ public:
     // "Calculate" (1), "Close" (2) and "Selector ..." (1959).
     void OnCalculate();
     void OnClose();
-    // Selects what the form's filter accepts, measuring the form's tool at its cut depth.  The
-    // filter's dialog is not in the program yet: the filter applies as it stands, as it does
-    // when Ctrl is held.
+    // Selects what the form's filter accepts (uiRunVectorSelector), measuring the form's tool at
+    // its cut depth.
     void OnSelectorButton();
 
     // "Select ..." (1177) and "Edit ..." (1178) of the strategies' tool: the tool database

@@ -382,10 +382,13 @@ void uiQuickEngraveDialog::ChooseTool(bool edit) {
 }
 
 void uiQuickEngraveDialog::OnSelectionChanged() {
-    if (m_selectorRunning || !m_filter.FilterUsed)
+    // The selector and a stored toolpath's filter select with the flag set, before the controls
+    // may exist.
+    if (uiMachiningTemplateDialog::IsSelectorRunning() || !m_filter.FilterUsed)
         return;
     m_filter.FilterUsed = false;
-    Item<QLabel>(kIdQuickSelectionMode)->setText(uiToolpathText(kTextSelectionManual));
+    if (auto* mode = Item<QLabel>(kIdQuickSelectionMode))
+        mode->setText(uiToolpathText(kTextSelectionManual));
 }
 
 void uiQuickEngraveDialog::OnSelectorButton() {
@@ -394,15 +397,7 @@ void uiQuickEngraveDialog::OnSelectorButton() {
         return;
     m_filter.SetToolDiameter(0.0);
     m_filter.AllowOpen = true;
-    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
-    if (result.group) {
-        m_selectorRunning = true;
-        document->SelectEntityGroup(result.group.get());
-        m_selectorRunning = false;
-    } else {
-        m_filter.FilterUsed = false;
-    }
-    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
+    uiRunVectorSelector(*document, m_filter);
     UpdateControls();
 }
 

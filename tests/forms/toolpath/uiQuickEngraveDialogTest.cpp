@@ -197,4 +197,28 @@ TEST_F(QuickEngraveForm, SavingAnotherToolpathIsRefused) {
               QStringLiteral("ERROR: Selected toolpath is not Quick Engrave toolpath"));
 }
 
+// A toolpath whose vectors a selector filter chose keeps that link when it is edited: the form
+// selects them again through the filter without taking that for a selection made by hand.
+TEST_F(QuickEngraveForm, EditingKeepsTheSelectorsLinkToTheToolpath) {
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    ASSERT_NE(OpenWithEndMill(), nullptr);
+    Click(kIdQuickCalculate);
+    ASSERT_EQ(Count(), 1) << Boxes();
+    CloseForms();
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.ReadParameters(made);
+    filter.SelectClosed = true;
+    filter.FilterUsed = true;
+    filter.WriteParameters(made);
+
+    ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms(), calcEditOptions{}),
+              calcEditOutcome::FormOpened);
+    harness.ProcessEvents();
+    ASSERT_NE(Active<uiQuickEngraveDialog>(), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kIdQuickSelectionMode)->text(),
+              uiToolpathText(kTextSelectionAutomatic));
+    EXPECT_EQ(document.selection.GetCount(), 1);
+}
+
 } // namespace uiQuickEngraveDialogTest
