@@ -419,6 +419,11 @@ bool uiQuickEngraveDialog::OnCalculate() {
     options.interactive = true;
     options.toolpathId = m_record.ToolpathId;
     options.acceptsOpenVectors = m_doOutline;
+    if (!m_doOutline) { // a fill's pocket passes take a while
+        options.progressTitle = uiToolpathText(kTextCalculating);
+        if (options.progressTitle.isEmpty())
+            options.progressTitle = QStringLiteral("Calculating");
+    }
     std::unique_ptr<zdContourGroup> preview;
     double previewWidth = 0.0;
     mcToolpath* made = uiCreateToolpathFromSelection(

@@ -7,7 +7,10 @@
 #include "calc/calcQuickEngrave.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "machining/mcPostProcessorList.h"
+#include "util/CSkinProgress.h"
 #include "util/gui/utUpDownButtons.h"
+#include "util/utBackgroundWork.h"
+#include "util/zdProgress.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -195,6 +198,30 @@ TEST_F(QuickEngraveForm, SavingAnotherToolpathIsRefused) {
     ASSERT_EQ(harness_hooks().boxes.size(), 1u);
     EXPECT_EQ(harness_hooks().boxes[0].text,
               QStringLiteral("ERROR: Selected toolpath is not Quick Engrave toolpath"));
+}
+
+// The engraving is calculated under the progress window with its Cancel button; a fill, whose
+// pocket passes take longest, is captioned "Calculating".
+TEST_F(QuickEngraveForm, TheCalculationRunsUnderAProgressWindowCaptionedForItsStyle) {
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    ASSERT_NE(OpenWithEndMill(), nullptr);
+    QString caption;
+    utBackgroundWork::SetWorkerStartHook([&caption] {
+        utBackgroundWork::OnGuiThread([&caption] {
+            caption = zdProgress::GetControl() ? zdProgress::GetControl()->GetPaneText() : QString();
+        });
+    });
+    Click(kIdQuickCalculate);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Calculating toolpath"))) << caption.toStdString();
+    ClickRadio(kIdQuickFill);
+    Type(kIdQuickStepover, QStringLiteral("1"));
+    caption.clear();
+    Click(kIdQuickCalculate);
+    utBackgroundWork::SetWorkerStartHook(nullptr);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Calculating")) &&
+                !caption.contains(QStringLiteral("toolpath")))
+        << caption.toStdString();
+    EXPECT_EQ(Count(), 1) << Boxes();
 }
 
 // A toolpath whose vectors a selector filter chose keeps that link when it is edited: the form
