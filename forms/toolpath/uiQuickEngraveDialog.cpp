@@ -10,6 +10,7 @@
 #include "calc/calcFormSettings.h"
 #include "calc/calcQuickEngrave.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/uiEngraveStylePictures.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
@@ -49,6 +50,13 @@
 #include <cmath>
 
 namespace {
+
+const std::pair<int, uiEngraveStyle> kQuickStylePictures[] = {
+    {kIdQuickOutlinePicture, uiEngraveStyle::Outline},
+    {kIdQuickOffsetPicture, uiEngraveStyle::Offset},
+    {kIdQuickHatchPicture, uiEngraveStyle::Hatch},
+    {kIdQuickCrossHatchPicture, uiEngraveStyle::CrossHatch},
+};
 
 constexpr unsigned kQuickNameTemplateId = 496;
 const char* const kQuickNameFallback = "Quick Engrave %d";
@@ -149,9 +157,11 @@ void uiQuickEngraveDialog::CreateControls() {
     style->addButton(fill, 1);
     grid->addWidget(outline, row, 0);
     grid->addWidget(fill, row++, 1);
-    for (int id :
-         {kIdQuickOutlinePicture, kIdQuickOffsetPicture, kIdQuickHatchPicture, kIdQuickCrossHatchPicture})
-        grid->addWidget(label(id, QString(), tools), row, 0, 1, 3);
+    for (const auto& [id, style] : kQuickStylePictures) {
+        QLabel* picture = label(id, QString(), tools);
+        picture->setPixmap(uiEngraveStylePicture(style));
+        grid->addWidget(picture, row, 0, 1, 3);
+    }
     ++row;
 
     // The fill and the nose cone.
@@ -340,10 +350,17 @@ bool uiQuickEngraveDialog::UpdateControls() {
     UpdateData(true);
     const bool fill = !m_doOutline;
     const bool hatch = fill && m_record.DoRasterClearance;
-    Item<QWidget>(kIdQuickOutlinePicture)->setVisible(m_doOutline);
-    Item<QWidget>(kIdQuickOffsetPicture)->setVisible(fill && !hatch);
-    Item<QWidget>(kIdQuickHatchPicture)->setVisible(hatch && !m_record.Do2ndRaster);
-    Item<QWidget>(kIdQuickCrossHatchPicture)->setVisible(hatch && m_record.Do2ndRaster);
+    const int shown = m_doOutline            ? kIdQuickOutlinePicture
+                      : !hatch               ? kIdQuickOffsetPicture
+                      : m_record.Do2ndRaster ? kIdQuickCrossHatchPicture
+                                             : kIdQuickHatchPicture;
+    for (const auto& picture : kQuickStylePictures) {
+        // The form draws the pictures once it has started; before, their labels stand for them.
+        if (FindImage(picture.first))
+            SetImageVisible(picture.first, picture.first == shown, true);
+        else
+            Item<QWidget>(picture.first)->setVisible(picture.first == shown);
+    }
     for (int id :
          {kIdQuickStepoverLabel, kIdQuickStepover, kIdQuickStepoverUnits, kIdQuickOffset, kIdQuickHatch})
         Item<QWidget>(id)->setEnabled(fill);

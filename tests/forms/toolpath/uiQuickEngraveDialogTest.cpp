@@ -86,12 +86,44 @@ TEST_F(QuickEngraveForm, ItsCommandOpensItAndTheControlsFollowTheStyle) {
     EXPECT_TRUE(Enabled(kIdQuickCrossHatch));
     auto* cross = harness.Control<QCheckBox>(kIdQuickCrossHatch);
     QTest::mouseClick(cross, Qt::LeftButton, {}, QPoint(6, cross->height() / 2));
-    EXPECT_TRUE(harness.Control<QWidget>(kIdQuickCrossHatchPicture)->isVisibleTo(ActiveForm()));
-    EXPECT_FALSE(harness.Control<QWidget>(kIdQuickHatchPicture)->isVisibleTo(ActiveForm()));
+    EXPECT_TRUE(ActiveForm()->FindImage(kIdQuickCrossHatchPicture)->visible);
+    EXPECT_FALSE(ActiveForm()->FindImage(kIdQuickHatchPicture)->visible);
     auto* noseCone = harness.Control<QCheckBox>(kIdQuickUseNoseCone);
     QTest::mouseClick(noseCone, Qt::LeftButton, {}, QPoint(6, noseCone->height() / 2));
     EXPECT_TRUE(Enabled(kIdQuickNoseConeDepth));
     EXPECT_TRUE(Enabled(kIdQuickNoseConeSpin));
+}
+
+// Each style shows its own drawn picture, and only that one.
+TEST_F(QuickEngraveForm, EachStyleShowsItsPicture) {
+    uiQuickEngraveDialog* form = OpenWithEndMill();
+    ASSERT_NE(form, nullptr);
+    const int pictures[] = {kIdQuickOutlinePicture, kIdQuickOffsetPicture, kIdQuickHatchPicture,
+                            kIdQuickCrossHatchPicture};
+    std::vector<QImage> drawn;
+    for (int id : pictures) {
+        const utTaskPanelDlgImage* image = form->FindImage(id);
+        ASSERT_NE(image, nullptr) << id;
+        drawn.push_back(image->pixmap.toImage());
+        EXPECT_GT(PictureColourCount(drawn.back()), 3) << id;
+        for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            EXPECT_NE(drawn[i], drawn.back()) << "the pictures of " << pictures[i] << " and " << id;
+    }
+    struct Step {
+        int click;
+        int shown;
+    };
+    for (const Step& step :
+         {Step{kIdQuickFill, kIdQuickOffsetPicture}, Step{kIdQuickHatch, kIdQuickHatchPicture},
+          Step{kIdQuickCrossHatch, kIdQuickCrossHatchPicture},
+          Step{kIdQuickOutline, kIdQuickOutlinePicture}}) {
+        if (step.click == kIdQuickCrossHatch)
+            Click(step.click);
+        else
+            ClickRadio(step.click);
+        for (int id : pictures)
+            EXPECT_EQ(form->FindImage(id)->visible, id == step.shown) << step.click << " " << id;
+    }
 }
 
 TEST_F(QuickEngraveForm, NoseConePassesStayWithinOneToAHundred) {
