@@ -4,6 +4,7 @@
 
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "GougeChecker.h"
 #include "calc/calcRecalculation.h"
 #include "geometry/mcSequencingData.h"
 #include "machining/mcBevelCarveParameterData.h"
@@ -144,21 +145,22 @@ TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
     }
 }
 
-TEST_F(Prism, EachLevelReachesTheFacesAlsoBeyondTheBitsCone) {
-    // A full prism 10 deep with a bit whose cone is 6 deep: at each level the band reaches in to
-    // where the faces cross it, so the flank between levels forms the faces right up to the ridge.
-    calcPrismResult made = Carve(10.0, 2.0, false, 12.0);
+// Cut into an independent height grid, a full prism more than twice as deep as the 6 mm bit's 3 mm
+// cone comes out as its faces: nothing cut below them, nothing left above them.
+TEST_F(Prism, AFullPrismBeyondTheBitsConeIsCutToItsFacesAndNoDeeper) {
+    calcPrismResult made = Carve(10.0, 2.0, false, 6.0);
     ASSERT_TRUE(made.toolpath) << made.messageId;
-    const mcCompositeToolpath& carving = *made.toolpath;
-    ASSERT_EQ(carving.GetMemberCount(), 5);
-    for (int i = 0; i + 1 < carving.GetMemberCount(); ++i) {
-        const double level = 2.0 * (i + 1);
-        double reach = 0.0;
-        for (const gePoint3& p : CutPoints(*carving.GetMember(i)))
-            if (std::fabs(p.z + level) < 1e-6)
-                reach = std::max(reach, std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y}));
-        EXPECT_NEAR(reach, 10.0 - level, 0.02) << "level " << level;
-    }
+    GougeGrid grid(0, 0, 40, 80, 0.4);
+    grid.Replay(ToolpathMotions(*made.toolpath), GougeTool::VBit(90.0, 6.0), 0, 0, 20);
+    const auto fromSide = [](double x, double y) {
+        return std::min({x - 10.0, 30.0 - x, y - 10.0, 70.0 - y});
+    };
+    const auto inside = [&](double x, double y) { return fromSide(x, y) > 0.5; };
+    const auto face = [&](double x, double y) { return -(10.0 - fromSide(x, y)); };
+    const GougeGrid::Worst below = grid.CutBelow(inside, face, 0.1);
+    EXPECT_EQ(below.cells, 0) << below.excess << " too deep at " << below.x << ", " << below.y;
+    const GougeGrid::Worst left = grid.LeftAbove(inside, face, 0.25);
+    EXPECT_EQ(left.cells, 0) << left.excess << " left at " << left.x << ", " << left.y;
 }
 
 TEST_F(Prism, ARecalculationRebuildsTheStoredPrismAndABitWithoutPassDepthMakesNone) {
