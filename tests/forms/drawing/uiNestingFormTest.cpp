@@ -224,6 +224,8 @@ TEST_F(NestingForm, TheSquareGoesIntoTheFramesHoleOnlyWithPartsInsideOthersTicke
             }
         }
         EXPECT_EQ(hole.IsInside(square), ticked);
+        if (ticked)
+            SaveScreenshot("nesting-part-in-part.png");
         ASSERT_TRUE(harness.Run(kEditUndo));
     }
 }
