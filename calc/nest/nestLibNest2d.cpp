@@ -495,7 +495,9 @@ void nestLibNest2d::State::AddPlacements(const Copy& copy, const ln::Item& item,
         placement.part = part;
         placement.x = double(swap ? at.Y : at.X) / kNestLibUnitsPerJobUnit;
         placement.y = double(swap ? at.X : at.Y) / kNestLibUnitsPerJobUnit;
-        placement.angleDegrees = swap ? -degrees : degrees;
+        placement.angleDegrees = std::fmod(swap ? -degrees : degrees, kFullTurnDegrees);
+        if (placement.angleDegrees < 0.0)
+            placement.angleDegrees += kFullTurnDegrees;
         placement.mirrored = mirrored ? 1 : 0;
         layout.push_back(placement);
     };

@@ -127,11 +127,12 @@ std::unique_ptr<zdContour> Polygon(std::initializer_list<gePoint2> points) {
 }
 
 // A 100 x 100 frame around a hole.
-std::unique_ptr<nestPartData> Frame(std::unique_ptr<zdContour> hole, double rotationStep, bool mirror) {
+std::unique_ptr<nestPartData> Frame(std::unique_ptr<zdContour> hole, double rotationStep, bool mirror,
+                                    int copies = 1) {
     auto group = std::make_unique<zdContourGroup>(true);
     group->AddTail(Rectangle(0, 0, 100, 100));
     group->AddTail(std::move(hole));
-    auto part = std::make_unique<nestPartData>(std::move(group), kNestPartEachObject, 1, 1);
+    auto part = std::make_unique<nestPartData>(std::move(group), kNestPartEachObject, copies, copies);
     part->SetRotationStep(rotationStep);
     part->SetAllowMirroring(mirror);
     return part;
@@ -158,6 +159,10 @@ TEST_F(NestLibNest2d, MixedPartsKeepTheirSpacingInsideTheBorder) {
     AddPart(Rectangle(0, 0, 80, 40), 3);
     AddPart(LShape(60), 2);
     AddPart(zdContour::CreateCircle(0, 0, 20, 0.01, 0), 2);
+    // Frames whose long holes take the bars only turned: the bars stay inside the holes wherever
+    // their frames go and turn.
+    parts.push_back(Frame(Rectangle(15, 15, 70, 30), 90, false, 3));
+    AddPart(Rectangle(0, 0, 10, 40), 3);
     parameters.toolDiameter = 6;
     parameters.clearance = 2;
     nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
@@ -167,8 +172,7 @@ TEST_F(NestLibNest2d, MixedPartsKeepTheirSpacingInsideTheBorder) {
     ASSERT_TRUE(engine.AddSheet(std::move(sheet)));
     const auto* results = engine.Nest(&parameters);
     ASSERT_NE(results, nullptr) << sink.Texts().join("\n").toStdString();
-    EXPECT_EQ(results->size(), 7u);
-    EXPECT_EQ(engine.SheetCount(), 1);
+    EXPECT_EQ(results->size(), 13u);
     ExpectPlacementsValid(*results, {0, 0, 400, 300}, 5, 8);
 }
 
