@@ -515,15 +515,20 @@ void nestLibNest2d::State::AddPlacements(const Copy& copy, const ln::Item& item,
 Arrangement nestLibNest2d::State::Arrange(std::vector<Copy> waiting, const SheetInfo& sheet,
                                           bool reportProgress) {
     Arrangement result;
-    // The placer takes one list of turns: the finest step of the parts.  When the parts' steps
+    // The placer takes one list of turns: every part's turns together.  When the parts' steps
     // differ, the objective refuses the turns a part does not allow; it knows the part of the copy
     // it rates by the copy's priority, one per part ranked by area as the selection sorts anyway.
-    double step = kFullTurnDegrees;
+    std::vector<double> turns;
     bool stepsDiffer = false;
     for (const PartInfo& part : parts) {
-        step = std::min(step, part.Step());
         stepsDiffer = stepsDiffer || std::abs(part.Step() - parts.front().Step()) > 1e-9;
+        for (double angle = 0.0; angle < kFullTurnDegrees - 1e-9; angle += part.Step()) {
+            if (std::none_of(turns.begin(), turns.end(),
+                             [angle](double t) { return std::abs(t - angle) < 1e-9; }))
+                turns.push_back(angle);
+        }
     }
+    std::sort(turns.begin(), turns.end());
     std::vector<int> priorities(parts.size(), 0);
     std::vector<double> steps(parts.size(), kFullTurnDegrees);
     if (stepsDiffer) {
@@ -555,7 +560,7 @@ Arrangement nestLibNest2d::State::Arrange(std::vector<Copy> waiting, const Sheet
         placer.starting_point = CornerAlignment(corner);
         placer.alignment = CornerAlignment(corner);
         placer.rotations.clear();
-        for (double angle = 0.0; angle < kFullTurnDegrees - 1e-9; angle += step)
+        for (double angle : turns)
             placer.rotations.push_back(ln::Radians(angle * kPi / 180.0));
         if (stepsDiffer) {
             // libnest2d's own objective (near the bin's centre, inside the bin), for allowed turns.

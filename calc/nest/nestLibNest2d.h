@@ -12,7 +12,7 @@
 // holes of other parts' copies (Clipper: Minkowski sums of their hulls with the hole's complement)
 // and travel with them.  Mirroring is tried as a second arrangement with every other copy of each
 // mirrorable part mirrored, kept when it needs fewer sheets or less of the last.  Each part turns by
-// its own step: the placer tries the finest, and its objective refuses the turns a part lacks.
+// its own step: the placer tries every part's turns, and its objective refuses those a part lacks.
 //
 // Compiled as C++17 in its own library: libnest2d's headers do not build as C++20.
 #include "calc/nestLibrary.h"
