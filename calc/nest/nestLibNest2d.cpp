@@ -32,11 +32,11 @@ struct PartInfo {
     int copies = 1;
     double rotationStepDegrees = 360.0;
     bool allowMirroring = false;
-    // Library units, in the nesting frame; each also as the mirror image.
-    ClipperLib::Path hull[2];   // clockwise, closed
-    ClipperLib::Paths holes[2]; // the free regions inside the outermost profile
-    double area = 0.0;          // of the material, library units squared
-    bool HasHoles() const { return !holes[0].empty(); }
+    // Library units, in the nesting frame.
+    ClipperLib::Path hull[2]; // clockwise, closed; [1] the mirror image
+    ClipperLib::Paths holes;  // the free regions inside the outermost profile, unmirrored
+    double area = 0.0;        // of the material, library units squared
+    bool HasHoles() const { return !holes.empty(); }
     double Step() const { return rotationStepDegrees > 0.0 ? rotationStepDegrees : kFullTurnDegrees; }
 };
 
@@ -369,12 +369,9 @@ bool nestLibNest2d::State::ReadParts() {
         ClipperLib::Path outerPath = ToPath(*outer, swap);
         if (!ClipperLib::Orientation(outerPath))
             ClipperLib::ReversePath(outerPath);
-        part.holes[0] = Boolean(ClipperLib::ctDifference, {outerPath}, material);
-        if (std::abs(TotalArea(part.holes[0])) < 1.0)
-            part.holes[0].clear();
-        part.holes[1].clear();
-        for (const auto& hole : part.holes[0])
-            part.holes[1].push_back(Mirrored(hole, swap));
+        part.holes = Boolean(ClipperLib::ctDifference, {outerPath}, material);
+        if (std::abs(TotalArea(part.holes)) < 1.0)
+            part.holes.clear();
     }
     return true;
 }
@@ -446,7 +443,7 @@ std::vector<Copy> nestLibNest2d::State::FillHoles(bool& stopped) {
         const PartInfo& hostPart = parts[size_t(host.part)];
         if (!hostPart.HasHoles() || stopped)
             continue;
-        ClipperLib::Paths free = Offset(hostPart.holes[0], -spacing);
+        ClipperLib::Paths free = Offset(hostPart.holes, -spacing);
         std::vector<bool> failed(parts.size(), false);
         for (size_t g : guests) {
             if (free.empty())
