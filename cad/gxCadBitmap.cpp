@@ -41,27 +41,6 @@ uint8_t Faded(uint8_t c, int brightness) {
 
 gxCadBitmap::gxCadBitmap() = default;
 
-std::unique_ptr<gxCadObject> gxCadBitmap::Clone() const {
-    if (!m_frame)
-        return nullptr;
-    auto copy = std::make_unique<gxCadBitmap>();
-    copy->CopyAttributes(this);
-    std::unique_ptr<gxCadObject> frame = m_frame->Clone();
-    copy->m_frame.reset(dynamic_cast<gxCadContour*>(frame.get()));
-    if (!copy->m_frame)
-        return nullptr;
-    frame.release();
-    if (m_image)
-        copy->m_image = std::make_unique<gxBitmapImage>(*m_image);
-    copy->m_imported = m_imported;
-    copy->m_paletteState = m_paletteState;
-    copy->m_brightness = m_brightness;
-    copy->m_savedPalette = m_savedPalette;
-    copy->m_sourceFile = m_sourceFile;
-    copy->m_drawFrame = m_drawFrame;
-    return copy;
-}
-
 gxCadBitmap::gxCadBitmap(std::unique_ptr<gxBitmapImage> image, const gePoint2& origin, double width,
                          double height, double frameTolerance, const QString& sourceFile)
     : m_imported(false), m_sourceFile(sourceFile) {

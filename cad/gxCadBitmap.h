@@ -43,8 +43,6 @@ public:
     ~gxCadBitmap() override;
 
     void Serialize(Archive& ar) override;
-    // Picture, frame, palettes and brightness copied; drawing caches not.  Null without a frame.
-    std::unique_ptr<gxCadObject> Clone() const override;
 
     // Keeps the image (its palette becomes the true palette) and frames it from `origin`
     // (lower left) by width x height drawing units; `frameTolerance` is the job's contour

@@ -210,7 +210,7 @@ TEST(gxEnvelopeDistorter, GuideCurvesAreNeitherContentNorEnvelopes) {
 }
 
 // A component distorter hands out the preview picture it bends (the tracing form traces it), also
-// from its clones and stored copies; without one, none.
+// from its stored copy; without one, none.
 TEST(gxEnvelopeDistorter, AComponentDistorterHandsOutItsPreviewPicture) {
     gxRegisterCadClasses();
     gxComponentEnvelopeDistorter component;
@@ -223,13 +223,6 @@ TEST(gxEnvelopeDistorter, AComponentDistorterHandsOutItsPreviewPicture) {
     const geBox2 envelope = component.GetBoundingBox();
     EXPECT_NEAR(envelope.min.x, 10, 1e-9);
     EXPECT_NEAR(envelope.max.y, 40, 1e-9);
-    std::unique_ptr<gxCadObject> clone = component.Clone();
-    auto* copied = dynamic_cast<gxComponentEnvelopeDistorter*>(clone.get());
-    ASSERT_NE(copied, nullptr);
-    ASSERT_NE(copied->GetPreviewBitmap(), nullptr);
-    EXPECT_NE(copied->GetPreviewBitmap(), picture);
-    EXPECT_EQ(copied->GetPreviewBitmap()->GetImageWidth(), 4) << "the picture is copied";
-    EXPECT_NEAR(copied->GetPreviewBitmap()->GetBoundingBox().max.x, 50, 1e-9) << "and its frame";
     gxComponentEnvelopeDistorter loaded;
     Load(loaded, Store(component));
     ASSERT_NE(loaded.GetPreviewBitmap(), nullptr);
