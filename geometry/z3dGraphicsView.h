@@ -109,7 +109,7 @@ public:
     virtual void SetDrawColour(z3dColour colour) {}
     // One line strip through the first `count` points (all when count <= 0) at height z in the
     // current colour, fully opaque; nothing for fewer than 2 points.  Always true.
-    virtual bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) { return true; }
+    virtual bool DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) { return true; }
     // One line strip through `count` points; nothing for fewer than 2.
     virtual void DrawPolyline(const gePoint3* points, int count) {}
     // The twelve edges of the box as one line strip of sixteen corners; nothing for an empty box.

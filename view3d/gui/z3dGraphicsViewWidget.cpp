@@ -469,7 +469,7 @@ void z3dGraphicsViewWidget::Redraw(bool) {
 
 // ---- drawing services -----------------------------------------------------------------------------
 
-bool z3dGraphicsViewWidget::DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) {
+bool z3dGraphicsViewWidget::DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) {
     const int n = count <= 0 ? int(points.size()) : std::min(count, int(points.size()));
     if (n < 2)
         return true;

@@ -71,7 +71,7 @@ public:
 
     // ---- z3dGraphicsView -----------------------------------------------------------------------
     void SetDrawColour(z3dColour colour) override { m_drawColour = colour; }
-    bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) override;
+    bool DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) override;
     void DrawPolyline(const gePoint3* points, int count) override;
     bool DrawCrossMarkers(const std::vector<gePoint3>& points, int halfSize, int count) override;
     // The front buffer is the widget's frame here: `toFront` asks for the frame to be shown now.
