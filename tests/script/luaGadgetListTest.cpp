@@ -71,6 +71,12 @@ TEST_F(GadgetList, FolderTreeGivesMenuInOrderWithCommandIds) {
 
     ASSERT_TRUE(Load({.includePrograms = false}));
     EXPECT_EQ(Menu(), QStringList({"A", "[Tools]", "T", "Z"}));
+
+    // A second folder is scanned after the first, its own word compared as it is spelled.
+    const QString tools = root + QStringLiteral("/02_Tools");
+    ASSERT_TRUE(list.Load(root, tools, {.includePrograms = false}, &sink));
+    EXPECT_EQ(Menu(), QStringList({"A", "[Tools]", "T", "Z", "[Tools]", "T"}));
+    EXPECT_EQ(list.SecondFolder(), tools);
 }
 
 TEST_F(GadgetList, ExecutablesStartDirectlyAndPlainFilesAreSkipped) {
