@@ -8,7 +8,6 @@
 
 namespace {
 const char* const kGadgetLuaPatterns[] = {"*.lua", "*.TolvaneGadget"};
-const char kShellScriptPattern[] = "*.sh";
 const QString kTooManyGadgets =
     QStringLiteral("Only the first %1 gadgets are in the Gadgets menu; %2 more were left out.");
 
@@ -45,24 +44,21 @@ std::vector<GadgetFile> ReadGadgetFiles(const QString& folder, const luaGadgetSc
     reader.SetFolder(folder, false);
     for (const char* pattern : kGadgetLuaPatterns)
         reader.ReadFiles(QLatin1String(pattern), true, false);
-    if (options.includePrograms) {
-        reader.ReadFiles(QLatin1String(kShellScriptPattern), true, false);
-        reader.ReadFiles(QStringLiteral("*"), true, false);
-    }
+    if (options.includePrograms)
+        reader.ReadFiles(QStringLiteral("*"), true, false); // shell scripts and executables
     reader.SortEntries(utDirRead::kSortAlpha, false);
 
     std::vector<GadgetFile> files;
     for (unsigned i = 1; i <= reader.GetFileCount(); ++i) {
         const QString& path = reader.GetFile(i).path;
         if (!files.empty() && files.back().path == path)
-            continue; // matched by a pattern and by "*"
+            continue; // a script matched by its pattern and by "*"
         const QFileInfo info(path);
         const QString name = info.fileName();
         GadgetFile file{path};
         if (options.includePrograms && !IsLuaGadget(name)) {
             const QString lowerName = name.toLower();
-            file.isBatch = lowerName.indexOf(QLatin1String(".sh")) >= 1 &&
-                           utDirRead::MatchesPattern(name, QLatin1String(kShellScriptPattern));
+            file.isBatch = lowerName.size() > 3 && lowerName.endsWith(QLatin1String(".sh"));
             file.isProgram = file.isBatch || info.isExecutable();
             if (!file.isProgram)
                 continue;
