@@ -8,6 +8,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaScriptJob.h"
 #include "script/luaBindingRegistry.h"
 
 #include <algorithm>
@@ -24,12 +25,8 @@ mcMaterialBlock JobBlock(lua_State* L) {
     if (seam && seam->MaterialBlock())
         return *seam->MaterialBlock();
     mcMaterialBlock empty;
-    empty.SetInMM(!seam || seam->IsInMM(), false);
+    empty.SetInMM(luaScriptJob(L).InMM(), false);
     return empty;
-}
-bool JobInMM(lua_State* L) {
-    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
-    return !seam || seam->IsInMM();
 }
 
 bool BlockInMM(const luaMaterialBlock&, lua_State* L) {
@@ -102,7 +99,7 @@ bool RegisterMaterialBlock(lua_State* L) {
 class luaToolpathPosData : public mcToolpathPosData {
 public:
     explicit luaToolpathPosData(lua_State* L)
-        : mcToolpathPosData(GetDefaultToolpathPosData(utJobContext::InUnits(JobInMM(L)))) {}
+        : mcToolpathPosData(GetDefaultToolpathPosData(luaScriptJob(L))) {}
 };
 
 double HomeXOf(const luaToolpathPosData& data) {

@@ -97,4 +97,44 @@ TEST_F(ToolpathRecords, EnsureHomeZIsSafeRaisesHomeAboveTheSurface) {
     }
 }
 
+TEST_F(ToolpathRecords, RecordDefaultsFollowTheJobUnits) {
+    const struct {
+        bool inMM;
+        const char* expected;
+    } cases[] = {{true, "12,3,25,100,25,50,200"}, {false, "0.5,0.125,1,4,1,2,8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inMM);
+        SetUpJob(c.inMM, 10, Z_TOP);
+        EXPECT_EQ(
+            Eval("p = ProfileParameterData() k = PocketParameterData() r = RampingData() "
+                 "l = LeadInOutData() t = TabFormData()",
+                 "p.TabLength .. ',' .. p.TabThickness .. ',' .. k.RampDistance .. ',' .. r.RampDistance "
+                 ".. ',' .. l.LeadLength .. ',' .. l.CirularLeadRadius .. ',' .. t.TabDistance"),
+            QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(ToolpathRecords, RecordsKeepWhatScriptsWrite) {
+    SetUpJob(true, 10, Z_TOP);
+    ExpectCases({
+        {"p = ProfileParameterData() p.Name = 'Profile 1' p.Name = ''", "p.Name", "Profile 1"},
+        {"p = ProfileParameterData() p.Name = 'Profile 1' p.Name = nil", "p.Name", "Profile 1"},
+        {"p = DrillParameterData()", "'[' .. p.Name .. ']'", "[]"},
+        {"", "PrismCarveParameterData().CutDirection .. ',' .. ProfileParameterData().CutDirection", "1,0"},
+        {"p = ProfileParameterData() p.ProfileSide = ProfileParameterData.PROFILE_INSIDE",
+         "p.ProfileSide .. ',' .. ProfileParameterData.PROFILE_ON", "1,2"},
+        {"k = PocketParameterData()", "k.ProfilePassType == PocketParameterData.PROFILE_LAST", "true"},
+        {"k = PocketParameterData() k.CutDirection = ProfileParameterData.CONVENTIONAL_DIRECTION",
+         "k.CutDirection", "1"},
+        {"r = RampingData() r.RampType = RampingData.RAMP_SPIRAL",
+         "r.RampType .. ',' .. tostring(r.DoFluting)", "2,false"},
+        {"t = TabFormData()",
+         "t.NumTabs .. ',' .. t.MinNumTabs .. ',' .. t.MaxNumTabs .. ',' .. tostring(t.TabAtStart)",
+         "1,1,10,true"},
+        {"g = GravixParameterData() g.FlatDepth = 2.5", "g.FlatDepth .. ',' .. tostring(g.PreserveArcs)",
+         "2.5,true"},
+        {"p = ProfileParameterData()", "pcall(function() p.TabLength = 'long' end)", "false"},
+    });
+}
+
 } // namespace luaToolpathRecordsTest
