@@ -137,4 +137,31 @@ TEST_F(ToolpathRecords, RecordsKeepWhatScriptsWrite) {
     });
 }
 
+// A tool takes the job's units: a 6 mm cutter in a millimetre job must not become 6 inches.
+TEST_F(ToolpathRecords, ToolsTakeTheJobUnits) {
+    for (const bool inMM : {true, false}) {
+        SCOPED_TRACE(inMM);
+        SetUpJob(inMM, 10, Z_TOP);
+        EXPECT_EQ(Eval("", "Tool('Cutter', 99).InMM"),
+                  inMM ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+}
+
+TEST_F(ToolpathRecords, CreateToolBuildsOnlyUsableCutters) {
+    SetUpJob(true, 10, Z_TOP);
+    ExpectCases({
+        {"t = Tool('Cutter', 99)", "t.ToolType .. ',' .. t.VBit_Angle .. ',' .. tostring(t.Name)",
+         "1,90,nil"},
+        {"t = Tool('Cutter', Tool.END_MILL)", "t:CreateTool()", "false"},
+        {"t = Tool('Cutter', Tool.END_MILL) t.ToolDia = 6", "tostring(t:CreateTool()) .. ',' .. type(t.Name)",
+         "true,string"},
+        {"t = Tool('V', Tool.VBIT) t.ToolDia = 6 t.VBit_Angle = 180", "t:CreateTool()", "false"},
+        {"t = Tool('V', Tool.VBIT) t.ToolDia = 6", "t:CreateTool()", "true"},
+        {"t = Tool('E', Tool.ENGRAVING) t.ToolDia = 6", "tostring(t:CreateTool()) .. ',' .. tostring(t.Name)",
+         "false,nil"},
+        {"t = Tool('Cutter', 1)",
+         "t:ConvertValueToUnits(25.4, false) .. ',' .. t:ConvertValueToUnits(3, true)", "1,3"},
+    });
+}
+
 } // namespace luaToolpathRecordsTest
