@@ -149,6 +149,7 @@ std::unique_ptr<mcToolpath> CalculateSideRoughing(triReliefMachiningData& record
     in.name = triSideToolpathName(side);
     in.homePoint = homePoint;
     in.progress = progress;
+    in.diagnostics = settings.diagnostics;
     std::unique_ptr<mcToolpath> result;
     if (settings.zLevel)
         result = CalculateZLevelRoughing(record, in, triZLevelStrategy(settings.zLevelStrategy),

@@ -16,6 +16,7 @@ class cmMeshModel;
 class mcMaterialBlock;
 class mcTool;
 class mcToolpath;
+class utDiagnosticSink;
 class utProgressBar;
 class zdContourGroup;
 
@@ -51,8 +52,9 @@ struct triRoughingSettings {
     double safeGap = 5.0;     // above the material, > 0
     double tolerance = 0.01;
     bool zLevel = true;
-    int zLevelStrategy = 0; // 0 raster along X, 1 along Y, 2 offset
-    int zLevelProfile = 1;  // 0 first, 1 last, 2 none
+    int zLevelStrategy = 0;                  // 0 raster along X, 1 along Y, 2 offset
+    int zLevelProfile = 1;                   // 0 first, 1 last, 2 none
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 // The height above the material the toolpaths start from: the safe gap, plus the allowance when

@@ -16,6 +16,7 @@ class mcContourGroupToolpath;
 class mcMaterialBlock;
 class mcTool;
 class mcToolpathPosData;
+class utDiagnosticSink;
 class utProgressBar;
 class zdContourGroup;
 struct triReliefMachiningData;
@@ -31,6 +32,7 @@ struct triStrategyInputs {
     QString name;
     gePoint3 homePoint; // unset: home at (0, 0, safe Z)
     utProgressBar* progress = nullptr;
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 // Z-level clearing of each level.

@@ -1,3 +1,4 @@
+#include "geometry/gpcHeap.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourBoolean.h"
@@ -20,11 +21,14 @@
 #include "model/roughing/triRoughingToolpaths.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
 
 #include <cmath>
 
 namespace {
+
+constexpr const char* kRasterPathsInternalErrorText = "Internal Error occured while creating raster paths";
 
 // Cell corners (pixel units) as model XY, dropping the corners where a traced run goes on
 // straight (the tracer walks cell edge by cell edge).
@@ -213,10 +217,21 @@ std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningD
         if (!AnythingBelow(*grid, levelZ))
             break;
         std::unique_ptr<zdContourGroup> area;
-        if (std::unique_ptr<zdContourGroup> section = SliceHeightGridAtLevel(*grid, float(levelZ)))
-            area = zrGpcRegion(section.get(), clipTolerance).Apply(in.boundary, kZdBooleanDifference);
-        else
+        if (std::unique_ptr<zdContourGroup> section = SliceHeightGridAtLevel(*grid, float(levelZ))) {
+            try {
+                gpcHeap arena(1000000, 0, 40, 1000);
+                area = zrGpcRegion(section.get(), clipTolerance).Apply(in.boundary, kZdBooleanDifference);
+            } catch (const gpcError&) {
+                utSinkOrLog(in.diagnostics)
+                    .Report({"RasterPathsInternalError",
+                             {},
+                             QString::fromUtf8(kRasterPathsInternalErrorText),
+                             128});
+                return nullptr;
+            }
+        } else {
             area = in.boundary->Clone();
+        }
         if (!area || area->IsEmpty())
             break;
         std::unique_ptr<mcContourGroupToolpath> level;
