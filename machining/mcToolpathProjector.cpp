@@ -95,6 +95,8 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
         m_cutter = std::make_unique<mcToolCutter>(*m_tool);
         if (!m_cutter->PrepareCutting(*grid, nullptr, setup.inMM, setup.outsideHeight))
             m_cutter.reset();
+        else
+            m_drop.Prepare(*m_cutter, *grid, *m_tool);
     }
     SetProgressTotal(0.0);
     return true;
@@ -103,6 +105,7 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
 void mcToolpathProjector::Clear() {
     if (m_cutter)
         m_cutter->ReleaseSimulationData();
+    m_drop = mcDropAccelerator();
     m_cutter.reset();
     m_tool.reset();
     m_grid = nullptr;
@@ -132,7 +135,7 @@ float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const 
         return MeshHeightAt(q);
     if (!m_cutter)
         return kNoSurface;
-    const float tip = m_cutter->DropOntoMesh({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
+    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
     return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
 }
 

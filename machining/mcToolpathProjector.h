@@ -11,6 +11,7 @@
 #include "geometry/geBox2.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
+#include "machining/mcDropAccelerator.h"
 
 #include <functional>
 #include <memory>
@@ -103,6 +104,7 @@ private:
 
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;
+    mcDropAccelerator m_drop;
     mcHeightGrid* m_grid = nullptr;
     mcProjectorSetup m_setup;
     geBox2 m_box;

@@ -3,6 +3,7 @@
 #include "CutterTestTools.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcDropAccelerator.h"
 #include "machining/mcGravixToContours.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace mcToolpathProjectorTest {
 
@@ -124,6 +126,32 @@ TEST(mcToolpathProjector, TheToolShapeNeverDipsIntoAHemisphere) {
         }
     }
     EXPECT_GT(checked, 5);
+}
+
+// The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
+// a rough surface with holes, on and off the grid.
+TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
+    cmMeshModel grid = FlatGrid(90, 70, 0.2f, 0.0f);
+    grid.SetOrigin(1.0f, -2.0f, -5.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    for (int j = 0; j < 70; ++j)
+        for (int i = 0; i < 90; ++i)
+            grid.SetHeight(i, j, (i * 7 + j * 3) % 41 == 0 ? utFloatGrid::kNoHeight : height(random));
+    std::uniform_real_distribution<float> x(-1.0f, 20.0f), y(-4.0f, 13.0f);
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+        mcDropAccelerator drop;
+        drop.Prepare(cutter, grid, *tool);
+        for (int k = 0; k < 300; ++k) {
+            const mcCutPoint p{x(random), y(random), 0.0f};
+            for (bool outside : {false, true})
+                ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
+        }
+    }
 }
 
 TEST(mcToolpathProjector, WithoutGridOrToolNothingIsProjected) {
