@@ -124,6 +124,12 @@ int TolvaneTextureList::FindOrDefault(const QString& name) const {
     return found < 0 ? kFirstTextureIndex : found;
 }
 
+int TolvaneTextureList::ValidIndex(int index) const {
+    if (index >= 0 && index < Count())
+        return index;
+    return kFirstTextureIndex < Count() ? kFirstTextureIndex : 0;
+}
+
 TolvaneSimulationShading::TolvaneSimulationShading() = default;
 TolvaneSimulationShading::~TolvaneSimulationShading() = default;
 

@@ -38,6 +38,9 @@ struct TolvaneTextureList {
     // name.  ...OrDefault: 0 for an empty name, 2 for no match.
     int Find(const QString& name) const;
     int FindOrDefault(const QString& name) const;
+    // A stored index: itself inside the list, else the first texture (2), or the solid colour
+    // (0) while the list has no texture.
+    int ValidIndex(int index) const;
 };
 
 class TolvaneSimulationShading {

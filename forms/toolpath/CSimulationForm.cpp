@@ -16,6 +16,7 @@
 #include "model/z3dTextureImage.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
+#include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -51,6 +52,29 @@ void EnableMainWindow(bool enable) {
         app->GetMainFrame()->EnableWindows(enable);
 }
 
+// Every cell as the fill mode shows it.
+void PaintForFillMode(TolvaneSimulationShading& shading, const mcToolpathManager& toolpaths) {
+    if (Shading().fillMode == 2)
+        shading.PaintByToolpathColours(Shading(), toolpaths);
+    else
+        shading.PaintMaterialColours(Shading(), toolpaths, Shading().fillMode == 1);
+}
+
+// The texture list, read once it is found: the user's texture folder, else the program's own.
+void LoadTextureList() {
+    TolvaneTextureList& list = GetAppSimulationShading().Textures();
+    if (list.Count() > 1)
+        return;
+    QStringList folders{utGetBitmapTexturesFolder()};
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        folders << app->GetProgramFolder() + QStringLiteral("/data/BitmapTextures");
+    for (const QString& folder : folders) {
+        list = {};
+        if (list.Load(folder, utLogDiagnosticSink()))
+            return;
+    }
+}
+
 // The shading's image and cut grid on the simulation's cells, laid on its surface.
 void AttachShading(TolvaneSimulation& simulation, const mcToolpathManager& toolpaths) {
     TolvaneSimulationShading& shading = GetAppSimulationShading();
@@ -65,6 +89,8 @@ void AttachShading(TolvaneSimulation& simulation, const mcToolpathManager& toolp
 CSimulationForm::CSimulationForm(mcToolpathManager& toolpaths, bool framed)
     : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed) {
     Shading().Load();
+    LoadTextureList();
+    Shading().textureIndex = GetAppSimulationShading().Textures().ValidIndex(Shading().textureIndex);
     m_runTimer.setInterval(0);
     connect(&m_runTimer, &QTimer::timeout, this, [this] { OnRunTick(); });
 }
@@ -172,7 +198,9 @@ bool CSimulationForm::OnInitDialog() {
     OnToolpathsChanged();
     if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && !document->HasSimulation())
         document->SimulateToolpath();
-    EnsureSimulation();
+    // The settings may have changed since the colours were painted (another job was read).
+    if (EnsureSimulation())
+        PaintForFillMode(GetAppSimulationShading(), m_toolpaths);
     if (TolvaneApp* app = TolvaneApp::Instance(); app && !app->Is3dViewActive())
         app->Activate3dView();
     gPreviewFormOpen = true;
@@ -403,12 +431,8 @@ void CSimulationForm::OnFillModeChanged() {
     DoDataExchange(true);
     UpdateControls();
     TolvaneSimulationShading& shading = GetAppSimulationShading();
-    if (Shading().fillMode != old) {
-        if (Shading().fillMode == 2)
-            shading.PaintByToolpathColours(Shading(), m_toolpaths);
-        else
-            shading.PaintMaterialColours(Shading(), m_toolpaths, Shading().fillMode == 1);
-    }
+    if (Shading().fillMode != old)
+        PaintForFillMode(shading, m_toolpaths);
     Redraw();
 }
 

@@ -76,6 +76,14 @@ TEST(TolvaneTextureList, FoldersBecomeHeadingsOverTheirIndentedTexturesInNameOrd
     EXPECT_TRUE(list.PathOf(5).isEmpty());
     EXPECT_TRUE(sink.reports.empty());
 
+    EXPECT_EQ(list.ValidIndex(4), 4);
+    EXPECT_EQ(list.ValidIndex(5), 2) << "an index past the list";
+    EXPECT_EQ(list.ValidIndex(-1), 2);
+    TolvaneTextureList solidOnly;
+    solidOnly.names = QStringList{QStringLiteral("Use Solid Color")};
+    solidOnly.paths = QStringList{QString()};
+    EXPECT_EQ(solidOnly.ValidIndex(2), 0);
+
     struct Case {
         const char* name;
         int found, orDefault;

@@ -13,7 +13,12 @@
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "model/z3dTextureImage.h"
+#include "util/utAppFolders.h"
 #include "util/utFloodFillGrid.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
 
 #include <QTest>
 
@@ -157,6 +162,65 @@ TEST_F(SimulationForm, PreviewAllCutsEveryToolpathInItsColour) {
     EXPECT_GT(blueCells, 0);
     EXPECT_EQ(plainCells, 0);
     EXPECT_GT(uncut, blueCells);
+
+    Click(kIdSimulationSetAll);
+    const mcToolpath& plainToolpath = *GetAppToolpathManager().GetToolpath(1);
+    EXPECT_TRUE(plainToolpath.IsPreviewColourSet());
+    EXPECT_EQ(plainToolpath.GetPreviewColour(), kBlue);
+}
+
+// A texture of the user's texture folder shows on the uncut material beside the toolpath colour;
+// stepping onto the folder's heading in the list selects the texture after it.
+TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
+    harness.Frame().ToolpathToolbox()->RemoveActiveForm();
+    harness.ProcessEvents();
+    constexpr QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(kRed);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            picture.setPixel(x, y, kGreen);
+    const QString woods = utGetBitmapTexturesFolder() + QStringLiteral("/01_Woods");
+    ASSERT_TRUE(QDir().mkpath(woods));
+    ASSERT_TRUE(picture.save(woods + QStringLiteral("/Oak.bmp")));
+    ASSERT_TRUE(picture.save(woods + QStringLiteral("/ash.bmp")));
+    SimulationDisplaySettings& settings = GetAppShadingSettings();
+    settings.textureIndex = 3; // "   Oak"
+    settings.fillMode = 2;
+    settings.Save();
+    ASSERT_TRUE(harness.Run(kSimulateToolpathsCommand));
+    harness.ProcessEvents();
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    auto* textures = form->Item<QComboBox>(kIdSimulationTextures);
+    ASSERT_EQ(textures->count(), 4) << "Use Solid Color, Woods, ash, Oak";
+    EXPECT_EQ(textures->itemText(3), QStringLiteral("   Oak"));
+    EXPECT_EQ(textures->currentIndex(), 3);
+
+    Click(kIdSimulationPreviewAll);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    const z3dTextureImage& image = *shading.Image();
+    const int nx = image.GetWidth(), ny = image.GetHeight();
+    EXPECT_EQ(image.PixelColour(nx / 4, ny / 2), 0x000000FFu) << "red on the left";
+    EXPECT_EQ(image.PixelColour(3 * nx / 4, ny / 2), 0x0000FF00u) << "green on the right";
+    const int blue = GetAppToolpathManager().GetToolpath(0)->GetPreviewSlot();
+    int blueCells = 0, cutCells = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if (shading.CutGrid()->At(x, y) == blue) {
+                ++cutCells;
+                blueCells += image.PixelColour(x, y) == kBlue;
+            }
+    EXPECT_GT(cutCells, 0);
+    EXPECT_EQ(blueCells, cutCells);
+    FormPicture(*form, "simulation_form.png", harness);
+
+    textures->setFocus();
+    QTest::keyClick(textures, Qt::Key_Up); // onto "   ash"
+    EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
+    QTest::keyClick(textures, Qt::Key_Up); // onto the heading "Woods"
+    EXPECT_EQ(textures->currentIndex(), 2) << "the texture after the heading";
+    EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
 }
 
 TEST_F(SimulationForm, RunPausesAndRunsOnWhileAnotherToolpathStartsAfresh) {
