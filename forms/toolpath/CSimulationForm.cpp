@@ -14,11 +14,14 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputState.h"
 #include "model/z3dTextureImage.h"
+#include "util/gui/utColorRef.h"
+#include "util/gui/utColourButton.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utMenuModel.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -26,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -36,6 +40,9 @@ namespace {
 // The step controller's state that outlives a form: the tiling and job-setup forms read it.
 bool gSimulationFinished = false;
 bool gPreviewFormOpen = false;
+
+// The pickers' recent colours: dark red, dark green, dark blue.
+const std::vector<QColor> kRecentColours{QColor(0x96, 0, 0), QColor(0, 0x96, 0), QColor(0, 0, 0x96)};
 
 // The waste below this share of the thickness above the block's bottom is cut through.
 constexpr float kWasteThicknessShare = 0.999f;
@@ -119,12 +126,22 @@ void CSimulationForm::CreateControls() {
     auto* grid = new QGridLayout(box);
     int row = 0;
     grid->addWidget(Add(kIdSimulationTextures, new QComboBox(box)), row++, 0, 1, 3);
+    const auto picker = [this, box](int id) {
+        auto* button = Add(id, new utColourButton(box));
+        button->SetUserColours(kRecentColours);
+        return button;
+    };
+    grid->addWidget(Add(kIdSimulationSolidLabel, new QLabel(QStringLiteral("Solid Material Color"), box)),
+                    row, 0, 1, 2);
+    grid->addWidget(picker(kIdSimulationMaterialColour), row++, 2);
     grid->addWidget(Add(kIdSimulationMaterialFill, new QRadioButton(QStringLiteral("Material Color"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdSimulationGlobalFill, new QRadioButton(QStringLiteral("Global Fill Color"), box)),
-                    row++, 0, 1, 3);
-    grid->addWidget(Add(kIdSimulationToolpathFill, new QRadioButton(QStringLiteral("Toolpath Color"), box)),
                     row, 0, 1, 2);
+    grid->addWidget(picker(kIdSimulationGlobalFillColour), row++, 2);
+    grid->addWidget(Add(kIdSimulationToolpathFill, new QRadioButton(QStringLiteral("Toolpath Color"), box)),
+                    row, 0);
+    grid->addWidget(picker(kIdSimulationToolpathColour), row, 1);
     grid->addWidget(Add(kIdSimulationSetAll, new QPushButton(QStringLiteral("Set All"), box)), row++, 2);
     grid->addWidget(Add(kIdSimulationAnimate, new QCheckBox(QStringLiteral("Animate preview"), box)), row++,
                     0, 1, 3);
@@ -165,6 +182,14 @@ void CSimulationForm::CreateControls() {
     modes->addButton(Item<QRadioButton>(kIdSimulationGlobalFill), 1);
     modes->addButton(Item<QRadioButton>(kIdSimulationToolpathFill), 2);
     connect(modes, &QButtonGroup::idClicked, this, [this](int) { OnFillModeChanged(); });
+    Item<utColourButton>(kIdSimulationMaterialColour)->SetPicker(true);
+    Item<utColourButton>(kIdSimulationGlobalFillColour)->SetPicker(true);
+    connect(Item<utColourButton>(kIdSimulationMaterialColour), &utColourButton::ColourChosen, this,
+            [this](const QColor& colour) { OnMaterialColourChosen(uint32_t(ToColorRef(colour))); });
+    connect(Item<utColourButton>(kIdSimulationGlobalFillColour), &utColourButton::ColourChosen, this,
+            [this](const QColor& colour) { OnFillColourChosen(uint32_t(ToColorRef(colour))); });
+    connect(Item<utColourButton>(kIdSimulationToolpathColour), &QToolButton::clicked, this,
+            [this] { OnToolpathColourButton(); });
     connect(Item<QComboBox>(kIdSimulationTextures), &QComboBox::activated, this,
             [this](int) { OnTextureSelected(); });
     const std::pair<int, void (CSimulationForm::*)()> clicks[] = {
@@ -236,11 +261,18 @@ void CSimulationForm::DoDataExchange(bool saveAndValidate) {
     Item<QRadioButton>(modes[std::clamp(s.fillMode, 0, 2)])->setChecked(true);
     animate->setChecked(s.animate);
     drawTool->setChecked(s.drawTool);
+    Item<utColourButton>(kIdSimulationMaterialColour)->SetColour(FromColorRef(int(s.materialColour)));
+    Item<utColourButton>(kIdSimulationGlobalFillColour)->SetColour(FromColorRef(int(s.globalFillColour)));
+    Item<utColourButton>(kIdSimulationToolpathColour)->SetColour(FromColorRef(int(s.toolpathColour)));
 }
 
 bool CSimulationForm::UpdateControls() {
     const SimulationDisplaySettings& s = Shading();
     Item<QPushButton>(kIdSimulationSetAll)->setEnabled(s.fillMode == 2);
+    Item<QWidget>(kIdSimulationToolpathColour)->setEnabled(s.fillMode == 2);
+    Item<QWidget>(kIdSimulationGlobalFillColour)->setEnabled(s.fillMode == 1);
+    Item<QWidget>(kIdSimulationSolidLabel)->setEnabled(s.textureIndex == 0);
+    Item<QWidget>(kIdSimulationMaterialColour)->setEnabled(s.textureIndex == 0);
     Item<QCheckBox>(kIdSimulationDrawTool)->setEnabled(s.animate);
     return true;
 }
@@ -251,6 +283,7 @@ void CSimulationForm::OnToolpathsChanged() {
     gSimulationFinished = false;
     if (const mcToolpath* current = m_toolpaths.GetToolpath(m_toolpaths.GetCurrentIndex()))
         Shading().toolpathColour = current->GetPreviewColour();
+    Item<utColourButton>(kIdSimulationToolpathColour)->SetColour(FromColorRef(int(Shading().toolpathColour)));
     UpdateControls();
     if (!m_running)
         EnableStepButtons(false);
@@ -423,6 +456,49 @@ void CSimulationForm::OnTextureSelected() {
     }
     UpdateControls();
     GetAppSimulationShading().PaintMaterialColours(Shading(), m_toolpaths, Shading().fillMode == 2);
+    Redraw();
+}
+
+void CSimulationForm::OnMaterialColourChosen(uint32_t colour) {
+    Shading().materialColour = colour;
+    UpdateControls();
+    GetAppSimulationShading().PaintMaterialColours(Shading(), m_toolpaths, true);
+    Redraw();
+}
+
+void CSimulationForm::OnFillColourChosen(uint32_t colour) {
+    Shading().globalFillColour = colour;
+    UpdateControls();
+    Redraw();
+}
+
+void CSimulationForm::OnToolpathColourButton() {
+    utMenuModel menu;
+    menu.Add(kNoColourItem, QStringLiteral("No Color"));
+    menu.Add(kMoreColoursItem, QStringLiteral("More Colors..."));
+    auto* button = Item<utColourButton>(kIdSimulationToolpathColour);
+    const int chosen = utGetUiHooks().TrackPopupMenu(&menu, button->mapToGlobal(QPoint(0, button->height())));
+    if (chosen == kNoColourItem) {
+        OnToolpathColourChosen(mcToolpath::kNoPreviewColour);
+        return;
+    }
+    int colour = int(Shading().toolpathColour);
+    if (chosen == kMoreColoursItem && utGetUiHooks().ChooseColour(button, &colour))
+        OnToolpathColourChosen(uint32_t(colour));
+}
+
+void CSimulationForm::OnToolpathColourChosen(uint32_t colour) {
+    Shading().toolpathColour = colour;
+    Item<utColourButton>(kIdSimulationToolpathColour)->SetColour(FromColorRef(int(colour)));
+    UpdateControls();
+    mcToolpath* current = m_toolpaths.GetToolpath(m_toolpaths.GetCurrentIndex());
+    if (!current)
+        return;
+    current->SetPreviewColour(colour);
+    current->SetPreviewColourSet(colour != mcToolpath::kNoPreviewColour);
+    if (Shading().fillMode == 2)
+        GetAppSimulationShading().PaintSlot(current->GetPreviewSlot(), current->GetPreviewColour(),
+                                            current->IsPreviewColourSet(), Shading());
     Redraw();
 }
 

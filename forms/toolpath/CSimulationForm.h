@@ -36,6 +36,7 @@ enum CSimulationControl : int {
     kIdSimulationDeleteWaste = 1031,
     kIdSimulationPreviewVisible = 1032,
     kIdSimulationToolpathColour = 1860,
+    kIdSimulationSolidLabel = 1865,
     kIdSimulationMaterialFill = 1861,
     kIdSimulationGlobalFill = 1862,
     kIdSimulationToolpathFill = 1863,
@@ -54,6 +55,9 @@ public:
     static constexpr int kTitleStringId = 137; // "Preview"
     // "There are no visible toolpaths to preview"
     static constexpr unsigned kNoVisibleToolpathsId = 823;
+    // The toolpath colour picker's menu: no colour of its own, or another colour.
+    static constexpr int kNoColourItem = 1;
+    static constexpr int kMoreColoursItem = 2;
 
     CSimulationForm(mcToolpathManager& toolpaths, bool framed);
     ~CSimulationForm() override;
@@ -91,6 +95,11 @@ public:
 
 private:
     void OnTextureSelected();
+    void OnMaterialColourChosen(uint32_t colour);
+    void OnFillColourChosen(uint32_t colour);
+    // The toolpath picker's menu: no own colour, or a colour from the colour dialog.
+    void OnToolpathColourButton();
+    void OnToolpathColourChosen(uint32_t colour);
     void OnFillModeChanged();
     void OnSetAllColours();
     void OnOptionChanged();

@@ -22,6 +22,8 @@
 
 #include <QTest>
 
+#include <set>
+
 namespace CSimulationFormTest {
 
 using namespace toolpathformtest;
@@ -167,6 +169,43 @@ TEST_F(SimulationForm, PreviewAllCutsEveryToolpathInItsColour) {
     const mcToolpath& plainToolpath = *GetAppToolpathManager().GetToolpath(1);
     EXPECT_TRUE(plainToolpath.IsPreviewColourSet());
     EXPECT_EQ(plainToolpath.GetPreviewColour(), kBlue);
+}
+
+// The pickers go through the colour dialog; the toolpath picker's "No Color" takes the current
+// toolpath's own colour away, so its cells show the material.
+TEST_F(SimulationForm, ThePickersColourTheMaterialAndTheCurrentToolpath) {
+    Click(kIdSimulationToolpathFill);
+    Click(kIdSimulationPreviewToolpath);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    mcToolpath& current = *GetAppToolpathManager().GetToolpath(0);
+    const auto cellColours = [&](int slot) {
+        std::set<uint32_t> colours;
+        for (int y = 0; y < shading.CutGrid()->GetHeight(); ++y)
+            for (int x = 0; x < shading.CutGrid()->GetWidth(); ++x)
+                if (shading.CutGrid()->At(x, y) == slot)
+                    colours.insert(shading.Image()->PixelColour(x, y));
+        return colours;
+    };
+    ASSERT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kBlue});
+
+    constexpr uint32_t kGreen = 0x0000FF00;
+    harness.Hooks().menuAnswers = {CSimulationForm::kMoreColoursItem};
+    harness.Hooks().colourAnswers = {int(kGreen)};
+    Click(kIdSimulationToolpathColour);
+    EXPECT_EQ(current.GetPreviewColour(), kGreen);
+    EXPECT_TRUE(current.IsPreviewColourSet());
+    EXPECT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kGreen});
+
+    harness.Hooks().menuAnswers = {CSimulationForm::kNoColourItem};
+    Click(kIdSimulationToolpathColour);
+    EXPECT_FALSE(current.IsPreviewColourSet());
+    EXPECT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kMaterial});
+
+    constexpr uint32_t kDarkGrey = 0x00333333;
+    harness.Hooks().colourAnswers = {int(kDarkGrey)};
+    Click(kIdSimulationMaterialColour);
+    EXPECT_EQ(GetAppShadingSettings().materialColour, kDarkGrey);
+    EXPECT_EQ(cellColours(0), std::set<uint32_t>{kDarkGrey}) << "the uncut cells";
 }
 
 // A texture of the user's texture folder shows on the uncut material beside the toolpath colour;
