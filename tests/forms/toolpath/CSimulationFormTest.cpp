@@ -22,7 +22,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace CSimulationFormTest {
 
@@ -164,6 +166,12 @@ TEST_F(SimulationForm, PreviewAllCutsEveryToolpathInItsColour) {
     EXPECT_GT(blueCells, 0);
     EXPECT_EQ(plainCells, 0);
     EXPECT_GT(uncut, blueCells);
+
+    // The grooves cut nothing free: "Delete Waste Material" leaves the material as it is.
+    const std::vector<float> heights(Model().Heights(),
+                                     Model().Heights() + Model().GetNX() * Model().GetNY());
+    Click(kIdSimulationDeleteWaste);
+    EXPECT_TRUE(std::equal(heights.begin(), heights.end(), Model().Heights()));
 
     Click(kIdSimulationSetAll);
     const mcToolpath& plainToolpath = *GetAppToolpathManager().GetToolpath(1);
